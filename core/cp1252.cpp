@@ -1,0 +1,111 @@
+#include "core/cp1252.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace cp1252 {
+namespace {
+// 0x80..0x9F; 0 marks the five unused bytes, which map to the C1 controls of the same value.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+}  // namespace
+
+QString Decode(const QByteArray& bytes) {
+  QString out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0) out += QChar(kHigh[b - 0x80]);
+    else out += QChar(b);
+  }
+  return out;
+}
+
+QByteArray Encode(const QString& text) {
+  QByteArray out;
+  out.reserve(text.size());
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+      out += static_cast<char>(u);
+      continue;
+    }
+    if (u >= 0x80 && u <= 0x9F) {  // the unused bytes round-trip as themselves
+      bool used = kHigh[u - 0x80] != 0;
+      out += used ? '?' : static_cast<char>(u);
+      continue;
+    }
+    char mapped = '?';
+    for (int i = 0; i < 32; ++i) {
+      if (kHigh[i] == u) {
+        mapped = static_cast<char>(0x80 + i);
+        break;
+      }
+    }
+    out += mapped;
+  }
+  return out;
+}
+
+QStringList SplitLines(const QString& text) {
+  QStringList lines;
+  QString cur;
+  const int n = text.size();
+  for (int i = 0; i < n; ++i) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('\r')) {
+      lines << cur;
+      cur.clear();
+      if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ++i;
+    } else if (c == QLatin1Char('\n')) {
+      lines << cur;
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.isEmpty()) lines << cur;
+  return lines;
+}
+
+QString JoinLines(const QStringList& lines) {
+  QString out;
+  for (const QString& l : lines) out += l + QStringLiteral("\r\n");
+  return out;
+}
+
+bool ReadFile(const QString& path, QString* text) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  *text = Decode(f.readAll());
+  return true;
+}
+
+bool ReadLines(const QString& path, QStringList* lines) {
+  QString text;
+  if (!ReadFile(path, &text)) return false;
+  *lines = SplitLines(text);
+  return true;
+}
+
+bool WriteFileAtomic(const QString& path, const QString& text) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  const QByteArray bytes = Encode(text);
+  if (f.write(bytes) != bytes.size()) {
+    f.cancelWriting();
+    return false;
+  }
+  return f.commit();
+}
+
+bool AppendFile(const QString& path, const QString& text) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  const QByteArray bytes = Encode(text);
+  return f.write(bytes) == bytes.size();
+}
+
+}  // namespace cp1252

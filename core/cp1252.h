@@ -1,0 +1,27 @@
+#pragma once
+// Text files kept in the system's 8-bit code page: Windows-1252 with CR LF line ends, so that
+// files from a German Windows installation read the same here.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace cp1252 {
+
+QString Decode(const QByteArray& bytes);
+// Characters outside the code page become '?'.
+QByteArray Encode(const QString& text);
+
+// Splits at CR LF, lone LF or lone CR. A final line end gives no empty last line.
+QStringList SplitLines(const QString& text);
+// Joins with CR LF after every line.
+QString JoinLines(const QStringList& lines);
+
+// Whole-file helpers. ReadFile returns false when the file cannot be read.
+bool ReadFile(const QString& path, QString* text);
+bool ReadLines(const QString& path, QStringList* lines);
+// Writes through a temporary file and a rename, so a crash mid-write keeps the old file.
+bool WriteFileAtomic(const QString& path, const QString& text);
+// Appends text (already holding its line ends) to a file, creating it when missing.
+bool AppendFile(const QString& path, const QString& text);
+
+}  // namespace cp1252

@@ -1,0 +1,93 @@
+#pragma once
+// Every message box, question, input box and file, colour or font dialog goes through here.
+// The program shows real dialogs; tests install a ScriptedPrompts that answers from a script
+// and records what was asked.
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <vector>
+
+// Message box styles and answers, with the values that stored files and callers know.
+namespace vb {
+enum MsgBoxStyle : int {
+  OKOnly = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5,
+  Critical = 16, Question = 32, Exclamation = 48, Information = 64,
+  DefaultButton1 = 0, DefaultButton2 = 256, DefaultButton3 = 512,
+  SystemModal = 4096
+};
+enum MsgBoxResult : int { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+}  // namespace vb
+
+enum class PromptKind { MsgBox, MsgBox2, InputBox, OpenFile, SaveFile, Folder, Color, Font };
+
+struct PromptRequest {
+  PromptKind kind = PromptKind::MsgBox;
+  QString text;        // message or prompt
+  QString title;       // window title
+  int style = 0;       // MsgBox: buttons + icon + default button; MsgBox2: its own button set
+  QString defaultText; // InputBox default, file dialog start name
+  QString filter;      // file dialogs
+  QString folder;      // file dialogs: start folder
+  QColor color;        // colour dialog start colour
+  QFont font;          // font dialog start font
+};
+
+struct PromptAnswer {
+  int result = 0;        // message boxes: the answer (vb::MsgBoxResult, or MsgBox2's own values)
+  bool accepted = true;  // dialogs: false when cancelled
+  QString text;          // input text or chosen path
+  QColor color;
+  QFont font;
+};
+
+class PromptBackend {
+ public:
+  virtual ~PromptBackend() = default;
+  virtual PromptAnswer ask(const PromptRequest& request) = 0;
+};
+
+// Installs the backend for the whole program (nullptr: the real dialogs).
+void SetPromptBackend(PromptBackend* backend);
+PromptBackend& CurrentPromptBackend();
+// The real dialogs for MsgBox2 come from the message-box window; it registers itself here.
+void SetMsgBox2Handler(std::function<PromptAnswer(const PromptRequest&)> handler);
+
+// Convenience wrappers.
+int MsgBox(const QString& text, int style = vb::OKOnly, const QString& title = QString());
+// Empty string when cancelled, as an input box gives it.
+QString InputBox(const QString& text, const QString& title = QString(), const QString& defaultText = QString());
+PromptAnswer AskPrompt(const PromptRequest& request);
+
+// The program's title for message boxes ("Talmeko" unless set otherwise).
+QString AppTitle();
+
+// A scripted backend for tests: answers in order, records every request.
+class ScriptedPrompts final : public PromptBackend {
+ public:
+  ScriptedPrompts();
+  ~ScriptedPrompts() override;
+  PromptAnswer ask(const PromptRequest& request) override;
+
+  // Queue answers. When the script runs dry, message boxes answer with their first
+  // button's value and dialogs are cancelled.
+  void answer(int result) { PromptAnswer a; a.result = result; script_.push_back(a); }
+  void answerText(const QString& text, bool accepted = true) {
+    PromptAnswer a; a.text = text; a.accepted = accepted; a.result = accepted ? vb::OK : vb::Cancel;
+    script_.push_back(a);
+  }
+  void answerWith(const PromptAnswer& a) { script_.push_back(a); }
+
+  const std::vector<PromptRequest>& asked() const { return asked_; }
+  QStringList texts() const;
+  void clear() { asked_.clear(); script_.clear(); }
+  size_t pending() const { return script_.size(); }
+  // Runs inside ask(), before the answer is given (to act while a box is "open").
+  std::function<void(const PromptRequest&)> onAsk;
+
+ private:
+  std::deque<PromptAnswer> script_;
+  std::vector<PromptRequest> asked_;
+};

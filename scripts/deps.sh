@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build, the tests and the program need, when any is missing.
+set -euo pipefail
+PACKAGES=(
+  cmake g++ ninja-build pkg-config
+  qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-multimedia-dev qt6-speech-dev
+  qt6-declarative-dev qt6-speech-speechd-plugin qt6-speech-flite-plugin
+  libqt6sql6-sqlite libxkbcommon-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dseg
+)
+if [ "${1:-}" = "--run" ]; then
+  PACKAGES+=(speech-dispatcher speech-dispatcher-espeak-ng espeak-ng)
+fi
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO -E apt-get install -y -qq --no-install-recommends "${missing[@]}"
