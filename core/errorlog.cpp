@@ -1,63 +1,115 @@
 #include "core/errorlog.h"
 
-#include <QDate>
-#include <QLocale>
-#include <QTime>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSysInfo>
+#include <QVersionNumber>
+#include <iterator>
 
 #include "core/cp1252.h"
+#include "core/fileutil.h"
 #include "core/paths.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 
-QString ErrorDescription(long number) {
-  switch (number) {
-    case err::kInvalidProcedureCall: return QStringLiteral("Unzulässiger Prozeduraufruf oder ungültiges Argument");
-    case err::kOverflow: return QStringLiteral("Überlauf");
-    case err::kOutOfMemory: return QStringLiteral("Nicht genügend Speicher");
-    case err::kSubscriptOutOfRange: return QStringLiteral("Index außerhalb des gültigen Bereichs");
-    case err::kDivisionByZero: return QStringLiteral("Division durch Null");
-    case err::kTypeMismatch: return QStringLiteral("Typen unverträglich");
-    case err::kFileNotFound: return QStringLiteral("Datei nicht gefunden");
-    case err::kFileAlreadyOpen: return QStringLiteral("Datei bereits geöffnet");
-    case err::kDeviceIO: return QStringLiteral("Fehler beim Lesen/Schreiben auf dem Gerät");
-    case err::kDiskFull: return QStringLiteral("Datenträger voll");
-    case err::kBadFileName: return QStringLiteral("Dateiname oder -nummer falsch");
-    case err::kPermissionDenied: return QStringLiteral("Zugriff verweigert");
-    case err::kPathNotFound: return QStringLiteral("Pfad nicht gefunden");
-    case err::kObjectRequired: return QStringLiteral("Objekt erforderlich");
-    case 0: return QString();
-    default: return QStringLiteral("Anwendungs- oder objektdefinierter Fehler");
-  }
+namespace {
+struct ErrorText {
+  long number;
+  const char16_t* text;
+};
+
+// The descriptions, in the words a German system uses for them.
+constexpr ErrorText kErrorTexts[] = {
+    {err::kReturnWithoutGoSub, u"Return ohne GoSub"},
+    {err::kInvalidProcedureCall, u"Unzulässiger Prozeduraufruf oder ungültiges Argument"},
+    {err::kOverflow, u"Überlauf"},
+    {err::kOutOfMemory, u"Nicht genügend Speicher"},
+    {err::kSubscriptOutOfRange, u"Index außerhalb des gültigen Bereichs"},
+    {err::kDivisionByZero, u"Division durch Null"},
+    {err::kTypeMismatch, u"Typen unverträglich"},
+    {err::kBadFileNameOrNumber, u"Dateiname oder -nummer falsch"},
+    {err::kFileNotFound, u"Datei nicht gefunden"},
+    {err::kBadFileMode, u"Dateimodus falsch"},
+    {err::kFileAlreadyOpen, u"Datei bereits geöffnet"},
+    {err::kDeviceIO, u"Ein-/Ausgabefehler des Geräts"},
+    {err::kFileAlreadyExists, u"Datei existiert bereits"},
+    {err::kDiskFull, u"Datenträger voll"},
+    {err::kInputPastEnd, u"Einlesen hinter Dateiende"},
+    {err::kBadFileName, u"Dateiname falsch"},
+    {err::kTooManyFiles, u"Zu viele Dateien"},
+    {err::kDeviceUnavailable, u"Gerät nicht verfügbar"},
+    {err::kPermissionDenied, u"Zugriff verweigert"},
+    {err::kDiskNotReady, u"Datenträger nicht bereit"},
+    {err::kPathFileAccess, u"Fehler beim Zugriff auf Pfad/Datei"},
+    {err::kPathNotFound, u"Pfad nicht gefunden"},
+    {err::kObjectVariableNotSet, u"Objektvariable oder With-Blockvariable nicht festgelegt"},
+    {err::kInvalidUseOfNull, u"Unzulässige Verwendung von Null"},
+    {err::kInvalidPropertyValue, u"Unzulässiger Eigenschaftswert"},
+    {err::kObjectRequired, u"Objekt erforderlich"},
+    {err::kNoSuchPropertyOrMethod, u"Objekt unterstützt diese Eigenschaft oder Methode nicht"},
+    {err::kInvalidPortNumber, u"Ungültige Schnittstellennummer"},
+    {err::kPortAlreadyOpen, u"Schnittstelle bereits geöffnet"},
+    {err::kPortNotOpen, u"Schnittstelle ist nicht geöffnet"},
+};
+
+// Before start-up has fixed the data folder an entry still lands there, not in the
+// current directory.
+QString LogFolder() {
+  const QString folder = Live().sDataFolder;
+  return folder.isEmpty() ? ResolveDataFolder() : folder;
 }
 
-namespace {
+QString LogFileName() { return ProgramFileName() + QStringLiteral("-error.txt"); }
+
 QString LogLine(const QString& where, long number) {
-  const QLocale loc;
-  return QStringLiteral("Zeit:") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) +
-         QStringLiteral("; ") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
-         QStringLiteral("\tFehler im Unterprogramm: ") + where + QStringLiteral("\tFehlernummer: ") +
-         QString::number(number) + QStringLiteral("\tFehlerbeschreibung: ") + ErrorDescription(number);
+  const QDateTime now = QDateTime::currentDateTime();
+  return QStringLiteral("Zeit:") + now.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("; ") +
+         now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("\tFehler im Unterprogramm: ") + where +
+         QStringLiteral("\tFehlernummer: ") + QString::number(number) + QStringLiteral("\tFehlerbeschreibung: ") +
+         ErrorDescription(number);
+}
+
+// A missing name reads as empty, as an unset environment value does.
+QString Env(const char* name, const QString& fallback = QString()) {
+  const QString v = qEnvironmentVariable(name);
+  return v.isEmpty() ? fallback : v;
 }
 }  // namespace
+
+QString ErrorDescription(long number) {
+  if (number == 0) return QString();
+  for (const ErrorText& e : kErrorTexts)
+    if (e.number == number) return QString::fromUtf16(e.text);
+  return QStringLiteral("Anwendungs- oder objektdefinierter Fehler");
+}
+
+QString ProgramVersionText() {
+  const QString set = QCoreApplication::applicationVersion();
+  QVersionNumber v = QVersionNumber::fromString(set);
+  if (set.isEmpty() || v.isNull()) v = QVersionNumber(1, 0, 0);
+  return QStringLiteral("%1.%2.%3").arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion());
+}
 
 int WriteLogFile(const QString& sProcName, long vErrNumber, bool bMsgBox) {
   if (bMsgBox) {
     MsgBox(QStringLiteral("Fehler im Unterprogramm: ") + sProcName + QStringLiteral("\rFehlernummer: ") +
-               QString::number(vErrNumber) + QStringLiteral("\rFehlerbeschreibung: ") + ErrorDescription(vErrNumber),
+               QString::number(vErrNumber) + QStringLiteral("\rFehlerbeschreibung: ") +
+               ErrorDescription(vErrNumber),
            vb::Critical | vb::OKOnly, AppTitle());
   }
-  const QString path = JoinPath(Live().sDataFolder, ProgramFileName() + QStringLiteral("-error.txt"));
-  cp1252::AppendFile(path, LogLine(sProcName, vErrNumber) + QStringLiteral("\r\n"));
+  cp1252::AppendFile(JoinPath(LogFolder(), LogFileName()), LogLine(sProcName, vErrNumber) + QStringLiteral("\r\n"));
   return 0;
 }
 
 int WriteLogFileEx(const QString& sProcName, long vErrNumber) {
-  const QString folder = Live().sDataFolder;  // the Windows folder is the data folder here
-  const QString path = JoinPath(folder, ProgramFileName() + QStringLiteral("-error.txt"));
-  const QString user = qEnvironmentVariable("USERDOMAIN") + QStringLiteral("\\") +
-                       qEnvironmentVariable("COMPUTERNAME", qEnvironmentVariable("HOSTNAME")) + QStringLiteral("\\") +
-                       qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER")) + QStringLiteral("\\");
-  cp1252::AppendFile(path, LogLine(sProcName, vErrNumber) + QStringLiteral("\t") + user +
-                               QStringLiteral("\tVersion 1.0.0\r\n"));
+  QString folder = GetWindowsFolder();
+  if (folder.isEmpty()) folder = LogFolder();
+  // Linux has no domain; the computer and user names come from their usual sources there.
+  const QString user = Env("USERDOMAIN") + QLatin1Char('\\') +
+                       Env("COMPUTERNAME", QSysInfo::machineHostName()) + QLatin1Char('\\') +
+                       Env("USERNAME", Env("USER")) + QLatin1Char('\\');
+  cp1252::AppendFile(JoinPath(folder, LogFileName()), LogLine(sProcName, vErrNumber) + QLatin1Char('\t') + user +
+                                                          QStringLiteral("\tVersion ") + ProgramVersionText() +
+                                                          QStringLiteral("\r\n"));
   return 0;
 }

@@ -1,0 +1,106 @@
+#include "core/fileutil.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "core/cp1252.h"
+#include "core/paths.h"
+#include "core/settings.h"
+
+namespace {
+std::function<bool(const QUrl&)> gShellOpener;
+
+bool Visible(const QFileInfo& fi) { return !fi.fileName().startsWith(QLatin1Char('.')); }
+
+// The ordinary, visible files of a folder whose names match a search pattern as the
+// Windows search reads it: "*.*" stands for every name, case does not matter.
+QFileInfoList MatchingFiles(const QString& folder, const QString& pattern) {
+  if (folder.isEmpty()) return {};
+  QDir dir(folder);
+  if (!dir.exists()) return {};
+  QString p = pattern.isEmpty() ? QStringLiteral("*.*") : pattern;
+  if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+  dir.setNameFilters({p});
+  dir.setFilter(QDir::Files | QDir::NoDotAndDotDot);  // without QDir::Hidden
+  dir.setSorting(QDir::Name);
+  QFileInfoList out;
+  for (const QFileInfo& fi : dir.entryInfoList())
+    if (Visible(fi)) out << fi;
+  return out;
+}
+
+// Copies through a temporary file, so a copy that breaks off keeps the old target.
+bool CopyReplacing(const QString& from, const QString& to) {
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QSaveFile out(to);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  char buf[64 * 1024];
+  for (;;) {
+    const qint64 n = in.read(buf, sizeof buf);
+    if (n < 0) {
+      out.cancelWriting();
+      return false;
+    }
+    if (n == 0) break;
+    if (out.write(buf, n) != n) {
+      out.cancelWriting();
+      return false;
+    }
+  }
+  return out.commit();
+}
+}  // namespace
+
+bool FileExists(const QString& sFileName) {
+  if (sFileName.isEmpty() || sFileName.contains(QChar(0))) return false;
+  const QFileInfo fi(sFileName);
+  return fi.exists() && fi.isFile() && Visible(fi);
+}
+
+bool FolderHasFiles(const QString& sFolder, const QString& sPattern) {
+  return !MatchingFiles(sFolder, sPattern).isEmpty();
+}
+
+void ShellOpen(const QString& sFile) {
+  if (sFile.isEmpty()) return;
+  QUrl url;
+  const QUrl asUrl(sFile, QUrl::StrictMode);
+  const QString scheme = asUrl.scheme().toLower();
+  if (asUrl.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+    url = asUrl;
+  else
+    url = QUrl::fromLocalFile(QFileInfo(sFile).absoluteFilePath());
+  if (gShellOpener) gShellOpener(url);
+  else QDesktopServices::openUrl(url);
+}
+
+void SetShellOpener(std::function<bool(const QUrl&)> opener) { gShellOpener = std::move(opener); }
+
+QString GetWindowsFolder() {
+  QString folder = Live().sDataFolder;
+  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
+}
+
+void WriteTextFile(const QString& sFileName, const QString& sText) {
+  if (sFileName.isEmpty()) return;
+  cp1252::WriteFileAtomic(sFileName, sText + QStringLiteral("\r\n"));
+}
+
+void CreateFolderPath(const QString& sPath) {
+  if (sPath.isEmpty()) return;
+  QDir().mkpath(sPath);
+}
+
+void CopyFolderFiles(const QString& sSource, const QString& sTarget, const QString& sPattern) {
+  CreateFolderPath(sTarget);
+  for (const QFileInfo& fi : MatchingFiles(sSource, sPattern)) {
+    const QString to = JoinPath(sTarget, fi.fileName());
+    if (QFileInfo(to).canonicalFilePath() == fi.canonicalFilePath()) continue;  // same file
+    CopyReplacing(fi.filePath(), to);
+  }
+}

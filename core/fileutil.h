@@ -1,0 +1,35 @@
+#pragma once
+// Small file, folder and shell helpers. Paths use '/'. None of them raises an error: a step
+// that fails is passed over.
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+// True when exactly this file exists and is an ordinary, visible file (not a folder, name
+// not starting with '.'). The name is taken literally: '*' and '?' are no wildcards here.
+bool FileExists(const QString& sFileName);
+
+// True when the folder holds at least one ordinary, visible file whose name matches the
+// pattern ('*' and '?', case-insensitive; "*.*" or "" match every name).
+bool FolderHasFiles(const QString& sFolder, const QString& sPattern = QStringLiteral("*.*"));
+
+// Opens a document, folder or web address with the program the desktop associates with it.
+// http and https addresses go out as they are, everything else as a local file; no command
+// line is ever built. The outcome is not reported.
+void ShellOpen(const QString& sFile);
+// Tests replace the opener (nullptr: the desktop's).
+void SetShellOpener(std::function<bool(const QUrl&)> opener);
+
+// The folder the USB box link logs into: the data folder here, ending with '/' (empty
+// while the data folder is not known).
+QString GetWindowsFolder();
+
+// Creates or replaces the file with sText and CR LF in the 8-bit code page.
+void WriteTextFile(const QString& sFileName, const QString& sText);
+
+// Creates every missing level of sPath; existing levels are left alone.
+void CreateFolderPath(const QString& sPath);
+
+// Creates sTarget, then copies the ordinary, visible files of sSource that match sPattern
+// ("*.*" when empty; no subfolders) into it under the same names, replacing existing ones.
+void CopyFolderFiles(const QString& sSource, const QString& sTarget, const QString& sPattern);
