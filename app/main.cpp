@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("talmeko"));
   QApplication::setOrganizationName(QStringLiteral("Talmeko"));
+  QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
   SettingsRecord& s = Live();

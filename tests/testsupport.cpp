@@ -32,6 +32,7 @@ void TalmekoTest::SetUp() {
   speech = std::make_unique<RecordingSpeech>();
   ClearRandomScript();
   ResetSettings();
+  Live().sDataFolder = dataFolder_;
   InitExactTimer();
   RunTestResets();
 }
