@@ -1,0 +1,11 @@
+#include "core/hardware.h"
+
+std::array<LightBarrierRecord, 9> gLightBarriers;
+std::array<UsbBoxRecord, 2> gUsbBox;
+std::array<ControlUnitRecord, 2> gControlUnit;
+
+void ResetHardwareRecords() {
+  gLightBarriers.fill(LightBarrierRecord{});
+  gUsbBox.fill(UsbBoxRecord{});
+  gControlUnit.fill(ControlUnitRecord{});
+}

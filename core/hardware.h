@@ -1,0 +1,36 @@
+#pragma once
+// Shared records of the timing hardware that the settings file fills at start-up: the
+// light-barrier decoder's limits, the USB timing box and the digital control unit. The
+// timing interfaces and the control-unit link give the fields their meaning.
+#include <array>
+#include <cstdint>
+
+struct LightBarrierRecord {
+  std::array<int16_t, 5> aPositionThresholds{};  // 1..4: hole-position limits in percent
+  std::array<int16_t, 5> aPulseCounts{};         // 1..4: hole-count limits
+};
+
+struct UsbBoxRecord {
+  bool bConnected = false;      // the USB timing box is the lap source
+  int16_t iMode = 0;            // operating mode 0..4
+  int16_t iHardwareKind = 0;    // -1 not identified, 0 and 1 USB box generations, 2 microcontroller box
+  bool bTrafficLight = false;   // the box drives start-light lamps
+  bool bNoRC2Long = false;      // a long button press does not stop the race
+};
+
+struct ControlUnitRecord {
+  bool bSetTank = false;
+  bool bCuDialog = false;       // show the control-unit dialog by itself
+  bool bTankReset = false;      // the stop of a race resets the unit (without position tower)
+  bool bPositionTower = false;  // a position tower is connected
+};
+
+// Element 0 holds the limits every lane uses; 1..8 are the lanes' own copies.
+extern std::array<LightBarrierRecord, 9> gLightBarriers;
+// Element 1 is the box.
+extern std::array<UsbBoxRecord, 2> gUsbBox;
+// Element 1 is the unit.
+extern std::array<ControlUnitRecord, 2> gControlUnit;
+
+// Every record back to its program-start state. Test fixtures call it.
+void ResetHardwareRecords();

@@ -1,0 +1,683 @@
+#include "core/settingsfile.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+#include "core/basic.h"
+#include "core/hardware.h"
+#include "core/inifile.h"
+#include "core/messages.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/sounds.h"
+
+SettingsFileValues gSettingsFileValues;
+
+void ResetSettingsFileValues() { gSettingsFileValues = SettingsFileValues{}; }
+
+// ---------------------------------------------------------------------------------------------
+// Access by number
+
+QString ReadIni(int section, int key) {
+  const SettingsRecord& s = Live();
+  if (key < 0 || key >= kIniKeyCount || s.aIniKeys[key].isEmpty()) return QString();
+  return ReadIniNamed(section, s.aIniKeys[key]);
+}
+
+QString ReadIniNamed(int section, const QString& key) {
+  const SettingsRecord& s = Live();
+  if (section < 1 || section >= kIniSectionCount || key.isEmpty()) return QString();
+  return IniReadValue(s.aIniSections[section], key, s.sIniFile);
+}
+
+bool WriteIni(int section, int key, const QString& value) {
+  const SettingsRecord& s = Live();
+  if (key < 0 || key >= kIniKeyCount) return false;
+  return WriteIniNamed(section, s.aIniKeys[key], value);
+}
+
+bool WriteIniNamed(int section, const QString& key, const QString& value) {
+  const SettingsRecord& s = Live();
+  if (section < 1 || section >= kIniSectionCount) return false;
+  return IniWriteValue(s.aIniSections[section], key, value, s.sIniFile);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversion rules
+
+namespace inirule {
+
+double V(const QString& text) { return basic::Val(text); }
+std::optional<int16_t> VInt(const QString& text) { return basic::CInt(V(text)); }
+std::optional<int32_t> VLong(const QString& text) { return basic::CLng(V(text)); }
+
+std::optional<double> N(const QString& text) { return basic::CDbl(text); }
+
+std::optional<int16_t> I(const QString& text) {
+  const auto v = N(text);
+  return v ? basic::CInt(*v) : std::nullopt;
+}
+
+std::optional<int32_t> ILong(const QString& text) {
+  const auto v = N(text);
+  return v ? basic::CLng(*v) : std::nullopt;
+}
+
+std::optional<double> D(const QString& text) {
+  const QString sep = Live().sDecimalSeparator;
+  const QChar dec = sep.isEmpty() ? basic::DecimalSeparator() : sep.at(0);
+  QString t = text;
+  t.replace(QLatin1Char('.'), dec);
+  return basic::CDbl(t, dec, basic::GroupSeparator());
+}
+
+std::optional<bool> B(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+  if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+  const auto v = N(t);
+  if (!v) return std::nullopt;
+  return *v != 0.0;
+}
+
+}  // namespace inirule
+
+namespace {
+
+using namespace inirule;
+
+const QString kZero = QStringLiteral("0");
+
+template <typename T>
+void Apply(T& field, const std::optional<T>& v) {
+  if (v) field = *v;
+}
+
+// The common Boolean row: empty or "0" false, else rule B.
+void ReadFlag(bool& field, int section, int key) {
+  const QString v = ReadIni(section, key);
+  if (v.isEmpty() || v == kZero) field = false;
+  else Apply(field, B(v));
+}
+
+// "Not empty and names an existing file", else "".
+QString ExistingFileOrEmpty(const QString& v) {
+  if (v.isEmpty()) return QString();
+  const QFileInfo fi(v);
+  return fi.exists() && fi.isFile() ? v : QString();
+}
+
+QString NumberedKey(int stem, int n) { return Live().aIniKeys[stem] + QString::number(n); }
+
+int LanesToRead() { return std::clamp<int>(Live().iLaneCount, 0, 8); }
+
+// A lane count outside 1..8 would index past the lane table.
+void ReadLaneCount() {
+  SettingsRecord& s = Live();
+  const QString v = ReadIni(ini::kSet, ini::kLaneCount);
+  if (v.isEmpty()) {
+    s.iLaneCount = 2;
+    return;
+  }
+  const auto n = I(v);
+  if (n && *n >= 1 && *n <= 8) s.iLaneCount = *n;
+}
+
+// Step 10: drivers and cars, box, scale, length, sound, dead time, time format and the race
+// values, the second port.
+void ReadGeneralSettings() {
+  SettingsRecord& s = Live();
+  SettingsFileValues& x = gSettingsFileValues;
+
+  for (int lane = 1; lane <= 8; ++lane) {
+    const QString v = ReadIni(ini::kSet, ini::kDriverKeys[lane]);
+    x.aDriverNames[lane] = v.isEmpty() ? QStringLiteral("Fahrer ") + QString::number(lane) : v;
+  }
+  for (int lane = 1; lane <= LanesToRead(); ++lane)
+    x.aCarNames[lane] = ReadIniNamed(ini::kSet, NumberedKey(ini::kCarStem, lane));
+
+  QString v = ReadIni(ini::kSet, ini::kBoxType);
+  if (v.isEmpty()) s.iBoxTypeIni = 0;
+  else Apply(s.iBoxTypeIni, VInt(v));
+
+  v = ReadIni(ini::kSet, ini::kScale);
+  if (v.isEmpty()) s.iScale = 32;
+  else Apply(s.iScale, VInt(v));
+
+  v = ReadIni(ini::kSet, ini::kTrackLength);
+  if (v.isEmpty() || v == kZero) s.dTrackLength = 5.8;
+  else Apply(s.dTrackLength, D(v));
+  if (!(s.dTrackLength > 0)) s.dTrackLength = 5.8;
+
+  v = ReadIni(ini::kSet, ini::kSoundOn);
+  if (v.isEmpty()) s.bSoundOn = true;
+  else if (v == kZero) s.bSoundOn = false;
+  else Apply(s.bSoundOn, B(v));
+
+  v = ReadIni(ini::kSet, ini::kDeadTime);
+  if (v.isEmpty() || v == kZero) s.dDeadTime = 1.0;
+  else Apply(s.dDeadTime, D(v));
+
+  v = ReadIni(ini::kSet, ini::kTimeFormat);
+  if (v.isEmpty()) {
+    s.sTimeFormat = QStringLiteral("###0.000");
+    WriteIni(ini::kSet, ini::kTimeFormat, s.sTimeFormat);
+  } else {
+    s.sTimeFormat = v.trimmed();
+  }
+
+  v = ReadIni(ini::kSet, ini::kLapChart);
+  if (v.isEmpty()) s.bLapChart = true;
+  else if (v == kZero) s.bLapChart = false;
+  else Apply(s.bLapChart, B(v));
+
+  v = ReadIni(ini::kSet, ini::kMaxComPort);
+  if (v.isEmpty()) s.lMaxComPort = 15;
+  else Apply(s.lMaxComPort, ILong(v));
+
+  v = ReadIni(ini::kSet, ini::kRaceType);
+  if (v.isEmpty()) s.iRaceType = 0;
+  else Apply(s.iRaceType, I(v));
+
+  ReadFlag(s.bBestLapRanking, ini::kSet, ini::kBestLapRanking);
+  ReadFlag(s.bEndAtFirstFinish, ini::kSet, ini::kEndAtFirstFinish);
+  ReadFlag(s.bEndWhenAllFinished, ini::kSet, ini::kEndWhenAllFinished);
+
+  v = ReadIni(ini::kSet, ini::kComPort2);
+  if (v.isEmpty() || v == kZero) s.iComPort2 = 0;
+  else Apply(s.iComPort2, I(v));
+
+  v = ReadIni(ini::kSet, ini::kComPort2Mode);
+  if (v.isEmpty()) s.iComPort2 = 0;  // a port without its mode is no second port
+  else if (v == kZero) s.iComPort2Mode = 0;
+  else Apply(s.iComPort2Mode, I(v));
+}
+
+// Step 12: the pause keys, each written back when missing, then the first port.
+void ReadPauseSettingsAndPort() {
+  SettingsRecord& s = Live();
+
+  QString v = ReadIni(ini::kSet, ini::kPauseStartLight);
+  if (v.isEmpty()) {
+    s.bPauseStartLight = false;
+    WriteIni(ini::kSet, ini::kPauseStartLight, QStringLiteral("False"));
+  } else if (v == kZero) {
+    s.bPauseStartLight = false;
+  } else {
+    Apply(s.bPauseStartLight, B(v));
+  }
+
+  v = ReadIni(ini::kSet, ini::kPausePanel);
+  if (v.isEmpty()) {
+    s.bPausePanel = false;
+    WriteIni(ini::kSet, ini::kPausePanel, QStringLiteral("False"));
+  } else if (v == kZero) {
+    s.bPausePanel = false;
+  } else {
+    Apply(s.bPausePanel, B(v));
+  }
+  if (!s.bPausePanel) s.bPauseStartLight = false;
+
+  v = ReadIni(ini::kSet, ini::kPauseTimeAddMs);
+  if (v.isEmpty()) {
+    s.lPauseTimeAddMs = 0;
+    WriteIni(ini::kSet, ini::kPauseTimeAddMs, kZero);
+  } else if (v == kZero) {
+    s.lPauseTimeAddMs = 0;
+  } else {
+    Apply(s.lPauseTimeAddMs, ILong(v));
+  }
+
+  v = ReadIni(ini::kSet, ini::kPauseDelay);
+  if (v.isEmpty()) {
+    s.iPauseDelay = 1;
+    WriteIni(ini::kSet, ini::kPauseDelay, QStringLiteral("1"));
+  } else {
+    Apply(s.iPauseDelay, I(v));
+  }
+
+  // A port name with letters is no port at all.
+  v = ReadIni(ini::kSet, ini::kComPort);
+  if (v.isEmpty() || !N(v)) s.iComPort = 0;
+  else Apply(s.iComPort, VInt(v));
+}
+
+// Step 14: the track record, its holder and the start-light delay.
+void ReadTrackRecordSettings() {
+  SettingsRecord& s = Live();
+  // 1E+18 and 1E+16 both stand for "no record": any lap beats them.
+  QString v = ReadIni(ini::kSet, ini::kTrackRecord);
+  if (v.isEmpty()) {
+    s.dTrackRecord = 1E+18;
+  } else if (v == kZero) {
+    s.dTrackRecord = 1E+16;
+  } else {
+    // A record of 0 s or less could never be beaten; such a value counts as none.
+    const auto d = D(v);
+    s.dTrackRecord = d && *d > 0 ? *d : 1E+18;
+  }
+
+  s.sTrackRecordHolder = ReadIni(ini::kSet, ini::kTrackRecordHolder);
+
+  s.lStartDelayMax = 2;
+  v = ReadIni(ini::kSet, ini::kStartDelayMax);
+  if (!v.isEmpty()) Apply(s.lStartDelayMax, ILong(v));
+  if (s.lStartDelayMax > 60) s.lStartDelayMax = 2;
+}
+
+// Step 16: gap picture, lane states, debug mode and simulation.
+void ReadLaneStatesAndModes() {
+  SettingsRecord& s = Live();
+  SettingsFileValues& x = gSettingsFileValues;
+
+  QString v = ReadIni(ini::kSet, ini::kGapPicture);
+  if (v.isEmpty()) {
+    x.iGapPicture = 0;
+  } else {
+    const auto item = VInt(v);
+    x.iGapPicture = item && *item >= 0 && *item <= 2 ? *item : -1;
+  }
+
+  for (int lane = 1; lane <= LanesToRead(); ++lane) {
+    v = ReadIniNamed(ini::kSet, NumberedKey(ini::kLaneActiveStem, lane));
+    bool inactive = false;  // the lane record's state before the read
+    if (v.isEmpty()) inactive = true;
+    else Apply(inactive, B(v));
+    x.aInactiveBeforeToggle[lane] = inactive;
+  }
+
+  s.bDebug = !ReadIni(ini::kSet, ini::kDebug).isEmpty();
+
+  if (ReadIni(ini::kSet, ini::kSimulation).trimmed() == QLatin1String("1")) {
+    s.iSimulation = 1;
+    if (s.tPitStop.bPitStopHardware) s.iSensorMode = 5;
+  } else {
+    s.iSimulation = 0;
+  }
+}
+
+// Step 18: start-light logo and printout.
+void ReadPrintSettings() {
+  SettingsRecord& s = Live();
+  s.sStartLightLogo = ExistingFileOrEmpty(ReadIni(ini::kSet, ini::kStartLightLogo));
+  s.sPrintTemplate = ExistingFileOrEmpty(ReadIni(ini::kSet, ini::kPrintTemplate));
+  const QString v = ReadIni(ini::kSet, ini::kPrintAtRaceEnd);
+  if (!v.isEmpty()) s.bPrintAtRaceEnd = B(v).value_or(false);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Name tables and defaults
+
+void InitIniNameTables() {
+  SettingsRecord& s = Live();
+  s.aIniSections = {QString(),
+                    QStringLiteral("SET"),
+                    QStringLiteral("SOUND"),
+                    QStringLiteral("BOXENSTOPP"),
+                    QStringLiteral("LICHTSCHRANKEN"),
+                    QStringLiteral("AGENT"),
+                    QStringLiteral("BAHNSTROM"),
+                    QStringLiteral("TALMEKO-USB"),
+                    QStringLiteral("CARRERA_DRZ")};
+  for (auto& k : s.aIniKeys) k.clear();
+  struct Name {
+    int number;
+    const char16_t* name;
+  };
+  static const Name kNames[] = {
+      {0, u"SpurAnzahl"}, {1, u"COMPORT"}, {2, u"RundenAnzahl"}, {3, u"MaßStab"},
+      {4, u"StreckenMeter"}, {5, u"Tonausgabe"}, {6, u"Spieler1"}, {7, u"Spieler2"},
+      {8, u"EndPrellZeit"}, {9, u"FairPlayZeit"}, {10, u"FairPlay"}, {11, u"ZeitFormat"},
+      {12, u"MAXCOMPORT"}, {13, u"DEBUG"}, {14, u"RennModus"}, {15, u"RundenBestzeit"},
+      {16, u"RennZeit"}, {17, u"StreckenRekord"}, {18, u"StreckenRekordName"},
+      {19, u"Ampelzufallzeit"}, {20, u"AnzeigeTyp"}, {21, u"Simulation"}, {22, u"Spieler3"},
+      {23, u"Spieler4"}, {24, u"TalmekoBox"}, {25, u"Chart"}, {26, u"RundenErster"},
+      {27, u"ZeitRennenEnde"}, {28, u"COMPORT2"}, {29, u"COMPORT2Modus"},
+      // [BAHNSTROM]
+      {30, u"TankGrenze"}, {31, u"ReifenGrenze"}, {32, u"S_Time"}, {33, u"TaktFaktor"},
+      {34, u"GrenzenAn"}, {35, u"FStartAn"}, {36, u"FStartBZeit"}, {37, u"PauseAn"},
+      {38, u"ZielAN"}, {39, u"ZielZeit"},
+      // [SOUND]: 65 and 66 share their name
+      {51, u"Slot1"}, {52, u"Slot2"}, {53, u"Slot3"}, {54, u"Slot4"}, {55, u"Start"},
+      {56, u"REnd"}, {57, u"ZEnd"}, {58, u"Ampel"}, {59, u"FStart"}, {60, u"LRunde"},
+      {61, u"Tank"}, {62, u"Tank voll"}, {63, u"PauseOn"}, {64, u"PauseOff"},
+      {65, u"BestRound"}, {66, u"BestRound"}, {67, u"Slot5"}, {68, u"Slot6"}, {69, u"Slot7"},
+      {70, u"Slot8"},
+      // [SET], pause
+      {79, u"PauseOptWindows"}, {80, u"PauseTrafficlights"}, {81, u"PauseTimeAddms"},
+      {82, u"PauseTimeDelay"},
+      // [BOXENSTOPP]
+      {100, u"Tanken"}, {101, u"MAXAnzahl"}, {102, u"StehZeit"}, {104, u"Rundenzeitvorgabe"},
+      {105, u"Reifenwechselzeit"}, {106, u"Tankgeschwindigkeit"}, {107, u"Hardware"},
+      {108, u"Prellgrenze"}, {109, u"DEBUG"}, {110, u"Reifenwechsel"}, {111, u"SensorPOS"},
+      {112, u"TopSpeed"}, {113, u"TopSpeedLength"},
+      // [LICHTSCHRANKEN]
+      {140, u"Modus"}, {141, u"PitStopLane"}, {150, u"iLochThresHold"},
+      {160, u"iLochImpulsCount"}, {161, u"iLochCountTimeOut"}, {162, u"LochMIN31Time"},
+      // [AGENT]
+      {200, u"AN"}, {201, u"File"}, {202, u"Speak"}, {203, u"TimeIdel"},
+      // [TALMEKO-USB]
+      {230, u"Connected"}, {231, u"MODUS"}, {232, u"Trafficlight"}, {233, u"NoRC2Long"},
+      {234, u"TK_USB_HW"},
+      // [CARRERA_DRZ]
+      {250, u"DRZ"}, {251, u"SetTank"}, {252, u"CuDialog"}, {253, u"TankReset"},
+      {254, u"PostionTower"},
+      // [SET]
+      {255, u"StartAmpelLogo"}, {256, u"HTMLDruckVorlage"}, {257, u"HTMLDruckAktiv"},
+      {335, u"Spieler5"}, {336, u"Spieler6"}, {337, u"Spieler7"}, {338, u"Spieler8"},
+      {341, u"Car"}, {350, u"GAPPic"}, {351, u"SpurAktiv"},
+  };
+  for (const Name& n : kNames) s.aIniKeys[n.number] = QString::fromUtf16(n.name);
+}
+
+QString FindDecimalSeparator() {
+  return basic::NumToText(1.0 / 12).contains(QLatin1Char(',')) ? QStringLiteral(",")
+                                                              : QStringLiteral(".");
+}
+
+void InitSettingsDefaults() {
+  SettingsRecord& s = Live();
+  const QString program = ProgramFileName();
+  s.iMaxLanes = 8;
+  s.sIniFile = JoinPath(s.sDataFolder, program + QStringLiteral(".ini"));
+  InitIniNameTables();
+
+  s.iRaceLaps = 10;
+  s.iScale = 32;
+  s.dRaceDuration = 180;
+  s.sLcdFontName = QStringLiteral("LCDfont");
+  s.aLaneSounds = {0, 1, 2, 3, 4, 17, 18, 19, 20};
+  s.iSoundRaceEnd = 5;
+  s.iSoundStart = 6;
+  s.iSoundStartLamp = 7;
+  s.iSoundFalseStart = 8;
+  s.iSoundLastLap = 9;
+  s.iSoundTimeUp = 10;
+  s.iSoundRefuel = 11;
+  s.iSoundTankFull = 12;
+  s.iSoundPauseOn = 13;
+  s.iSoundPauseOff = 14;
+  s.iSoundBestLap = 15;
+  s.iSoundTrackRecord = 16;
+
+  InitSoundTable();
+
+  s.sRaceLogFolder = s.sDataFolder;
+  s.aRaceLogFiles[0].clear();
+  for (int n = 1; n <= 8; ++n)
+    s.aRaceLogFiles[n] = n == 2 ? program + QStringLiteral(".lst")
+                                : QString::number(n) + QLatin1Char('_') + program + QStringLiteral(".lst");
+  s.sRaceLogFile = program + QStringLiteral(".lst");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up's reading
+
+void ReadSettingsFile() {
+  SettingsRecord& s = Live();
+  s.bWinnerShown = false;
+  s.iLaneCount = 2;
+  ReadLaneCount();
+
+  s.lMainDesignHeight = 8595;
+  s.lMainDesignWidth = 12000;
+
+  s.sDecimalSeparator = FindDecimalSeparator();
+  InitMessageTexts();
+
+  ReadGeneralSettings();
+  ReadTrackPowerSettings();
+  ReadPauseSettingsAndPort();
+  LoadSoundTable();
+  ReadTrackRecordSettings();
+  ReadPitStopSettings();
+  ReadLightBarrierSettings();
+}
+
+void ReadSettingsFileAfterScreenSetup() {
+  ReadLaneStatesAndModes();
+  ReadUsbBoxSettings();
+  ReadControlUnitSettings();
+  ReadPrintSettings();
+}
+
+void ReadSettingsAfterHardwareStart() {
+  SettingsRecord& s = Live();
+  s.bDebug = !ReadIni(ini::kSet, ini::kDebug).isEmpty();
+  if (ReadIni(ini::kSet, ini::kDisplayType).trimmed() == kZero) {
+    s.iDisplayType = 0;
+    s.iLaneCount = 2;
+  } else {
+    s.iDisplayType = 1;
+  }
+  ReadAgentSettings();
+}
+
+void ReadRaceLapsAndDuration() {
+  SettingsRecord& s = Live();
+  // A count that rounds to no lap at all would end every race at once.
+  QString v = ReadIni(ini::kSet, ini::kRaceLaps);
+  if (V(v) > 0) {
+    const auto laps = VInt(v);
+    s.iRaceLaps = laps && *laps > 0 ? *laps : 10;
+  } else {
+    s.iRaceLaps = 10;
+  }
+
+  v = ReadIni(ini::kSet, ini::kRaceDuration);
+  s.dRaceDuration = V(v) > 0 ? V(v) : 300;
+}
+
+int32_t ReadStartupTimerInterval() {
+  // The timer's tick ends start-up, so it must come: a value that is no positive number of
+  // milliseconds gives the usual second.
+  const QString v = ReadIniNamed(ini::kSet, ini::kStartupTimerKey);
+  if (v.isEmpty()) return 1000;
+  const auto ms = VLong(v);
+  if (!ms || *ms <= 0 || *ms > 60000) return 1000;
+  return *ms;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sections
+
+void ReadTrackPowerSettings() {
+  TrackPowerSettingsRecord& p = Live().tTrackPower;
+  const auto limit = [](double& field, int key) {
+    const QString v = ReadIni(ini::kTrackPower, key);
+    if (v.isEmpty()) field = 5;
+    else if (v == kZero) field = 0;
+    else Apply(field, N(v));
+    field = std::min(std::fabs(field), 100.0);
+  };
+  limit(p.dTankLimit, ini::kTankLimit);
+  limit(p.dTyreLimit, ini::kTyreLimit);
+
+  // The absolute value of -32768 does not fit; that counts as a failed conversion.
+  const auto absInt = [](const std::optional<int16_t>& v) -> std::optional<int16_t> {
+    if (!v || *v == INT16_MIN) return std::nullopt;
+    return static_cast<int16_t>(std::abs(*v));
+  };
+
+  QString v = ReadIni(ini::kTrackPower, ini::kStutterTime);
+  if (v.isEmpty() || v == kZero) p.iStutterTime = 300;
+  else Apply(p.iStutterTime, absInt(I(v)));
+
+  v = ReadIni(ini::kTrackPower, ini::kStutterFactor);
+  if (v.isEmpty() || v == kZero) p.dStutterFactor = 1.0;
+  else Apply(p.dStutterFactor, N(v));
+  p.dStutterFactor = std::fabs(p.dStutterFactor);
+
+  ReadFlag(p.bStutterAtLimits, ini::kTrackPower, ini::kStutterAtLimits);
+  ReadFlag(p.bFalseStartPowerCut, ini::kTrackPower, ini::kFalseStartPowerCut);
+
+  v = ReadIni(ini::kTrackPower, ini::kFalseStartPowerOffTime);
+  if (v.isEmpty() || v == kZero) p.iFalseStartPowerOffTime = 2;
+  else Apply(p.iFalseStartPowerOffTime, absInt(I(v)));
+  if (p.iFalseStartPowerOffTime > 60) p.iFalseStartPowerOffTime = 6;  // six, as stored files expect
+
+  ReadFlag(p.bPowerOffInPause, ini::kTrackPower, ini::kPowerOffInPause);
+  ReadFlag(p.bPowerOffAtFinish, ini::kTrackPower, ini::kPowerOffAtFinish);
+
+  v = ReadIni(ini::kTrackPower, ini::kFinishPowerOffTime);
+  if (v.isEmpty()) {
+    p.lFinishPowerOffTime = 2;
+  } else if (v == kZero) {
+    p.lFinishPowerOffTime = 5;
+  } else {
+    const auto t = absInt(I(v));
+    if (t) p.lFinishPowerOffTime = *t;
+  }
+  if (p.lFinishPowerOffTime > 60) p.lFinishPowerOffTime = 5;
+}
+
+void ReadPitStopSettings() {
+  PitStopSettingsRecord& p = Live().tPitStop;
+  const auto decimal = [](double& field, int key, double fallback) {
+    const QString v = ReadIni(ini::kPitStop, key);
+    if (v.isEmpty() || v == kZero) field = fallback;
+    else Apply(field, D(v));
+  };
+
+  ReadFlag(p.bRefuel, ini::kPitStop, ini::kRefuel);
+  ReadFlag(p.bPitStopHardware, ini::kPitStop, ini::kPitStopHardware);
+
+  QString v = ReadIni(ini::kPitStop, ini::kPitStopCount);
+  if (v.isEmpty()) p.lPitStopCount = 1;
+  else Apply(p.lPitStopCount, VLong(v));
+
+  decimal(p.dPitStandTime, ini::kPitStandTime, 2.0);
+
+  v = ReadIni(ini::kPitStop, ini::kRefLapPreset);
+  if (v == kZero) p.dRefLapPreset = 0;
+  else if (!v.isEmpty()) Apply(p.dRefLapPreset, D(v));
+
+  decimal(p.dTyreChangeRate, ini::kTyreChangeRate, 25.0);
+  decimal(p.dRefuelRate, ini::kRefuelRate, 25.0);
+  decimal(p.dPitDebounce, ini::kPitDebounce, 0.09);
+  ReadFlag(p.bPitDebug, ini::kPitStop, ini::kPitDebug);
+  ReadFlag(p.bTyreChange, ini::kPitStop, ini::kTyreChange);
+  ReadFlag(p.bPitEndBeforeLine, ini::kPitStop, ini::kPitEndBeforeLine);
+  ReadFlag(p.bTopSpeed, ini::kPitStop, ini::kTopSpeed);
+
+  v = ReadIni(ini::kPitStop, ini::kTopSpeedDistance);
+  if (v.isEmpty() || v == kZero) p.dTopSpeedDistance = 350.0;
+  else Apply(p.dTopSpeedDistance, N(v));
+
+  p.bPitStopsActive = p.bRefuel || p.bTyreChange;
+}
+
+void ReadLightBarrierSettings() {
+  SettingsRecord& s = Live();
+  LightBarrierRecord& lb = gLightBarriers[0];
+  // A value of 0 or below (after rounding) is ignored, so the default stays.
+  const auto positive = [](int16_t& field, const QString& v) {
+    if (V(v) <= 0) return;
+    const auto n = VInt(v);
+    if (n && *n > 0) field = *n;
+  };
+
+  const QString mode = ReadIni(ini::kLightBarriers, ini::kSensorMode).trimmed();
+  s.iSensorMode = mode == QLatin1String("1") || mode == QLatin1String("2") || mode == QLatin1String("5") ? 5 : 0;
+
+  lb.aPositionThresholds = {0, 32, 50, 67, 100};
+  for (int k = 1; k <= 4; ++k)
+    positive(lb.aPositionThresholds[k],
+             ReadIniNamed(ini::kLightBarriers, NumberedKey(ini::kPositionThresholdStem, k)).trimmed());
+  if (lb.aPositionThresholds[4] < lb.aPositionThresholds[3]) lb.aPositionThresholds[4] = 100;
+
+  lb.aPulseCounts = {0, 4, 6, 8, 10};
+  for (int k = 1; k <= 4; ++k)
+    positive(lb.aPulseCounts[k],
+             ReadIniNamed(ini::kLightBarriers, NumberedKey(ini::kPulseCountStem, k)).trimmed());
+
+  s.iHoleCountTimeout = 125;
+  positive(s.iHoleCountTimeout, ReadIni(ini::kLightBarriers, ini::kHoleCountTimeout).trimmed());
+
+  s.dHoleMin31Time = 2.5;
+  const QString t = ReadIni(ini::kLightBarriers, ini::kHoleMin31Time).trimmed();
+  if (V(t) > 0) Apply(s.dHoleMin31Time, D(t));
+
+  s.bPitLaneSensors = false;
+  const QString lane = ReadIni(ini::kLightBarriers, ini::kPitLaneSensors).trimmed();
+  if (!lane.isEmpty() && lane != kZero) Apply(s.bPitLaneSensors, B(lane));
+}
+
+void ReadUsbBoxSettings() {
+  UsbBoxRecord& box = gUsbBox[1];
+  const auto flag = [](bool& field, int key) {
+    const QString v = ReadIni(ini::kUsbBox, key);
+    if (v.isEmpty()) return;
+    if (v == kZero) field = false;
+    else Apply(field, B(v));
+  };
+  flag(box.bConnected, ini::kUsbConnected);
+  const QString v = ReadIni(ini::kUsbBox, ini::kUsbHardwareKind);
+  if (v.isEmpty()) box.iHardwareKind = -1;
+  else Apply(box.iHardwareKind, I(v));
+  flag(box.bTrafficLight, ini::kUsbTrafficLight);
+  flag(box.bNoRC2Long, ini::kUsbNoRC2Long);
+}
+
+void ReadUsbBoxMode() {
+  UsbBoxRecord& box = gUsbBox[1];
+  const QString v = ReadIni(ini::kUsbBox, ini::kUsbMode);
+  if (v.isEmpty()) return;
+  if (v == kZero) box.iMode = 0;
+  else Apply(box.iMode, VInt(v));
+}
+
+void ReadControlUnitSettings() {
+  SettingsRecord& s = Live();
+  ControlUnitRecord& cu = gControlUnit[1];
+
+  s.bControlUnit = false;
+  const QString v = ReadIni(ini::kControlUnit, ini::kControlUnitOn);
+  if (!v.isEmpty() && B(v).value_or(false)) {
+    s.bControlUnit = true;
+    s.iLaneCount = 8;
+    s.tPitStop.bPitStopHardware = false;
+    s.iDisplayType = 1;
+    s.tPitStop.bTopSpeed = false;
+    gUsbBox[1].bConnected = false;
+    s.iComPort2Mode = 0;
+  }
+
+  const auto option = [](bool& field, int key) {
+    const QString o = ReadIni(ini::kControlUnit, key);
+    if (!o.isEmpty()) field = B(o).value_or(false);
+  };
+  option(cu.bSetTank, ini::kCuSetTank);
+  option(cu.bCuDialog, ini::kCuDialog);
+  option(cu.bTankReset, ini::kCuTankReset);
+  option(cu.bPositionTower, ini::kCuPositionTower);
+}
+
+void ReadAgentSettings() {
+  SettingsFileValues& x = gSettingsFileValues;
+
+  QString v = ReadIni(ini::kAgent, ini::kReporterOn);
+  x.bAskReporter = false;
+  if (v.isEmpty()) {
+    x.bReporterOn = false;
+    x.bAskReporter = true;
+  } else if (v == kZero) {
+    x.bReporterOn = false;
+  } else {
+    Apply(x.bReporterOn, B(v));
+  }
+
+  v = ReadIni(ini::kAgent, ini::kReporterFile).trimmed();
+  x.sReporterCharacterFile = v.isEmpty() ? QStringLiteral("merlin.acs") : v;
+
+  ReadFlag(x.bReporterSpeechOn, ini::kAgent, ini::kReporterSpeech);
+  if (x.bReporterOn) x.bReporterSpeechOn = true;
+
+  v = ReadIni(ini::kAgent, ini::kReporterIdle);
+  if (v.isEmpty()) x.lReporterIdleInterval = 60000;
+  else Apply(x.lReporterIdleInterval, VLong(v));
+  if (x.lReporterIdleInterval > 60000) x.lReporterIdleInterval = 60000;
+}
