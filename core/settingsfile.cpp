@@ -1,10 +1,10 @@
 #include "core/settingsfile.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
 #include "core/basic.h"
+#include "core/fileutil.h"
 #include "core/hardware.h"
 #include "core/inifile.h"
 #include "core/messages.h"
@@ -101,12 +101,7 @@ void ReadFlag(bool& field, int section, int key) {
   else Apply(field, B(v));
 }
 
-// "Not empty and names an existing file", else "".
-QString ExistingFileOrEmpty(const QString& v) {
-  if (v.isEmpty()) return QString();
-  const QFileInfo fi(v);
-  return fi.exists() && fi.isFile() ? v : QString();
-}
+QString ExistingFileOrEmpty(const QString& v) { return FileExists(v) ? v : QString(); }
 
 QString NumberedKey(int stem, int n) { return Live().aIniKeys[stem] + QString::number(n); }
 
