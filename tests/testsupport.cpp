@@ -5,7 +5,10 @@
 
 #include "core/paths.h"
 #include "core/random.h"
+#include "core/hardware.h"
+#include "core/messages.h"
 #include "core/settings.h"
+#include "core/settingsfile.h"
 
 namespace {
 std::vector<void (*)()>& Resets() {
@@ -32,6 +35,9 @@ void TalmekoTest::SetUp() {
   speech = std::make_unique<RecordingSpeech>();
   ClearRandomScript();
   ResetSettings();
+  ResetHardwareRecords();
+  ResetSettingsFileValues();
+  ResetMessages();
   Live().sDataFolder = dataFolder_;
   InitExactTimer();
   RunTestResets();
