@@ -1,0 +1,264 @@
+#include "race/carevent.h"
+
+#include "core/clock.h"
+#include "core/errorlog.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/sounds.h"
+#include "race/buttons.h"
+#include "race/devices.h"
+#include "race/finish.h"
+#include "race/lanes.h"
+#include "race/model.h"
+#include "race/pitcontacts.h"
+#include "race/places.h"
+#include "race/services.h"
+#include "race/state.h"
+#include "race/trace.h"
+
+namespace {
+
+constexpr int32_t kRed = 255;                     // RGB(255, 0, 0)
+constexpr int32_t kRecordBlue = 255 << 16;        // RGB(0, 0, 255)
+constexpr int32_t kBestLapBlue = (70 << 8) | (255 << 16);  // RGB(0, 70, 255)
+
+void PlaySound(int16_t number) {
+  if (number < 0 || number >= kSoundCount) return;
+  PlaySoundEntry(Live().aSounds[number], false);
+}
+
+}  // namespace
+
+PitEventKind EventKind() {
+  const SettingsRecord& s = Live();
+  if (!s.tPitStop.bPitStopHardware) return PitEventKind::None;
+  const UsbBoxRecord& box = gUsbBox[1];
+  if (s.iBoxType == 2 ||
+      (s.iBoxType >= 4 && s.iSensorMode == 0 && s.iLaneCount == 4 && !box.bConnected)) {
+    return PitEventKind::SharedInput;
+  }
+  const bool ownInputs = (s.iBoxType >= 4 && s.iLaneCount <= 4 && s.iSensorMode >= 0 && box.iMode == 0) ||
+                         s.iSimulation > 0 || (box.iMode >= 1 && box.iMode <= 4);
+  if (ownInputs) return s.bPitLaneSensors ? PitEventKind::PitLaneBarriers : PitEventKind::OwnInputs;
+  return PitEventKind::None;
+}
+
+FoldedInput FoldInput(int16_t iIndex, int16_t iPROX_Kontakt, PitEventKind kind) {
+  const SettingsRecord& s = Live();
+  FoldedInput f;
+  f.lane = iIndex;
+  if (kind == PitEventKind::OwnInputs || kind == PitEventKind::PitLaneBarriers) {
+    if (iPROX_Kontakt == 3 || iPROX_Kontakt == 4) {
+      f.partner = static_cast<int16_t>(iIndex + 4);
+      f.pitInput = kind == PitEventKind::OwnInputs;
+      return f;
+    }
+    // Pit inputs above the lane count fold onto their lanes; each step that applies keeps
+    // the number it started from as the partner.
+    if (s.iLaneCount == 2) {
+      f.partner = f.lane;
+      if (f.lane == 3 || f.lane == 4) {
+        f.lane = static_cast<int16_t>(f.lane - 2);
+        f.pitInput = true;
+      }
+    }
+    if (s.iLaneCount == 3) {
+      f.partner = f.lane;
+      if (f.lane >= 4 && f.lane <= 6) {
+        f.lane = static_cast<int16_t>(f.lane - 3);
+        f.pitInput = true;
+      }
+    }
+    if (s.iLaneCount == 3 || s.iLaneCount == 4) {
+      f.partner = f.lane;
+      if (f.lane >= 5 && f.lane <= 8) {
+        f.lane = static_cast<int16_t>(f.lane - 4);
+        f.pitInput = true;
+      }
+    }
+    f.ignored = f.lane > s.iLaneCount;
+  } else if (kind == PitEventKind::None) {
+    f.ignored = !s.tPitStop.bPitStopHardware && s.iBoxType >= 4 && s.iLaneCount == 2 &&
+                (s.iSensorMode == 0 || s.iSensorMode == 5) && f.lane >= 3;
+  }
+  return f;
+}
+
+namespace {
+
+// Steps 9 to 18 for an event that may count: the lane is active and the race is under way.
+// Returns the error number of a failure that was passed over (0 when none); -1 when the
+// call ended without reaching the error-log step.
+long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, int16_t partner) {
+  SettingsRecord& s = Live();
+  LaneRecord& l = gLanes[lane];
+  if (!(s.bStartPhase && s.bRaceReleased) || l.bFinished) return 0;
+
+  const Ticks now = GetExactSeconds();
+
+  // The first crossing counts no lap: the first lap runs from the release to the second.
+  if (!l.bStarted) {
+    GridCell(lane, GridCol::Laps).sText = QStringLiteral("--");
+    ModelChanged(ModelPart::GridCell, lane);
+    if (!pitInput) {
+      l.bStarted = true;
+      l.dLastContact = now;
+      TopSpeedAtFirstCrossing(lane);
+      ++l.iIntervalIndex;
+      if (s.tPitStop.bPitDebug) {
+        PitTrace(QString::number(lane) + QStringLiteral(": Start ") + QString::number(l.iIntervalIndex) +
+                 QStringLiteral(" Zeit:") + TimeOfDayText());
+      }
+    }
+    return 0;
+  }
+
+  Ticks sinceLapStart = 0;
+  Ticks sinceLastContact = 0;
+  if (!pitInput) {
+    sinceLapStart = now - l.dLapStart;
+    sinceLastContact = now - l.dLastContact;
+  }
+
+  if (kind != PitEventKind::None) {
+    PitEvent e;
+    e.lane = lane;
+    e.contact = contact;
+    e.kind = kind;
+    e.eventTime = now;
+    e.sinceLastContact = sinceLastContact;
+    e.pitInput = pitInput;
+    e.partner = partner;
+    switch (PitContactStep(e)) {
+      case PitOutcome::End:
+        return -1;
+      case PitOutcome::SpeedTrap:
+        if (!SpeedTrapStep(lane, now)) return -1;
+        break;
+      case PitOutcome::LapTest:
+        break;
+    }
+  }
+
+  // Dead time, in whole ticks: exactly the dead time is enough.
+  const Ticks deadTime = SecondsToTicks(s.dDeadTime);
+  if (sinceLastContact < deadTime) return -1;
+  if (sinceLapStart < deadTime) return -1;
+
+  long error = 0;
+  l.bFirstLapDone = true;
+  TopSpeedAtLapAccepted(lane, now);
+  l.dLapTime = TicksToSeconds(sinceLapStart);
+  l.dLastLapTime = l.dLapTime;
+  l.dTotalTime += l.dLapTime;
+  l.iLaps = static_cast<int16_t>(l.iLaps + 1);
+  l.iDriverTotalLaps = static_cast<int16_t>(l.iDriverTotalLaps + 1);
+  if (l.dBestLap > l.dLapTime) {
+    l.dBestLap = l.dLapTime;
+    l.lBestLapNumber = l.iLaps;
+  }
+  const double distance = s.iScale * s.dTrackLength / 1000;
+  if (l.dLapTime != 0) {
+    l.dLapSpeed = distance / (l.dLapTime / 3600);
+  } else {
+    error = distance == 0 ? err::kOverflow : err::kDivisionByZero;
+  }
+  GAPCalc();
+  Screen().GAPAnzeigen();
+
+  // Records: the track record, or else the race's best lap.
+  bool stopSpeech = true;
+  bool recordSound = false;
+  if (l.dLapTime < s.dTrackRecord) {
+    s.dTrackRecord = l.dLapTime;
+    s.sTrackRecordHolder = l.sDriverName;
+    s.dRaceBestLap = l.dLapTime;
+    s.sRaceBestLapDriver = l.sDriverName;
+    ShowMessage(Msg(MSG_TRACK_RECORD) + l.sDriverName, kRecordBlue);
+    if (gReporterOn) {
+      RaceReporter().AgentSpeak(QStringLiteral("Neuer Streckenrekord von ") + l.sDriverName, QString(),
+                                false, false);
+      stopSpeech = false;
+    }
+    PlaySound(s.iSoundTrackRecord);
+    recordSound = true;
+  } else if (l.dLapTime < s.dRaceBestLap) {
+    s.dRaceBestLap = l.dLapTime;
+    s.sRaceBestLapDriver = l.sDriverName;
+    ShowMessage(Msg(MSG_BEST_LAP) + l.sDriverName, kBestLapBlue);
+    if (gReporterOn) {
+      RaceReporter().AgentSpeak(QStringLiteral("Neue Rundenbestzeit von ") + l.sDriverName, QString(),
+                                false, false);
+      stopSpeech = false;
+    }
+    PlaySound(s.iSoundBestLap);
+    recordSound = true;
+  }
+
+  Screen().InGrid(lane, l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime, l.dLapSpeed, false);
+  Screen().SetStatusBar();
+  l.dLapTime = 0;
+  // The next lap starts at this crossing, so the lap times add up to the race time.
+  l.dLapStart = now;
+  l.dLastContact = now;
+
+  AfterAcceptedLap(lane, stopSpeech, recordSound);
+  return error;
+}
+
+}  // namespace
+
+void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt) {
+  // The lane table ends at 8; only the TCP input can name more.
+  if (iIndex > kMaxLanes) return;
+  try {
+    SettingsRecord& s = Live();
+    if (s.bPauseActive) {
+      ShowMessage(Msg(MSG_PAUSE_ACTIVE), kRed);
+      return;
+    }
+
+    const PitEventKind kind = EventKind();
+    const FoldedInput in = FoldInput(iIndex, iPROX_Kontakt, kind);
+    if (in.ignored) return;
+    const int16_t lane = in.lane;
+
+    if (lane <= 0) return;
+    LaneRecord& l = gLanes[lane];
+    if (l.bInactive) return;
+
+    // Training and qualifying have no start light: the first event of a started session
+    // releases it.
+    if ((gTrainingMode || gQualifyingMode) && gRaceArmed) {
+      s.bStartPhase = true;
+      s.bRaceReleased = true;
+    }
+    if (!s.bStartPhase && !s.bRaceReleased) return;
+
+    if (s.bStartPhase && !s.bRaceReleased) {
+      ShowMessage(Msg(MSG_FALSE_START) + l.sDriverName, kRed);
+      PlaySound(s.iSoundFalseStart);
+      if (!s.tTrackPower.bFalseStartPowerCut) {
+        CmdF_Click(2);
+        return;
+      }
+      // The lane loses its power until its penalty time after the release has passed.
+      bool& cut = s.tTrackPower.aLanePowerCut[lane];
+      if (s.iComPort2Mode == 3 && !cut) {
+        cut = true;
+        if (lane == 1) Timing().BahnStromSpur1(true);
+        if (lane == 2) Timing().BahnStromSpur2(true);
+      }
+      if (gUsbBoxState[1].bAlive && s.iComPort2Mode == 10 && !cut) {
+        cut = true;
+        Timing().SetUsbOutput(lane, true);
+      }
+      return;
+    }
+
+    const long error = TakeEvent(lane, iPROX_Kontakt, kind, in.pitInput, in.partner);
+    if (error > 0) WriteLogFile(QStringLiteral("CarEvent(%1)").arg(iIndex), error, false);
+  } catch (...) {
+    LogCurrentException(QStringLiteral("CarEvent(%1)").arg(iIndex));
+  }
+}

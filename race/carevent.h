@@ -1,0 +1,22 @@
+#pragma once
+// The lap event: every lap source hands its contact events to the race engine here.
+#include <cstdint>
+
+#include "race/pitcontacts.h"
+
+// iIndex: lane, car ID or input number (inputs above the lane count may be pit inputs that
+// fold onto their lanes); iPROX_Kontakt: 0 plain crossing, 1 and 2 finish-line contacts,
+// 3 pit entry, 4 pit exit. The engine reads the clock itself when it takes the event.
+void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt = 0);
+
+// How pit contacts reach the program, from the live settings and the USB box record.
+PitEventKind EventKind();
+
+// An input as the lap event sees it after folding pit inputs onto their lanes.
+struct FoldedInput {
+  int16_t lane = 0;
+  bool pitInput = false;  // a pit input folded onto its lane (never counts a lap)
+  int16_t partner = 0;    // the input number whose dead-time memory a pit input uses
+  bool ignored = false;   // the input names no lane of this track
+};
+FoldedInput FoldInput(int16_t iIndex, int16_t iPROX_Kontakt, PitEventKind kind);

@@ -1,0 +1,68 @@
+#pragma once
+// The lane records: one per lane (analogue track) or car ID (digital track), elements 1..8.
+// Element 0 is never a lane; the group race's rotation uses it as its scratch slot.
+// The race engine owns the meaning of every field; other subsystems read them directly.
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "core/clock.h"
+
+constexpr int kMaxLanes = 8;
+// dBestLap of a lane that has no lap yet.
+constexpr double kNoLaneBestLap = 1E+33;
+constexpr int kContactIntervalCount = 51;  // aContactIntervals 0..50
+
+struct LaneRecord {
+  QString sDriverName;
+  int32_t lDriverIdNum = 0;
+  QString sDriverPicture;
+  QString sCarName;
+  int32_t lCarIdNum = 0;
+  QString sCarPicture;
+  // Clock readings of the exact clock (ticks of 0.1 ms), so that intervals compare exactly.
+  Ticks dLapStart = 0;        // the running lap began here
+  Ticks dLastContact = 0;     // last contact the dead time must respect
+  Ticks dPitContactTime = 0;  // last recognised contact of the pit sequence
+  double dTotalTime = 0;      // seconds, sum of the accepted laps
+  double dBestLap = 0;        // seconds; kNoLaneBestLap = none yet
+  int32_t lBestLapNumber = 0;
+  bool bStarted = false;      // first crossing after the release seen
+  int16_t iLaps = 0;
+  double dLapTime = 0;        // nonzero only while one lap is being accepted
+  double dLastLapTime = 0;    // -1.0 = none yet
+  int16_t iDriverTotalLaps = 0;
+  double dLapSpeed = 0;       // km/h at model scale
+  bool bFinished = false;
+  double dGapTime = 0;
+  double dGapLaps = 0;
+  int16_t iPlace = 0;         // 1 = leader, 0 = none
+  bool bPitStopMade = false;
+  bool bContact1Passed = false;
+  bool bContact2Passed = false;
+  int16_t iPitSequence = 0;
+  bool bFirstLapDone = false;
+  int16_t iIntervalIndex = 0;
+  std::array<double, kContactIntervalCount> aContactIntervals{};
+  double dTankPercent = 0;
+  double dFuelUsed = 0;
+  double dTyreWear = 0;
+  double dTyrePercent = 0;
+  int16_t iTyreLaps = 0;
+  double dTyreLapSum = 0;
+  int32_t lForeColor = 0;
+  int32_t lBackColor = 0;
+  bool bInactive = false;
+  // Speed trap: 0 idle, -1 waiting, a positive value the clock reading (in ticks) at entry.
+  Ticks dTimeTopSpeed_Start = 0;
+  double dTopSpeed = 0;
+};
+
+extern std::array<LaneRecord, kMaxLanes + 1> gLanes;
+
+// The lanes that take part: iLaneCount of the live settings, kept within 0..8 so that no
+// loop runs past the table whatever the settings file held.
+int LaneCount();
+
+// Every element back to its program-start state (all empty).
+void ResetLanes();

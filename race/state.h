@@ -1,0 +1,49 @@
+#pragma once
+// Module-level state of the race engine beside the settings record: the training and
+// qualifying variables, the reporter's switches that every engine call tests, and the
+// few flags of the main window that the engine keeps.
+#include <QString>
+#include <cstdint>
+
+// Training and qualifying (program modes 1 and 2).
+extern bool gTrainingMode;
+extern int16_t gTrainingEndKind;   // 0 ends after gTrainingLimit laps, 1 after gTrainingLimit s
+extern int16_t gTrainingLimit;
+extern bool gTrainingLimited;
+extern bool gQualifyingMode;
+extern int16_t gQualifyingEndKind;
+extern int16_t gQualifyingLimit;
+extern bool gQualifyingLimited;
+
+// Start has set up a race (in any mode) that no stop has ended yet. Start sets it once its
+// refusals are passed; the stop clears it. Training and qualifying have no start light, so
+// their first lap event releases the race, but only while this is set: a crossing before
+// Start or after a stop counts nothing.
+extern bool gRaceArmed;
+
+// PauseStart is waiting out its run-on time; PauseStopp clears it.
+extern bool gPauseRunOnPending;
+// The results window is open from the results button (a second press does nothing).
+extern bool gResultsOpen;
+
+// The reporter, as start-up sets it from the settings file. Every reporter call of the
+// engine is guarded by gReporterOn.
+extern bool gReporterOn;
+extern bool gReporterSpeechOn;
+extern QString gReporterCharacterFile;
+extern int32_t gReporterIdleInterval;  // ms
+extern bool gReporterLoaded;
+
+// Reporter events the engine names.
+constexpr int32_t ReporterEventGreeting = 1;
+constexpr int32_t ReporterEventRaceStart = 2;
+constexpr int32_t ReporterEventPosition = 3;
+constexpr int32_t ReporterEventRaceEnd = 7;
+constexpr int32_t ReporterEventTraining = 11;
+constexpr int32_t ReporterEventQualifying = 12;
+
+void ResetRaceState();
+
+// The whole race engine back to its program-start state: lanes, device records, the state
+// above, the main-window model and the plugged services. Test fixtures call it.
+void ResetRaceEngine();

@@ -1,0 +1,37 @@
+#include "race/trace.h"
+
+#include <QTime>
+#include <exception>
+#include <new>
+#include <stdexcept>
+
+#include "core/basic.h"
+#include "core/debuglines.h"
+#include "core/errorlog.h"
+#include "core/settings.h"
+
+QString TimeOfDayText() {
+  const float seconds = static_cast<float>(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f;
+  QString text = QString::number(static_cast<double>(seconds), 'g', 7);
+  text.replace(QLatin1Char('.'), basic::DecimalSeparator());
+  return text;
+}
+
+void PitTrace(const QString& line) {
+  if (Live().tPitStop.bPitDebug) DebugLine(line);
+}
+
+void LogCurrentException(const QString& where) {
+  long number = err::kInvalidProcedureCall;
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    number = err::kOutOfMemory;
+  } catch (const std::out_of_range&) {
+    number = err::kSubscriptOutOfRange;
+  } catch (const std::overflow_error&) {
+    number = err::kOverflow;
+  } catch (...) {
+  }
+  WriteLogFile(where, number, false);
+}

@@ -1,0 +1,106 @@
+#include "tests/race/racetest.h"
+
+#include "core/messages.h"
+#include "race/carevent.h"
+#include "race/model.h"
+#include "race/state.h"
+
+namespace {
+const bool kRegistered = (RegisterTestReset(&ResetRaceEngine), true);
+}  // namespace
+
+void RaceTest::SetUp() {
+  (void)kRegistered;
+  TalmekoTest::SetUp();
+  InitMessageTexts();
+  fakes.plug();
+}
+
+void RaceTest::setUpRace(int lanes, int laps) {
+  SettingsRecord& st = s();
+  st.iLaneCount = static_cast<int16_t>(lanes);
+  st.iRaceLaps = static_cast<int16_t>(laps);
+  st.iRaceType = 0;
+  st.iDisplayType = 1;
+  st.dDeadTime = 1.0;
+  st.iScale = 32;
+  st.dTrackLength = 10;
+  st.dTrackRecord = kNoRecord;
+  st.bSoundOn = true;
+  st.iSoundRaceEnd = 1;
+  st.iSoundLastLap = 2;
+  st.iSoundFalseStart = 3;
+  st.iSoundTrackRecord = 4;
+  st.iSoundBestLap = 5;
+  st.aSounds[1].sFile = sounds::kRaceEnd;
+  st.aSounds[2].sFile = sounds::kLastLap;
+  st.aSounds[3].sFile = sounds::kFalseStart;
+  st.aSounds[4].sFile = sounds::kTrackRecord;
+  st.aSounds[5].sFile = sounds::kBestLap;
+  static const char* const kNames[9] = {"", "Anna", "Ben", "Cleo", "Dirk", "Eva", "Finn", "Gabi", "Hugo"};
+  for (int i = 1; i <= kMaxLanes; ++i) {
+    st.aLaneSounds[i] = static_cast<int16_t>(10 + i);
+    st.aSounds[10 + i].sFile = sounds::Lane(i);
+    gLanes[i].sDriverName = QString::fromUtf8(kNames[i]);
+  }
+}
+
+void RaceTest::start() {
+  SettingsRecord& st = s();
+  st.dRaceBestLap = kNoBestLap;
+  st.sRaceBestLapDriver.clear();
+  st.bStartPhase = false;
+  st.bRaceReleased = false;
+  st.bRaceOver = false;
+  st.bWinnerShown = false;
+  for (int i = 1; i <= LaneCount(); ++i) {
+    LaneRecord& l = gLanes[i];
+    l.bStarted = false;
+    l.dTimeTopSpeed_Start = 0;
+    l.dTopSpeed = 0;
+    l.dLapStart = 0;
+    l.dLastContact = 0;
+    l.dTotalTime = 0;
+    l.iLaps = 0;
+    l.dLapTime = 0;
+    l.dLastLapTime = -1.0;
+    l.bFinished = l.sDriverName.isEmpty() || l.bInactive;
+    l.dBestLap = kNoLaneBestLap;
+    l.iPlace = 0;
+    l.dTankPercent = 100.0;
+    l.dTyrePercent = 100.0;
+    l.iIntervalIndex = 1;
+    l.iPitSequence = 0;
+    l.bFirstLapDone = false;
+  }
+  MainModel().CmdF[0].bEnabled = false;
+  MainModel().CmdF[2].bEnabled = true;
+  gRaceArmed = true;
+  if (gTrainingMode || gQualifyingMode) {
+    for (int i = 1; i <= kMaxLanes; ++i) {
+      gLanes[i].dLapStart = GetExactSeconds();
+      gLanes[i].dLastContact = gLanes[i].dLapStart;
+    }
+  } else {
+    st.bStartPhase = true;
+  }
+}
+
+void RaceTest::release() {
+  releasedAt = GetExactSeconds();
+  for (int i = 1; i <= kMaxLanes; ++i) {
+    gLanes[i].dLapStart = releasedAt;
+    gLanes[i].dLastContact = releasedAt - SecondsToTicks(s().dDeadTime);
+  }
+  s().bStartPhase = true;
+  s().bRaceReleased = true;
+}
+
+void RaceTest::crossAfter(double seconds, int laneNumber, int contact) {
+  time->advance(SecondsToTicks(seconds));
+  cross(laneNumber, contact);
+}
+
+void RaceTest::cross(int laneNumber, int contact) {
+  CarEvent(static_cast<int16_t>(laneNumber), static_cast<int16_t>(contact));
+}
