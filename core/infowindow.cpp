@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "core/fileutil.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/splash.h"
@@ -57,7 +58,7 @@ QString InfoKeysText() {
 QString InfoHelpAddress() { return version::kWebAddress + QStringLiteral("/hilfe/indexhlp.htm"); }
 QString InfoDownloadAddress() { return version::kWebAddress + QStringLiteral("/download/download2.htm"); }
 
-void SetInfoUrlOpener(std::function<bool(const QUrl&)> opener) { gOpener = std::move(opener); }
+void SetDataFolderOpener(std::function<bool(const QUrl&)> opener) { gOpener = std::move(opener); }
 
 FrmInfo::FrmInfo(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -152,13 +153,13 @@ void FrmInfo::openDataFolder() {
   if (folder.isEmpty() || !OpenUrl(QUrl::fromLocalFile(folder))) MsgBox(folder, vb::OKOnly);
 }
 
-void FrmInfo::openHelp() { OpenUrl(QUrl(InfoHelpAddress())); }
+void FrmInfo::openHelp() { ShellOpen(InfoHelpAddress()); }
 
 void FrmInfo::askDownload() {
   const QString text = QStringLiteral(
       "Neue Talmeko Version aus dem Internet herrunterladen.\r\n\r\n"
       "Wollen Sie die Talmeko Download-Seite besuchen?");
-  if (MsgBox(text, vb::Question | vb::YesNo) == vb::Yes) OpenUrl(QUrl(InfoDownloadAddress()));
+  if (MsgBox(text, vb::Question | vb::YesNo) == vb::Yes) ShellOpen(InfoDownloadAddress());
 }
 
 void ShowInfoWindow(QWidget* parent) {

@@ -16,9 +16,10 @@ QString InfoKeysText();
 QString InfoHelpAddress();
 QString InfoDownloadAddress();
 
-// How the window opens folders and web pages: QDesktopServices unless a test records them.
-// Returns whether the system took the address. An empty function restores the real one.
-void SetInfoUrlOpener(std::function<bool(const QUrl&)> opener);
+// How the data-folder button opens the folder: QDesktopServices unless a test records it.
+// Returns whether the system took it (the button shows the path when not). An empty function
+// restores the real one. The web links go through ShellOpen.
+void SetDataFolderOpener(std::function<bool(const QUrl&)> opener);
 
 class FrmInfo : public QDialog {
  public:

@@ -8,6 +8,7 @@
 
 #include "core/debuglines.h"
 #include "core/debugwindow.h"
+#include "core/fileutil.h"
 #include "core/infowindow.h"
 #include "core/settings.h"
 #include "core/splash.h"
@@ -18,16 +19,21 @@ class WindowsTest : public TalmekoTest {
   void SetUp() override {
     TalmekoTest::SetUp();
     ClearDebugLines();
-    SetInfoUrlOpener([this](const QUrl& url) {
+    SetDataFolderOpener([this](const QUrl& url) {
       opened << url.toString();
       return openerWorks;
+    });
+    SetShellOpener([this](const QUrl& url) {
+      opened << url.toString();
+      return true;
     });
   }
   void TearDown() override {
     CloseSplash();
     if (FrmDeBug* w = DebugWindow()) w->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetInfoUrlOpener({});
+    SetDataFolderOpener({});
+    SetShellOpener({});
     ClearDebugLines();
     TalmekoTest::TearDown();
   }
