@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "race/places.h"
+#include "tests/race/racetest.h"
+
+namespace {
+
+class PlacesTest : public RaceTest {
+ protected:
+  struct LaneIn {
+    int16_t laps;
+    double total;
+    bool started = true;
+  };
+  struct LaneOut {
+    int16_t place;
+    double gapLaps;
+    double gapTime;
+  };
+  void setLanes(const std::vector<LaneIn>& lanes) {
+    s().iLaneCount = static_cast<int16_t>(lanes.size());
+    for (size_t i = 0; i < lanes.size(); ++i) {
+      LaneRecord& l = lane(static_cast<int>(i) + 1);
+      l.iLaps = lanes[i].laps;
+      l.dTotalTime = lanes[i].total;
+      l.bStarted = lanes[i].started;
+    }
+  }
+};
+
+TEST_F(PlacesTest, GapCalcRanksByLapsThenTotalTime) {
+  struct Case {
+    const char* name;
+    std::vector<LaneIn> in;
+    std::vector<LaneOut> out;
+  };
+  const Case cases[] = {
+      {"no lap yet", {{0, 0}, {0, 0}}, {{0, 0, 1E+20}, {0, 0, 1E+20}}},
+      {"no lap yet, one total", {{0, 12.5}, {0, 0}}, {{0, 0, 0}, {0, 0, 12.5}}},
+      // The leader's gap is its total cut to whole milliseconds minus its total.
+      {"five and four laps", {{5, 65.4321}, {4, 60}}, {{1, 0, 65.432 - 65.4321}, {2, 1, 0}}},
+      {"equal laps", {{5, 66.0}, {5, 65.5}}, {{2, 0, -0.5}, {1, 0, 0}}},
+      {"equal to the millisecond: lane order", {{5, 65.4329}, {5, 65.4321}},
+       {{1, 0, 65.432 - 65.4329}, {2, 0, 65.432 - 65.4321}}},
+      {"totals of fewer decimals", {{3, 9.5}, {3, 9.12}}, {{2, 0, 9.12 - 9.5}, {1, 0, 0}}},
+      {"a whole-second total", {{2, 8}, {2, 7.9999}}, {{2, 0, 7.999 - 8}, {1, 0, 7.999 - 7.9999}}},
+      {"a lane with laps that has not crossed yet",
+       {{3, 30}, {4, 35, false}, {3, 31}},
+       {{2, 1, 0}, {0, 0, 30 - 35}, {3, 1, 0}}},
+      {"penalty laps below zero", {{-1, 20}, {2, 20}}, {{0, 3, 0}, {1, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setLanes(c.in);
+    for (int i = 1; i <= s().iLaneCount; ++i) lane(i).iPlace = static_cast<int16_t>(i + 4);
+    GAPCalc();
+    for (size_t i = 0; i < c.out.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      const LaneRecord& l = lane(static_cast<int>(i) + 1);
+      EXPECT_EQ(l.iPlace, c.out[i].place);
+      EXPECT_DOUBLE_EQ(l.dGapLaps, c.out[i].gapLaps);
+      EXPECT_NEAR(l.dGapTime, c.out[i].gapTime, 1e-9);
+      EXPECT_EQ(s().aPreviousPlace[i + 1], static_cast<int16_t>(i + 5));
+    }
+  }
+}
+
+TEST_F(PlacesTest, ControlUnitTowerShowsTheLeadersLaps) {
+  setLanes({{4, 40}, {5, 52}, {5, 51}});
+  GAPCalc();
+  EXPECT_EQ(fakes.log.count("SETTower"), 0);
+  s().iControlUnitKind = 1;
+  GAPCalc();
+  EXPECT_EQ(fakes.log.calls("SETTower"), QStringList{"SETTower(5)"});
+  // No lane placed, nothing sent.
+  setLanes({{0, 0}, {0, 0}});
+  fakes.log.clear();
+  GAPCalc();
+  EXPECT_EQ(fakes.log.count("SETTower"), 0);
+}
+
+TEST_F(PlacesTest, BestLapRankingSharesTheHigherPlace) {
+  setLanes({{3, 30}, {3, 31}, {2, 25}, {0, 0}});
+  lane(1).dBestLap = 9.8;
+  lane(2).dBestLap = 10.1;
+  lane(3).dBestLap = 9.8;
+  lane(4).dBestLap = kNoLaneBestLap;
+  s().bBestLapRanking = true;
+  GAPCalc();
+  EXPECT_EQ(lane(1).iPlace, 2);
+  EXPECT_EQ(lane(3).iPlace, 2);
+  EXPECT_EQ(lane(2).iPlace, 3);
+  EXPECT_EQ(lane(4).iPlace, 4);
+  // The gaps stay those of laps and time.
+  EXPECT_DOUBLE_EQ(lane(3).dGapLaps, 1);
+}
+
+}  // namespace
