@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/errorlog.h"
 #include "core/messages.h"
+#include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/sounds.h"
 #include "race/buttons.h"
@@ -98,7 +99,7 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
 
   // The first crossing counts no lap: the first lap runs from the release to the second.
   if (!l.bStarted) {
-    GridCell(lane, GridCol::Laps).sText = QStringLiteral("--");
+    GridCell(lane, gGridColumns.iColLaps).sText = QStringLiteral("--");
     ModelChanged(ModelPart::GridCell, lane);
     if (!pitInput) {
       l.bStarted = true;

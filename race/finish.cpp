@@ -1,5 +1,6 @@
 #include "race/finish.h"
 
+#include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/sounds.h"
 #include "race/buttons.h"
@@ -88,7 +89,7 @@ void ShowPlace(int16_t lane) {
     m.PicPlatz[lane].iPicture = static_cast<int16_t>(7 + l.iPlace);
     if (!l.bInactive) m.PicPlatz[lane].bVisible = true;
     ModelChanged(ModelPart::PlacePicture, lane);
-    Screen().PicPLATZGridSetzen(lane, GridCol::Lane, lane);
+    Screen().PicPLATZGridSetzen(lane, gGridColumns.iColLane, lane);
   }
 }
 

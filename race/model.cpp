@@ -9,7 +9,7 @@ std::vector<double> gRoundTimes;
 
 MainWindowModel& MainModel() { return gModel; }
 
-CellState& GridCell(int16_t row, GridCol col) { return gModel.GridMore[{row, col}]; }
+CellState& GridCell(int16_t row, int16_t col) { return gModel.GridMore[{row, col}]; }
 
 void ShowMessage(const QString& sCaption, int32_t lForeColor) {
   gModel.lbl0.sCaption = sCaption;

@@ -12,18 +12,13 @@
 #include <utility>
 #include <vector>
 
-// The named columns of the multi-lane grid GridMore; the screen maps them onto its layout.
-enum class GridCol : int16_t {
-  Lane, Name, Car, Laps, TotalTime, LastLap, LapTimes, Speed, Tank, Tyres, TopSpeed, TotalLaps
-};
-
 // Parts of the model, as the listener is told of them (with the element's index).
 enum class ModelPart {
   Label,          // lbl(index)
   FunctionButton, // CmdF(index)
   PlacePicture,   // PicPlatz(lane)
   DriverPicture,  // picDriver(lane)
-  GridCell,       // GridMore, row index (the column is in the cell)
+  GridCell,       // GridMore, row index
   PitWidgets,     // fraBOXSTOP, BSProBar, fraReifen, ProBarReifen, lblReifen, ShapeReifen (lane)
   TopSpeedLabel,  // lblTopSpeed(lane)
   ClockLabel,     // lblZeit / lblZeitMore
@@ -97,7 +92,8 @@ struct MainWindowModel {
   std::array<ButtonState, 8> CmdF;       // function buttons 0..7
   std::array<PictureState, 9> PicPlatz;  // place boxes over the grid, lanes 1..8
   std::array<PictureState, 9> picDriver; // lane pictures of the two-lane screen
-  std::map<std::pair<int16_t, GridCol>, CellState> GridMore;  // (row, column)
+  // Cells of GridMore the engine wrote, by (row, column); columns as gGridColumns numbers them.
+  std::map<std::pair<int16_t, int16_t>, CellState> GridMore;
   std::array<PitWidgets, 9> pit;         // two-lane screen, lanes 1..2 (room for 8)
   std::array<QString, 9> lblTopSpeed;    // captions, lanes 1..2
   QString lblZeit;                       // clock of the two-lane screen
@@ -119,7 +115,7 @@ struct MainWindowModel {
 MainWindowModel& MainModel();
 
 // The cell of the multi-lane grid (created empty on first use).
-CellState& GridCell(int16_t row, GridCol col);
+CellState& GridCell(int16_t row, int16_t col);
 
 // Shows a text in lbl(0) in the given colour and makes it visible.
 void ShowMessage(const QString& sCaption, int32_t lForeColor);

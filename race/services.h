@@ -33,8 +33,8 @@ class RaceScreen {
     (void)iSeries; (void)sName; (void)lColor;
   }
   virtual void PicPLATZReiheSetzen() {}
-  // Lays the place box iPic over the grid cell of lane iRow in the given column.
-  virtual void PicPLATZGridSetzen(int16_t iRow, GridCol iCol, int16_t iPic) {
+  // Lays the place box PicPlatz(iPic) over the cell (iRow, iCol) of GridMore.
+  virtual void PicPLATZGridSetzen(int16_t iRow, int16_t iCol, int16_t iPic) {
     (void)iRow; (void)iCol; (void)iPic;
   }
   virtual void FahrerBildZuweisung(int16_t iIndex) { (void)iIndex; }

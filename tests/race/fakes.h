@@ -18,7 +18,6 @@ inline QString Arg(double v) { return basic::NumToText(v, QLatin1Char('.')); }
 inline QString Arg(int v) { return QString::number(v); }
 inline QString Arg(int16_t v) { return QString::number(v); }
 inline QString Arg(long long v) { return QString::number(v); }
-inline QString Arg(GridCol v) { return QStringLiteral("col") + QString::number(static_cast<int>(v)); }
 
 class CallLog {
  public:
@@ -77,7 +76,7 @@ class Screen : public RaceScreen {
     log_.add("MSChartSetName_Color", iSeries, sName, lColor);
   }
   void PicPLATZReiheSetzen() override { log_.add("PicPLATZReiheSetzen"); }
-  void PicPLATZGridSetzen(int16_t iRow, GridCol iCol, int16_t iPic) override {
+  void PicPLATZGridSetzen(int16_t iRow, int16_t iCol, int16_t iPic) override {
     log_.add("PicPLATZGridSetzen", iRow, iCol, iPic);
   }
   void FahrerBildZuweisung(int16_t iIndex) override { log_.add("FahrerBildZuweisung", iIndex); }

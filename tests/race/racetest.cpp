@@ -1,6 +1,7 @@
 #include "tests/race/racetest.h"
 
 #include "core/messages.h"
+#include "core/screenlayout.h"
 #include "race/carevent.h"
 #include "race/model.h"
 #include "race/state.h"
@@ -13,6 +14,7 @@ void RaceTest::SetUp() {
   (void)kRegistered;
   TalmekoTest::SetUp();
   InitMessageTexts();
+  InitGridLayouts();
   fakes.plug();
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/debuglines.h"
 #include "core/messages.h"
+#include "core/screenlayout.h"
 #include "race/buttons.h"
 #include "race/carevent.h"
 #include "race/devices.h"
@@ -27,7 +28,7 @@ TEST_F(CarEventTest, LapsAddUpToTheRaceTimeAndKeepTheBestLap) {
   crossAfter(0.3, 1);  // first crossing: no lap
   EXPECT_EQ(lane(1).iLaps, 0);
   EXPECT_TRUE(lane(1).bStarted);
-  EXPECT_EQ(GridCell(1, GridCol::Laps).sText, "--");
+  EXPECT_EQ(GridCell(1, gGridColumns.iColLaps).sText, "--");
   EXPECT_TRUE(fakes.screen.inGrid.empty());
 
   crossAfter(10.2, 1);  // lap 1 runs from the release
@@ -337,7 +338,7 @@ TEST_F(CarEventTest, APitInputNeverCountsALap) {
   startAndRelease();
   crossAfter(0.5, 3);  // lane 1's pit input: not its first crossing
   EXPECT_FALSE(lane(1).bStarted);
-  EXPECT_EQ(GridCell(1, GridCol::Laps).sText, "--");
+  EXPECT_EQ(GridCell(1, gGridColumns.iColLaps).sText, "--");
   crossAfter(0.5, 1);
   crossAfter(5, 3);
   EXPECT_EQ(lane(1).iLaps, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/screenlayout.h"
 #include "race/buttons.h"
 #include "race/devices.h"
 #include "race/model.h"
@@ -49,7 +50,7 @@ TEST_F(FinishTest, LapRaceOnTheGridEndsWhenEveryLaneHasFinished) {
   EXPECT_EQ(MainModel().PicPlatz[1].iPicture, 8);
   EXPECT_TRUE(MainModel().PicPlatz[1].bVisible);
   EXPECT_FALSE(MainModel().PicPlatz[2].bVisible);
-  EXPECT_TRUE(fakes.log.has("PicPLATZGridSetzen(1,col0,1)"));
+  EXPECT_TRUE(fakes.log.has(QStringLiteral("PicPLATZGridSetzen(1,%1,1)").arg(gGridColumns.iColLane)));
   EXPECT_TRUE(fakes.log.has("AgentSpeak(Anna im Ziel. Auf Platz 1,,false,false)"));
   EXPECT_EQ(sound->played, QStringList{sounds::kRaceEnd});
   EXPECT_TRUE(s().bRaceReleased);
