@@ -2,6 +2,7 @@
 // Shared records of the timing hardware that the settings file fills at start-up: the
 // light-barrier decoder's limits, the USB timing box and the digital control unit. The
 // timing interfaces and the control-unit link give the fields their meaning.
+#include <QString>
 #include <array>
 #include <cstdint>
 
@@ -16,6 +17,14 @@ struct UsbBoxRecord {
   int16_t iHardwareKind = 0;    // -1 not identified, 0 and 1 USB box generations, 2 microcontroller box
   bool bTrafficLight = false;   // the box drives start-light lamps
   bool bNoRC2Long = false;      // a long button press does not stop the race
+  // Set by the link while the program runs.
+  bool bAlive = false;         // the box answered its handshake; commands go out only while set
+  QString sVersion;
+  QString sTypeName;
+  int16_t iOutputCount = 0;    // outputs that output 0 (all) addresses
+  int16_t iStartLampBase = 0;  // lamp k of the countdown is output iStartLampBase - k
+  std::array<QString, 5> aModeNames;
+  bool bIOTest = false;
 };
 
 struct ControlUnitRecord {
@@ -23,6 +32,19 @@ struct ControlUnitRecord {
   bool bCuDialog = false;       // show the control-unit dialog by itself
   bool bTankReset = false;      // the stop of a race resets the unit (without position tower)
   bool bPositionTower = false;  // a position tower is connected
+  // Set by the link while the program runs.
+  bool bRaceActive = false;  // a race was started from the unit's start light
+  bool bPaused = false;      // the unit paused the race
+  int32_t lTankMode = 0;     // 0 off, 1 normal, 2 real; the engine's fuel model runs only at 0
+  std::array<QString, 3> aTankModeTexts;
+  std::array<double, 9> aFuel{};
+  int16_t iVirtualTankFactor = 0;
+  std::array<int16_t, 9> aRefuelCount{};
+  std::array<int16_t, 9> aLastFuel{};
+  std::array<int16_t, 9> aTankState{};
+  std::array<bool, 9> aPitStopAnnounced{};
+  std::array<QString, 3> aDeviceNames;
+  int16_t iTankSliderValue = 0;
 };
 
 // Element 0 holds the limits every lane uses; 1..8 are the lanes' own copies.

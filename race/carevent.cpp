@@ -7,7 +7,7 @@
 #include "core/settings.h"
 #include "core/sounds.h"
 #include "race/buttons.h"
-#include "race/devices.h"
+#include "core/hardware.h"
 #include "race/finish.h"
 #include "race/lanes.h"
 #include "race/model.h"
@@ -250,7 +250,7 @@ void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt) {
         if (lane == 1) Timing().BahnStromSpur1(true);
         if (lane == 2) Timing().BahnStromSpur2(true);
       }
-      if (gUsbBoxState[1].bAlive && s.iComPort2Mode == 10 && !cut) {
+      if (gUsbBox[1].bAlive && s.iComPort2Mode == 10 && !cut) {
         cut = true;
         Timing().SetUsbOutput(lane, true);
       }

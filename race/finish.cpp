@@ -4,7 +4,7 @@
 #include "core/settings.h"
 #include "core/sounds.h"
 #include "race/buttons.h"
-#include "race/devices.h"
+#include "core/hardware.h"
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/pitstop.h"
@@ -142,6 +142,6 @@ void AfterAcceptedLap(int16_t lane, bool stopSpeech, bool recordSound) {
       if (lane == 1) Timing().BahnStromSpur1(true);
       if (lane == 2) Timing().BahnStromSpur2(true);
     }
-    if (gUsbBoxState[1].bAlive && s.iComPort2Mode == 10) Timing().SetUsbOutput(lane, true);
+    if (gUsbBox[1].bAlive && s.iComPort2Mode == 10) Timing().SetUsbOutput(lane, true);
   }
 }

@@ -1,6 +1,6 @@
 #include "race/state.h"
 
-#include "race/devices.h"
+#include "core/hardware.h"
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/services.h"
@@ -43,7 +43,6 @@ void ResetRaceState() {
 
 void ResetRaceEngine() {
   ResetLanes();
-  ResetDevices();
   ResetRaceState();
   ResetMainModel();
   ResetRaceServices();

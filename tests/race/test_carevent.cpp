@@ -6,7 +6,7 @@
 #include "core/screenlayout.h"
 #include "race/buttons.h"
 #include "race/carevent.h"
-#include "race/devices.h"
+#include "core/hardware.h"
 #include "race/model.h"
 #include "race/state.h"
 #include "tests/race/racetest.h"
@@ -185,7 +185,7 @@ TEST_F(CarEventTest, FalseStartWithPowerCutCutsTheLaneInsteadOfStopping) {
     s().tTrackPower = TrackPowerSettingsRecord{};
     s().tTrackPower.bFalseStartPowerCut = true;
     s().iComPort2Mode = c.portMode;
-    gUsbBoxState[1].bAlive = c.boxAlive;
+    gUsbBox[1].bAlive = c.boxAlive;
     fakes.log.clear();
     start();
     cross(c.lane);

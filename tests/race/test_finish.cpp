@@ -2,7 +2,7 @@
 
 #include "core/screenlayout.h"
 #include "race/buttons.h"
-#include "race/devices.h"
+#include "core/hardware.h"
 #include "race/model.h"
 #include "race/state.h"
 #include "tests/race/racetest.h"
@@ -205,7 +205,7 @@ TEST_F(FinishTest, AFinishedLaneLosesItsPowerWhenSoSet) {
     setUpRace(3, 1);
     s().tTrackPower.bPowerOffAtFinish = true;
     s().iComPort2Mode = c.portMode;
-    gUsbBoxState[1].bAlive = c.boxAlive;
+    gUsbBox[1].bAlive = c.boxAlive;
     startAndRelease();
     firstCrossings();
     fakes.log.clear();
