@@ -1,7 +1,29 @@
 #pragma once
-// The Start, button 0 of the function buttons.
+// The Start, button 0 of the function buttons: the lanes reset for a new race, the start
+// light's countdown, the random release and the simulation of lap events.
+#include "core/clock.h"
 
 // Prepares a race and starts its countdown (or, in training and qualifying, sets the lap
 // starts at once). False when Start refused, so the button procedure skips its closing step.
-// Sets gRaceArmed once the refusals are passed.
+// Sets gRaceArmed once the refusals are passed. A failure is thrown to the button procedure,
+// which logs it.
 bool CmdF_Start();
+
+// The main window's timers of the start sequence. Timer1 lights the next lamp every 999 ms;
+// TimerZufallAmpel releases the race (the control unit's lights-out arms it with 10 ms);
+// TimerSimulation raises a lap event on a random lane while the simulation setting is on.
+ProgramTimer& Timer1();
+ProgramTimer& TimerZufallAmpel();
+ProgramTimer& TimerSimulation();
+
+// Their ticks.
+void Timer1_Timer();
+void TimerZufallAmpel_Timer();
+void TimerSimulation_Timer();
+
+// For the stop: the countdown and the release timer off, the start-light window hidden.
+// (The simulation timer is the stop's own step.)
+void StopStartLight();
+
+// The timers back to their design state (off). Part of ResetRaceEngine.
+void ResetStartSequence();

@@ -3,7 +3,10 @@
 #include "core/hardware.h"
 #include "race/lanes.h"
 #include "race/model.h"
+#include "race/power.h"
+#include "race/raceclock.h"
 #include "race/services.h"
+#include "race/start.h"
 
 bool gTrainingMode = false;
 int16_t gTrainingEndKind = 0;
@@ -46,4 +49,7 @@ void ResetRaceEngine() {
   ResetRaceState();
   ResetMainModel();
   ResetRaceServices();
+  ResetStartSequence();
+  ResetRaceClock();
+  ResetTrackPower();
 }

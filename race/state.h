@@ -45,5 +45,6 @@ constexpr int32_t ReporterEventQualifying = 12;
 void ResetRaceState();
 
 // The whole race engine back to its program-start state: lanes, device records, the state
-// above, the main-window model and the plugged services. Test fixtures call it.
+// above, the main-window model, the plugged services and the engine's timers (off). Test
+// fixtures call it.
 void ResetRaceEngine();

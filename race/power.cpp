@@ -1,0 +1,153 @@
+#include "race/power.h"
+
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+#include "core/hardware.h"
+#include "core/settings.h"
+#include "race/carevent.h"
+#include "race/lanes.h"
+#include "race/model.h"
+#include "race/services.h"
+#include "race/trace.h"
+
+namespace {
+
+constexpr int kFinishCutDesignMs = 5000;
+
+struct PowerTimers {
+  std::array<std::unique_ptr<ProgramTimer>, kMaxLanes + 1> laneCut;  // 1..8
+  ProgramTimer finishCut{[] { TimerAbSchaltungZielTimer_Timer(); }};
+
+  PowerTimers() {
+    for (int i = 1; i <= kMaxLanes; ++i) {
+      const auto index = static_cast<int16_t>(i);
+      laneCut[i] = std::make_unique<ProgramTimer>([index] { TimerBahnStrom_Timer(index); });
+    }
+    reset();
+  }
+  void reset() {
+    for (int i = 1; i <= kMaxLanes; ++i) {
+      laneCut[i]->setEnabled(false);
+      laneCut[i]->setInterval(0);
+    }
+    finishCut.setEnabled(false);
+    finishCut.setInterval(kFinishCutDesignMs);
+  }
+};
+
+// The window's timers live as long as the program; never destroyed, so no timer outlives
+// the event loop's machinery at exit.
+PowerTimers& Timers() {
+  static PowerTimers* timers = new PowerTimers();
+  return *timers;
+}
+
+bool UsbBoxAnswers() { return gUsbBox[1].bAlive; }
+
+// Sets the check box as the procedures do: a change runs its click once more.
+void SetMasterSwitch(bool ticked) {
+  MainWindowModel& m = MainModel();
+  if (m.chkBSMaster == ticked) return;
+  m.chkBSMaster = ticked;
+  ModelChanged(ModelPart::PowerSwitch);
+  chkBSMaster_Click();
+}
+
+}  // namespace
+
+void chkBSMaster_Click() {
+  if (MainModel().chkBSMaster) {
+    BahnStromAN();
+  } else {
+    BahnStromAUS();
+  }
+}
+
+void BahnStromAN() {
+  if (Live().iComPort2Mode > 2) {
+    if (UsbBoxAnswers()) {
+      Timing().UsbAllLanesOff();
+    } else {
+      Timing().BahnStromSpur1(true);
+      Timing().BahnStromSpur2(true);
+    }
+  }
+  SetMasterSwitch(true);
+}
+
+void BahnStromAUS() {
+  if (Live().iComPort2Mode <= 2) return;
+  if (UsbBoxAnswers()) {
+    Timing().UsbAllLanesOn();
+  } else {
+    Timing().BahnStromSpur1(false);
+    Timing().BahnStromSpur2(false);
+  }
+  SetMasterSwitch(false);
+}
+
+void InitComPort2FKT() {
+  // A penalty timer left from one race must not fire in the next.
+  for (int i = 1; i <= kMaxLanes; ++i) Timers().laneCut[i]->setEnabled(false);
+
+  SettingsRecord& s = Live();
+  if (s.iComPort2Mode != 3 && s.iComPort2Mode != 10) return;
+  for (int lane = 1; lane <= LaneCount(); ++lane) {
+    try {
+      Timing().InitTimerBahnStrom(static_cast<int16_t>(lane), false, 0);
+    } catch (...) {
+    }
+    s.tTrackPower.aLanePowerCut[lane] = false;
+  }
+  s.tTrackPower.bPausePowerOff = false;
+}
+
+ProgramTimer& TimerBahnStrom(int16_t Index) {
+  if (Index < 1 || Index > kMaxLanes) throw std::out_of_range("TimerBahnStrom");
+  return *Timers().laneCut[Index];
+}
+
+void TimerBahnStrom_Timer(int16_t Index) {
+  try {
+    SettingsRecord& s = Live();
+    TimerBahnStrom(Index).setEnabled(false);
+    s.tTrackPower.aLanePowerCut[Index] = false;
+    if (s.iComPort2Mode == 3) {
+      if (Index == 1) Timing().BahnStromSpur1(false);
+      if (Index == 2) Timing().BahnStromSpur2(false);
+    }
+    if (s.iComPort2Mode == 10 && UsbBoxAnswers()) Timing().SetUsbOutput(Index, false);
+    // The lane's first crossing is taken now: its next one completes lap 1, timed from the
+    // release.
+    CarEvent(Index, 0);
+  } catch (...) {
+    LogCurrentException(QStringLiteral("TimerBahnStrom_Timer(%1)").arg(Index));
+  }
+}
+
+ProgramTimer& TimerAbSchaltungZielTimer() { return Timers().finishCut; }
+
+void TimerAbSchaltungZielTimer_Timer() {
+  TimerAbSchaltungZielTimer().setEnabled(false);
+  Live().tTrackPower.bFinishPowerOffRunning = false;
+  MainModel().lbl0.sCaption.clear();
+  ModelChanged(ModelPart::Label, 0);
+}
+
+void StartAfterFinishCut(int32_t lSeconds) {
+  Live().tTrackPower.bFinishPowerOffRunning = true;
+  if (lSeconds <= 0) {
+    TimerAbSchaltungZielTimer_Timer();
+    return;
+  }
+  ProgramTimer& t = TimerAbSchaltungZielTimer();
+  t.setInterval(static_cast<int>(std::min<int64_t>(static_cast<int64_t>(lSeconds) * 1000, std::numeric_limits<int>::max())));
+  t.setEnabled(true);
+}
+
+void ResetTrackPower() { Timers().reset(); }
