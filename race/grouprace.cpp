@@ -1,0 +1,133 @@
+#include "race/grouprace.h"
+
+#include <QString>
+
+#include "core/hardware.h"
+#include "core/msgbox2.h"
+#include "core/paths.h"
+#include "core/prompt.h"
+#include "core/settings.h"
+#include "race/lanes.h"
+#include "race/model.h"
+#include "race/modes.h"
+#include "race/services.h"
+
+namespace {
+
+bool Active(int lane) { return !gLanes[lane].bInactive; }
+
+// What moves from lane `from` to lane `to`.
+void Move(int from, int to, bool withTimes) {
+  if (withTimes) {
+    gLanes[to] = gLanes[from];
+  } else {
+    gLanes[to].sDriverName = gLanes[from].sDriverName;
+    gLanes[to].sDriverPicture = gLanes[from].sDriverPicture;
+  }
+}
+
+// Cars move when the lap source tells cars apart by their ID; otherwise the drivers do.
+QString ChangeRequest() {
+  const int16_t usbMode = gUsbBox[1].iMode;
+  if (Live().iSensorMode > 0 || (usbMode >= 1 && usbMode <= 3)) {
+    return QStringLiteral("Bitte, Autos wechseln!");
+  }
+  return QStringLiteral("Bitte, Spuren wechseln!");
+}
+
+}  // namespace
+
+bool SpurWechsel(bool bMitZeiten) {
+  const int n = LaneCount();
+  int first = 0;
+  for (int lane = 1; lane <= n; ++lane) {
+    if (Active(lane)) {
+      first = lane;
+      break;
+    }
+  }
+  // Element 0 is the scratch slot; with no active lane nothing moves at all.
+  if (first > 0) {
+    Move(first, 0, bMitZeiten);
+    int last = 0;
+    int k = first;
+    while (k <= n - 1) {
+      int next = 0;
+      for (int j = k + 1; j <= n; ++j) {
+        if (Active(j)) {
+          next = j;
+          break;
+        }
+      }
+      if (next == 0) break;
+      Move(next, k, bMitZeiten);
+      last = next;
+      k = next;
+    }
+    if (last > 0) Move(0, last, bMitZeiten);
+  }
+
+  RaceScreen& screen = Screen();
+  screen.initPlayer();
+  if (bMitZeiten) {
+    for (int lane = 1; lane <= n; ++lane) {
+      LaneRecord& l = gLanes[lane];
+      screen.InGrid(static_cast<int16_t>(lane), l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime,
+                    l.dLapSpeed, true);
+    }
+    screen.GAPAnzeigen();
+  }
+  return false;
+}
+
+void GruppenRennenReset() {
+  Live().iGroupRunsLeft = 0;
+  for (int lane = 1; lane <= LaneCount(); ++lane) {
+    gLanes[lane].dTotalTime = 0;
+    gLanes[lane].iLaps = 0;
+  }
+  MainWindowModel& m = MainModel();
+  for (int i : {0, 1, 3, 4, 5, 6}) m.CmdF[i].bEnabled = true;
+  m.CmdF[2].bEnabled = false;
+  ModelChanged(ModelPart::FunctionButton, -1);
+}
+
+void GruppenRennenStart() {
+  SettingsRecord& s = Live();
+  if (s.iRaceMode != kModeGroupRace) return;
+  const int n = LaneCount();
+  for (int lane = 1; lane <= n; ++lane) {
+    double speed = 0;
+    Screen().InGrid(static_cast<int16_t>(lane), gLanes[lane].iLaps, 0, 0, gLanes[lane].dTotalTime,
+                    speed, true);
+  }
+  if (s.iGroupRunsLeft == 0) s.iGroupRunsLeft = static_cast<int16_t>(n);
+  ButtonState& mode = MainModel().CmdF[6];
+  mode.sCaption = mode.sTag + QStringLiteral("\r\n") + QString::number(n - s.iGroupRunsLeft + 1) +
+                  QStringLiteral(" / ") + QString::number(n);
+  ModelChanged(ModelPart::FunctionButton, 6);
+}
+
+void GruppenRennenNachLauf(bool bCountdownStop) {
+  SettingsRecord& s = Live();
+  if (s.iRaceMode != kModeGroupRace || bCountdownStop) return;
+  if (s.iGroupRunsLeft < 2) {
+    MsgBox2(QStringLiteral("Das Gruppenrennen ist fertig!"), 0, ProgramFileName());
+    GruppenRennenReset();
+    return;
+  }
+  --s.iGroupRunsLeft;
+  const int n = LaneCount();
+  MsgBox2(ChangeRequest() + QStringLiteral("\r\nDurchlauf ") + QString::number(n - s.iGroupRunsLeft) +
+              QStringLiteral(" von ") + QString::number(n) + QStringLiteral(" ist beendet!"),
+          0, ProgramFileName());
+  SpurWechsel(true);
+}
+
+void GruppenRennenResetFrage() {
+  const SettingsRecord& s = Live();
+  if (s.iRaceMode != kModeGroupRace || s.iGroupRunsLeft <= 0) return;
+  if (MsgBox(QStringLiteral(" Gruppenrennen zurücksetzten ?"), vb::YesNo | vb::Question) == vb::Yes) {
+    GruppenRennenReset();
+  }
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The simple group race (mode 3): a race in as many runs as lanes; after each run the drivers
+// move on by one active lane, so that every driver drives every lane. Laps and times add up
+// over the runs (Start keeps them in this mode, and a driver's record moves with the driver).
+#include <cstdint>
+
+// Rotates the active lanes (1..iLaneCount, not deactivated): the lowest receives the data of
+// the next active one, and so on, and the highest receives that of the lowest. With
+// bMitZeiten the whole lane records move, otherwise only driver names and pictures. Then
+// the roster (and with times every lane's row and the gap panel) is redrawn and every
+// lane's track power is reset. The result is always false.
+bool SpurWechsel(bool bMitZeiten);
+
+// Ends the group race: no runs left, every lane's laps and total time 0, the function
+// buttons back to their state between races.
+void GruppenRennenReset();
+
+// Start, in mode 3 (once the lanes are reset): every lane's row shows what it carries over,
+// a new group race begins when none is under way, and the mode button shows the run.
+void GruppenRennenStart();
+
+// The stop, after its clean-up: in mode 3, unless the stop came during the countdown, the
+// run counts. After the last run the group race is over ("Das Gruppenrennen ist fertig!")
+// and reset; after any other run the user is told to change lanes or cars and the whole
+// lane records rotate. Does nothing in other modes.
+void GruppenRennenNachLauf(bool bCountdownStop);
+
+// The mode button, after the mode window has closed: in mode 3 with runs left the user is
+// asked whether the group race is to be reset.
+void GruppenRennenResetFrage();

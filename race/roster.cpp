@@ -1,0 +1,60 @@
+#include "race/roster.h"
+
+#include "core/screenlayout.h"
+#include "core/settings.h"
+#include "race/lanes.h"
+#include "race/model.h"
+#include "race/services.h"
+
+namespace {
+bool IsLane(int16_t index) { return index >= 1 && index <= kMaxLanes; }
+bool TwoLaneScreen() { return Live().iDisplayType == 0; }
+}  // namespace
+
+void SetDriverName(int16_t Index, const QString& sName, int32_t iIDNUM, int16_t iTotalRound) {
+  if (!IsLane(Index)) return;
+  LaneRecord& l = gLanes[Index];
+  l.sDriverName = sName;
+  l.lDriverIdNum = iIDNUM;
+  if (TwoLaneScreen()) {
+    // The two-lane screen has driver buttons for lanes 1 and 2 only.
+    MainWindowModel& m = MainModel();
+    if (Index < static_cast<int16_t>(m.CmdCaption.size())) {
+      m.CmdCaption[Index] = sName;
+      ModelChanged(ModelPart::DriverButton, Index);
+    }
+    return;
+  }
+  GridCell(Index, gGridColumns.iColName).sText = l.sDriverName;
+  ModelChanged(ModelPart::GridCell, Index);
+  l.iDriverTotalLaps = iTotalRound > 0 ? iTotalRound : 0;
+  Screen().MSChartSetName_Color(Index, l.sDriverName, l.lBackColor);
+  Screen().FahrerBildZuweisung(Index);
+}
+
+void SetCarName(int16_t Index, const QString& sName, int32_t iIDNUM) {
+  if (!IsLane(Index)) return;
+  LaneRecord& l = gLanes[Index];
+  l.sCarName = sName;
+  l.lCarIdNum = iIDNUM;
+  if (TwoLaneScreen()) return;  // it shows no car
+  GridCell(Index, gGridColumns.iColCar).sText = l.sCarName;
+  ModelChanged(ModelPart::GridCell, Index);
+  Screen().CarBildZuweisung(Index);
+}
+
+void mnuAktiv_Click(int16_t Index) {
+  if (IsLane(Index)) {
+    LaneRecord& l = gLanes[Index];
+    MainWindowModel& m = MainModel();
+    l.bInactive = !l.bInactive;
+    m.mnuAktivChecked[Index] = !l.bInactive;
+    GridCell(Index, gGridColumns.iColName).bStrikeThrough = l.bInactive;
+    GridCell(Index, gGridColumns.iColLane).bStrikeThrough = l.bInactive;
+    ModelChanged(ModelPart::LaneMenu, Index);
+    ModelChanged(ModelPart::GridCell, Index);
+  }
+  Screen().InitGridMorePlayerResize();
+  Screen().InitChart();
+  Screen().TimeGridResize_Set();
+}

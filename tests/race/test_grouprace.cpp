@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "core/hardware.h"
+#include "core/msgbox2.h"
+#include "core/prompt.h"
+#include "race/grouprace.h"
+#include "race/model.h"
+#include "race/modes.h"
+#include "tests/race/racetest.h"
+
+namespace {
+
+class GroupRaceTest : public RaceTest {
+ protected:
+  QStringList names(int lanes) {
+    QStringList out;
+    for (int i = 1; i <= lanes; ++i) out << lane(i).sDriverName;
+    return out;
+  }
+  void setNames(const QStringList& list) {
+    for (int i = 0; i < list.size(); ++i) lane(i + 1).sDriverName = list[i];
+  }
+
+  // Start in the group race: the lanes reset as Start resets them, but the totals (and in a
+  // time race the laps) carried over; the group race's part of Start; the release.
+  void startRun() {
+    std::array<double, kMaxLanes + 1> totals{};
+    std::array<int16_t, kMaxLanes + 1> laps{};
+    for (int i = 1; i <= kMaxLanes; ++i) {
+      totals[i] = lane(i).dTotalTime;
+      laps[i] = lane(i).iLaps;
+    }
+    start();
+    for (int i = 1; i <= kMaxLanes; ++i) {
+      lane(i).dTotalTime = totals[i];
+      if (s().iRaceType == 1) lane(i).iLaps = laps[i];
+    }
+    GruppenRennenStart();
+    release();
+  }
+  // Every active lane crosses once, then drives its laps: a lap on lane k takes 10 + k s.
+  void driveRun() {
+    for (int i = 1; i <= s().iLaneCount; ++i) cross(i);
+    const Ticks from = now();
+    for (int lap = 1; lap <= s().iRaceLaps; ++lap) {
+      for (int i = 1; i <= s().iLaneCount; ++i) {
+        if (lane(i).bInactive) continue;
+        const Ticks due = from + SecondsToTicks(lap * 20.0 + i);
+        time->advance(due - now());
+        cross(i);
+      }
+    }
+  }
+  // The group race's part of the stop, after a counted run.
+  void afterRun() { GruppenRennenNachLauf(false); }
+
+  const PromptRequest& lastMessage() { return prompts->asked().back(); }
+};
+
+TEST_F(GroupRaceTest, RotationMovesEveryDriverDownOneActiveLane) {
+  struct Case {
+    const char* name;
+    int lanes;
+    std::vector<int> inactive;
+    QStringList before, after;
+  };
+  const Case cases[] = {
+      {"four active lanes", 4, {}, {"A", "B", "C", "D"}, {"B", "C", "D", "A"}},
+      {"lane 2 inactive", 4, {2}, {"A", "x", "C", "D"}, {"C", "x", "D", "A"}},
+      {"two lanes", 2, {}, {"A", "B"}, {"B", "A"}},
+      {"lanes 1 and 4 inactive", 4, {1, 4}, {"w", "B", "C", "z"}, {"w", "C", "B", "z"}},
+      {"a single active lane", 3, {1, 3}, {"w", "B", "z"}, {"w", "B", "z"}},
+      {"no active lane", 2, {1, 2}, {"w", "z"}, {"w", "z"}},
+      {"lanes above the lane count stay", 3, {}, {"A", "B", "C", "D"}, {"B", "C", "A", "D"}},
+  };
+  for (const Case& c : cases) {
+    for (bool withTimes : {false, true}) {
+      SCOPED_TRACE(QStringLiteral("%1, with times %2").arg(c.name).arg(withTimes).toStdString());
+      for (int i = 1; i <= kMaxLanes; ++i) lane(i).bInactive = false;
+      s().iLaneCount = static_cast<int16_t>(c.lanes);
+      for (int i : c.inactive) lane(i).bInactive = true;
+      setNames(c.before);
+      EXPECT_FALSE(SpurWechsel(withTimes));
+      EXPECT_EQ(names(static_cast<int>(c.before.size())), c.after);
+      for (int i : c.inactive) EXPECT_TRUE(lane(i).bInactive) << i;
+    }
+  }
+}
+
+TEST_F(GroupRaceTest, WithTimesTheWholeRecordMovesWithoutOnlyNameAndPicture) {
+  s().iLaneCount = 3;
+  lane(2).bInactive = true;
+  for (int i = 1; i <= 3; ++i) {
+    LaneRecord& l = lane(i);
+    l.sDriverName = QStringLiteral("Fahrer %1").arg(i);
+    l.sDriverPicture = QStringLiteral("f%1.jpg").arg(i);
+    l.lDriverIdNum = 10 + i;
+    l.sCarName = QStringLiteral("Auto %1").arg(i);
+    l.lBackColor = 100 + i;
+    l.lForeColor = 200 + i;
+    l.iLaps = static_cast<int16_t>(i);
+    l.dTotalTime = 30.5 * i;
+    l.dBestLap = 9 + i;
+    l.dLapSpeed = 50 + i;
+    l.dLapStart = 7000 + i;
+  }
+  const LaneRecord lane2 = lane(2);
+
+  SpurWechsel(false);
+  EXPECT_EQ(lane(1).sDriverName, "Fahrer 3");
+  EXPECT_EQ(lane(1).sDriverPicture, "f3.jpg");
+  EXPECT_EQ(lane(3).sDriverName, "Fahrer 1");
+  EXPECT_EQ(lane(3).sDriverPicture, "f1.jpg");
+  EXPECT_EQ(lane(1).lDriverIdNum, 11);  // the register row stays with the lane
+  EXPECT_EQ(lane(1).sCarName, "Auto 1");
+  EXPECT_EQ(lane(1).iLaps, 1);
+  EXPECT_EQ(lane(1).lBackColor, 101);
+  EXPECT_EQ(fakes.log.lines, QStringList{"initPlayer()"});
+
+  setNames({"Fahrer 1", "Fahrer 2", "Fahrer 3"});
+  lane(1).sDriverPicture = "f1.jpg";
+  lane(3).sDriverPicture = "f3.jpg";
+  fakes.log.clear();
+  SpurWechsel(true);
+  EXPECT_EQ(lane(1).sDriverName, "Fahrer 3");
+  EXPECT_EQ(lane(1).lDriverIdNum, 13);
+  EXPECT_EQ(lane(1).sCarName, "Auto 3");
+  EXPECT_EQ(lane(1).lBackColor, 103);
+  EXPECT_EQ(lane(1).lForeColor, 203);
+  EXPECT_EQ(lane(1).iLaps, 3);
+  EXPECT_EQ(lane(1).dTotalTime, 91.5);
+  EXPECT_EQ(lane(1).dBestLap, 12);
+  EXPECT_EQ(lane(1).dLapStart, 7003);  // a running lap goes on on the new lane
+  EXPECT_EQ(lane(3).sDriverName, "Fahrer 1");
+  EXPECT_EQ(lane(3).iLaps, 1);
+  EXPECT_EQ(lane(3).dTotalTime, 30.5);
+  EXPECT_EQ(lane(2).sDriverName, lane2.sDriverName);
+  EXPECT_EQ(lane(2).dTotalTime, lane2.dTotalTime);
+  EXPECT_EQ(fakes.log.lines, (QStringList{"initPlayer()", "InGrid(1,3,0,12,91.5,53,true)",
+                                          "InGrid(2,2,0,11,61,52,true)", "InGrid(3,1,0,10,30.5,51,true)",
+                                          "GAPAnzeigen()"}));
+}
+
+TEST_F(GroupRaceTest, ThreeLanesRunThreeRunsAndEveryDriverDrivesEveryLane) {
+  setUpRace(3, 2);
+  s().iRaceMode = kModeGroupRace;
+  const QStringList expectedNames[] = {{"Anna", "Ben", "Cleo"}, {"Ben", "Cleo", "Anna"}, {"Cleo", "Anna", "Ben"}};
+  QMap<QString, double> totals;
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    fakes.screen.inGrid.clear();
+    startRun();
+    EXPECT_EQ(s().iGroupRunsLeft, 4 - run);
+    EXPECT_EQ(MainModel().CmdF[6].sCaption, QStringLiteral("Modus (F8)\r\n%1 / 3").arg(run));
+    ASSERT_GE(fakes.screen.inGrid.size(), 3u);
+    for (int i = 1; i <= 3; ++i) {
+      const auto& call = fakes.screen.inGrid[static_cast<size_t>(i - 1)];
+      EXPECT_EQ(call.lane, i);
+      EXPECT_EQ(call.total, lane(i).dTotalTime);
+      EXPECT_TRUE(call.redrawOnly);
+    }
+    EXPECT_EQ(names(3), expectedNames[run - 1]);
+
+    driveRun();
+    EXPECT_FALSE(s().bRaceReleased);  // the race ended and stopped itself
+    for (int i = 1; i <= 3; ++i) {
+      totals[lane(i).sDriverName] += 2 * 20.0 + i;  // lap 1 from the release, lap 2 20 s
+      EXPECT_NEAR(lane(i).dTotalTime, totals[lane(i).sDriverName], 1e-9) << i;
+    }
+    prompts->clear();
+    afterRun();
+    ASSERT_EQ(prompts->asked().size(), 1u);
+    EXPECT_EQ(lastMessage().kind, PromptKind::MsgBox2);
+    EXPECT_EQ(lastMessage().style, 0);
+    EXPECT_EQ(lastMessage().title, "talmeko");
+    if (run < 3) {
+      EXPECT_EQ(lastMessage().text, QStringLiteral("Bitte, Spuren wechseln!\r\nDurchlauf %1 von 3 ist beendet!").arg(run));
+      EXPECT_EQ(s().iGroupRunsLeft, 3 - run);
+    }
+  }
+  EXPECT_EQ(lastMessage().text, "Das Gruppenrennen ist fertig!");
+  EXPECT_EQ(s().iGroupRunsLeft, 0);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(lane(i).dTotalTime, 0) << i;
+    EXPECT_EQ(lane(i).iLaps, 0) << i;
+  }
+  // Every driver drove lanes 1, 2 and 3: (20+20+1) + (20+20+2) + (20+20+3).
+  for (const char* driver : {"Anna", "Ben", "Cleo"}) EXPECT_EQ(totals[driver], 126) << driver;
+
+  // The next Start begins a new group race.
+  startRun();
+  EXPECT_EQ(s().iGroupRunsLeft, 3);
+  EXPECT_EQ(MainModel().CmdF[6].sCaption, "Modus (F8)\r\n1 / 3");
+}
+
+TEST_F(GroupRaceTest, AnInactiveLaneKeepsItsDriverAndTheRunsStillNumberTheLanes) {
+  setUpRace(4, 1);
+  s().iRaceMode = kModeGroupRace;
+  lane(2).bInactive = true;
+  lane(2).sDriverName = "x";
+  const QStringList expectedNames[] = {
+      {"Anna", "x", "Cleo", "Dirk"}, {"Cleo", "x", "Dirk", "Anna"}, {"Dirk", "x", "Anna", "Cleo"},
+      {"Anna", "x", "Cleo", "Dirk"}};
+  for (int run = 1; run <= 4; ++run) {
+    SCOPED_TRACE(run);
+    startRun();
+    EXPECT_EQ(MainModel().CmdF[6].sCaption, QStringLiteral("Modus (F8)\r\n%1 / 4").arg(run));
+    EXPECT_EQ(names(4), expectedNames[run - 1]);
+    EXPECT_TRUE(lane(2).bFinished);
+    driveRun();
+    EXPECT_FALSE(s().bRaceReleased);
+    EXPECT_EQ(lane(2).iLaps, 0);
+    afterRun();
+    EXPECT_EQ(lastMessage().text,
+              run < 4 ? QStringLiteral("Bitte, Spuren wechseln!\r\nDurchlauf %1 von 4 ist beendet!").arg(run)
+                      : QStringLiteral("Das Gruppenrennen ist fertig!"));
+  }
+  EXPECT_EQ(prompts->asked().size(), 4u);
+  EXPECT_EQ(s().iGroupRunsLeft, 0);
+}
+
+TEST_F(GroupRaceTest, CarsChangeWhenTheLapSourceTellsCarsApart) {
+  const struct {
+    int16_t sensorMode, usbMode;
+    const char* request;
+  } cases[] = {{0, 0, "Bitte, Spuren wechseln!"}, {1, 0, "Bitte, Autos wechseln!"},
+               {5, 0, "Bitte, Autos wechseln!"},  {0, 1, "Bitte, Autos wechseln!"},
+               {0, 3, "Bitte, Autos wechseln!"},  {0, 4, "Bitte, Spuren wechseln!"}};
+  setUpRace(2);
+  s().iRaceMode = kModeGroupRace;
+  for (const auto& c : cases) {
+    s().iSensorMode = c.sensorMode;
+    gUsbBox[1].iMode = c.usbMode;
+    s().iGroupRunsLeft = 2;
+    afterRun();
+    EXPECT_EQ(lastMessage().text, QString::fromUtf8(c.request) + "\r\nDurchlauf 1 von 2 ist beendet!")
+        << c.sensorMode << " " << c.usbMode;
+  }
+}
+
+TEST_F(GroupRaceTest, OnlyACountedRunOfAGroupRaceMovesOn) {
+  setUpRace(3);
+  s().iRaceMode = kModeGroupRace;
+  s().iGroupRunsLeft = 3;
+  GruppenRennenNachLauf(true);  // stopped during the countdown
+  for (int16_t mode : {kModeNormal, kModeTraining, kModeQualifying, kModeCompetition}) {
+    s().iRaceMode = mode;
+    GruppenRennenNachLauf(false);
+  }
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(s().iGroupRunsLeft, 3);
+  EXPECT_EQ(names(3), (QStringList{"Anna", "Ben", "Cleo"}));
+  EXPECT_TRUE(fakes.log.lines.isEmpty());
+
+  // Start outside the group race leaves the mode button alone.
+  GruppenRennenStart();
+  EXPECT_EQ(MainModel().CmdF[6].sCaption, "Modus (F8)");
+}
+
+TEST_F(GroupRaceTest, ResetEndsTheGroupRaceAndTheModeButtonAsksFirst) {
+  setUpRace(3);
+  lane(4).dTotalTime = 5;
+  for (int i = 1; i <= 3; ++i) {
+    lane(i).dTotalTime = 40;
+    lane(i).iLaps = 4;
+  }
+  MainModel().CmdF[0].bEnabled = false;
+  MainModel().CmdF[2].bEnabled = true;
+  s().iGroupRunsLeft = 2;
+
+  // Not asked outside the group race.
+  GruppenRennenResetFrage();
+  EXPECT_TRUE(prompts->asked().empty());
+
+  s().iRaceMode = kModeGroupRace;
+  prompts->answer(vb::No);
+  GruppenRennenResetFrage();
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(lastMessage().kind, PromptKind::MsgBox);
+  EXPECT_EQ(lastMessage().text, QStringLiteral(" Gruppenrennen zurücksetzten ?"));
+  EXPECT_EQ(lastMessage().style, vb::YesNo | vb::Question);
+  EXPECT_EQ(s().iGroupRunsLeft, 2);
+  EXPECT_EQ(lane(1).iLaps, 4);
+
+  prompts->answer(vb::Yes);
+  GruppenRennenResetFrage();
+  EXPECT_EQ(s().iGroupRunsLeft, 0);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(lane(i).dTotalTime, 0);
+    EXPECT_EQ(lane(i).iLaps, 0);
+  }
+  EXPECT_EQ(lane(4).dTotalTime, 5);
+  for (int b : {0, 1, 3, 4, 5, 6}) EXPECT_TRUE(MainModel().CmdF[b].bEnabled) << b;
+  EXPECT_FALSE(MainModel().CmdF[2].bEnabled);
+
+  // No runs left: nothing to ask.
+  GruppenRennenResetFrage();
+  EXPECT_EQ(prompts->asked().size(), 2u);
+}
+
+}  // namespace

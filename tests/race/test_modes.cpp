@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <algorithm>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "core/prompt.h"
+#include "race/buttons.h"
+#include "race/modes.h"
+#include "race/modewindow.h"
+#include "race/state.h"
+#include "tests/race/racetest.h"
+
+namespace {
+
+const QString kLeaveNormal = QStringLiteral("Aktueller Rennmodus 'normales Rennen ' beenden?\r\n");
+const QString kLeaveTraining = QStringLiteral("Aktueller Rennmodus 'Training' beenden?\r\n");
+
+class ModesTest : public RaceTest {
+ protected:
+  void SetUp() override {
+    RaceTest::SetUp();
+    setUpRace(3, 20);
+    // A normal race of 20 laps with settings of every kind.
+    s().iRaceType = 0;
+    s().dRaceDuration = 180;
+    s().bBestLapRanking = false;
+    s().dTrackRecord = 9.5;
+    s().sTrackRecordHolder = QStringLiteral("Vera");
+    s().aSounds[7].sFile = QStringLiteral("ampel.wav");
+    s().tPitStop.dRefuelRate = 2.5;
+    s().tTrackPower.aLanePowerCut[2] = true;
+  }
+
+  // The mode window as it opens, with the mode chosen.
+  ModeWindowValues window(int mode) {
+    ModeWindowValues v = ModeWindowLoad();
+    v.iMode = mode;
+    return v;
+  }
+  // "&Ok" with the mode chosen and Yes (or No) to the question.
+  void choose(int mode, int answer = vb::Yes) {
+    prompts->answer(answer);
+    ModeWindowOk(window(mode));
+  }
+  ModeWindowValues limitedTraining(const QString& limit, bool byTime) {
+    ModeWindowValues v = window(kModeTraining);
+    v.bTrainingLimited = true;
+    v.bTrainingByTime = byTime;
+    v.sTrainingLimit = limit;
+    return v;
+  }
+
+  struct Snapshot {
+    int16_t iRaceType, iRaceLaps, iRaceMode;
+    double dRaceDuration, dTrackRecord, dDeadTime, dRefuelRate;
+    bool bBestLapRanking, bLanePowerCut2;
+    QString sTrackRecordHolder, sSound7, sModeText;
+  };
+  Snapshot snapshot() {
+    const SettingsRecord& r = s();
+    return {r.iRaceType, r.iRaceLaps, r.iRaceMode, r.dRaceDuration, r.dTrackRecord, r.dDeadTime,
+            r.tPitStop.dRefuelRate, r.bBestLapRanking, r.tTrackPower.aLanePowerCut[2],
+            r.sTrackRecordHolder, r.aSounds[7].sFile, r.sModeText};
+  }
+  void expectSettings(const Snapshot& e) {
+    const Snapshot a = snapshot();
+    EXPECT_EQ(a.iRaceType, e.iRaceType);
+    EXPECT_EQ(a.iRaceLaps, e.iRaceLaps);
+    EXPECT_EQ(a.iRaceMode, e.iRaceMode);
+    EXPECT_EQ(a.dRaceDuration, e.dRaceDuration);
+    EXPECT_EQ(a.dTrackRecord, e.dTrackRecord);
+    EXPECT_EQ(a.dDeadTime, e.dDeadTime);
+    EXPECT_EQ(a.dRefuelRate, e.dRefuelRate);
+    EXPECT_EQ(a.bBestLapRanking, e.bBestLapRanking);
+    EXPECT_EQ(a.bLanePowerCut2, e.bLanePowerCut2);
+    EXPECT_EQ(a.sTrackRecordHolder, e.sTrackRecordHolder);
+    EXPECT_EQ(a.sSound7, e.sSound7);
+  }
+  // Each lane drives the laps of the given seconds (lane 1 the first list); the crossings
+  // come in time order.
+  void drive(const std::vector<std::vector<double>>& laps) {
+    std::vector<size_t> done(laps.size(), 0);
+    for (;;) {
+      int next = 0;
+      Ticks due = 0;
+      for (size_t i = 0; i < laps.size(); ++i) {
+        if (done[i] >= laps[i].size()) continue;
+        const int n = static_cast<int>(i) + 1;
+        const Ticks at = lane(n).dLapStart + SecondsToTicks(laps[i][done[i]]);
+        if (next == 0 || at < due) {
+          next = n;
+          due = at;
+        }
+      }
+      if (next == 0) return;
+      ASSERT_GE(due, now());
+      time->advance(due - now());
+      cross(next);
+      ++done[next - 1];
+    }
+  }
+  void firstCrossings() {
+    for (int i = 1; i <= s().iLaneCount; ++i) cross(i);
+  }
+};
+
+TEST_F(ModesTest, FirstOpeningShowsTheNormalRaceAndThreeLaps) {
+  const ModeWindowValues v = ModeWindowLoad();
+  EXPECT_EQ(v.iMode, kModeNormal);
+  EXPECT_FALSE(v.bTrainingLimited);
+  EXPECT_FALSE(v.bQualifyingLimited);
+  EXPECT_FALSE(v.bTrainingByTime);
+  EXPECT_FALSE(v.bQualifyingByTime);
+  EXPECT_EQ(v.sTrainingLimit, "3");
+  EXPECT_EQ(v.sQualifyingLimit, "3");
+  EXPECT_EQ(s().sModeText, "");
+}
+
+TEST_F(ModesTest, TrainingAndBackRestoresEveryFieldEvenANewTrackRecord) {
+  const Snapshot before = snapshot();
+  ModeWindowOk(limitedTraining("5", false));  // answered Yes by the script running dry
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].kind, PromptKind::MsgBox);
+  EXPECT_EQ(prompts->asked()[0].text, kLeaveNormal);
+  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question);
+  EXPECT_TRUE(gTrainingMode);
+  EXPECT_EQ(s().iRaceMode, kModeTraining);
+  EXPECT_EQ(s().sModeText, "Training");
+  EXPECT_EQ(gSettings[0].iRaceMode, kModeNormal);
+  EXPECT_EQ(s().iRaceType, 0);
+  EXPECT_EQ(s().iRaceLaps, 5);
+  EXPECT_EQ(s().dRaceDuration, 180);  // a lap limit leaves the duration
+
+  // During the training: a new track record, options changed.
+  start();
+  firstCrossings();
+  drive({{8.25}, {9.0}, {10.0}});
+  EXPECT_EQ(s().dTrackRecord, 8.25);
+  EXPECT_EQ(s().sTrackRecordHolder, "Anna");
+  s().dDeadTime = 2.5;
+  s().tPitStop.dRefuelRate = 7;
+  s().aSounds[7].sFile = QStringLiteral("neu.wav");
+  CmdF_Click(2);
+
+  prompts->answer(vb::Yes);
+  ModeWindowOk(window(kModeNormal));
+  EXPECT_EQ(prompts->asked().back().text, kLeaveTraining);
+  EXPECT_FALSE(gTrainingMode);
+  expectSettings(before);
+  EXPECT_EQ(s().iRaceMode, kModeNormal);
+  EXPECT_EQ(s().sModeText, "normales Rennen ");
+}
+
+TEST_F(ModesTest, QualifyingFromTrainingRestoresFirstAndSavesThenIntoElementTwo) {
+  const Snapshot before = snapshot();
+  choose(kModeTraining);
+  s().dTrackRecord = 7.0;  // set during the training
+  ModeWindowValues v = window(kModeQualifying);
+  v.bQualifyingLimited = true;
+  v.bQualifyingByTime = true;
+  v.sQualifyingLimit = "4";
+  prompts->answer(vb::Yes);
+  ModeWindowOk(v);
+  EXPECT_EQ(prompts->asked().back().text, kLeaveTraining);
+  EXPECT_FALSE(gTrainingMode);
+  EXPECT_TRUE(gQualifyingMode);
+  EXPECT_EQ(gSettings[2].dTrackRecord, 9.5);
+  EXPECT_EQ(gSettings[2].iRaceMode, kModeNormal);
+  EXPECT_EQ(s().iRaceType, 1);
+  EXPECT_EQ(s().iRaceLaps, 0);
+  EXPECT_EQ(s().dRaceDuration, 240);
+  EXPECT_TRUE(s().bBestLapRanking);
+  EXPECT_EQ(s().sModeText, "Qualifying");
+
+  choose(kModeGroupRace);
+  EXPECT_EQ(prompts->asked().back().text, "Aktueller Rennmodus 'Qualifying' beenden?\r\n");
+  EXPECT_FALSE(gQualifyingMode);
+  Snapshot expected = before;
+  expected.iRaceMode = kModeGroupRace;
+  expectSettings(expected);
+  EXPECT_EQ(s().iRaceMode, kModeGroupRace);
+  EXPECT_EQ(s().sModeText, "einfaches Gruppenrennen");
+}
+
+TEST_F(ModesTest, NoKeepsTheModeButTakesTheLimits) {
+  choose(kModeTraining);
+  ModeWindowValues v = limitedTraining("12", false);
+  v.iMode = kModeCompetition;
+  prompts->answer(vb::No);
+  ModeWindowOk(v);
+  EXPECT_TRUE(gTrainingMode);
+  EXPECT_EQ(s().iRaceMode, kModeTraining);
+  EXPECT_EQ(s().sModeText, "Training");
+  EXPECT_TRUE(gTrainingLimited);
+  EXPECT_EQ(gTrainingLimit, 12);
+  EXPECT_EQ(s().iRaceLaps, 12);
+}
+
+TEST_F(ModesTest, StayingInTheModeAsksNothingAndAppliesTheLimitsAgain) {
+  choose(kModeTraining);
+  prompts->clear();
+  ModeWindowOk(limitedTraining("2", true));
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(s().iRaceType, 1);
+  EXPECT_EQ(s().dRaceDuration, 120);
+
+  // In the normal race the limits are kept but change no setting.
+  choose(kModeNormal);
+  prompts->clear();
+  ModeWindowValues v = limitedTraining("9", false);
+  v.iMode = kModeNormal;
+  ModeWindowOk(v);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(gTrainingLimit, 9);
+  EXPECT_EQ(s().iRaceType, 0);
+  EXPECT_EQ(s().iRaceLaps, 20);
+}
+
+TEST_F(ModesTest, AChangeOfModeClearsTheLapTotalsOfTheLanesInUse) {
+  for (int i = 1; i <= kMaxLanes; ++i) lane(i).iDriverTotalLaps = 30;
+  choose(kModeGroupRace);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(lane(i).iDriverTotalLaps, 0) << i;
+  EXPECT_EQ(lane(4).iDriverTotalLaps, 30);
+
+  for (int i = 1; i <= 3; ++i) lane(i).iDriverTotalLaps = 30;
+  choose(kModeTraining, vb::No);
+  EXPECT_EQ(lane(1).iDriverTotalLaps, 30);
+}
+
+TEST_F(ModesTest, LimitsAreReadFromTheTextAndCutToWhatTheyCanHold) {
+  const struct {
+    const char* text;
+    bool byTime;
+    int16_t endKind;
+    int16_t limit;
+  } cases[] = {
+      {"", false, 0, 3},          {"", true, 1, 180},        {"0", false, 0, 0},
+      {"12abc", false, 0, 12},    {"abc", false, 0, 0},      {" 7", false, 0, 7},
+      {"2.5", false, 0, 2},       {"3.5", false, 0, 4},      {"32767", false, 0, 32767},
+      {"40000", false, 0, 32767}, {"546", true, 1, 32760},   {"600", true, 1, 32760},
+      {"99999999999", true, 1, 32760}, {"-5", false, 0, 0},
+  };
+  choose(kModeQualifying);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ModeWindowValues v = window(kModeQualifying);
+    v.bQualifyingLimited = true;
+    v.bQualifyingByTime = c.byTime;
+    v.sQualifyingLimit = QString::fromUtf8(c.text);
+    ModeWindowOk(v);
+    EXPECT_TRUE(gQualifyingLimited);
+    EXPECT_EQ(gQualifyingEndKind, c.endKind);
+    EXPECT_EQ(gQualifyingLimit, c.limit);
+    EXPECT_EQ(s().iRaceType, c.endKind);
+  }
+}
+
+TEST_F(ModesTest, TheWindowShowsStoredLimitsInMinutesAndAnUntickedBoxKeepsTheLimit) {
+  ModeWindowOk(limitedTraining("5", true));
+  EXPECT_EQ(gTrainingEndKind, 1);
+  EXPECT_EQ(gTrainingLimit, 300);
+  ModeWindowValues v = ModeWindowLoad();
+  EXPECT_EQ(v.iMode, kModeTraining);
+  EXPECT_TRUE(v.bTrainingLimited);
+  EXPECT_TRUE(v.bTrainingByTime);
+  EXPECT_EQ(v.sTrainingLimit, "5");
+
+  // Half minutes round to the even minute; a limit of 0 shows 3.
+  const struct {
+    int16_t seconds;
+    const char* shown;
+  } cases[] = {{150, "2"}, {210, "4"}, {89, "1"}, {0, "3"}, {20, "3"}};
+  for (const auto& c : cases) {
+    gTrainingLimit = c.seconds;
+    EXPECT_EQ(ModeWindowLoad().sTrainingLimit, c.shown) << c.seconds;
+  }
+
+  gTrainingLimit = 300;
+  v = ModeWindowLoad();
+  v.bTrainingLimited = false;
+  v.bTrainingByTime = false;
+  v.sTrainingLimit = "8";
+  ModeWindowOk(v);
+  EXPECT_FALSE(gTrainingLimited);
+  EXPECT_EQ(gTrainingEndKind, 1);  // an open training counts as one by time
+  EXPECT_EQ(gTrainingLimit, 300);
+  EXPECT_EQ(s().iRaceType, 1);
+  EXPECT_EQ(s().dRaceDuration, 300);
+}
+
+TEST_F(ModesTest, LimitedTrainingByLapsEndsWhenEveryLaneHasDrivenThem) {
+  ModeWindowOk(limitedTraining("3", false));
+  start();
+  firstCrossings();
+  drive({{10, 10, 10}, {11, 11, 11}, {12, 12}});
+  EXPECT_TRUE(s().bRaceReleased);
+  EXPECT_TRUE(lane(1).bFinished);
+  EXPECT_FALSE(lane(3).bFinished);
+  drive({{}, {}, {12}});
+  EXPECT_EQ(lane(3).iLaps, 3);
+  EXPECT_FALSE(s().bRaceReleased);  // stopped
+  EXPECT_EQ(fakes.log.count("RangListe"), 0);  // a training stores nothing
+}
+
+TEST_F(ModesTest, QualifyingRanksByBestLap) {
+  choose(kModeQualifying);  // open
+  EXPECT_TRUE(s().bBestLapRanking);
+  start();
+  firstCrossings();
+  // Anna drives most laps, Cleo the best one.
+  drive({{10, 10, 10}, {11, 9.5, 12}, {9.2, 15}});
+  EXPECT_EQ(lane(1).iLaps, 3);
+  EXPECT_EQ(lane(3).iLaps, 2);
+  EXPECT_EQ(lane(3).iPlace, 1);
+  EXPECT_EQ(lane(2).iPlace, 2);
+  EXPECT_EQ(lane(1).iPlace, 3);
+}
+
+// The window itself.
+class ModeWindowTest : public ModesTest {};
+
+TEST_F(ModeWindowTest, LimitBoxesTakeTypedDigitsOnly) {
+  FrmModus w;
+  QLineEdit* box = w.txtTraining();
+  box->clear();
+  QTest::keyClicks(box, "1a2,-3 x");
+  EXPECT_EQ(box->text(), "123");
+  QTest::keyClick(box, Qt::Key_Backspace);
+  EXPECT_EQ(box->text(), "12");
+  QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(box->text(), "12");
+  // Text that arrives without typing is taken as it is; Ok reads its leading number.
+  box->setText("7x");
+  w.chkTrainingMitEinstellungen()->setChecked(true);
+  w.optMod(kModeTraining)->setChecked(true);
+  QTest::mouseClick(w.cmd(0), Qt::LeftButton);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_TRUE(gTrainingMode);
+  EXPECT_EQ(gTrainingLimit, 7);
+}
+
+TEST_F(ModeWindowTest, ShowsTheModeAndLimitsAndCancelChangesNothing) {
+  choose(kModeQualifying);
+  gQualifyingLimited = true;
+  gQualifyingEndKind = 1;
+  gQualifyingLimit = 600;
+  FrmModus w;
+  EXPECT_EQ(w.windowTitle(), "Modus");
+  EXPECT_TRUE(w.optMod(kModeQualifying)->isChecked());
+  EXPECT_EQ(w.optMod(0)->text(), "&normales Rennen ");
+  EXPECT_EQ(w.optMod(kModeGroupRace)->toolTip(), "Fahrer werden duchgewechselt");
+  EXPECT_TRUE(w.chkQualiMitEinstellungen()->isChecked());
+  EXPECT_TRUE(w.optQuali(1)->isChecked());
+  EXPECT_EQ(w.txtQuali()->text(), "10");
+  EXPECT_EQ(w.fraQualiAnzahl()->text(), "min");
+  // An open training counts as one by time.
+  EXPECT_TRUE(w.optTraning(1)->isChecked());
+  EXPECT_EQ(w.fraTrainigAnzahl()->text(), "min");
+  EXPECT_EQ(w.txtTraining()->text(), "3");
+  w.optQuali(0)->setChecked(true);
+  EXPECT_EQ(w.fraQualiAnzahl()->text(), "Rundenanzahl");
+
+  w.optMod(kModeNormal)->setChecked(true);
+  w.txtQuali()->setText("1");
+  prompts->clear();
+  QTest::mouseClick(w.cmd(1), Qt::LeftButton);
+  EXPECT_EQ(w.result(), QDialog::Rejected);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_TRUE(gQualifyingMode);
+  EXPECT_EQ(gQualifyingLimit, 600);
+  EXPECT_EQ(gQualifyingEndKind, 1);
+}
+
+}  // namespace
