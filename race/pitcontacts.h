@@ -27,10 +27,12 @@ struct PitEvent {
   Ticks eventTime = 0;
   Ticks sinceLastContact = 0;  // 0 for a pit input
   bool pitInput = false;       // the event is a pit input folded onto its lane
-  int16_t partner = 0;         // input number whose dead-time memory a pit input uses
+  int16_t partner = 0;         // input number the pit input came in on
 };
 
-// Kinds 1 to 3 of the lap event pass here before the dead-time test.
+// Kinds 1 to 3 of the lap event pass here before the dead-time test. A pit input never goes
+// on to the lap test. The pit inputs of each lane keep their own dead-time memory, apart
+// from every lane record, so a pit input never blocks another car's crossing.
 PitOutcome PitContactStep(const PitEvent& e);
 // The speed-trap step; true when the event goes on to the dead-time test.
 bool SpeedTrapStep(int16_t lane, Ticks eventTime);
@@ -38,3 +40,8 @@ bool SpeedTrapStep(int16_t lane, Ticks eventTime);
 void TopSpeedAtFirstCrossing(int16_t lane);
 // An accepted lap may open the trap.
 void TopSpeedAtLapAccepted(int16_t lane, Ticks eventTime);
+// Keeps and shows the lane's top speed for a trap time in seconds, when it is a new best.
+void InGridTopSpeed(int16_t Index, double dTime);
+
+// Forgets the pit inputs' last contacts (every race start, engine reset).
+void ResetPitInputMemory();

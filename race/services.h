@@ -52,6 +52,8 @@ class RaceScreen {
   virtual void ShowDebugWindow() {}
   // The keyboard focus goes to txPauseSetFocus.
   virtual void SetPauseFocus() {}
+  // The system beep.
+  virtual void Beep() {}
 };
 
 // The timing interfaces: USB box commands, the second port's power lines, the first port's

@@ -3,6 +3,7 @@
 #include "core/hardware.h"
 #include "race/lanes.h"
 #include "race/model.h"
+#include "race/pitstop.h"
 #include "race/power.h"
 #include "race/raceclock.h"
 #include "race/services.h"
@@ -52,4 +53,5 @@ void ResetRaceEngine() {
   ResetStartSequence();
   ResetRaceClock();
   ResetTrackPower();
+  ResetPitStops();
 }

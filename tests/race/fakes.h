@@ -96,6 +96,7 @@ class Screen : public RaceScreen {
   }
   void ShowDebugWindow() override { log_.add("ShowDebugWindow"); }
   void SetPauseFocus() override { log_.add("SetPauseFocus"); }
+  void Beep() override { log_.add("Beep"); }
 
   std::vector<double> roundTimes;       // what RoundTimes hands back
   std::function<void()> onModeWindow;   // what the user does in the mode window
