@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include "core/random.h"
+#include "core/screenlayout.h"
+#include "race/model.h"
+#include "race/raceclock.h"
+#include "race/start.h"
+#include "race/state.h"
+#include "tests/race/racetest.h"
+
+namespace {
+
+const QString kTimeUp = QStringLiteral("time.wav");
+
+class RaceClockTest : public RaceTest {
+ protected:
+  void SetUp() override {
+    RaceTest::SetUp();
+    setUpRace(2);
+    s().sTimeFormat = "###0.000";
+    s().sDecimalSeparator = ",";
+    s().iSoundTimeUp = 8;
+    s().aSounds[8].sFile = kTimeUp;
+  }
+  void timeRace(double seconds) {
+    s().iRaceType = 1;
+    s().dRaceDuration = seconds;
+  }
+  // Start pressed now with a release one second after the fifth lamp; returns the release.
+  // Time then stands a second later (the go picture's wait).
+  Ticks startRace() {
+    ScriptRandom({0.0});
+    const Ticks pressed = now();
+    EXPECT_TRUE(CmdF_Start());
+    const Ticks released = pressed + 5 * 999 * kTicksPerMs + kTicksPerSecond;
+    time->advanceTo(released);
+    EXPECT_TRUE(s().bRaceReleased);
+    return released;
+  }
+  bool timeUp() const { return sound->played.contains(kTimeUp); }
+};
+
+TEST_F(RaceClockTest, LapRaceClockCountsUpFromTheRelease) {
+  struct Case {
+    int16_t displayType, sensorMode;
+    int lastTickMs, tickMs;
+    const char* before;
+    const char* at;
+  } cases[] = {
+      {1, 0, 9900, 150, "0:9,750", "0:9,900"},
+      {0, 0, 9900, 150, "0:9,750", "0:9,900"},
+      {1, 5, 9990, 999, "0:8,991", "0:9,990"},  // light barriers: about once a second
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.displayType * 10 + c.sensorMode);
+    s().iDisplayType = c.displayType;
+    s().iSensorMode = c.sensorMode;
+    StopRaceClock();
+    const Ticks released = startRace();
+    EXPECT_EQ(TimerHalfSec().interval(), c.tickMs);
+    QString& label = c.displayType == 1 ? MainModel().lblZeitMore : MainModel().lblZeit;
+    time->advanceTo(released + c.lastTickMs * kTicksPerMs - 1);
+    EXPECT_EQ(label, c.before);
+    time->advance(1);
+    EXPECT_EQ(label, c.at);
+    EXPECT_DOUBLE_EQ(s().dRaceElapsed, c.lastTickMs / 1000.0);
+    label.clear();
+  }
+}
+
+TEST_F(RaceClockTest, TimeRaceEndsAtTheRightTick) {
+  struct Case {
+    int16_t sensorMode;
+    Ticks endMs;
+  } cases[] = {{0, 300000}, {5, 300699}};  // ticks of 150 ms; of 999 ms with light barriers
+  timeRace(300);
+  gReporterOn = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sensorMode);
+    s().iSensorMode = c.sensorMode;
+    sound->played.clear();
+    fakes.log.clear();
+    const Ticks released = startRace();
+    cross(1);
+    crossAfter(10, 1);
+    time->advanceTo(released + 11100 * kTicksPerMs);
+    EXPECT_EQ(MainModel().lblZeitMore, c.sensorMode ? "4:49,011" : "4:48,900");  // time left
+
+    time->advanceTo(released + c.endMs * kTicksPerMs - 1);
+    EXPECT_FALSE(timeUp());
+    EXPECT_TRUE(s().bRaceClockRunning);
+    time->advance(1);
+    EXPECT_TRUE(timeUp());
+    EXPECT_FALSE(s().bRaceClockRunning);
+    EXPECT_FALSE(TimerHalfSec().running());
+    EXPECT_EQ(s().dRaceElapsed, 300);
+    EXPECT_EQ(MainModel().lblZeitMore, "0:0,000");
+    // The places are shown and the stop keeps the results without a question.
+    EXPECT_EQ(MainModel().PicPlatz[1].iPicture, 8);
+    EXPECT_TRUE(MainModel().PicPlatz[1].bVisible);
+    EXPECT_TRUE(fakes.log.has(QStringLiteral("PicPLATZGridSetzen(1,%1,1)").arg(gGridColumns.iColLane)));
+    EXPECT_EQ(fakes.log.count("RangListe"), 2);
+    EXPECT_TRUE(prompts->asked().empty());
+    EXPECT_TRUE(fakes.log.has("InitAgnetTextfeld(7,0)"));
+    EXPECT_EQ(fakes.log.lines.last(), "AgentSpeakField(7,0,true,false,true)");
+    EXPECT_FALSE(s().bRaceReleased);
+  }
+}
+
+TEST_F(RaceClockTest, TimeRaceWaitsForTheLastLaneWhenSoSet) {
+  timeRace(300);
+  s().bEndWhenAllFinished = true;
+  const Ticks released = startRace();
+  cross(1);
+  cross(2);
+  time->advanceTo(released + 300 * kTicksPerSecond);
+  // Time is up, but the clock stands and the race goes on.
+  EXPECT_EQ(MainModel().lblZeitMore, "0:0,150");
+  EXPECT_FALSE(timeUp());
+  EXPECT_TRUE(s().bRaceClockRunning);
+
+  crossAfter(5, 1);
+  EXPECT_TRUE(lane(1).bFinished);
+  EXPECT_EQ(lane(1).iLaps, 1);
+  time->advanceSeconds(2.02);  // 307.02 s
+  cross(2);
+  EXPECT_TRUE(lane(2).bFinished);
+  EXPECT_FALSE(timeUp());
+
+  // The next tick, at 307.05 s, ends the race.
+  time->advanceTo(released + 307050 * kTicksPerMs - 1);
+  EXPECT_FALSE(timeUp());
+  time->advance(1);
+  EXPECT_TRUE(timeUp());
+  EXPECT_EQ(s().dRaceElapsed, 300);
+  EXPECT_EQ(fakes.log.count("RangListe"), 2);  // decided: the results are kept
+}
+
+TEST_F(RaceClockTest, PlacePicturesAtTheEndFollowTheRanking) {
+  struct Case {
+    int16_t displayType;
+    bool bestLapRanking;
+    bool laps;
+    int16_t picture1, picture2;
+  } cases[] = {
+      {1, false, true, 8, 9}, {1, true, true, 9, 8}, {0, false, true, 5, 6},
+      {0, true, true, 6, 5},  {1, false, false, 7, 7}, {0, false, false, 4, 4},
+  };
+  timeRace(30);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.displayType * 100 + c.bestLapRanking * 10 + c.laps);
+    ResetMainModel();
+    s().iDisplayType = c.displayType;
+    s().bBestLapRanking = c.bestLapRanking;
+    const Ticks released = startRace();
+    if (c.laps) {
+      // Lane 1: two laps of 12 s; lane 2: one faster lap of 10 s.
+      cross(1);
+      cross(2);
+      time->advanceTo(released + 10 * kTicksPerSecond);
+      cross(2);
+      time->advanceTo(released + 12 * kTicksPerSecond);
+      cross(1);
+      crossAfter(12, 1);
+    }
+    time->advanceTo(released + 30 * kTicksPerSecond);
+    ASSERT_TRUE(timeUp());
+    sound->played.clear();
+    const auto& pictures = c.displayType == 1 ? MainModel().PicPlatz : MainModel().picDriver;
+    EXPECT_EQ(pictures[1].iPicture, c.picture1);
+    EXPECT_EQ(pictures[2].iPicture, c.picture2);
+    EXPECT_TRUE(pictures[1].bVisible);
+    EXPECT_TRUE(pictures[2].bVisible);
+  }
+}
+
+TEST_F(RaceClockTest, PauseFreezesTheTimeAndBlinksTheBanner) {
+  const Ticks released = startRace();
+  time->advanceTo(released + 3 * kTicksPerSecond);
+  const QString shown = MainModel().lblZeitMore;
+  const double elapsed = s().dRaceElapsed;
+  s().bPauseActive = true;
+  ShowMessage("PAUSE aktiv", 0xFF00FF);
+
+  time->advanceMs(150);
+  EXPECT_FALSE(MainModel().lbl0.bVisible);
+  time->advanceMs(150);
+  EXPECT_TRUE(MainModel().lbl0.bVisible);
+  time->advanceSeconds(10);
+  EXPECT_EQ(MainModel().lblZeitMore, shown);
+  EXPECT_EQ(s().dRaceElapsed, elapsed);
+  EXPECT_TRUE(s().bRaceClockRunning);
+}
+
+TEST_F(RaceClockTest, TimerFollowsTheRunningFlag) {
+  StartRaceClock();
+  EXPECT_TRUE(TimerHalfSec().running());
+  s().bRaceClockRunning = false;  // cleared without the timer
+  time->advanceMs(150);
+  EXPECT_FALSE(TimerHalfSec().running());
+  EXPECT_TRUE(MainModel().lblZeitMore.isEmpty());
+}
+
+}  // namespace
