@@ -95,8 +95,8 @@ void ShowStartLight(bool visible) {
   ModelChanged(ModelPart::StartLight);
 }
 
-// The race values of one lane back to their start, by race mode. False when the competition
-// heat is finished (checked before any lane is touched, so this never happens here).
+// The race values of one lane back to their start, by race mode, with the buttons of a
+// race under way.
 void ResetLane(int lane) {
   SettingsRecord& s = Live();
   LaneRecord& l = gLanes[lane];
