@@ -10,6 +10,7 @@
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/modes.h"
+#include "race/power.h"
 #include "race/services.h"
 
 namespace {
@@ -77,6 +78,8 @@ bool SpurWechsel(bool bMitZeiten) {
     }
     screen.GAPAnzeigen();
   }
+  // Power cuts and pulsing belonged to the lanes' former drivers.
+  InitComPort2FKT();
   return false;
 }
 
@@ -90,22 +93,6 @@ void GruppenRennenReset() {
   for (int i : {0, 1, 3, 4, 5, 6}) m.CmdF[i].bEnabled = true;
   m.CmdF[2].bEnabled = false;
   ModelChanged(ModelPart::FunctionButton, -1);
-}
-
-void GruppenRennenStart() {
-  SettingsRecord& s = Live();
-  if (s.iRaceMode != kModeGroupRace) return;
-  const int n = LaneCount();
-  for (int lane = 1; lane <= n; ++lane) {
-    double speed = 0;
-    Screen().InGrid(static_cast<int16_t>(lane), gLanes[lane].iLaps, 0, 0, gLanes[lane].dTotalTime,
-                    speed, true);
-  }
-  if (s.iGroupRunsLeft == 0) s.iGroupRunsLeft = static_cast<int16_t>(n);
-  ButtonState& mode = MainModel().CmdF[6];
-  mode.sCaption = mode.sTag + QStringLiteral("\r\n") + QString::number(n - s.iGroupRunsLeft + 1) +
-                  QStringLiteral(" / ") + QString::number(n);
-  ModelChanged(ModelPart::FunctionButton, 6);
 }
 
 void GruppenRennenNachLauf(bool bCountdownStop) {

@@ -15,10 +15,6 @@ bool SpurWechsel(bool bMitZeiten);
 // buttons back to their state between races.
 void GruppenRennenReset();
 
-// Start, in mode 3 (once the lanes are reset): every lane's row shows what it carries over,
-// a new group race begins when none is under way, and the mode button shows the run.
-void GruppenRennenStart();
-
 // The stop, after its clean-up: in mode 3, unless the stop came during the countdown, the
 // run counts. After the last run the group race is over ("Das Gruppenrennen ist fertig!")
 // and reset; after any other run the user is told to change lanes or cars and the whole

@@ -6,6 +6,7 @@
 #include "core/hardware.h"
 #include "core/msgbox2.h"
 #include "core/prompt.h"
+#include "race/buttons.h"
 #include "race/grouprace.h"
 #include "race/model.h"
 #include "race/modes.h"
@@ -24,31 +25,22 @@ class GroupRaceTest : public RaceTest {
     for (int i = 0; i < list.size(); ++i) lane(i + 1).sDriverName = list[i];
   }
 
-  // Start in the group race: the lanes reset as Start resets them, but the totals (and in a
-  // time race the laps) carried over; the group race's part of Start; the release.
+  // Start, then the countdown runs until the release (one second after the fifth lamp).
   void startRun() {
-    std::array<double, kMaxLanes + 1> totals{};
-    std::array<int16_t, kMaxLanes + 1> laps{};
-    for (int i = 1; i <= kMaxLanes; ++i) {
-      totals[i] = lane(i).dTotalTime;
-      laps[i] = lane(i).iLaps;
-    }
-    start();
-    for (int i = 1; i <= kMaxLanes; ++i) {
-      lane(i).dTotalTime = totals[i];
-      if (s().iRaceType == 1) lane(i).iLaps = laps[i];
-    }
-    GruppenRennenStart();
-    release();
+    CmdF_Click(0);
+    for (int ms = 0; ms < 20000 && !s().bRaceReleased; ++ms) time->advanceMs(1);
+    ASSERT_TRUE(s().bRaceReleased);
   }
-  // Every active lane crosses once, then drives its laps: a lap on lane k takes 10 + k s.
+  // Every active lane crosses once, then drives its laps: lap 1 on lane k takes 20 + k s from
+  // the release, every further lap 20 s.
   void driveRun() {
     for (int i = 1; i <= s().iLaneCount; ++i) cross(i);
-    const Ticks from = now();
+    const Ticks from = lane(1).dLapStart;
     for (int lap = 1; lap <= s().iRaceLaps; ++lap) {
       for (int i = 1; i <= s().iLaneCount; ++i) {
         if (lane(i).bInactive) continue;
         const Ticks due = from + SecondsToTicks(lap * 20.0 + i);
+        ASSERT_GE(due, now());
         time->advance(due - now());
         cross(i);
       }
@@ -144,6 +136,20 @@ TEST_F(GroupRaceTest, WithTimesTheWholeRecordMovesWithoutOnlyNameAndPicture) {
                                           "GAPAnzeigen()"}));
 }
 
+TEST_F(GroupRaceTest, RotationEndsEveryLanesPowerCutAndPulsing) {
+  s().iLaneCount = 3;
+  s().iComPort2Mode = 3;
+  s().tTrackPower.aLanePowerCut[1] = true;
+  s().tTrackPower.aLanePowerCut[3] = true;
+  s().tTrackPower.bPausePowerOff = true;
+  SpurWechsel(false);
+  for (int i = 1; i <= 3; ++i) EXPECT_FALSE(s().tTrackPower.aLanePowerCut[i]) << i;
+  EXPECT_FALSE(s().tTrackPower.bPausePowerOff);
+  EXPECT_EQ(fakes.log.calls("InitTimerBahnStrom"),
+            (QStringList{"InitTimerBahnStrom(1,false,0)", "InitTimerBahnStrom(2,false,0)",
+                         "InitTimerBahnStrom(3,false,0)"}));
+}
+
 TEST_F(GroupRaceTest, ThreeLanesRunThreeRunsAndEveryDriverDrivesEveryLane) {
   setUpRace(3, 2);
   s().iRaceMode = kModeGroupRace;
@@ -152,6 +158,7 @@ TEST_F(GroupRaceTest, ThreeLanesRunThreeRunsAndEveryDriverDrivesEveryLane) {
   for (int run = 1; run <= 3; ++run) {
     SCOPED_TRACE(run);
     fakes.screen.inGrid.clear();
+    const std::array<double, 4> carried{0, lane(1).dTotalTime, lane(2).dTotalTime, lane(3).dTotalTime};
     startRun();
     EXPECT_EQ(s().iGroupRunsLeft, 4 - run);
     EXPECT_EQ(MainModel().CmdF[6].sCaption, QStringLiteral("Modus (F8)\r\n%1 / 3").arg(run));
@@ -159,7 +166,8 @@ TEST_F(GroupRaceTest, ThreeLanesRunThreeRunsAndEveryDriverDrivesEveryLane) {
     for (int i = 1; i <= 3; ++i) {
       const auto& call = fakes.screen.inGrid[static_cast<size_t>(i - 1)];
       EXPECT_EQ(call.lane, i);
-      EXPECT_EQ(call.total, lane(i).dTotalTime);
+      EXPECT_EQ(call.total, carried[static_cast<size_t>(i)]);
+      EXPECT_EQ(lane(i).dTotalTime, carried[static_cast<size_t>(i)]);
       EXPECT_TRUE(call.redrawOnly);
     }
     EXPECT_EQ(names(3), expectedNames[run - 1]);
@@ -255,9 +263,6 @@ TEST_F(GroupRaceTest, OnlyACountedRunOfAGroupRaceMovesOn) {
   EXPECT_EQ(names(3), (QStringList{"Anna", "Ben", "Cleo"}));
   EXPECT_TRUE(fakes.log.lines.isEmpty());
 
-  // Start outside the group race leaves the mode button alone.
-  GruppenRennenStart();
-  EXPECT_EQ(MainModel().CmdF[6].sCaption, "Modus (F8)");
 }
 
 TEST_F(GroupRaceTest, ResetEndsTheGroupRaceAndTheModeButtonAsksFirst) {

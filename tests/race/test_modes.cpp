@@ -137,7 +137,7 @@ TEST_F(ModesTest, TrainingAndBackRestoresEveryFieldEvenANewTrackRecord) {
   EXPECT_EQ(s().dRaceDuration, 180);  // a lap limit leaves the duration
 
   // During the training: a new track record, options changed.
-  start();
+  CmdF_Click(0);
   firstCrossings();
   drive({{8.25}, {9.0}, {10.0}});
   EXPECT_EQ(s().dTrackRecord, 8.25);
@@ -293,9 +293,29 @@ TEST_F(ModesTest, TheWindowShowsStoredLimitsInMinutesAndAnUntickedBoxKeepsTheLim
   EXPECT_EQ(s().dRaceDuration, 300);
 }
 
+TEST_F(ModesTest, OpenTrainingRunsWithoutClockFromStart) {
+  choose(kModeTraining);
+  const Ticks startedAt = now();
+  CmdF_Click(0);
+  EXPECT_EQ(MainModel().lbl0.sCaption, "F R E I E S - T R A I N I N G");
+  EXPECT_EQ(MainModel().lbl0.lForeColor, 0x00FFFF);
+  EXPECT_FALSE(s().bRaceClockRunning);
+  EXPECT_FALSE(MainModel().ampel.bVisible);
+  EXPECT_FALSE(MainModel().CmdF[1].bEnabled);  // no options while training
+  time->advanceSeconds(2);
+  firstCrossings();
+  drive({{9}});
+  EXPECT_EQ(lane(1).iLaps, 1);
+  EXPECT_EQ(SecondsToTicks(lane(1).dTotalTime), now() - startedAt);  // lap 1 ran from Start
+  time->advanceSeconds(600);
+  EXPECT_TRUE(s().bRaceReleased);  // open: it runs until stopped
+}
+
 TEST_F(ModesTest, LimitedTrainingByLapsEndsWhenEveryLaneHasDrivenThem) {
   ModeWindowOk(limitedTraining("3", false));
-  start();
+  CmdF_Click(0);
+  EXPECT_EQ(MainModel().lbl0.sCaption, "T R A I N I N G");
+  EXPECT_TRUE(s().bRaceClockRunning);
   firstCrossings();
   drive({{10, 10, 10}, {11, 11, 11}, {12, 12}});
   EXPECT_TRUE(s().bRaceReleased);
@@ -307,10 +327,33 @@ TEST_F(ModesTest, LimitedTrainingByLapsEndsWhenEveryLaneHasDrivenThem) {
   EXPECT_EQ(fakes.log.count("RangListe"), 0);  // a training stores nothing
 }
 
+TEST_F(ModesTest, LimitedTrainingByMinutesEndsWhenTheTimeIsUp) {
+  ModeWindowOk(limitedTraining("2", true));
+  const Ticks startedAt = now();
+  CmdF_Click(0);
+  EXPECT_EQ(MainModel().lbl0.sCaption, "T R A I N I N G");
+  EXPECT_TRUE(s().bRaceClockRunning);
+  firstCrossings();
+  drive({{30, 30, 30}, {40, 40}, {50}});
+  EXPECT_TRUE(s().bRaceReleased);
+  time->advance(startedAt + SecondsToTicks(119.8) - now());
+  EXPECT_TRUE(s().bRaceReleased);
+  time->advanceSeconds(0.5);
+  EXPECT_FALSE(s().bRaceReleased);  // the time is up: stopped
+  EXPECT_FALSE(s().bRaceClockRunning);
+  EXPECT_EQ(s().dRaceElapsed, 120);
+  EXPECT_EQ(lane(1).iLaps, 3);
+  EXPECT_EQ(lane(2).iLaps, 2);
+  EXPECT_EQ(fakes.log.count("RangListe"), 0);
+}
+
 TEST_F(ModesTest, QualifyingRanksByBestLap) {
   choose(kModeQualifying);  // open
   EXPECT_TRUE(s().bBestLapRanking);
-  start();
+  CmdF_Click(0);
+  EXPECT_EQ(MainModel().lbl0.sCaption, "OFFENES - Q U A L I F Y I N G");
+  EXPECT_EQ(MainModel().lbl0.lForeColor, 0xFF0000);
+  EXPECT_FALSE(s().bRaceClockRunning);
   firstCrossings();
   // Anna drives most laps, Cleo the best one.
   drive({{10, 10, 10}, {11, 9.5, 12}, {9.2, 15}});
