@@ -4,12 +4,14 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -166,5 +168,11 @@ bool FrmModus::eventFilter(QObject* watched, QEvent* event) {
 
 bool ShowModeWindow(QWidget* parent) {
   FrmModus window(parent);
+  window.adjustSize();
+  // Centred on the screen, not on the main window.
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+  }
   return window.exec() == QDialog::Accepted;
 }

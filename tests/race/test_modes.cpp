@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
@@ -417,6 +419,22 @@ TEST_F(ModeWindowTest, ShowsTheModeAndLimitsAndCancelChangesNothing) {
   EXPECT_TRUE(gQualifyingMode);
   EXPECT_EQ(gQualifyingLimit, 600);
   EXPECT_EQ(gQualifyingEndKind, 1);
+}
+
+TEST_F(ModeWindowTest, OpensModallyAndOkAppliesTheChoice) {
+  QTimer::singleShot(0, [] {
+    auto* w = dynamic_cast<FrmModus*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    w->optMod(kModeGroupRace)->setChecked(true);
+    w->cmd(0)->click();
+  });
+  EXPECT_TRUE(ShowModeWindow());
+  EXPECT_EQ(s().iRaceMode, kModeGroupRace);
+  EXPECT_EQ(s().sModeText, "einfaches Gruppenrennen");
+
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  EXPECT_FALSE(ShowModeWindow());
+  EXPECT_EQ(s().iRaceMode, kModeGroupRace);
 }
 
 }  // namespace
