@@ -27,7 +27,7 @@ struct PitEvent {
   Ticks eventTime = 0;
   Ticks sinceLastContact = 0;  // 0 for a pit input
   bool pitInput = false;       // the event is a pit input folded onto its lane
-  int16_t partner = 0;         // input number the pit input came in on
+  int16_t partner = 0;         // as FoldInput gave it (pit inputs keep their dead time per lane)
 };
 
 // Kinds 1 to 3 of the lap event pass here before the dead-time test. A pit input never goes
