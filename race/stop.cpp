@@ -1,41 +1,215 @@
-// The least the race end needs of the stop: a decided race hands its results to the records,
-// the race flags and finish marks are cleared and the buttons come back. The full stop with
-// its questions, clean-up and follow-ups replaces this file.
 #include "race/stop.h"
 
+#include <QString>
+#include <algorithm>
+
+#include "core/clock.h"
+#include "core/hardware.h"
+#include "core/prompt.h"
 #include "core/settings.h"
+#include "race/grouprace.h"
 #include "race/lanes.h"
 #include "race/model.h"
+#include "race/modes.h"
+#include "race/pause.h"
 #include "race/pitstop.h"
+#include "race/power.h"
+#include "race/raceclock.h"
 #include "race/services.h"
+#include "race/start.h"
 #include "race/state.h"
 
-void RennenStopp(bool NoQuestion) {
-  (void)NoQuestion;
-  SettingsRecord& s = Live();
-  const bool keep = s.bRaceReleased && s.bRaceOver && s.iRaceMode != 1 && s.iRaceMode != 2;
-  if (keep && s.iRaceMode < 4) {
-    s.bRaceClockRunning = false;
-    Screen().SetStatusBar();
-    for (int lane = 1; lane <= LaneCount(); ++lane) {
-      LaneRecord& l = gLanes[lane];
-      if (l.bInactive) continue;
-      if (s.tPitStop.bPitStopsActive) BoxStoppTimerStoppen(static_cast<int16_t>(lane));
-      if (!l.sDriverName.isEmpty()) {
-        RaceRecords().RangListe(l.sDriverName, l.iPlace, l.dBestLap);
-        RaceRecords().AppendRaceLog(s.sRaceLogFolder, s.sRaceLogFile, static_cast<int16_t>(lane),
-                                    l.iPlace, s.iRaceType);
-      }
-    }
-    RaceRecords().TabelleListeNeu();
+namespace {
+
+constexpr int32_t kRed = 255;  // RGB(255, 0, 0)
+
+// A stop is past its questions and under way. Lap events, timers and the boxes' buttons run
+// during its waits and may press Stop again; a second stop would hand the results over twice
+// and count a group-race run twice.
+bool gStopRunning = false;
+
+struct StopRunning {
+  StopRunning() { gStopRunning = true; }
+  ~StopRunning() { gStopRunning = false; }
+};
+
+void SetButton(int index, bool enabled) {
+  MainModel().CmdF[index].bEnabled = enabled;
+  ModelChanged(ModelPart::FunctionButton, index);
+}
+
+bool AnyLaneFinished() {
+  for (int lane = 1; lane <= LaneCount(); ++lane) {
+    if (gLanes[lane].bFinished) return true;
   }
+  return false;
+}
+
+// The race was stopped while a question or a device wait let events run.
+bool StoppedMeanwhile() { return !Live().bRaceReleased; }
+
+// Decides whether the results count. False when the user keeps the race going (or another
+// stop ended it while a question was open): the call then ends with nothing changed.
+bool Decide(bool NoQuestion, bool& keep) {
+  const SettingsRecord& s = Live();
+  keep = false;
+  if (!s.bRaceReleased) return true;
+  if (s.bRaceOver) {
+    keep = true;
+    return true;
+  }
+  if (!NoQuestion) {
+    const int answer = MsgBox(QStringLiteral("Soll das Rennen wirklich abgebrochen werden ?"),
+                              vb::YesNo | vb::Question | vb::DefaultButton2);
+    if (answer != vb::Yes || StoppedMeanwhile()) return false;
+  }
+  ControlUnitRecord& cu = gControlUnit[1];
+  if (!cu.bPositionTower && cu.bTankReset) {
+    ControlUnit().SETCUStart_Reset();
+    if (StoppedMeanwhile()) return false;
+  }
+  // Start marks a lane without a driver or a deactivated lane as finished, so such a lane
+  // counts here.
+  if (AnyLaneFinished()) {
+    ShowMessage(QStringLiteral("Rennabbruch !"), kRed);
+    if (!NoQuestion) {
+      keep = MsgBox(QStringLiteral("Sollen die Renndaten gespeichert werden?"), vb::YesNo | vb::Question) != vb::No;
+      if (StoppedMeanwhile()) return false;
+    }
+  }
+  return true;
+}
+
+// A normal or group race's results: one ranking entry and one records line per active lane
+// with a driver.
+void HandOverResults() {
+  const SettingsRecord& s = Live();
+  StopRaceClock();
+  Screen().SetStatusBar();
+  for (int i = 1; i <= LaneCount(); ++i) {
+    const auto lane = static_cast<int16_t>(i);
+    const LaneRecord& l = gLanes[lane];
+    if (l.bInactive) continue;
+    if (s.tPitStop.bPitStopsActive) BoxStoppTimerStoppen(lane);
+    if (l.sDriverName.isEmpty()) continue;
+    RaceRecords().RangListe(l.sDriverName, l.iPlace, l.dBestLap);
+    RaceRecords().AppendRaceLog(s.sRaceLogFolder, s.sRaceLogFile, lane, l.iPlace, s.iRaceType);
+  }
+  RaceRecords().TabelleListeNeu();
+  if (s.bPrintAtRaceEnd) RaceRecords().RacePrintOut();
+}
+
+// Timers, lamps, outputs and buttons back to their idle state.
+void CleanUp() {
+  SettingsRecord& s = Live();
+  MainWindowModel& m = MainModel();
+  StopStartLight();
+  if (gUsbBox[1].bTrafficLight && gUsbBox[1].bAlive) Timing().SetUsbGoLamp(false);
+  StopRaceClock();
+  // The clock display and the status bar show the full race time.
+  if (s.iRaceType == 1) s.dRaceElapsed = s.dRaceDuration;
+  Screen().SetStatusBar();
+  m.bTimeChartCopyEnabled = true;
+  ModelChanged(ModelPart::TimeChart);
+  if (!s.bDebug) {
+    s.iRtsState = 2;
+    Timing().SetRtsEnable(false);
+  }
+  m.fraStart.fill(false);
+  ModelChanged(ModelPart::StartFrames, -1);
   s.bRaceOver = false;
   s.bRaceReleased = false;
   s.bStartPhase = false;
   gRaceArmed = false;
-  MainWindowModel& m = MainModel();
-  m.CmdF[2].bEnabled = false;
-  for (int i : {1, 0, 3, 5, 6}) m.CmdF[i].bEnabled = true;
-  ModelChanged(ModelPart::FunctionButton, -1);
+  // Whatever the setting says now, no simulated lap may follow the stop.
+  TimerSimulation().setEnabled(false);
+  // The "2X2" box's status lines carry lanes 3 and 4; while iRtsState is 2 its line break is
+  // not taken for the start key.
+  if (s.iBoxType == 4) WaitSeconds(1);
+  s.iRtsState = 0;
+  if (s.iDisplayType == 1) Screen().PicPLATZReiheSetzen();
+  // The pause ends before the pit stops are reset: during a pause the pit procedures do
+  // nothing, and a pit timer left running would serve a car after the race. No restart light
+  // for a race that is over.
+  if (s.bPauseActive || gPauseRunOnPending) PauseStopp(false);
+  InitBoxenstopp();
+  if (gReporterOn) RaceReporter().SetIdleTimer(gReporterIdleInterval, true);
+  SetButton(2, false);
+  if (s.iControlUnitKind == 1 && gControlUnit[1].bCuDialog) ControlUnit().CUDialog_Visible(true);
+  for (int i : {1, 0, 3, 5, 6}) SetButton(i, true);
+  gControlUnit[1].bRaceActive = false;
+  gControlUnit[1].bPaused = false;
+  // Races on such a track start from the control unit's own start light.
+  if (s.iControlUnitKind == 1) SetButton(0, false);
+}
+
+// A competition heat: a kept result goes into the heat's lane slots, and the heat goes back
+// to the competition in every case.
+void CompetitionFollowUp(bool keep) {
+  Competition& c = CurrentCompetition();
+  if (keep) {
+    for (int i = 1; i <= LaneCount(); ++i) {
+      const auto lane = static_cast<int16_t>(i);
+      const LaneRecord& l = gLanes[lane];
+      Screen().RoundTimes(lane);
+      c.StoreHeatLane(lane, l.dTotalTime, l.iLaps, l.iPlace, l.dBestLap, gRoundTimes);
+    }
+    c.SetCurrentHeatStatus(-1);
+  }
+  c.RaceOver();
+  for (int i : {1, 3, 4, 5}) SetButton(i, false);
+}
+
+// The track stays without power for a while after the finish; Start refuses until the
+// cut's timer has ticked.
+void AfterFinishPowerCut() {
+  const SettingsRecord& s = Live();
+  const int32_t seconds = s.tTrackPower.lFinishPowerOffTime;
+  StartAfterFinishCut(seconds);
+  const int wait = static_cast<int>(std::max<int32_t>(0, seconds));
+  if (s.iComPort2Mode == 3) {
+    Timing().BahnStromSpur1(true);
+    Timing().BahnStromSpur2(true);
+    WaitSeconds(wait);
+    Timing().BahnStromSpur1(false);
+    Timing().BahnStromSpur2(false);
+  }
+  if (gUsbBox[1].bAlive && s.iComPort2Mode == 10) {
+    Timing().UsbAllLanesOff();
+    WaitSeconds(wait);
+    Timing().UsbAllLanesOn();
+  }
+}
+
+}  // namespace
+
+void RennenStopp(bool NoQuestion) {
+  if (gStopRunning) return;
+  SettingsRecord& s = Live();
+
+  bool countdownStop = false;
+  bool keep = false;
+  // A stop without a race set up (no Start since the last stop) drove no group-race run.
+  const bool raceSetUp = gRaceArmed;
+  // Free training and qualifying: no question, nothing stored.
+  const bool storesResults = s.iRaceMode != kModeTraining && s.iRaceMode != kModeQualifying;
+  if (storesResults) {
+    countdownStop = s.bStartPhase && !s.bRaceReleased;
+    if (!Decide(NoQuestion, keep)) return;
+  }
+
+  StopRunning running;
+  if (storesResults && keep && s.iRaceMode < kModeCompetition) HandOverResults();
+
+  CleanUp();
+
+  if (s.iRaceMode == kModeGroupRace) GruppenRennenNachLauf(countdownStop || !raceSetUp);
+  if (s.iRaceMode == kModeCompetition) CompetitionFollowUp(keep);
+
   for (int lane = 1; lane <= LaneCount(); ++lane) gLanes[lane].bFinished = false;
+  MainModel().chkBSMasterEnabled = true;
+  ModelChanged(ModelPart::PowerSwitch);
+  InitComPort2FKT();
+
+  if (s.tTrackPower.bPowerOffAtFinish) AfterFinishPowerCut();
 }

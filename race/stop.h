@@ -1,6 +1,11 @@
 #pragma once
-// The stop of a race: abort, normal end, or the end of a countdown.
+// The stop of a race, whatever its state: the end of a countdown, the abort of a running race
+// (after a question), or the normal end of a decided race, whose results go to the records
+// or the competition.
 
 // NoQuestion skips both questions of an abort (and keeps no results of an aborted race).
-// Clears gRaceArmed.
+// Afterwards the race is idle: flags and finish marks cleared, timers off, the buttons back,
+// gRaceArmed cleared; a group race moves on to its next run; with the after-finish power cut
+// the track stays without power for lFinishPowerOffTime seconds and Start refuses meanwhile.
+// A stop asked for while another one is under way does nothing.
 void RennenStopp(bool NoQuestion = false);

@@ -46,7 +46,7 @@ class GroupRaceTest : public RaceTest {
       }
     }
   }
-  // The group race's part of the stop, after a counted run.
+  // The group race's part of the stop, after a counted run (the stop itself runs it too).
   void afterRun() { GruppenRennenNachLauf(false); }
 
   const PromptRequest& lastMessage() { return prompts->asked().back(); }
@@ -172,14 +172,23 @@ TEST_F(GroupRaceTest, ThreeLanesRunThreeRunsAndEveryDriverDrivesEveryLane) {
     }
     EXPECT_EQ(names(3), expectedNames[run - 1]);
 
-    driveRun();
-    EXPECT_FALSE(s().bRaceReleased);  // the race ended and stopped itself
-    for (int i = 1; i <= 3; ++i) {
-      totals[lane(i).sDriverName] += 2 * 20.0 + i;  // lap 1 from the release, lap 2 20 s
-      EXPECT_NEAR(lane(i).dTotalTime, totals[lane(i).sDriverName], 1e-9) << i;
-    }
+    // The stop tells the drivers before it rotates the lanes (or resets the group race).
     prompts->clear();
-    afterRun();
+    std::array<double, 4> atMessage{};
+    QStringList namesAtMessage;
+    prompts->onAsk = [&](const PromptRequest&) {
+      for (int i = 1; i <= 3; ++i) atMessage[static_cast<size_t>(i)] = lane(i).dTotalTime;
+      namesAtMessage = names(3);
+    };
+    driveRun();
+    prompts->onAsk = nullptr;
+    EXPECT_FALSE(s().bRaceReleased);  // the race ended and stopped itself
+    ASSERT_EQ(namesAtMessage, expectedNames[run - 1]);
+    for (int i = 1; i <= 3; ++i) {
+      const QString& driver = namesAtMessage[i - 1];
+      totals[driver] += 2 * 20.0 + i;  // lap 1 from the release, lap 2 20 s
+      EXPECT_NEAR(atMessage[static_cast<size_t>(i)], totals[driver], 1e-9) << i;
+    }
     ASSERT_EQ(prompts->asked().size(), 1u);
     EXPECT_EQ(lastMessage().kind, PromptKind::MsgBox2);
     EXPECT_EQ(lastMessage().style, 0);
@@ -221,7 +230,6 @@ TEST_F(GroupRaceTest, AnInactiveLaneKeepsItsDriverAndTheRunsStillNumberTheLanes)
     driveRun();
     EXPECT_FALSE(s().bRaceReleased);
     EXPECT_EQ(lane(2).iLaps, 0);
-    afterRun();
     EXPECT_EQ(lastMessage().text,
               run < 4 ? QStringLiteral("Bitte, Spuren wechseln!\r\nDurchlauf %1 von 4 ist beendet!").arg(run)
                       : QStringLiteral("Das Gruppenrennen ist fertig!"));
