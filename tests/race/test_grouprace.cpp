@@ -271,6 +271,18 @@ TEST_F(GroupRaceTest, OnlyACountedRunOfAGroupRaceMovesOn) {
   EXPECT_EQ(names(3), (QStringList{"Anna", "Ben", "Cleo"}));
   EXPECT_TRUE(fakes.log.lines.isEmpty());
 
+  // Through the buttons: a stop during the lamps counts no run and moves nobody.
+  s().iRaceMode = kModeGroupRace;
+  s().iGroupRunsLeft = 0;
+  CmdF_Click(0);
+  time->advanceSeconds(2.5);
+  ASSERT_TRUE(s().bStartPhase);
+  CmdF_Click(2);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(s().iGroupRunsLeft, 3);
+  EXPECT_EQ(names(3), (QStringList{"Anna", "Ben", "Cleo"}));
+  CmdF_Click(0);
+  EXPECT_EQ(MainModel().CmdF[6].sCaption, "Modus (F8)\r\n1 / 3");
 }
 
 TEST_F(GroupRaceTest, ResetEndsTheGroupRaceAndTheModeButtonAsksFirst) {

@@ -326,6 +326,7 @@ TEST_F(ModesTest, LimitedTrainingByLapsEndsWhenEveryLaneHasDrivenThem) {
   drive({{}, {}, {12}});
   EXPECT_EQ(lane(3).iLaps, 3);
   EXPECT_FALSE(s().bRaceReleased);  // stopped
+  EXPECT_FALSE(s().bRaceClockRunning);
   EXPECT_EQ(fakes.log.count("RangListe"), 0);  // a training stores nothing
 }
 
