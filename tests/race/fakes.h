@@ -185,8 +185,16 @@ class RecordsFake : public Records {
     log_.add("AppendRaceLog", sFolder, sFile, iLane, iPlace, iRaceKind);
   }
   void TabelleListeNeu() override { log_.add("TabelleListeNeu"); }
-  void RacePrintOut() override { log_.add("RacePrintOut"); }
-  void ShowResults() override { log_.add("ShowResults"); }
+  void RacePrintOut() override {
+    log_.add("RacePrintOut");
+    if (onRacePrintOut) onRacePrintOut();
+  }
+  std::function<void()> onRacePrintOut;  // what happens while the printout is made
+  void ShowResults() override {
+    log_.add("ShowResults");
+    if (onShowResults) onShowResults();
+  }
+  std::function<void()> onShowResults;  // what happens while the results window is open
 
  private:
   CallLog& log_;

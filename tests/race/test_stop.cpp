@@ -1,0 +1,452 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/hardware.h"
+#include "core/prompt.h"
+#include "race/grouprace.h"
+#include "race/modes.h"
+#include "race/model.h"
+#include "race/pause.h"
+#include "race/power.h"
+#include "race/raceclock.h"
+#include "race/start.h"
+#include "race/state.h"
+#include "race/stop.h"
+#include "tests/race/runtest.h"
+
+namespace {
+
+const QString kAbort = QStringLiteral("Soll das Rennen wirklich abgebrochen werden ?");
+const QString kSave = QStringLiteral("Sollen die Renndaten gespeichert werden?");
+constexpr int kAbortStyle = vb::YesNo | vb::Question | vb::DefaultButton2;
+constexpr int kSaveStyle = vb::YesNo | vb::Question;
+
+class StopTest : public RunningRaceTest {
+ protected:
+  void SetUp() override {
+    RunningRaceTest::SetUp();
+    setUpRace(3, 3);
+    s().sRaceLogFolder = QStringLiteral("/daten");
+    s().sRaceLogFile = QStringLiteral("3_talmeko.lst");
+  }
+
+  // The race idle again, whatever the stop ended.
+  // (In training and qualifying every button press leaves the options disabled.)
+  void expectIdle(bool optionsEnabled = true) {
+    const MainWindowModel& m = MainModel();
+    EXPECT_FALSE(s().bStartPhase);
+    EXPECT_FALSE(s().bRaceReleased);
+    EXPECT_FALSE(s().bRaceOver);
+    EXPECT_FALSE(s().bRaceClockRunning);
+    EXPECT_FALSE(gRaceArmed);
+    EXPECT_FALSE(Timer1().running());
+    EXPECT_FALSE(TimerZufallAmpel().running());
+    EXPECT_FALSE(TimerHalfSec().running());
+    EXPECT_FALSE(TimerSimulation().running());
+    EXPECT_FALSE(m.ampel.bVisible);
+    for (int b : {0, 3, 5, 6}) EXPECT_TRUE(m.CmdF[b].bEnabled) << "button " << b;
+    EXPECT_EQ(m.CmdF[1].bEnabled, optionsEnabled);
+    EXPECT_FALSE(m.CmdF[2].bEnabled);
+    for (int i = 1; i <= kMaxLanes; ++i) EXPECT_FALSE(lane(i).bFinished) << "lane " << i;
+    EXPECT_TRUE(m.chkBSMasterEnabled);
+    EXPECT_TRUE(m.bTimeChartCopyEnabled);
+    for (bool shown : m.fraStart) EXPECT_FALSE(shown);
+    EXPECT_EQ(s().iRtsState, 0);
+  }
+
+  QStringList asked() { return prompts->texts(); }
+};
+
+TEST_F(StopTest, AbortAnsweredNoChangesNothingAndTheRaceGoesOn) {
+  gControlUnit[1].bTankReset = true;  // would reset the unit on an abort
+  runRace();
+  firstCrossings();
+  lap(1, 10);
+  fakes.log.clear();
+  prompts->answer(vb::No);
+  CmdF_Click(2);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text, kAbort);
+  EXPECT_EQ(prompts->asked()[0].style, kAbortStyle);
+  EXPECT_TRUE(s().bRaceReleased);
+  EXPECT_TRUE(s().bRaceClockRunning);
+  EXPECT_TRUE(gRaceArmed);
+  EXPECT_TRUE(MainModel().CmdF[2].bEnabled);
+  EXPECT_FALSE(MainModel().CmdF[0].bEnabled);
+  EXPECT_FALSE(fakes.log.has("SETCUStart_Reset()"));
+  EXPECT_EQ(fakes.log.count("SetStatusBar"), 0);
+  lap(1, 10);
+  EXPECT_EQ(lane(1).iLaps, 2);
+}
+
+TEST_F(StopTest, AbortAnsweredYesWithEveryLaneDrivenKeepsNothing) {
+  const struct {
+    bool tankReset, tower, resets;
+  } cases[] = {{false, false, false}, {true, false, true}, {true, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tankReset * 2 + c.tower);
+    gControlUnit[1].bTankReset = c.tankReset;
+    gControlUnit[1].bPositionTower = c.tower;
+    runRace();
+    firstCrossings();
+    lap(1, 10);
+    fakes.log.clear();
+    prompts->clear();
+    prompts->answer(vb::Yes);
+    CmdF_Click(2);
+    EXPECT_EQ(asked(), QStringList{kAbort});  // no lane has finished: no second question
+    EXPECT_EQ(fakes.log.has("SETCUStart_Reset()"), c.resets);
+    EXPECT_EQ(fakes.log.count("RangListe") + fakes.log.count("AppendRaceLog") + fakes.log.count("TabelleListeNeu"), 0);
+    EXPECT_FALSE(MainModel().lbl0.bVisible && MainModel().lbl0.sCaption == "Rennabbruch !");
+    expectIdle();
+    EXPECT_EQ(lane(1).iLaps, 1);  // the lanes keep the race's values for the results
+  }
+}
+
+TEST_F(StopTest, AbortWithADriverlessLaneAsksWhetherToSave) {
+  for (int answer : {vb::No, vb::Yes}) {
+    SCOPED_TRACE(answer);
+    lane(3).sDriverName.clear();  // finished from Start on
+    runRace();
+    firstCrossings();
+    lap(1, 10);
+    lap(2, 11);
+    fakes.log.clear();
+    prompts->clear();
+    prompts->answer(vb::Yes);
+    prompts->answer(answer);
+    CmdF_Click(2);
+    ASSERT_EQ(asked(), (QStringList{kAbort, kSave}));
+    EXPECT_EQ(prompts->asked()[1].style, kSaveStyle);
+    EXPECT_EQ(MainModel().lbl0.sCaption, "Rennabbruch !");
+    EXPECT_EQ(MainModel().lbl0.lForeColor, 255);
+    EXPECT_TRUE(MainModel().lbl0.bVisible);
+    if (answer == vb::Yes) {
+      // Kept: the two drivers, not the empty lane.
+      EXPECT_EQ(fakes.log.calls("RangListe"), (QStringList{"RangListe(Anna,1,10)", "RangListe(Ben,2,11)"}));
+      EXPECT_EQ(fakes.log.calls("AppendRaceLog"),
+                (QStringList{"AppendRaceLog(/daten,3_talmeko.lst,1,1,0)", "AppendRaceLog(/daten,3_talmeko.lst,2,2,0)"}));
+      EXPECT_EQ(fakes.log.count("TabelleListeNeu"), 1);
+    } else {
+      EXPECT_EQ(fakes.log.count("RangListe") + fakes.log.count("TabelleListeNeu"), 0);
+    }
+    expectIdle();
+  }
+}
+
+TEST_F(StopTest, NoQuestionAbortsWithoutAskingAndKeepsNothing) {
+  runRace();
+  firstCrossings();
+  for (int l = 1; l <= 3; ++l) lap(l, 10 + l);
+  lap(1, 10);
+  lap(1, 10);  // Anna has finished; the others drive on
+  ASSERT_TRUE(lane(1).bFinished);
+  ASSERT_FALSE(s().bRaceOver);
+  fakes.log.clear();
+  RennenStopp(true);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(MainModel().lbl0.sCaption, "Rennabbruch !");
+  EXPECT_EQ(fakes.log.count("RangListe") + fakes.log.count("AppendRaceLog") + fakes.log.count("TabelleListeNeu"), 0);
+  expectIdle();
+}
+
+TEST_F(StopTest, ADecidedRaceHandsItsResultsOverOncePerActiveLaneWithADriver) {
+  setUpRace(4, 2);
+  lane(3).bInactive = true;
+  lane(4).sDriverName.clear();
+  s().bPrintAtRaceEnd = true;
+  gReporterOn = true;
+  gReporterIdleInterval = 60000;
+  runRace();
+  cross(1);
+  cross(2);
+  lap(1, 10);
+  lap(2, 11);
+  lap(1, 10);  // Anna wins
+  fakes.log.clear();
+  // The box's long press while the printout is being made: the stop is under way already.
+  int presses = 0;
+  fakes.records.onRacePrintOut = [&presses] {
+    if (presses++ == 0) RennenStopp(true);
+  };
+  lap(2, 9.5);  // Ben is the last lane running: decided, and stopped without a question
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(fakes.log.calls("RangListe"), (QStringList{"RangListe(Anna,1,10)", "RangListe(Ben,2,9.5)"}));
+  EXPECT_EQ(fakes.log.calls("AppendRaceLog"),
+            (QStringList{"AppendRaceLog(/daten,3_talmeko.lst,1,1,0)", "AppendRaceLog(/daten,3_talmeko.lst,2,2,0)"}));
+  const QStringList& log = fakes.log.lines;
+  ASSERT_EQ(fakes.log.count("TabelleListeNeu"), 1);
+  EXPECT_LT(log.indexOf("AppendRaceLog(/daten,3_talmeko.lst,2,2,0)"), log.indexOf("TabelleListeNeu()"));
+  EXPECT_EQ(log.indexOf("RacePrintOut()"), log.indexOf("TabelleListeNeu()") + 1);
+  EXPECT_TRUE(fakes.log.has("SetIdleTimer(60000,true)"));
+  expectIdle();
+  EXPECT_EQ(lane(1).iPlace, 1);  // the results stay in the lanes for the results window
+
+  // Pressing Stop again hands nothing over a second time.
+  CmdF_Click(2);
+  RennenStopp(true);
+  EXPECT_EQ(fakes.log.count("RangListe"), 2);
+  EXPECT_EQ(fakes.log.count("TabelleListeNeu"), 1);
+}
+
+TEST_F(StopTest, ARaceDecidedWhileTheAbortQuestionIsOpenIsStoppedOnce) {
+  setUpRace(2, 1);
+  runRace();
+  firstCrossings();
+  lap(1, 10);  // Anna has finished, Ben is still out
+  fakes.log.clear();
+  // While the question is open Ben finishes: the race is decided and stops itself.
+  prompts->onAsk = [this](const PromptRequest&) { lap(2, 12); };
+  prompts->answer(vb::Yes);
+  CmdF_Click(2);
+  EXPECT_EQ(asked(), QStringList{kAbort});
+  EXPECT_EQ(fakes.log.calls("RangListe"), (QStringList{"RangListe(Anna,1,10)", "RangListe(Ben,2,12)"}));
+  EXPECT_EQ(fakes.log.count("TabelleListeNeu"), 1);
+  EXPECT_EQ(fakes.log.calls("SetRtsEnable"), QStringList{"SetRtsEnable(false)"});  // one clean-up
+  expectIdle();
+}
+
+TEST_F(StopTest, EveryStopLeavesTheRaceIdle) {
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+  };
+  const Case cases[] = {
+      {"Start pressed, no lamp yet", [this] { CmdF_Click(0); }},
+      {"countdown", [this] {
+         CmdF_Click(0);
+         time->advanceMs(2 * 999);
+       }},
+      {"release pending", [this] {
+         ScriptRandom({0.9});
+         s().lStartDelayMax = 5;
+         CmdF_Click(0);
+         time->advanceMs(5 * 999 + 500);
+       }},
+      {"running with the simulation", [this] {
+         s().iSimulation = 2;
+         runRace();
+         ASSERT_TRUE(TimerSimulation().running());
+         prompts->answer(vb::Yes);
+       }},
+      {"decided", [this] {
+         s().iRaceLaps = 1;
+         runRace();
+         firstCrossings();
+         lap(1, 10);
+         lap(2, 10);
+         lap(3, 10);  // stops by itself; the Stop below finds an idle race
+       }},
+      {"training", [this] {
+         gTrainingMode = true;
+         s().iRaceMode = kModeTraining;
+         CmdF_Click(0);
+         firstCrossings();
+         lap(1, 10);
+         lap(1, 10);
+       }},
+      {"paused", [this] {
+         runRace();
+         PauseStart();
+         prompts->answer(vb::Yes);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts->clear();
+    c.before();
+    CmdF_Click(2);
+    const bool training = std::string(c.name) == "training";
+    expectIdle(!training);
+    EXPECT_FALSE(s().bPauseActive);
+    EXPECT_EQ(fakes.log.count("RangListe"), std::string(c.name) == "decided" ? 3 : 0);
+    if (training) {
+      EXPECT_TRUE(prompts->asked().empty());  // no question, nothing stored
+      gTrainingMode = false;
+      s().iRaceMode = kModeNormal;
+    }
+    s().iSimulation = 0;
+    s().iRaceLaps = 3;
+    fakes.log.clear();
+  }
+}
+
+TEST_F(StopTest, HardwareOutputsAndTheControlUnitGoBackToIdle) {
+  gUsbBox[1].bAlive = true;
+  gUsbBox[1].bTrafficLight = true;
+  s().iControlUnitKind = 1;
+  gControlUnit[1].bCuDialog = true;
+  gControlUnit[1].bRaceActive = true;
+  gControlUnit[1].bPaused = true;
+  s().iBoxType = 4;
+  CmdF_Click(0);
+  s().bStartPhase = true;  // the unit's lights went out
+  TimerZufallAmpel().setInterval(10);
+  TimerZufallAmpel().setEnabled(true);
+  time->advanceMs(20);
+  ASSERT_TRUE(s().bRaceReleased);
+  fakes.log.clear();
+
+  // The "2X2" box: for one second its line break is no start key.
+  int16_t rtsDuringWait = -1;
+  ProgramTimer probe([&] {
+    rtsDuringWait = s().iRtsState;
+    probe.setEnabled(false);
+  });
+  probe.setInterval(500);
+  const Ticks before = now();
+  RennenStopp(true);
+  EXPECT_EQ(now() - before, kTicksPerSecond);
+  EXPECT_EQ(rtsDuringWait, 2);
+  EXPECT_EQ(s().iRtsState, 0);
+  EXPECT_TRUE(fakes.log.has("SetUsbGoLamp(false)"));
+  EXPECT_TRUE(fakes.log.has("SetRtsEnable(false)"));
+  EXPECT_TRUE(fakes.log.has("CUDialog_Visible(true)"));
+  EXPECT_FALSE(gControlUnit[1].bRaceActive);
+  EXPECT_FALSE(gControlUnit[1].bPaused);
+  // Such a track starts from the unit's own light.
+  EXPECT_FALSE(MainModel().CmdF[0].bEnabled);
+  EXPECT_TRUE(MainModel().CmdF[1].bEnabled);
+
+  // In debug mode the RTS line is left alone.
+  s().iBoxType = 0;
+  s().bDebug = true;
+  CmdF_Click(0);
+  fakes.log.clear();
+  RennenStopp(true);
+  EXPECT_TRUE(fakes.log.calls("SetRtsEnable").isEmpty());
+}
+
+TEST_F(StopTest, ATimeRaceShowsItsFullTimeAfterTheStop) {
+  s().iRaceType = 1;
+  s().dRaceDuration = 300;
+  runRace();
+  time->advanceSeconds(100);
+  ASSERT_GT(s().dRaceElapsed, 100);
+  RennenStopp(true);
+  EXPECT_EQ(s().dRaceElapsed, 300);
+}
+
+TEST_F(StopTest, AfterFinishPowerCutHoldsTheTrackAndRefusesAStart) {
+  struct Case {
+    const char* name;
+    int16_t portMode;
+    bool boxAlive;
+    QStringList calls;
+  };
+  const Case cases[] = {
+      {"second port", 3, false,
+       {"BahnStromSpur1(true)", "BahnStromSpur2(true)", "BahnStromSpur1(false)", "BahnStromSpur2(false)"}},
+      {"USB box", 10, true, {"UsbAllLanesOff()", "UsbAllLanesOn()"}},
+      {"USB box silent", 10, false, {}},
+      {"no switching", 0, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s().tTrackPower.bPowerOffAtFinish = true;
+    s().tTrackPower.lFinishPowerOffTime = 60;
+    s().iComPort2Mode = c.portMode;
+    gUsbBox[1].bAlive = c.boxAlive;
+    CmdF_Click(0);
+    time->advanceMs(2 * 999);  // a countdown stop cuts the power too
+    fakes.log.clear();
+    MainModel().lbl0.sCaption.clear();
+
+    // A Start pressed half-way through the cut is refused.
+    QString refusal;
+    ProgramTimer press([&] {
+      press.setEnabled(false);
+      CmdF_Click(0);
+      refusal = MainModel().lbl0.sCaption;
+    });
+    press.setInterval(30000);
+    const Ticks before = now();
+    CmdF_Click(2);
+    press.setEnabled(false);
+    EXPECT_EQ(TimerAbSchaltungZielTimer().interval(), 60000);
+    const QStringList power = fakes.log.calls("BahnStromSpur1") + fakes.log.calls("BahnStromSpur2") +
+                              fakes.log.calls("UsbAllLanesOff") + fakes.log.calls("UsbAllLanesOn");
+    QStringList inOrder;
+    for (const QString& line : fakes.log.lines) {
+      if (power.contains(line)) inOrder << line;
+    }
+    EXPECT_EQ(inOrder, c.calls);
+    if (!c.calls.isEmpty()) {
+      // The stop waited the whole cut, and the Start pressed meanwhile was refused.
+      EXPECT_EQ(now() - before, 60 * kTicksPerSecond);
+      EXPECT_EQ(refusal, "Bahnstromabschaltung noch aktiv");
+      EXPECT_FALSE(s().tTrackPower.bFinishPowerOffRunning);
+    } else {
+      EXPECT_TRUE(s().tTrackPower.bFinishPowerOffRunning);
+      CmdF_Click(0);
+      EXPECT_EQ(MainModel().lbl0.sCaption, "Bahnstromabschaltung noch aktiv");
+      EXPECT_FALSE(gRaceArmed);
+      time->advanceSeconds(60);
+    }
+    EXPECT_FALSE(s().tTrackPower.bFinishPowerOffRunning);
+    CmdF_Click(0);  // the cut is over: Start works again
+    EXPECT_TRUE(gRaceArmed);
+    RennenStopp(true);
+    time->advanceSeconds(60);
+  }
+}
+
+TEST_F(StopTest, GroupRaceCountsARunOnlyWhenOneWasDriven) {
+  s().iRaceMode = kModeGroupRace;
+  const QStringList start = {"Anna", "Ben", "Cleo"};
+  auto names = [this] { return QStringList{lane(1).sDriverName, lane(2).sDriverName, lane(3).sDriverName}; };
+
+  RennenStopp(true);  // no race set up: nothing to count
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(s().iGroupRunsLeft, 0);
+
+  CmdF_Click(0);
+  time->advanceMs(2 * 999);  // stopped during the countdown
+  CmdF_Click(2);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(s().iGroupRunsLeft, 3);
+  EXPECT_EQ(names(), start);
+
+  CmdF_Click(0);
+  time->advanceMs(500);  // before the first lamp: the run counts
+  CmdF_Click(2);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].kind, PromptKind::MsgBox2);
+  EXPECT_EQ(prompts->asked()[0].text, "Bitte, Spuren wechseln!\r\nDurchlauf 1 von 3 ist beendet!");
+  EXPECT_EQ(s().iGroupRunsLeft, 2);
+  EXPECT_EQ(names(), (QStringList{"Ben", "Cleo", "Anna"}));
+  expectIdle();
+}
+
+TEST_F(StopTest, CompetitionHeatIsStoredWhenKeptAndHandedBackAlways) {
+  s().iRaceMode = kModeCompetition;
+  s().iRaceLaps = 1;
+  fakes.screen.roundTimes = {0, 10};
+  runRace();
+  firstCrossings();
+  lap(1, 10);
+  lap(2, 11);
+  fakes.log.clear();
+  lap(3, 12);  // decided
+  EXPECT_EQ(fakes.log.calls("StoreHeatLane"),
+            (QStringList{"StoreHeatLane(1,10,1,1,10,2)", "StoreHeatLane(2,11,1,2,11,2)", "StoreHeatLane(3,12,1,3,12,2)"}));
+  EXPECT_EQ(fakes.log.lines.indexOf("RoundTimes(2)") + 1, fakes.log.lines.indexOf("StoreHeatLane(2,11,1,2,11,2)"));
+  EXPECT_EQ(fakes.competition.status, -1);
+  EXPECT_EQ(fakes.log.count("RaceOver"), 1);
+  EXPECT_LT(fakes.log.lines.indexOf("SetCurrentHeatStatus(-1)"), fakes.log.lines.indexOf("RaceOver()"));
+  EXPECT_EQ(fakes.log.count("RangListe"), 0);  // the competition keeps its own results
+  for (int b : {1, 3, 4, 5}) EXPECT_FALSE(MainModel().CmdF[b].bEnabled) << b;
+  EXPECT_TRUE(MainModel().CmdF[0].bEnabled);
+
+  // An aborted heat is handed back unstored.
+  fakes.competition.status = 0;
+  runRace();
+  fakes.log.clear();
+  RennenStopp(true);
+  EXPECT_EQ(fakes.log.count("StoreHeatLane") + fakes.log.count("SetCurrentHeatStatus"), 0);
+  EXPECT_EQ(fakes.log.count("RaceOver"), 1);
+}
+
+}  // namespace
