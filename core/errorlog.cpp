@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "core/prompt.h"
 #include "core/settings.h"
+#include "core/version.h"
 
 namespace {
 struct ErrorText {
@@ -84,9 +85,10 @@ QString ErrorDescription(long number) {
 }
 
 QString ProgramVersionText() {
+  // The application's version when one is set, else the program's own version information.
   const QString set = QCoreApplication::applicationVersion();
-  QVersionNumber v = QVersionNumber::fromString(set);
-  if (set.isEmpty() || v.isNull()) v = QVersionNumber(1, 0, 0);
+  const QVersionNumber v = QVersionNumber::fromString(set);
+  if (set.isEmpty() || v.isNull()) return VersionText();
   return QStringLiteral("%1.%2.%3").arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion());
 }
 

@@ -8,14 +8,14 @@
 // closed. Returns 0. An entry that cannot be written is lost; the caller goes on.
 int WriteLogFile(const QString& sProcName, long vErrNumber, bool bMsgBox);
 // The USB box link's log: a file of the same name in the Windows folder (the data folder
-// here), whose line goes on with TAB, domain\computer\user\, TAB, "Version 1.0.0".
+// here), whose line goes on with TAB, domain\computer\user\, TAB, "Version 4.2.0".
 int WriteLogFileEx(const QString& sProcName, long vErrNumber);
 
 // The German description of an error number; numbers without one get the text for an
 // application-defined error, 0 gets "".
 QString ErrorDescription(long number);
 
-// The program's version as the USB box log writes it: major.minor.revision.
+// The program's version as the USB box log writes it: major.minor.revision ("4.2.0").
 QString ProgramVersionText();
 
 // The error numbers the program uses.

@@ -145,7 +145,7 @@ TEST_F(ErrorLogTest, TheUsbBoxLineCarriesUserAndVersionAfterATab) {
   struct Case {
     QString appVersion;
     QString version;
-  } cases[] = {{"", "1.0.0"}, {"2.07.3", "2.7.3"}};
+  } cases[] = {{"", "4.2.0"}, {"2.07.3", "2.7.3"}};
   const QString before = QCoreApplication::applicationVersion();
   for (const Case& c : cases) {
     QFile::remove(logPath());
