@@ -203,7 +203,8 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   l.dLapStart = now;
   l.dLastContact = now;
 
-  AfterAcceptedLap(lane, stopSpeech, recordSound);
+  // A lane that waits for the others to finish ends the event without its log line.
+  if (!AfterAcceptedLap(lane, stopSpeech, recordSound)) return -1;
   return error;
 }
 

@@ -93,7 +93,7 @@ void ShowPlace(int16_t lane) {
   }
 }
 
-void AfterAcceptedLap(int16_t lane, bool stopSpeech, bool recordSound) {
+bool AfterAcceptedLap(int16_t lane, bool stopSpeech, bool recordSound) {
   SettingsRecord& s = Live();
   LaneRecord& l = gLanes[lane];
 
@@ -104,7 +104,7 @@ void AfterAcceptedLap(int16_t lane, bool stopSpeech, bool recordSound) {
   }
 
   if (s.iRaceType == 0 && l.iLaps == s.iRaceLaps) {
-    if (!LapRaceFinish(lane)) return;
+    if (!LapRaceFinish(lane)) return false;
     if (TwoLaneScreen()) {
       MainModel().picDriver[lane].bVisible = true;
       ModelChanged(ModelPart::DriverPicture, lane);
@@ -144,4 +144,5 @@ void AfterAcceptedLap(int16_t lane, bool stopSpeech, bool recordSound) {
     }
     if (gUsbBox[1].bAlive && s.iComPort2Mode == 10) Timing().SetUsbOutput(lane, true);
   }
+  return true;
 }

@@ -403,4 +403,16 @@ TEST_F(CarEventTest, AZeroLapIsCountedAndTheSpeedFailureLogged) {
   EXPECT_TRUE(text.contains("Fehlernummer: 11")) << text.toStdString();
 }
 
+TEST_F(CarEventTest, ALaneWaitingForTheOthersByBestLapEndsTheEventWithoutItsLogLine) {
+  setUpRace(2, 1);
+  s().sDataFolder = dataFolder();
+  s().dDeadTime = 0;
+  s().bBestLapRanking = true;
+  startAndRelease();
+  cross(1);
+  cross(1);  // a zero lap finishes lane 1 while lane 2 still runs
+  EXPECT_TRUE(lane(1).bFinished);
+  EXPECT_FALSE(QFile::exists(dataFolder() + "/talmeko-error.txt"));
+}
+
 }  // namespace
