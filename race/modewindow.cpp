@@ -154,9 +154,11 @@ void FrmModus::ok() {
 bool FrmModus::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == txtTraining_ || watched == txtQuali_) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    // Keys that type nothing (arrows, Delete, Tab) are not typing and pass.
+    // Keys that type nothing (arrows, Delete, Tab) are not typing and pass. Linux keyboards
+    // give Delete the text DEL, so it is told by its key.
     const QString text = key->text();
-    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && !text.isEmpty()) {
+    const int k = key->key();
+    if (k != Qt::Key_Tab && k != Qt::Key_Backtab && k != Qt::Key_Delete && !text.isEmpty()) {
       const QChar c = text.at(0);
       const bool allowed = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('\b') ||
                            c == QLatin1Char('\r') || c == QLatin1Char('\n');

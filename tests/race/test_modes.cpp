@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QTimer>
 #include <algorithm>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -380,6 +381,12 @@ TEST_F(ModeWindowTest, LimitBoxesTakeTypedDigitsOnly) {
   EXPECT_EQ(box->text(), "12");
   QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(box->text(), "12");
+  // Delete types nothing; on Linux its key event carries the text DEL.
+  box->setCursorPosition(0);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+  QApplication::sendEvent(box, &del);
+  EXPECT_EQ(box->text(), "2");
+  box->setText("12");
   // Text that arrives without typing is taken as it is; Ok reads its leading number.
   box->setText("7x");
   w.chkTrainingMitEinstellungen()->setChecked(true);
