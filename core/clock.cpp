@@ -125,7 +125,9 @@ QString FormatSeconds(double dSeconds) {
   const int k = q.indexOf(dec);  // 0-based position = (1-based position) - 1
   QString minutes = QStringLiteral("0");
   if (k > 0 && dSeconds > 59) minutes = q.left(k);
-  else if (k == -1) minutes = q;
+  // A whole number of minutes has no separator; a tiny value in exponent form has none either
+  // and stays at 0 minutes.
+  else if (k == -1 && !q.contains(QLatin1Char('E'))) minutes = q;
   const double rest = dSeconds - basic::Val(minutes) * 60.0;
   return minutes + QLatin1Char(':') + basic::Format(rest, fmt, dec, QChar(dec == QLatin1Char(',') ? '.' : ','));
 }
