@@ -141,8 +141,9 @@ void RestartLight() {
   }
   m.CmdVisible[2] = true;
   ModelChanged(ModelPart::DriverButton, 2);
-  // A stop meanwhile has hidden the light itself, and a new Start may show it again.
-  if (s.bPauseActive) {
+  // A stop meanwhile has hidden the light itself, and a new Start may show it again; a second
+  // end request leaves the race running, and the light must not stay over it.
+  if (s.bPauseActive || s.bRaceReleased) {
     m.ampel.bVisible = false;
     ModelChanged(ModelPart::StartLight);
   }

@@ -298,6 +298,26 @@ TEST_F(PauseTest, RestartLightCountsTheRaceBackInAndBelongsToThePause) {
   EXPECT_FALSE(s().bPauseActive);
 }
 
+TEST_F(PauseTest, ASecondEndRequestDuringTheRestartLightEndsThePauseOnceAndHidesTheLight) {
+  s().bPauseStartLight = true;
+  runRace();
+  firstCrossings();
+  PauseStart();
+  time->advanceSeconds(10);
+  const auto before = lapStarts();
+  sound->played.clear();
+  at(2500, [this] { key(80); });  // P again while the lamps count in
+  PauseStopp();
+  EXPECT_FALSE(s().bPauseActive);
+  EXPECT_EQ(s().dPauseDuration, 12.5);
+  EXPECT_EQ(lane(1).dLapStart - before[1], SecondsToTicks(12.5));
+  EXPECT_EQ(sound->played, (QStringList{kLamp, kLamp, kLamp, kPauseOff}));
+  // The race runs on: the light must not stay over it.
+  EXPECT_TRUE(s().bRaceReleased);
+  EXPECT_FALSE(MainModel().ampel.bVisible);
+  EXPECT_TRUE(MainModel().CmdVisible[2]);
+}
+
 TEST_F(PauseTest, AStopDuringAPauseEndsItWithoutTheRestartLight) {
   s().bPauseStartLight = true;
   cutPowerInPauses(10, 0);
