@@ -87,6 +87,7 @@ Ticks CountToTicks(int64_t count, int64_t frequency) {
 }
 
 void InitExactTimer() { gTimerFrequency = 1000000000LL; }
+void ResetExactTimer() { gTimerFrequency = 0; }
 
 Ticks GetExactSeconds() {
   if (gTimerFrequency == 0) throw std::domain_error("Division durch Null");

@@ -20,6 +20,8 @@ Ticks SecondsToTicks(double seconds);
 Ticks CountToTicks(int64_t count, int64_t frequency);
 
 void InitExactTimer();
+// Back to the program-start state (no frequency yet).
+void ResetExactTimer();
 // The current clock reading in ticks. Throws std::domain_error before InitExactTimer.
 Ticks GetExactSeconds();
 

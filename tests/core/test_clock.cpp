@@ -112,8 +112,8 @@ TEST_F(ClockTest, NestedWaitsInsideAHandlerKeepTimeMovingForward) {
 }
 
 TEST(ExactClock, ReadingBeforeInitFails) {
-  // The frequency is a process-wide value: use a fresh process image is not possible here,
-  // so only check that an initialised clock does not throw.
+  ResetExactTimer();
+  EXPECT_THROW(GetExactSeconds(), std::domain_error);
   InitExactTimer();
   EXPECT_NO_THROW(GetExactSeconds());
 }
