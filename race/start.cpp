@@ -95,9 +95,9 @@ void ShowStartLight(bool visible) {
   ModelChanged(ModelPart::StartLight);
 }
 
-// The race values of one lane back to their start, by race mode, with the buttons of a
-// race under way.
-void ResetLane(int lane) {
+}  // namespace
+
+void ResetLaneForStart(int lane) {
   SettingsRecord& s = Live();
   LaneRecord& l = gLanes[lane];
   l.bStarted = false;
@@ -151,6 +151,8 @@ void ResetLane(int lane) {
     TimerHalfSec().setInterval(150);
   }
 }
+
+namespace {
 
 // Training and qualifying have no start light: every lap starts now and the first lap event
 // releases the session.
@@ -237,7 +239,7 @@ bool CmdF_Start() {
   s.dRaceBestLap = kNoBestLap;
   s.sRaceBestLapDriver.clear();
 
-  for (int lane = 1; lane <= LaneCount(); ++lane) ResetLane(lane);
+  for (int lane = 1; lane <= LaneCount(); ++lane) ResetLaneForStart(lane);
   if (s.iDisplayType == 1) {
     Screen().IntGridMorePlayer();
     Screen().InitGridMorePlayerResize();

@@ -25,5 +25,9 @@ void TimerSimulation_Timer();
 // (The simulation timer is the stop's own step.)
 void StopStartLight();
 
+// The race values of one lane back to their start, by race mode, with the buttons of a
+// race under way.
+void ResetLaneForStart(int lane);
+
 // The timers back to their design state (off). Part of ResetRaceEngine.
 void ResetStartSequence();

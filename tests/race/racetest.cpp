@@ -4,6 +4,7 @@
 #include "core/screenlayout.h"
 #include "race/carevent.h"
 #include "race/model.h"
+#include "race/start.h"
 #include "race/state.h"
 
 namespace {
@@ -55,26 +56,7 @@ void RaceTest::start() {
   st.bRaceReleased = false;
   st.bRaceOver = false;
   st.bWinnerShown = false;
-  for (int i = 1; i <= LaneCount(); ++i) {
-    LaneRecord& l = gLanes[i];
-    l.bStarted = false;
-    l.dTimeTopSpeed_Start = 0;
-    l.dTopSpeed = 0;
-    l.dLapStart = 0;
-    l.dLastContact = 0;
-    l.dTotalTime = 0;
-    l.iLaps = 0;
-    l.dLapTime = 0;
-    l.dLastLapTime = -1.0;
-    l.bFinished = l.sDriverName.isEmpty() || l.bInactive;
-    l.dBestLap = kNoLaneBestLap;
-    l.iPlace = 0;
-    l.dTankPercent = 100.0;
-    l.dTyrePercent = 100.0;
-    l.iIntervalIndex = 1;
-    l.iPitSequence = 0;
-    l.bFirstLapDone = false;
-  }
+  for (int i = 1; i <= LaneCount(); ++i) ResetLaneForStart(i);
   MainModel().CmdF[0].bEnabled = false;
   MainModel().CmdF[2].bEnabled = true;
   gRaceArmed = true;
