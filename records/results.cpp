@@ -30,9 +30,12 @@ double Round(double v, int decimals) {
   return basic::RoundHalfEven(scaled) / f;
 }
 
-// A time column: rounded to 3 decimals in the time format; text that is no number stays.
+// A time column: rounded to 3 decimals in the time format; text that is no number stays. With
+// "." as decimal separator a comma of the file is a decimal point here too.
 QString TimeText(const QString& text, bool pointDecimal) {
-  const auto v = ListNumber(text, pointDecimal);
+  QString t = text;
+  if (pointDecimal) t.replace(QLatin1Char(','), QLatin1Char('.'));
+  const auto v = ListNumber(t, pointDecimal);
   if (!v) return text;
   return basic::Format(Round(*v, 3), Live().sTimeFormat);
 }
