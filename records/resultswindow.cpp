@@ -45,9 +45,17 @@ QTableWidget* MakeGrid(const QString& name) {
   grd->setSelectionMode(QAbstractItemView::ContiguousSelection);
   grd->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grd->verticalHeader()->hide();
+  // Rows as low as a line of text, as the list grids of the program show them.
+  grd->verticalHeader()->setMinimumSectionSize(grd->fontMetrics().height() + 4);
+  grd->verticalHeader()->setDefaultSectionSize(grd->fontMetrics().height() + 6);
   grd->horizontalHeader()->setSectionsClickable(true);
   grd->horizontalHeader()->setHighlightSections(false);
   grd->setWordWrap(false);
+  // The marked rows show only while the grid has the focus.
+  QPalette p = grd->palette();
+  p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
+  p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Inactive, QPalette::Text));
+  grd->setPalette(p);
   return grd;
 }
 
