@@ -18,6 +18,6 @@ void RecordsService::AppendRaceLog(const QString& sFolder, const QString& sFile,
 void RecordsService::TabelleListeNeu() { ::TabelleListeNeu(); }
 
 void RecordsService::ShowResults() {
-  ResultsWindow window(mainWindow_);
+  ResultsWindow window(mainWindow_, mainWindow_);
   window.exec();
 }
