@@ -1,4 +1,4 @@
-#include "core/msgbox2.h"
+#include "ui/msgbox2.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,8 +11,6 @@
 #include <algorithm>
 
 namespace {
-bool gInstalled = false;
-
 // Design of the window, in twips.
 constexpr int kInitialWidth = 2805;
 constexpr int kInitialHeight = 1290;
@@ -261,17 +259,4 @@ PromptAnswer ShowMsgBox2(const PromptRequest& request) {
   return a;
 }
 
-void InstallMsgBox2() {
-  SetMsgBox2Handler(&ShowMsgBox2);
-  gInstalled = true;
-}
-
-int MsgBox2(const QString& prompt, int buttons, const QString& title) {
-  if (!gInstalled) InstallMsgBox2();
-  PromptRequest r;
-  r.kind = PromptKind::MsgBox2;
-  r.text = prompt;
-  r.style = buttons;
-  r.title = title.isEmpty() ? AppTitle() : title;
-  return AskPrompt(r).result;
-}
+void InstallMsgBox2() { SetMsgBox2Handler(&ShowMsgBox2); }

@@ -1,39 +1,19 @@
 #pragma once
-// The program's own message box: German captions, opened at the mouse pointer, and it does
-// not block the program's other windows while it waits for the answer. It goes through the
-// prompt seam (PromptKind::MsgBox2), so tests script it like every other question.
+// The message-box window behind MsgBox2 (core/msgbox2.h): its layout, captions and answers.
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
+#include "core/msgbox2.h"
 #include "core/prompt.h"
 #include "core/twips.h"
 
 class QLabel;
 class QPushButton;
 
-// Answers of MsgBox2. "&Nein" and a box closed without a button both give 0.
-namespace mb2 {
-constexpr int kNo = 0;
-constexpr int kClosed = 0;
-constexpr int kOK = 1;
-constexpr int kCancel = 2;
-constexpr int kRetry = 4;
-constexpr int kIgnore = 5;
-constexpr int kYes = 6;
-}  // namespace mb2
-
-// Shows prompt (several lines where it holds line breaks) with the buttons and icon chosen by
-// buttons (0 OK, 1 OK/Abbrechen, 2 Abbrechen/Wiederholen/Ignorieren, 3 Ja/Nein/Abbrechen,
-// 4 Ja/Nein, 5 Wiederholen/Abbrechen, plus 16/32/48/64 for the error, question, exclamation
-// and asterisk icon) and returns the answer once the user has given it. An empty title
-// shows the program's title. A box asked for while another one waits (from an event that runs
-// during the wait) gets a window of its own; the earlier caller resumes after the later one.
-int MsgBox2(const QString& prompt, int buttons = 0, const QString& title = QString());
-
-// Registers the real window with the prompt seam. MsgBox2 does this itself on first use.
+// Registers the real window with the prompt seam (app/ does it at start-up).
 void InstallMsgBox2();
 // The real window's answer to a request: shows the box and waits, letting events run.
 PromptAnswer ShowMsgBox2(const PromptRequest& request);

@@ -1,0 +1,16 @@
+// The windows' test program: the real dialogs and the message-box window stand behind the
+// prompt seam (reached where a test takes its script away), and the windows' own records are
+// reset around every test.
+#include "testsupport.h"
+#include "ui/msgbox2.h"
+#include "ui/prompts.h"
+#include "ui/ui.h"
+
+namespace {
+const bool kInstalled = [] {
+  InstallRealPrompts();
+  InstallMsgBox2();
+  RegisterTestReset(&ResetUi);
+  return true;
+}();
+}  // namespace
