@@ -57,7 +57,9 @@ bool ReadRaceLog(const QString& path, std::vector<RaceLogRow>* rows) {
     while (end < n && all[end] != QLatin1Char('\r') && all[end] != QLatin1Char('\n')) ++end;
     const QStringView line = all.mid(start, end - start);
     if (!Blank(line)) rows->push_back(SplitLine(line));
-    if (end < n && all[end] == QLatin1Char('\r') && end + 1 < n && all[end + 1] == QLatin1Char('\n')) ++end;
+    if (end < n && all[end] == QLatin1Char('\r') && end + 1 < n &&
+        all[end + 1] == QLatin1Char('\n'))
+      ++end;
     start = end + 1;
   }
   return true;
@@ -74,7 +76,8 @@ std::optional<QDateTime> ParseRaceDate(const QString& text) {
   // A run of minDigits..maxDigits ASCII digits, or -1.
   auto number = [&](int minDigits, int maxDigits) {
     int v = 0, digits = 0;
-    while (i < n && digits < maxDigits && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9')) {
+    while (i < n && digits < maxDigits && text.at(i) >= QLatin1Char('0') &&
+           text.at(i) <= QLatin1Char('9')) {
       v = v * 10 + (text.at(i).unicode() - '0');
       ++i;
       ++digits;
@@ -133,13 +136,15 @@ std::vector<OverallRankingRow> OverallRanking(const std::vector<RaceLogRow>& row
     e.iPoints += PlacePoints(LeadingWhole(place));
     ++e.iRaces;
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const OverallRankingRow& a, const OverallRankingRow& b) { return a.iPoints > b.iPoints; });
+  std::stable_sort(
+      entries.begin(), entries.end(),
+      [](const OverallRankingRow& a, const OverallRankingRow& b) { return a.iPoints > b.iPoints; });
   for (size_t i = 0; i < entries.size(); ++i) entries[i].iPosition = static_cast<int>(i + 1);
   return entries;
 }
 
-std::vector<OverallPointsRow> OverallPointsTable(const std::vector<RaceLogRow>& rows, int iLaneCount) {
+std::vector<OverallPointsRow> OverallPointsTable(const std::vector<RaceLogRow>& rows,
+                                                 int iLaneCount) {
   const int lanes = std::clamp(iLaneCount, 0, kLanes);
 
   // Newest race first; lines whose date cannot be read follow, grouped by their text.

@@ -17,8 +17,8 @@ namespace {
 // A number as the system reads it; with "." as the settings' decimal separator, the commas
 // of the file have become points and are read as such.
 std::optional<double> ListNumber(const QString& text, bool pointDecimal) {
-  const auto v = pointDecimal ? basic::CDbl(text, QLatin1Char('.'), QLatin1Char(','))
-                              : basic::CDbl(text);
+  const auto v =
+      pointDecimal ? basic::CDbl(text, QLatin1Char('.'), QLatin1Char(',')) : basic::CDbl(text);
   if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
 }
@@ -60,7 +60,8 @@ QString RaceModeText(const QString& field) {
   const QString t = field.trimmed();
   const QString kind = t.size() == 2 ? t.left(1) : t;
   const bool bestLap = t.size() == 2 && t.at(1) == QLatin1Char('1');
-  QString text = kind == QLatin1String("1") ? QStringLiteral("Zeitrennen") : QStringLiteral("Rundenrennen");
+  QString text =
+      kind == QLatin1String("1") ? QStringLiteral("Zeitrennen") : QStringLiteral("Rundenrennen");
   if (bestLap) text += QStringLiteral(" Bestzeit");
   return text;
 }
@@ -81,7 +82,8 @@ RaceLogRow RecordsListRow(const RaceLogRow& line, std::optional<double>* sortSpe
     const auto metres = ListNumber(c[RaceLogRow::kMetres], pointDecimal);
     if (laps && metres) {
       const double speed = Round(*laps * *metres / 1000.0 / (*total / 3600.0), 2);
-      c[RaceLogRow::kSpeed] = basic::NumToText(speed, QLatin1Char('.')).replace(QLatin1Char('.'), QLatin1Char(','));
+      c[RaceLogRow::kSpeed] =
+          basic::NumToText(speed, QLatin1Char('.')).replace(QLatin1Char('.'), QLatin1Char(','));
       if (sortSpeed) *sortSpeed = speed;
     } else {
       c[RaceLogRow::kSpeed] = QStringLiteral("?");
@@ -130,10 +132,12 @@ std::vector<QStringList> CurrentRankingRows() {
   for (size_t i = gRanking.size(); i-- > 1;) {  // each inserted at the top
     const RankingEntryRecord& e = gRanking[i];
     const double average = e.iRaces != 0 ? static_cast<double>(e.iPoints) / e.iRaces : 0.0;
-    rows.push_back({average, {QString(), e.sDriverName, QString::number(e.iPoints), QString::number(e.iWins),
-                              QString::number(e.iRaces), basic::NumToText(Round(e.dFastestLap, 3))}});
+    rows.push_back({average,
+                    {QString(), e.sDriverName, QString::number(e.iPoints), QString::number(e.iWins),
+                     QString::number(e.iRaces), basic::NumToText(Round(e.dFastestLap, 3))}});
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.average > b.average; });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return a.average > b.average; });
   std::vector<QStringList> out;
   for (size_t i = 0; i < rows.size(); ++i) {
     rows[i].cells[0] = QString::number(i + 1);
@@ -149,11 +153,13 @@ std::vector<QStringList> CurrentPointsRows(int iLaneCount) {
     const PointsTableRecord& p = gPointsTable[r];
     QStringList cells;
     for (int l = 1; l <= lanes; ++l) {
-      cells << p.aLineupNames[l] << QString::number(p.aLanePoints[l]) << QString::number(p.aLaneWins[l]);
+      cells << p.aLineupNames[l] << QString::number(p.aLanePoints[l])
+            << QString::number(p.aLaneWins[l]);
     }
     rows.emplace_back(lanes >= 1 ? p.aLaneWins[1] : 0, cells);
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<QStringList> out;
   for (auto& r : rows) out.push_back(std::move(r.second));
   return out;
@@ -162,18 +168,20 @@ std::vector<QStringList> CurrentPointsRows(int iLaneCount) {
 std::vector<QStringList> OverallRankingRows(const std::vector<OverallRankingRow>& ranking) {
   std::vector<QStringList> out;
   for (const OverallRankingRow& r : ranking) {
-    out.push_back({QString::number(r.iPosition), r.sDriverName, QString::number(r.iPoints), QString::number(r.iWins),
-                   QString::number(r.iRaces)});
+    out.push_back({QString::number(r.iPosition), r.sDriverName, QString::number(r.iPoints),
+                   QString::number(r.iWins), QString::number(r.iRaces)});
   }
   return out;
 }
 
-std::vector<QStringList> OverallPointsRows(const std::vector<OverallPointsRow>& table, int iLaneCount) {
+std::vector<QStringList> OverallPointsRows(const std::vector<OverallPointsRow>& table,
+                                           int iLaneCount) {
   const int lanes = std::clamp(iLaneCount, 0, 8);
   std::vector<QStringList> out;
   for (const OverallPointsRow& r : table) {
     QStringList cells;
-    for (int l = 1; l <= lanes; ++l) cells << r.aNames[l] << QString::number(r.aPoints[l]) << QString::number(r.aWins[l]);
+    for (int l = 1; l <= lanes; ++l)
+      cells << r.aNames[l] << QString::number(r.aPoints[l]) << QString::number(r.aWins[l]);
     out.push_back(cells);
   }
   return out;
@@ -182,12 +190,13 @@ std::vector<QStringList> OverallPointsRows(const std::vector<OverallPointsRow>& 
 QString TrackRecordText() {
   const SettingsRecord& s = Live();
   if (s.sTrackRecordHolder.isEmpty()) return QString();
-  return QStringLiteral("Rekord: ") + basic::Format(Round(s.dTrackRecord, 3), s.sTimeFormat) + QStringLiteral(" von ") +
-         s.sTrackRecordHolder;
+  return QStringLiteral("Rekord: ") + basic::Format(Round(s.dTrackRecord, 3), s.sTimeFormat) +
+         QStringLiteral(" von ") + s.sTrackRecordHolder;
 }
 
 ResultsKey ResultsKeyAction(int qtKey, Qt::KeyboardModifiers modifiers) {
-  if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return ResultsKey::None;
+  if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+    return ResultsKey::None;
   switch (qtKey) {
     case Qt::Key_F1: return ResultsKey::Page0;
     case Qt::Key_F2: return ResultsKey::Page1;
@@ -207,7 +216,8 @@ QString DeleteQuestion(int page, bool rowMarked) {
 
 QString RecordsBackupName(const QString& fileName, const QDateTime& now) {
   const qint64 day = QDate(1899, 12, 30).daysTo(now.date());
-  const auto seconds = static_cast<qint64>(basic::RoundHalfEven(now.time().msecsSinceStartOfDay() / 1000.0));
+  const auto seconds =
+      static_cast<qint64>(basic::RoundHalfEven(now.time().msecsSinceStartOfDay() / 1000.0));
   return fileName + QString::number(day) + QString::number(seconds);
 }
 

@@ -6,16 +6,18 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <optional>
 #include <qnamespace.h>
+#include <optional>
 #include <vector>
 
 #include "records/overall.h"
 
 // Header texts, columns separated by "|".
 inline const QString kRecordsListHeader = QStringLiteral(
-    "ø km/h| Name  | Zeit [sec.]| Runden | schnellste Runde [sec.] | Strecke 1:1 [m]| Spur|Auto|Platz|Datum|Modus      ");
-inline const QString kCurrentRankingHeader = QStringLiteral("Rang|Name |Punkte|Siege|Rennen|schnellste Runde [sec.]");
+    "ø km/h| Name  | Zeit [sec.]| Runden | schnellste Runde [sec.] | Strecke 1:1 [m]| "
+    "Spur|Auto|Platz|Datum|Modus      ");
+inline const QString kCurrentRankingHeader =
+    QStringLiteral("Rang|Name |Punkte|Siege|Rennen|schnellste Runde [sec.]");
 inline const QString kOverallRankingHeader = QStringLiteral("Rang| Name |Punkte|Siege|Rennen");
 
 // The points tables' header for any lane count: "Spur1  |Punkte|Siege|Spur2  |..." or, when
@@ -46,7 +48,8 @@ std::vector<QStringList> CurrentRankingRows();
 std::vector<QStringList> CurrentPointsRows(int iLaneCount);
 // Rows of the overall tables as the grids show them.
 std::vector<QStringList> OverallRankingRows(const std::vector<OverallRankingRow>& ranking);
-std::vector<QStringList> OverallPointsRows(const std::vector<OverallPointsRow>& table, int iLaneCount);
+std::vector<QStringList> OverallPointsRows(const std::vector<OverallPointsRow>& table,
+                                           int iLaneCount);
 
 // "Rekord: 7,123 von Fahrer1", or "" while the record has no holder.
 QString TrackRecordText();

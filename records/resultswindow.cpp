@@ -13,21 +13,22 @@
 #include <QSaveFile>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <algorithm>
 #include <utility>
 
 #include "core/errorlog.h"
 #include "core/fileutil.h"
-#include "core/gridhelpers.h"
 #include "core/paths.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/twips.h"
-#include "core/userstore.h"
 #include "race/lanes.h"
 #include "race/services.h"
 #include "records/overall.h"
 #include "records/ranking.h"
 #include "records/results.h"
+#include "ui/gridhelpers.h"
+#include "ui/userstore.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ QTableWidget* MakeGrid(const QString& name) {
   // The marked rows show only while the grid has the focus.
   QPalette p = grd->palette();
   p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
-  p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Inactive, QPalette::Text));
+  p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+             p.color(QPalette::Inactive, QPalette::Text));
   grd->setPalette(p);
   return grd;
 }
@@ -82,7 +84,8 @@ QWidget* Titled(QLabel* title, QTableWidget* grid) {
 
 // A page with two titled grids: side by side for two lanes, the second below the first
 // otherwise; the stretch follows the design sizes.
-QWidget* TwoGridPage(QWidget* first, QWidget* second, bool sideBySide, int firstSize, int secondSize) {
+QWidget* TwoGridPage(QWidget* first, QWidget* second, bool sideBySide, int firstSize,
+                     int secondSize) {
   auto* page = new QWidget;
   QBoxLayout* box = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout(page))
                                : static_cast<QBoxLayout*>(new QVBoxLayout(page));
@@ -129,7 +132,8 @@ struct WaitCursor {
 
 }  // namespace
 
-ResultsWindow::ResultsWindow(QWidget* mainWindow, QWidget* parent) : QDialog(parent), mainWindow_(mainWindow) {
+ResultsWindow::ResultsWindow(QWidget* mainWindow, QWidget* parent)
+    : QDialog(parent), mainWindow_(mainWindow) {
   setObjectName(kFormName);
   setModal(true);
   buildWindow();
@@ -161,8 +165,8 @@ void ResultsWindow::buildWindow() {
   SSTab1->addTab(TwoGridPage(Titled(Label1[3], GridTop), Titled(Label1[2], GridTabelle), twoLanes,
                              twoLanes ? 5000 : 2800, twoLanes ? 4000 : 2105),
                  QStringLiteral("Aktuelle Rangliste (F1)"));
-  SSTab1->addTab(TwoGridPage(Titled(Label1[0], GridTOPGes), Titled(Label1[1], GridGESTabelle), twoLanes,
-                             twoLanes ? 4395 : 2800, twoLanes ? 4875 : 2105),
+  SSTab1->addTab(TwoGridPage(Titled(Label1[0], GridTOPGes), Titled(Label1[1], GridGESTabelle),
+                             twoLanes, twoLanes ? 4395 : 2800, twoLanes ? 4875 : 2105),
                  QStringLiteral("Gesamte Ranglisten (F2)"));
   auto* listPage = new QWidget;
   auto* listBox = new QVBoxLayout(listPage);
@@ -170,7 +174,8 @@ void ResultsWindow::buildWindow() {
   listBox->addWidget(Grid);
   SSTab1->addTab(listPage, QStringLiteral("Gesamte Zeitliste (F3)"));
 
-  const char* const captions[4] = {"&Schließen", "&kopieren F9", "&Löschen", "Strecken- rekord löschen F7"};
+  const char* const captions[4] = {"&Schließen", "&kopieren F9", "&Löschen",
+                                   "Strecken- rekord löschen F7"};
   for (int i = 0; i < 4; ++i) {
     Cmd[i] = new QPushButton(QString::fromUtf8(captions[i]));
     Cmd[i]->setObjectName(QStringLiteral("Cmd%1").arg(i));
@@ -198,7 +203,8 @@ void ResultsWindow::buildWindow() {
   main->addWidget(SSTab1, 1);
   main->addLayout(buttons);
 
-  connect(SSTab1, &QTabWidget::currentChanged, this, [this](int page) { Cmd[2]->setEnabled(page != 1); });
+  connect(SSTab1, &QTabWidget::currentChanged, this,
+          [this](int page) { Cmd[2]->setEnabled(page != 1); });
 
   // The window sees the keys before its controls; the two sortable grids their header presses.
   installEventFilter(this);
@@ -237,7 +243,8 @@ void ResultsWindow::gridFuellen() {
   if (!FileExists(path)) return;
   std::vector<RaceLogRow> lines;
   if (!ReadRaceLog(path, &lines)) {
-    MsgBox(QString::number(err::kPathFileAccess) + QStringLiteral(": ") + ErrorDescription(err::kPathFileAccess));
+    MsgBox(QString::number(err::kPathFileAccess) + QStringLiteral(": ") +
+           ErrorDescription(err::kPathFileAccess));
     return;
   }
   const std::vector<RaceLogRow> list = RecordsList(lines);
@@ -251,22 +258,15 @@ void ResultsWindow::gridFuellen() {
 
 void ResultsWindow::cmd_Click(int Index) {
   switch (Index) {
-    case 0:
-      close();
-      break;
+    case 0: close(); break;
     case 1: {
       QTableWidget* grids[3] = {GridTop, GridTOPGes, Grid};
       GridToClipboard(grids[std::clamp(SSTab1->currentIndex(), 0, 2)], QString());
       break;
     }
-    case 2:
-      deleteData();
-      break;
-    case 3:
-      resetTrackRecord();
-      break;
-    default:
-      break;
+    case 2: deleteData(); break;
+    case 3: resetTrackRecord(); break;
+    default: break;
   }
 }
 
@@ -291,11 +291,14 @@ void ResultsWindow::deleteData() {
     // Grid rows count the header as row 0.
     gridZeilenLoeschen(Grid->currentRow() + 1,
                        (marked.first().topRow() == Grid->currentRow() ? marked.first().bottomRow()
-                                                                       : marked.first().topRow()) + 1);
+                                                                      : marked.first().topRow()) +
+                           1);
   } else if (page == 2) {
     const QString path = JoinPath(s.sRaceLogFolder, s.sRaceLogFile);
     if (QFile::exists(path)) {
-      QFile::rename(path, JoinPath(s.sRaceLogFolder, RecordsBackupName(s.sRaceLogFile, QDateTime::currentDateTime())));
+      QFile::rename(path,
+                    JoinPath(s.sRaceLogFolder,
+                             RecordsBackupName(s.sRaceLogFile, QDateTime::currentDateTime())));
       if (QFile::exists(path)) QFile::remove(path);
     }
   }
@@ -324,7 +327,8 @@ void ResultsWindow::gridZeilenLoeschen(int iVon, int iBis) {
   const QString path = JoinPath(s.sRaceLogFolder, s.sRaceLogFile);
   QFile in(path);
   if (!in.open(QIODevice::ReadOnly)) {
-    WriteLogFile(QStringLiteral("GridZeilenLoeschen"), in.exists() ? err::kPathFileAccess : err::kFileNotFound, true);
+    WriteLogFile(QStringLiteral("GridZeilenLoeschen"),
+                 in.exists() ? err::kPathFileAccess : err::kFileNotFound, true);
     return;
   }
   const QByteArray kept = WithoutMarkedLines(in.readAll(), keys);
@@ -383,7 +387,8 @@ void ResultsWindow::showEvent(QShowEvent* event) {
 void ResultsWindow::done(int r) {
   if (!unloaded_) {
     unloaded_ = true;
-    for (QTableWidget* grd : {Grid, GridTop, GridTOPGes, GridGESTabelle, GridTabelle}) SaveColumnWidths(grd, kFormName);
+    for (QTableWidget* grd : {Grid, GridTop, GridTOPGes, GridGESTabelle, GridTabelle})
+      SaveColumnWidths(grd, kFormName);
   }
   QDialog::done(r);
 }

@@ -94,11 +94,13 @@ TEST_F(ResultsTest, CurrentRankingByAveragePointsAndPointsTableByFirstLaneWins) 
 TEST_F(ResultsTest, PointsTableHeadersForEveryLaneCount) {
   EXPECT_EQ(PointsTableHeader(2, false), "Spur1  |Punkte|Siege|Spur2  |Punkte|Siege");
   EXPECT_EQ(PointsTableHeader(2, true), "AutoID 1|Punkte|Siege|AutoID 2|Punkte|Siege");
-  EXPECT_EQ(PointsTableHeader(3, false), "Spur1  |Punkte|Siege|Spur2  |Punkte|Siege|Spur3  |Punkte|Siege");
+  EXPECT_EQ(PointsTableHeader(3, false),
+            "Spur1  |Punkte|Siege|Spur2  |Punkte|Siege|Spur3  |Punkte|Siege");
   EXPECT_EQ(PointsTableHeader(1, true), "AutoID 1|Punkte|Siege");
   for (int lanes : {4, 5, 7, 8}) {
     EXPECT_EQ(PointsTableHeader(lanes, false).split('|').size(), 3 * lanes);
-    EXPECT_TRUE(PointsTableHeader(lanes, true).endsWith(QStringLiteral("AutoID %1|Punkte|Siege").arg(lanes)));
+    EXPECT_TRUE(PointsTableHeader(lanes, true)
+                    .endsWith(QStringLiteral("AutoID %1|Punkte|Siege").arg(lanes)));
   }
 
   struct Case {

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -13,13 +15,11 @@
 #include <QTest>
 #include <QTimer>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <memory>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <memory>
 
 #include "core/twips.h"
 #include "core/userstore.h"
@@ -29,6 +29,7 @@
 #include "records/results.h"
 #include "records/resultswindow.h"
 #include "tests/records/recordstest.h"
+#include "ui/userstore.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ namespace {
 const QByteArray kAnna = "\tAnna\t60\t10\t5,8\t185,6\t1\tFerrari\t1\t01.03.2026 10:00:00\t00\r\n";
 const QByteArray kBen1 = "\tBen\t0\t10\t1E+33\t185,6\t2\t\t\t01.03.2026 10:00:00\t01\r\n";
 const QByteArray kBlank = "\r\n";
-const QByteArray kCleo = "\tCleo\t61,25\t7\t8,1234\t185,6\t1\tPorsche\t2\t02.03.2026 11:00:00\t10\r\n";
+const QByteArray kCleo =
+    "\tCleo\t61,25\t7\t8,1234\t185,6\t1\tPorsche\t2\t02.03.2026 11:00:00\t10\r\n";
 const QByteArray kDirk = "\tDirk\t30\t5\t5,9\t185,6\t2\t\t1\t02.03.2026 11:00:00\t11\r\n";
 const QByteArray kEva = "\tEva\t50\t4\t12\t185,6\t1\t\t1\t03.03.2026 09:00:00\t1\r\n";
 const QByteArray kBen2 = "\tBen\t40\t3\t9\t185,6\t1\t\t1\t04.03.2026 09:00:00\t00\r\n";
@@ -124,7 +126,9 @@ class ResultsWindowTest : public RecordsTest {
     window->show();
     return *window;
   }
-  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(window->Grid, static_cast<Qt::Key>(k), m); }
+  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(window->Grid, static_cast<Qt::Key>(k), m);
+  }
   // Marks the records list's rows from `from` to `to` (grid rows, header = 0) as a user does:
   // a click on the first, a Shift click on the last.
   void mark(int from, int to) {
@@ -148,23 +152,26 @@ TEST_F(ResultsWindowTest, OpensOnTheRecordsListWithTheFileReworked) {
   EXPECT_EQ(w.objectName(), "frmTOP");
   EXPECT_EQ(w.SSTab1->currentIndex(), 2);
   const QStringList pages{w.SSTab1->tabText(0), w.SSTab1->tabText(1), w.SSTab1->tabText(2)};
-  EXPECT_EQ(pages, (QStringList{"Aktuelle Rangliste (F1)", "Gesamte Ranglisten (F2)", "Gesamte Zeitliste (F3)"}));
+  EXPECT_EQ(pages, (QStringList{"Aktuelle Rangliste (F1)", "Gesamte Ranglisten (F2)",
+                                "Gesamte Zeitliste (F3)"}));
   EXPECT_EQ(w.Cmd[0]->text(), "&Schließen");
   EXPECT_EQ(w.Cmd[1]->text(), "&kopieren F9");
   EXPECT_EQ(w.Cmd[2]->text(), "&Löschen");
   EXPECT_EQ(w.Cmd[3]->text(), "Strecken- rekord löschen F7");
   EXPECT_EQ(w.lblStreckenRekord->text(), "Rekord: 7,123 von Fahrer1");
 
-  EXPECT_EQ(Header(w.Grid), QString::fromUtf8("ø km/h| Name  | Zeit [sec.]| Runden | schnellste Runde [sec.] | "
-                                               "Strecke 1:1 [m]| Spur|Auto|Platz|Datum|Modus      "));
+  EXPECT_EQ(Header(w.Grid),
+            QString::fromUtf8("ø km/h| Name  | Zeit [sec.]| Runden | schnellste Runde [sec.] | "
+                              "Strecke 1:1 [m]| Spur|Auto|Platz|Datum|Modus      "));
   ASSERT_EQ(w.Grid->rowCount(), 6);  // the blank line is skipped, the rest is read
   EXPECT_EQ(Column(w.Grid, 1), (QStringList{"Dirk", "Anna", "Cleo", "Eva", "Ben", "Ben"}));
-  EXPECT_EQ(Row(w.Grid, 1),
-            (QStringList{"111,36", "Anna", "60,000", "10", "5,800", "185,6", "1", "Ferrari", "1", "01.03.2026 10:00:00",
-                         "Rundenrennen"}));
+  EXPECT_EQ(Row(w.Grid, 1), (QStringList{"111,36", "Anna", "60,000", "10", "5,800", "185,6", "1",
+                                         "Ferrari", "1", "01.03.2026 10:00:00", "Rundenrennen"}));
   EXPECT_EQ(Row(w.Grid, 5).mid(0, 3), (QStringList{"?", "Ben", "0,000"}));
-  EXPECT_EQ(Row(w.Grid, 5).mid(8), (QStringList{"0", "01.03.2026 10:00:00", "Rundenrennen Bestzeit"}));
-  EXPECT_EQ(Column(w.Grid, 10).mid(0, 4), (QStringList{"Zeitrennen Bestzeit", "Rundenrennen", "Zeitrennen", "Zeitrennen"}));
+  EXPECT_EQ(Row(w.Grid, 5).mid(8),
+            (QStringList{"0", "01.03.2026 10:00:00", "Rundenrennen Bestzeit"}));
+  EXPECT_EQ(Column(w.Grid, 10).mid(0, 4),
+            (QStringList{"Zeitrennen Bestzeit", "Rundenrennen", "Zeitrennen", "Zeitrennen"}));
   EXPECT_TRUE(w.Grid->selectedRanges().isEmpty());
   EXPECT_LT(w.Grid->currentRow(), 0);
 
@@ -217,7 +224,8 @@ TEST_F(ResultsWindowTest, PointsTableHeadersFollowLanesAndCarIds) {
       {2, 0, "Spur1  |Punkte|Siege|Spur2  |Punkte|Siege"},
       {2, 1, "AutoID 1|Punkte|Siege|AutoID 2|Punkte|Siege"},
       {3, 0, "Spur1  |Punkte|Siege|Spur2  |Punkte|Siege|Spur3  |Punkte|Siege"},
-      {4, 2, "AutoID 1|Punkte|Siege|AutoID 2|Punkte|Siege|AutoID 3|Punkte|Siege|AutoID 4|Punkte|Siege"},
+      {4, 2,
+       "AutoID 1|Punkte|Siege|AutoID 2|Punkte|Siege|AutoID 3|Punkte|Siege|AutoID 4|Punkte|Siege"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
@@ -309,7 +317,8 @@ TEST_F(ResultsWindowTest, DeletingAllMovesTheFileToItsSerialName) {
   EXPECT_FALSE(QFile::exists(dataFile("talmeko.lst")));
   const QStringList files = QDir(dataFolder()).entryList(QDir::Files);
   ASSERT_EQ(files.size(), 1);
-  EXPECT_TRUE(files[0] == RecordsBackupName("talmeko.lst", before) || files[0] == RecordsBackupName("talmeko.lst", after))
+  EXPECT_TRUE(files[0] == RecordsBackupName("talmeko.lst", before) ||
+              files[0] == RecordsBackupName("talmeko.lst", after))
       << files[0].toStdString();
   EXPECT_EQ(fileBytes(files[0]), kFile);
 
@@ -389,7 +398,8 @@ TEST_F(ResultsWindowTest, ARewriteThatFailsLeavesTheFileAsItWasAndIsLogged) {
   EXPECT_TRUE(closed());
   EXPECT_EQ(fileBytes("talmeko.lst"), kFile);
   ASSERT_EQ(prompts->texts().size(), 2);
-  EXPECT_TRUE(prompts->texts()[1].startsWith("Fehler im Unterprogramm: GridZeilenLoeschen")) << prompts->texts()[1].toStdString();
+  EXPECT_TRUE(prompts->texts()[1].startsWith("Fehler im Unterprogramm: GridZeilenLoeschen"))
+      << prompts->texts()[1].toStdString();
   ASSERT_EQ(errorLog().size(), 1);
   EXPECT_TRUE(errorLog()[0].contains("GridZeilenLoeschen"));
 }
@@ -408,7 +418,8 @@ TEST_F(ResultsWindowTest, SortingByHeaderOnTheListAndTheCurrentRankingOnly) {
   // The overall ranking has no sorting by the user.
   const QStringList before = Column(w.GridTOPGes, 1);
   QHeaderView* g = w.GridTOPGes->horizontalHeader();
-  QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(g->sectionViewportPosition(1) + 5, 5));
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(g->sectionViewportPosition(1) + 5, 5));
   EXPECT_EQ(Column(w.GridTOPGes, 1), before);
 }
 
@@ -431,13 +442,16 @@ TEST_F(ResultsWindowTest, CopyPutsThePagesListOnTheClipboard) {
   key(Qt::Key_F9);
   EXPECT_EQ(prompts->texts(), QStringList{"Daten wurden in Zwischenablage geschrieben !"});
   EXPECT_EQ(QApplication::clipboard()->text(),
-            QString::fromUtf8("\r\nø km/h\t Name  \t Zeit [sec.]\t Runden \t schnellste Runde [sec.] \t Strecke 1:1 [m]\t"
+            QString::fromUtf8("\r\nø km/h\t Name  \t Zeit [sec.]\t Runden \t schnellste Runde "
+                              "[sec.] \t Strecke 1:1 [m]\t"
                               " Spur\tAuto\tPlatz\tDatum\tModus      \r\n"
-                              "111,36\tAnna\t60,000\t10\t5,800\t185,6\t1\tFerrari\t1\t01.03.2026 10:00:00\tRundenrennen\r\n"));
+                              "111,36\tAnna\t60,000\t10\t5,800\t185,6\t1\tFerrari\t1\t01.03.2026 "
+                              "10:00:00\tRundenrennen\r\n"));
   key(Qt::Key_F1);
   w.Cmd[1]->click();
   EXPECT_EQ(QApplication::clipboard()->text(),
-            "\r\nRang\tName \tPunkte\tSiege\tRennen\tschnellste Runde [sec.]\r\n1\tAnna\t2\t1\t1\t9,5\r\n");
+            "\r\nRang\tName \tPunkte\tSiege\tRennen\tschnellste Runde "
+            "[sec.]\r\n1\tAnna\t2\t1\t1\t9,5\r\n");
   EXPECT_FALSE(closed());
 }
 
@@ -462,7 +476,8 @@ TEST_F(ResultsWindowTest, TheResultsButtonOpensItModallyInTheMainWindowsPlace) {
   EXPECT_EQ(title, "Ergebnisse aus Datei: talmeko.lst");
   EXPECT_TRUE(modal);
   EXPECT_EQ(place, main.geometry());
-  for (QWidget* tl : QApplication::topLevelWidgets()) EXPECT_NE(tl->objectName(), "frmTOP");  // destroyed
+  for (QWidget* tl : QApplication::topLevelWidgets())
+    EXPECT_NE(tl->objectName(), "frmTOP");  // destroyed
 }
 
 }  // namespace
