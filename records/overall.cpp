@@ -1,5 +1,6 @@
 #include "records/overall.h"
 
+#include <QFile>
 #include <QHash>
 #include <QStringView>
 #include <algorithm>
@@ -46,8 +47,15 @@ RaceLogRow SplitRaceLogLine(const QString& line) { return SplitLine(line); }
 
 bool ReadRaceLog(const QString& path, std::vector<RaceLogRow>* rows) {
   rows->clear();
-  QString text;
-  if (!cp1252::ReadFile(path, &text)) return false;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = f.readAll();
+  // Below 0x80 and from 0xA0 the code page is Latin-1, which converts much faster.
+  const bool latin1 = std::none_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 && b <= 0x9F;
+  });
+  const QString text = latin1 ? QString::fromLatin1(bytes) : cp1252::Decode(bytes);
   // Lines end with CR LF, a lone LF or a lone CR.
   const QStringView all(text);
   const qsizetype n = all.size();

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "core/cp1252.h"
 #include "records/overall.h"
 #include "records/points.h"
 #include "records/ranking.h"
@@ -117,6 +118,20 @@ TEST_F(OverallTest, NoFileAnEmptyFileAndBlankLines) {
   EXPECT_EQ(rows[2].col[1], "kurz");
   EXPECT_EQ(rows[2].col[10], "");
   EXPECT_EQ(ranking(rows), (QStringList{"1,A,2,1,1", "2,B,1,0,1", "3,kurz,0,0,1"}));
+}
+
+TEST_F(OverallTest, NamesInTheCodePage) {
+  for (const QByteArray& name : {QByteArray("J\xfcrgen"), QByteArray("\x80uro \x8a")}) {
+    QFile f(dataFile("talmeko.lst"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\t" + name + "\t20\t2\t9,5\t185,6\t1\t\t1\t" + kDay1.toLatin1() + "\t00\r\n");
+    f.close();
+    std::vector<RaceLogRow> rows;
+    ASSERT_TRUE(ReadRaceLog(dataFile("talmeko.lst"), &rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].col[1], cp1252::Decode(name));
+  }
+  EXPECT_EQ(cp1252::Decode("\x80uro \x8a"), QString::fromUtf8("€uro Š"));
 }
 
 TEST_F(OverallTest, ManyRacesAreComputedCompletely) {
