@@ -7,6 +7,7 @@
 #include <csignal>
 #include <linux/serial.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
@@ -152,6 +153,11 @@ void LineWatcher::stop() {
 }
 
 void LineWatcher::run() {
+  // The stamp is the lap time: where the system allows it the thread runs before ordinary
+  // work, so a busy machine does not delay it. Elsewhere it runs as it is.
+  sched_param param{};
+  param.sched_priority = 10;
+  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
   blockingLoop();
   finished_ = true;
 }
@@ -204,6 +210,51 @@ void LineWatcher::pollingLoop() {
     if ((changed & linebit::kRng) && !(now & linebit::kRng)) deliver(comm::kEvRing, 1, stamp);
     before = now;
   }
+}
+
+// ---- ScriptedLineSource --------------------------------------------------------------------
+
+LineSource::Wait ScriptedLineSource::waitForChange() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!canWait) return Wait::Unsupported;
+  cv_.wait(lock, [this] { return changed_ || interrupted_; });
+  if (interrupted_) {
+    interrupted_ = false;
+    return Wait::Interrupted;
+  }
+  changed_ = false;
+  return Wait::Changed;
+}
+
+bool ScriptedLineSource::readCounters(LineCounters& counters) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!canCount) return false;
+  counters = counters_;
+  return true;
+}
+
+bool ScriptedLineSource::readLines(int& bits) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bits = bits_;
+  return hasLines;
+}
+
+void ScriptedLineSource::interrupt() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  interrupted_ = true;
+  cv_.notify_all();
+}
+
+void ScriptedLineSource::pulse(const std::function<void(LineCounters&)>& change) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  change(counters_);
+  changed_ = true;
+  cv_.notify_all();
+}
+
+void ScriptedLineSource::setLines(int bits) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bits_ = bits;
 }
 
 // ---- factories -----------------------------------------------------------------------------

@@ -61,6 +61,33 @@ class LineSource {
   virtual void interrupt() = 0;
 };
 
+// A source played by a test or the bench from another thread: waitForChange blocks as the
+// driver's wait does until pulse() changes the counters or the lines.
+class ScriptedLineSource final : public LineSource {
+ public:
+  Wait waitForChange() override;
+  bool readCounters(LineCounters& counters) override;
+  bool readLines(int& bits) override;
+  void interrupt() override;
+
+  // Changes the counters (and wakes a blocked wait).
+  void pulse(const std::function<void(LineCounters&)>& change);
+  // Sets the line bits a poll reads.
+  void setLines(int bits);
+
+  bool canWait = true;      // false: the driver cannot wait (polling)
+  bool canCount = true;     // false: no counters either
+  bool hasLines = true;     // false: no lines at all
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  LineCounters counters_;
+  int bits_ = 0;
+  bool changed_ = false;
+  bool interrupted_ = false;
+};
+
 // The helper thread. The sink runs on the watcher's own thread with (event number, stamp).
 class LineWatcher {
  public:
