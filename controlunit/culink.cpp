@@ -26,10 +26,10 @@ struct LinkTimers {
   ProgramTimer sendAlways{[] { Timer1SendeImmerDRZ_Timer(); }};
   LinkTimers() { reset(); }
   void reset() {
-    for (ProgramTimer* t : {&poll, &watchdog, &sendAlways}) {
-      t->setEnabled(false);
-      t->setInterval(0);
-    }
+    for (ProgramTimer* t : {&poll, &watchdog, &sendAlways}) t->setEnabled(false);
+    poll.setInterval(kCuPollMs);
+    watchdog.setInterval(kCuWatchdogMs);
+    sendAlways.setInterval(0);
   }
 };
 
