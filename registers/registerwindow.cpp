@@ -53,8 +53,17 @@ class CellDelegate : public QStyledItemDelegate {
   }
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
+    const int type = table_->ColumnType(index.column());
+    if (type == coltype::kComboBox || type == coltype::kComboList) {
+      // The column's distinct values as its drop-down list; a combo box also takes new text.
+      auto* combo = new QComboBox(parent);
+      combo->setEditable(type == coltype::kComboBox);
+      combo->setInsertPolicy(QComboBox::NoInsert);
+      combo->addItems(table_->FeldGruppe(index.column()));
+      return combo;
+    }
     QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* e = qobject_cast<QLineEdit*>(w); e && table_->ColumnType(index.column()) == coltype::kPassword)
+    if (auto* e = qobject_cast<QLineEdit*>(w); e && type == coltype::kPassword)
       e->setEchoMode(QLineEdit::Password);
     return w;
   }

@@ -470,4 +470,35 @@ TEST_F(RegisterWindowTest, NewColumnPanelAndSearch) {
   EXPECT_EQ(w.sevGrid->currentIndex().row(), 3);
 }
 
+TEST_F(RegisterWindowTest, EditingCellsOfferGroupsAndHidePasswords) {
+  RegisterWindow& w = driver();
+  w.show();
+  RegisterTable& t = DriverTable();
+  t.SetCellText(2, 1, "Verein");
+  w.sevGrid->edit(t.index(0, 1));
+  auto* combo = w.sevGrid->findChild<QComboBox*>();
+  ASSERT_NE(combo, nullptr);
+  QStringList items;
+  for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+  EXPECT_EQ(items, QStringList({"Privat", "Verein"}));
+  EXPECT_TRUE(combo->isEditable());
+  combo->setEditText("Team");
+  emit w.sevGrid->itemDelegate()->commitData(combo);
+  emit w.sevGrid->itemDelegate()->closeEditor(combo);
+  EXPECT_EQ(t.GetCellText(1, 1), "Team");
+  EXPECT_TRUE(t.DataChanged());
+  // The group list follows an edit in the group column; the combo shows the row's group.
+  EXPECT_EQ(t.Groups(), QStringList({"Team", "Verein", "Privat"}));
+
+  const long col = t.AddUserColumn("Kennwort", "TYPE_PASSWORD", "0");
+  t.SetCellText(1, col, "geheim");
+  w.sevGrid->edit(t.index(0, static_cast<int>(col)));
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* e : w.sevGrid->findChildren<QLineEdit*>())
+    if (e->text() == "geheim") editor = e;
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(w.sevGrid->model()->data(t.index(0, static_cast<int>(col))).toString(), "******");
+}
+
 }  // namespace
