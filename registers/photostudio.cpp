@@ -16,8 +16,9 @@
 
 #include "core/basic.h"
 #include "core/fileutil.h"
-#include "core/gridhelpers.h"
+#include "ui/gridhelpers.h"
 #include "core/helpers.h"
+#include "ui/painting.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/twips.h"

@@ -24,6 +24,7 @@
 #include "core/settings.h"
 #include "core/twips.h"
 #include "core/userstore.h"
+#include "ui/userstore.h"
 #include "race/roster.h"
 #include "registers/lookups.h"
 #include "registers/studiohook.h"
