@@ -103,6 +103,9 @@ RegisterWindow::RegisterWindow(RegisterKind kind, QWidget* parent)
   RebuildThumbs();
   const long pic = table().FirstPictureColumn(false);
   if (pic > 0) table().PictureColumnSetting() = static_cast<int16_t>(pic);
+  // It first opens centred on the screen.
+  if (const QScreen* s = QGuiApplication::primaryScreen())
+    move(x(), s->geometry().top() + (s->geometry().height() - height()) / 2);
   place();
 }
 
