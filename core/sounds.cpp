@@ -79,3 +79,8 @@ bool PlaySoundEntry(const SoundEntry& tSound, bool bForce) {
   if (tSound.sFile.isEmpty()) return false;
   return CurrentSoundBackend().play(tSound.sFile);
 }
+
+void PlaySound(int16_t number) {
+  if (number < 0 || number >= kSoundCount) return;
+  PlaySoundEntry(Live().aSounds[number], false);
+}

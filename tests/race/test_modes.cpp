@@ -107,9 +107,6 @@ class ModesTest : public RaceTest {
       ++done[next - 1];
     }
   }
-  void firstCrossings() {
-    for (int i = 1; i <= s().iLaneCount; ++i) cross(i);
-  }
 };
 
 TEST_F(ModesTest, FirstOpeningShowsTheNormalRaceAndThreeLaps) {
