@@ -2,7 +2,7 @@
 
 #include "core/media.h"
 #include "core/paths.h"
-#include "core/settingsfile.h"
+#include "core/inikeys.h"
 
 namespace {
 
