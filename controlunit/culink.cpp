@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "controlunit/cucommands.h"
 #include "controlunit/cuports.h"
 #include "controlunit/cuprotocol.h"
 #include "controlunit/cureceive.h"
@@ -266,6 +267,8 @@ void cmdPort_Click() {
   OpenControlUnitPort(n.value_or(0), MSCommDRZ(), true);
 }
 
+void Command1_Click() { SETTower(33); }
+
 void SetCuLapListener(std::function<void(int16_t)> listener) { gLapListener = std::move(listener); }
 void NotifyCuLap(int16_t car) {
   if (gLapListener) gLapListener(car);
@@ -279,6 +282,7 @@ void ResetControlUnitLink() {
   gPort = nullptr;
   if (RealPort().isOpen()) RealPort().close();
   Timers().reset();
+  ResetCuCommands();
   gCuRxBuffer.clear();
   gCuWatchdogCount = 0;
   Model() = DrzModel();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTime>
 
+#include "controlunit/cucommands.h"
 #include "controlunit/culink.h"
 #include "core/basic.h"
 #include "core/hardware.h"
@@ -243,7 +244,7 @@ void DRZ_Receive(QChar sRec) {
   } else if (sRec == QLatin1Char('#')) {
     gCuRxBuffer.clear();
   } else if (sRec == QLatin1Char('J')) {
-    CuAcknowledge();
+    CuCommandAcknowledged();
   } else if (gCuRxBuffer.size() >= kCuRxBufferMax) {
     // No frame is this long: what was collected is noise.
     gCuRxBuffer.clear();
@@ -251,14 +252,6 @@ void DRZ_Receive(QChar sRec) {
     gCuRxBuffer += sRec;
   }
   --gCuWatchdogCount;
-}
-
-void CuAcknowledge() {
-  DrzModel& drz = Drz();
-  const QString rest = drz.sPendingCommand.trimmed();
-  drz.sPendingCommand.clear();
-  // Nothing waiting: nothing to write.
-  if (!rest.isEmpty()) SendToControlUnit(rest, MSCommDRZ());
 }
 
 void ShowStartLamp(int16_t iLamp) {

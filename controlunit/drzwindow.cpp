@@ -37,6 +37,7 @@ FrmDRZ::FrmDRZ(QWidget* parent) : QWidget(parent, Qt::Window) {
     if (!rendering_) Check1_Click(on);
   });
   connect(cmdPort, &QPushButton::clicked, this, [] { cmdPort_Click(); });
+  connect(Command1, &QPushButton::clicked, this, [] { Command1_Click(); });
   SetDrzListener([this] { render(); });
   render();
 }
