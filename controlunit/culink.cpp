@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "controlunit/cucommands.h"
+#include "controlunit/cudialog.h"
 #include "controlunit/cuports.h"
 #include "controlunit/cuprotocol.h"
 #include "controlunit/cureceive.h"
@@ -244,14 +245,14 @@ void Timer_OUT1DRZ_Timer() {
 }
 
 void Timer1SendeImmerDRZ_Timer() {
-  cmdSBefehl_Click();
+  frmDRZ::cmdSBefehl_Click();
   Model().sCaption = SecondsSinceMidnight();
   DrzChanged();
 }
 
-void cmdSBefehl_Click() { SendToControlUnit(Model().txtSende.trimmed(), MSCommDRZ()); }
+void frmDRZ::cmdSBefehl_Click() { SendToControlUnit(Model().txtSende.trimmed(), MSCommDRZ()); }
 
-void Check1_Click(bool ticked) {
+void frmDRZ::Check1_Click(bool ticked) {
   Model().Check1 = ticked;
   if (ticked) {
     Timer1SendeImmerDRZ().setInterval(50);
@@ -262,12 +263,12 @@ void Check1_Click(bool ticked) {
   DrzChanged();
 }
 
-void cmdPort_Click() {
+void frmDRZ::cmdPort_Click() {
   const auto n = basic::CInt(basic::Val(Model().txtPort));
   OpenControlUnitPort(n.value_or(0), MSCommDRZ(), true);
 }
 
-void Command1_Click() { SETTower(33); }
+void frmDRZ::Command1_Click() { SETTower(33); }
 
 void SetCuLapListener(std::function<void(int16_t)> listener) { gLapListener = std::move(listener); }
 void NotifyCuLap(int16_t car) {
@@ -283,6 +284,7 @@ void ResetControlUnitLink() {
   if (RealPort().isOpen()) RealPort().close();
   Timers().reset();
   ResetCuCommands();
+  ResetCuDialog();
   gCuRxBuffer.clear();
   gCuWatchdogCount = 0;
   Model() = DrzModel();

@@ -75,11 +75,13 @@ void Timer_OUT1DRZ_Timer();
 void Timer1SendeImmerDRZ_Timer();
 
 // The debug panel.
+namespace frmDRZ {
 void cmdSBefehl_Click();
 void Check1_Click(bool ticked);
 void cmdPort_Click();
 // Lap count 33 to the position tower.
 void Command1_Click();
+}  // namespace frmDRZ
 
 // Every lap the link hands to the race engine is told here first (the debug panel, tests).
 void SetCuLapListener(std::function<void(int16_t car)> listener);

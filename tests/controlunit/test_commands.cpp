@@ -192,7 +192,7 @@ TEST_F(CuCommandsPty, TheUnitAcknowledgesOverTheWire) {
   EXPECT_TRUE(unit.commands.contains(cmd));
   EXPECT_TRUE(unit.commands.contains(cmd.mid(2)));
   unit.received.clear();
-  Command1_Click();  // SETTower(33)
+  frmDRZ::Command1_Click();  // SETTower(33)
   advanceMs(50);
   const QString high = BuildCuCommand(17, 7, 2, 1);
   const QString low = BuildCuCommand(18, 7, 1, 1);

@@ -175,11 +175,11 @@ TEST_F(CuLink, WatchdogLeavesALiveUnitAloneAndReportsOneThatFallsSilent) {
 TEST_F(CuLink, WatchdogReportsAClosedPortTenSecondsAfterASend) {
   EXPECT_NE(OpenControlUnitPort(6, MSCommDRZ(), true), 0);  // no device behind port 6
   EXPECT_FALSE(Timer_OUT1DRZ().running());
-  cmdSBefehl_Click();
+  frmDRZ::cmdSBefehl_Click();
   EXPECT_TRUE(Timer_OUT1DRZ().running());
   // A further send does not restart the countdown.
   advanceMs(5000);
-  cmdSBefehl_Click();
+  frmDRZ::cmdSBefehl_Click();
   prompts->answer(mb2::kYes);
   advanceMs(5000);
   ASSERT_EQ(prompts->asked().size(), 1u);
@@ -192,17 +192,17 @@ TEST_F(CuLink, WatchdogReportsAClosedPortTenSecondsAfterASend) {
 TEST_F(CuLink, DebugPanelSendsAndSendsAlways) {
   CuSimulator& unit = addUnit(5);
   Drz().txtSende = QStringLiteral("  \"J60921$ ");
-  cmdPort_Click();  // port "5"
+  frmDRZ::cmdPort_Click();  // port "5"
   settle();
   EXPECT_EQ(unit.received, QByteArray("\"?"));
-  cmdSBefehl_Click();
+  frmDRZ::cmdSBefehl_Click();
   settle();
   EXPECT_EQ(unit.received, QByteArray("\"?\"J60921$"));
-  Check1_Click(true);
+  frmDRZ::Check1_Click(true);
   advanceMs(200);
   EXPECT_EQ(unit.commands.size(), 5);
   EXPECT_NE(Drz().sCaption, QStringLiteral("DRZ"));
-  Check1_Click(false);
+  frmDRZ::Check1_Click(false);
   advanceMs(200);
   EXPECT_EQ(unit.commands.size(), 5);
 }
