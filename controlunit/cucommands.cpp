@@ -15,8 +15,8 @@ enum class Kind { Car, Reset, TowerHigh, TowerLow };
 
 struct Command {
   Kind kind = Kind::Car;
-  QString text;      // the whole command
-  QString where;     // for the log: the procedure with its arguments
+  QString text;   // the whole command
+  QString where;  // for the log: the procedure with its arguments
   int resendMs = 1000;
   int32_t towerLaps = -1;  // the tower pair's lap count
   CuDone done;
@@ -138,7 +138,8 @@ void Enqueue(Command c) {
 
 int16_t Level(int16_t iWert) { return std::min<int16_t>(iWert, 15); }
 
-void CarCommand(int32_t param, const char* name, int16_t iWert, int16_t IDAuto, int resendMs, CuDone done) {
+void CarCommand(int32_t param, const char* name, int16_t iWert, int16_t IDAuto, int resendMs,
+                CuDone done) {
   const int16_t value = Level(iWert);
   if (IDAuto == -1) {
     for (int32_t car = 0; car <= 5; ++car) Write(BuildCuCommand(param, car, value, 2));
@@ -154,7 +155,8 @@ void CarCommand(int32_t param, const char* name, int16_t iWert, int16_t IDAuto, 
   Enqueue(std::move(c));
 }
 
-void ResetCommand(int32_t param, int32_t car, int32_t value, int32_t repeat, const char* name, CuDone done) {
+void ResetCommand(int32_t param, int32_t car, int32_t value, int32_t repeat, const char* name,
+                  CuDone done) {
   Command c;
   c.kind = Kind::Reset;
   c.text = BuildCuCommand(param, car, value, repeat);
@@ -170,9 +172,13 @@ bool SETSpeed(int16_t iWert, int16_t IDAuto, CuDone done) {
   return true;
 }
 
-void SETBrake(int16_t iWert, int16_t IDAuto, CuDone done) { CarCommand(1, "SETBrake", iWert, IDAuto, 1000, std::move(done)); }
+void SETBrake(int16_t iWert, int16_t IDAuto, CuDone done) {
+  CarCommand(1, "SETBrake", iWert, IDAuto, 1000, std::move(done));
+}
 
-void SETTank(int16_t iWert, int16_t IDAuto, CuDone done) { CarCommand(2, "SETTank", iWert, IDAuto, 1000, std::move(done)); }
+void SETTank(int16_t iWert, int16_t IDAuto, CuDone done) {
+  CarCommand(2, "SETTank", iWert, IDAuto, 1000, std::move(done));
+}
 
 void SETTower(int32_t iRunde, CuDone done) {
   if (!gControlUnit[1].bPositionTower) {
@@ -214,7 +220,9 @@ void SETTower(int32_t iRunde, CuDone done) {
 
 void SETCUReset(CuDone done) { ResetCommand(19, 7, 0, 1, "SETCUReset", std::move(done)); }
 
-void SETCUStart_Reset(CuDone done) { ResetCommand(6, 0, 9, 2, "SETCUStart_Reset", std::move(done)); }
+void SETCUStart_Reset(CuDone done) {
+  ResetCommand(6, 0, 9, 2, "SETCUStart_Reset", std::move(done));
+}
 
 void CuCommandAcknowledged() {
   DrzModel& drz = Drz();

@@ -109,9 +109,12 @@ void CuDialog_Activate() {
 void SetWerteToCU(int16_t iID, int16_t iSpeed, int16_t iBrake, int16_t iFuel, CuDone done) {
   const CuDialogModel& m = Model();
   std::vector<Step> steps;
-  if (iSpeed >= 0 && m.chk[0]) steps.push_back([=](CuDone next) { SETSpeed(PercentToLevel(iSpeed), iID, next); });
-  if (iBrake >= 0 && m.chk[1]) steps.push_back([=](CuDone next) { SETBrake(PercentToLevel(iBrake), iID, next); });
-  if (iFuel >= 0 && m.chk[2]) steps.push_back([=](CuDone next) { SETTank(PercentToLevel(iFuel), iID, next); });
+  if (iSpeed >= 0 && m.chk[0])
+    steps.push_back([=](CuDone next) { SETSpeed(PercentToLevel(iSpeed), iID, next); });
+  if (iBrake >= 0 && m.chk[1])
+    steps.push_back([=](CuDone next) { SETBrake(PercentToLevel(iBrake), iID, next); });
+  if (iFuel >= 0 && m.chk[2])
+    steps.push_back([=](CuDone next) { SETTank(PercentToLevel(iFuel), iID, next); });
   RunChain(std::move(steps), std::move(done));
 }
 
@@ -137,8 +140,9 @@ void SeTWerteToCUFromCarManager(CuDone done) {
       const int16_t speed = CellValue(table.GetCellText(found, 7));
       const int16_t brake = CellValue(table.GetCellText(found, 6));
       const int16_t fuel = CellValue(table.GetCellText(found, 5));
-      SetCarCaption(static_cast<int16_t>(lane - 1), name + QLatin1Char(':') + QString::number(speed) + QLatin1Char(',') +
-                                                        QString::number(brake) + QLatin1Char(',') + QString::number(fuel));
+      SetCarCaption(static_cast<int16_t>(lane - 1),
+                    name + QLatin1Char(':') + QString::number(speed) + QLatin1Char(',') +
+                        QString::number(brake) + QLatin1Char(',') + QString::number(fuel));
       SetWerteToCU(static_cast<int16_t>(lane - 1), speed, brake, fuel, next);
     });
   }
@@ -148,7 +152,8 @@ void SeTWerteToCUFromCarManager(CuDone done) {
 void SetCarCaption(int16_t iIndex, const QString& sText) {
   CuDialogModel& m = Model();
   if (iIndex == -1) {
-    for (int k = 0; k < kCars; ++k) m.chkCarCaption[k] = QStringLiteral("Auto ID ") + QString::number(k + 1);
+    for (int k = 0; k < kCars; ++k)
+      m.chkCarCaption[k] = QStringLiteral("Auto ID ") + QString::number(k + 1);
   } else if (iIndex >= 0 && iIndex < kCars) {
     m.chkCarCaption[iIndex] = sText;
   }
@@ -199,9 +204,7 @@ void cmd_Click(int16_t Index) {
       CuDialogChanged();
       break;
     }
-    case 2:
-      SETCUReset();
-      break;
+    case 2: SETCUReset(); break;
     case 3:
       if (!m.cmd3Enabled) return;
       m.cmd3Enabled = false;
@@ -211,8 +214,7 @@ void cmd_Click(int16_t Index) {
         CuDialog_Activate();
       });
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -276,7 +278,8 @@ void TimerTankV_Timer() {
     wait.setOnTimer([] {
       Timers().refillWait.setEnabled(false);
       for (int k = 0; k < kCars; ++k) {
-        if (gControlUnit[1].aTankState[k] == 2 && !LaneInactive(k + 1)) gControlUnit[1].aTankState[k] = 0;
+        if (gControlUnit[1].aTankState[k] == 2 && !LaneInactive(k + 1))
+          gControlUnit[1].aTankState[k] = 0;
       }
       TimerTankV().setEnabled(true);
     });

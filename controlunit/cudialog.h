@@ -17,12 +17,12 @@ struct CuDialogModel {
   std::array<int, 3> Scroll{0, 0, 0};         // 0..100
   std::array<bool, 6> chkCar{};
   std::array<QString, 6> chkCarCaption;
-  QString cmd1Tag;                            // "AN" while "&wechseln" ticked all
-  bool chkCarManager = false;                 // "Wert von Autoverwaltung verwenden"
+  QString cmd1Tag;             // "AN" while "&wechseln" ticked all
+  bool chkCarManager = false;  // "Wert von Autoverwaltung verwenden"
   QString txtTankV = QStringLiteral("1");
-  int VScrollTankV = 1;                       // 1..99
-  bool cmd0Enabled = true;                    // "&setzten"
-  bool cmd3Enabled = true;                    // "&Tank zurücksetzen"
+  int VScrollTankV = 1;     // 1..99
+  bool cmd0Enabled = true;  // "&setzten"
+  bool cmd3Enabled = true;  // "&Tank zurücksetzen"
   bool bVisible = false;
 };
 CuDialogModel& CuDialog();
@@ -36,7 +36,8 @@ class CuCarTable {
   virtual ~CuCarTable() = default;
   virtual int32_t GetRowCount() { return 0; }
   virtual QString GetCellText(int32_t row, int32_t col) {
-    (void)row; (void)col;
+    (void)row;
+    (void)col;
     return QString();
   }
 };
@@ -66,7 +67,8 @@ void SetCarCaption(int16_t iIndex, const QString& sText);
 // Scroll bar iIndex (-1: all three) to its box's value.
 void SetScroll(int16_t iIndex);
 
-// The buttons: 0 "&setzten", 1 "&wechseln", 2 "&zurücksetzen" (never shown), 3 "&Tank zurücksetzen".
+// The buttons: 0 "&setzten", 1 "&wechseln", 2 "&zurücksetzen" (never shown), 3 "&Tank
+// zurücksetzen".
 void cmd_Click(int16_t Index);
 // The percent boxes and their scroll bars.
 bool PercentKeyAllowed(int key);  // digits, Backspace and Enter

@@ -15,7 +15,7 @@
 #include "controlunit/cudialog.h"
 #include "core/settings.h"
 #include "core/twips.h"
-#include "core/userstore.h"
+#include "ui/userstore.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ QFont Sized(QFont f, int points, bool bold = false) {
 }  // namespace
 
 FrmCUDialog::FrmCUDialog(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("frmCUDialog"));
   setWindowTitle(QStringLiteral("Control Unit Einstellungen"));
   auto* outer = new QVBoxLayout(this);
@@ -80,12 +81,14 @@ FrmCUDialog::FrmCUDialog(QWidget* parent)
   chkCarManager = new QCheckBox(QStringLiteral("Wert von Autoverwaltung verwenden"), lower);
   box->addWidget(chkCarManager);
   cmd[0] = new QPushButton(QStringLiteral("&setzten"), lower);
-  cmd[0]->setToolTip(QStringLiteral("Werte werden auf die markieren Autos übertragen. Autos müssen sich auf der Bahn befinden."));
+  cmd[0]->setToolTip(QStringLiteral(
+      "Werte werden auf die markieren Autos übertragen. Autos müssen sich auf der Bahn befinden."));
   box->addWidget(cmd[0], 0, Qt::AlignHCenter);
   box->addWidget(Line(lower));
   auto* factor = new QHBoxLayout();
   const QString factorTip = QStringLiteral(
-      "Faktor um den der Tank größer wird. z.B. 3 -> 3 mal mehr Tank, dadurch längere Fahrzeit ohne zu tanken.");
+      "Faktor um den der Tank größer wird. z.B. 3 -> 3 mal mehr Tank, dadurch längere Fahrzeit "
+      "ohne zu tanken.");
   lblTankV = new QLabel(QStringLiteral("Tank-Vergrößerung um Faktor:"), lower);
   lblTankV->setToolTip(factorTip);
   lblTankV->setWordWrap(true);
@@ -128,8 +131,10 @@ FrmCUDialog::FrmCUDialog(QWidget* parent)
   connect(chkCarManager, &QCheckBox::toggled, this, [this](bool on) {
     if (!rendering_) CuDialog().chkCarManager = on;
   });
-  for (int16_t i = 0; i < 4; ++i) connect(cmd[i], &QPushButton::clicked, this, [i] { frmCUDialog::cmd_Click(i); });
-  connect(txtTankV, &QLineEdit::textEdited, this, [](const QString& t) { frmCUDialog::txtTankV_Change(t); });
+  for (int16_t i = 0; i < 4; ++i)
+    connect(cmd[i], &QPushButton::clicked, this, [i] { frmCUDialog::cmd_Click(i); });
+  connect(txtTankV, &QLineEdit::textEdited, this,
+          [](const QString& t) { frmCUDialog::txtTankV_Change(t); });
   connect(VScrollTankV, &QScrollBar::valueChanged, this, [this](int v) {
     if (!rendering_) frmCUDialog::VScrollTankV_Change(v);
   });
@@ -181,9 +186,11 @@ bool FrmCUDialog::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->matches(QKeySequence::Paste)) return true;
     const QString text = key->text();
-    const bool control = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool control = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return ||
+                         key->key() == Qt::Key_Enter;
     // Keys that type anything but a digit are dropped; moving the caret or the focus is not typing.
-    if (!control && !text.isEmpty() && !frmCUDialog::PercentKeyAllowed(text.at(0).unicode())) return true;
+    if (!control && !text.isEmpty() && !frmCUDialog::PercentKeyAllowed(text.at(0).unicode()))
+      return true;
   } else if (event->type() == QEvent::FocusIn) {
     QTimer::singleShot(0, box, [box] { box->selectAll(); });
   } else if (event->type() == QEvent::FocusOut) {

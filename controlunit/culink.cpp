@@ -179,7 +179,8 @@ int16_t DRZAutoDetect(int16_t iComport) {
     const int n = text.trimmed().toInt(&ok);
     if (!ok || n < 1 || n > 255) return;
     const auto number = static_cast<int16_t>(n);
-    if (std::find(candidates.begin(), candidates.end(), number) == candidates.end()) candidates.push_back(number);
+    if (std::find(candidates.begin(), candidates.end(), number) == candidates.end())
+      candidates.push_back(number);
   };
   if (iComport != 0) {
     candidates.push_back(iComport);
@@ -229,10 +230,11 @@ void Timer_OUT1DRZ_Timer() {
   Timer_OUT1DRZ().setEnabled(false);
   s.bControlUnit = false;
   const QString name = s.iControlUnitKind == 1 ? cu.aDeviceNames[2] : cu.aDeviceNames[1];
-  const int answer = MsgBox2(name + QStringLiteral(" nicht vorhanden!\r\n") +
-                                 QStringLiteral("Bitte Comport prüfen und ggf. zuweisen bzw. anschliessen\r\n") +
-                                 QStringLiteral("Nochmal versuchen?"),
-                             4, ProgramFileName());
+  const int answer =
+      MsgBox2(name + QStringLiteral(" nicht vorhanden!\r\n") +
+                  QStringLiteral("Bitte Comport prüfen und ggf. zuweisen bzw. anschliessen\r\n") +
+                  QStringLiteral("Nochmal versuchen?"),
+              4, ProgramFileName());
   if (answer == mb2::kYes) {
     Timer1DRZ().setEnabled(true);
     ArmCuWatchdog();

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/clock.h"
 #include "controlunit/cuserial.h"
+#include "core/clock.h"
 
 // The characters of the frame being received (at most kCuRxBufferMax).
 extern QString gCuRxBuffer;
@@ -29,7 +29,7 @@ struct DrzModel {
   QStringList List1;        // trace, newest first
   QString txtSende = QStringLiteral("\"?");
   QString txtPort = QStringLiteral("5");
-  bool Check1 = false;      // "sende immer"
+  bool Check1 = false;  // "sende immer"
   QString sCaption = QStringLiteral("DRZ");
   bool bVisible = false;
 };

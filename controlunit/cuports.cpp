@@ -16,7 +16,8 @@ CuTimingPorts* gPorts = &gDefaultPorts;
 
 QStringList SortedSystemPorts() {
   QStringList ports;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) ports << info.systemLocation();
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+    ports << info.systemLocation();
   std::sort(ports.begin(), ports.end());
   return ports;
 }
@@ -81,7 +82,8 @@ QStringList CuTimingPorts::ListFreeComPorts() {
   for (int32_t n = highest; n >= 1; --n) {
     const QString device = PortDevice(static_cast<int16_t>(n));
     if (!IsSerialDevice(device)) continue;
-    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     ::close(fd);
     free << QString::number(n);

@@ -7,9 +7,12 @@
 
 QtCuPort::QtCuPort() : port_(std::make_unique<QSerialPort>()) {
   QObject::connect(port_.get(), &QSerialPort::readyRead, [this] { readAll(); });
-  QObject::connect(port_.get(), &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
-    if ((e == QSerialPort::ReadError || e == QSerialPort::ResourceError) && port_->isOpen() && onError) onError();
-  });
+  QObject::connect(port_.get(), &QSerialPort::errorOccurred,
+                   [this](QSerialPort::SerialPortError e) {
+                     if ((e == QSerialPort::ReadError || e == QSerialPort::ResourceError) &&
+                         port_->isOpen() && onError)
+                       onError();
+                   });
 }
 
 QtCuPort::~QtCuPort() {

@@ -157,10 +157,11 @@ TEST_F(CuCommands, QueuedCommandsGoInOrderAndTowerCountsCoalesce) {
   ack();
   ack();
   ack();
-  EXPECT_EQ(port.texts(), QStringList({BuildCuCommand(2, 1, 10, 2), BuildCuCommand(2, 1, 10, 2).mid(2),
-                                       BuildCuCommand(1, 2, 3, 2), BuildCuCommand(1, 2, 3, 2).mid(2),
-                                       BuildCuCommand(17, 7, 0, 1), BuildCuCommand(17, 7, 0, 1).mid(2),
-                                       BuildCuCommand(18, 7, 12, 1), BuildCuCommand(18, 7, 12, 1).mid(2)}));
+  EXPECT_EQ(port.texts(),
+            QStringList({BuildCuCommand(2, 1, 10, 2), BuildCuCommand(2, 1, 10, 2).mid(2),
+                         BuildCuCommand(1, 2, 3, 2), BuildCuCommand(1, 2, 3, 2).mid(2),
+                         BuildCuCommand(17, 7, 0, 1), BuildCuCommand(17, 7, 0, 1).mid(2),
+                         BuildCuCommand(18, 7, 12, 1), BuildCuCommand(18, 7, 12, 1).mid(2)}));
   EXPECT_EQ(done, std::vector<bool>({true, true}));
   EXPECT_EQ(CuCommandsQueued(), 0);
 }
@@ -196,7 +197,8 @@ TEST_F(CuCommandsPty, TheUnitAcknowledgesOverTheWire) {
   advanceMs(50);
   const QString high = BuildCuCommand(17, 7, 2, 1);
   const QString low = BuildCuCommand(18, 7, 1, 1);
-  EXPECT_TRUE(unit.received.startsWith((high + high.mid(2) + low + low.mid(2)).toLatin1())) << unit.received.constData();
+  EXPECT_TRUE(unit.received.startsWith((high + high.mid(2) + low + low.mid(2)).toLatin1()))
+      << unit.received.constData();
   EXPECT_TRUE(Timer1DRZ().running());
 }
 

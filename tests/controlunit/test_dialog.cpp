@@ -73,8 +73,9 @@ class CuDialogTest : public CuTest {
 };
 
 TEST_F(CuDialogTest, PercentToLevelAtEveryBandEdge) {
-  const int bands[16][2] = {{0, 3},   {4, 9},   {10, 16}, {17, 23}, {24, 30}, {31, 36}, {37, 43}, {44, 49},
-                            {50, 56}, {57, 63}, {64, 70}, {71, 76}, {77, 83}, {84, 89}, {90, 96}, {97, 100}};
+  const int bands[16][2] = {{0, 3},   {4, 9},   {10, 16}, {17, 23}, {24, 30}, {31, 36},
+                            {37, 43}, {44, 49}, {50, 56}, {57, 63}, {64, 70}, {71, 76},
+                            {77, 83}, {84, 89}, {90, 96}, {97, 100}};
   for (int level = 0; level < 16; ++level) {
     EXPECT_EQ(PercentToLevel(bands[level][0]), level) << bands[level][0];
     EXPECT_EQ(PercentToLevel(bands[level][1]), level) << bands[level][1];
@@ -99,8 +100,8 @@ TEST_F(CuDialogTest, SetztenSendsTheTickedCarsInOrderAndMarksThemOk) {
   EXPECT_EQ(m().chkCarCaption[0], QStringLiteral("Auto ok!"));
   EXPECT_EQ(m().chkCarCaption[3], QStringLiteral("Auto ID 4"));
   ackAll();
-  EXPECT_EQ(commands(), QStringList({BuildCuCommand(0, 0, 9, 2), BuildCuCommand(1, 0, 8, 2), BuildCuCommand(0, 3, 9, 2),
-                                     BuildCuCommand(1, 3, 8, 2)}));
+  EXPECT_EQ(commands(), QStringList({BuildCuCommand(0, 0, 9, 2), BuildCuCommand(1, 0, 8, 2),
+                                     BuildCuCommand(0, 3, 9, 2), BuildCuCommand(1, 3, 8, 2)}));
   EXPECT_EQ(m().chkCarCaption[3], QStringLiteral("Auto ok!"));
   EXPECT_TRUE(m().cmd0Enabled);
   // 0 % is sent as level 0; a cleared "Aktive" column is not.
@@ -146,14 +147,16 @@ TEST_F(CuDialogTest, CarRegisterValuesByTheLanesCarNames) {
   cars.add("Opel", "0", "30", "");        // the last row is searched too
   SetCuCarTable(&cars);
   const char* const names[7] = {"", "Ferrari", "", "Audi", "Porsche", "BMW", "Opel"};
-  for (int lane = 1; lane <= 6; ++lane) GridCell(static_cast<int16_t>(lane), gGridColumns.iColCar).sText = names[lane];
+  for (int lane = 1; lane <= 6; ++lane)
+    GridCell(static_cast<int16_t>(lane), gGridColumns.iColCar).sText = names[lane];
   lane(4).bInactive = true;
   m().chkCarManager = true;
   m().chkCar.fill(false);  // the car boxes play no part here
   cmd_Click(0);
   ackAll();
-  EXPECT_EQ(commands(), QStringList({BuildCuCommand(0, 0, 12, 2), BuildCuCommand(2, 0, 15, 2), BuildCuCommand(0, 4, 15, 2),
-                                     BuildCuCommand(1, 5, 4, 2), BuildCuCommand(2, 5, 0, 2)}));
+  EXPECT_EQ(commands(), QStringList({BuildCuCommand(0, 0, 12, 2), BuildCuCommand(2, 0, 15, 2),
+                                     BuildCuCommand(0, 4, 15, 2), BuildCuCommand(1, 5, 4, 2),
+                                     BuildCuCommand(2, 5, 0, 2)}));
   EXPECT_EQ(m().chkCarCaption[0], QStringLiteral("Ferrari:80,-1,100"));
   EXPECT_EQ(m().chkCarCaption[1], QStringLiteral("Auto ID 2"));
   EXPECT_EQ(m().chkCarCaption[2], QStringLiteral("Auto ID 3"));
@@ -232,7 +235,8 @@ TEST_F(CuDialogTest, PercentBoxesAndBarsKeepInStep) {
   Scroll_Change(1, 35);
   EXPECT_EQ(m().txt[1], QStringLiteral("35"));
   for (int key : {int{'0'}, int{'9'}, 8, 13}) EXPECT_TRUE(PercentKeyAllowed(key));
-  for (int key : {int{'a'}, int{'-'}, int{','}, int{' '}, 127}) EXPECT_FALSE(PercentKeyAllowed(key));
+  for (int key : {int{'a'}, int{'-'}, int{','}, int{' '}, 127})
+    EXPECT_FALSE(PercentKeyAllowed(key));
 }
 
 TEST_F(CuDialogTest, TankResetWaitsThenRelaysTheTankColumn) {
