@@ -23,6 +23,8 @@ CuDialogModel& Model() {
 }
 
 std::function<void()> gListener;
+// A refill tick is under way (its fills or its 2 s): the timer stays off until it ends.
+bool gRefillRunning = false;
 CuCarTable gEmptyTable;
 CuCarTable* gCarTable = &gEmptyTable;
 
@@ -242,7 +244,7 @@ void txtTankV_Change(const QString& text) {
   const int factor = value == 0 ? 1 : std::clamp(value, 1, 99);
   gControlUnit[1].iVirtualTankFactor = static_cast<int16_t>(factor);
   m.txtTankV = QString::number(factor);
-  TimerTankV().setEnabled(true);
+  if (!gRefillRunning) TimerTankV().setEnabled(true);
   VirtuellerTankZurueckSetzen();
   CuDialogChanged();
 }
@@ -261,6 +263,7 @@ void TimerTankV_Timer() {
     TimerTankV().setEnabled(true);
     return;
   }
+  gRefillRunning = true;
   std::vector<Step> steps;
   for (int16_t k = 0; k < kCars; ++k) {
     steps.push_back([k](CuDone next) {
@@ -299,6 +302,7 @@ void CUDialog_Visible(bool bSichtbar) {
 void ResetCuDialog() {
   Model() = CuDialogModel();
   Timers().reset();
+  gRefillRunning = false;
   gCarTable = &gEmptyTable;
   frmCUDialog::CuDialog_Load();
 }

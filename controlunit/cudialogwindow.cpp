@@ -40,10 +40,13 @@ FrmCUDialog::FrmCUDialog(QWidget* parent)
   setObjectName(QStringLiteral("frmCUDialog"));
   setWindowTitle(QStringLiteral("Control Unit Einstellungen"));
   auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(4, 4, 4, 4);
+  outer->setSpacing(4);
 
   auto* upper = new QFrame(this);
   upper->setFrameShape(QFrame::StyledPanel);
   auto* grid = new QGridLayout(upper);
+  grid->setContentsMargins(6, 6, 6, 6);
   static const char* const kHeads[3] = {"Speed", "Brake", "Fuel"};
   for (int i = 0; i < 3; ++i) {
     Label1[i] = new QLabel(QString::fromLatin1(kHeads[i]), upper);
@@ -61,10 +64,11 @@ FrmCUDialog::FrmCUDialog(QWidget* parent)
     Scroll[i]->setRange(0, 100);
     Scroll[i]->setPageStep(5);
     auto* column = new QGridLayout();
-    column->addWidget(Label1[i], 0, 0, 1, 2);
+    // The window is too narrow for the box beside its "Aktive": it stands above it.
+    column->addWidget(Label1[i], 0, 0);
     column->addWidget(chk[i], 1, 0);
-    column->addWidget(txt[i], 1, 1);
-    column->addWidget(Scroll[i], 2, 0, 1, 2);
+    column->addWidget(txt[i], 2, 0);
+    column->addWidget(Scroll[i], 3, 0);
     grid->addLayout(column, 0, i);
   }
   outer->addWidget(upper);
@@ -72,6 +76,7 @@ FrmCUDialog::FrmCUDialog(QWidget* parent)
   auto* lower = new QFrame(this);
   lower->setFrameShape(QFrame::StyledPanel);
   auto* box = new QVBoxLayout(lower);
+  box->setContentsMargins(6, 6, 6, 6);
   for (int k = 0; k < 6; ++k) {
     chkCar[k] = new QCheckBox(lower);
     box->addWidget(chkCar[k]);
@@ -112,7 +117,7 @@ FrmCUDialog::FrmCUDialog(QWidget* parent)
   box->addWidget(cmd[3], 0, Qt::AlignHCenter);
   cmd[2] = new QPushButton(QStringLiteral("&zurücksetzen"), lower);
   cmd[2]->setVisible(false);
-  outer->addWidget(lower);
+  outer->addWidget(lower, 1);
 
   for (int16_t i = 0; i < 3; ++i) {
     connect(txt[i], &QLineEdit::textEdited, this, [i](const QString& t) { CuDialog().txt[i] = t; });

@@ -179,8 +179,10 @@ TEST_F(CuDialogTest, RefillStatesOneTwoZeroNoEarlierThanTwoSecondsAfterTheFill) 
   ack();
   time->advanceMs(1999);
   EXPECT_EQ(cu.aTankState[0], 2);
+  EXPECT_FALSE(TimerTankV().running());  // no tick overlaps the running one
   time->advanceMs(1);
   EXPECT_EQ(cu.aTankState[0], 0);
+  EXPECT_TRUE(TimerTankV().running());
   EXPECT_EQ(cu.aTankState[1], 1);  // a deactivated lane's refill stays due
   // A decided race sends no refill; it stays due.
   Live().bRaceOver = true;
@@ -298,6 +300,19 @@ TEST_F(CuDialogTest, TheWindowOffscreen) {
   EXPECT_EQ(gControlUnit[1].iVirtualTankFactor, 12);
   w.cmd[1]->click();
   EXPECT_TRUE(w.chkCar[5]->isChecked());
+  w.cmd[1]->click();
+  // "&setzten" for one car: locked until the unit has acknowledged, then "Auto ok!".
+  w.chkCar[2]->click();
+  w.chk[1]->click();
+  w.chk[2]->click();
+  w.cmd[0]->click();
+  EXPECT_FALSE(w.cmd[0]->isEnabled());
+  time->advanceMs(1000);
+  EXPECT_EQ(commands(), QStringList{BuildCuCommand(0, 2, 15, 2)});
+  ack();
+  EXPECT_TRUE(w.cmd[0]->isEnabled());
+  EXPECT_EQ(w.chkCar[2]->text(), QStringLiteral("Auto ok!"));
+  EXPECT_EQ(w.chkCar[1]->text(), QStringLiteral("Auto ID 2"));
   // Closing only hides.
   w.close();
   EXPECT_FALSE(w.isVisible());
