@@ -25,6 +25,8 @@ CuDialogModel& Model() {
 std::function<void()> gListener;
 // A refill tick is under way (its fills or its 2 s): the timer stays off until it ends.
 bool gRefillRunning = false;
+// "&Tank zurücksetzen" waits for its acknowledgement.
+bool gTankResetWaiting = false;
 CuCarTable gEmptyTable;
 CuCarTable* gCarTable = &gEmptyTable;
 
@@ -104,7 +106,7 @@ void CuDialog_Load() {
 }
 
 void CuDialog_Activate() {
-  Model().cmd3Enabled = !gControlUnit[1].bPositionTower;
+  Model().cmd3Enabled = !gControlUnit[1].bPositionTower && !gTankResetWaiting;
   CuDialogChanged();
 }
 
@@ -210,8 +212,10 @@ void cmd_Click(int16_t Index) {
     case 3:
       if (!m.cmd3Enabled) return;
       m.cmd3Enabled = false;
+      gTankResetWaiting = true;
       CuDialogChanged();
       SETCUStart_Reset([](bool) {
+        gTankResetWaiting = false;
         Screen().IntGridMorePlayerTank();
         CuDialog_Activate();
       });
@@ -303,6 +307,7 @@ void ResetCuDialog() {
   Model() = CuDialogModel();
   Timers().reset();
   gRefillRunning = false;
+  gTankResetWaiting = false;
   gCarTable = &gEmptyTable;
   frmCUDialog::CuDialog_Load();
 }

@@ -250,6 +250,8 @@ TEST_F(CuDialogTest, TankResetWaitsThenRelaysTheTankColumn) {
   cmd_Click(3);
   EXPECT_EQ(port.texts(), QStringList{"\"J60921$"});
   EXPECT_FALSE(m().cmd3Enabled);
+  CuDialog_Activate();  // an activation meanwhile does not unlock it
+  EXPECT_FALSE(m().cmd3Enabled);
   cmd_Click(3);  // locked while it waits
   EXPECT_EQ(port.writes.size(), 1u);
   EXPECT_EQ(fakes.log.count("IntGridMorePlayerTank"), 0);
