@@ -273,6 +273,22 @@ TEST_F(CuStartLight, StartLampsReleaseAndGo) {
   EXPECT_EQ(lane(1).dLapStart, lapStart);
 }
 
+// The laps reach the engine itself: its first crossing starts the lap, the next one counts.
+TEST_F(CuStartLight, LapFramesCountLapsInTheEngine) {
+  light('1');
+  light('7');
+  time->advanceSeconds(2);
+  ASSERT_TRUE(s().bRaceReleased);
+  frame(lap('2', "00000001"));
+  frame(lap('2', "00000001"));  // a repeat
+  time->advanceSeconds(5);
+  frame(lap('2', "00000002"));
+  time->advanceSeconds(5);
+  frame(lap('2', "00000003"));
+  EXPECT_EQ(lane(2).iLaps, 2);
+  EXPECT_EQ(lane(3).iLaps, 0);
+}
+
 TEST_F(CuStartLight, PauseAndResumeFromTheUnit) {
   ControlUnitRecord& cu = gControlUnit[1];
   light('1');
