@@ -74,7 +74,11 @@ void CameraPreview::paintEvent(QPaintEvent*) {
   if (!frame_.isNull()) p.drawImage(rect(), frame_);
   p.drawImage(rect(), overlay_);
   if (frame_.isNull() && !notice_.isEmpty()) {
+    const QRect area = rect().adjusted(12, 30, -12, -12);
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    const QRect box = p.boundingRect(area, flags, notice_).adjusted(-8, -6, 8, 6);
+    p.fillRect(box, QColor(0, 0, 0, 220));
     p.setPen(Qt::white);
-    p.drawText(rect().adjusted(12, 30, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, notice_);
+    p.drawText(area, flags, notice_);
   }
 }

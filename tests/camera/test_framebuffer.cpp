@@ -51,3 +51,23 @@ TEST(FrameBuffer, NullPictureGivesNoFrame) {
 }
 
 }  // namespace
+
+#include "camera/qtcapture.h"
+
+namespace {
+
+// The program's source on whatever this machine has: out-of-range devices are refused and a
+// source without a device gives no frame, no formats and no size.
+TEST(QtCameraSource, CopesWithoutADevice) {
+  QtCameraSource source;
+  const QStringList names = source.DeviceNames();
+  EXPECT_FALSE(source.ConnectDevice(static_cast<int>(names.size())));
+  EXPECT_FALSE(source.ConnectDevice(-1));
+  EXPECT_EQ(source.ConnectedDevice(), -1);
+  EXPECT_TRUE(source.Formats().isEmpty());
+  EXPECT_FALSE(source.SetFormat(0));
+  EXPECT_FALSE(source.DeliveredSize().isValid());
+  EXPECT_TRUE(source.NewestFrame().isNull());
+}
+
+}  // namespace
