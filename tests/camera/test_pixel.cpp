@@ -53,6 +53,10 @@ const FireCase kFireCases[] = {
            if ((x >= 121 && x <= 199) || y < 230) f.set(x, y, 250, 0, 250);
      },
      {}},
+    {"Column120IsLane1", 0, 0, [](TestFrame& f) { f.set(120, 235, 250, 250, 250); }, {1}},
+    {"Column200IsLane2", 0, 0, [](TestFrame& f) { f.set(200, 235, 250, 250, 250); }, {2}},
+    {"Column319IsLane2", 0, 0, [](TestFrame& f) { f.set(319, 239, 250, 250, 250); }, {2}},
+    {"Row230IsInside", 0, 0, [](TestFrame& f) { f.set(0, 230, 250, 250, 250); }, {1}},
     {"BothLanesLane1First", 40, 0, AllBands, {1, 2}},
     // Per column rows 230, 231, 232, 235, 238 and 239 are looked at, 232 and 235 count: 1/3.
     {"NeighbourhoodOne", 33, 1, AllBands, {1, 2}},
