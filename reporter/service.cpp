@@ -1,5 +1,7 @@
 #include "reporter/service.h"
 
+#include <QWidget>
+
 #include "core/basic.h"
 #include "core/errorlog.h"
 #include "core/inifile.h"
@@ -43,6 +45,8 @@ ReporterService::~ReporterService() {
   speaker_.onAlternative = nullptr;
   speaker_.onFinished = nullptr;
 }
+
+void ReporterService::setMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
 
 PhraseCharacter ReporterService::phraseCharacter() const {
   PhraseCharacter c;

@@ -28,7 +28,7 @@ class ReporterService : public Reporter {
   ~ReporterService() override;
 
   // The panel takes its place beside this window (the main window).
-  void setMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
+  void setMainWindow(QWidget* mainWindow);
 
   // The host's loading: the idle timer off, the character loaded from gReporterCharacterFile
   // onto the panel beside the main window, the phrase table built (also when loading failed).
