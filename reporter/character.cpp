@@ -50,7 +50,7 @@ QString PicturePath(const QDir& folder, const QString& name) {
 
 const QStringList& KnownAnimationNames() {
   static const QStringList names = {
-      QStringLiteral("Congratulate"), QStringLiteral("Greet"),    QStringLiteral("Wave"),
+      QStringLiteral("Congratulate"), QStringLiteral("Greet"),     QStringLiteral("Wave"),
       QStringLiteral("Pleased"),      QStringLiteral("Surprised"), QStringLiteral("Think"),
       QStringLiteral("Explain"),      QStringLiteral("Announce"),  QStringLiteral("Read"),
       QStringLiteral("Sad"),          QStringLiteral("Idle1_1"),   QStringLiteral("Idle1_2"),
@@ -123,8 +123,9 @@ CharacterLoad ReadCharacterFile(const QString& path, ReporterCharacter* characte
   c.picture = picture;
   const IniSection anims = sections.value(QStringLiteral("animations"));
   for (const QString& key : anims.keys) {
-    const auto known = std::find_if(KnownAnimationNames().begin(), KnownAnimationNames().end(),
-                                    [&](const QString& n) { return n.compare(key, Qt::CaseInsensitive) == 0; });
+    const auto known =
+        std::find_if(KnownAnimationNames().begin(), KnownAnimationNames().end(),
+                     [&](const QString& n) { return n.compare(key, Qt::CaseInsensitive) == 0; });
     if (known == KnownAnimationNames().end()) continue;
     const QString pic = PicturePath(folder, anims.values.value(key.toLower()));
     if (pic.isEmpty()) continue;
@@ -148,7 +149,8 @@ QPoint ReporterPanelPlace(double mainLeftTwips, double mainTopTwips, int panelWi
   const double y = basic::RoundHalfEven(mainTopTwips / kTwipsPerPixel);
   QPoint p(static_cast<int>(x), static_cast<int>(y));
   if (screen.isValid()) {
-    p.setX(std::clamp(p.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - panelWidth)));
+    p.setX(
+        std::clamp(p.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - panelWidth)));
     p.setY(std::clamp(p.y(), screen.top(), screen.bottom()));
   }
   return p;

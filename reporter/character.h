@@ -13,10 +13,10 @@
 const QStringList& KnownAnimationNames();
 
 struct ReporterCharacter {
-  QString file;        // the bare name it was loaded from
-  QString name;        // the file's own name until loading gives it the one from the file name
-  QString picture;     // full path of the resting picture
-  QStringList animations;              // names in the file's order
+  QString file;            // the bare name it was loaded from
+  QString name;            // the file's own name until loading gives it the one from the file name
+  QString picture;         // full path of the resting picture
+  QStringList animations;  // names in the file's order
   QHash<QString, QString> animationPictures;  // lower-case name -> full path
 };
 

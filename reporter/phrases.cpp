@@ -29,8 +29,9 @@ void BuildGreeting(const PhraseCharacter& character) {
   const QString p = ProgramFileName();
   Phrase(ReporterEventGreeting).sText =
       QStringLiteral("Hallo und Willkommen bei ") + p + kCrLf +
-      QStringLiteral(". \\Pau=500\\ Ich bin der Reporter und kommentiere das Rennen. "
-                     "\\Pau=500\\ Ich wünsche viel Spaß !") +
+      QStringLiteral(
+          ". \\Pau=500\\ Ich bin der Reporter und kommentiere das Rennen. "
+          "\\Pau=500\\ Ich wünsche viel Spaß !") +
       QStringLiteral("|Hallo, ich glaube heute gibt es ein tolles Rennen!") +
       QStringLiteral("|Jetzt kann es wieder losgehen mit einem spannenden Rennen!") +
       QStringLiteral("|Hallo und Willkommen bei ") + p + kCrLf +
@@ -54,11 +55,12 @@ void BuildRaceStart() {
     rules = QStringLiteral(". Zeitrennen  über ") + basic::NumToText(s.dRaceDuration / 60) +
             QStringLiteral(" Minuten.");
     if (s.bEndWhenAllFinished) {
-      rules += QStringLiteral(
-          " Das Rennen ist erst zu Ende, wenn alle Fahrer das Ziel erreicht haben.");
+      rules +=
+          QStringLiteral(" Das Rennen ist erst zu Ende, wenn alle Fahrer das Ziel erreicht haben.");
     }
   }
-  if (s.bBestLapRanking) rules += QStringLiteral(" Der Fahrer mit der schnellsten Rundenzeit gewinnt!");
+  if (s.bBestLapRanking)
+    rules += QStringLiteral(" Der Fahrer mit der schnellsten Rundenzeit gewinnt!");
   Phrase(ReporterEventRaceStart).sText = QStringLiteral("Am Start sind : ") + roster + rules +
                                          QStringLiteral("|Auf der Bahn heute :") + roster + rules;
 }
@@ -75,7 +77,8 @@ void BuildPosition(int lane) {
             QStringLiteral("Ich glaube ") + n + QStringLiteral(" wird der Gewinner!") +
             QStringLiteral("|") + QStringLiteral("Das Rennen ohne ") + n +
             QStringLiteral(" wäre nur halb so schön!") + QStringLiteral("|") + n +
-            QStringLiteral(" weiter so!") + QStringLiteral("|") + n + QStringLiteral(" in Führung!");
+            QStringLiteral(" weiter so!") + QStringLiteral("|") + n +
+            QStringLiteral(" in Führung!");
   }
   QString text = n + QStringLiteral(" ist an Position ") + Num(p);
   // A changed place is news only when it is the lead.
@@ -92,9 +95,10 @@ void BuildRaceEnd() {
   });
   ReporterPhraseRecord& r = Phrase(ReporterEventRaceEnd);
   r.sText = results + QStringLiteral(" Noch ein Rennen ?") + QStringLiteral("|") + results +
-            QStringLiteral(" Ich glaube das gibt nochmal eine Wiederholung!") + QStringLiteral("|") +
-            results + QStringLiteral(" Das war ein spannendes Rennen.") + QStringLiteral("|") +
-            results + QStringLiteral(" Das war ein unglaublichliches Rennen.");
+            QStringLiteral(" Ich glaube das gibt nochmal eine Wiederholung!") +
+            QStringLiteral("|") + results + QStringLiteral(" Das war ein spannendes Rennen.") +
+            QStringLiteral("|") + results +
+            QStringLiteral(" Das war ein unglaublichliches Rennen.");
   r.sAnimation = QStringLiteral("Congratulate");
 }
 
@@ -103,11 +107,11 @@ void BuildIdle(const PhraseCharacter& character) {
   ForActiveLanes([&](const LaneRecord& l) { names += l.sDriverName + QStringLiteral(" "); });
   ReporterPhraseRecord& r = Phrase(ReporterEventIdle);
   r.sText = QStringLiteral("| Wollen wir nochmal ein Rennen machen ?") + QStringLiteral("|") +
-            QStringLiteral(" Ich glaube das gibt nochmal eine Wiederholung!") + QStringLiteral("|") +
-            QStringLiteral(" Komm wir machen noch ein Rennen.") + QStringLiteral("|") +
-            QStringLiteral(" Ohne Rennen ist es mir sehr langweilig.") + QStringLiteral("|") + names +
-            QStringLiteral(" wollen wir noch ein Rennen machen?") + QStringLiteral("|") +
-            QStringLiteral("Hallo! \\Pau=250\\ Seit Ihr noch da ? ");
+            QStringLiteral(" Ich glaube das gibt nochmal eine Wiederholung!") +
+            QStringLiteral("|") + QStringLiteral(" Komm wir machen noch ein Rennen.") +
+            QStringLiteral("|") + QStringLiteral(" Ohne Rennen ist es mir sehr langweilig.") +
+            QStringLiteral("|") + names + QStringLiteral(" wollen wir noch ein Rennen machen?") +
+            QStringLiteral("|") + QStringLiteral("Hallo! \\Pau=250\\ Seit Ihr noch da ? ");
   // Every name equally likely; a character without animations plays none.
   const double r0 = Rnd();
   const int n = static_cast<int>(character.animations.size());

@@ -194,9 +194,10 @@ QString ReporterService::MSAgentInstall(const QString& sVerzeichnis, bool bMitMS
   if (!done.isEmpty() && done.compare(QStringLiteral("False"), Qt::CaseInsensitive) != 0) {
     return QStringLiteral("0");
   }
-  MsgBox(QStringLiteral("Für die Sprachausgabe des Reporters fehlt eine deutsche Stimme.") + kCrLf +
-             QStringLiteral("Bitte speech-dispatcher und speech-dispatcher-espeak-ng installieren."),
-         vb::Information);
+  MsgBox(
+      QStringLiteral("Für die Sprachausgabe des Reporters fehlt eine deutsche Stimme.") + kCrLf +
+          QStringLiteral("Bitte speech-dispatcher und speech-dispatcher-espeak-ng installieren."),
+      vb::Information);
   IniWriteValue(kInstallSection, kVoiceKey, QStringLiteral("True"), log);
   return QStringLiteral("0");
 }

@@ -46,7 +46,7 @@ class ReporterSpeaker {
   void pieceEnded();
 
   ProgramTimer pauseTimer_;
-  QStringList waiting_;               // whole texts queued behind the current one
+  QStringList waiting_;              // whole texts queued behind the current one
   std::vector<SpeechPiece> pieces_;  // of the current alternative
   size_t next_ = 0;
   bool active_ = false;

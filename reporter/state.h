@@ -12,7 +12,7 @@ struct ReporterPhraseRecord {
   QString sText;
 };
 
-constexpr int kReporterEventCount = 13;  // events 0..12
+constexpr int kReporterEventCount = 13;   // events 0..12
 constexpr int kReporterVariantCount = 2;  // variants 0..1
 
 // gReporterPhrases[event][variant]; every caller uses variant 0.

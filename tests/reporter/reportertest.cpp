@@ -40,7 +40,8 @@ void ReporterTest::TearDown() {
 
 void ReporterTest::writeCharacter(const QString& file, const QStringList& animations,
                                   const QString& folder) {
-  const QString dir = JoinPath(folder.isEmpty() ? programFolder_ : folder, QStringLiteral("reporter"));
+  const QString dir =
+      JoinPath(folder.isEmpty() ? programFolder_ : folder, QStringLiteral("reporter"));
   QDir().mkpath(dir);
   WritePicture(JoinPath(dir, QStringLiteral("rest.png")), Qt::blue);
   QStringList lines{QStringLiteral("[Character]"), QStringLiteral("Name=Merlin"),

@@ -41,10 +41,10 @@ TEST_F(HostTest, MissingAndUnsafeCharacterFilesCountAsMissing) {
   writeCharacter(QStringLiteral("outside.acs"), {}, tempPath(QStringLiteral("elsewhere")));
   const QString outside = tempPath(QStringLiteral("elsewhere/reporter/outside.acs"));
   ASSERT_TRUE(QFileInfo::exists(outside));
-  for (const QString& file : {QStringLiteral("nobody.acs"), outside,
-                              QStringLiteral("../../elsewhere/reporter/outside.acs"),
-                              QStringLiteral("..\\outside.acs"), QStringLiteral("*.acs"),
-                              QString()}) {
+  for (const QString& file :
+       {QStringLiteral("nobody.acs"), outside,
+        QStringLiteral("../../elsewhere/reporter/outside.acs"), QStringLiteral("..\\outside.acs"),
+        QStringLiteral("*.acs"), QString()}) {
     prompts->clear();
     gReporterPhrases[ReporterEventGreeting][0].sText = QStringLiteral("alt");
     load(file);
@@ -64,12 +64,14 @@ TEST_F(HostTest, MissingAndUnsafeCharacterFilesCountAsMissing) {
 
 TEST_F(HostTest, OtherLoadErrorsShowNumberAndDescription) {
   const QString folder = JoinPath(programFolder(), QStringLiteral("reporter"));
-  QFile::copy(JoinPath(folder, QStringLiteral("merlin.acs")), JoinPath(folder, QStringLiteral("merlin")));
+  QFile::copy(JoinPath(folder, QStringLiteral("merlin.acs")),
+              JoinPath(folder, QStringLiteral("merlin")));
   IniWriteValue(QStringLiteral("Character"), QStringLiteral("Picture"), QStringLiteral("fehlt.png"),
                 JoinPath(folder, QStringLiteral("kaputt.acs")));
   const std::pair<QString, QString> cases[] = {
       {"kaputt.acs", "Fehler: 380 Desc. Unzulässiger Eigenschaftswert\r\nInitAgent()"},
-      {"merlin", "Fehler: 5 Desc. Unzulässiger Prozeduraufruf oder ungültiges Argument\r\nInitAgent()"},
+      {"merlin",
+       "Fehler: 5 Desc. Unzulässiger Prozeduraufruf oder ungültiges Argument\r\nInitAgent()"},
   };
   for (const auto& [file, text] : cases) {
     prompts->clear();
@@ -108,9 +110,9 @@ TEST(PanelPlace, LeftOfTheMainWindowHalvesToEven) {
     QPoint at;
   };
   const Case cases[] = {
-      {6000, 1500, {200, 100}},   // 400 px - 200, 100
-      {6007.5, 22.5, {200, 2}},   // 400.5 - 200 = 200.5 -> 200; 1.5 -> 2
-      {6022.5, 37.5, {202, 2}},   // 201.5 -> 202; 2.5 -> 2
+      {6000, 1500, {200, 100}},  // 400 px - 200, 100
+      {6007.5, 22.5, {200, 2}},  // 400.5 - 200 = 200.5 -> 200; 1.5 -> 2
+      {6022.5, 37.5, {202, 2}},  // 201.5 -> 202; 2.5 -> 2
   };
   for (const Case& c : cases) EXPECT_EQ(ReporterPanelPlace(c.left, c.top, 200), c.at) << c.left;
   // Kept on the screen where the main window leaves no room on its left.
@@ -161,7 +163,8 @@ TEST_F(IdleTest, TickEmptiesTheTextFromHalfOnAndPlaysTheAnimation) {
     bool says;
   };
   // Rnd in order: the animation (Wave of three), r, the alternative (the names' one).
-  for (const Case& c : {Case{0.5, false}, Case{0.4999999, true}, Case{0.99, false}, Case{0.0, true}}) {
+  for (const Case& c :
+       {Case{0.5, false}, Case{0.4999999, true}, Case{0.99, false}, Case{0.0, true}}) {
     speech->spoken.clear();
     ScriptRandom({0.4, c.r, 0.75});
     time->advanceMs(1000);
@@ -203,9 +206,10 @@ TEST_F(HostTest, TheMissingVoiceHintComesOnce) {
 
   EXPECT_EQ(reporter->MSAgentInstall(ProgramFolder() + "/install/", true), QStringLiteral("0"));
   ASSERT_EQ(prompts->asked().size(), 1u);
-  EXPECT_EQ(prompts->asked()[0].text,
-            QStringLiteral("Für die Sprachausgabe des Reporters fehlt eine deutsche Stimme.\r\n"
-                           "Bitte speech-dispatcher und speech-dispatcher-espeak-ng installieren."));
+  EXPECT_EQ(
+      prompts->asked()[0].text,
+      QStringLiteral("Für die Sprachausgabe des Reporters fehlt eine deutsche Stimme.\r\n"
+                     "Bitte speech-dispatcher und speech-dispatcher-espeak-ng installieren."));
   EXPECT_EQ(prompts->asked()[0].style, vb::Information);
   EXPECT_EQ(IniReadValue("InsatllLOG", "speech-dispatcher-espeak-ng", log), QStringLiteral("True"));
   reporter->MSAgentInstall(ProgramFolder() + "/install/", true);

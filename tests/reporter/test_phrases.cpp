@@ -11,7 +11,8 @@ const QString P = QStringLiteral("\\Pau=250\\");
 class PhraseTest : public ReporterTest {
  protected:
   void build(int event, int lane = 0) { InitAgnetTextfeld(event, lane, merlin); }
-  PhraseCharacter merlin{true, QStringLiteral("MERLIN"),
+  PhraseCharacter merlin{true,
+                         QStringLiteral("MERLIN"),
                          {QStringLiteral("Congratulate"), QStringLiteral("Wave"),
                           QStringLiteral("Think"), QStringLiteral("Read")}};
 };
@@ -19,12 +20,13 @@ class PhraseTest : public ReporterTest {
 TEST_F(PhraseTest, GreetingNamesTheProgramAndTheCharacter) {
   InitAgnetfeld(merlin);
   EXPECT_EQ(phrase(ReporterEventGreeting),
-            QStringLiteral("Hallo und Willkommen bei talmeko\r\n. \\Pau=500\\ Ich bin der Reporter "
-                           "und kommentiere das Rennen. \\Pau=500\\ Ich wünsche viel Spaß !"
-                           "|Hallo, ich glaube heute gibt es ein tolles Rennen!"
-                           "|Jetzt kann es wieder losgehen mit einem spannenden Rennen!"
-                           "|Hallo und Willkommen bei talmeko\r\n. \\Pau=500\\ Ich bin der Reporter "
-                           "MERLIN und kommentiere das Rennen. \\Pau=500\\ Ich wünsche euch viel Spaß !"));
+            QStringLiteral(
+                "Hallo und Willkommen bei talmeko\r\n. \\Pau=500\\ Ich bin der Reporter "
+                "und kommentiere das Rennen. \\Pau=500\\ Ich wünsche viel Spaß !"
+                "|Hallo, ich glaube heute gibt es ein tolles Rennen!"
+                "|Jetzt kann es wieder losgehen mit einem spannenden Rennen!"
+                "|Hallo und Willkommen bei talmeko\r\n. \\Pau=500\\ Ich bin der Reporter "
+                "MERLIN und kommentiere das Rennen. \\Pau=500\\ Ich wünsche euch viel Spaß !"));
 }
 
 TEST_F(PhraseTest, WithoutACharacterTheGreetingStaysAndTheOthersAreBuilt) {
@@ -84,8 +86,9 @@ TEST_F(PhraseTest, PositionWithAndWithoutTheLead) {
     int16_t place, previous;
     QString text;
   };
-  const QString lead = "B ist ein Top Fahrer |Unglaublich diese Leistung von B|Ich glaube B wird "
-                       "der Gewinner!|Das Rennen ohne B wäre nur halb so schön!|B weiter so!|B in Führung!";
+  const QString lead =
+      "B ist ein Top Fahrer |Unglaublich diese Leistung von B|Ich glaube B wird "
+      "der Gewinner!|Das Rennen ohne B wäre nur halb so schön!|B weiter so!|B in Führung!";
   const Case cases[] = {
       {2, 2, "B ist an Position 2|B Runde 5"},
       {2, 1, "B ist an Position 2|B Runde 5"},  // a place lost is no news
@@ -130,10 +133,11 @@ TEST_F(PhraseTest, IdleTextIsRebuiltAlikeAndItsAnimationDrawnAnew) {
   ScriptRandom({0.0, 0.99, 0.5});
   build(ReporterEventIdle);
   const QString first = phrase(ReporterEventIdle);
-  EXPECT_EQ(first, "| Wollen wir nochmal ein Rennen machen ?| Ich glaube das gibt nochmal eine "
-                   "Wiederholung!| Komm wir machen noch ein Rennen.| Ohne Rennen ist es mir sehr "
-                   "langweilig.|Anna Cleo  wollen wir noch ein Rennen machen?|Hallo! " +
-                       P + " Seit Ihr noch da ? ");
+  EXPECT_EQ(first,
+            "| Wollen wir nochmal ein Rennen machen ?| Ich glaube das gibt nochmal eine "
+            "Wiederholung!| Komm wir machen noch ein Rennen.| Ohne Rennen ist es mir sehr "
+            "langweilig.|Anna Cleo  wollen wir noch ein Rennen machen?|Hallo! " +
+                P + " Seit Ihr noch da ? ");
   EXPECT_EQ(gReporterPhrases[ReporterEventIdle][0].sAnimation, QStringLiteral("Congratulate"));
   build(ReporterEventIdle);
   EXPECT_EQ(phrase(ReporterEventIdle), first);
@@ -151,7 +155,8 @@ TEST_F(PhraseTest, TrainingQualifyingAndUnknownEvents) {
   build(ReporterEventQualifying);
   EXPECT_EQ(phrase(ReporterEventTraining),
             QStringLiteral("Das wir ein spannender Traininglauf | Viel Spaß beim Training"));
-  EXPECT_EQ(phrase(ReporterEventQualifying), QStringLiteral("Das wird ein spanndes Qualifying | Viel Spaß "));
+  EXPECT_EQ(phrase(ReporterEventQualifying),
+            QStringLiteral("Das wird ein spanndes Qualifying | Viel Spaß "));
   for (int e : {0, 1, 4, 5, 6, 8, 9, 13, -1}) build(e);
   for (int e : {0, 4, 5, 6, 8, 9}) EXPECT_TRUE(phrase(e).isEmpty()) << e;
 }

@@ -10,7 +10,8 @@
 namespace {
 TEST(SpeechText, AlternativesAndPauses) {
   EXPECT_EQ(SplitAlternatives(QStringLiteral("|a|b")), (QStringList{"", "a", "b"}));
-  const auto pieces = SplitPauses(QStringLiteral("Hallo! \\Pau=250\\ Seit Ihr \\pau=0\\noch da ? "));
+  const auto pieces =
+      SplitPauses(QStringLiteral("Hallo! \\Pau=250\\ Seit Ihr \\pau=0\\noch da ? "));
   ASSERT_EQ(pieces.size(), 3u);
   EXPECT_EQ(pieces[0].text, QStringLiteral("Hallo!"));
   EXPECT_EQ(pieces[0].pauseAfterMs, 250);
@@ -20,7 +21,8 @@ TEST(SpeechText, AlternativesAndPauses) {
   // A tag that is not a pause stays text; an endless pause is cut to a minute.
   EXPECT_EQ(SplitPauses(QStringLiteral("a \\Emp\\ b")).size(), 1u);
   EXPECT_EQ(SplitPauses(QStringLiteral("a\\Pau=99999999999\\b"))[0].pauseAfterMs, 60000);
-  EXPECT_EQ(BalloonText(QStringLiteral("Hallo \\Pau=500\\ Welt\r\n.")), QStringLiteral("Hallo Welt ."));
+  EXPECT_EQ(BalloonText(QStringLiteral("Hallo \\Pau=500\\ Welt\r\n.")),
+            QStringLiteral("Hallo Welt ."));
 }
 
 class SpeakingTest : public ReporterTest {
@@ -46,7 +48,8 @@ TEST_F(SpeakingTest, OneAlternativeByRndInPiecesWithThePauseGaps) {
   time->advanceMs(499);
   EXPECT_EQ(speech->spoken.size(), 1);
   time->advanceMs(1);
-  EXPECT_EQ(speech->spoken.last(), QStringLiteral("Ich bin der Reporter MERLIN und kommentiere das Rennen."));
+  EXPECT_EQ(speech->spoken.last(),
+            QStringLiteral("Ich bin der Reporter MERLIN und kommentiere das Rennen."));
   time->advanceMs(500);
   EXPECT_EQ(speech->spoken.last(), QStringLiteral("Ich wünsche euch viel Spaß !"));
   EXPECT_EQ(speech->spoken.size(), 3);
@@ -119,7 +122,8 @@ TEST_F(SpeakingTest, PhraseWithAnimationAndAnUnknownAnimationOnlyLogged) {
   gReporterPhrases[ReporterEventRaceEnd][0].sAnimation = QStringLiteral("Tanzen");
   reporter->AgentSpeakField(ReporterEventRaceEnd, 0, true, false, true);
   ASSERT_EQ(errorLog().size(), 1);
-  EXPECT_TRUE(errorLog()[0].contains("Fehler im Unterprogramm: AgentSpeakField\tFehlernummer: 438"));
+  EXPECT_TRUE(
+      errorLog()[0].contains("Fehler im Unterprogramm: AgentSpeakField\tFehlernummer: 438"));
   EXPECT_TRUE(gReporterLoaded);
   EXPECT_EQ(speech->spoken.size(), 2);
 }
@@ -132,7 +136,8 @@ TEST_F(SpeakingTest, Event13IsLoggedAndTurnsPhraseSpeakingOff) {
   }
   EXPECT_TRUE(speech->spoken.isEmpty());
   ASSERT_EQ(errorLog().size(), 3);
-  EXPECT_TRUE(errorLog()[0].contains("Fehler im Unterprogramm: AgentSpeakField\tFehlernummer: 9\t"));
+  EXPECT_TRUE(
+      errorLog()[0].contains("Fehler im Unterprogramm: AgentSpeakField\tFehlernummer: 9\t"));
   EXPECT_TRUE(prompts->asked().empty());
 
   // Phrases stay off until the next load; given texts are still spoken.
