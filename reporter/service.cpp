@@ -1,5 +1,6 @@
 #include "reporter/service.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "core/basic.h"
@@ -44,6 +45,8 @@ ReporterService::ReporterService() {
 ReporterService::~ReporterService() {
   speaker_.onAlternative = nullptr;
   speaker_.onFinished = nullptr;
+  // A host that outlives the application leaves its window to the end of the process.
+  if (!QCoreApplication::instance()) (void)panel_.release();
 }
 
 void ReporterService::setMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
@@ -68,6 +71,8 @@ void ReporterService::Load() {
     panel_->onHidden = [](int cause) { gReporterHiddenByUser = cause == kHiddenByUserMenu; };
   }
   InitAgent();
+  // The voice is made ready while loading, not at the first lap.
+  (void)CurrentSpeechBackend().hasGermanVoice();
 }
 
 void ReporterService::ShowLoadError(long number, const QString& description) {

@@ -50,6 +50,8 @@ QString BalloonText(const QString& alternative) {
 }
 
 ReporterSpeaker::ReporterSpeaker() {
+  guardTimer_.setEnabled(false);
+  guardTimer_.setOnTimer([this] { pieceEnded(); });
   pauseTimer_.setEnabled(false);
   pauseTimer_.setOnTimer([this] {
     pauseTimer_.setEnabled(false);
@@ -70,6 +72,7 @@ void ReporterSpeaker::stop() {
   pieces_.clear();
   next_ = 0;
   pauseTimer_.setEnabled(false);
+  guardTimer_.setEnabled(false);
   active_ = false;
   awaitingEnd_ = false;
   CurrentSpeechBackend().setEndNotice({});
@@ -101,7 +104,13 @@ void ReporterSpeaker::sayPiece() {
       awaitingEnd_ = true;
       SpeechBackend& backend = CurrentSpeechBackend();
       backend.setEndNotice([this] { pieceEnded(); });
-      backend.say(piece.text);  // a backend may end it right here
+      const QString text = piece.text;
+      const uint64_t serial = ++pieceSerial_;
+      backend.say(text);  // a backend may end it right here, and go on with the next
+      if (awaitingEnd_ && serial == pieceSerial_) {
+        guardTimer_.setInterval(GuardMs(text));
+        guardTimer_.setEnabled(true);
+      }
       return;
     }
     // A piece of pause only: wait it out before the next one.
@@ -118,6 +127,7 @@ void ReporterSpeaker::sayPiece() {
 void ReporterSpeaker::pieceEnded() {
   if (!awaitingEnd_) return;
   awaitingEnd_ = false;
+  guardTimer_.setEnabled(false);
   const SpeechPiece& piece = pieces_[next_];
   ++next_;
   if (next_ < pieces_.size() && piece.pauseAfterMs > 0) {

@@ -4,6 +4,7 @@
 // text stops the current one and drops what was still to come.
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -26,6 +27,10 @@ QString BalloonText(const QString& alternative);
 
 class ReporterSpeaker {
  public:
+  // A voice that never tells the end of a piece (a speech daemon without sound output) does
+  // not hold up the rest: the piece counts as ended after this long.
+  static int GuardMs(const QString& piece) { return 4000 + 150 * static_cast<int>(piece.size()); }
+
   ReporterSpeaker();
   ~ReporterSpeaker();
 
@@ -46,9 +51,11 @@ class ReporterSpeaker {
   void pieceEnded();
 
   ProgramTimer pauseTimer_;
+  ProgramTimer guardTimer_;
   QStringList waiting_;              // whole texts queued behind the current one
   std::vector<SpeechPiece> pieces_;  // of the current alternative
   size_t next_ = 0;
   bool active_ = false;
   bool awaitingEnd_ = false;
+  uint64_t pieceSerial_ = 0;
 };

@@ -101,6 +101,24 @@ TEST_F(SpeakingTest, WaitingQueuesBehindTheCurrentText) {
   EXPECT_EQ(speech->spoken, (QStringList{"a", "b", "c"}));
 }
 
+TEST_F(SpeakingTest, AVoiceThatNeverEndsHoldsUpNothing) {
+  struct Mute final : SpeechBackend {
+    void say(const QString& text) override { said << text; }
+    QStringList said;
+  } mute;
+  SetSpeechBackend(&mute);
+  reporter->AgentSpeak(QStringLiteral("Eins \\Pau=200\\ zwei"), QString(), false, false);
+  time->advanceMs(ReporterSpeaker::GuardMs("Eins") + 199);
+  EXPECT_EQ(mute.said, QStringList{"Eins"});
+  time->advanceMs(1);
+  EXPECT_EQ(mute.said, (QStringList{"Eins", "zwei"}));
+  // A new text is not cut short by the guard of the old one.
+  reporter->AgentSpeak(QStringLiteral("drei"), QString(), false, false);
+  time->advanceMs(ReporterSpeaker::GuardMs("drei") - 1);
+  EXPECT_EQ(reporter->panel()->balloonText(), QStringLiteral("drei"));
+  SetSpeechBackend(speech.get());
+}
+
 TEST_F(SpeakingTest, SpeechOffIsSilent) {
   gReporterSpeechOn = false;
   reporter->panel()->hideByProgram();
