@@ -13,6 +13,7 @@
 #include "race/model.h"
 #include "race/trace.h"
 #include "timing/hooks.h"
+#include "timing/usbbox.h"
 
 bool gBoxDetecting = false;
 bool gBoxAnswered = false;
@@ -84,6 +85,7 @@ HardwareForm::HardwareForm() {
   }
   MSComm1.setOnComm([this](int event, Ticks stamp) { MSComm1_OnComm(event, stamp); });
   MSComm2.setOnComm([this](int event, Ticks) { MSComm2_OnComm(event); });
+  MSComm3.setOnData([](const QByteArray& bytes) { TK_USBAuswerten(bytes); });
 }
 
 HardwareForm::~HardwareForm() {
@@ -198,6 +200,13 @@ bool HardwareForm::InitComport(int16_t iPort, int16_t iModus) {
 
 void HardwareForm::SetRtsEnable(bool bOn) { MSComm1.setRTSEnable(bOn); }
 
+void HardwareForm::SetUsbOutput(int16_t iOutput, bool bActive) { ::SetUsbOutput(iOutput, bActive); }
+void HardwareForm::UsbAllLanesOff() { ::UsbAllLanesOff(); }
+void HardwareForm::UsbAllLanesOn() { ::UsbAllLanesOn(); }
+void HardwareForm::ResetUsbStartLamps() { ::ResetUsbStartLamps(); }
+void HardwareForm::SetUsbGoLamp(bool bOn) { ::SetUsbGoLamp(bOn); }
+void HardwareForm::SetUsbPauseLamp(bool bOn) { ::SetUsbPauseLamp(bOn); }
+
 // ---- the form ------------------------------------------------------------------------------
 
 HardwareForm& frmComPort() {
@@ -212,6 +221,7 @@ bool ComPortFormLoaded() { return gForm != nullptr; }
 
 void UnloadComPortForm() {
   gForm.reset();
+  ResetUsbParser();
   gBoxDetecting = false;
   gBoxAnswered = false;
 }

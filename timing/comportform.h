@@ -56,6 +56,12 @@ class HardwareForm final : public TimingOutputs {
   void BahnStromSpur2(bool bAUS) override;
   void InitTimerBahnStrom(int16_t iNr, bool bOn, int32_t iTimeMSEC) override;
   void SetRtsEnable(bool bOn) override;
+  void SetUsbOutput(int16_t iOutput, bool bActive) override;
+  void UsbAllLanesOff() override;
+  void UsbAllLanesOn() override;
+  void ResetUsbStartLamps() override;
+  void SetUsbGoLamp(bool bOn) override;
+  void SetUsbPauseLamp(bool bOn) override;
   void InitLSZ(int16_t iSpurNummer) override;
   void InitLSZQuick(int16_t iSpurNummer) override;
 

@@ -10,6 +10,9 @@
 struct RaceEntries {
   std::function<void(int16_t iIndex, int16_t iPROX_Kontakt)> CarEvent;
   std::function<void(int16_t Index)> CmdF_Click;
+  std::function<void(bool NoQuestion)> RennenStopp;
+  std::function<void()> PauseStart;
+  std::function<void()> PauseStopp;
 };
 RaceEntries& RaceEntry();
 
@@ -17,6 +20,9 @@ RaceEntries& RaceEntry();
 struct TimingHooks {
   std::function<void(int16_t iPuls, int16_t iKontakt)> Comport1TestAnzeige;
   std::function<void(int16_t iPuls)> Comport2TestAnzeige;
+  // The USB box's input/output test page: a lap frame, and the status label's text and colour.
+  std::function<void(int16_t iInputNr, int16_t iKontakt)> IOTESTTK_USB;
+  std::function<void(const QString& sText, int32_t vColor)> SetlblTKUSBStatus;
   // Sets up the light-barrier page when the form loads.
   std::function<void()> ProXEinstellung;
 };

@@ -121,6 +121,12 @@ void TimingTest::SetUp() {
   RaceEntry().CmdF_Click = [this](int16_t i) { calls << QStringLiteral("CmdF_Click(%1)").arg(i); };
   Live().dDeadTime = 1.0;
   Live().iLaneCount = 4;
+  // A box's answer needs a moment of real time to cross the pseudo-terminal.
+  time->onWaitStep = [] {
+    QCoreApplication::processEvents();
+    ::usleep(200);
+    QCoreApplication::processEvents();
+  };
   t0 = GetExactSeconds();
 }
 

@@ -20,6 +20,7 @@ class Pty {
   Pty();
   ~Pty();
   QString path() const { return path_; }
+  int masterFd() const { return master_; }
   // The device's side: what it sends and what it has received so far.
   void send(const QByteArray& bytes);
   QByteArray received();
