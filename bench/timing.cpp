@@ -3,7 +3,6 @@
 // (target: 99th percentile below 0.5 ms) and with the 1 ms polling fallback (below 1.5 ms).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
 #include <pthread.h>
@@ -85,12 +84,3 @@ void BM_EdgeToStamp_Polling1ms(benchmark::State& state) {
 BENCHMARK(BM_EdgeToStamp_Polling1ms)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -9,7 +9,7 @@
 #include "core/messages.h"
 #include "core/prompt.h"
 #include "core/settings.h"
-#include "core/settingsfile.h"
+#include "core/inikeys.h"
 #include "race/model.h"
 #include "race/trace.h"
 #include "timing/hooks.h"
@@ -80,6 +80,8 @@ HardwareForm::HardwareForm() {
       (*timers)[i].setEnabled(false);
     }
     if (i == 0) continue;
+    TimerLZ[i].setOnTimer([this, lane] { TimerLZ_Timer(lane); });
+    TimerTotZeit[i].setOnTimer([this, lane] { TimerTotZeit_Timer(lane); });
     TimerBahnStrom[i].setOnTimer([this, lane] { TimerBahnStrom_Timer(lane); });
     TimerBahnStromPause[i].setOnTimer([this, lane] { TimerBahnStromPause_Timer(lane); });
   }

@@ -17,12 +17,14 @@
 #include "race/state.h"
 #include "timing/comportform.h"
 #include "timing/hooks.h"
+#include "timing/winsock.h"
 
 namespace {
 std::vector<FakeLines*> gLines;
 
 void ResetTiming() {
   UnloadComPortForm();
+  UnloadWinsock();
   ResetTimingHooks();
 }
 const bool kRegistered = (RegisterTestReset(&ResetRaceEngine), RegisterTestReset(&ResetTiming), true);
