@@ -1,8 +1,8 @@
 #include "timing/commport.h"
 
 #include <termios.h>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 #include "core/errorlog.h"
 #include "timing/portmap.h"
@@ -109,7 +109,8 @@ void CommPort::readAvailable() {
     received_ += bytes;
     if (!deliveryQueued_) {
       deliveryQueued_ = true;
-      QMetaObject::invokeMethod(this, [this] { deliverData(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { deliverData(); }, Qt::QueuedConnection);
     }
     return;
   }

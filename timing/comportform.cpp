@@ -6,10 +6,10 @@
 #include "core/debuglines.h"
 #include "core/errorlog.h"
 #include "core/hardware.h"
+#include "core/inikeys.h"
 #include "core/messages.h"
 #include "core/prompt.h"
 #include "core/settings.h"
-#include "core/inikeys.h"
 #include "race/model.h"
 #include "race/trace.h"
 #include "timing/hooks.h"
@@ -22,9 +22,7 @@ namespace {
 
 std::unique_ptr<HardwareForm> gForm;
 
-int DeadTimeMs() {
-  return basic::CLng(Live().dDeadTime * 1000.0).value_or(0);
-}
+int DeadTimeMs() { return basic::CLng(Live().dDeadTime * 1000.0).value_or(0); }
 
 // How the first port's handler reads an event (its classification table).
 struct FirstPortEvent {
@@ -42,15 +40,19 @@ FirstPortEvent Classify(int event) {
     case comm::kEvCD: e = {1, QStringLiteral("Eingang DCD:  SPUR1"), {}, 1}; break;
     case comm::kEvDSR: e = {2, QStringLiteral("Eingang DSR:  SPUR2"), {}, 2}; break;
     case comm::kEvCTS:
-      if (box4) e = {3, QStringLiteral("SPUR 3 "), {}, 3};
-      else e = {0, QStringLiteral("Eingang CTS:  TASTER"), {}, 0};
+      if (box4)
+        e = {3, QStringLiteral("SPUR 3 "), {}, 3};
+      else
+        e = {0, QStringLiteral("Eingang CTS:  TASTER"), {}, 0};
       break;
     case comm::kEvRing:
       if (box4) e = {4, QStringLiteral("SPUR 4 "), {}, 4};
       break;
     case comm::kEventBreak:
-      if (gBoxDetecting) e.line = QStringLiteral("Eingang ErrBreak:  BOX 1001");
-      else if (s.iBoxType == 4 && s.iRtsState == 0) e.lane = 0;
+      if (gBoxDetecting)
+        e.line = QStringLiteral("Eingang ErrBreak:  BOX 1001");
+      else if (s.iBoxType == 4 && s.iRtsState == 0)
+        e.lane = 0;
       break;
     case comm::kEventFrame:
       if (gBoxDetecting) e.line = QStringLiteral("Eingang ErrBreak:  BOX 1001");
@@ -112,7 +114,8 @@ void HardwareForm::MSComm1_OnComm(int event, Ticks stamp) {
   SettingsRecord& s = Live();
   const FirstPortEvent e = Classify(event);
   if (event == comm::kEvRing && gBoxDetecting) ++iRingCount;
-  if ((event == comm::kEventBreak || event == comm::kEventFrame) && gBoxDetecting) gBoxAnswered = true;
+  if ((event == comm::kEventBreak || event == comm::kEventFrame) && gBoxDetecting)
+    gBoxAnswered = true;
 
   if (s.bTestMode) {
     MainModel().fra[0] = QStringLiteral("Spur: ") + QString::number(e.lane);
@@ -172,7 +175,8 @@ QString HardwareForm::TalmekoBoxComportFestlegen(int16_t iComport) {
   if (MSComm1.isOpen()) MSComm1.close();
   const long error = MSComm1.open(iComport);
   if (bVisible) MSComm1.setDTREnable(true);
-  const QString failed = QString::number(iComport) + QStringLiteral(" : ") + Msg(MSG_PORT_INIT_FAILED);
+  const QString failed =
+      QString::number(iComport) + QStringLiteral(" : ") + Msg(MSG_PORT_INIT_FAILED);
   if (error == err::kInvalidPortNumber) {
     MsgBox(failed, vb::OKOnly);
     s.iComPort = 0;

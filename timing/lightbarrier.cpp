@@ -39,14 +39,15 @@ void HardwareForm::LSZSpur(int16_t L) {
     return;
   }
   const auto& t = b.aEdgeTimes;
-  Trace(QStringLiteral("Spur:") + QString::number(L) + QStringLiteral(" Count:") + QString::number(n) +
-        QStringLiteral(" Time: ") + Num(Seconds(t[n])));
+  Trace(QStringLiteral("Spur:") + QString::number(L) + QStringLiteral(" Count:") +
+        QString::number(n) + QStringLiteral(" Time: ") + Num(Seconds(t[n])));
   if (s.iSensorMode != 2) return;
 
   s.iLastHoleCount = n;
   b.dEdgeInterval = t[n] - t[n - 1];
-  Trace(QString::number(n) + QLatin1Char('-') + QString::number(n - 1) + QStringLiteral("DiffTime: ") +
-        Num(Ms(t[n] - t[n - 1])) + QStringLiteral("   dDiffTIME:") + Num(Seconds(b.dEdgeInterval)));
+  Trace(QString::number(n) + QLatin1Char('-') + QString::number(n - 1) +
+        QStringLiteral("DiffTime: ") + Num(Ms(t[n] - t[n - 1])) + QStringLiteral("   dDiffTIME:") +
+        Num(Seconds(b.dEdgeInterval)));
 
   if (n > 3) {
     const double factor = static_cast<double>(gLightBarriers[0].aPulseCounts[4]) / n;
@@ -57,7 +58,8 @@ void HardwareForm::LSZSpur(int16_t L) {
       Trace(Num(Seconds(t[n] - t[n - 1])));
       Trace(QStringLiteral("Faktor: ") + Num(factor));
       Trace(QStringLiteral("ENDEZEIT : ") + Num(factor * Seconds(b.dReferenceInterval) * 1000));
-      Trace(QStringLiteral("COUNT : ") + QString::number(n) + QStringLiteral(" ENDE LEITKIEL erkannt"));
+      Trace(QStringLiteral("COUNT : ") + QString::number(n) +
+            QStringLiteral(" ENDE LEITKIEL erkannt"));
       LZAuswertung(L);
       return;
     }
@@ -104,14 +106,19 @@ void HardwareForm::LZAuswertung(int16_t L) {
   TimerTotZeit[L].setEnabled(false);
   const auto& p = b.aPulseCounts;
   int16_t id = 0;
-  if (c < p[2] - 1 && c <= p[1]) id = 1;
-  else if (p[2] - 1 <= c && c < p[3] - 1) id = 2;
-  else if (p[3] - 1 <= c && c < p[4] - 1) id = 3;
-  else if (p[4] - 1 <= c && c < b.iMaxEdgeCount) id = 4;
+  if (c < p[2] - 1 && c <= p[1])
+    id = 1;
+  else if (p[2] - 1 <= c && c < p[3] - 1)
+    id = 2;
+  else if (p[3] - 1 <= c && c < p[4] - 1)
+    id = 3;
+  else if (p[4] - 1 <= c && c < b.iMaxEdgeCount)
+    id = 4;
   b.iCarId = id;
   Trace(QStringLiteral("Timer : ") + QString::number(TimerLZ[L].interval()));
   Trace(QStringLiteral("-->CAR ID : ") + QString::number(id) + QStringLiteral("  SPUR:") +
-        QString::number(L) + QStringLiteral("      Runde: ") + QString::number(gLanes[id].iLaps - 1));
+        QString::number(L) + QStringLiteral("      Runde: ") +
+        QString::number(gLanes[id].iLaps - 1));
   LS_EVENTNOW(b.iCarId, L);
 }
 

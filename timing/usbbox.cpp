@@ -41,7 +41,8 @@ void Trace(const QString& read) {
 
 void LapFrame(const QString& msg) {
   const QChar first = msg.at(0);
-  const int16_t d = first.isDigit() && first.unicode() < 128 ? static_cast<int16_t>(first.unicode() - '0') : 0;
+  const int16_t d =
+      first.isDigit() && first.unicode() < 128 ? static_cast<int16_t>(first.unicode() - '0') : 0;
   const int c = msg.at(1).unicode();
   int n = 0;
   int16_t contact = 0;
@@ -63,13 +64,16 @@ void ModeReport(const QString& msg) {
   UsbBoxRecord& b = Box();
   const int at = msg.indexOf(QStringLiteral("mod"));
   const QChar next = at + 3 < msg.size() ? msg.at(at + 3) : QChar();
-  b.iMode = (next.isDigit() && next.unicode() < 128) ? static_cast<int16_t>(next.unicode() - '0') : 0;
+  b.iMode =
+      (next.isDigit() && next.unicode() < 128) ? static_cast<int16_t>(next.unicode() - '0') : 0;
   if (b.bIOTest) {
     QString text;
     int32_t color = 0;
     switch (b.iMode) {
       case 1: text = QStringLiteral("Modus : Digital 132/124/143"); break;
-      case 2: text = QStringLiteral("Modus : PRO-X Lochposition Modus (ein Loch im Leitkiel)"); break;
+      case 2:
+        text = QStringLiteral("Modus : PRO-X Lochposition Modus (ein Loch im Leitkiel)");
+        break;
       case 3: text = QStringLiteral("Modus : PRO-X Lochzählung Modus"); break;
       case 4: text = QStringLiteral("Modus : Lichtschranken oder Reedkontakt Modus"); break;
       default:
@@ -92,8 +96,10 @@ void Button() {
   const Ticks now = GetExactSeconds();
   if (now - SecondsToTicks(s.dLastButtonTime) < kButtonLock) return;
   s.dLastButtonTime = TicksToSeconds(GetExactSeconds());  // before the pause, which may wait
-  if (s.bPauseActive) RaceEntry().PauseStopp();
-  else RaceEntry().PauseStart();
+  if (s.bPauseActive)
+    RaceEntry().PauseStopp();
+  else
+    RaceEntry().PauseStart();
 }
 
 void VersionReply(const QString& msg) {
@@ -194,8 +200,10 @@ QString OpenUsbBoxPort(int16_t iPort) {
   CommPort& port = frmComPort().MSComm3;
   const int16_t number = iPort > 0 ? iPort : Live().iComPort;
   const long error = port.isOpen() ? err::kPortAlreadyOpen : port.open(number);
-  if (error != 0) Box().bConnected = false;
-  else SendUsbInit();
+  if (error != 0)
+    Box().bConnected = false;
+  else
+    SendUsbInit();
   FillModeNames();
   return QString::number(error);
 }

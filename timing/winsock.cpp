@@ -37,8 +37,8 @@ WinsockInput::~WinsockInput() = default;
 
 bool WinsockInput::OpenWinSock(int32_t iPort) {
   if (sck0_->isListening()) sck0_->close();
-  const bool ok = iPort >= 0 && iPort <= 65535 &&
-                  sck0_->listen(QHostAddress::Any, static_cast<quint16>(iPort));
+  const bool ok =
+      iPort >= 0 && iPort <= 65535 && sck0_->listen(QHostAddress::Any, static_cast<quint16>(iPort));
   if (!ok) {
     WriteLogFile(QStringLiteral("OpenWinSock"), err::kPermissionDenied, false);
     MsgBox(QStringLiteral("TCP-Port ") + QString::number(iPort) +
@@ -69,7 +69,8 @@ void WinsockInput::ConnectionRequest() {
     for (QTcpSocket* s : sck_) inUse += s ? 1 : 0;
     if (inUse >= kMaxConnections) {
       // Further clients are turned away; the log says so once until a place is free again.
-      if (!refusedLogged_) WriteLogFile(QStringLiteral("Sck_ConnectionRequest"), err::kTooManyFiles, false);
+      if (!refusedLogged_)
+        WriteLogFile(QStringLiteral("Sck_ConnectionRequest"), err::kTooManyFiles, false);
       refusedLogged_ = true;
       socket->abort();
       socket->deleteLater();
@@ -96,8 +97,10 @@ void WinsockInput::DataArrival(int Index) {
     piece.clear();
   };
   for (const char c : arrival) {
-    if (c == '\r' || c == '\n') flush();
-    else piece.append(c);
+    if (c == '\r' || c == '\n')
+      flush();
+    else
+      piece.append(c);
   }
   flush();
 }

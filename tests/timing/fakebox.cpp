@@ -7,7 +7,9 @@
 
 #include "tests/timing/timingtest.h"
 
-FakeBox::FakeBox(Pty& pty) : pty_(pty) { thread_ = std::thread([this] { run(); }); }
+FakeBox::FakeBox(Pty& pty) : pty_(pty) {
+  thread_ = std::thread([this] { run(); });
+}
 
 FakeBox::~FakeBox() {
   stop_ = true;

@@ -54,15 +54,26 @@ TEST_F(DecoderTest, PassagesBecomeCars) {
     QStringList calls;
   };
   const std::vector<Row> rows = {
-      {"7 edges 1 ms apart: the raised window ends it", {4, 6, 8, 10}, {0, 1, 2, 3, 4, 5, 6}, {"CarEvent(3,1)"}},
-      {"a late edge ends the keel at once", {4, 6, 8, 10}, {0, 5, 10, 15, 20, 25, 120}, {"CarEvent(3,1)"}},
-      {"the tenth edge ends it inside the window", {4, 6, 8, 10}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {"CarEvent(4,1)"}},
+      {"7 edges 1 ms apart: the raised window ends it",
+       {4, 6, 8, 10},
+       {0, 1, 2, 3, 4, 5, 6},
+       {"CarEvent(3,1)"}},
+      {"a late edge ends the keel at once",
+       {4, 6, 8, 10},
+       {0, 5, 10, 15, 20, 25, 120},
+       {"CarEvent(3,1)"}},
+      {"the tenth edge ends it inside the window",
+       {4, 6, 8, 10},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+       {"CarEvent(4,1)"}},
       {"exactly three edges", {4, 6, 8, 10}, {0, 1, 2}, {"CarEvent(1,1)"}},
       {"one edge of noise", {4, 6, 8, 10}, {0}, {}},
       {"two edges", {4, 6, 8, 10}, {0, 3}, {}},
       {"a count between two cars is car 0", {2, 6, 8, 10}, {0, 1, 2, 3}, {"CarEvent(0,1)"}},
-      {"more than 20 edges end by the window", {4, 6, 8, 30},
-       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}, {"CarEvent(3,1)"}},
+      {"more than 20 edges end by the window",
+       {4, 6, 8, 30},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
+       {"CarEvent(3,1)"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -78,12 +89,17 @@ TEST_F(DecoderTest, PassagesBecomeCars) {
 }
 
 TEST_F(DecoderTest, TheIdTableWithDefaultAndChangedCounts) {
-  struct Row { std::array<int16_t, 4> counts; int edges; int16_t car; };
+  struct Row {
+    std::array<int16_t, 4> counts;
+    int edges;
+    int16_t car;
+  };
   const std::vector<Row> rows = {
-      {{4, 6, 8, 10}, 3, 1}, {{4, 6, 8, 10}, 4, 1}, {{4, 6, 8, 10}, 5, 2}, {{4, 6, 8, 10}, 6, 2},
-      {{4, 6, 8, 10}, 7, 3}, {{4, 6, 8, 10}, 8, 3}, {{4, 6, 8, 10}, 9, 4}, {{4, 6, 8, 10}, 10, 4},
-      {{4, 6, 8, 20}, 11, 3}, {{4, 6, 8, 20}, 19, 4}, {{4, 6, 8, 20}, 21, 4}, {{4, 6, 8, 20}, 22, 0}, {{4, 6, 8, 10}, 12, 0},
-      {{2, 6, 8, 10}, 3, 0}, {{2, 6, 8, 10}, 2, 1},
+      {{4, 6, 8, 10}, 3, 1},  {{4, 6, 8, 10}, 4, 1},  {{4, 6, 8, 10}, 5, 2},
+      {{4, 6, 8, 10}, 6, 2},  {{4, 6, 8, 10}, 7, 3},  {{4, 6, 8, 10}, 8, 3},
+      {{4, 6, 8, 10}, 9, 4},  {{4, 6, 8, 10}, 10, 4}, {{4, 6, 8, 20}, 11, 3},
+      {{4, 6, 8, 20}, 19, 4}, {{4, 6, 8, 20}, 21, 4}, {{4, 6, 8, 20}, 22, 0},
+      {{4, 6, 8, 10}, 12, 0}, {{2, 6, 8, 10}, 3, 0},  {{2, 6, 8, 10}, 2, 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.edges) + " edges, P4 " + std::to_string(r.counts[3]));
@@ -97,7 +113,11 @@ TEST_F(DecoderTest, TheIdTableWithDefaultAndChangedCounts) {
 }
 
 TEST_F(DecoderTest, TheCountWindowFollowsTheFirstThreeEdges) {
-  struct Row { const char* what; std::vector<int> edges; int window; };
+  struct Row {
+    const char* what;
+    std::vector<int> edges;
+    int window;
+  };
   const std::vector<Row> rows = {
       {"20 ms", {0, 10, 20}, 240},
       {"8 ms, raised to the shortest window", {0, 4, 8}, 125},
@@ -128,7 +148,9 @@ TEST_F(DecoderTest, AWindowTooLongForTheTimerIsNotArmedAndTheDeadTimeDropsThePas
 
 TEST_F(DecoderTest, TheTestPageLightsInsteadOfALap) {
   QStringList shown;
-  Hooks().Comport1TestAnzeige = [&](int16_t p, int16_t k) { shown << QStringLiteral("%1,%2").arg(p).arg(k); };
+  Hooks().Comport1TestAnzeige = [&](int16_t p, int16_t k) {
+    shown << QStringLiteral("%1,%2").arg(p).arg(k);
+  };
   frmComPort().bInputTestActive = true;
   passage({0, 1, 2, 3, 4});
   EXPECT_EQ(shown, QStringList{"2,1"});
@@ -178,21 +200,22 @@ TEST_F(DecoderTest, TraceLinesInDebugMode) {
   time->advanceMs(100);  // 100 ms after the reset
   ClearDebugLines();
   passage({0, 1, 2}, 200);
-  EXPECT_EQ(DecoderLines(), (QStringList{
-      "Spur:1 Count:1 Time: 1000,1", "1-0DiffTime: 100   dDiffTIME:0,1",
-      "Spur:1 Count:2 Time: 1000,101", "2-1DiffTime: 1   dDiffTIME:0,001",
-      "Spur:1 Count:3 Time: 1000,102", "3-2DiffTime: 1   dDiffTIME:0,001",
-      "Timeout : 156", "DiffMerker 3-1 :2,5",
-      "Timer : 0", "-->CAR ID : 1  SPUR:1      Runde: -1"}));
+  EXPECT_EQ(DecoderLines(),
+            (QStringList{"Spur:1 Count:1 Time: 1000,1", "1-0DiffTime: 100   dDiffTIME:0,1",
+                         "Spur:1 Count:2 Time: 1000,101", "2-1DiffTime: 1   dDiffTIME:0,001",
+                         "Spur:1 Count:3 Time: 1000,102", "3-2DiffTime: 1   dDiffTIME:0,001",
+                         "Timeout : 156", "DiffMerker 3-1 :2,5", "Timer : 0",
+                         "-->CAR ID : 1  SPUR:1      Runde: -1"}));
 
   ClearDebugLines();
   passage({0, 5, 10, 15, 20, 25, 120}, 0);
   const QStringList lines = DecoderLines();
   ASSERT_GE(lines.size(), 8);
-  EXPECT_EQ(lines.mid(lines.size() - 8), (QStringList{
-      "Spur:1 Count:7 Time: 1000,422", "7-6DiffTime: 95   dDiffTIME:0,095", "0,095",
-      "Faktor: 1,42857142857143", "ENDEZEIT : 14,2857142857143", "COUNT : 7 ENDE LEITKIEL erkannt",
-      "Timer : 125", "-->CAR ID : 3  SPUR:1      Runde: -1"}));
+  EXPECT_EQ(lines.mid(lines.size() - 8),
+            (QStringList{"Spur:1 Count:7 Time: 1000,422", "7-6DiffTime: 95   dDiffTIME:0,095",
+                         "0,095", "Faktor: 1,42857142857143", "ENDEZEIT : 14,2857142857143",
+                         "COUNT : 7 ENDE LEITKIEL erkannt", "Timer : 125",
+                         "-->CAR ID : 3  SPUR:1      Runde: -1"}));
   EXPECT_TRUE(lines.contains(QStringLiteral("0,005")));  // a keel that goes on
 
   ClearDebugLines();

@@ -41,8 +41,12 @@ class UsbTest : public TimingTest {
       calls << QStringLiteral("PauseStopp");
       Live().bPauseActive = false;
     };
-    Hooks().IOTESTTK_USB = [this](int16_t n, int16_t k) { calls << QStringLiteral("IOTESTTK_USB(%1,%2)").arg(n).arg(k); };
-    Hooks().SetlblTKUSBStatus = [this](const QString& t, int32_t c) { calls << QStringLiteral("Status(%1,%2)").arg(t).arg(c); };
+    Hooks().IOTESTTK_USB = [this](int16_t n, int16_t k) {
+      calls << QStringLiteral("IOTESTTK_USB(%1,%2)").arg(n).arg(k);
+    };
+    Hooks().SetlblTKUSBStatus = [this](const QString& t, int32_t c) {
+      calls << QStringLiteral("Status(%1,%2)").arg(t).arg(c);
+    };
     ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
     ASSERT_TRUE(box.waitReceived(1));
     ASSERT_EQ(box.take(), QByteArray("="));
@@ -81,7 +85,11 @@ TEST_F(UsbTest, MessagesOfTheBox) {
     QStringList calls;
   };
   const std::vector<Row> rows = {
-      {"microcontroller box identifies itself", [] {}, "VEROZEZ\r", "v", [&] {
+      {"microcontroller box identifies itself",
+       [] {},
+       "VEROZEZ\r",
+       "v",
+       [&] {
          EXPECT_EQ(b.sTypeName, QStringLiteral("VEROZEZ"));
          EXPECT_EQ(b.iHardwareKind, 2);
          EXPECT_EQ(b.iMode, 4);
@@ -90,63 +98,132 @@ TEST_F(UsbTest, MessagesOfTheBox) {
          EXPECT_TRUE(b.bTrafficLight);
          EXPECT_EQ(b.iStartLampBase, 10);
          EXPECT_EQ(gUsbRxBuffer, QString());
-       }, {}},
+       },
+       {}},
       {"its later version is answered with a query",
-       [&] { b.iHardwareKind = 2; b.sTypeName = QStringLiteral("VEROZEZ"); b.bConnected = false; },
-       "V2.7\r", "?", [&] {
+       [&] {
+         b.iHardwareKind = 2;
+         b.sTypeName = QStringLiteral("VEROZEZ");
+         b.bConnected = false;
+       },
+       "V2.7\r",
+       "?",
+       [&] {
          EXPECT_EQ(b.sVersion, QStringLiteral("V2.7"));
          EXPECT_EQ(b.sTypeName, QStringLiteral("VEROZEZ"));
          EXPECT_EQ(b.iHardwareKind, 2);
          EXPECT_EQ(gBoxName, QStringLiteral("TALMEKO USB"));
          EXPECT_FALSE(b.bConnected);
-       }, {}},
+       },
+       {}},
       {"its name text", [&] { b.iHardwareKind = 2; }, "Bremmelsdorf\r", "", [] {}, {}},
-      {"version 2.6 is the first generation", [&] { gBoxDetecting = true; }, "V2.6\r", "", [&] {
+      {"version 2.6 is the first generation",
+       [&] { gBoxDetecting = true; },
+       "V2.6\r",
+       "",
+       [&] {
          EXPECT_EQ(b.sVersion, QStringLiteral("V2.6"));
          EXPECT_EQ(b.sTypeName, QStringLiteral("4x4"));
          EXPECT_EQ(gBoxName, QStringLiteral("TALMEKO DOD4e4"));
          EXPECT_EQ(b.iHardwareKind, 0);
          EXPECT_TRUE(b.bConnected);
          EXPECT_TRUE(gBoxAnswered);
-       }, {}},
-      {"version 2.61 is the second", [] {}, "V2.61\r", "", [&] {
+       },
+       {}},
+      {"version 2.61 is the second",
+       [] {},
+       "V2.61\r",
+       "",
+       [&] {
          EXPECT_EQ(b.sTypeName, QStringLiteral("6+6"));
          EXPECT_EQ(gBoxName, QStringLiteral("TALMEKO USB6+6"));
          EXPECT_EQ(b.iHardwareKind, 1);
          EXPECT_FALSE(gBoxAnswered);  // no detection running
-       }, {}},
+       },
+       {}},
       {"version 3 with blanks", [] {}, "V 3\r", "", [&] { EXPECT_EQ(b.iHardwareKind, 1); }, {}},
-      {"a version without a number", [] {}, "Vers.\r", "", [&] {
+      {"a version without a number",
+       [] {},
+       "Vers.\r",
+       "",
+       [&] {
          EXPECT_EQ(b.sTypeName, QStringLiteral("4x4"));
          EXPECT_EQ(b.sVersion, QStringLiteral("Vers."));
-       }, {}},
+       },
+       {}},
       {"the banner", [] {}, "TALMEKO-USB\r", "+v", [] {}, {}},
-      {"a banner with a version counts as both", [] {}, "TALMEKO-USB V1.0\r", "+v", [&] {
-         EXPECT_EQ(b.sTypeName, QStringLiteral("4x4"));
-       }, {}},
-      {"the handshake sends the stored mode", [&] { b.iMode = 2; }, "TKUSB_OK\r", "0>2", [&] {
+      {"a banner with a version counts as both",
+       [] {},
+       "TALMEKO-USB V1.0\r",
+       "+v",
+       [&] { EXPECT_EQ(b.sTypeName, QStringLiteral("4x4")); },
+       {}},
+      {"the handshake sends the stored mode",
+       [&] { b.iMode = 2; },
+       "TKUSB_OK\r",
+       "0>2",
+       [&] {
          EXPECT_TRUE(b.bAlive);
          EXPECT_EQ(b.iOutputCount, 9);
          EXPECT_TRUE(b.bTrafficLight);
          EXPECT_EQ(b.iStartLampBase, 10);
-       }, {}},
+       },
+       {}},
       {"the mode request", [] {}, "MODUS\r", "<", [&] { EXPECT_TRUE(b.bConnected); }, {}},
-      {"a mode report outside the test", [] {}, "mod3\r", "", [&] {
+      {"a mode report outside the test",
+       [] {},
+       "mod3\r",
+       "",
+       [&] {
          EXPECT_EQ(b.iMode, 3);
          EXPECT_EQ(screen.statusBars, 1);
-       }, {}},
-      {"a mode report in the test", [&] { b.bIOTest = true; }, "mod7\r", "", [&] { EXPECT_EQ(b.iMode, 7); },
+       },
+       {}},
+      {"a mode report in the test",
+       [&] { b.bIOTest = true; },
+       "mod7\r",
+       "",
+       [&] { EXPECT_EQ(b.iMode, 7); },
        {"Status(Fehler, kein Modus aktiv!,255)"}},
-      {"a mode report without a digit", [&] { b.bIOTest = true; b.iMode = 2; }, "mod\r", "", [&] { EXPECT_EQ(b.iMode, 0); },
+      {"a mode report without a digit",
+       [&] {
+         b.bIOTest = true;
+         b.iMode = 2;
+       },
+       "mod\r",
+       "",
+       [&] { EXPECT_EQ(b.iMode, 0); },
        {"Status(Fehler, kein Modus aktiv!,255)"}},
-      {"mode 3 in the test", [&] { b.bIOTest = true; }, "mod3\r", "", [] {}, {"Status(Modus : PRO-X Lochzählung Modus,0)"}},
-      {"request and report in one message", [] {}, "MODUS mod2\r", "<", [&] { EXPECT_EQ(b.iMode, 2); }, {}},
+      {"mode 3 in the test",
+       [&] { b.bIOTest = true; },
+       "mod3\r",
+       "",
+       [] {},
+       {"Status(Modus : PRO-X Lochzählung Modus,0)"}},
+      {"request and report in one message",
+       [] {},
+       "MODUS mod2\r",
+       "<",
+       [&] { EXPECT_EQ(b.iMode, 2); },
+       {}},
       {"a long press stops the race", [] {}, "RC2Long\r", "", [] {}, {"RennenStopp(1)"}},
       {"a long press without stopping is a short one",
-       [&] { b.bNoRC2Long = true; Live().bStartPhase = true; Live().bRaceReleased = true; },
-       "RC2Long\r", "", [] {}, {"PauseStart"}},
+       [&] {
+         b.bNoRC2Long = true;
+         Live().bStartPhase = true;
+         Live().bRaceReleased = true;
+       },
+       "RC2Long\r",
+       "",
+       [] {},
+       {"PauseStart"}},
       {"the button before a start", [] {}, "RC2\r", "", [] {}, {"CmdF_Click(0)"}},
-      {"the button during the countdown", [&] { Live().bStartPhase = true; }, "RC2\r", "", [] {}, {"CmdF_Click(0)"}},
+      {"the button during the countdown",
+       [&] { Live().bStartPhase = true; },
+       "RC2\r",
+       "",
+       [] {},
+       {"CmdF_Click(0)"}},
       {"a message that matches nothing", [] {}, "hello\r", "", [] {}, {}},
   };
   for (const Row& r : rows) {
@@ -169,11 +246,19 @@ TEST_F(UsbTest, MessagesOfTheBox) {
 }
 
 TEST_F(UsbTest, LapFramesByMode) {
-  struct Row { int16_t mode; bool ioTest; QByteArray frame; QString call; };
+  struct Row {
+    int16_t mode;
+    bool ioTest;
+    QByteArray frame;
+    QString call;
+  };
   const std::vector<Row> rows = {
-      {2, false, "1A\r", "CarEvent(1,1)"}, {4, false, "1A\r", "CarEvent(1,0)"},
-      {0, false, "1A\r", "CarEvent(1,1)"}, {1, false, "3C\r", "CarEvent(3,3)"},
-      {3, false, "4H\r", "CarEvent(8,4)"}, {1, false, "xA\r", "CarEvent(1,0)"},
+      {2, false, "1A\r", "CarEvent(1,1)"},
+      {4, false, "1A\r", "CarEvent(1,0)"},
+      {0, false, "1A\r", "CarEvent(1,1)"},
+      {1, false, "3C\r", "CarEvent(3,3)"},
+      {3, false, "4H\r", "CarEvent(8,4)"},
+      {1, false, "xA\r", "CarEvent(1,0)"},
       {2, false, "0I\r", ""},  // car 9
       {4, false, "9A\r", ""},  // lane 9
       {4, false, "0A\r", ""},  // lane 0
@@ -196,8 +281,8 @@ TEST_F(UsbTest, LapFramesByMode) {
 
 TEST_F(UsbTest, AFrameInPiecesGivesOneLapAndTheLineFeedIsDropped) {
   b.iMode = 4;
-  for (const QByteArray& piece : {QByteArray("1"), QByteArray("A"), QByteArray("\r"), QByteArray("\n"),
-                                  QByteArray("\0", 1), QByteArray("2B\r\n")}) {
+  for (const QByteArray& piece : {QByteArray("1"), QByteArray("A"), QByteArray("\r"),
+                                  QByteArray("\n"), QByteArray("\0", 1), QByteArray("2B\r\n")}) {
     deliver(piece);
   }
   EXPECT_EQ(calls, (QStringList{"CarEvent(1,0)", "CarEvent(2,0)"}));
@@ -215,7 +300,8 @@ TEST_F(UsbTest, AMessageThatNeverEndsIsDroppedOnceAndTheLinkGoesOn) {
   EXPECT_EQ(calls, QStringList{"CarEvent(1,0)"});
   QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  const QStringList lines = QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  const QStringList lines =
+      QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].contains(QStringLiteral("Fehler im Unterprogramm: TK_USBAuswerten")));
 }
@@ -268,7 +354,10 @@ TEST_F(UsbTest, Senders) {
 }
 
 TEST_F(UsbTest, PingWaitsItsSecondsAndTheAnswerArrivesInsideTheWait) {
-  struct Case { int16_t seconds; int waited; };
+  struct Case {
+    int16_t seconds;
+    int waited;
+  };
   for (const Case& c : {Case{0, 2}, Case{-3, 2}, Case{5, 5}}) {
     const Ticks start = GetExactSeconds();
     b.bAlive = true;

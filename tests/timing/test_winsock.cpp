@@ -50,14 +50,18 @@ class WinsockTest : public TimingTest {
 };
 
 TEST_F(WinsockTest, TextsBecomeCaptionsAndLanes) {
-  struct Row { QByteArray text; QString caption; QStringList calls; };
+  struct Row {
+    QByteArray text;
+    QString caption;
+    QStringList calls;
+  };
   const std::vector<Row> rows = {
       {"3", "3", {"CarEvent(3,0)"}},
       {"3\r\n", "3", {"CarEvent(3,0)"}},
       {"2.5", "2.5", {"CarEvent(2,0)"}},
       {"3.5", "3.5", {"CarEvent(4,0)"}},
-      {"1 2", "1 2", {}},          // blanks are skipped: 12, no lane
-      {"abc", "abc", {}},          // no number: only the caption
+      {"1 2", "1 2", {}},  // blanks are skipped: 12, no lane
+      {"abc", "abc", {}},  // no number: only the caption
       {"70000", "70000", {}},
       {"&H3", "&H3", {"CarEvent(3,0)"}},
       {"\t5\x07", "5", {"CarEvent(5,0)"}},
@@ -129,7 +133,8 @@ TEST_F(WinsockTest, APortAlreadyTakenIsReported) {
   UnloadWinsock();
   EXPECT_FALSE(frmWinsock().OpenWinSock(other.serverPort()));
   EXPECT_EQ(prompts->texts(),
-            QStringList{QStringLiteral("TCP-Port %1 kann nicht geöffnet werden").arg(other.serverPort())});
+            QStringList{
+                QStringLiteral("TCP-Port %1 kann nicht geöffnet werden").arg(other.serverPort())});
   EXPECT_EQ(frmWinsock().port(), 0);
   QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -27,7 +27,8 @@ void ResetTiming() {
   UnloadWinsock();
   ResetTimingHooks();
 }
-const bool kRegistered = (RegisterTestReset(&ResetRaceEngine), RegisterTestReset(&ResetTiming), true);
+const bool kRegistered =
+    (RegisterTestReset(&ResetRaceEngine), RegisterTestReset(&ResetTiming), true);
 }  // namespace
 
 // ---- Pty -----------------------------------------------------------------------------------
@@ -83,13 +84,15 @@ FakeLines::~FakeLines() { std::erase(gLines, this); }
 void FakeLines::setDtr(bool on) {
   dtr = on;
   history << QStringLiteral("DTR=%1").arg(on ? 1 : 0);
-  changes.push_back({(GetExactSeconds() - 1000 * kTicksPerSecond) / kTicksPerMs, QStringLiteral("DTR"), on});
+  changes.push_back(
+      {(GetExactSeconds() - 1000 * kTicksPerSecond) / kTicksPerMs, QStringLiteral("DTR"), on});
 }
 
 void FakeLines::setRts(bool on) {
   rts = on;
   history << QStringLiteral("RTS=%1").arg(on ? 1 : 0);
-  changes.push_back({(GetExactSeconds() - 1000 * kTicksPerSecond) / kTicksPerMs, QStringLiteral("RTS"), on});
+  changes.push_back(
+      {(GetExactSeconds() - 1000 * kTicksPerSecond) / kTicksPerMs, QStringLiteral("RTS"), on});
 }
 
 void FakeLines::start(Handler handler) {
@@ -116,7 +119,8 @@ void TimingTest::SetUp() {
   InitMessageTexts();
   InitSettingsDefaults();
   ClearDebugLines();
-  SetSerialLinesFactory([](int, const QString& device) { return std::make_unique<FakeLines>(device); });
+  SetSerialLinesFactory(
+      [](int, const QString& device) { return std::make_unique<FakeLines>(device); });
   RaceEntry().CarEvent = [this](int16_t i, int16_t k) {
     calls << QStringLiteral("CarEvent(%1,%2)").arg(i).arg(k);
   };

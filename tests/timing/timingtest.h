@@ -56,7 +56,11 @@ class FakeLines final : public SerialLines {
   // "DTR=0", "RTS=1", "start", "stop", in order.
   QStringList history;
   // (virtual ms since the fixture began, line, on) of every DTR and RTS change.
-  struct Change { int64_t ms; QString line; bool on; };
+  struct Change {
+    int64_t ms;
+    QString line;
+    bool on;
+  };
   std::vector<Change> changes;
 
  private:
