@@ -13,6 +13,7 @@
 #include "race/model.h"
 #include "race/trace.h"
 #include "timing/hooks.h"
+#include "timing/portsearch.h"
 #include "timing/usbbox.h"
 
 bool gBoxDetecting = false;
@@ -99,6 +100,7 @@ HardwareForm::~HardwareForm() {
 }
 
 void HardwareForm::Form_Load() {
+  FillPortList();
   for (int i = 1; i <= 8; ++i) {
     TimerTotZeit[i].setEnabled(false);
     TimerTotZeit[i].setInterval(DeadTimeMs());

@@ -34,6 +34,13 @@ class ControlUnitPort {
   virtual ~ControlUnitPort() = default;
   virtual bool PortOpen() { return false; }
   virtual void ClosePort() {}
+  // Looks for a unit on the port (about a second); the port it answered on, 0 when none.
+  virtual int16_t DRZAutoDetect(int16_t iComport) {
+    (void)iComport;
+    return 0;
+  }
+  // Stops the link's watchdog (Timer_OUT1DRZ).
+  virtual void StopWatchdog() {}
 };
 // nullptr: no control unit (the default).
 void SetControlUnitPort(ControlUnitPort* port);

@@ -17,6 +17,8 @@
 #include "race/state.h"
 #include "timing/comportform.h"
 #include "timing/hooks.h"
+#include "timing/portmap.h"
+#include "timing/portsearch.h"
 #include "timing/winsock.h"
 
 namespace {
@@ -25,6 +27,8 @@ std::vector<FakeLines*> gLines;
 void ResetTiming() {
   UnloadComPortForm();
   UnloadWinsock();
+  ResetPortSearch();
+  SetPortInfoProvider(nullptr);
   ResetTimingHooks();
 }
 const bool kRegistered =
@@ -84,6 +88,7 @@ FakeLines::~FakeLines() { std::erase(gLines, this); }
 void FakeLines::setDtr(bool on) {
   dtr = on;
   history << QStringLiteral("DTR=%1").arg(on ? 1 : 0);
+  allHistory[device] << history.last();
   changes.push_back(
       {(GetExactSeconds() - 1000 * kTicksPerSecond) / kTicksPerMs, QStringLiteral("DTR"), on});
 }
@@ -91,6 +96,7 @@ void FakeLines::setDtr(bool on) {
 void FakeLines::setRts(bool on) {
   rts = on;
   history << QStringLiteral("RTS=%1").arg(on ? 1 : 0);
+  allHistory[device] << history.last();
   changes.push_back(
       {(GetExactSeconds() - 1000 * kTicksPerSecond) / kTicksPerMs, QStringLiteral("RTS"), on});
 }
@@ -99,10 +105,14 @@ void FakeLines::start(Handler handler) {
   handler_ = std::move(handler);
   started = true;
   history << QStringLiteral("start");
+  allHistory[device] << history.last();
 }
 
 void FakeLines::stop() {
-  if (started) history << QStringLiteral("stop");
+  if (started) {
+    history << QStringLiteral("stop");
+    allHistory[device] << history.last();
+  }
   started = false;
   handler_ = nullptr;
 }
@@ -119,6 +129,7 @@ void TimingTest::SetUp() {
   InitMessageTexts();
   InitSettingsDefaults();
   ClearDebugLines();
+  FakeLines::allHistory.clear();
   SetSerialLinesFactory(
       [](int, const QString& device) { return std::make_unique<FakeLines>(device); });
   RaceEntry().CarEvent = [this](int16_t i, int16_t k) {

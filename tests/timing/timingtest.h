@@ -49,6 +49,8 @@ class FakeLines final : public SerialLines {
   void inject(int event);
 
   static inline int made = 0;
+  // Every port's history by device, kept after its lines are gone (the port closed).
+  static inline std::map<QString, QStringList> allHistory;
   QString device;
   bool dtr = true;  // Linux raises both at the open
   bool rts = true;
