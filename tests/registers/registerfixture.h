@@ -8,6 +8,8 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "registers/lookups.h"
+#include "registers/registerwindow.h"
+#include "registers/studiohook.h"
 #include "testsupport.h"
 
 class RegisterTest : public TalmekoTest {
@@ -22,6 +24,8 @@ class RegisterTest : public TalmekoTest {
     s.sCarImageMark = QStringLiteral("/");
   }
   void TearDown() override {
+    UnloadRegisterWindows();
+    SetPhotoStudio(nullptr);
     ResetRegisterTables();
     TalmekoTest::TearDown();
   }
@@ -38,5 +42,7 @@ class RegisterTest : public TalmekoTest {
     f.write(content);
   }
   // Lines of the error log.
-  QString errorLog() const { return QString::fromLatin1(bytes(data(QStringLiteral("talmeko-error.txt")))); }
+  QString errorLog() const {
+    return QString::fromLatin1(bytes(data(QStringLiteral("talmeko-error.txt"))));
+  }
 };
