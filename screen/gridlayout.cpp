@@ -96,6 +96,17 @@ CellFont SizedCellFont(const GridColumnsRecord& rec, int col, int16_t computedSi
   return f;
 }
 
+int DesignColumnWidth(const GridColumnsRecord& rec, int col) {
+  if (col == rec.iColLane) return 700;
+  if (col == rec.iColName) return 1800;
+  if (col == rec.iColCar) return 1300;
+  if (col == rec.iColLaps) return 1500;
+  if (col == rec.iColTotalTime || col == rec.iColLapTimes) return 1500;
+  if (col == rec.iColSpeed) return 1200;
+  if (col == rec.iColTotalLaps) return 1500;
+  return 1000;
+}
+
 std::vector<int> RebuildColumnWidths(std::vector<int> w, const GridColumnsRecord& rec,
                                      const ColumnFlags& f) {
   for (int col : {static_cast<int>(rec.iColTotalTime), static_cast<int>(rec.iColSpeed)}) {

@@ -57,6 +57,10 @@ struct ColumnFlags {
   bool bTopSpeed = false;
   int16_t iRaceMode = 0;
 };
+// Width of a column that was never stored: the columns shown always fill the grid of the
+// window's design size; the optional ones take 1000.
+int DesignColumnWidth(const GridColumnsRecord& rec, int col);
+
 // The rebuild's width rules over the restored widths (by column; -1 never sized counts as
 // the default 1000): total time and speed 1005 when 0, the optional columns by their
 // features, the last-lap column 0.

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include "core/errorlog.h"
 #include "core/gridhelpers.h"
 #include "core/hardware.h"
+#include "core/paths.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/twips.h"
@@ -122,6 +124,7 @@ void FrmMain::buildControls() {
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setFocusPolicy(Qt::NoFocus);
     g->setWordWrap(true);
+    g->setTextElideMode(Qt::ElideNone);
     g->setItemDelegate(new GridCellDelegate(g));
     g->setStyleSheet(QStringLiteral("QTableWidget { background: black; gridline-color: #606060; }"));
   }
@@ -142,6 +145,7 @@ void FrmMain::buildControls() {
     b->setFocusPolicy(Qt::NoFocus);
     b->setMinimumWidth(10);
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    b->setFont(QFont(QStringLiteral("Arial"), 8));
     connect(b, &QPushButton::clicked, this, [i] { CmdF_Click(static_cast<int16_t>(i)); });
     CmdF_[static_cast<size_t>(i)] = b;
     keys->addWidget(b, 1);
@@ -182,6 +186,46 @@ void FrmMain::buildControls() {
 
   GridMore_->setColumnCount(std::max<int>(1, gGridColumns.iLastColumn + 1));
   GridMore_->setRowCount(1);
+  GridMore_->viewport()->setMouseTracking(true);
+  GridMore_->viewport()->installEventFilter(this);
+}
+
+int FrmMain::columnEdgeAt(const QPoint& pos) const {
+  // The caption row's column borders can be dragged, as on a grid with a fixed row.
+  if (GridMore_->rowCount() == 0 || pos.y() < 0 || pos.y() >= GridMore_->rowHeight(0)) return -1;
+  for (int c = 0; c < GridMore_->columnCount(); ++c) {
+    if (GridMore_->isColumnHidden(c) || GridMore_->columnWidth(c) == 0) continue;
+    const int right = GridMore_->columnViewportPosition(c) + GridMore_->columnWidth(c);
+    if (std::abs(pos.x() - right) <= 3) return c;
+  }
+  return -1;
+}
+
+bool FrmMain::columnDrag(QEvent* event) {
+  auto* me = static_cast<QMouseEvent*>(event);
+  const QPoint pos = me->position().toPoint();
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (me->button() != Qt::LeftButton) return false;
+      dragColumn_ = columnEdgeAt(pos);
+      if (dragColumn_ < 0) return false;
+      dragStartX_ = pos.x();
+      dragStartWidth_ = GridMore_->columnWidth(dragColumn_);
+      return true;
+    case QEvent::MouseMove:
+      if (dragColumn_ >= 0) {
+        GridMore_->setColumnWidth(dragColumn_, std::max(0, dragStartWidth_ + pos.x() - dragStartX_));
+        return true;
+      }
+      GridMore_->viewport()->setCursor(columnEdgeAt(pos) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
+      return false;
+    case QEvent::MouseButtonRelease:
+      if (dragColumn_ < 0) return false;
+      dragColumn_ = -1;
+      return true;
+    default:
+      return false;
+  }
 }
 
 int FrmMain::gridHeightTwips() const { return PixelsToTwips(GridMore_->height()); }
@@ -328,8 +372,14 @@ void FrmMain::setCellFormat(int row, int col, const QString& family, int16_t siz
 
 std::vector<int> FrmMain::restoredColumnWidths() {
   LoadColumnWidths(GridMore_, QString::fromLatin1(kFormName));
+  const QString section = QString::fromLatin1(kFormName) + GridMore_->objectName();
   std::vector<int> w(static_cast<size_t>(GridMore_->columnCount()));
-  for (int c = 0; c < GridMore_->columnCount(); ++c) w[static_cast<size_t>(c)] = ColumnWidthTwips(GridMore_, c);
+  for (int c = 0; c < GridMore_->columnCount(); ++c) {
+    // A column the user never sized gets its design width, so the first start shows every
+    // column readable instead of all at 1000.
+    const bool stored = !GetUserSetting(ProgramFileName(), section, QString::number(c)).isEmpty();
+    w[static_cast<size_t>(c)] = stored ? ColumnWidthTwips(GridMore_, c) : gridlayout::DesignColumnWidth(gGridColumns, c);
+  }
   return w;
 }
 
@@ -632,9 +682,14 @@ bool FrmMain::handleKey(QKeyEvent* event) {
 }
 
 bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == fraMore_ && event->type() == QEvent::Resize) {
+  if (watched == fraMore_ && event->type() == QEvent::Resize && lblGraph_) {
     layoutGridScreen();
     return false;
+  }
+  if (GridMore_ && watched == GridMore_->viewport() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+       event->type() == QEvent::MouseButtonRelease)) {
+    return columnDrag(event);
   }
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     // The window sees each key once, before the control that has the focus.

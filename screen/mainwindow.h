@@ -13,6 +13,7 @@
 
 class QAction;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -91,6 +92,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void rebuildGapGrid();
   void cellPictures(int lane);
   bool handleKey(QKeyEvent* event);
+  int columnEdgeAt(const QPoint& pos) const;
+  bool columnDrag(QEvent* event);
 
   QWidget* fraMore_ = nullptr;
   QTableWidget* GridMore_ = nullptr;
@@ -122,5 +125,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   int gapWidthTwips_ = 2505;  // width of the unfolded gap panel
   bool gapShown_ = true;
   bool chartShown_ = true;
-  bool loggedRebuildError_ = false;
+  int dragColumn_ = -1;
+  int dragStartX_ = 0;
+  int dragStartWidth_ = 0;
 };

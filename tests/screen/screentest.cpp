@@ -1,5 +1,7 @@
 #include "tests/screen/screentest.h"
 
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
 
@@ -18,12 +20,16 @@ const bool kRegistered = (RegisterTestReset(&ResetRaceEngine), true);
 void ScreenTest::SetUp() {
   (void)kRegistered;
   TalmekoTest::SetUp();
+  // The per-user store of every test lives in its temporary folder.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tempPath("store"));
   InitMessageTexts();
   InitGridLayouts();
 }
 
 void ScreenTest::TearDown() {
   main.reset();
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
   TalmekoTest::TearDown();
 }
 

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/twips.h"
+#include "core/userstore.h"
 #include "race/model.h"
 #include "race/roster.h"
 #include "screen/gridlayout.h"
@@ -56,11 +59,22 @@ TEST_F(MainWindowTest, EightLanesBuiltFromTheRoster) {
   EXPECT_EQ(grid()->columnWidth(g().iColLastLap), 0);
   EXPECT_EQ(grid()->columnWidth(g().iColTank), 0);
   EXPECT_EQ(grid()->columnWidth(g().iColTotalLaps), 0);
-  EXPECT_EQ(grid()->columnWidth(g().iColName), TwipsToPixels(1000));
+  EXPECT_EQ(grid()->columnWidth(g().iColName), TwipsToPixels(1800)) << "never stored: design width";
   EXPECT_EQ(main->lblRundenBestZeit()->text(), "Bestzeit:");
   // The gap grid: a caption row and one row per place.
   EXPECT_EQ(main->GridGAPMore()->rowCount(), 9);
   EXPECT_EQ(main->GridGAPMore()->item(3, 0)->text(), "3");
+}
+
+TEST_F(MainWindowTest, StoredWidthsWinAndTotalTimeComesBack) {
+  setUpRace(4);
+  SaveUserSetting("talmeko", "frmMainGridMore", QString::number(g().iColName), "3000");
+  SaveUserSetting("talmeko", "frmMainGridMore", QString::number(g().iColTotalTime), "0");
+  SaveUserSetting("talmeko", "frmMainGridMore", QString::number(g().iColCar), "0");
+  window();
+  EXPECT_EQ(grid()->columnWidth(g().iColName), TwipsToPixels(3000));
+  EXPECT_EQ(grid()->columnWidth(g().iColTotalTime), TwipsToPixels(1005));
+  EXPECT_EQ(grid()->columnWidth(g().iColCar), 0) << "the user hid it";
 }
 
 TEST_F(MainWindowTest, LaneHeaderReadsAutoIdWithCarIds) {
@@ -155,4 +169,29 @@ TEST_F(MainWindowTest, WithoutLanesTheRebuildLogsOnce) {
   EXPECT_EQ(QString::fromLatin1(log.readAll()).count("IntGridMorePlayer"), 1);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(MainWindowTest, CaptionRowBordersResizeColumns) {
+  setUpRace(4);
+  window();
+  QWidget* vp = grid()->viewport();
+  const int col = g().iColName;
+  const int before = grid()->columnWidth(col);
+  const QPoint edge(grid()->columnViewportPosition(col) + before, grid()->rowHeight(0) / 2);
+  QTest::mousePress(vp, Qt::LeftButton, {}, edge);
+  QMouseEvent move(QEvent::MouseMove, QPointF(edge + QPoint(40, 0)), vp->mapToGlobal(QPointF(edge + QPoint(40, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &move);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, edge + QPoint(40, 0));
+  EXPECT_EQ(grid()->columnWidth(col), before + 40);
+  // A press on a lane row resizes nothing.
+  const QPoint lower(edge.x(), grid()->rowViewportPosition(2) + 5);
+  QTest::mousePress(vp, Qt::LeftButton, {}, lower);
+  QMouseEvent move2(QEvent::MouseMove, QPointF(lower + QPoint(40, 0)), vp->mapToGlobal(QPointF(lower + QPoint(40, 0))),
+                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &move2);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, lower + QPoint(40, 0));
+  EXPECT_EQ(grid()->columnWidth(col), before + 40);
+}
 }  // namespace
