@@ -94,7 +94,8 @@ bool WriteFileAtomic(const QString& path, const QString& text) {
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;
   const QByteArray bytes = Encode(text);
-  if (f.write(bytes) != bytes.size()) {
+  // A write cut short (a full disk) is not always reported by write(); the size on disk is.
+  if (f.write(bytes) != bytes.size() || !f.flush() || f.size() != bytes.size()) {
     f.cancelWriting();
     return false;
   }
