@@ -1,6 +1,15 @@
 #include "screen/mainwindow.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -28,6 +37,10 @@
 #include "screen/griddelegate.h"
 #include "screen/gridlayout.h"
 #include "screen/laptexts.h"
+#include "screen/paneltexts.h"
+#include "screen/twolanescreen.h"
+#include "core/messages.h"
+#include "race/power.h"
 
 namespace {
 constexpr int32_t kYellow = 0x00FFFF;
@@ -68,6 +81,8 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
   render(ModelPart::FunctionButton, -1);
   render(ModelPart::Frames, 0);
   render(ModelPart::ClockLabel, 0);
+  render(ModelPart::PowerSwitch, 0);
+  render(ModelPart::PitWidgets, -1);
   qApp->installEventFilter(this);
 }
 
@@ -98,6 +113,9 @@ void FrmMain::buildControls() {
   fraMore_->setObjectName(QStringLiteral("fraMore"));
   fraMore_->installEventFilter(this);
   v->addWidget(fraMore_, 1);
+  two_ = new TwoLaneScreen(central);
+  two_->hide();
+  v->addWidget(two_, 1);
 
   fraGAPMore_ = new QFrame(fraMore_);
   fraGAPMore_->setObjectName(QStringLiteral("fraGAPMore"));
@@ -108,7 +126,17 @@ void FrmMain::buildControls() {
   lblRundenBestZeit_->setObjectName(QStringLiteral("lblRundenBestZeit"));
   lblRundenBestZeit_->setWordWrap(true);
   lblRundenBestZeit_->setAlignment(Qt::AlignCenter);
-  lblRundenBestZeit_->setStyleSheet(QStringLiteral("color: yellow; background: black; font: bold 9pt 'Arial';"));
+  lblRundenBestZeit_->setStyleSheet(QStringLiteral("color: yellow; background: black; font: bold 12pt 'Arial';"));
+  lblZeitMore_ = new QLabel(fraGAPMore_);
+  lblZeitMore_->setObjectName(QStringLiteral("lblZeitMore"));
+  lblZeitMore_->setAlignment(Qt::AlignCenter);
+  lblZeitMore_->setFont(LcdFont(18));
+  lblZeitMore_->setStyleSheet(QStringLiteral("color: yellow; background: black;"));
+  cmdMinGAP_ = new QPushButton(QStringLiteral("X"), fraGAPMore_);
+  cmdMinGAP_->setObjectName(QStringLiteral("cmdMinGAP"));
+  cmdMinGAP_->setFocusPolicy(Qt::NoFocus);
+  cmdMinGAP_->setFont(QFont(QStringLiteral("Arial"), 6, QFont::Bold));
+  connect(cmdMinGAP_, &QPushButton::clicked, this, [this] { GAPDisplay(false, false); });
 
   GridMore_ = new QTableWidget(fraMore_);
   GridMore_->setObjectName(QStringLiteral("GridMore"));
@@ -150,14 +178,17 @@ void FrmMain::buildControls() {
     CmdF_[static_cast<size_t>(i)] = b;
     keys->addWidget(b, 1);
   }
-  lblZeitMore_ = new QLabel(fra3_);
-  lblZeitMore_->setObjectName(QStringLiteral("lblZeitMore"));
-  lblZeitMore_->setAlignment(Qt::AlignCenter);
-  lblZeitMore_->setMinimumWidth(TwipsToPixels(1500));
-  lblZeitMore_->setFont(LcdFont(16));
-  lblZeitMore_->setStyleSheet(QStringLiteral("color: yellow; background: black;"));
-  keys->addWidget(lblZeitMore_);
+  chkBSMaster_ = new QCheckBox(QStringLiteral("Bahnstrom aus"), fra3_);
+  chkBSMaster_->setObjectName(QStringLiteral("chkBSMaster"));
+  chkBSMaster_->setFocusPolicy(Qt::NoFocus);
+  chkBSMaster_->hide();
+  connect(chkBSMaster_, &QCheckBox::clicked, this, [](bool on) {
+    MainModel().chkBSMaster = on;
+    chkBSMaster_Click();
+  });
+  keys->addWidget(chkBSMaster_);
   v->addWidget(fra3_);
+  buildStatusBar();
 
   lbl0_ = new QLabel(central);
   lbl0_->setObjectName(QStringLiteral("lbl0"));
@@ -183,6 +214,23 @@ void FrmMain::buildControls() {
   mnuSchriftSize_ = check(QStringLiteral("automatische Schriftgrösse"), true);
   mnuRZ_V_[0] = check(QStringLiteral("Zeiten"), true);
   mnuRZ_V_[1] = check(QStringLiteral("Geschwindigkeit"), false);
+  connect(mnuGap_, &QAction::triggered, this, [this](bool) {
+    mnuGap_->setChecked(gapShown_);  // GAPDisplay sets the tick itself
+    GAPDisplay(false, false);
+  });
+
+  mnuFBD_ = new QMenu(this);
+  mnuFBD_->setObjectName(QStringLiteral("mnuFBD"));
+  QMenu* pics = mnuFBD_->addMenu(QStringLiteral("Bild anzeigen"));
+  const char* const kPicEntries[3] = {"Fahrerbild zeigen", "Autobild zeigen", "ohne"};
+  for (int i = 0; i < 3; ++i) {
+    QAction* a = pics->addAction(QString::fromUtf8(kPicEntries[i]));
+    a->setCheckable(true);
+    a->setChecked(i == 0);
+    connect(a, &QAction::triggered, this, [this, i](bool) { mnuGAPPicShow_Click(static_cast<int16_t>(i)); });
+    mnuGAPPicShow_[static_cast<size_t>(i)] = a;
+  }
+  GridGAPMore_->viewport()->installEventFilter(this);
 
   GridMore_->setColumnCount(std::max<int>(1, gGridColumns.iLastColumn + 1));
   GridMore_->setRowCount(1);
@@ -240,7 +288,11 @@ void FrmMain::layoutGridScreen() {
   const int chartH = chartShown_ ? H * 2 / 5 : 0;
   fraGAPMore_->setGeometry(0, 0, gapW, H);
   const int bestH = std::min(H, TwipsToPixels(900));
-  GridGAPMore_->setGeometry(0, 0, gapW, H - bestH);
+  const int clockH = TwipsToPixels(600);
+  lblZeitMore_->setGeometry(0, 0, gapW, clockH);
+  cmdMinGAP_->setGeometry(gapW - TwipsToPixels(225), 0, TwipsToPixels(225), TwipsToPixels(195));
+  cmdMinGAP_->raise();
+  GridGAPMore_->setGeometry(0, clockH, gapW, std::max(0, H - bestH - clockH));
   lblRundenBestZeit_->setGeometry(0, H - bestH, gapW, bestH);
   GridMore_->setGeometry(gapW, 0, W - gapW, H - chartH);
   lblGraph_->setGeometry(gapW, H - chartH, W - gapW, chartH);
@@ -281,9 +333,37 @@ void FrmMain::render(ModelPart part, int index) {
       break;
     case ModelPart::ClockLabel:
       lblZeitMore_->setText(m.lblZeitMore);
+      two_->lblZeit->setText(m.lblZeit.isEmpty() ? QStringLiteral("ZEIT") : m.lblZeit);
       break;
     case ModelPart::Frames:
       if (index <= 0) fra0_->setText(m.fra[0]);
+      if (index == 1) two_->fra[1]->setTitle(m.fra[1]);
+      break;
+    case ModelPart::PitWidgets:
+      for (int lane = 1; lane <= 2; ++lane) {
+        if (index < 0 || index == lane) renderPit(lane);
+      }
+      break;
+    case ModelPart::TopSpeedLabel:
+      for (int lane = 1; lane <= 2; ++lane) {
+        if (index < 0 || index == lane) two_->lblTopSpeed[lane]->setText(m.lblTopSpeed[static_cast<size_t>(lane)]);
+      }
+      break;
+    case ModelPart::DriverButton:
+      for (int i = 1; i <= 2; ++i) {
+        if (index >= 0 && index != i) continue;
+        two_->Cmd[i]->setText(m.CmdCaption[static_cast<size_t>(i)]);
+        two_->Cmd[i]->setVisible(m.CmdVisible[static_cast<size_t>(i)]);
+      }
+      break;
+    case ModelPart::DriverPicture:
+      for (int i = 1; i <= 2; ++i) {
+        if (index < 0 || index == i) two_->picDriver[i]->setVisible(m.picDriver[static_cast<size_t>(i)].bVisible);
+      }
+      break;
+    case ModelPart::PowerSwitch:
+      chkBSMaster_->setChecked(m.chkBSMaster);
+      chkBSMaster_->setEnabled(m.chkBSMasterEnabled);
       break;
     default:
       break;
@@ -407,7 +487,7 @@ void FrmMain::IntGridMorePlayer() {
   const int cols = g.iLastColumn + 1;
 
   // 1: the grid is hidden while it is built, and empty.
-  fraMore_->show();
+  showScreen(true);
   if (QLayout* l = centralWidget()->layout()) l->activate();
   layoutGridScreen();
   GridMore_->setUpdatesEnabled(false);
@@ -550,9 +630,7 @@ void FrmMain::rebuildGapGrid() {
     }
   }
   // 9: 18 % and 72 % of the panel.
-  const auto [w0, w1] = gridlayout::GapColumnWidths(gapShown_ ? PixelsToTwips(fraGAPMore_->width()) : 0);
-  SetColumnWidthTwips(G, 0, w0);
-  if (cols > 1) SetColumnWidthTwips(G, 1, w1);
+  rebuildGapWidths();
 }
 
 void FrmMain::InitGridMorePlayerResize() {
@@ -606,8 +684,6 @@ void FrmMain::IntGridMorePlayerTank() {
 
 void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTime, double dGesTime,
                      double& dGeschwindigKeit, bool bAnsichtAktuallisieren) {
-  (void)dGeschwindigKeit;
-  (void)bAnsichtAktuallisieren;
   if (Index < 1 || Index > kMaxLanes) return;
   const SettingsRecord& s = Live();
   if (s.iDisplayType == 1) {
@@ -630,6 +706,29 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
         MSChartAddValue(Index, iRound, v, true, 0);
       }
     }
+  } else if (Index <= 2) {
+    const paneltexts::TwoLaneLabels t = paneltexts::TwoLaneLabelsFor(Index, iRound, dTime, dBestTime, dGesTime);
+    two_->lblRound[Index]->setText(t.lblRound);
+    two_->lblLRunde[Index]->setText(t.lblLRunde);
+    two_->lblSRunde[Index]->setText(t.lblSRunde);
+    two_->lblGesZeit[Index]->setText(t.lblGesZeit);
+    if (!bAnsichtAktuallisieren) {
+      QTableWidget* g = two_->Grid[Index];
+      g->insertRow(1);
+      const QStringList parts = paneltexts::LapListLine(iRound, dTime, dGeschwindigKeit, s.sTimeFormat).split(QLatin1Char('\t'));
+      for (int c = 0; c < parts.size() && c < g->columnCount(); ++c) cell(g, 1, c)->setText(parts[c]);
+    }
+    const paneltexts::Comparison c = paneltexts::CompareLanes();
+    setLabelColour(two_->lblLRunde[1], c.lapSpeedLane1 ? paneltexts::kDarkBlue : kBlack);
+    setLabelColour(two_->lblLRunde[2], c.lapSpeedLane1 ? kBlack : paneltexts::kDarkBlue);
+    setLabelColour(two_->lblSRunde[1], c.bestLapLane1 ? paneltexts::kDarkBlue : kBlack);
+    setLabelColour(two_->lblSRunde[2], c.bestLapLane1 ? kBlack : paneltexts::kDarkBlue);
+    two_->lblDurchSpeed[Index]->setText(t.lblDurchSpeed);
+    setLabelColour(two_->lblDurchSpeed[1], c.averageLane1 ? paneltexts::kDarkBlue : kBlack);
+    setLabelColour(two_->lblDurchSpeed[2], c.averageLane1 ? kBlack : paneltexts::kDarkBlue);
+    if (const auto best = laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)) {
+      two_->lblRundenBestzeitAnzeigenInGap->setText(*best);
+    }
   }
   RundenzeitEinfuegen(Index, iRound, basic::Format(dTime, s.sTimeFormat));
 }
@@ -639,10 +738,292 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
 void FrmMain::ParameterLaden(bool bDefault) { (void)bDefault; }
 
 void FrmMain::GAPDisplay(bool bOn, bool bOFF) {
-  if (bOFF) gapShown_ = false;
-  if (bOn) gapShown_ = true;
-  mnuGap_->setChecked(gapShown_);
+  if (bOn) mnuGap_->setChecked(false);
+  if (bOFF) mnuGap_->setChecked(true);
+  if (mnuGap_->isChecked()) {
+    // Fold: remember the width to unfold to; a strip already folded keeps the earlier one,
+    // so unfolding never leaves it invisible under a ticked menu.
+    const int w = gapShown_ ? PixelsToTwips(fraGAPMore_->width()) : 0;
+    if (w > 0) gapWidthTwips_ = w;
+    gapShown_ = false;
+    mnuGap_->setChecked(false);
+  } else {
+    mnuGap_->setChecked(true);
+    gapShown_ = true;
+  }
   layoutGridScreen();
+  if (gapShown_) rebuildGapWidths();
+  ParameterSpeichern();
+}
+
+void FrmMain::ParameterSpeichern() {}
+
+void FrmMain::rebuildGapWidths() {
+  const auto [w0, w1] = gridlayout::GapColumnWidths(gapShown_ ? PixelsToTwips(fraGAPMore_->width()) : 0);
+  SetColumnWidthTwips(GridGAPMore_, 0, w0);
+  if (GridGAPMore_->columnCount() > 1) SetColumnWidthTwips(GridGAPMore_, 1, w1);
+}
+
+// ---- gap panel ----
+
+QLabel* FrmMain::panel(const QString& key) const { return statusBar()->findChild<QLabel*>(key); }
+
+void FrmMain::GAPAnzeigen() {
+  if (Live().iDisplayType == 1) {
+    gapGrid();
+  } else {
+    gapTwoLane();
+  }
+}
+
+void FrmMain::gapGrid() {
+  const SettingsRecord& s = Live();
+  QTableWidget* G = GridGAPMore_;
+  const int16_t choice = GapPictureChoice();
+  for (int i = 1; i <= LaneCount(); ++i) {
+    const LaneRecord& l = gLanes[static_cast<size_t>(i)];
+    const int p = l.iPlace;
+    if (l.bInactive || p <= 0) continue;
+    if (p >= G->rowCount() || G->columnCount() < 2) {
+      // A place without its row: the redraw ends here, as any failure of it does.
+      WriteLogFile(QStringLiteral("GAPAnzeigen"), err::kSubscriptOutOfRange, false);
+      return;
+    }
+    const paneltexts::GapCell c = paneltexts::GapCellFor(l, choice, s.sTimeFormat);
+    QTableWidgetItem* gap = cell(G, p, 1);
+    gap->setForeground(QColor(Qt::yellow));
+    switch (c.picture) {
+      case paneltexts::GapCell::Picture::Driver:
+        SetGridCellPicture(G, PicFahrer_[static_cast<size_t>(i)], p, 1, 1, 0, 0, 3, false, false);
+        break;
+      case paneltexts::GapCell::Picture::Car:
+        SetGridCellPicture(G, PicCar_[static_cast<size_t>(i)], p, 1, 1, 0, 0, 3, false, false);
+        break;
+      case paneltexts::GapCell::Picture::Clear:
+        SetGridCellPicture(G, QPixmap(), p, 1, 1, 0, 0, 0, true, false);
+        break;
+      case paneltexts::GapCell::Picture::Keep:
+        break;
+    }
+    gap->setText(c.text);
+    QTableWidgetItem* place = cell(G, p, 0);
+    place->setForeground(ToQColor(c.placeFore));
+    place->setBackground(ToQColor(c.placeBack));
+  }
+}
+
+void FrmMain::gapTwoLane() {
+  const SettingsRecord& s = Live();
+  paneltexts::TwoLaneGap g;
+  for (int i = 1; i <= 2; ++i) {
+    g.fraPosition[static_cast<size_t>(i)] = two_->fraPosition[i]->title();
+    g.lblName[static_cast<size_t>(i)] = two_->lblName[i]->text();
+    g.lblPOSGAP[static_cast<size_t>(i)] = two_->lblPOSGAP[i]->text();
+    g.lblGAP[static_cast<size_t>(i)] = two_->lblGAP[i]->text();
+  }
+  paneltexts::TwoLaneGapTexts(g, LaneCount(), s.bBestLapRanking, s.sTimeFormat);
+  for (int i = 1; i <= 2; ++i) {
+    two_->fraPosition[i]->setTitle(g.fraPosition[static_cast<size_t>(i)]);
+    two_->lblName[i]->setText(g.lblName[static_cast<size_t>(i)]);
+    two_->lblPOSGAP[i]->setText(g.lblPOSGAP[static_cast<size_t>(i)]);
+    two_->lblGAP[i]->setText(g.lblGAP[static_cast<size_t>(i)]);
+  }
+}
+
+int16_t FrmMain::GapPictureChoice() const {
+  for (int i = 2; i >= 0; --i) {
+    if (mnuGAPPicShow_[static_cast<size_t>(i)]->isChecked()) return static_cast<int16_t>(i);
+  }
+  return 0;
+}
+
+void FrmMain::SetGapPictureChoice(int16_t iIndex) {
+  if (iIndex < 0 || iIndex > 2) iIndex = 0;
+  for (int i = 0; i < 3; ++i) mnuGAPPicShow_[static_cast<size_t>(i)]->setChecked(i == iIndex);
+}
+
+void FrmMain::mnuGAPPicShow_Click(int16_t Index) {
+  SetGapPictureChoice(Index);
+  GAP_Pic(Index == 0 || Index == 1);
+}
+
+void FrmMain::GAP_Pic(bool bOn) {
+  QTableWidget* G = GridGAPMore_;
+  for (int i = 1; i < G->rowCount() && i <= kMaxLanes; ++i) {
+    if (bOn) {
+      const int p = gLanes[static_cast<size_t>(i)].iPlace;
+      if (p <= 0) continue;  // a lane without a place has no row
+      if (mnuGAPPicShow_[0]->isChecked()) {
+        SetGridCellPicture(G, PicFahrer_[static_cast<size_t>(i)], p, 1, 1, 0, 0, 3, false, false);
+      } else if (mnuGAPPicShow_[1]->isChecked()) {
+        SetGridCellPicture(G, PicCar_[static_cast<size_t>(i)], p, 1, 1, 0, 0, 3, false, false);
+      }
+    } else {
+      SetGridCellPicture(G, QPixmap(), i, 1, 1, 0, 0, 0, true, false);
+    }
+  }
+}
+
+// ---- status bar ----
+
+void FrmMain::buildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setSizeGripEnabled(false);
+  bar->setFixedHeight(TwipsToPixels(300) + 4);
+  struct PanelDef {
+    const char* key;
+    int width;
+  };
+  const PanelDef defs[] = {{"TalmekoBox", 1250}, {"Comport", 2190}, {"RekordZeit", 2190},
+                           {"Modus", 2190},      {"Modus8", 1450},  {"GTime", 2190}};
+  for (const PanelDef& d : defs) {
+    auto* l = new QLabel(bar);
+    l->setObjectName(QString::fromLatin1(d.key));
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setMinimumWidth(TwipsToPixels(d.width));
+    l->setFont(QFont(QStringLiteral("Arial"), 8));
+    bar->addWidget(l, d.width);
+  }
+  // The clock panel keeps the time of day by itself.
+  auto* clock = new QTimer(this);
+  auto tick = [this] {
+    if (QLabel* l = panel(QStringLiteral("GTime"))) l->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+  };
+  connect(clock, &QTimer::timeout, this, tick);
+  clock->start(1000);
+  tick();
+}
+
+void FrmMain::SetStatusBar() {
+  const paneltexts::StatusTexts t = paneltexts::StatusBarTexts();
+  auto put = [this](const char* key, const std::optional<QString>& text) {
+    if (!text) return;
+    if (QLabel* l = panel(QString::fromLatin1(key))) l->setText(*text);
+  };
+  put("TalmekoBox", t.box);
+  put("Comport", t.comport);
+  put("RekordZeit", t.record);
+  put("Modus", t.modus);
+  put("Modus8", t.modus8);
+  if (t.clock) {
+    if (Live().iDisplayType == 1) {
+      MainModel().lblZeitMore = *t.clock;
+      lblZeitMore_->setText(*t.clock);
+    } else {
+      MainModel().lblZeit = *t.clock;
+      two_->lblZeit->setText(*t.clock);
+    }
+  }
+  if (t.powerSwitch) chkBSMaster_->setVisible(*t.powerSwitch);
+  if (t.failed) WriteLogFile(QStringLiteral("SetStatusBar"), err::kSubscriptOutOfRange, false);
+}
+
+// ---- two-lane screen ----
+
+void FrmMain::showScreen(bool grid) {
+  fraMore_->setVisible(grid);
+  two_->setVisible(!grid);
+}
+
+void FrmMain::SaveTwoLaneCaptions() {
+  SettingsRecord& s = Live();
+  for (int i = 1; i <= 2; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    s.aLastLapCaption[k] = two_->lblLRunde[i]->text();
+    s.aBestLapCaption[k] = two_->lblSRunde[i]->text();
+    s.aTotalTimeCaption[k] = two_->lblGesZeit[i]->text();
+    s.aAvgSpeedCaption[k] = two_->lblDurchSpeed[i]->text();
+    s.aTopSpeedCaption[k] = two_->lblTopSpeed[i]->text();
+    for (QLabel* l : {two_->lblLRunde[i], two_->lblSRunde[i], two_->lblGesZeit[i], two_->lblDurchSpeed[i],
+                      two_->lblTopSpeed[i]}) {
+      l->clear();
+    }
+  }
+}
+
+void FrmMain::setLabelColour(QLabel* l, int32_t colour) {
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, ToQColor(colour));
+  l->setPalette(p);
+}
+
+void FrmMain::InitTwoPlayerScreen() {
+  const SettingsRecord& s = Live();
+  showScreen(s.iDisplayType == 1);
+  for (int i = 1; i <= std::min(2, LaneCount()); ++i) {
+    const size_t k = static_cast<size_t>(i);
+    two_->picDriver[i]->hide();
+    two_->lblLRunde[i]->setText(s.aLastLapCaption[k]);
+    setLabelColour(two_->lblLRunde[i], kBlack);
+    two_->lblSRunde[i]->setText(s.aBestLapCaption[k]);
+    setLabelColour(two_->lblSRunde[i], kBlack);
+    two_->lblGesZeit[i]->setText(s.aTotalTimeCaption[k]);
+    two_->lblDurchSpeed[i]->setText(s.aAvgSpeedCaption[k]);
+    setLabelColour(two_->lblDurchSpeed[i], kBlack);
+    two_->lblName[i]->setText(QStringLiteral("----------"));
+    two_->lblGAP[i]->setText(QStringLiteral("Rückstand (GAP): "));
+    if (const auto laps = paneltexts::FreshLapsText(s.iRaceType, s.iRaceLaps)) two_->lblRound[i]->setText(*laps);
+    two_->lblPOSGAP[i]->setText(QStringLiteral("GAP"));
+    two_->lblTopSpeed[i]->setText(s.aTopSpeedCaption[k]);
+    two_->lblTopSpeed[i]->setVisible(s.tPitStop.bTopSpeed);
+  }
+}
+
+void FrmMain::renderTwoLaneGrid(int lane) {
+  QTableWidget* g = two_->Grid[lane];
+  g->clearContents();
+  const QStringList captions = Live().sLapListHeader.split(QLatin1Char('|'));
+  g->setColumnCount(std::max<int>(1, static_cast<int>(captions.size())));
+  g->setRowCount(2);
+  for (int c = 0; c < captions.size(); ++c) {
+    QTableWidgetItem* it = cell(g, 0, c);
+    it->setText(captions[c]);
+    it->setBackground(palette().color(QPalette::Button));
+    it->setFont(QFont(QStringLiteral("Arial"), 8, QFont::Bold));
+  }
+}
+
+void FrmMain::InitGrid() {
+  const SettingsRecord& s = Live();
+  if (s.iDisplayType == 0) {
+    for (int i = 1; i <= std::min(2, LaneCount()); ++i) renderTwoLaneGrid(i);
+  }
+  InitTimeGrid();
+  TimeGridResize_Set();
+}
+
+void FrmMain::InitTimeGrid() {}
+void FrmMain::TimeGridResize_Set() {}
+
+void FrmMain::initPlayer() {
+  if (Live().iDisplayType != 0) {
+    IntGridMorePlayer();
+    InitGridMorePlayerResize();
+    return;
+  }
+  showScreen(false);
+  for (int i = 1; i <= std::min(2, LaneCount()); ++i) two_->Cmd[i]->setText(gLanes[static_cast<size_t>(i)].sDriverName);
+}
+
+void FrmMain::renderPit(int lane) {
+  const PitWidgets& w = MainModel().pit[static_cast<size_t>(lane)];
+  auto frame = [](QGroupBox* f, const FrameState& st, const QString& fallback) {
+    f->setTitle(st.sCaption.isEmpty() ? fallback : st.sCaption);
+    f->setVisible(st.bVisible);
+    if (st.lBackColor != -1 && st.bVisible) {
+      f->setAutoFillBackground(true);
+      QPalette p = f->palette();
+      p.setColor(QPalette::Window, ToQColor(st.lBackColor));
+      f->setPalette(p);
+    }
+  };
+  frame(two_->fraBOXSTOP[lane], w.fraBOXSTOP, QStringLiteral("Boxenstopp"));
+  frame(two_->fraReifen[lane], w.fraReifen, QString());
+  two_->BSProBar[lane]->setValue(static_cast<int>(std::clamp<float>(w.BSProBar, 0, 100)));
+  two_->ProBarReifen[lane]->setValue(std::clamp<int>(w.ProBarReifen, 0, 100));
+  two_->lblReifen[lane]->setText(w.lblReifen.isEmpty() ? QStringLiteral("100") : w.lblReifen);
+  if (w.ShapeReifenFill != 0) two_->ShapeReifen[lane]->setFillColor(w.ShapeReifenFill);
 }
 
 void FrmMain::DiagrammDisplay(bool bOn, bool bOFF) {
@@ -690,6 +1071,10 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
        event->type() == QEvent::MouseButtonRelease)) {
     return columnDrag(event);
+  }
+  if (GridGAPMore_ && watched == GridGAPMore_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    mnuFBD_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    return true;
   }
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     // The window sees each key once, before the control that has the focus.

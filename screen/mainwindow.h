@@ -12,6 +12,9 @@
 #include "race/services.h"
 
 class QAction;
+class QCheckBox;
+class QMenu;
+class TwoLaneScreen;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -37,6 +40,23 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void ShowModeWindow() override;
   void ShowDebugWindow() override;
   void Beep() override;
+  void GAPAnzeigen() override;
+  void SetStatusBar() override;
+  void InitGrid() override;
+  void initPlayer() override;
+  void InitTwoPlayerScreen() override;
+
+  // Start-up: the two-lane labels' design captions into the settings record, labels emptied.
+  void SaveTwoLaneCaptions();
+  // Ticks entry 0..2 of the gap-picture menu without drawing (start-up).
+  void SetGapPictureChoice(int16_t iIndex);
+  int16_t GapPictureChoice() const;
+  // Entry Index of the gap-picture menu clicked.
+  void mnuGAPPicShow_Click(int16_t Index);
+  // Puts the chosen pictures into the gap grid (bOn) or removes them.
+  void GAP_Pic(bool bOn);
+  // The display settings of the main window.
+  void ParameterSpeichern();
 
   // The display settings (loaded from the per-user store once that store is wired).
   void ParameterLaden(bool bDefault = false);
@@ -46,6 +66,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   // Lap chart and lap-time table feeds.
   void MSChartAddValue(int16_t iColumn, int16_t iRow, double dValue, bool bAutoScale, double vMaxY);
   void RundenzeitEinfuegen(int16_t iSpur, int16_t iRunde, const QString& sZeit);
+  void InitTimeGrid();
+  void TimeGridResize_Set() override;
 
   // Controls, under their design names.
   QTableWidget* GridMore() const { return GridMore_; }
@@ -64,6 +86,15 @@ class FrmMain : public QMainWindow, public RaceScreen {
   QAction* mnuGAPDisplayON() const { return mnuGap_; }
   QAction* mnuSchriftSize() const { return mnuSchriftSize_; }
   QAction* mnuRZ_V(int i) const { return mnuRZ_V_[static_cast<size_t>(i)]; }
+  QAction* mnuGAPPicShow(int i) const { return mnuGAPPicShow_[static_cast<size_t>(i)]; }
+  QMenu* mnuFBD() const { return mnuFBD_; }
+  QPushButton* cmdMinGAP() const { return cmdMinGAP_; }
+  QCheckBox* chkBSMaster() const { return chkBSMaster_; }
+  TwoLaneScreen* twoLane() const { return two_; }
+  // A status-bar panel by its key.
+  QLabel* panel(const QString& key) const;
+  // The width the gap strip unfolds to, in twips (the frame's Tag).
+  int gapTagTwips() const { return gapWidthTwips_; }
 
   // Grid geometry in twips.
   int gridHeightTwips() const;
@@ -79,6 +110,13 @@ class FrmMain : public QMainWindow, public RaceScreen {
  private:
   void buildControls();
   void layoutGridScreen();
+  void showScreen(bool grid);
+  void buildStatusBar();
+  void renderPit(int lane);
+  void renderTwoLaneGrid(int lane);
+  void gapGrid();
+  void gapTwoLane();
+  void setLabelColour(QLabel* l, int32_t colour);
   void placeMessageLabel();
   void renderLabel();
   void renderButtons(int index);
@@ -90,6 +128,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void applyColumnWidths(const std::vector<int>& widths);
   std::vector<int> restoredColumnWidths();
   void rebuildGapGrid();
+  void rebuildGapWidths();
   void cellPictures(int lane);
   bool handleKey(QKeyEvent* event);
   int columnEdgeAt(const QPoint& pos) const;
@@ -112,6 +151,11 @@ class FrmMain : public QMainWindow, public RaceScreen {
   QAction* mnuGap_ = nullptr;
   QAction* mnuSchriftSize_ = nullptr;
   std::array<QAction*, 2> mnuRZ_V_{};
+  std::array<QAction*, 3> mnuGAPPicShow_{};
+  QMenu* mnuFBD_ = nullptr;
+  QPushButton* cmdMinGAP_ = nullptr;
+  QCheckBox* chkBSMaster_ = nullptr;
+  TwoLaneScreen* two_ = nullptr;
 
   // The grid's own colours of each cell (the engine's colours go over them), by row and column.
   struct BaseColours {
