@@ -17,6 +17,7 @@
 #include "race/carevent.h"
 #include "race/lanes.h"
 #include "race/state.h"
+#include "screen/chartview.h"
 #include "screen/mainwindow.h"
 
 namespace {
@@ -38,7 +39,7 @@ void SetUpRace() {
   s.sTimeFormat = QStringLiteral("###0.000");
   s.dTrackRecord = kNoRecord;
   s.dRaceBestLap = kNoBestLap;
-  s.bLapChart = true;
+  s.bLapChart = false;
   for (int i = 1; i <= kMaxLanes; ++i) {
     LaneRecord& l = gLanes[i];
     l.sDriverName = QStringLiteral("Fahrer %1").arg(i);
@@ -97,7 +98,7 @@ void BM_LapOnTheEightLaneGrid(benchmark::State& state) {
     lane = static_cast<int16_t>(lane % kMaxLanes + 1);
     time.advance(13000 + (laps % 7) * 3);
     CarEvent(lane);
-    viewport->repaint();
+    if (!qEnvironmentVariableIsSet("NOPAINT")) viewport->repaint();
     if (++laps % 256 == 0) sound.played.clear();
     if (laps % 8000 == 0) {
       state.PauseTiming();
@@ -109,6 +110,46 @@ void BM_LapOnTheEightLaneGrid(benchmark::State& state) {
   state.counters["paints"] = benchmark::Counter(static_cast<double>(paints.count), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LapOnTheEightLaneGrid)->Unit(benchmark::kMicrosecond);
+
+// The same lap with the lap chart in use, from lap 200 of every lane on: the chart point, the
+// lap-time table's row and the grid's repaint together must stay below 5 ms.
+void BM_LapWithChartFromLap200(benchmark::State& state) {
+  QTemporaryDir store;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
+  VirtualTime time;
+  RecordingSound sound;
+  InitExactTimer();
+  SetUpRace();
+  Live().bLapChart = true;
+  FrmMain main;
+  SetRaceScreen(&main);
+  main.show();
+  QApplication::processEvents();
+  main.IntGridMorePlayer();
+  main.InitGridMorePlayerResize();
+  main.InitGrid();
+  Release();
+  int16_t lane = 0;
+  int64_t laps = 0;
+  for (int i = 0; i < 201 * kMaxLanes; ++i) {  // first crossings, then 200 laps of each lane
+    lane = static_cast<int16_t>(lane % kMaxLanes + 1);
+    time.advance(13000 + (laps++ % 7) * 3);
+    CarEvent(lane);
+  }
+  QWidget* viewport = main.GridMore()->viewport();
+  QWidget* chart = main.MSChart1()->viewport();
+  for (auto _ : state) {
+    lane = static_cast<int16_t>(lane % kMaxLanes + 1);
+    time.advance(13000 + (laps++ % 7) * 3);
+    CarEvent(lane);
+    viewport->repaint();
+    chart->repaint();
+    if (laps % 256 == 0) sound.played.clear();
+  }
+  if (main.chartModel().rows < 200) state.SkipWithError("the chart did not reach lap 200");
+  SetRaceScreen(nullptr);
+}
+BENCHMARK(BM_LapWithChartFromLap200)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 }  // namespace
 

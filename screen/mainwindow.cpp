@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -39,6 +41,9 @@
 #include "screen/laptexts.h"
 #include "screen/paneltexts.h"
 #include "screen/twolanescreen.h"
+#include "screen/chartview.h"
+#include "screen/timechart.h"
+#include "core/prompt.h"
 #include "core/messages.h"
 #include "race/power.h"
 
@@ -69,6 +74,44 @@ QString GridCellDelegate::displayText(const QVariant& value, const QLocale& loca
   QString text = CellPictureDelegate::displayText(value, locale);
   text.remove(QLatin1Char('\r'));
   return text;
+}
+
+void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+  if (index.data(kCellPictureRole).isValid() || (option.state & QStyle::State_Selected)) {
+    CellPictureDelegate::paint(painter, option, index);
+    return;
+  }
+  const QRect r = option.rect;
+  const QVariant back = index.data(Qt::BackgroundRole);
+  if (back.isValid()) painter->fillRect(r, back.value<QBrush>());
+  QString text = index.data(Qt::DisplayRole).toString();
+  if (text.isEmpty() || r.width() <= 2 || r.height() <= 0) return;
+  text.remove(QLatin1Char('\r'));
+  const QVariant fontData = index.data(Qt::FontRole);
+  const QFont font = fontData.isValid() ? fontData.value<QFont>() : option.font;
+  const int width = r.width() - 4;
+  const QString key = text + QLatin1Char('\x1f') + font.key() + QLatin1Char('\x1f') + QString::number(width);
+  auto it = layouts_.find(key);
+  if (it == layouts_.end()) {
+    if (layouts_.size() > 4000) layouts_.clear();
+    QStaticText st(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+    st.setTextFormat(Qt::RichText);
+    QTextOption opt(Qt::AlignHCenter);
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    st.setTextOption(opt);
+    st.setTextWidth(width);
+    st.prepare(QTransform(), font);
+    it = layouts_.insert(key, st);
+  }
+  const QVariant fore = index.data(Qt::ForegroundRole);
+  painter->save();
+  painter->setClipRect(r);
+  painter->setFont(font);
+  painter->setPen(fore.isValid() ? fore.value<QBrush>().color() : option.palette.color(QPalette::Text));
+  const QSizeF size = it->size();
+  painter->drawStaticText(QPointF(r.left() + 2, r.top() + (r.height() - size.height()) / 2), *it);
+  painter->restore();
 }
 
 FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
@@ -160,6 +203,25 @@ void FrmMain::buildControls() {
   lblGraph_ = new QFrame(fraMore_);
   lblGraph_->setObjectName(QStringLiteral("lblGraph"));
   lblGraph_->setFrameShape(QFrame::StyledPanel);
+  MSChart1_ = new LapChartView(lblGraph_);
+  MSChart1_->setObjectName(QStringLiteral("MSChart1"));
+  MSChart1_->installEventFilter(this);
+  MSChart1_->viewport()->installEventFilter(this);
+  MSChart1_->onPointClicked = [this](int row, int col) {
+    if (!chart_.hasValue(row, col)) return;
+    const QString text = chart_.data[static_cast<size_t>(row)][static_cast<size_t>(col)];
+    MSChart1_->setToolTip(text);
+    QToolTip::showText(QCursor::pos(), text, MSChart1_);
+  };
+  chkMsChart_ = new QCheckBox(QStringLiteral("Balken"), lblGraph_);
+  chkMsChart_->setObjectName(QStringLiteral("chkMsChart"));
+  chkMsChart_->setFocusPolicy(Qt::NoFocus);
+  connect(chkMsChart_, &QCheckBox::clicked, this, [this] { chkMsChart_Click(); });
+  cmdMinChart_ = new QPushButton(QStringLiteral("X"), fraMore_);
+  cmdMinChart_->setObjectName(QStringLiteral("cmdMinChart"));
+  cmdMinChart_->setFocusPolicy(Qt::NoFocus);
+  cmdMinChart_->setFont(QFont(QStringLiteral("Arial"), 6, QFont::Bold));
+  connect(cmdMinChart_, &QPushButton::clicked, this, [this] { DiagrammDisplay(false, false); });
 
   fra3_ = new QFrame(central);
   fra3_->setObjectName(QStringLiteral("fra3"));
@@ -214,6 +276,10 @@ void FrmMain::buildControls() {
   mnuSchriftSize_ = check(QStringLiteral("automatische Schriftgrösse"), true);
   mnuRZ_V_[0] = check(QStringLiteral("Zeiten"), true);
   mnuRZ_V_[1] = check(QStringLiteral("Geschwindigkeit"), false);
+  connect(mnuDiagramm_, &QAction::triggered, this, [this](bool) {
+    mnuDiagramm_->setChecked(chartShown_);  // DiagrammDisplay sets the tick itself
+    DiagrammDisplay(false, false);
+  });
   connect(mnuGap_, &QAction::triggered, this, [this](bool) {
     mnuGap_->setChecked(gapShown_);  // GAPDisplay sets the tick itself
     GAPDisplay(false, false);
@@ -297,6 +363,14 @@ void FrmMain::layoutGridScreen() {
   GridMore_->setGeometry(gapW, 0, W - gapW, H - chartH);
   lblGraph_->setGeometry(gapW, H - chartH, W - gapW, chartH);
   lblGraph_->setVisible(chartShown_);
+  MSChart1_->setGeometry(0, 0, lblGraph_->width(), lblGraph_->height());
+  const QSize box = chkMsChart_->sizeHint();
+  chkMsChart_->setGeometry(lblGraph_->width() - box.width() - 4, lblGraph_->height() - box.height() - 2,
+                           box.width(), box.height());
+  chkMsChart_->raise();
+  const int bw = TwipsToPixels(225), bh = TwipsToPixels(195);
+  cmdMinChart_->setGeometry(chartShown_ ? gapW + 1 : gapW + 1, chartShown_ ? H - chartH + 1 : H - bh, bw, bh);
+  cmdMinChart_->raise();
   fraGAPMore_->setVisible(gapShown_);
 }
 
@@ -361,6 +435,17 @@ void FrmMain::render(ModelPart part, int index) {
         if (index < 0 || index == i) two_->picDriver[i]->setVisible(m.picDriver[static_cast<size_t>(i)].bVisible);
       }
       break;
+    case ModelPart::TimeChart: {
+      FrmTimeChart* t = timeChart();
+      t->Cmd(1)->setEnabled(m.bTimeChartCopyEnabled);
+      if (m.bTimeChartVisible && !t->isVisible()) {
+        t->show();
+        t->raise();
+      } else if (!m.bTimeChartVisible && t->isVisible()) {
+        t->hide();
+      }
+      break;
+    }
     case ModelPart::PowerSwitch:
       chkBSMaster_->setChecked(m.chkBSMaster);
       chkBSMaster_->setEnabled(m.chkBSMasterEnabled);
@@ -993,8 +1078,8 @@ void FrmMain::InitGrid() {
   TimeGridResize_Set();
 }
 
-void FrmMain::InitTimeGrid() {}
-void FrmMain::TimeGridResize_Set() {}
+void FrmMain::InitTimeGrid() { timeChart()->InitTimeGrid(); }
+void FrmMain::TimeGridResize_Set() { timeChart()->TimeGridResize_Set(); }
 
 void FrmMain::initPlayer() {
   if (Live().iDisplayType != 0) {
@@ -1027,21 +1112,92 @@ void FrmMain::renderPit(int lane) {
 }
 
 void FrmMain::DiagrammDisplay(bool bOn, bool bOFF) {
-  if (bOFF) chartShown_ = false;
-  if (bOn) chartShown_ = true;
-  mnuDiagramm_->setChecked(chartShown_);
+  if (bOn) mnuDiagramm_->setChecked(false);
+  if (bOFF) mnuDiagramm_->setChecked(true);
+  if (mnuDiagramm_->isChecked()) {
+    chartShown_ = false;
+    cmdMinChart_->setText(QStringLiteral("^"));
+    mnuDiagramm_->setChecked(false);
+  } else {
+    chartShown_ = true;
+    cmdMinChart_->setText(QStringLiteral("X"));
+    mnuDiagramm_->setChecked(true);
+  }
   layoutGridScreen();
+  ParameterSpeichern();
   InitGridMorePlayerResize();
 }
 
-void FrmMain::InitChart() {}
+// ---- lap chart ----
 
-void FrmMain::MSChartAddValue(int16_t iColumn, int16_t iRow, double dValue, bool bAutoScale, double vMaxY) {
-  (void)iColumn; (void)iRow; (void)dValue; (void)bAutoScale; (void)vMaxY;
+void FrmMain::InitChart() {
+  const SettingsRecord& s = Live();
+  if (!s.bLapChart) {
+    MSChart1_->hide();
+    return;
+  }
+  MSChart1_->show();
+  MSChartIni(chart_, LaneCount(), 10, 10, s.iChartType == 9 ? 9 : 3);
+  for (int i = 1; i <= LaneCount(); ++i) {
+    const LaneRecord& l = gLanes[static_cast<size_t>(i)];
+    if (l.bInactive) {
+      ::MSChartSetName_Color(chart_, i, QString(), 128 | 128 << 8 | 128 << 16);
+    } else {
+      ::MSChartSetName_Color(chart_, i, l.sDriverName, l.lBackColor);
+    }
+  }
+  chkMsChart_->setChecked(chart_.chartType == 9);
+  MSChart1_->rebuild(chart_);
+}
+
+void FrmMain::MSChartSetName_Color(int16_t iSeries, const QString& sName, int32_t lColor) {
+  ::MSChartSetName_Color(chart_, iSeries, sName, lColor);
+  MSChart1_->seriesChanged(chart_);
+}
+
+void FrmMain::chkMsChart_Click() {
+  SettingsRecord& s = Live();
+  s.iChartType = chkMsChart_->isChecked() ? 9 : 3;
+  MSChartType(chart_, s.iChartType);
+  MSChart1_->rebuild(chart_);
+  if (!s.bStartingUp) ParameterSpeichern();
+}
+
+void FrmMain::chartRightClick() {
+  MSChart1_->setToolTip(QString());
+  if (Live().bStartPhase) return;
+  PromptRequest r;
+  r.kind = PromptKind::InputBox;
+  r.text = QStringLiteral("Zeit-Achsen Skalierung in sec.");
+  r.title = QStringLiteral("Y-Achse (0=Autoskalierung)");
+  r.defaultText = QStringLiteral("0");
+  const PromptAnswer a = AskPrompt(r);
+  // A cancelled box or an answer that is no number keeps the scaling as it was.
+  if (!a.accepted) return;
+  if (const auto v = basic::CDbl(a.text)) Live().dChartMaxY = *v;
+}
+
+// ---- lap-time window ----
+
+FrmTimeChart* FrmMain::timeChart() {
+  if (!timeChart_) {
+    timeChart_ = new FrmTimeChart(this);
+    timeChart_->onHidden = [] {
+      MainModel().bTimeChartVisible = false;
+    };
+  }
+  return timeChart_;
 }
 
 void FrmMain::RundenzeitEinfuegen(int16_t iSpur, int16_t iRunde, const QString& sZeit) {
-  (void)iSpur; (void)iRunde; (void)sZeit;
+  timeChart()->RundenzeitEinfuegen(iSpur, iRunde, sZeit);
+}
+
+bool FrmMain::RoundTimes(int16_t iDriver) { return timeChart()->RoundTimes(iDriver); }
+
+void FrmMain::MSChartAddValue(int16_t iColumn, int16_t iRow, double dValue, bool bAutoScale, double vMaxY) {
+  ::MSChartAddValue(chart_, iColumn, iRow, dValue, bAutoScale, vMaxY);
+  if (iRow > 0 && iColumn >= 1 && iColumn <= chart_.columns) MSChart1_->pointChanged(chart_, iRow, iColumn);
 }
 
 void FrmMain::FahrerBildZuweisung(int16_t iIndex) { (void)iIndex; }
@@ -1071,6 +1227,12 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
        event->type() == QEvent::MouseButtonRelease)) {
     return columnDrag(event);
+  }
+  if (MSChart1_ && (watched == MSChart1_ || watched == MSChart1_->viewport()) &&
+      event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    chartRightClick();
+    return true;
   }
   if (GridGAPMore_ && watched == GridGAPMore_->viewport() && event->type() == QEvent::MouseButtonPress) {
     mnuFBD_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());

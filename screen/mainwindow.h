@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "race/model.h"
+#include "screen/chartmodel.h"
 #include "race/services.h"
 
 class QAction;
 class QCheckBox;
 class QMenu;
 class TwoLaneScreen;
+class LapChartView;
+class FrmTimeChart;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -35,6 +38,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void InitGridMorePlayerResize() override;
   void IntGridMorePlayerTank() override;
   void InitChart() override;
+  void MSChartSetName_Color(int16_t iSeries, const QString& sName, int32_t lColor) override;
+  bool RoundTimes(int16_t iDriver) override;
   void FahrerBildZuweisung(int16_t iIndex) override;
   void CarBildZuweisung(int16_t iIndex) override;
   void ShowModeWindow() override;
@@ -86,6 +91,16 @@ class FrmMain : public QMainWindow, public RaceScreen {
   QAction* mnuGAPDisplayON() const { return mnuGap_; }
   QAction* mnuSchriftSize() const { return mnuSchriftSize_; }
   QAction* mnuRZ_V(int i) const { return mnuRZ_V_[static_cast<size_t>(i)]; }
+  LapChartView* MSChart1() const { return MSChart1_; }
+  const ChartModel& chartModel() const { return chart_; }
+  QCheckBox* chkMsChart() const { return chkMsChart_; }
+  QPushButton* cmdMinChart() const { return cmdMinChart_; }
+  // The lap-time window, loaded (hidden) at its first use.
+  FrmTimeChart* timeChart();
+  // The check box "Balken" clicked.
+  void chkMsChart_Click();
+  // Right mouse button on the chart.
+  void chartRightClick();
   QAction* mnuGAPPicShow(int i) const { return mnuGAPPicShow_[static_cast<size_t>(i)]; }
   QMenu* mnuFBD() const { return mnuFBD_; }
   QPushButton* cmdMinGAP() const { return cmdMinGAP_; }
@@ -156,6 +171,11 @@ class FrmMain : public QMainWindow, public RaceScreen {
   QPushButton* cmdMinGAP_ = nullptr;
   QCheckBox* chkBSMaster_ = nullptr;
   TwoLaneScreen* two_ = nullptr;
+  ChartModel chart_;
+  LapChartView* MSChart1_ = nullptr;
+  QCheckBox* chkMsChart_ = nullptr;
+  QPushButton* cmdMinChart_ = nullptr;
+  FrmTimeChart* timeChart_ = nullptr;
 
   // The grid's own colours of each cell (the engine's colours go over them), by row and column.
   struct BaseColours {

@@ -69,7 +69,7 @@ FrmMain& ScreenTest::window() {
 
 void ScreenTest::startAndRelease() {
   QTest::keyClick(main.get(), Qt::Key_F1);
-  time->advanceSeconds(8);
+  for (int i = 0; i < 2000 && !Live().bRaceReleased; ++i) time->advanceMs(10);
 }
 
 void ScreenTest::crossAfter(double seconds, int lane) {
