@@ -32,11 +32,25 @@ QBarSet* LapChartView::barSet(int column) const {
   return column >= 1 && column < static_cast<int>(sets_.size()) ? sets_[static_cast<size_t>(column)] : nullptr;
 }
 
+int LapChartView::labelEvery(int divisions, double plotHeight) {
+  // Every division gets its tick; where the labels of all of them would not fit, only every
+  // k-th is a labelled major tick and the ones between are minor ticks.
+  constexpr double kLabelSpacing = 14;
+  if (divisions <= 0) return 1;
+  for (int k = 1; k <= divisions; ++k) {
+    if (divisions % k == 0 && plotHeight * k / divisions >= kLabelSpacing) return k;
+  }
+  return divisions;
+}
+
 void LapChartView::applyAxis(const ChartModel& m) {
   const double max = m.yMax > 0 ? m.yMax : kDefaultMax;
-  const int divisions = m.yMax > 0 ? m.divisions : 2;
-  axisY_->setRange(0, max);
-  axisY_->setTickCount(std::max(2, divisions + 1));
+  const int divisions = m.yMax > 0 ? std::max(1, m.divisions) : 2;
+  const double plot = chart()->plotArea().height() > 0 ? chart()->plotArea().height() : height() * 0.7;
+  const int k = labelEvery(divisions, plot);
+  if (axisY_->max() != max || axisY_->min() != 0) axisY_->setRange(0, max);
+  if (axisY_->tickCount() != divisions / k + 1) axisY_->setTickCount(divisions / k + 1);
+  if (axisY_->minorTickCount() != k - 1) axisY_->setMinorTickCount(k - 1);
   if (axisXValues_) axisXValues_->setRange(1, std::max(2, m.rows));
 }
 
@@ -49,6 +63,7 @@ void LapChartView::fillLine(const ChartModel& m, int column) {
 }
 
 void LapChartView::rebuild(const ChartModel& m) {
+  model_ = &m;
   QChart* c = chart();
   c->removeAllSeries();
   for (QAbstractAxis* a : c->axes()) {
@@ -68,8 +83,11 @@ void LapChartView::rebuild(const ChartModel& m) {
   axisY_ = new QValueAxis;
   axisY_->setTitleText(m.yTitle);
   axisY_->setLabelFormat(QStringLiteral("%.1f"));
+  axisY_->setLabelsColor(Qt::white);
+  axisY_->setTitleBrush(Qt::white);
   axisY_->setLabelsFont(QFont(QStringLiteral("Arial"), 7));
   axisY_->setGridLineVisible(false);
+  axisY_->setMinorGridLineVisible(false);
   c->addAxis(axisY_, Qt::AlignLeft);
 
   if (type_ == 9) {
@@ -97,6 +115,7 @@ void LapChartView::rebuild(const ChartModel& m) {
   } else {
     axisXValues_ = new QValueAxis;
     axisXValues_->setLabelFormat(QStringLiteral("%d"));
+    axisXValues_->setLabelsColor(Qt::white);
     axisXValues_->setLabelsFont(QFont(QStringLiteral("Arial"), 7));
     axisXValues_->setGridLineVisible(false);
     c->addAxis(axisXValues_, Qt::AlignBottom);
@@ -138,6 +157,7 @@ void LapChartView::seriesChanged(const ChartModel& m) {
 }
 
 void LapChartView::pointChanged(const ChartModel& m, int row, int column) {
+  model_ = &m;
   if (m.chartType != type_ || static_cast<int>(lines_.size()) != m.columns + 1) {
     rebuild(m);
     return;
@@ -164,6 +184,11 @@ void LapChartView::pointChanged(const ChartModel& m, int row, int column) {
     rows_ = m.rows;
   }
   applyAxis(m);
+}
+
+void LapChartView::resizeEvent(QResizeEvent* event) {
+  QChartView::resizeEvent(event);
+  if (axisY_ && model_) applyAxis(*model_);
 }
 
 void LapChartView::mousePressEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 // Draws the lap chart's model with Qt Charts: one series per lane (lines, or bars in the lane
 // colours), the Y axis with the model's maximum and divisions, the legend at the right.
 #include <QChartView>
+#include <functional>
 #include <vector>
 
 #include "screen/chartmodel.h"
@@ -30,9 +31,12 @@ class LapChartView : public QChartView {
   QValueAxis* axisY() const { return axisY_; }
   // Called with (row, column) when the user clicks a point.
   std::function<void(int, int)> onPointClicked;
+  // Divisions per labelled tick so that labels stay apart on a plot this high (pixels).
+  static int labelEvery(int divisions, double plotHeight);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void applyAxis(const ChartModel& m);
@@ -46,4 +50,5 @@ class LapChartView : public QChartView {
   std::vector<QBarSet*> sets_;       // by column, 1..
   int16_t type_ = 3;
   int rows_ = 0;
+  const ChartModel* model_ = nullptr;
 };

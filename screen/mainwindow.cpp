@@ -98,7 +98,7 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QStaticText st(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
     st.setTextFormat(Qt::RichText);
     QTextOption opt(Qt::AlignHCenter);
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    opt.setWrapMode(QTextOption::WordWrap);
     st.setTextOption(opt);
     st.setTextWidth(width);
     st.prepare(QTransform(), font);

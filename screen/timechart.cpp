@@ -60,6 +60,11 @@ FrmTimeChart::FrmTimeChart(QWidget* parent) : QWidget(parent, Qt::Window | Qt::W
   GridTime_->setItemDelegate(new GridCellDelegate(GridTime_));
   GridTime_->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: #0000ff; }"));
   GridTime_->horizontalHeader()->setMinimumSectionSize(0);
+  // The current row shows only while the table has the focus.
+  QPalette pal = GridTime_->palette();
+  pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Base));
+  pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Text));
+  GridTime_->setPalette(pal);
   fraCMD_ = new QFrame(this);
   Cmd_[1] = new QPushButton(QStringLiteral("&kopieren F9"), fraCMD_);
   Cmd_[0] = new QPushButton(QStringLiteral("F10"), fraCMD_);

@@ -57,7 +57,12 @@ TEST_F(ChartTest, RaceFillsChartAndTable) {
   const double M = basic::RoundHalfEven(lane2 + 0.5);
   const double top = static_cast<int>(M) % 2 == 0 ? M : M + 1;
   EXPECT_EQ(v->axisY()->max(), top);
-  EXPECT_EQ(v->axisY()->tickCount(), static_cast<int>(top / 0.5) + 1);
+  // Every half second is a tick; labelled ones as far apart as the plot's height allows.
+  EXPECT_EQ((v->axisY()->tickCount() - 1) * (v->axisY()->minorTickCount() + 1), static_cast<int>(top / 0.5));
+  EXPECT_EQ(LapChartView::labelEvery(28, 28 * 14), 1);
+  EXPECT_EQ(LapChartView::labelEvery(28, 200), 2);
+  EXPECT_EQ(LapChartView::labelEvery(28, 100), 4);
+  EXPECT_EQ(LapChartView::labelEvery(7, 10), 7);
   // The lap-time table: lane 1's laps 2 and 1, lane 2's lap 1 in the bottom row.
   ASSERT_EQ(times()->rowCount(), 4);
   EXPECT_EQ(cellOf(2, 0), "2");
