@@ -3,9 +3,7 @@
 // 200 ms.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QLocale>
 #include <QTemporaryDir>
 
 #include "core/cp1252.h"
@@ -66,13 +64,3 @@ void BM_OverallTables(benchmark::State& state) {
 BENCHMARK(BM_OverallTables)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

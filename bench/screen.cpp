@@ -13,6 +13,7 @@
 #include "core/media.h"
 #include "core/messages.h"
 #include "core/screenlayout.h"
+#include "ui/lcdfont.h"
 #include "core/settings.h"
 #include "race/carevent.h"
 #include "race/lanes.h"

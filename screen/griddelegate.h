@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QStaticText>
 
-#include "core/gridhelpers.h"
+#include "ui/gridhelpers.h"
 
 class GridCellDelegate : public CellPictureDelegate {
   Q_OBJECT

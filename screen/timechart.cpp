@@ -8,11 +8,12 @@
 #include <QTableWidget>
 
 #include "core/basic.h"
-#include "core/gridhelpers.h"
+#include "ui/gridhelpers.h"
 #include "core/screenlayout.h"
+#include "ui/lcdfont.h"
 #include "core/settings.h"
 #include "core/twips.h"
-#include "core/userstore.h"
+#include "ui/userstore.h"
 #include "race/lanes.h"
 #include "race/model.h"
 #include "screen/griddelegate.h"

@@ -8,6 +8,8 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "registers/lookups.h"
+#include "registers/registerwindow.h"
+#include "registers/studiohook.h"
 #include "testsupport.h"
 
 class RegisterTest : public TalmekoTest {
@@ -22,6 +24,8 @@ class RegisterTest : public TalmekoTest {
     s.sCarImageMark = QStringLiteral("/");
   }
   void TearDown() override {
+    UnloadRegisterWindows();
+    SetPhotoStudio(nullptr);
     ResetRegisterTables();
     TalmekoTest::TearDown();
   }

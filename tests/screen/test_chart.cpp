@@ -11,7 +11,7 @@
 #include "core/basic.h"
 #include "core/settings.h"
 #include "core/twips.h"
-#include "core/userstore.h"
+#include "ui/userstore.h"
 #include "race/buttons.h"
 #include "race/model.h"
 #include "race/roster.h"

@@ -1,4 +1,4 @@
-#include "core/splash.h"
+#include "ui/splash.h"
 
 #include <QFrame>
 #include <QGuiApplication>

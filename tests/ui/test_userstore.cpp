@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/userstore.h"
+#include "ui/userstore.h"
 #include "testsupport.h"
 
 // Every test keeps its store in its own temporary folder, never in the user's real settings.

@@ -1,4 +1,4 @@
-#include "race/modewindow.h"
+#include "screen/modewindow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

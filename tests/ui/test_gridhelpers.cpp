@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
-#include "core/gridhelpers.h"
+#include "ui/gridhelpers.h"
 #include "testsupport.h"
 
 class GridHelpersTest : public TalmekoTest {};

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "core/debuglines.h"
-#include "core/debugwindow.h"
+#include "ui/debugwindow.h"
 #include "core/fileutil.h"
-#include "core/infowindow.h"
+#include "ui/infowindow.h"
 #include "core/settings.h"
-#include "core/splash.h"
+#include "ui/splash.h"
 #include "testsupport.h"
 
 class WindowsTest : public TalmekoTest {

@@ -5,7 +5,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "core/msgbox2.h"
+#include "ui/msgbox2.h"
 #include "testsupport.h"
 
 class MsgBox2Test : public TalmekoTest {};
@@ -88,7 +88,7 @@ TEST_F(MsgBox2Test, GoesThroughThePromptSeam) {
 }
 
 TEST_F(MsgBox2Test, RealBoxWaitsWithoutBlockingOtherEventsAndAnswers) {
-  // Without a scripted backend the seam reaches the real window, installed on first use.
+  // Without a scripted backend the seam reaches the real window that start-up installed.
   SetPromptBackend(nullptr);
   int ticks = 0;
   QTimer other;

@@ -1,4 +1,4 @@
-#include "core/infowindow.h"
+#include "ui/infowindow.h"
 
 #include <QDesktopServices>
 #include <QGroupBox>
@@ -14,7 +14,7 @@
 #include "core/fileutil.h"
 #include "core/prompt.h"
 #include "core/settings.h"
-#include "core/splash.h"
+#include "ui/splash.h"
 #include "core/twips.h"
 #include "core/version.h"
 

@@ -1,4 +1,4 @@
-#include "core/gridhelpers.h"
+#include "ui/gridhelpers.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "core/debugwindow.h"
+#include "ui/debugwindow.h"
 
 #include <QCloseEvent>
 #include <QListWidget>
