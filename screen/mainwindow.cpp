@@ -33,6 +33,7 @@
 #include "ui/lcdfont.h"
 #include "core/settings.h"
 #include "core/twips.h"
+#include "core/userstore.h"
 #include "ui/userstore.h"
 #include "race/buttons.h"
 #include "race/lanes.h"

@@ -15,6 +15,7 @@
 #include "ui/lcdfont.h"
 #include "core/settings.h"
 #include "core/twips.h"
+#include "core/userstore.h"
 #include "ui/userstore.h"
 #include "race/model.h"
 #include "race/roster.h"
