@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "core/version.h"
+#include "race/model.h"
 #include "race/services.h"
 #include "screen/mainwindow.h"
 #include "ui/debugwindow.h"
@@ -77,7 +78,9 @@ MainWindowHost::MainWindowHost() = default;
 MainWindowHost::~MainWindowHost() = default;
 
 void LoadMainWindow(MainWindowHost& host) {
-  // The race screen; it answers the engine's calls from now on.
+  // The race screen; it answers the engine's calls from now on. The model holds the controls'
+  // design state (the function buttons' captions) before the window renders it.
+  ResetMainModel();
   auto* frm = new FrmMain;
   host.main.reset(frm);
   SetRaceScreen(frm);
