@@ -45,6 +45,11 @@
 #include "screen/twolanescreen.h"
 #include "screen/chartview.h"
 #include "screen/timechart.h"
+#include "screen/picturelookup.h"
+#include "screen/pictures.h"
+#include "screen/startlight.h"
+#include <QScreen>
+#include <QGuiApplication>
 #include "core/prompt.h"
 #include "core/messages.h"
 #include "race/power.h"
@@ -133,6 +138,7 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
 
 FrmMain::~FrmMain() {
   qApp->removeEventFilter(this);
+  delete black_;
   SetModelListener(nullptr);
   if (&Screen() == this) SetRaceScreen(nullptr);
 }
@@ -434,7 +440,11 @@ void FrmMain::render(ModelPart part, int index) {
       break;
     case ModelPart::DriverPicture:
       for (int i = 1; i <= 2; ++i) {
-        if (index < 0 || index == i) two_->picDriver[i]->setVisible(m.picDriver[static_cast<size_t>(i)].bVisible);
+        if (index < 0 || index == i) {
+          const PictureState& p = m.picDriver[static_cast<size_t>(i)];
+          two_->picDriver[i]->setPixmap(pictures::PlacePicture(p.iPicture));
+          two_->picDriver[i]->setVisible(p.bVisible);
+        }
       }
       break;
     case ModelPart::TimeChart: {
@@ -448,6 +458,31 @@ void FrmMain::render(ModelPart part, int index) {
       }
       break;
     }
+    case ModelPart::StartLight: {
+      FrmsAmpel* a = frmsAmpel();
+      a->render(m.ampel);
+      if (m.ampel.bVisible) {
+        if (!a->isVisible()) a->show();
+        a->raise();
+      } else if (a->isVisible()) {
+        a->hide();
+      }
+      break;
+    }
+    case ModelPart::PlacePicture:
+      for (int i = 1; i <= kMaxLanes; ++i) {
+        if (index >= 0 && index != i) continue;
+        const PictureState& p = m.PicPlatz[static_cast<size_t>(i)];
+        if (QLabel* l = PicPlatz_[static_cast<size_t>(i)]) {
+          l->setPixmap(pictures::PlacePicture(p.iPicture));
+          if (!p.bVisible) l->hide();
+        }
+      }
+      for (int i = 1; i <= 2; ++i) {
+        if (index >= 0 && index != i) continue;
+        two_->picDriver[i]->setPixmap(pictures::PlacePicture(m.picDriver[static_cast<size_t>(i)].iPicture));
+      }
+      break;
     case ModelPart::PowerSwitch:
       chkBSMaster_->setChecked(m.chkBSMaster);
       chkBSMaster_->setEnabled(m.chkBSMasterEnabled);
@@ -627,6 +662,7 @@ void FrmMain::IntGridMorePlayer() {
       const int16_t size = gridlayout::RebuildFontSize(*h, r, g.aFontScale[static_cast<size_t>(j)], lanes);
       setCellFormat(i, j, gridlayout::ClassFontName(g, cls), size, ClassForeColour(), ClassBackColour(cls));
     }
+    if (QLabel* pic = PicPlatz_[static_cast<size_t>(std::min(i, kMaxLanes))]) pic->hide();
     FahrerBildZuweisung(static_cast<int16_t>(i));
     CarBildZuweisung(static_cast<int16_t>(i));
     cellPictures(i);
@@ -750,6 +786,7 @@ void FrmMain::InitGridMorePlayerResize() {
         it->setFont(font);
         it->setTextAlignment(Qt::AlignCenter);
       }
+      if (QLabel* pic = PicPlatz_[static_cast<size_t>(std::min(i, kMaxLanes))]) pic->hide();
     }
   }
   for (int i = 1; i <= lanes; ++i) {
@@ -1202,8 +1239,95 @@ void FrmMain::MSChartAddValue(int16_t iColumn, int16_t iRow, double dValue, bool
   if (iRow > 0 && iColumn >= 1 && iColumn <= chart_.columns) MSChart1_->pointChanged(chart_, iRow, iColumn);
 }
 
-void FrmMain::FahrerBildZuweisung(int16_t iIndex) { (void)iIndex; }
-void FrmMain::CarBildZuweisung(int16_t iIndex) { (void)iIndex; }
+namespace {
+PictureLookup gNoPictures;
+PictureLookup* gPictures = nullptr;
+
+// A file that exists but does not load counts as no picture.
+QPixmap LoadPicture(const QString& path, QString& kept) {
+  QPixmap pm;
+  if (!path.isEmpty()) pm.load(path);
+  kept = pm.isNull() ? QString() : path;
+  return pm;
+}
+}  // namespace
+
+void SetPictureLookup(PictureLookup* p) { gPictures = p; }
+PictureLookup& Pictures() { return gPictures ? *gPictures : gNoPictures; }
+
+void FrmMain::FahrerBildZuweisung(int16_t iIndex) {
+  if (iIndex < 1 || iIndex > kMaxLanes) return;
+  LaneRecord& l = gLanes[static_cast<size_t>(iIndex)];
+  PicFahrer_[static_cast<size_t>(iIndex)] =
+      LoadPicture(Pictures().SetFahrerBild(l.sDriverName, l.lDriverIdNum), l.sDriverPicture);
+}
+
+void FrmMain::CarBildZuweisung(int16_t iIndex) {
+  if (iIndex < 1 || iIndex > kMaxLanes) return;
+  LaneRecord& l = gLanes[static_cast<size_t>(iIndex)];
+  PicCar_[static_cast<size_t>(iIndex)] = LoadPicture(Pictures().SetCarBild(l.sCarName, l.lCarIdNum), l.sCarPicture);
+}
+
+// ---- start light, black screen, place pictures ----
+
+FrmsAmpel* FrmMain::frmsAmpel() {
+  if (!ampel_) ampel_ = new FrmsAmpel(this);
+  return ampel_;
+}
+
+FrmBlack* FrmMain::frmBlack() {
+  if (!black_) {
+    black_ = new FrmBlack;
+    black_->onSwitch = [this](bool on) { BlackScreen(on); };
+  }
+  return black_;
+}
+
+void FrmMain::SetStartAmpelLOGO() { frmsAmpel()->SetStartAmpelLOGO(); }
+
+void FrmMain::BlackScreen(bool bOn) {
+  FrmBlack* b = frmBlack();
+  if (bOn) {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    b->setGeometry(screen ? screen->geometry() : QRect(0, 0, 1024, 768));
+    b->show();
+    b->raise();
+    b->activateWindow();
+  } else {
+    b->hide();
+    b->resize(1, 1);
+  }
+}
+
+void FrmMain::PicPLATZGridSetzen(int16_t iRow, int16_t iCol, int16_t iPic) {
+  if (iRow < 1 || iRow > kMaxLanes || iPic < 1 || iPic > kMaxLanes) return;
+  if (iRow >= GridMore_->rowCount() || iCol < 0 || iCol >= GridMore_->columnCount()) return;
+  const QRect cellPx = GridMore_->visualRect(GridMore_->model()->index(iRow, iCol));
+  const QRect cellTwips(PixelsToTwips(cellPx.x()), PixelsToTwips(cellPx.y()), PixelsToTwips(cellPx.width()),
+                        PixelsToTwips(cellPx.height()));
+  const auto box = pictures::PlaceBox(cellTwips, isMinimized(), gLanes[static_cast<size_t>(iRow)].bInactive);
+  if (!box) return;
+  QLabel*& l = PicPlatz_[static_cast<size_t>(iPic)];
+  if (!l) {
+    l = new QLabel(GridMore_->viewport());
+    l->setObjectName(QStringLiteral("PicPlatz%1").arg(iPic));
+    l->setScaledContents(true);
+  }
+  l->setPixmap(pictures::PlacePicture(MainModel().PicPlatz[static_cast<size_t>(iPic)].iPicture));
+  l->setGeometry(TwipsToPixels(box->x()), TwipsToPixels(box->y()), std::max(0, TwipsToPixels(box->width())),
+                 std::max(0, TwipsToPixels(box->height())));
+  l->show();
+  l->raise();
+}
+
+void FrmMain::PicPLATZReiheSetzen() {
+  if (Live().iDisplayType != 1) return;
+  for (int i = 1; i <= kMaxLanes; ++i) {
+    if (PicPlatz_[static_cast<size_t>(i)] && PicPlatz_[static_cast<size_t>(i)]->isVisible()) {
+      PicPLATZGridSetzen(static_cast<int16_t>(i), gGridColumns.iColLane, static_cast<int16_t>(i));
+    }
+  }
+}
 
 void FrmMain::ShowModeWindow() { ::ShowModeWindow(this); }
 void FrmMain::ShowDebugWindow() { ::ShowDebugWindow(); }

@@ -18,6 +18,8 @@ class QMenu;
 class TwoLaneScreen;
 class LapChartView;
 class FrmTimeChart;
+class FrmsAmpel;
+class FrmBlack;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -50,6 +52,14 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void InitGrid() override;
   void initPlayer() override;
   void InitTwoPlayerScreen() override;
+  void SetStartAmpelLOGO() override;
+  void BlackScreen(bool bOn) override;
+  void PicPLATZGridSetzen(int16_t iRow, int16_t iCol, int16_t iPic) override;
+  void PicPLATZReiheSetzen() override;
+  // The start-light window and the black screen, loaded at their first use.
+  FrmsAmpel* frmsAmpel();
+  FrmBlack* frmBlack();
+  QLabel* PicPlatz(int lane) const { return PicPlatz_[static_cast<size_t>(lane)]; }
 
   // Start-up: the two-lane labels' design captions into the settings record, labels emptied.
   void SaveTwoLaneCaptions();
@@ -176,6 +186,9 @@ class FrmMain : public QMainWindow, public RaceScreen {
   QCheckBox* chkMsChart_ = nullptr;
   QPushButton* cmdMinChart_ = nullptr;
   FrmTimeChart* timeChart_ = nullptr;
+  FrmsAmpel* ampel_ = nullptr;
+  FrmBlack* black_ = nullptr;
+  std::array<QLabel*, 9> PicPlatz_{};
 
   // The grid's own colours of each cell (the engine's colours go over them), by row and column.
   struct BaseColours {
