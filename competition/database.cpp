@@ -1,0 +1,3 @@
+#include "competition/database.h"
+
+void RenndatenButton(int index) { (void)index; }
