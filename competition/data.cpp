@@ -57,7 +57,6 @@ void SumDriverTotals(CompetitionClassRecord& c, int iLanes) {
   const int heats = std::min<int>(c.iHeatCount, static_cast<int>(c.aHeats.size()) - 1);
   for (int h = 1; h <= heats; ++h) {
     const HeatRecord& heat = c.aHeats[static_cast<size_t>(h)];
-    if (heat.iStatus != heat::kFinished) continue;
     for (int t = 1; t <= iLanes; ++t) {
       const HeatLaneRecord& slot = heat.aLanes[static_cast<size_t>(t)];
       if (slot.iDriver < 1 || slot.iDriver > c.iDriverCount) continue;

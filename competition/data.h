@@ -74,8 +74,8 @@ CompetitionDriverRecord* DriverAt(int iClass, int iDriver);
 void EnsureHeats(CompetitionClassRecord& c, int n);
 void EnsureDrivers(CompetitionClassRecord& c, int n);
 
-// Every participant's laps and total time as the sums over the finished heats he drove
-// (slots 1..iLanes of heats 1..iHeatCount).
+// Every participant's laps and total time as the sums of the slots he drove (slots 1..iLanes
+// of heats 1..iHeatCount; only finished heats hold results, an unfinished one is cleared).
 void SumDriverTotals(CompetitionClassRecord& c, int iLanes);
 
 // The distribution kinds' names and texts; bCarIds picks the car-ID wording.
