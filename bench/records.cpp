@@ -22,7 +22,8 @@ QString MakeRecordsFile(const QString& folder) {
   QString text;
   const QDateTime first(QDate(2020, 1, 1), QTime(8, 0));
   for (int race = 0; race < kLines / kLanes; ++race) {
-    const QString date = first.addSecs(race * 900LL).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    const QString date =
+        first.addSecs(race * 900LL).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     for (int lane = 1; lane <= kLanes; ++lane) {
       const int driver = (race * 7 + lane * 13 + (race / 40) * lane) % 40;
       const int place = (race + lane) % kLanes + 1;

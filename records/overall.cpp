@@ -1,5 +1,6 @@
 #include "records/overall.h"
 
+#include <QFile>
 #include <QHash>
 #include <QStringView>
 #include <algorithm>
@@ -46,8 +47,15 @@ RaceLogRow SplitRaceLogLine(const QString& line) { return SplitLine(line); }
 
 bool ReadRaceLog(const QString& path, std::vector<RaceLogRow>* rows) {
   rows->clear();
-  QString text;
-  if (!cp1252::ReadFile(path, &text)) return false;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = f.readAll();
+  // Below 0x80 and from 0xA0 the code page is Latin-1, which converts much faster.
+  const bool latin1 = std::none_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 && b <= 0x9F;
+  });
+  const QString text = latin1 ? QString::fromLatin1(bytes) : cp1252::Decode(bytes);
   // Lines end with CR LF, a lone LF or a lone CR.
   const QStringView all(text);
   const qsizetype n = all.size();
@@ -57,7 +65,9 @@ bool ReadRaceLog(const QString& path, std::vector<RaceLogRow>* rows) {
     while (end < n && all[end] != QLatin1Char('\r') && all[end] != QLatin1Char('\n')) ++end;
     const QStringView line = all.mid(start, end - start);
     if (!Blank(line)) rows->push_back(SplitLine(line));
-    if (end < n && all[end] == QLatin1Char('\r') && end + 1 < n && all[end + 1] == QLatin1Char('\n')) ++end;
+    if (end < n && all[end] == QLatin1Char('\r') && end + 1 < n &&
+        all[end + 1] == QLatin1Char('\n'))
+      ++end;
     start = end + 1;
   }
   return true;
@@ -74,7 +84,8 @@ std::optional<QDateTime> ParseRaceDate(const QString& text) {
   // A run of minDigits..maxDigits ASCII digits, or -1.
   auto number = [&](int minDigits, int maxDigits) {
     int v = 0, digits = 0;
-    while (i < n && digits < maxDigits && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9')) {
+    while (i < n && digits < maxDigits && text.at(i) >= QLatin1Char('0') &&
+           text.at(i) <= QLatin1Char('9')) {
       v = v * 10 + (text.at(i).unicode() - '0');
       ++i;
       ++digits;
@@ -133,13 +144,15 @@ std::vector<OverallRankingRow> OverallRanking(const std::vector<RaceLogRow>& row
     e.iPoints += PlacePoints(LeadingWhole(place));
     ++e.iRaces;
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const OverallRankingRow& a, const OverallRankingRow& b) { return a.iPoints > b.iPoints; });
+  std::stable_sort(
+      entries.begin(), entries.end(),
+      [](const OverallRankingRow& a, const OverallRankingRow& b) { return a.iPoints > b.iPoints; });
   for (size_t i = 0; i < entries.size(); ++i) entries[i].iPosition = static_cast<int>(i + 1);
   return entries;
 }
 
-std::vector<OverallPointsRow> OverallPointsTable(const std::vector<RaceLogRow>& rows, int iLaneCount) {
+std::vector<OverallPointsRow> OverallPointsTable(const std::vector<RaceLogRow>& rows,
+                                                 int iLaneCount) {
   const int lanes = std::clamp(iLaneCount, 0, kLanes);
 
   // Newest race first; lines whose date cannot be read follow, grouped by their text.

@@ -11,7 +11,19 @@
 // One line of the records file as the records list holds it: the TAB-separated fields in
 // columns 0..10 (further fields dropped, missing ones empty).
 struct RaceLogRow {
-  enum Column { kSpeed = 0, kName, kTotal, kLaps, kBestLap, kMetres, kLane, kCar, kPlace, kDate, kMode };
+  enum Column {
+    kSpeed = 0,
+    kName,
+    kTotal,
+    kLaps,
+    kBestLap,
+    kMetres,
+    kLane,
+    kCar,
+    kPlace,
+    kDate,
+    kMode
+  };
   static constexpr int kColumns = 11;
   std::array<QString, kColumns> col;
 };
@@ -50,4 +62,5 @@ struct OverallPointsRow {
 // The races (runs of lines with the same date text, newest first) summed per line-up. A race's
 // line-up is the driver names of lanes 1..iLaneCount, empty where the race has no line. A new
 // line-up goes in at the top, so the table ends with the newest race's line-up.
-std::vector<OverallPointsRow> OverallPointsTable(const std::vector<RaceLogRow>& rows, int iLaneCount);
+std::vector<OverallPointsRow> OverallPointsTable(const std::vector<RaceLogRow>& rows,
+                                                 int iLaneCount);

@@ -32,7 +32,8 @@ void AddStaying(int16_t& counter, int b) {
 }  // namespace
 
 QString PointsFileName(int iLaneCount) {
-  return QString::number(iLaneCount) + QLatin1Char('_') + ProgramFileName() + QStringLiteral(".pkt");
+  return QString::number(iLaneCount) + QLatin1Char('_') + ProgramFileName() +
+         QStringLiteral(".pkt");
 }
 
 void LoadPointsTable() {
@@ -91,7 +92,8 @@ void TabelleListeNeu() {
   size_t row = 1;
   for (; row < gPointsTable.size(); ++row) {
     bool same = true;
-    for (int i = 1; i <= n && same; ++i) same = gPointsTable[row].aLineupNames[i] == gLanes[i].sDriverName;
+    for (int i = 1; i <= n && same; ++i)
+      same = gPointsTable[row].aLineupNames[i] == gLanes[i].sDriverName;
     if (same) break;
   }
   const bool newRow = row == gPointsTable.size();

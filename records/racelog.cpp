@@ -65,7 +65,8 @@ QString RaceLogLine(int16_t iLane, int16_t iPlace, int16_t iRaceKind) {
   LaneRecord& l = gLanes[static_cast<size_t>(iLane)];
 
   const int laps = s.iRaceType == 0 ? s.iRaceLaps : l.iLaps;
-  if (l.sDriverName.trimmed().isEmpty()) l.sDriverName = QStringLiteral("Fahrer") + QString::number(iLane);
+  if (l.sDriverName.trimmed().isEmpty())
+    l.sDriverName = QStringLiteral("Fahrer") + QString::number(iLane);
 
   QString line;
   line += kTab + RaceLogField(l.sDriverName);
@@ -77,7 +78,8 @@ QString RaceLogLine(int16_t iLane, int16_t iPlace, int16_t iRaceKind) {
   line += kTab + RaceLogField(l.sCarName);
   line += kTab + QString::number(iPlace);
   line += kTab + RaceDateText(s.dtRaceStart);
-  line += kTab + QString::number(iRaceKind) + (s.bBestLapRanking ? QLatin1Char('1') : QLatin1Char('0'));
+  line +=
+      kTab + QString::number(iRaceKind) + (s.bBestLapRanking ? QLatin1Char('1') : QLatin1Char('0'));
   return line;
 }
 
@@ -88,7 +90,7 @@ void AppendRaceLog(const QString& sFolder, const QString& sFile, int16_t iLane, 
   const QString path = JoinPath(sFolder, sFile);
   if (!cp1252::AppendFile(path, LineEndBefore(path) + line + kCrLf)) {
     const bool folderThere = !sFolder.isEmpty() && QFileInfo(sFolder).isDir();
-    WriteLogFile(QStringLiteral("AppendRaceLog"), folderThere ? err::kPathFileAccess : err::kPathNotFound,
-                 false);
+    WriteLogFile(QStringLiteral("AppendRaceLog"),
+                 folderThere ? err::kPathFileAccess : err::kPathNotFound, false);
   }
 }

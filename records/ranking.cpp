@@ -9,7 +9,8 @@ int16_t PlacePoints(int place) {
 }
 
 void ClearRankingTables(bool bAll) {
-  const PointsTableRecord row0 = gPointsTable.empty() || bAll ? PointsTableRecord{} : gPointsTable[0];
+  const PointsTableRecord row0 =
+      gPointsTable.empty() || bAll ? PointsTableRecord{} : gPointsTable[0];
   gRanking.assign(1, RankingEntryRecord{});
   gPointsTable.assign(1, PointsTableRecord{});
   gPointsTable[0].aPlacePoints = row0.aPlacePoints;

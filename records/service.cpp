@@ -2,6 +2,7 @@
 
 #include "records/points.h"
 #include "records/racelog.h"
+#include "records/resultswindow.h"
 
 void RecordsService::LoadPointsTable() { ::LoadPointsTable(); }
 
@@ -15,3 +16,8 @@ void RecordsService::AppendRaceLog(const QString& sFolder, const QString& sFile,
 }
 
 void RecordsService::TabelleListeNeu() { ::TabelleListeNeu(); }
+
+void RecordsService::ShowResults() {
+  ResultsWindow window(mainWindow_, mainWindow_);
+  window.exec();
+}

@@ -2,11 +2,20 @@
 // The records subsystem as the race engine sees it: app/ plugs one instance in with SetRecords.
 #include "race/services.h"
 
+class QWidget;
+
 class RecordsService : public Records {
  public:
+  // The window whose place and size the results window takes (the main window).
+  void SetMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
   void LoadPointsTable() override;
   void RangListe(const QString& sName, int16_t iPlatz, double dBestZeit) override;
   void AppendRaceLog(const QString& sFolder, const QString& sFile, int16_t iLane, int16_t iPlace,
                      int16_t iRaceKind) override;
   void TabelleListeNeu() override;
+  // The results window frmTOP, modal, made anew and destroyed when it closes.
+  void ShowResults() override;
+
+ private:
+  QWidget* mainWindow_ = nullptr;
 };

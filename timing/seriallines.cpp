@@ -228,6 +228,7 @@ LineSource::Wait ScriptedLineSource::waitForChange() {
 
 bool ScriptedLineSource::readCounters(LineCounters& counters) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++reads_;
   if (!canCount) return false;
   counters = counters_;
   return true;
@@ -235,6 +236,7 @@ bool ScriptedLineSource::readCounters(LineCounters& counters) {
 
 bool ScriptedLineSource::readLines(int& bits) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++reads_;
   bits = bits_;
   return hasLines;
 }

@@ -78,6 +78,8 @@ class ScriptedLineSource final : public LineSource {
   bool canWait = true;      // false: the driver cannot wait (polling)
   bool canCount = true;     // false: no counters either
   bool hasLines = true;     // false: no lines at all
+  // How often the watcher has read counters or lines: once it has, later changes are edges.
+  int reads() const { return reads_; }
 
  private:
   std::mutex mutex_;
@@ -86,6 +88,7 @@ class ScriptedLineSource final : public LineSource {
   int bits_ = 0;
   bool changed_ = false;
   bool interrupted_ = false;
+  std::atomic<int> reads_{0};
 };
 
 // The helper thread. The sink runs on the watcher's own thread with (event number, stamp).

@@ -14,7 +14,8 @@
 #include "records/ranking.h"
 
 namespace {
-const bool kRegistered = (RegisterTestReset(&ResetRaceEngine), RegisterTestReset(&ResetRecords), true);
+const bool kRegistered =
+    (RegisterTestReset(&ResetRaceEngine), RegisterTestReset(&ResetRecords), true);
 }  // namespace
 
 void RecordsTest::SetUp() {
@@ -41,7 +42,8 @@ void RecordsTest::setUpRace(int lanes, int laps) {
   st.sTimeFormat = QStringLiteral("###0.000");
   st.sDecimalSeparator = QStringLiteral(",");
   st.lStartDelayMax = 2;
-  static const char* const kNames[9] = {"", "Anna", "Ben", "Cleo", "Dirk", "Eva", "Finn", "Gabi", "Hugo"};
+  static const char* const kNames[9] = {"",    "Anna", "Ben",  "Cleo", "Dirk",
+                                        "Eva", "Finn", "Gabi", "Hugo"};
   for (int i = 1; i <= kMaxLanes; ++i) gLanes[i].sDriverName = QString::fromUtf8(kNames[i]);
 }
 
@@ -62,7 +64,9 @@ void RecordsTest::lap(int laneNumber, double seconds) {
 
 void RecordsTest::cross(int laneNumber) { CarEvent(static_cast<int16_t>(laneNumber), 0); }
 
-QString RecordsTest::dataFile(const QString& name) const { return QDir(dataFolder()).filePath(name); }
+QString RecordsTest::dataFile(const QString& name) const {
+  return QDir(dataFolder()).filePath(name);
+}
 
 QByteArray RecordsTest::fileBytes(const QString& name) const {
   QFile f(dataFile(name));

@@ -1,6 +1,8 @@
-#include <QFile>
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include "core/cp1252.h"
 #include "records/overall.h"
 #include "records/points.h"
 #include "records/ranking.h"
@@ -9,7 +11,10 @@
 namespace {
 
 QString Line(const QString& name, int lane, const QString& place, const QString& date) {
-  return QStringLiteral("\t%1\t20\t2\t9,5\t185,6\t%2\tAuto\t%3\t%4\t00").arg(name).arg(lane).arg(place, date);
+  return QStringLiteral("\t%1\t20\t2\t9,5\t185,6\t%2\tAuto\t%3\t%4\t00")
+      .arg(name)
+      .arg(lane)
+      .arg(place, date);
 }
 
 const QString kDay1 = QStringLiteral("01.03.2026 10:00:00");
@@ -35,7 +40,12 @@ class OverallTest : public RecordsTest {
   static QStringList ranking(const std::vector<RaceLogRow>& rows) {
     QStringList out;
     for (const OverallRankingRow& r : OverallRanking(rows)) {
-      out << QStringLiteral("%1,%2,%3,%4,%5").arg(r.iPosition).arg(r.sDriverName).arg(r.iPoints).arg(r.iWins).arg(r.iRaces);
+      out << QStringLiteral("%1,%2,%3,%4,%5")
+                 .arg(r.iPosition)
+                 .arg(r.sDriverName)
+                 .arg(r.iPoints)
+                 .arg(r.iWins)
+                 .arg(r.iRaces);
     }
     return out;
   }
@@ -43,7 +53,8 @@ class OverallTest : public RecordsTest {
     QStringList out;
     for (const OverallPointsRow& r : OverallPointsTable(rows, lanes)) {
       QStringList cells;
-      for (int l = 1; l <= lanes; ++l) cells << r.aNames[l] << QString::number(r.aPoints[l]) << QString::number(r.aWins[l]);
+      for (int l = 1; l <= lanes; ++l)
+        cells << r.aNames[l] << QString::number(r.aPoints[l]) << QString::number(r.aWins[l]);
       out << cells.join(',');
     }
     return out;
@@ -84,10 +95,11 @@ TEST_F(OverallTest, PlaceZeroAndPlacesOutsideTheTable) {
 TEST_F(OverallTest, ARaceWithAGapHasAnEmptyNameThere) {
   s().iLaneCount = 4;
   LoadPointsTable();
-  const auto rows = read({Line("A", 1, "1", kDay1), Line("C", 3, "2", kDay1),  //
-                          Line("A", 1, "2", kDay2), Line("C", 3, "1", kDay2),  //
-                          Line("A", 1, "1", kDay3), Line("B", 2, "2", kDay3), Line("C", 3, "3", kDay3),
-                          Line("X", 9, "4", kDay3)});  // a lane past the table stores nothing
+  const auto rows =
+      read({Line("A", 1, "1", kDay1), Line("C", 3, "2", kDay1),  //
+            Line("A", 1, "2", kDay2), Line("C", 3, "1", kDay2),  //
+            Line("A", 1, "1", kDay3), Line("B", 2, "2", kDay3), Line("C", 3, "3", kDay3),
+            Line("X", 9, "4", kDay3)});  // a lane past the table stores nothing
   EXPECT_EQ(table(rows, 4), (QStringList{"A,7,1,,0,0,C,7,1,,0,0", "A,4,1,B,3,0,C,2,0,,0,0"}));
 }
 
@@ -108,6 +120,20 @@ TEST_F(OverallTest, NoFileAnEmptyFileAndBlankLines) {
   EXPECT_EQ(ranking(rows), (QStringList{"1,A,2,1,1", "2,B,1,0,1", "3,kurz,0,0,1"}));
 }
 
+TEST_F(OverallTest, NamesInTheCodePage) {
+  for (const QByteArray& name : {QByteArray("J\xfcrgen"), QByteArray("\x80uro \x8a")}) {
+    QFile f(dataFile("talmeko.lst"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\t" + name + "\t20\t2\t9,5\t185,6\t1\t\t1\t" + kDay1.toLatin1() + "\t00\r\n");
+    f.close();
+    std::vector<RaceLogRow> rows;
+    ASSERT_TRUE(ReadRaceLog(dataFile("talmeko.lst"), &rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].col[1], cp1252::Decode(name));
+  }
+  EXPECT_EQ(cp1252::Decode("\x80uro \x8a"), QString::fromUtf8("€uro Š"));
+}
+
 TEST_F(OverallTest, ManyRacesAreComputedCompletely) {
   QStringList lines;
   const QDateTime first(QDate(2026, 1, 1), QTime(8, 0));
@@ -126,7 +152,8 @@ TEST_F(OverallTest, RaceDatesAsTheRecordsHoldThem) {
   EXPECT_EQ(ParseRaceDate("13.12.2026 07:20:05"), QDateTime(QDate(2026, 12, 13), QTime(7, 20, 5)));
   EXPECT_EQ(ParseRaceDate("1.2.2026"), QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
   EXPECT_EQ(ParseRaceDate("1.2.2026 7:05"), QDateTime(QDate(2026, 2, 1), QTime(7, 5)));
-  for (const char* bad : {"", "0", "31.02.2026", "13.12.26 07:20:05", "12/13/2026", "13.12.2026 25:00:00"}) {
+  for (const char* bad :
+       {"", "0", "31.02.2026", "13.12.26 07:20:05", "12/13/2026", "13.12.2026 25:00:00"}) {
     EXPECT_FALSE(ParseRaceDate(bad).has_value()) << bad;
   }
 }

@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 #include "core/inifile.h"
 #include "records/points.h"
@@ -27,25 +28,45 @@ TEST_F(PointsTest, PointsPerPlaceFromDefaultsAndThePointsFile) {
   struct Case {
     const char* name;
     int lanes;
-    const char* file;      // nullptr: none
-    const char* content;   // the points file before
+    const char* file;         // nullptr: none
+    const char* content;      // the points file before
     std::vector<int> points;  // places 0..8
-    const char* after;     // the points file afterwards (nullptr: as before / none)
+    const char* after;        // the points file afterwards (nullptr: as before / none)
   } cases[] = {
       {"four lanes, no file", 4, nullptr, nullptr, {0, 4, 3, 2, 1, 0, 0, 0, 0}, nullptr},
       {"two lanes, no file", 2, nullptr, nullptr, {0, 2, 1, 0, 0, 0, 0, 0, 0}, nullptr},
       {"eight lanes, no file", 8, nullptr, nullptr, {0, 8, 7, 6, 5, 4, 3, 2, 1}, nullptr},
       {"one lane, no file", 1, nullptr, nullptr, {0, 8, 7, 6, 5, 4, 3, 2, 1}, nullptr},
-      {"a partial file gains its keys", 4, "4_talmeko.pkt", "[Points]\r\n1=10\r\n",
-       {0, 10, 3, 2, 1, 0, 0, 0, 0}, "[Points]\r\n1=10\r\n2=3\r\n3=2\r\n4=1\r\n"},
-      {"an empty key gets its default back", 3, "3_talmeko.pkt", "[Points]\r\n1=5\r\n2=\r\n3=1\r\n",
-       {0, 5, 2, 1, 0, 0, 0, 0, 0}, "[Points]\r\n1=5\r\n2=2\r\n3=1\r\n"},
-      {"one lane: key 1 written with 1, place 1 keeps 8", 1, "1_talmeko.pkt", "[Points]\r\n",
-       {0, 8, 7, 6, 5, 4, 3, 2, 1}, "[Points]\r\n1=1\r\n"},
-      {"leading numbers, halves to even", 4, "4_talmeko.pkt",
-       "[Points]\r\n1= 1 2 Punkte\r\n2=6.5\r\n3=abc\r\n4=-1.5\r\n", {0, 12, 6, 0, -2, 0, 0, 0, 0}, nullptr},
-      {"a value too large keeps its default, the rest is read", 2, "2_talmeko.pkt",
-       "[Points]\r\n1=40000\r\n2=7\r\n", {0, 2, 7, 0, 0, 0, 0, 0, 0}, nullptr},
+      {"a partial file gains its keys",
+       4,
+       "4_talmeko.pkt",
+       "[Points]\r\n1=10\r\n",
+       {0, 10, 3, 2, 1, 0, 0, 0, 0},
+       "[Points]\r\n1=10\r\n2=3\r\n3=2\r\n4=1\r\n"},
+      {"an empty key gets its default back",
+       3,
+       "3_talmeko.pkt",
+       "[Points]\r\n1=5\r\n2=\r\n3=1\r\n",
+       {0, 5, 2, 1, 0, 0, 0, 0, 0},
+       "[Points]\r\n1=5\r\n2=2\r\n3=1\r\n"},
+      {"one lane: key 1 written with 1, place 1 keeps 8",
+       1,
+       "1_talmeko.pkt",
+       "[Points]\r\n",
+       {0, 8, 7, 6, 5, 4, 3, 2, 1},
+       "[Points]\r\n1=1\r\n"},
+      {"leading numbers, halves to even",
+       4,
+       "4_talmeko.pkt",
+       "[Points]\r\n1= 1 2 Punkte\r\n2=6.5\r\n3=abc\r\n4=-1.5\r\n",
+       {0, 12, 6, 0, -2, 0, 0, 0, 0},
+       nullptr},
+      {"a value too large keeps its default, the rest is read",
+       2,
+       "2_talmeko.pkt",
+       "[Points]\r\n1=40000\r\n2=7\r\n",
+       {0, 2, 7, 0, 0, 0, 0, 0, 0},
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

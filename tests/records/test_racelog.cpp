@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 #include "race/model.h"
 #include "records/points.h"
@@ -81,7 +82,8 @@ TEST_F(RaceLogTest, EachLaneCountHasItsOwnFileAndTheLinesFollowTheLanes) {
       EXPECT_EQ(f[8], QString::number(c.lanes - i + 1));
     }
     // No other lane count's file was touched.
-    EXPECT_EQ(QDir(dataFolder()).entryList({"*.lst"}).size(), static_cast<qsizetype>(&c - cases + 1));
+    EXPECT_EQ(QDir(dataFolder()).entryList({"*.lst"}).size(),
+              static_cast<qsizetype>(&c - cases + 1));
   }
 }
 
@@ -211,9 +213,10 @@ TEST_F(RaceLogTest, AppendsOnlyAndMendsAMissingLineEnd) {
 
   AppendRaceLog(s().sRaceLogFolder, "talmeko.lst", 1, 1, 0);
   AppendRaceLog(s().sRaceLogFolder, "talmeko.lst", 1, 1, 0);
-  EXPECT_EQ(fileBytes("talmeko.lst"), Lines({"\tAlt\t1\t1\t1\t1\t1\t\t1\t01.01.2026 10:00:00\t00",
-                                             "\tAnna\t20\t2\t10\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00",
-                                             "\tAnna\t20\t2\t10\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00"}));
+  EXPECT_EQ(fileBytes("talmeko.lst"),
+            Lines({"\tAlt\t1\t1\t1\t1\t1\t\t1\t01.01.2026 10:00:00\t00",
+                   "\tAnna\t20\t2\t10\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00",
+                   "\tAnna\t20\t2\t10\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00"}));
 }
 
 TEST_F(RaceLogTest, LineFieldsKeepTheirPlaces) {
@@ -256,7 +259,8 @@ TEST_F(RaceLogTest, DateFieldFollowsTheShortDatePattern) {
     const char* text;
   } cases[] = {
       {"dd.MM.yyyy", "dd.mm.yyyy", kRaceStart, "13.12.2026 07:20:05"},
-      {"dd.MM.yyyy", "dd.mm.yyyy", QDateTime(QDate(2026, 1, 2), QTime(0, 0)), "02.01.2026 00:00:00"},
+      {"dd.MM.yyyy", "dd.mm.yyyy", QDateTime(QDate(2026, 1, 2), QTime(0, 0)),
+       "02.01.2026 00:00:00"},
       {"d.M.yy", "d.m.yy", kRaceStart, "13.12.26 07:20:05"},
       {"M/d/yyyy", "m/d/yyyy", QDateTime(QDate(2026, 1, 2), QTime(0, 0)), "1/2/2026"},
       {"yyyy-MM-dd", "yyyy-mm-dd", kRaceStart, "2026-12-13 07:20:05"},

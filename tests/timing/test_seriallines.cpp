@@ -38,6 +38,13 @@ struct Delivered {
   }
 };
 
+// Waits (at most 5 s) until the watcher has taken its first reading, so that what the test
+// changes next is an edge and not part of the starting state, however loaded the machine is.
+bool waitUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(1ms);
+  return done();
+}
+
 struct WatcherRig {
   explicit WatcherRig() {
     auto s = std::make_unique<ScriptedLineSource>();
@@ -54,7 +61,7 @@ struct WatcherRig {
 TEST(LineWatcher, CountsEveryEdgeOfAWakeInLineOrderWithOneStamp) {
   WatcherRig rig;
   rig.watcher->start();
-  std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(waitUntil([&] { return rig.source->reads() > 0; }));
   rig.source->pulse([](LineCounters& c) {
     c.cts += 1;
     c.dcd += 2;  // two edges before the thread woke: none is lost
@@ -80,7 +87,7 @@ TEST(LineWatcher, CountersThatWrapStillGiveTheirEdges) {
   WatcherRig rig;
   rig.source->pulse([](LineCounters& c) { c.dcd = 0xFFFFFFFFu; });
   rig.watcher->start();
-  std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(waitUntil([&] { return rig.source->reads() > 0; }));
   rig.source->pulse([](LineCounters& c) { c.dcd = 1; });  // the driver's counter wrapped
   ASSERT_TRUE(rig.got.waitFor(2));
   std::this_thread::sleep_for(5ms);
@@ -91,8 +98,7 @@ TEST(LineWatcher, WithoutTheDriversWaitItPollsTheLines) {
   WatcherRig rig;
   rig.source->canWait = false;
   rig.watcher->start();
-  std::this_thread::sleep_for(5ms);
-  EXPECT_TRUE(rig.watcher->polling());
+  ASSERT_TRUE(waitUntil([&] { return rig.watcher->polling() && rig.source->reads() > 0; }));
   rig.source->setLines(linebit::kDcd | linebit::kRng);  // DCD rises, the ring starts
   ASSERT_TRUE(rig.got.waitFor(1));
   std::this_thread::sleep_for(5ms);
