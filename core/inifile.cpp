@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <vector>
 
 #include "core/cp1252.h"
+#include "core/errorlog.h"
 
 namespace {
 
@@ -111,6 +113,21 @@ int FindKey(const std::vector<Line>& lines, int from, int to, const QString& key
   return -1;
 }
 
+// The settings file is read once per key, so a file far beyond any real one would stall the
+// start-up for minutes; it is refused (and logged once) instead, and never rewritten.
+bool ReadIniText(const QString& path, QString* text) {
+  const QFileInfo info(path);
+  if (info.size() > kIniMaxFileBytes) {
+    static QSet<QString> logged;
+    if (!logged.contains(path)) {
+      logged.insert(path);
+      WriteLogFile(QStringLiteral("IniReadValue: ") + path, err::kOutOfMemory, false);
+    }
+    return false;
+  }
+  return cp1252::ReadFile(path, text);
+}
+
 bool HasLineBreak(const QString& s) {
   return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n'));
 }
@@ -119,7 +136,7 @@ bool HasLineBreak(const QString& s) {
 
 QString IniReadValue(const QString& vSection, const QString& vKey, const QString& sIniFile) {
   QString text;
-  if (sIniFile.isEmpty() || !cp1252::ReadFile(sIniFile, &text)) return QString();
+  if (sIniFile.isEmpty() || !ReadIniText(sIniFile, &text)) return QString();
   const std::vector<Line> lines = SplitKeepingEnds(text);
   int end = 0;
   const int start = FindSection(lines, vSection, &end);
@@ -149,7 +166,7 @@ bool IniWriteValue(const QString& sSection, const QString& sKey, const QString& 
     // A file marked read-only stays untouched, also for an administrator.
     const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (!info.isFile() || !info.isWritable() || !(info.permissions() & anyWrite)) return false;
-    if (!cp1252::ReadFile(vIniFile, &text)) return false;
+    if (!ReadIniText(vIniFile, &text)) return false;
   }
   std::vector<Line> lines = SplitKeepingEnds(text);
 

@@ -20,3 +20,5 @@ bool IniWriteValue(const QString& sSection, const QString& sKey, const QString& 
 
 // Longest value a read returns.
 constexpr int kIniMaxValueLength = 254;
+// Larger files are neither read nor written (no real one comes near).
+constexpr qint64 kIniMaxFileBytes = 1024 * 1024;

@@ -1,0 +1,25 @@
+#include "fuzz/fuzztarget.h"
+
+void FuzzIniFile(const QByteArray& data);
+void FuzzCp1252(const QByteArray& data);
+void FuzzNumbers(const QByteArray& data);
+void FuzzUsbBox(const QByteArray& data);
+void FuzzTcpLap(const QByteArray& data);
+void FuzzCuFrames(const QByteArray& data);
+void FuzzCuNumbers(const QByteArray& data);
+
+const std::vector<FuzzTarget>& FuzzTargets() {
+  static const std::vector<FuzzTarget> targets = {
+      {"ini", &FuzzIniFile},         {"cp1252", &FuzzCp1252},   {"numbers", &FuzzNumbers},
+      {"usbbox", &FuzzUsbBox},       {"tcplap", &FuzzTcpLap},   {"cuframes", &FuzzCuFrames},
+      {"cunumbers", &FuzzCuNumbers},
+  };
+  return targets;
+}
+
+const FuzzTarget* FindFuzzTarget(const QString& name) {
+  for (const FuzzTarget& t : FuzzTargets()) {
+    if (name == QLatin1String(t.name)) return &t;
+  }
+  return nullptr;
+}

@@ -1,0 +1,37 @@
+#!/bin/sh
+# Builds the libFuzzer programs with clang and runs each target for a while.
+#   scripts/fuzz.sh [seconds per target, default 60] [target ...]
+# Targets run side by side; new inputs land in build-fuzz/corpus/<target>, faults in
+# build-fuzz/findings/<target>. Copy a finding into fuzz/corpus/<target>/ once it is mended, so
+# that the replay test keeps it fixed.
+set -eu
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+targets=${*:-"ini cp1252 numbers usbbox tcplap cuframes cunumbers"}
+jobs=${FUZZ_JOBS:-3}
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DTALMEKO_FUZZ=ON -DBUILD_TESTING=OFF -DTALMEKO_BENCH=OFF >/dev/null
+set --
+for t in $targets; do set -- "$@" "fuzz_$t"; done
+cmake --build build-fuzz -j"$jobs" --target "$@"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=0
+for t in $targets; do
+  mkdir -p "build-fuzz/corpus/$t" "build-fuzz/findings/$t"
+  dict=""
+  [ -f "fuzz/dict/$t.dict" ] && dict="-dict=fuzz/dict/$t.dict"
+  build-fuzz/bin/"fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 $dict \
+    -artifact_prefix="build-fuzz/findings/$t/" "build-fuzz/corpus/$t" "fuzz/corpus/$t" \
+    >"build-fuzz/fuzz_$t.log" 2>&1 &
+done
+status=0
+wait || status=$?
+for t in $targets; do
+  runs=$(grep -o '#[0-9]*' "build-fuzz/fuzz_$t.log" | tail -1)
+  found=$(ls "build-fuzz/findings/$t" | wc -l)
+  echo "$t: ${runs#\#} inputs, $found findings (log build-fuzz/fuzz_$t.log)"
+done
+exit $status
