@@ -7,12 +7,16 @@ void FuzzUsbBox(const QByteArray& data);
 void FuzzTcpLap(const QByteArray& data);
 void FuzzCuFrames(const QByteArray& data);
 void FuzzCuNumbers(const QByteArray& data);
+void FuzzRegister(const QByteArray& data);
+void FuzzRecordsFile(const QByteArray& data);
+void FuzzPointsFile(const QByteArray& data);
 
 const std::vector<FuzzTarget>& FuzzTargets() {
   static const std::vector<FuzzTarget> targets = {
-      {"ini", &FuzzIniFile},         {"cp1252", &FuzzCp1252},   {"numbers", &FuzzNumbers},
-      {"usbbox", &FuzzUsbBox},       {"tcplap", &FuzzTcpLap},   {"cuframes", &FuzzCuFrames},
-      {"cunumbers", &FuzzCuNumbers},
+      {"ini", &FuzzIniFile},         {"cp1252", &FuzzCp1252},     {"numbers", &FuzzNumbers},
+      {"usbbox", &FuzzUsbBox},       {"tcplap", &FuzzTcpLap},     {"cuframes", &FuzzCuFrames},
+      {"cunumbers", &FuzzCuNumbers}, {"register", &FuzzRegister}, {"records", &FuzzRecordsFile},
+      {"points", &FuzzPointsFile},
   };
   return targets;
 }

@@ -4,8 +4,8 @@
 #include <QFile>
 
 #include "core/cp1252.h"
-#include "core/paths.h"
 #include "core/inifile.h"
+#include "core/paths.h"
 #include "testsupport.h"
 
 namespace {

@@ -36,7 +36,8 @@ TEST_P(FuzzReplay, CorpusStaysSound) {
 TEST(FuzzCorpus, MatchesTheTargets) {
   QStringList names;
   for (const FuzzTarget& t : FuzzTargets()) names << QLatin1String(t.name);
-  QStringList dirs = QDir(QStringLiteral(TALMEKO_FUZZ_CORPUS)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  QStringList dirs =
+      QDir(QStringLiteral(TALMEKO_FUZZ_CORPUS)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   names.sort();
   dirs.sort();
   EXPECT_EQ(dirs, names);
@@ -44,6 +45,7 @@ TEST(FuzzCorpus, MatchesTheTargets) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          ::testing::Values("ini", "cp1252", "numbers", "usbbox", "tcplap",
-                                           "cuframes", "cunumbers"));
+                                           "cuframes", "cunumbers", "register", "records",
+                                           "points"));
 
 }  // namespace
