@@ -94,7 +94,9 @@ bool WriteFileAtomic(const QString& path, const QString& text) {
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;
   const QByteArray bytes = Encode(text);
-  if (f.write(bytes) != bytes.size()) {
+  // commit() does not see a failure of its own last flush (a full disk) and would rename the
+  // short temporary file over the target, so the flush is checked here first.
+  if (f.write(bytes) != bytes.size() || !f.flush()) {
     f.cancelWriting();
     return false;
   }
@@ -103,9 +105,14 @@ bool WriteFileAtomic(const QString& path, const QString& text) {
 
 bool AppendFile(const QString& path, const QString& text) {
   QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  // Unbuffered, so a failed write is seen here and nothing is left to go out on close.
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
+  const qint64 before = f.isSequential() ? 0 : f.size();
   const QByteArray bytes = Encode(text);
-  return f.write(bytes) == bytes.size();
+  if (f.write(bytes) == bytes.size()) return true;
+  // A short append (full disk) is taken back, so the file never ends in half a line.
+  if (!f.isSequential()) f.resize(before);
+  return false;
 }
 
 }  // namespace cp1252
