@@ -1,9 +1,6 @@
 // Times the clock reading and the time texts, which every lap event uses.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QLocale>
-
 #include "core/clock.h"
 
 static void BM_GetExactSeconds(benchmark::State& state) {
@@ -18,13 +15,3 @@ static void BM_FormatSeconds(benchmark::State& state, double seconds) {
 }
 BENCHMARK_CAPTURE(BM_FormatSeconds, below_an_hour, 83.4567)->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(BM_FormatSeconds, from_an_hour_on, 3725.5)->Unit(benchmark::kNanosecond);
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

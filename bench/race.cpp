@@ -3,9 +3,6 @@
 // sound, all into recording fakes. It must stay below 20 microseconds.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QLocale>
-
 #include "core/clock.h"
 #include "core/media.h"
 #include "core/messages.h"
@@ -88,13 +85,3 @@ void BM_AcceptedLapEightLanes(benchmark::State& state) {
 BENCHMARK(BM_AcceptedLapEightLanes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -95,8 +95,9 @@ bool WriteFileAtomic(const QString& path, const QString& text) {
   if (!f.open(QIODevice::WriteOnly)) return false;
   const QByteArray bytes = Encode(text);
   // commit() does not see a failure of its own last flush (a full disk) and would rename the
-  // short temporary file over the target, so the flush is checked here first.
-  if (f.write(bytes) != bytes.size() || !f.flush()) {
+  // short temporary file over the target, so the flush is checked here; a write cut short is
+  // not always reported by write() either, the size on disk is.
+  if (f.write(bytes) != bytes.size() || !f.flush() || f.size() != bytes.size()) {
     f.cancelWriting();
     return false;
   }

@@ -6,9 +6,22 @@
 #include <array>
 #include <cstdint>
 
+#include "core/clock.h"
+
+// Edges of one keel passage whose time is kept; later ones are only counted.
+constexpr int kMaxEdgeTimes = 20;
+
 struct LightBarrierRecord {
+  // Clock readings: 0 the lane's last full reset, 1..20 the edges of the passage in progress.
+  std::array<Ticks, kMaxEdgeTimes + 1> aEdgeTimes{};
+  int16_t iEdgeCount = 0;  // edges of the passage in progress; may pass 20
+  int16_t iCarId = 0;      // car of the last evaluated passage, 0 none
   std::array<int16_t, 5> aPositionThresholds{};  // 1..4: hole-position limits in percent
+  int16_t iMaxEdgeCount = 0;                     // aPulseCounts(4) + 2 at the last full reset
   std::array<int16_t, 5> aPulseCounts{};         // 1..4: hole-count limits
+  Ticks dEdgeInterval = 0;       // between the last two edges
+  Ticks dReferenceInterval = 0;  // first to third edge, at least the minimum; 0 when idle
+  bool bReferenceRaised = false; // the reference was raised to the minimum
 };
 
 struct UsbBoxRecord {

@@ -5,11 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-class QImage;
-class QPainter;
-class QPixmap;
-class QWidget;
-
 // Smallest / largest of entries 1..lCount (index 0 is not read). Below 2 entries the result
 // is entry 1; the scan stops at the end of the table; an empty table gives 0.
 double Min(const std::vector<double>& aValues, long lCount);
@@ -35,13 +30,3 @@ int16_t GetBlue(uint32_t lColor);
 // full and red empty: 100 is pure green, 50 is red 126 / green 129, 0 is red 254 / green 1.
 // Above 100 the result is 0.
 uint32_t BlendColor(uint8_t bPercent, uint32_t lColorFull, uint32_t lColorEmpty);
-
-// Paints bands from colour B (bottom for iDirection 1, else the right edge) to colour A (top
-// or left) over the whole target. A widget gets the picture as its background.
-void FillGradient(QPainter& painter, int iWidth, int iHeight, uint32_t lColorA, uint32_t lColorB, int iDirection);
-void FillGradient(QImage& frmTarget, uint32_t lColorA, uint32_t lColorB, int iDirection);
-void FillGradient(QPixmap& frmTarget, uint32_t lColorA, uint32_t lColorB, int iDirection);
-void FillGradient(QWidget* frmTarget, uint32_t lColorA, uint32_t lColorB, int iDirection);
-
-// Cuts the window to its rectangle with corners rounded by iRadius x iRadius pixels.
-void RoundFormCorners(QWidget* frm, int iRadius);

@@ -1,41 +1,26 @@
 #include "core/media.h"
 
-#include <QFileInfo>
-#include <QSoundEffect>
-#include <QUrl>
-#include <memory>
-
 namespace {
-SoundBackend* gSound = nullptr;
-SpeechBackend* gSpeech = nullptr;
-
-// One effect is kept so that a new sound replaces the one playing, as the system player does.
-class QtSound final : public SoundBackend {
+// Without a player (headless, before ui installs one) nothing is handed on.
+class NoSound final : public SoundBackend {
  public:
-  bool play(const QString& file) override {
-    if (!QFileInfo(file).isFile()) return false;
-    if (!effect_) effect_ = std::make_unique<QSoundEffect>();
-    effect_->stop();
-    effect_->setSource(QUrl::fromLocalFile(file));
-    effect_->play();
-    return true;
-  }
-
- private:
-  std::unique_ptr<QSoundEffect> effect_;
+  bool play(const QString&) override { return false; }
 };
 
 class SilentSpeech final : public SpeechBackend {
  public:
   void say(const QString&) override {}
 };
+
+NoSound gNoSound;
+SoundBackend* gSound = nullptr;
+SoundBackend* gPlayer = &gNoSound;
+SpeechBackend* gSpeech = nullptr;
 }  // namespace
 
 void SetSoundBackend(SoundBackend* backend) { gSound = backend; }
-SoundBackend& CurrentSoundBackend() {
-  static QtSound real;
-  return gSound ? *gSound : real;
-}
+void SetSoundPlayer(SoundBackend* player) { gPlayer = player ? player : &gNoSound; }
+SoundBackend& CurrentSoundBackend() { return gSound ? *gSound : *gPlayer; }
 void SetSpeechBackend(SpeechBackend* backend) { gSpeech = backend; }
 SpeechBackend& CurrentSpeechBackend() {
   static SilentSpeech silent;

@@ -18,7 +18,9 @@ class SpeechBackend {
   virtual void stop() {}
 };
 
-void SetSoundBackend(SoundBackend* backend);  // nullptr: the real player
+void SetSoundBackend(SoundBackend* backend);  // nullptr: the installed player
+// The real player (ui/soundplayer.h installs it at start-up); nullptr: none, nothing plays.
+void SetSoundPlayer(SoundBackend* player);
 SoundBackend& CurrentSoundBackend();
 void SetSpeechBackend(SpeechBackend* backend);  // nullptr: silent until the reporter installs one
 SpeechBackend& CurrentSpeechBackend();

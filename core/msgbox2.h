@@ -1,18 +1,11 @@
 #pragma once
-// The program's own message box: German captions, opened at the mouse pointer, and it does
-// not block the program's other windows while it waits for the answer. It goes through the
-// prompt seam (PromptKind::MsgBox2), so tests script it like every other question.
-#include <QPoint>
-#include <QRect>
-#include <QSize>
+// The program's own message box, as the code asks for it: German captions, opened at the mouse
+// pointer, and it does not block the program's other windows while it waits for the answer.
+// It goes through the prompt seam (PromptKind::MsgBox2), so tests script it like every other
+// question; the window itself is ui/msgbox2.h, which app/ registers at start-up.
 #include <QString>
-#include <QWidget>
 
 #include "core/prompt.h"
-#include "core/twips.h"
-
-class QLabel;
-class QPushButton;
 
 // Answers of MsgBox2. "&Nein" and a box closed without a button both give 0.
 namespace mb2 {
@@ -32,70 +25,3 @@ constexpr int kYes = 6;
 // shows the program's title. A box asked for while another one waits (from an event that runs
 // during the wait) gets a window of its own; the earlier caller resumes after the later one.
 int MsgBox2(const QString& prompt, int buttons = 0, const QString& title = QString());
-
-// Registers the real window with the prompt seam. MsgBox2 does this itself on first use.
-void InstallMsgBox2();
-// The real window's answer to a request: shows the box and waits, letting events run.
-PromptAnswer ShowMsgBox2(const PromptRequest& request);
-
-// Top-left corner that centres a window of size on centre, kept on screen: a negative left or
-// top becomes the screen's edge, and a window that would run past the right or bottom edge is
-// pulled back to end there.
-QPoint FormPosition(QSize size, QPoint centre, const QRect& screen);
-
-// The box's layout in twips (client coordinates).
-struct MsgBox2Layout {
-  int windowWidth = 0;
-  int windowHeight = 0;
-  QRect icon;      // empty without an icon
-  QRect label;
-  QRect button[3]; // empty for a hidden button
-};
-// Lays out a box for buttons, a label of labelSize twips and, with an icon, an icon of
-// iconSize twips. A prompt taller than the room above the buttons grows the box downwards.
-MsgBox2Layout ComputeMsgBox2Layout(int buttons, QSize labelSize, QSize iconSize);
-
-// The captions of the buttons 1 to 3 ("" for a hidden one) and the icon's identifier
-// (0 none, 32513 error, 32514 question, 32515 exclamation, 32516 asterisk).
-struct MsgBox2Buttons {
-  QString caption[3];
-  int iconId = 0;
-};
-MsgBox2Buttons MsgBox2ButtonsFor(int buttons);
-// The answer for a clicked button (1 to 3) or 4 for a box closed in another way.
-int MsgBox2Result(const MsgBox2Buttons& set, int pressedButton);
-
-// The window itself (frmMsgBox).
-class FrmMsgBox : public QWidget {
- public:
-  FrmMsgBox(const QString& prompt, int buttons, const QString& title);
-  ~FrmMsgBox() override;
-
-  // Shows the box at the mouse pointer and waits until it is answered or closed.
-  int run();
-  // 0 while waiting, 1 to 3 for the clicked button, 4 when closed otherwise.
-  int pressedButton() const { return iPressedButton_; }
-  int result() const;
-
-  QPushButton* button(int index) const;  // 1 to 3
-  QLabel* label() const { return lblText_; }
-  QLabel* iconBox() const { return picIcon_; }
-  int iconId() const { return set_.iconId; }
-  bool iconShown() const { return bIconShown_; }
-  const MsgBox2Layout& layoutTwips() const { return layout_; }
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  void press(int index);
-
-  MsgBox2Buttons set_;
-  MsgBox2Layout layout_;
-  QLabel* picIcon_ = nullptr;
-  QLabel* lblText_ = nullptr;
-  QPushButton* cmdKey_[3] = {nullptr, nullptr, nullptr};
-  int iPressedButton_ = 0;
-  bool bIconShown_ = false;
-  class QEventLoop* loop_ = nullptr;
-};

@@ -52,8 +52,12 @@ class PromptBackend {
 // Installs the backend for the whole program (nullptr: the real dialogs).
 void SetPromptBackend(PromptBackend* backend);
 PromptBackend& CurrentPromptBackend();
+// The real dialogs (ui/prompts.h installs them at start-up). Until then, and for nullptr, every
+// message box answers with its first button and every dialog is cancelled.
+void SetRealPromptBackend(PromptBackend* backend);
 // The real dialogs for MsgBox2 come from the message-box window; it registers itself here.
 void SetMsgBox2Handler(std::function<PromptAnswer(const PromptRequest&)> handler);
+const std::function<PromptAnswer(const PromptRequest&)>& MsgBox2Handler();
 
 // Convenience wrappers.
 int MsgBox(const QString& text, int style = vb::OKOnly, const QString& title = QString());

@@ -1,9 +1,8 @@
 #pragma once
-// The column layouts of the race screen's multi-lane grid and gap grid, and the LCD digit
-// font. Start-up fixes the layouts once; the race screen changes only the font fields.
-#include <QFont>
+// The column layouts of the race screen's multi-lane grid and gap grid. Start-up fixes the
+// layouts once; the race screen changes only the font fields. The LCD digit font is
+// ui/lcdfont.h.
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -37,11 +36,3 @@ extern GridColumnsRecord gGapColumns;
 void InitGridLayouts();
 // Both layouts back to empty (test fixtures).
 void ResetGridLayouts();
-
-// Registers "LCDfont.ttf" from the program folder for this program's windows. A missing or
-// unreadable file is skipped without a message. Returns the families the file brought.
-QStringList RegisterLcdFont();
-// The family to ask for where the race screen uses the digit font's face name: the family
-// the registered file reports, else the face name of the settings record ("LCDfont").
-QString LcdFontFamily();
-QFont LcdFont(double pointSize);

@@ -2,7 +2,7 @@
 
 #include "core/media.h"
 #include "core/paths.h"
-#include "core/settingsfile.h"
+#include "core/inikeys.h"
 
 namespace {
 
@@ -78,4 +78,9 @@ bool PlaySoundEntry(const SoundEntry& tSound, bool bForce) {
   if (!Live().bSoundOn && !bForce) return false;
   if (tSound.sFile.isEmpty()) return false;
   return CurrentSoundBackend().play(tSound.sFile);
+}
+
+void PlaySound(int16_t number) {
+  if (number < 0 || number >= kSoundCount) return;
+  PlaySoundEntry(Live().aSounds[number], false);
 }

@@ -11,3 +11,6 @@ void SaveSoundTable();
 // Plays the entry unless sound is off and bForce is false. True when the file was handed
 // to the player.
 bool PlaySoundEntry(const SoundEntry& tSound, bool bForce);
+// Plays the entry of the live settings' sound number, not forced; a number outside the
+// table plays nothing.
+void PlaySound(int16_t number);

@@ -1,37 +1,12 @@
 #include "core/userstore.h"
 
-#include <QHeaderView>
-#include <QTableView>
-#include <QTableWidget>
-#include <QWidget>
-#include <cmath>
-
-#include "core/basic.h"
-#include "core/paths.h"
-#include "core/twips.h"
-#include "core/version.h"
-
 namespace {
 const QString kOrganisation = QStringLiteral("Talmeko");
-const QString kGridLayoutSection = QStringLiteral("GridWidth");
-
-QString KeyOf(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }
-
-// A window size or place as a single-precision number in the system's format.
-QString SingleText(double v) {
-  const float f = static_cast<float>(v);
-  return basic::NumToText(static_cast<double>(QString::number(f, 'g', 7).toDouble()));
-}
-
-// Reads a single-precision number; keeps current when the key is missing or no number.
-int ReadTwips(QSettings& s, const QString& section, const QString& key, int current) {
-  const QVariant v = s.value(KeyOf(section, key));
-  if (!v.isValid()) return current;
-  const auto d = basic::CDbl(v.toString());
-  if (!d || !std::isfinite(*d) || std::fabs(*d) > 2e9) return current;
-  return static_cast<int>(std::lround(static_cast<float>(*d)));
-}
 }  // namespace
+
+QString UserStoreKey(const QString& section, const QString& key) {
+  return section + QLatin1Char('/') + key;
+}
 
 std::unique_ptr<QSettings> OpenUserStore(const QString& appName) {
   return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, appName);
@@ -39,121 +14,11 @@ std::unique_ptr<QSettings> OpenUserStore(const QString& appName) {
 
 QString GetUserSetting(const QString& appName, const QString& section, const QString& key, const QString& def) {
   auto s = OpenUserStore(appName);
-  const QVariant v = s->value(KeyOf(section, key));
+  const QVariant v = s->value(UserStoreKey(section, key));
   return v.isValid() ? v.toString() : def;
 }
 
 void SaveUserSetting(const QString& appName, const QString& section, const QString& key, const QString& value) {
   auto s = OpenUserStore(appName);
-  s->setValue(KeyOf(section, key), value);
-}
-
-void LoadFormPosition(QWidget* frm) {
-  if (!frm) return;
-  auto s = OpenUserStore(version::kProductName);
-  const QString section = frm->objectName();
-  const int height = ReadTwips(*s, section, QStringLiteral("Height"), PixelsToTwips(frm->height()));
-  const int width = ReadTwips(*s, section, QStringLiteral("Width"), PixelsToTwips(frm->width()));
-  frm->resize(std::max(0, TwipsToPixels(width)), std::max(0, TwipsToPixels(height)));
-  const int top = ReadTwips(*s, section, QStringLiteral("Top"), PixelsToTwips(frm->y()));
-  const int left = ReadTwips(*s, section, QStringLiteral("Left"), PixelsToTwips(frm->x()));
-  frm->move(TwipsToPixels(left), TwipsToPixels(top));
-}
-
-void SaveFormPosition(QWidget* frm) {
-  if (!frm) return;
-  auto s = OpenUserStore(version::kProductName);
-  const QString section = frm->objectName();
-  const Qt::WindowStates st = frm->windowState();
-  const int state = st.testFlag(Qt::WindowMinimized) ? 1 : st.testFlag(Qt::WindowMaximized) ? 2 : 0;
-  s->setValue(KeyOf(section, QStringLiteral("WindowState")), QString::number(state));
-  s->setValue(KeyOf(section, QStringLiteral("Height")), SingleText(PixelsToTwips(frm->height())));
-  s->setValue(KeyOf(section, QStringLiteral("Width")), SingleText(PixelsToTwips(frm->width())));
-  s->setValue(KeyOf(section, QStringLiteral("Top")), SingleText(PixelsToTwips(frm->y())));
-  s->setValue(KeyOf(section, QStringLiteral("Left")), SingleText(PixelsToTwips(frm->x())));
-}
-
-namespace {
-const char* const kSizedColumns = "talmekoSizedColumns";
-const char* const kTracking = "talmekoWidthTracking";
-
-// Remembers which columns have been given a width (by code or by the user), so that a column
-// still at its default size can be told from one that was set to that size.
-void MarkSized(QTableWidget* grd, int col, bool sized) {
-  QVariantList cols = grd->property(kSizedColumns).toList();
-  cols.removeAll(col);
-  if (sized) cols.append(col);
-  grd->setProperty(kSizedColumns, cols);
-}
-
-void TrackWidths(QTableWidget* grd) {
-  if (grd->property(kTracking).toBool()) return;
-  grd->setProperty(kTracking, true);
-  QObject::connect(grd->horizontalHeader(), &QHeaderView::sectionResized, grd,
-                   [grd](int col, int, int) { MarkSized(grd, col, true); });
-}
-}  // namespace
-
-int ColumnWidthTwips(const QTableWidget* grd, int col) {
-  TrackWidths(const_cast<QTableWidget*>(grd));
-  if (grd->isColumnHidden(col)) return 0;
-  const int px = grd->columnWidth(col);
-  const bool sized = grd->property(kSizedColumns).toList().contains(col);
-  if (!sized && px == grd->horizontalHeader()->defaultSectionSize()) return -1;
-  return PixelsToTwips(px);
-}
-
-void SetColumnWidthTwips(QTableWidget* grd, int col, int twips) {
-  TrackWidths(grd);
-  if (twips < 0) {
-    grd->setColumnHidden(col, false);
-    grd->setColumnWidth(col, grd->horizontalHeader()->defaultSectionSize());
-    MarkSized(grd, col, false);
-    return;
-  }
-  const int px = TwipsToPixels(twips);
-  grd->setColumnHidden(col, px == 0);
-  if (px > 0) grd->setColumnWidth(col, px);
-  MarkSized(grd, col, true);
-}
-
-void SaveColumnWidths(QTableWidget* grd, const QString& sFormName) {
-  if (!grd) return;
-  auto s = OpenUserStore(ProgramFileName());
-  const QString section = sFormName + grd->objectName();
-  for (int i = 0; i < grd->columnCount(); ++i) {
-    const int w = ColumnWidthTwips(grd, i);
-    if (w != -1) s->setValue(KeyOf(section, QString::number(i)), QString::number(w));
-  }
-}
-
-void LoadColumnWidths(QTableWidget* grd, const QString& sFormName) {
-  if (!grd) return;
-  auto s = OpenUserStore(ProgramFileName());
-  const QString section = sFormName + grd->objectName();
-  for (int i = 0; i < grd->columnCount(); ++i) {
-    int twips = 1000;
-    const QVariant v = s->value(KeyOf(section, QString::number(i)));
-    if (v.isValid()) {
-      const auto d = basic::CDbl(v.toString());
-      if (d && std::isfinite(*d) && std::fabs(*d) < 2e9) twips = static_cast<int>(basic::RoundHalfEven(*d));
-    }
-    SetColumnWidthTwips(grd, i, twips);
-  }
-}
-
-void LoadGridLayout(QTableView* grd) {
-  if (!grd) return;
-  auto s = OpenUserStore(ProgramFileName());
-  const QByteArray state = s->value(KeyOf(kGridLayoutSection, grd->objectName())).toByteArray();
-  grd->setUpdatesEnabled(false);
-  if (!state.isEmpty()) grd->horizontalHeader()->restoreState(state);
-  grd->setUpdatesEnabled(true);
-  grd->viewport()->update();
-}
-
-void SaveGridLayout(QTableView* grd) {
-  if (!grd) return;
-  auto s = OpenUserStore(ProgramFileName());
-  s->setValue(KeyOf(kGridLayoutSection, grd->objectName()), grd->horizontalHeader()->saveState());
+  s->setValue(UserStoreKey(section, key), value);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The per-user settings store (QSettings, native format): where windows stood, the column
-// widths of grids and the saved layouts of table views. Sizes are stored in twips.
+// The per-user settings store (QSettings, native format). The windows' placements, column
+// widths and table layouts are kept in it by ui/userstore.h.
 //
 // Two application names: the product name ("Talmeko") holds the window placements under the
 // window's name; the program file's name ("talmeko") holds the column widths under the window's
@@ -8,10 +8,6 @@
 #include <QSettings>
 #include <QString>
 #include <memory>
-
-class QTableView;
-class QTableWidget;
-class QWidget;
 
 // Text values addressed by application name, section and key; a missing key gives def.
 QString GetUserSetting(const QString& appName, const QString& section, const QString& key,
@@ -21,22 +17,5 @@ void SaveUserSetting(const QString& appName, const QString& section, const QStri
 // The store of one application name.
 std::unique_ptr<QSettings> OpenUserStore(const QString& appName);
 
-// Window placement under the window's object name: "WindowState" (0 normal, 1 minimised,
-// 2 maximised), "Height", "Width", "Top", "Left" in twips. Loading restores only the bounds,
-// each defaulting to the window's current value; a stored value that is no number is ignored.
-void LoadFormPosition(QWidget* frm);
-void SaveFormPosition(QWidget* frm);
-
-// A column that was never given a width (by these helpers, by code or by the user) and still
-// has the header's default size counts as never sized: it writes no key.
-// Width 0 (hidden) is stored as "0" and stays hidden. A missing key gives 1000 twips.
-void SaveColumnWidths(QTableWidget* grd, const QString& sFormName);
-void LoadColumnWidths(QTableWidget* grd, const QString& sFormName);
-// A column's width in twips; -1 while it was never sized.
-int ColumnWidthTwips(const QTableWidget* grd, int col);
-// Sets a column's width in twips; -1 gives back the default size, 0 hides the column.
-void SetColumnWidthTwips(QTableWidget* grd, int col, int twips);
-
-// The whole header layout of a table view (order, widths, hidden columns) under the grid's name.
-void LoadGridLayout(QTableView* grd);
-void SaveGridLayout(QTableView* grd);
+// The store's key of a value: section and key joined by a slash.
+QString UserStoreKey(const QString& section, const QString& key);

@@ -30,11 +30,6 @@ constexpr int16_t kKeyD = 68;
 constexpr int16_t kKeyT = 84;
 constexpr int16_t kKeyE = 69;
 
-void SetButton(int index, bool enabled) {
-  MainModel().CmdF[index].bEnabled = enabled;
-  ModelChanged(ModelPart::FunctionButton, index);
-}
-
 bool Enabled(int index) { return MainModel().CmdF[index].bEnabled; }
 
 void LaneChange() {
@@ -78,17 +73,17 @@ void Mode() {
   switch (s.iRaceMode) {
     case kModeTraining:
     case kModeQualifying:
-      SetButton(1, false);
-      SetButton(4, false);
+      SetFunctionButton(1, false);
+      SetFunctionButton(4, false);
       break;
     case kModeCompetition:
-      for (int i : {1, 3, 4, 5}) SetButton(i, false);
+      for (int i : {1, 3, 4, 5}) SetFunctionButton(i, false);
       CurrentCompetition().ShowRaceConfig();
       break;
     case kModeNormal:
     case kModeGroupRace:
-      SetButton(2, false);
-      for (int i : {1, 0, 3, 4, 5, 6}) SetButton(i, true);
+      SetFunctionButton(2, false);
+      for (int i : {1, 0, 3, 4, 5, 6}) SetFunctionButton(i, true);
       break;
     default:
       break;
@@ -208,7 +203,7 @@ void CmdF_Click(int16_t Index) {
       default:
         break;
     }
-    if (gTrainingMode || gQualifyingMode) SetButton(1, false);
+    if (gTrainingMode || gQualifyingMode) SetFunctionButton(1, false);
   } catch (...) {
     LogCurrentException(where);
   }

@@ -1,6 +1,7 @@
 #include "race/carevent.h"
 
 #include "core/clock.h"
+#include "core/colors.h"
 #include "core/errorlog.h"
 #include "core/messages.h"
 #include "core/screenlayout.h"
@@ -13,20 +14,15 @@
 #include "race/model.h"
 #include "race/pitcontacts.h"
 #include "race/places.h"
+#include "race/power.h"
 #include "race/services.h"
 #include "race/state.h"
 #include "race/trace.h"
 
 namespace {
 
-constexpr int32_t kRed = 255;                     // RGB(255, 0, 0)
-constexpr int32_t kRecordBlue = 255 << 16;        // RGB(0, 0, 255)
-constexpr int32_t kBestLapBlue = (70 << 8) | (255 << 16);  // RGB(0, 70, 255)
-
-void PlaySound(int16_t number) {
-  if (number < 0 || number >= kSoundCount) return;
-  PlaySoundEntry(Live().aSounds[number], false);
-}
+constexpr int32_t kRecordBlue = colour::kBlue;
+constexpr int32_t kBestLapBlue = colour::Rgb(0, 70, 255);
 
 }  // namespace
 
@@ -216,7 +212,7 @@ void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt) {
   try {
     SettingsRecord& s = Live();
     if (s.bPauseActive) {
-      ShowMessage(Msg(MSG_PAUSE_ACTIVE), kRed);
+      ShowMessage(Msg(MSG_PAUSE_ACTIVE), colour::kRed);
       return;
     }
 
@@ -238,7 +234,7 @@ void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt) {
     if (!s.bStartPhase && !s.bRaceReleased) return;
 
     if (s.bStartPhase && !s.bRaceReleased) {
-      ShowMessage(Msg(MSG_FALSE_START) + l.sDriverName, kRed);
+      ShowMessage(Msg(MSG_FALSE_START) + l.sDriverName, colour::kRed);
       PlaySound(s.iSoundFalseStart);
       if (!s.tTrackPower.bFalseStartPowerCut) {
         CmdF_Click(2);
@@ -246,15 +242,7 @@ void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt) {
       }
       // The lane loses its power until its penalty time after the release has passed.
       bool& cut = s.tTrackPower.aLanePowerCut[lane];
-      if (s.iComPort2Mode == 3 && !cut) {
-        cut = true;
-        if (lane == 1) Timing().BahnStromSpur1(true);
-        if (lane == 2) Timing().BahnStromSpur2(true);
-      }
-      if (gUsbBox[1].bAlive && s.iComPort2Mode == 10 && !cut) {
-        cut = true;
-        Timing().SetUsbOutput(lane, true);
-      }
+      if (!cut) cut = SwitchLanePower(lane, true);
       return;
     }
 

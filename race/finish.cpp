@@ -9,15 +9,11 @@
 #include "race/model.h"
 #include "race/pitstop.h"
 #include "race/places.h"
+#include "race/power.h"
 #include "race/services.h"
 #include "race/state.h"
 
 namespace {
-
-void PlaySound(int16_t number) {
-  if (number < 0 || number >= kSoundCount) return;
-  PlaySoundEntry(Live().aSounds[number], false);
-}
 
 bool TwoLaneScreen() { return Live().iDisplayType == 0; }
 
@@ -137,12 +133,6 @@ bool AfterAcceptedLap(int16_t lane, bool stopSpeech, bool recordSound) {
   }
 
   // The finished lane loses its power.
-  if (l.bFinished && s.tTrackPower.bPowerOffAtFinish) {
-    if (s.iComPort2Mode == 3) {
-      if (lane == 1) Timing().BahnStromSpur1(true);
-      if (lane == 2) Timing().BahnStromSpur2(true);
-    }
-    if (gUsbBox[1].bAlive && s.iComPort2Mode == 10) Timing().SetUsbOutput(lane, true);
-  }
+  if (l.bFinished && s.tTrackPower.bPowerOffAtFinish) SwitchLanePower(lane, true);
   return true;
 }

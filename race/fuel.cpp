@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/basic.h"
+#include "core/colors.h"
 #include "core/hardware.h"
 #include "core/settings.h"
 #include "race/lanes.h"
@@ -58,7 +59,7 @@ void ChargeFuel(int16_t lane) {
     PitWidgets& w = pit::Widgets(lane);
     if (w.BSProBar - use < 0) {
       TakePenaltyLap(l);
-      pit::SetFrame(w.fraBOXSTOP, pit::kRed, QStringLiteral("STRAFRUNDE"));
+      pit::SetFrame(w.fraBOXSTOP, colour::kRed, QStringLiteral("STRAFRUNDE"));
       w.BSProBar = 0;
       l.dTankPercent = 0;
       SayTankEmpty(l);
@@ -107,9 +108,9 @@ void WearTyres(int16_t lane) {
     PitWidgets& w = pit::Widgets(lane);
     if (l.dTyreWear > 255) {
       TakePenaltyLap(l);
-      pit::SetFrame(w.fraReifen, pit::kRed, QStringLiteral("STRAFRUNDE Reifen 'geplatzt'"));
+      pit::SetFrame(w.fraReifen, colour::kRed, QStringLiteral("STRAFRUNDE Reifen 'geplatzt'"));
       w.lblReifen = QStringLiteral("0");
-      w.ShapeReifenFill = pit::Rgb(255, 0, 50);
+      w.ShapeReifenFill = colour::Rgb(255, 0, 50);
       w.ProBarReifen = 0;
       l.dTyrePercent = 0;
       SayTyresBurst(l);

@@ -18,6 +18,11 @@ void ShowMessage(const QString& sCaption, int32_t lForeColor) {
   ModelChanged(ModelPart::Label, 0);
 }
 
+void SetFunctionButton(int index, bool enabled) {
+  gModel.CmdF[index].bEnabled = enabled;
+  ModelChanged(ModelPart::FunctionButton, index);
+}
+
 void ModelChanged(ModelPart part, int index) {
   if (gListener) gListener(part, index);
 }

@@ -119,6 +119,8 @@ CellState& GridCell(int16_t row, int16_t col);
 
 // Shows a text in lbl(0) in the given colour and makes it visible.
 void ShowMessage(const QString& sCaption, int32_t lForeColor);
+// Enables or disables the function button CmdF(index) and tells the listener.
+void SetFunctionButton(int index, bool enabled);
 
 // Tells the listener (the race screen) that a part changed.
 void ModelChanged(ModelPart part, int index = 0);

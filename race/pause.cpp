@@ -5,6 +5,7 @@
 
 #include "core/basic.h"
 #include "core/clock.h"
+#include "core/colors.h"
 #include "core/hardware.h"
 #include "core/messages.h"
 #include "core/settings.h"
@@ -12,13 +13,12 @@
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/places.h"
+#include "race/power.h"
 #include "race/services.h"
 #include "race/state.h"
 
 namespace {
 
-constexpr int32_t kRed = 255;             // RGB(255, 0, 0)
-constexpr int32_t kMagenta = 0xFF00FF;    // RGB(255, 0, 255)
 constexpr int16_t kDarkLamp = 1;
 constexpr int16_t kLitLamp = 2;
 constexpr int kLampCount = 5;
@@ -44,31 +44,6 @@ bool UsbBoxAnswers() { return gUsbBox[1].bAlive; }
 bool PowerCutForPauses() {
   const SettingsRecord& s = Live();
   return s.tTrackPower.bPowerOffInPause && s.iComPort2Mode > 2;
-}
-
-// Every lane's power off (bOff) or on: the USB box while it answers, else the second port.
-void AllLanes(bool bOff) {
-  TimingOutputs& t = Timing();
-  if (UsbBoxAnswers()) {
-    if (bOff) {
-      t.UsbAllLanesOff();
-    } else {
-      t.UsbAllLanesOn();
-    }
-  } else {
-    t.BahnStromSpur1(bOff);
-    t.BahnStromSpur2(bOff);
-  }
-}
-
-void PlaySound(int16_t number) {
-  if (number < 0 || number >= kSoundCount) return;
-  PlaySoundEntry(Live().aSounds[number], false);
-}
-
-void SetButton(int index, bool enabled) {
-  MainModel().CmdF[index].bEnabled = enabled;
-  ModelChanged(ModelPart::FunctionButton, index);
 }
 
 void HideMessage() {
@@ -115,7 +90,7 @@ void RestoreOutputs() {
   Step([&] {
     if (!s.tTrackPower.bPausePowerOff || !PowerCutForPauses()) return;
     s.tTrackPower.bPausePowerOff = false;
-    AllLanes(false);
+    SwitchAllLanesPower(AllLanesSwitch(), false);
   });
 }
 
@@ -162,10 +137,10 @@ void PauseStart() {
 
   if (!tp.bPausePowerOff && PowerCutForPauses()) {
     tp.bPausePowerOff = true;
-    Step([] { AllLanes(true); });
+    Step([] { SwitchAllLanesPower(AllLanesSwitch(), true); });
     gPauseRunOnPending = true;
     const QString runOn = Msg(MSG_RUN_ON_ACTIVE);
-    ShowMessage(runOn, kRed);
+    ShowMessage(runOn, colour::kRed);
     WaitRunOn(s.iPauseDelay);
     // Hidden only while it still shows the run-on: a stop or the pause may have written it.
     if (MainModel().lbl0.sCaption == runOn) HideMessage();
@@ -179,9 +154,9 @@ void PauseStart() {
   s.bPauseActive = true;
   s.dPauseStart = TicksToSeconds(GetExactSeconds());
   s.dPauseDuration = 0;
-  ShowMessage(Msg(MSG_PAUSE_ACTIVE), kMagenta);
+  ShowMessage(Msg(MSG_PAUSE_ACTIVE), colour::kMagenta);
   // The drivers may change lanes during the pause.
-  if (s.iRaceMode < 3) SetButton(3, true);
+  if (s.iRaceMode < 3) SetFunctionButton(3, true);
   Step([&] { PlaySound(s.iSoundPauseOn); });
   Step([] {
     if (!UsbBoxAnswers()) return;
@@ -223,7 +198,7 @@ void PauseStopp(bool bRestartLight) {
 
   s.bPauseActive = false;
   HideMessage();
-  if (s.iRaceMode < 3) SetButton(3, false);
+  if (s.iRaceMode < 3) SetFunctionButton(3, false);
   Step([&] { PlaySound(s.iSoundPauseOff); });
   RestoreOutputs();
 }

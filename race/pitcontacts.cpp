@@ -34,8 +34,10 @@ QString ClockText(Ticks t) { return basic::NumToText(TicksToSeconds(t)); }
 // The trap: 0 idle, -1 waiting, otherwise a clock reading.
 QString TrapText(Ticks t) { return t > 0 ? ClockText(t) : QString::number(t); }
 
-void TopSpeedTrace(const QString& line) {
-  if (Live().bDebug) DebugLine(line);
+// The speed trap's trace lines are built only while debug is on.
+template <typename MakeLine>
+void TopSpeedTrace(MakeLine&& makeLine) {
+  if (Live().bDebug) DebugLine(makeLine());
 }
 
 PitOutcome TrapOrEnd() { return Live().tPitStop.bTopSpeed ? PitOutcome::SpeedTrap : PitOutcome::End; }
@@ -47,7 +49,6 @@ PitOutcome SharedInput(const PitEvent& e) {
   const SettingsRecord& s = Live();
   const PitStopSettingsRecord& p = s.tPitStop;
   LaneRecord& l = gLanes[e.lane];
-  const QString lane = Number(e.lane);
   const Ticks deadTime = SecondsToTicks(s.dDeadTime);
   const double since = TicksToSeconds(e.sinceLastContact);
 
@@ -56,8 +57,10 @@ PitOutcome SharedInput(const PitEvent& e) {
     l.aContactIntervals[0] = since;
   }
   l.iIntervalIndex = static_cast<int16_t>(l.iIntervalIndex + 1);
-  PitTrace(lane + QStringLiteral(": Ermitt. ") + Number(l.iIntervalIndex) + QStringLiteral(" Zeit:") +
-           TimeOfDayText());
+  PitTrace([&] {
+    return Number(e.lane) + QStringLiteral(": Ermitt. ") + Number(l.iIntervalIndex) +
+           QStringLiteral(" Zeit:") + TimeOfDayText();
+  });
   const int idx = l.iIntervalIndex;
   double d = 0;
   bool recognised = true;  // a full ring counts as recognised, so the index starts again
@@ -67,7 +70,7 @@ PitOutcome SharedInput(const PitEvent& e) {
     recognised = std::fabs(d) > p.dPitDebounce && d < 0;
   }
   l.dLastContact = e.eventTime;
-  PitTrace(lane + QStringLiteral(": DIFF. ") + basic::NumToText(d));
+  PitTrace([&] { return Number(e.lane) + QStringLiteral(": DIFF. ") + basic::NumToText(d); });
 
   // Before the first recognised contact the lane only waits for it.
   if (!l.bFirstLapDone) {
@@ -78,7 +81,8 @@ PitOutcome SharedInput(const PitEvent& e) {
       l.bContact1Passed = false;
       l.bContact2Passed = false;
       l.iPitSequence = 0;
-      PitTrace(lane + QStringLiteral("Kontakt2 durchfahren, nach START"));
+      PitTrace(
+          [&] { return Number(e.lane) + QStringLiteral("Kontakt2 durchfahren, nach START"); });
     }
     return PitOutcome::End;
   }
@@ -86,7 +90,8 @@ PitOutcome SharedInput(const PitEvent& e) {
   // Contact 1 after the dead time: the lap, and the stand timer runs.
   if (e.eventTime - l.dPitContactTime > deadTime && !l.bContact1Passed && !l.bContact2Passed &&
       (l.iPitSequence == 0 || l.iPitSequence == 2)) {
-    PitTrace(lane + QStringLiteral("Kontakt1 durchfahren, Endprellung "));
+    PitTrace(
+        [&] { return Number(e.lane) + QStringLiteral("Kontakt1 durchfahren, Endprellung "); });
     l.iIntervalIndex = 1;
     l.bContact1Passed = true;
     l.bContact2Passed = false;
@@ -114,17 +119,20 @@ PitOutcome SharedInput(const PitEvent& e) {
     l.bContact1Passed = true;
     l.bContact2Passed = false;
     l.iPitSequence = 1;
-    PitTrace(lane + QStringLiteral("Kontakt1** durchfahren"));
+    PitTrace([&] { return Number(e.lane) + QStringLiteral("Kontakt1** durchfahren"); });
   } else if (TicksMinus(e.eventTime, l.dPitContactTime) > SecondsToTicks(p.dPitDebounce) &&
              l.bContact1Passed && !l.bContact2Passed && l.iPitSequence == 1) {
     l.bContact1Passed = false;
     l.bContact2Passed = true;
-    PitTrace(lane + QStringLiteral("Kontakt2 ** durchfahren"));
+    PitTrace([&] { return Number(e.lane) + QStringLiteral("Kontakt2 ** durchfahren"); });
   }
   l.dPitContactTime = e.eventTime;
 
   if (p.bPitStopsActive) {
-    PitTrace(lane + QStringLiteral(": ") + Number(l.iIntervalIndex) + QStringLiteral(" Zeit:") + TimeOfDayText());
+    PitTrace([&] {
+      return Number(e.lane) + QStringLiteral(": ") + Number(l.iIntervalIndex) +
+             QStringLiteral(" Zeit:") + TimeOfDayText();
+    });
     if (l.bContact1Passed && !l.bContact2Passed) {
       PitTrace(QStringLiteral("Kontakt1"));
       BoxStoppTimerStarten(e.lane, 0);
@@ -165,21 +173,21 @@ PitOutcome PitInput(const PitEvent& e) {
   const SettingsRecord& s = Live();
   const PitStopSettingsRecord& p = s.tPitStop;
   LaneRecord& l = gLanes[e.lane];
-  const QString lane = Number(e.lane);
 
   Ticks& last = PitInputContacts()[e.lane];
   if (last != kNoContact && e.eventTime - last < SecondsToTicks(s.dDeadTime)) return PitOutcome::End;
   last = e.eventTime;
 
   if (!l.bFirstLapDone) {
-    PitTrace(lane + QStringLiteral("Kontakt2 durchfahren, nach START"));
+    PitTrace(
+        [&] { return Number(e.lane) + QStringLiteral("Kontakt2 durchfahren, nach START"); });
     if (!p.bTopSpeed) return PitOutcome::End;
     if (!p.bPitEndBeforeLine) return PitOutcome::SpeedTrap;
     l.dTimeTopSpeed_Start = l.dLastContact;
     return PitOutcome::LapTest;
   }
 
-  PitTrace(lane + QStringLiteral("Kontakt2 durchfahren"));
+  PitTrace([&] { return Number(e.lane) + QStringLiteral("Kontakt2 durchfahren"); });
   if (!p.bPitEndBeforeLine) {
     if (l.dTimeTopSpeed_Start == 0 && p.bTopSpeed) {
       // No trap time runs: the trap waits for the next line crossing.
@@ -205,7 +213,7 @@ PitOutcome LaneInput(const PitEvent& e) {
   const PitStopSettingsRecord& p = s.tPitStop;
   LaneRecord& l = gLanes[e.lane];
 
-  PitTrace(Number(e.lane) + QStringLiteral("Kontakt1 durchfahren "));
+  PitTrace([&] { return Number(e.lane) + QStringLiteral("Kontakt1 durchfahren "); });
   if (p.bPitEndBeforeLine && e.eventTime - l.dPitContactTime < SecondsToTicks(s.dDeadTime)) {
     return PitOutcome::End;
   }
@@ -274,10 +282,12 @@ bool SpeedTrapStep(int16_t lane, Ticks eventTime) {
   const bool before = Live().tPitStop.bPitEndBeforeLine;
   if (l.dTimeTopSpeed_Start > 0) {
     const Ticks trapTime = eventTime - l.dTimeTopSpeed_Start;
-    TopSpeedTrace(QStringLiteral("TOPSPEED: ") + Number(lane) +
-                  QStringLiteral(": dExactTimer_Value - .dTimeTopSpeed_Start ") + ClockText(eventTime) +
-                  QStringLiteral(" - ") + ClockText(l.dTimeTopSpeed_Start) + QStringLiteral("=") +
-                  ClockText(trapTime));
+    TopSpeedTrace([&] {
+      return QStringLiteral("TOPSPEED: ") + Number(lane) +
+             QStringLiteral(": dExactTimer_Value - .dTimeTopSpeed_Start ") + ClockText(eventTime) +
+             QStringLiteral(" - ") + ClockText(l.dTimeTopSpeed_Start) + QStringLiteral("=") +
+             ClockText(trapTime);
+    });
     InGridTopSpeed(lane, TicksToSeconds(trapTime));
     l.dTimeTopSpeed_Start = 0;
   } else if (l.dTimeTopSpeed_Start == -1 && !before) {
@@ -290,8 +300,10 @@ void TopSpeedAtFirstCrossing(int16_t lane) {
   if (lane < 1 || lane > kMaxLanes || Live().tPitStop.bPitEndBeforeLine) return;
   LaneRecord& l = gLanes[lane];
   l.dTimeTopSpeed_Start = l.dLastContact;
-  TopSpeedTrace(QStringLiteral("TOPSPEED: ") + Number(lane) + QStringLiteral(": TimeTopSpeed_Start ") +
-                TrapText(l.dTimeTopSpeed_Start));
+  TopSpeedTrace([&] {
+    return QStringLiteral("TOPSPEED: ") + Number(lane) + QStringLiteral(": TimeTopSpeed_Start ") +
+           TrapText(l.dTimeTopSpeed_Start);
+  });
 }
 
 void TopSpeedAtLapAccepted(int16_t lane, Ticks eventTime) {
@@ -300,8 +312,10 @@ void TopSpeedAtLapAccepted(int16_t lane, Ticks eventTime) {
   LaneRecord& l = gLanes[lane];
   if (!p.bTopSpeed || p.bPitEndBeforeLine || l.dTimeTopSpeed_Start != 0) return;
   l.dTimeTopSpeed_Start = eventTime;
-  TopSpeedTrace(QStringLiteral("TOPSPEED: ") + Number(lane) + QStringLiteral(": TimeTopSpeed_Start = ") +
-                TrapText(l.dTimeTopSpeed_Start));
+  TopSpeedTrace([&] {
+    return QStringLiteral("TOPSPEED: ") + Number(lane) + QStringLiteral(": TimeTopSpeed_Start = ") +
+           TrapText(l.dTimeTopSpeed_Start);
+  });
 }
 
 void InGridTopSpeed(int16_t Index, double dTime) {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "core/basic.h"
+#include "core/colors.h"
 #include "core/helpers.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
-#include "core/sounds.h"
 #include "race/services.h"
 #include "race/state.h"
 
@@ -27,13 +27,13 @@ int RoundLevel(double level) {
 void ShowLevel(int16_t lane, CellState& cell, double level) {
   const int shown = RoundLevel(level);
   cell.sText = QString::number(shown);
-  cell.lBackColor = static_cast<int32_t>(BlendColor(static_cast<uint8_t>(std::clamp(shown, 0, 100)), kGreen, kRed));
+  cell.lBackColor = static_cast<int32_t>(BlendColor(static_cast<uint8_t>(std::clamp(shown, 0, 100)), colour::kGreen, colour::kRed));
   ModelChanged(ModelPart::GridCell, lane);
 }
 
 void ShowEmpty(int16_t lane, CellState& cell) {
-  cell.lForeColor = kBlue;
-  cell.lBackColor = kRed;
+  cell.lForeColor = colour::kBlue;
+  cell.lBackColor = colour::kRed;
   cell.sText = QStringLiteral("0");
   ModelChanged(ModelPart::GridCell, lane);
 }
@@ -50,16 +50,11 @@ void SetFrame(FrameState& frame, int32_t backColor, const QString& caption) {
 void SetTyreShape(int16_t lane, double wear) {
   const double whole = basic::RoundHalfEven(std::fabs(wear));
   if (whole > 255) return;
-  Widgets(lane).ShapeReifenFill = Rgb(static_cast<int>(whole), 0, 50);
+  Widgets(lane).ShapeReifenFill = colour::Rgb(static_cast<int>(whole), 0, 50);
 }
 
 void Say(const QString& text) {
   if (gReporterOn) RaceReporter().AgentSpeak(text, QString(), false, false);
-}
-
-void PlaySound(int16_t number) {
-  if (number < 0 || number >= kSoundCount) return;
-  PlaySoundEntry(Live().aSounds[number], false);
 }
 
 }  // namespace pit

@@ -1,23 +1,12 @@
 #pragma once
-// What the pit stop and the fuel and tyre model share: their colours, the tank and tyre
-// cells of the multi-lane grid, the two-lane screen's pit widgets and the reporter's
-// sentences.
+// What the pit stop and the fuel and tyre model share: the tank and tyre cells of the
+// multi-lane grid, the two-lane screen's pit widgets and the reporter's sentences.
 #include <QString>
 #include <cstdint>
 
 #include "race/model.h"
 
 namespace pit {
-
-constexpr int32_t kRed = 255;
-constexpr int32_t kGreen = 65280;
-constexpr int32_t kYellow = 65535;
-constexpr int32_t kBlue = 16711680;
-constexpr int32_t kMagenta = 16711935;
-constexpr int32_t kWhite = 16777215;
-constexpr int32_t kBlack = 0;
-
-constexpr int32_t Rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 
 // The two-lane screen shows the pit widgets; any other display type uses the grid.
 bool TwoLaneScreen();
@@ -40,8 +29,6 @@ void SetTyreShape(int16_t lane, double wear);
 
 // The reporter says it, when it is on.
 void Say(const QString& text);
-// Plays the sound number's entry, not forced.
-void PlaySound(int16_t number);
 // Whole number, halves to even, as the displays show levels.
 int RoundLevel(double level);
 

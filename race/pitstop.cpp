@@ -5,8 +5,10 @@
 
 #include "core/basic.h"
 #include "core/clock.h"
+#include "core/colors.h"
 #include "core/hardware.h"
 #include "core/settings.h"
+#include "core/sounds.h"
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/pitcontacts.h"
@@ -78,10 +80,10 @@ void ServiceTick(int16_t lane) {
       if (l.dTankPercent != 100) {
         if (l.dTankPercent + p.dRefuelRate > 100) {
           l.dTankPercent = 100;
-          pit::PlaySound(s.iSoundTankFull);
+          PlaySound(s.iSoundTankFull);
         } else {
           l.dTankPercent += p.dRefuelRate;
-          pit::PlaySound(s.iSoundRefuel);
+          PlaySound(s.iSoundRefuel);
         }
       }
       pit::ShowLevel(lane, pit::TankCell(lane), l.dTankPercent);
@@ -91,14 +93,14 @@ void ServiceTick(int16_t lane) {
       if (w.BSProBar != 100) {
         if (w.BSProBar + p.dRefuelRate > 100) {
           w.BSProBar = 100;
-          pit::PlaySound(s.iSoundTankFull);
-          pit::SetFrame(w.fraBOXSTOP, pit::kGreen, QStringLiteral("Tank voll !"));
+          PlaySound(s.iSoundTankFull);
+          pit::SetFrame(w.fraBOXSTOP, colour::kGreen, QStringLiteral("Tank voll !"));
         } else {
           w.BSProBar = static_cast<float>(w.BSProBar + p.dRefuelRate);
-          pit::PlaySound(s.iSoundRefuel);
+          PlaySound(s.iSoundRefuel);
         }
       } else {
-        pit::SetFrame(w.fraBOXSTOP, pit::kGreen, QStringLiteral("Tank voll !!"));
+        pit::SetFrame(w.fraBOXSTOP, colour::kGreen, QStringLiteral("Tank voll !!"));
       }
       // The bar holds the tank on this screen; the lane's level follows it at once, so the
       // limits see the filled tank before the next lap is charged.
@@ -138,8 +140,8 @@ void ServiceTick(int16_t lane) {
         l.dTyreWear = 0;
         l.iTyreLaps = -1;
         l.dTyreLapSum = 0;
-        w.ShapeReifenFill = pit::kBlack;
-        pit::SetFrame(w.fraReifen, pit::kGreen, QStringLiteral("Reifen gewechselt!"));
+        w.ShapeReifenFill = colour::kBlack;
+        pit::SetFrame(w.fraReifen, colour::kGreen, QStringLiteral("Reifen gewechselt!"));
         w.ProBarReifen = 100;
         w.lblReifen = QStringLiteral("100");
       }
@@ -168,7 +170,7 @@ void ServiceTick(int16_t lane) {
 
 // Text colour blue; the level on its colour.
 void ShowRacingLevel(int16_t lane, CellState& cell, double level) {
-  cell.lForeColor = pit::kBlue;
+  cell.lForeColor = colour::kBlue;
   pit::ShowLevel(lane, cell, level);
 }
 
@@ -191,12 +193,12 @@ void BoxStoppTimerStarten(int16_t iSpur, int16_t iTimerBoxenStoppIntervall) {
 
   if (pit::TwoLaneScreen()) {
     PitWidgets& w = pit::Widgets(iSpur);
-    if (p.bRefuel) pit::SetFrame(w.fraBOXSTOP, pit::kMagenta, QStringLiteral("BOXENSTOPP einlegen?"));
-    if (p.bTyreChange) pit::SetFrame(w.fraReifen, pit::kMagenta, QStringLiteral("?"));
+    if (p.bRefuel) pit::SetFrame(w.fraBOXSTOP, colour::kMagenta, QStringLiteral("BOXENSTOPP einlegen?"));
+    if (p.bTyreChange) pit::SetFrame(w.fraReifen, colour::kMagenta, QStringLiteral("?"));
     pit::Changed(iSpur);
   } else {
-    if (p.bRefuel) pit::TankCell(iSpur).lBackColor = pit::kMagenta;
-    if (p.bTyreChange) pit::TyreCell(iSpur).lBackColor = pit::kMagenta;
+    if (p.bRefuel) pit::TankCell(iSpur).lBackColor = colour::kMagenta;
+    if (p.bTyreChange) pit::TyreCell(iSpur).lBackColor = colour::kMagenta;
     ModelChanged(ModelPart::GridCell, iSpur);
   }
 }
@@ -208,19 +210,19 @@ void BOXENSTOPP(int16_t iSpur) {
   if (!pit::TwoLaneScreen()) {
     if (p.bRefuel) {
       CellState& c = pit::TankCell(iSpur);
-      c.lBackColor = pit::kYellow;
+      c.lBackColor = colour::kYellow;
       c.sText = QStringLiteral("tanken ") + c.sText;
     }
     if (p.bTyreChange) {
       CellState& c = pit::TyreCell(iSpur);
-      c.lBackColor = pit::kYellow;
+      c.lBackColor = colour::kYellow;
       c.sText = QStringLiteral("wechsel") + c.sText;
     }
     ModelChanged(ModelPart::GridCell, iSpur);
   } else {
     PitWidgets& w = pit::Widgets(iSpur);
-    if (p.bRefuel) pit::SetFrame(w.fraBOXSTOP, pit::kYellow, QStringLiteral("BOXENSTOPP: Auto wird getankt!"));
-    if (p.bTyreChange) pit::SetFrame(w.fraReifen, pit::kYellow, QStringLiteral("Reifenwechsel!"));
+    if (p.bRefuel) pit::SetFrame(w.fraBOXSTOP, colour::kYellow, QStringLiteral("BOXENSTOPP: Auto wird getankt!"));
+    if (p.bTyreChange) pit::SetFrame(w.fraReifen, colour::kYellow, QStringLiteral("Reifenwechsel!"));
     pit::Changed(iSpur);
   }
   Start(Timers().service[iSpur], kServiceIntervalMs);
@@ -245,8 +247,8 @@ void BoxStoppTimerStoppen(int16_t iSpur) {
     if (p.bTyreChange) ShowRacingLevel(iSpur, pit::TyreCell(iSpur), l.dTyrePercent);
   } else {
     PitWidgets& w = pit::Widgets(iSpur);
-    if (p.bRefuel) pit::SetFrame(w.fraBOXSTOP, pit::kWhite, QStringLiteral("Im Rennen"));
-    if (p.bTyreChange) pit::SetFrame(w.fraReifen, pit::kWhite, QString());
+    if (p.bRefuel) pit::SetFrame(w.fraBOXSTOP, colour::kWhite, QStringLiteral("Im Rennen"));
+    if (p.bTyreChange) pit::SetFrame(w.fraReifen, colour::kWhite, QString());
     pit::Changed(iSpur);
   }
 }
@@ -267,15 +269,15 @@ void InitBoxenstopp() {
         PitWidgets& w = pit::Widgets(lane);
         if (p.bRefuel) {
           w.fraBOXSTOP.bVisible = p.bPitStopsActive;
-          w.fraBOXSTOP.lBackColor = pit::kWhite;
+          w.fraBOXSTOP.lBackColor = colour::kWhite;
           w.BSProBar = 100;
         } else {
           w.fraBOXSTOP.bVisible = false;
         }
         if (p.bTyreChange) {
-          w.ShapeReifenFill = pit::kBlack;
+          w.ShapeReifenFill = colour::kBlack;
           w.fraReifen.bVisible = true;
-          w.fraReifen.lBackColor = pit::kWhite;
+          w.fraReifen.lBackColor = colour::kWhite;
           w.ProBarReifen = 100;
         } else {
           w.fraReifen.bVisible = false;

@@ -68,26 +68,61 @@ void chkBSMaster_Click() {
   }
 }
 
-void BahnStromAN() {
-  if (Live().iComPort2Mode > 2) {
-    if (UsbBoxAnswers()) {
-      Timing().UsbAllLanesOff();
-    } else {
-      Timing().BahnStromSpur1(true);
-      Timing().BahnStromSpur2(true);
-    }
+LanePowerSwitch LaneCutSwitch() {
+  const int16_t mode = Live().iComPort2Mode;
+  if (mode == 3) return LanePowerSwitch::kLines;
+  if (mode == 10 && UsbBoxAnswers()) return LanePowerSwitch::kUsbBox;
+  return LanePowerSwitch::kNone;
+}
+
+LanePowerSwitch AllLanesSwitch() {
+  if (Live().iComPort2Mode <= 2) return LanePowerSwitch::kNone;
+  return UsbBoxAnswers() ? LanePowerSwitch::kUsbBox : LanePowerSwitch::kLines;
+}
+
+bool SwitchLanePower(int16_t lane, bool bOff) {
+  switch (LaneCutSwitch()) {
+    case LanePowerSwitch::kLines:
+      if (lane == 1) Timing().BahnStromSpur1(bOff);
+      if (lane == 2) Timing().BahnStromSpur2(bOff);
+      return true;
+    case LanePowerSwitch::kUsbBox:
+      Timing().SetUsbOutput(lane, bOff);
+      return true;
+    case LanePowerSwitch::kNone:
+      break;
   }
+  return false;
+}
+
+void SwitchAllLanesPower(LanePowerSwitch how, bool bOff) {
+  TimingOutputs& t = Timing();
+  switch (how) {
+    case LanePowerSwitch::kLines:
+      t.BahnStromSpur1(bOff);
+      t.BahnStromSpur2(bOff);
+      break;
+    case LanePowerSwitch::kUsbBox:
+      if (bOff) {
+        t.UsbAllLanesOff();
+      } else {
+        t.UsbAllLanesOn();
+      }
+      break;
+    case LanePowerSwitch::kNone:
+      break;
+  }
+}
+
+void BahnStromAN() {
+  SwitchAllLanesPower(AllLanesSwitch(), true);
   SetMasterSwitch(true);
 }
 
 void BahnStromAUS() {
-  if (Live().iComPort2Mode <= 2) return;
-  if (UsbBoxAnswers()) {
-    Timing().UsbAllLanesOn();
-  } else {
-    Timing().BahnStromSpur1(false);
-    Timing().BahnStromSpur2(false);
-  }
+  const LanePowerSwitch how = AllLanesSwitch();
+  if (how == LanePowerSwitch::kNone) return;
+  SwitchAllLanesPower(how, false);
   SetMasterSwitch(false);
 }
 
@@ -117,11 +152,7 @@ void TimerBahnStrom_Timer(int16_t Index) {
     SettingsRecord& s = Live();
     TimerBahnStrom(Index).setEnabled(false);
     s.tTrackPower.aLanePowerCut[Index] = false;
-    if (s.iComPort2Mode == 3) {
-      if (Index == 1) Timing().BahnStromSpur1(false);
-      if (Index == 2) Timing().BahnStromSpur2(false);
-    }
-    if (s.iComPort2Mode == 10 && UsbBoxAnswers()) Timing().SetUsbOutput(Index, false);
+    SwitchLanePower(Index, false);
     // The lane's first crossing is taken now: its next one completes lap 1, timed from the
     // release.
     CarEvent(Index, 0);

@@ -9,6 +9,21 @@
 
 // The user clicked chkBSMaster: the model's chkBSMaster already holds the new state.
 void chkBSMaster_Click();
+// How the second port's mode switches the lanes' power: the lines of lanes 1 and 2, or the
+// USB box's lane outputs.
+enum class LanePowerSwitch { kNone, kLines, kUsbBox };
+// The switch of a single lane's cut (false start, finish, the cut after the finish): the lines
+// in mode 3, the USB box in mode 10 while it answers.
+LanePowerSwitch LaneCutSwitch();
+// The switch of every lane together (master switch, pause): in any mode above 2, the USB box
+// while it answers, else the lines.
+LanePowerSwitch AllLanesSwitch();
+// The lane's power off (bOff) or on by the lane cut's switch; the lines reach lanes 1 and 2
+// only. False when the mode cuts no lane.
+bool SwitchLanePower(int16_t lane, bool bOff);
+// Every lane's power off (bOff) or on by the given switch.
+void SwitchAllLanesPower(LanePowerSwitch how, bool bOff);
+
 // Every lane without power (the box ticked).
 void BahnStromAN();
 // Every lane powered again (the box cleared); does nothing unless the second port's mode

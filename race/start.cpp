@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/basic.h"
+#include "core/colors.h"
 #include "core/debuglines.h"
 #include "core/hardware.h"
 #include "core/prompt.h"
@@ -32,8 +33,6 @@ constexpr int16_t kLitLamp = 2;
 constexpr int16_t kCountdownPicture = 3;
 constexpr int16_t kGoPicture = 4;
 
-constexpr int32_t kYellow = 255 | (255 << 8);  // RGB(255, 255, 0)
-constexpr int32_t kBlue = 255 << 16;           // RGB(0, 0, 255)
 
 struct StartTimers {
   ProgramTimer lamps{[] { Timer1_Timer(); }};
@@ -58,21 +57,11 @@ StartTimers& Timers() {
   return *timers;
 }
 
-void PlaySound(int16_t number) {
-  if (number < 0 || number >= kSoundCount) return;
-  PlaySoundEntry(Live().aSounds[number], false);
-}
-
 bool UsbStartLight() { return gUsbBox[1].bTrafficLight && gUsbBox[1].bAlive; }
 
 // The first serial port's RTS line is driven only without debug mode and without an
 // answering USB box.
 bool DriveRts() { return !Live().bDebug && !gUsbBox[1].bAlive; }
-
-void SetButton(int index, bool enabled) {
-  MainModel().CmdF[index].bEnabled = enabled;
-  ModelChanged(ModelPart::FunctionButton, index);
-}
 
 void SetLamp(int box, int16_t picture) {
   MainModel().ampel.PIC[box] = picture;
@@ -116,19 +105,19 @@ void ResetLaneForStart(int lane) {
     case 0:
     case 1:
     case 2:
-      SetButton(1, false);
-      SetButton(3, false);
-      SetButton(5, false);
+      SetFunctionButton(1, false);
+      SetFunctionButton(3, false);
+      SetFunctionButton(5, false);
       l.dTotalTime = 0;
       l.iLaps = 0;
       break;
     default:
       break;
   }
-  SetButton(0, false);
-  SetButton(2, true);
+  SetFunctionButton(0, false);
+  SetFunctionButton(2, true);
   if (s.iControlUnitKind == 1 && ControlUnit().CUDialog_IsVisible()) ControlUnit().CUDialog_Visible(false);
-  SetButton(6, false);
+  SetFunctionButton(6, false);
   l.dLapTime = 0;
   l.dLastLapTime = -1.0;
   l.bFinished = l.sDriverName.isEmpty() || l.bInactive;
@@ -284,10 +273,10 @@ bool CmdF_Start() {
 
   if (gTrainingMode) {
     StartWithoutLight(QStringLiteral("F R E I E S - T R A I N I N G"), QStringLiteral("T R A I N I N G"),
-                      gTrainingLimit > 0 && gTrainingLimited, kYellow);
+                      gTrainingLimit > 0 && gTrainingLimited, colour::kYellow);
   } else if (gQualifyingMode) {
     StartWithoutLight(QStringLiteral("OFFENES - Q U A L I F Y I N G"), QStringLiteral("Q U A L I F Y I N G"),
-                      gQualifyingLimit > 0 && gQualifyingLimited, kBlue);
+                      gQualifyingLimit > 0 && gQualifyingLimited, colour::kBlue);
   } else {
     ShowStartLightWithDarkLamps();
   }

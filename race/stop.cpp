@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/clock.h"
+#include "core/colors.h"
 #include "core/hardware.h"
 #include "core/prompt.h"
 #include "core/settings.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t kRed = 255;  // RGB(255, 0, 0)
-
 // A stop is past its questions and under way. Lap events, timers and the boxes' buttons run
 // during its waits and may press Stop again; a second stop would hand the results over twice
 // and count a group-race run twice.
@@ -32,11 +31,6 @@ struct StopRunning {
   StopRunning() { gStopRunning = true; }
   ~StopRunning() { gStopRunning = false; }
 };
-
-void SetButton(int index, bool enabled) {
-  MainModel().CmdF[index].bEnabled = enabled;
-  ModelChanged(ModelPart::FunctionButton, index);
-}
 
 bool AnyLaneFinished() {
   for (int lane = 1; lane <= LaneCount(); ++lane) {
@@ -71,7 +65,7 @@ bool Decide(bool NoQuestion, bool& keep) {
   // Start marks a lane without a driver or a deactivated lane as finished, so such a lane
   // counts here.
   if (AnyLaneFinished()) {
-    ShowMessage(QStringLiteral("Rennabbruch !"), kRed);
+    ShowMessage(QStringLiteral("Rennabbruch !"), colour::kRed);
     if (!NoQuestion) {
       keep = MsgBox(QStringLiteral("Sollen die Renndaten gespeichert werden?"), vb::YesNo | vb::Question) != vb::No;
       if (StoppedMeanwhile()) return false;
@@ -134,13 +128,13 @@ void CleanUp() {
   if (s.bPauseActive || gPauseRunOnPending) PauseStopp(false);
   InitBoxenstopp();
   if (gReporterOn) RaceReporter().SetIdleTimer(gReporterIdleInterval, true);
-  SetButton(2, false);
+  SetFunctionButton(2, false);
   if (s.iControlUnitKind == 1 && gControlUnit[1].bCuDialog) ControlUnit().CUDialog_Visible(true);
-  for (int i : {1, 0, 3, 5, 6}) SetButton(i, true);
+  for (int i : {1, 0, 3, 5, 6}) SetFunctionButton(i, true);
   gControlUnit[1].bRaceActive = false;
   gControlUnit[1].bPaused = false;
   // Races on such a track start from the control unit's own start light.
-  if (s.iControlUnitKind == 1) SetButton(0, false);
+  if (s.iControlUnitKind == 1) SetFunctionButton(0, false);
 }
 
 // A competition heat: a kept result goes into the heat's lane slots, and the heat goes back
@@ -157,7 +151,7 @@ void CompetitionFollowUp(bool keep) {
     c.SetCurrentHeatStatus(-1);
   }
   c.RaceOver();
-  for (int i : {1, 3, 4, 5}) SetButton(i, false);
+  for (int i : {1, 3, 4, 5}) SetFunctionButton(i, false);
 }
 
 // The track stays without power for a while after the finish; Start refuses until the
@@ -167,18 +161,11 @@ void AfterFinishPowerCut() {
   const int32_t seconds = s.tTrackPower.lFinishPowerOffTime;
   StartAfterFinishCut(seconds);
   const int wait = static_cast<int>(std::max<int32_t>(0, seconds));
-  if (s.iComPort2Mode == 3) {
-    Timing().BahnStromSpur1(true);
-    Timing().BahnStromSpur2(true);
-    WaitSeconds(wait);
-    Timing().BahnStromSpur1(false);
-    Timing().BahnStromSpur2(false);
-  }
-  if (gUsbBox[1].bAlive && s.iComPort2Mode == 10) {
-    Timing().UsbAllLanesOff();
-    WaitSeconds(wait);
-    Timing().UsbAllLanesOn();
-  }
+  const LanePowerSwitch how = LaneCutSwitch();
+  if (how == LanePowerSwitch::kNone) return;
+  SwitchAllLanesPower(how, true);
+  WaitSeconds(wait);
+  SwitchAllLanesPower(how, false);
 }
 
 }  // namespace

@@ -17,8 +17,10 @@ QString TimeOfDayText() {
   return text;
 }
 
+bool PitTraceOn() { return Live().tPitStop.bPitDebug; }
+
 void PitTrace(const QString& line) {
-  if (Live().tPitStop.bPitDebug) DebugLine(line);
+  if (PitTraceOn()) DebugLine(line);
 }
 
 void LogCurrentException(const QString& where) {

@@ -4,11 +4,8 @@
 #include <vector>
 
 #include "core/paths.h"
-#include "core/random.h"
-#include "core/hardware.h"
-#include "core/messages.h"
+#include "core/reset.h"
 #include "core/settings.h"
-#include "core/settingsfile.h"
 
 namespace {
 std::vector<void (*)()>& Resets() {
@@ -33,11 +30,7 @@ void TalmekoTest::SetUp() {
   prompts = std::make_unique<ScriptedPrompts>();
   sound = std::make_unique<RecordingSound>();
   speech = std::make_unique<RecordingSpeech>();
-  ClearRandomScript();
-  ResetSettings();
-  ResetHardwareRecords();
-  ResetSettingsFileValues();
-  ResetMessages();
+  ResetCore();
   Live().sDataFolder = dataFolder_;
   InitExactTimer();
   RunTestResets();

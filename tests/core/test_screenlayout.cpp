@@ -1,6 +1,3 @@
-#include <QDir>
-#include <QFile>
-#include <QFontDatabase>
 #include <gtest/gtest.h>
 
 #include "core/paths.h"
@@ -68,29 +65,4 @@ TEST_F(ScreenLayoutTest, GapColumnsEndWithTheNameColumnAtOneAndAnEmptyThirdColum
   EXPECT_EQ(g.aFontScale, (std::vector<int16_t>{50, 50, 0}));
   EXPECT_TRUE(g.aColumnFontSize.empty());
   EXPECT_TRUE(g.aColumnFontName.empty());
-}
-
-TEST_F(ScreenLayoutTest, LcdFontIsRegisteredFromTheProgramFolderAndAMissingFileIsSkipped) {
-  const QString shipped = JoinPath(ProgramFolder(), "LCDfont.ttf");
-  Live().sLcdFontName = "LCDfont";
-
-  // No file, and a file that is no font: nothing registered, nothing said.
-  SetProgramFolder(temp->path());
-  EXPECT_TRUE(RegisterLcdFont().isEmpty());
-  QFile junk(tempPath("LCDfont.ttf"));
-  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-  junk.write("no font");
-  junk.close();
-  EXPECT_TRUE(RegisterLcdFont().isEmpty());
-  EXPECT_TRUE(prompts->asked().empty());
-  EXPECT_EQ(LcdFontFamily(), "LCDfont");
-
-  SetProgramFolder(QString());
-  if (!QFile::exists(shipped)) GTEST_SKIP() << "no LCDfont.ttf beside the test program";
-  const QStringList families = RegisterLcdFont();
-  ASSERT_FALSE(families.isEmpty());
-  EXPECT_TRUE(QFontDatabase::families().contains(families.first()));
-  EXPECT_EQ(LcdFontFamily(), families.first());
-  EXPECT_EQ(LcdFont(50).family(), families.first());
-  EXPECT_EQ(Live().sLcdFontName, "LCDfont");
 }

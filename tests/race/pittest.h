@@ -4,6 +4,7 @@
 // a sound file for refuelling and for the full tank.
 #include <QString>
 
+#include "core/colors.h"
 #include "core/screenlayout.h"
 #include "race/model.h"
 #include "race/pitstop.h"
@@ -53,13 +54,3 @@ class PitTest : public RaceTest {
   PitWidgets& widgets(int lane) { return MainModel().pit[static_cast<size_t>(lane)]; }
   QStringList spoken() const { return fakes.log.calls("AgentSpeak"); }
 };
-
-// Colours as the pit displays use them.
-namespace colour {
-constexpr int32_t kRed = 255;
-constexpr int32_t kGreen = 65280;
-constexpr int32_t kYellow = 65535;
-constexpr int32_t kBlue = 16711680;
-constexpr int32_t kMagenta = 16711935;
-constexpr int32_t kWhite = 16777215;
-}  // namespace colour

@@ -88,3 +88,14 @@ void RaceTest::crossAfter(double seconds, int laneNumber, int contact) {
 void RaceTest::cross(int laneNumber, int contact) {
   CarEvent(static_cast<int16_t>(laneNumber), static_cast<int16_t>(contact));
 }
+
+void RaceTest::firstCrossings() {
+  for (int i = 1; i <= s().iLaneCount; ++i) cross(i);
+}
+
+void RaceTest::lap(int laneNumber, double seconds) {
+  const Ticks due = lane(laneNumber).dLapStart + SecondsToTicks(seconds);
+  ASSERT_GE(due, now()) << "laps must be driven in time order";
+  time->advance(due - now());
+  cross(laneNumber);
+}

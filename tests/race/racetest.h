@@ -26,6 +26,11 @@ class RaceTest : public TalmekoTest {
   void crossAfter(double seconds, int lane, int contact = 0);
   // The lane crosses now.
   void cross(int lane, int contact = 0);
+  // Every lane in use crosses once.
+  void firstCrossings();
+  // The lane completes a lap of the given seconds, counted from its lap start; laps must be
+  // driven in time order.
+  void lap(int laneNumber, double seconds);
 
   LaneRecord& lane(int i) { return gLanes[i]; }
   SettingsRecord& s() { return Live(); }

@@ -20,17 +20,6 @@ class RunningRaceTest : public RaceTest {
     time->advanceMs(5 * 999 + 1000);
     ASSERT_TRUE(s().bRaceReleased);
   }
-  // Every lane in use crosses once.
-  void firstCrossings() {
-    for (int i = 1; i <= s().iLaneCount; ++i) cross(i);
-  }
-  // The lane completes a lap of the given seconds, counted from its lap start.
-  void lap(int laneNumber, double seconds) {
-    const Ticks due = lane(laneNumber).dLapStart + SecondsToTicks(seconds);
-    ASSERT_GE(due, now()) << "laps must be driven in time order";
-    time->advance(due - now());
-    cross(laneNumber);
-  }
   // A key as the main window passes it on.
   void key(int16_t code, int16_t shift = 0) { Form_KeyDown(code, shift); }
 

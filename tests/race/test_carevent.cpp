@@ -1,6 +1,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "core/colors.h"
 #include "core/debuglines.h"
 #include "core/messages.h"
 #include "core/screenlayout.h"
@@ -13,9 +14,8 @@
 
 namespace {
 
-constexpr int32_t kRed = 255;
-constexpr int32_t kRecordBlue = 16711680;   // RGB(0, 0, 255)
-constexpr int32_t kBestLapBlue = 16729600;  // RGB(0, 70, 255)
+constexpr int32_t kRecordBlue = colour::kBlue;
+constexpr int32_t kBestLapBlue = colour::Rgb(0, 70, 255);
 
 class CarEventTest : public RaceTest {};
 
@@ -109,7 +109,7 @@ TEST_F(CarEventTest, PauseShowsItsMessageAndChangesNothing) {
   EXPECT_EQ(lane(1).iLaps, before.iLaps);
   EXPECT_EQ(lane(1).dLastContact, before.dLastContact);
   EXPECT_EQ(MainModel().lbl0.sCaption, "PAUSE aktiv");
-  EXPECT_EQ(MainModel().lbl0.lForeColor, kRed);
+  EXPECT_EQ(MainModel().lbl0.lForeColor, colour::kRed);
   EXPECT_TRUE(MainModel().lbl0.bVisible);
   EXPECT_TRUE(fakes.log.lines.isEmpty());
   // Lane 0 (any other key in keyboard mode) shows it too; an input above 8 is dropped first.
@@ -145,7 +145,7 @@ TEST_F(CarEventTest, FalseStartStopsTheRace) {
   start();
   crossAfter(2, 2);
   EXPECT_EQ(MainModel().lbl0.sCaption, QString::fromUtf8("F R Ü H S T A R T von Ben"));
-  EXPECT_EQ(MainModel().lbl0.lForeColor, kRed);
+  EXPECT_EQ(MainModel().lbl0.lForeColor, colour::kRed);
   EXPECT_TRUE(MainModel().lbl0.bVisible);
   EXPECT_EQ(sound->played, QStringList{sounds::kFalseStart});
   // Stop pressed: the race is no longer under way, nothing was kept.

@@ -9,20 +9,7 @@
 
 namespace {
 
-class FinishTest : public RaceTest {
- protected:
-  // Every lane crosses once right after the release.
-  void firstCrossings() {
-    for (int i = 1; i <= s().iLaneCount; ++i) cross(i);
-  }
-  // The lane drives a lap of the given seconds, counted from its last crossing.
-  void lap(int laneNumber, double seconds) {
-    const Ticks due = lane(laneNumber).dLapStart + SecondsToTicks(seconds);
-    ASSERT_GE(due, now()) << "laps must be driven in time order";
-    time->advance(due - now());
-    cross(laneNumber);
-  }
-};
+class FinishTest : public RaceTest {};
 
 TEST_F(FinishTest, LapRaceOnTheGridEndsWhenEveryLaneHasFinished) {
   setUpRace(3, 3);

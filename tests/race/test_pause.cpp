@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/colors.h"
 #include "core/hardware.h"
 #include "core/prompt.h"
 #include "race/model.h"
@@ -18,7 +19,6 @@ namespace {
 const QString kPauseOn = QStringLiteral("pause.wav");
 const QString kPauseOff = QStringLiteral("weiter.wav");
 const QString kLamp = QStringLiteral("beep.wav");
-constexpr int32_t kMagenta = 0xFF00FF;
 
 class PauseTest : public RunningRaceTest {
  protected:
@@ -129,7 +129,7 @@ TEST_F(PauseTest, PauseShowsItselfItsPanelAndItsLampsAndTheEndTakesThemBack) {
   PauseStart();
   const MainWindowModel& m = MainModel();
   EXPECT_EQ(m.lbl0.sCaption, "PAUSE aktiv");
-  EXPECT_EQ(m.lbl0.lForeColor, kMagenta);
+  EXPECT_EQ(m.lbl0.lForeColor, colour::kMagenta);
   EXPECT_TRUE(m.lbl0.bVisible);
   EXPECT_TRUE(m.CmdF[3].bEnabled);  // lane change during the pause
   EXPECT_EQ(sound->played, QStringList{kPauseOn});

@@ -1,0 +1,289 @@
+#include "controlunit/culink.h"
+
+#include <QTime>
+#include <algorithm>
+#include <memory>
+
+#include "controlunit/cuports.h"
+#include "controlunit/cuprotocol.h"
+#include "controlunit/cureceive.h"
+#include "core/basic.h"
+#include "core/errorlog.h"
+#include "core/hardware.h"
+#include "core/msgbox2.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "race/services.h"
+
+QString gCuRxBuffer;
+int32_t gCuWatchdogCount = 0;
+
+namespace {
+
+struct LinkTimers {
+  ProgramTimer poll{[] { Timer1DRZ_Timer(); }};
+  ProgramTimer watchdog{[] { Timer_OUT1DRZ_Timer(); }};
+  ProgramTimer sendAlways{[] { Timer1SendeImmerDRZ_Timer(); }};
+  LinkTimers() { reset(); }
+  void reset() {
+    for (ProgramTimer* t : {&poll, &watchdog, &sendAlways}) t->setEnabled(false);
+    poll.setInterval(kCuPollMs);
+    watchdog.setInterval(kCuWatchdogMs);
+    sendAlways.setInterval(0);
+  }
+};
+
+// Live as long as the program; never destroyed, so none outlives the timer machinery.
+LinkTimers& Timers() {
+  static LinkTimers* timers = new LinkTimers();
+  return *timers;
+}
+
+DrzModel& Model() {
+  static DrzModel* model = new DrzModel();
+  return *model;
+}
+
+std::function<void()> gListener;
+std::function<void(int16_t)> gLapListener;
+CuPort* gPort = nullptr;
+bool gDetecting = false;
+int gProbeMs = 1000;
+
+QtCuPort& RealPort() {
+  static QtCuPort* port = new QtCuPort();
+  return *port;
+}
+
+void Attach(CuPort& port) {
+  port.onReceived = [](const QByteArray& data) { MSCommDRZ_OnComm(data); };
+  port.onError = [&port] { OpenControlUnitPort(port.portNumber(), port, false); };
+}
+
+void Detach(CuPort& port) {
+  port.onReceived = nullptr;
+  port.onError = nullptr;
+}
+
+QString SecondsSinceMidnight() {
+  const double s = QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+  return basic::NumToText(basic::RoundHalfEven(s * 100) / 100);
+}
+
+}  // namespace
+
+DrzModel& Drz() { return Model(); }
+void SetDrzListener(std::function<void()> listener) { gListener = std::move(listener); }
+void DrzChanged() {
+  if (gListener) gListener();
+}
+
+void DrzTrace(const QString& line) {
+  QStringList& list = Model().List1;
+  list.prepend(line);
+  while (list.size() > kCuTraceMax) list.removeLast();
+  DrzChanged();
+}
+
+CuPort& MSCommDRZ() {
+  if (!gPort) {
+    gPort = &RealPort();
+    Attach(*gPort);
+  }
+  return *gPort;
+}
+
+void SetCuPort(CuPort* port) {
+  if (gPort) Detach(*gPort);
+  gPort = port ? port : &RealPort();
+  Attach(*gPort);
+}
+
+ProgramTimer& Timer1DRZ() { return Timers().poll; }
+ProgramTimer& Timer_OUT1DRZ() { return Timers().watchdog; }
+ProgramTimer& Timer1SendeImmerDRZ() { return Timers().sendAlways; }
+
+void ArmCuWatchdog(int intervalMs) {
+  ProgramTimer& t = Timer_OUT1DRZ();
+  gCuWatchdogCount = kCuWatchdogCount;
+  if (!t.running()) {
+    t.setInterval(intervalMs);
+    t.setEnabled(true);
+  } else if (intervalMs < t.interval()) {
+    t.setInterval(intervalMs);
+  }
+}
+
+long OpenControlUnitPort(int16_t iPort, CuPort& oComm, bool bOpen) {
+  ControlUnitRecord& cu = gControlUnit[1];
+  cu.aDeviceNames[1] = QStringLiteral("DRZ Carrera");
+  cu.aDeviceNames[2] = QStringLiteral("CU Carrera");
+  cu.aDeviceNames[0] = cu.aDeviceNames[1];
+  CuPorts().CloseFirstPortOn(iPort);
+
+  long lastError = 0;
+  if (oComm.isOpen()) oComm.close();
+  oComm.setPortNumber(iPort);
+  if (bOpen) lastError = oComm.open();
+  if (lastError != 0 && lastError != err::kPortAlreadyOpen) return lastError;
+
+  SendToControlUnit(kCuPoll, MSCommDRZ());
+  if (Timer1DRZ().interval() != kCuPollMs) Timer1DRZ().setInterval(kCuPollMs);
+  if (!Timer_OUT1DRZ().running() && Timer_OUT1DRZ().interval() != kCuWatchdogMs) {
+    Timer_OUT1DRZ().setInterval(kCuWatchdogMs);
+  }
+  // A unit that never answers is reported, not only one behind a closed port.
+  if (MSCommDRZ().isOpen()) ArmCuWatchdog();
+  return 0;
+}
+
+void SendToControlUnit(const QString& sText, CuPort& oComm) {
+  if (!oComm.isOpen()) {
+    ArmCuWatchdog();
+    return;
+  }
+  if (!oComm.write(sText.toLatin1())) ArmCuWatchdog(10);
+}
+
+QStringList ListWmiComPorts() {
+  QStringList ports;
+  CuTimingPorts& p = CuPorts();
+  if (!p.IsWmiAvailable()) return ports;
+  for (const QString& device : p.SystemPorts()) {
+    const int16_t n = p.PortNumber(device);
+    if (n > 0) ports << QString::number(n);
+  }
+  return ports;
+}
+
+void SetCuProbeMilliseconds(int ms) { gProbeMs = std::max(1, ms); }
+
+int16_t DRZAutoDetect(int16_t iComport) {
+  // The probe's wait lets events run; a second search from one of them would tangle the port.
+  if (gDetecting) return 0;
+  gDetecting = true;
+  struct Guard {
+    ~Guard() { gDetecting = false; }
+  } guard;
+
+  Model().bVisible = false;
+  DrzChanged();
+  CuPort& port = MSCommDRZ();
+  if (port.isOpen()) port.close();
+
+  std::vector<int16_t> candidates;
+  auto add = [&candidates](const QString& text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < 1 || n > 255) return;
+    const auto number = static_cast<int16_t>(n);
+    if (std::find(candidates.begin(), candidates.end(), number) == candidates.end()) candidates.push_back(number);
+  };
+  if (iComport != 0) {
+    candidates.push_back(iComport);
+  } else {
+    for (const QString& n : ListWmiComPorts()) add(n);
+    for (const QString& n : CuPorts().ListFreeComPorts()) add(n);
+  }
+
+  SettingsRecord& s = Live();
+  for (int16_t candidate : candidates) {
+    if (OpenControlUnitPort(candidate, port, true) != 0) continue;
+    s.bControlUnit = false;
+    SendToControlUnit(kCuPoll, port);
+    WaitMilliseconds(gProbeMs);
+    if (!s.bControlUnit) continue;
+    s.iLaneCount = 8;
+    s.tPitStop.bPitStopHardware = true;
+    s.iDisplayType = 1;
+    s.tPitStop.bTopSpeed = false;
+    s.iSensorMode = 0;
+    gUsbBox[1].bConnected = false;
+    return candidate;
+  }
+  return 0;
+}
+
+void MSCommDRZ_OnComm(const QByteArray& data) {
+  for (char c : data) DRZ_Receive(QChar::fromLatin1(c));
+  if (!Timer1DRZ().enabled()) {
+    Timer1DRZ().setEnabled(true);
+    // A unit that falls silent while its port stays open is reported.
+    ArmCuWatchdog();
+  }
+}
+
+void Timer1DRZ_Timer() { SendToControlUnit(kCuPoll, MSCommDRZ()); }
+
+void Timer_OUT1DRZ_Timer() {
+  if (gCuWatchdogCount <= 0) {
+    gCuWatchdogCount = kCuWatchdogCount;
+    return;
+  }
+  SettingsRecord& s = Live();
+  const ControlUnitRecord& cu = gControlUnit[1];
+  Timer_OUT1DRZ().setInterval(kCuWatchdogMs);
+  Timer1DRZ().setEnabled(false);
+  Timer_OUT1DRZ().setEnabled(false);
+  s.bControlUnit = false;
+  const QString name = s.iControlUnitKind == 1 ? cu.aDeviceNames[2] : cu.aDeviceNames[1];
+  const int answer = MsgBox2(name + QStringLiteral(" nicht vorhanden!\r\n") +
+                                 QStringLiteral("Bitte Comport prüfen und ggf. zuweisen bzw. anschliessen\r\n") +
+                                 QStringLiteral("Nochmal versuchen?"),
+                             4, ProgramFileName());
+  if (answer == mb2::kYes) {
+    Timer1DRZ().setEnabled(true);
+    ArmCuWatchdog();
+    s.bControlUnit = true;
+    CuPort& port = MSCommDRZ();
+    if (!port.isOpen()) port.open();
+    Screen().SetStatusBar();
+  }
+  Screen().SetStatusBar();
+}
+
+void Timer1SendeImmerDRZ_Timer() {
+  cmdSBefehl_Click();
+  Model().sCaption = SecondsSinceMidnight();
+  DrzChanged();
+}
+
+void cmdSBefehl_Click() { SendToControlUnit(Model().txtSende.trimmed(), MSCommDRZ()); }
+
+void Check1_Click(bool ticked) {
+  Model().Check1 = ticked;
+  if (ticked) {
+    Timer1SendeImmerDRZ().setInterval(50);
+    Timer1SendeImmerDRZ().setEnabled(true);
+  } else {
+    Timer1SendeImmerDRZ().setEnabled(false);
+  }
+  DrzChanged();
+}
+
+void cmdPort_Click() {
+  const auto n = basic::CInt(basic::Val(Model().txtPort));
+  OpenControlUnitPort(n.value_or(0), MSCommDRZ(), true);
+}
+
+void SetCuLapListener(std::function<void(int16_t)> listener) { gLapListener = std::move(listener); }
+void NotifyCuLap(int16_t car) {
+  if (gLapListener) gLapListener(car);
+}
+
+void ResetControlUnitLink() {
+  if (gPort) {
+    if (gPort->isOpen()) gPort->close();
+    Detach(*gPort);
+  }
+  gPort = nullptr;
+  if (RealPort().isOpen()) RealPort().close();
+  Timers().reset();
+  gCuRxBuffer.clear();
+  gCuWatchdogCount = 0;
+  Model() = DrzModel();
+  gLapListener = nullptr;
+  gDetecting = false;
+  gProbeMs = 1000;
+  DrzChanged();
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The link to the digital track's control unit (the window frmDRZ without its widgets): the
+// serial port, the poll timer, the watchdog, auto-detect, the debug panel's state and the
+// trace list. The receiver of the frames is in cureceive.h.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+#include "core/clock.h"
+#include "controlunit/cuserial.h"
+
+// The characters of the frame being received (at most kCuRxBufferMax).
+extern QString gCuRxBuffer;
+// Lowered by every received character; the watchdog sets it to 100.
+extern int32_t gCuWatchdogCount;
+
+constexpr int kCuRxBufferMax = 64;
+constexpr int kCuTraceMax = 500;
+constexpr int kCuPollMs = 100;
+constexpr int kCuWatchdogMs = 10000;
+constexpr int kCuWatchdogCount = 100;
+
+// The link window's variables and its debug panel.
+struct DrzModel {
+  QString sLastLapFrame;
+  QString sLastStatusFrame;
+  QString sPendingCommand;  // the rest of a program command waiting for "J"
+  QStringList List1;        // trace, newest first
+  QString txtSende = QStringLiteral("\"?");
+  QString txtPort = QStringLiteral("5");
+  bool Check1 = false;      // "sende immer"
+  QString sCaption = QStringLiteral("DRZ");
+  bool bVisible = false;
+};
+DrzModel& Drz();
+// The window redraws when told.
+void SetDrzListener(std::function<void()> listener);
+void DrzChanged();
+
+// Puts a line at the top of List1 (the oldest lines beyond kCuTraceMax drop off).
+void DrzTrace(const QString& line);
+
+// The link's port. The program's is a QtCuPort; tests may plug their own (nullptr: back to it).
+CuPort& MSCommDRZ();
+void SetCuPort(CuPort* port);
+
+ProgramTimer& Timer1DRZ();            // poll, every 100 ms
+ProgramTimer& Timer_OUT1DRZ();        // watchdog
+ProgramTimer& Timer1SendeImmerDRZ();  // "sende immer"
+
+// (Re)opens the port with the link's settings and sends one poll; does not start polling.
+// 0 when the port is ready, else the error number (8005, already open, counts as ready).
+long OpenControlUnitPort(int16_t iPort, CuPort& oComm, bool bOpen);
+// Writes the text when the port is open; a closed port or a write error arms the watchdog.
+void SendToControlUnit(const QString& sText, CuPort& oComm);
+// The watchdog: 10 s (or at once for a write error) until it looks at the counter.
+// A running 10 s countdown is not restarted.
+void ArmCuWatchdog(int intervalMs = kCuWatchdogMs);
+
+// Searches iComport, or every candidate port for 0, for a unit that answers within the
+// probe time; configures the program for it and returns its port, 0 when none answered.
+int16_t DRZAutoDetect(int16_t iComport = 0);
+// The port numbers of the system's serial ports.
+QStringList ListWmiComPorts();
+// Length of one auto-detect probe (1 s).
+void SetCuProbeMilliseconds(int ms);
+
+// The port's receive event: every character to DRZ_Receive, then polling starts.
+void MSCommDRZ_OnComm(const QByteArray& data);
+
+// The timer ticks.
+void Timer1DRZ_Timer();
+void Timer_OUT1DRZ_Timer();
+void Timer1SendeImmerDRZ_Timer();
+
+// The debug panel.
+void cmdSBefehl_Click();
+void Check1_Click(bool ticked);
+void cmdPort_Click();
+
+// Every lap the link hands to the race engine is told here first (the debug panel, tests).
+void SetCuLapListener(std::function<void(int16_t car)> listener);
+void NotifyCuLap(int16_t car);
+
+// The link back to its program-start state: port closed, timers off, buffers empty.
+void ResetControlUnitLink();

@@ -1,0 +1,285 @@
+#include "controlunit/cureceive.h"
+
+#include <QString>
+#include <QTime>
+
+#include "controlunit/culink.h"
+#include "core/basic.h"
+#include "core/hardware.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/sounds.h"
+#include "race/buttons.h"
+#include "race/carevent.h"
+#include "race/lanes.h"
+#include "race/model.h"
+#include "race/pause.h"
+#include "race/pitstop.h"
+#include "race/services.h"
+#include "race/start.h"
+#include "race/state.h"
+
+namespace {
+
+constexpr int16_t kDarkLamp = 1;
+constexpr int16_t kLitLamp = 2;
+constexpr int32_t kRed = 255;
+constexpr int kLampCount = 5;
+constexpr int kFuelCars = 6;
+
+// A step that fails is skipped; the evaluation goes on with the next one.
+template <typename F>
+void Step(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+void PlaySound(int16_t number) {
+  if (number < 0 || number >= kSoundCount) return;
+  PlaySoundEntry(Live().aSounds[number], false);
+}
+
+int DigitValue(const QString& frame, int position) {
+  if (frame.size() < position) return 0;
+  const QChar c = frame.at(position - 1);
+  return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? c.unicode() - '0' : 0;
+}
+
+void SetButton(int index, bool enabled) {
+  MainModel().CmdF[index].bEnabled = enabled;
+  ModelChanged(ModelPart::FunctionButton, index);
+}
+
+void LapFrame(const QString& frame) {
+  const SettingsRecord& s = Live();
+  if (s.bDebug) DrzTrace(QStringLiteral("ID: ") + frame.at(1) + QStringLiteral("  String:") + frame);
+  const int car = DigitValue(frame, 2);
+  // Only cars the lane records know; any other digit would index past them.
+  if (car < 1 || car > kMaxLanes) return;
+  Drz().sLastLapFrame = frame;
+  const auto index = static_cast<int16_t>(car);
+  if (frame.size() >= 11 && frame.at(10) == QLatin1Char('1')) {
+    NotifyCuLap(index);
+    Step([&] { CarEvent(index, 0); });
+  }
+  gControlUnit[1].aPitStopAnnounced[car] = false;
+}
+
+void FuelWithoutVirtualTank(int i, int level) {
+  ControlUnitRecord& cu = gControlUnit[1];
+  LaneRecord& lane = gLanes[i];
+  cu.aFuel[i] = level;
+  const double percent = basic::RoundHalfEven(100.0 / 15.0 * cu.aFuel[i]);
+  if (percent > lane.dTankPercent) {
+    // Refuelling in the unit's pit lane: announced once, the sound with every frame.
+    if (!cu.aPitStopAnnounced[i] && gReporterOn) {
+      cu.aPitStopAnnounced[i] = true;
+      Step([&] { RaceReporter().AgentSpeak(lane.sDriverName + QStringLiteral(" macht einen Boxenstopp"), QString(), false, false); });
+    }
+    Step([&] { PlaySound(Live().iSoundRefuel); });
+  }
+  lane.dTankPercent = percent;
+  Step([&] { TankCUAnzeigeDisplay(static_cast<int16_t>(i)); });
+}
+
+void FuelWithVirtualTank(int i, int level, int factor) {
+  ControlUnitRecord& cu = gControlUnit[1];
+  int k = level;
+  if (cu.aRefuelCount[i] < factor - 1 && k <= 1 && cu.aTankState[i - 1] == 0) {
+    // A fresh unit tank; the dialog's refill timer fills the car in the unit.
+    k = 15;
+    cu.aTankState[i - 1] = 1;
+    cu.aRefuelCount[i] = static_cast<int16_t>(cu.aRefuelCount[i] + 1);
+  } else if (k > cu.aLastFuel[i]) {
+    if (cu.aRefuelCount[i] > 0) cu.aRefuelCount[i] = 1;
+    if (k >= 14) cu.aRefuelCount[i] = 0;
+    Step([&] { PlaySound(Live().iSoundRefuel); });
+  }
+  cu.aLastFuel[i] = static_cast<int16_t>(k);
+  double used = 15 - k;
+  if (cu.aRefuelCount[i] > 0) used += cu.aRefuelCount[i] * 15.0;
+  const double capacity = factor * 15.0;
+  gLanes[i].dTankPercent = basic::RoundHalfEven((capacity - used) / capacity * 100.0);
+  Step([&] { TankCUAnzeigeDisplay(static_cast<int16_t>(i)); });
+}
+
+void FuelOfCar(int i, QChar c) {
+  // "0".."?" are the levels 0..15 ("?" no value); anything else is no level at all.
+  if (c.unicode() < '0' || c.unicode() > '?') return;
+  const int factor = gControlUnit[1].iVirtualTankFactor;
+  if (c == QLatin1Char('?')) {
+    if (factor <= 1) {
+      gLanes[i].dTankPercent = 100;
+      Step([&] { TankCUAnzeigeDisplay(static_cast<int16_t>(i)); });
+    }
+    return;
+  }
+  const int level = c.unicode() - '0';
+  if (factor <= 1) {
+    FuelWithoutVirtualTank(i, level);
+  } else {
+    FuelWithVirtualTank(i, level, factor);
+  }
+}
+
+void StartLight(int state) {
+  ControlUnitRecord& cu = gControlUnit[1];
+  SettingsRecord& s = Live();
+  switch (state) {
+    case 1:
+      if (!cu.bRaceActive) {
+        VirtuellerTankZurueckSetzen();
+        cu.bRaceActive = true;
+        Step([] { CmdF_Click(0); });
+        // A refused Start ("Rennen ist fertig!") leaves no unit race to release.
+        if (!gRaceArmed) cu.bRaceActive = false;
+      } else if (!s.bRaceOver && !cu.bPaused) {
+        cu.bPaused = true;
+        Step([] { PauseStart(); });
+      }
+      break;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+      for (int lamp = 0; lamp <= state - 2; ++lamp) Step([lamp] { ShowStartLamp(static_cast<int16_t>(lamp)); });
+      break;
+    case 7:
+      ClearStartLamps();
+      if (cu.bRaceActive && !cu.bPaused) {
+        // The unit keeps reporting lights-out; only the first release times the race.
+        if (s.bRaceReleased) break;
+        s.bStartPhase = true;
+        if (!TimerZufallAmpel().running()) {
+          TimerZufallAmpel().setInterval(10);
+          TimerZufallAmpel().setEnabled(true);
+        }
+        SetButton(2, true);
+      } else if (cu.bRaceActive && cu.bPaused) {
+        cu.bPaused = false;
+        Step([] { PauseStopp(); });
+      }
+      break;
+    case 9:
+      if (cu.bRaceActive && !cu.bPaused) {
+        Step([] { ShowMessage(Msg(MSG_FALSE_START) + QStringLiteral("?"), kRed); });
+        Step([] { CmdF_Click(2); });
+        Step([&] { PlaySound(s.iSoundFalseStart); });
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void FuelMode(QChar c) {
+  ControlUnitRecord& cu = gControlUnit[1];
+  SettingsRecord& s = Live();
+  int32_t mode = 0;
+  if (c == QLatin1Char('5') || c == QLatin1Char('=')) {
+    mode = 1;
+  } else if (c == QLatin1Char('6') || c == QLatin1Char('>')) {
+    mode = 2;
+  }
+  static const char* const kTexts[3] = {"Tank:AUS", "Tank:Normal", "Tank:Real"};
+  cu.aTankModeTexts[mode] = QString::fromLatin1(kTexts[mode]);
+  s.tPitStop.bRefuel = mode != 0;
+  s.tPitStop.bPitStopHardware = mode != 0;
+  s.tPitStop.bTyreChange = false;
+  s.tPitStop.bTopSpeed = false;
+  if (mode != cu.lTankMode) Step([] { Screen().IntGridMorePlayerTank(); });
+  cu.lTankMode = mode;
+}
+
+void StatusFrame(const QString& frame) {
+  SettingsRecord& s = Live();
+  ControlUnitRecord& cu = gControlUnit[1];
+  DrzModel& drz = Drz();
+  DrzTrace(frame + QStringLiteral(" T:") +
+           basic::NumToText(basic::RoundHalfEven(QTime::currentTime().msecsSinceStartOfDay() / 10.0) / 100));
+  drz.sLastStatusFrame = frame;
+  if (s.bDebug) DrzTrace(frame);
+
+  cu.aDeviceNames[0] = cu.aDeviceNames[2];
+  SetButton(0, false);
+  s.iControlUnitKind = 1;
+  s.tTrackPower.dTankLimit = 0;
+  if (cu.bRaceActive && !cu.bPaused) {
+    for (int i = 1; i <= kFuelCars && 2 + i <= frame.size(); ++i) FuelOfCar(i, frame.at(1 + i));
+  }
+  s.tTrackPower.bPowerOffAtFinish = false;
+  s.tTrackPower.bFinishPowerOffRunning = false;
+  StartLight(DigitValue(frame, 11));
+  if (frame.size() >= 12) FuelMode(frame.at(11));
+  Step([] { Screen().SetStatusBar(); });
+}
+
+void EvaluateFrame(const QString& frame) {
+  Live().bControlUnit = true;
+  if (frame.isEmpty() || frame.at(0) != QLatin1Char('?')) {
+    if (Live().bDebug) DrzTrace(QStringLiteral("$ ; ") + frame);
+    return;
+  }
+  if (frame.size() < 2) return;
+  if (frame.at(1) != QLatin1Char(':')) {
+    if (frame != Drz().sLastLapFrame) LapFrame(frame);
+  } else if (frame != Drz().sLastStatusFrame) {
+    StatusFrame(frame);
+  }
+}
+
+}  // namespace
+
+void DRZ_Receive(QChar sRec) {
+  if (sRec == QLatin1Char('$')) {
+    // The frame leaves the buffer first: characters that arrive while it is evaluated (a
+    // box, the stop's question) start a frame of their own.
+    const QString frame = gCuRxBuffer;
+    gCuRxBuffer.clear();
+    EvaluateFrame(frame);
+  } else if (sRec == QLatin1Char('#')) {
+    gCuRxBuffer.clear();
+  } else if (sRec == QLatin1Char('J')) {
+    CuAcknowledge();
+  } else if (gCuRxBuffer.size() >= kCuRxBufferMax) {
+    // No frame is this long: what was collected is noise.
+    gCuRxBuffer.clear();
+  } else {
+    gCuRxBuffer += sRec;
+  }
+  --gCuWatchdogCount;
+}
+
+void CuAcknowledge() {
+  DrzModel& drz = Drz();
+  const QString rest = drz.sPendingCommand.trimmed();
+  drz.sPendingCommand.clear();
+  // Nothing waiting: nothing to write.
+  if (!rest.isEmpty()) SendToControlUnit(rest, MSCommDRZ());
+}
+
+void ShowStartLamp(int16_t iLamp) {
+  const SettingsRecord& s = Live();
+  if (gControlUnit[1].bPaused && !s.bPauseStartLight) return;
+  if (iLamp < 0 || iLamp >= kLampCount) return;
+  PlaySound(s.iSoundStartLamp);
+  StartLightState& ampel = MainModel().ampel;
+  ampel.bVisible = true;
+  ampel.PIC[iLamp] = kLitLamp;
+  ModelChanged(ModelPart::StartLight);
+}
+
+void ClearStartLamps() {
+  StartLightState& ampel = MainModel().ampel;
+  for (int lamp = 0; lamp < kLampCount; ++lamp) ampel.PIC[lamp] = kDarkLamp;
+  ModelChanged(ModelPart::StartLight);
+}
+
+void VirtuellerTankZurueckSetzen() {
+  ControlUnitRecord& cu = gControlUnit[1];
+  cu.aRefuelCount.fill(0);
+  cu.aLastFuel.fill(16);
+}

@@ -1,0 +1,64 @@
+#include "controlunit/cuserial.h"
+
+#include <QSerialPort>
+
+#include "controlunit/cuports.h"
+#include "core/errorlog.h"
+
+QtCuPort::QtCuPort() : port_(std::make_unique<QSerialPort>()) {
+  QObject::connect(port_.get(), &QSerialPort::readyRead, [this] { readAll(); });
+  QObject::connect(port_.get(), &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
+    if ((e == QSerialPort::ReadError || e == QSerialPort::ResourceError) && port_->isOpen() && onError) onError();
+  });
+}
+
+QtCuPort::~QtCuPort() {
+  onReceived = nullptr;
+  onError = nullptr;
+  if (port_->isOpen()) port_->close();
+}
+
+long QtCuPort::open() {
+  if (port_->isOpen()) return err::kPortAlreadyOpen;
+  const QString device = CuPorts().PortDevice(number_);
+  if (!IsSerialDevice(device)) return err::kInvalidPortNumber;
+  port_->setPortName(device);
+  port_->setBaudRate(QSerialPort::Baud19200);
+  port_->setParity(QSerialPort::NoParity);
+  port_->setDataBits(QSerialPort::Data8);
+  port_->setStopBits(QSerialPort::OneStop);
+  port_->setFlowControl(QSerialPort::SoftwareControl);
+  port_->clearError();
+  if (port_->open(QIODevice::ReadWrite)) return 0;
+  const QSerialPort::SerialPortError e = port_->error();
+  port_->clearError();
+  return e == QSerialPort::DeviceNotFoundError ? err::kInvalidPortNumber : err::kPortAlreadyOpen;
+}
+
+void QtCuPort::close() {
+  if (port_->isOpen()) port_->close();
+}
+
+bool QtCuPort::isOpen() const { return port_->isOpen(); }
+
+bool QtCuPort::write(const QByteArray& data) {
+  if (!port_->isOpen()) return false;
+  port_->clearError();
+  if (port_->write(data) != data.size()) return false;
+  // Out at once, so a poll and a command leave in the order they were written.
+  port_->flush();
+  const QSerialPort::SerialPortError e = port_->error();
+  return e != QSerialPort::WriteError && e != QSerialPort::ResourceError;
+}
+
+void QtCuPort::readAll() {
+  // A character handler may open a box that lets events run; the characters that come
+  // meanwhile are read after it, in order.
+  if (reading_) return;
+  reading_ = true;
+  while (port_->isOpen() && port_->bytesAvailable() > 0) {
+    const QByteArray data = port_->readAll();
+    if (onReceived) onReceived(data);
+  }
+  reading_ = false;
+}

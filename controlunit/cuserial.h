@@ -1,0 +1,49 @@
+#pragma once
+// The link's serial port (MSCommDRZ): a port number, open and close, writing text, and every
+// received character handed on in order. The program uses a QSerialPort; tests of the program
+// commands use a fake that records what was written.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QSerialPort;
+
+class CuPort {
+ public:
+  virtual ~CuPort() = default;
+  virtual void setPortNumber(int16_t n) = 0;
+  virtual int16_t portNumber() const = 0;
+  // Opens with the link's line settings: 0, or 8002 (no such device) or 8005 (busy).
+  virtual long open() = 0;
+  virtual void close() = 0;
+  virtual bool isOpen() const = 0;
+  // False when the text could not be written.
+  virtual bool write(const QByteArray& data) = 0;
+
+  // Set by the link: the characters that arrived, in order; a read error.
+  std::function<void(const QByteArray&)> onReceived;
+  std::function<void()> onError;
+};
+
+// 19200 baud, no parity, 8 data bits, 1 stop bit, XON/XOFF.
+class QtCuPort final : public CuPort {
+ public:
+  QtCuPort();
+  ~QtCuPort() override;
+  void setPortNumber(int16_t n) override { number_ = n; }
+  int16_t portNumber() const override { return number_; }
+  long open() override;
+  void close() override;
+  bool isOpen() const override;
+  bool write(const QByteArray& data) override;
+
+  QSerialPort& serial() { return *port_; }
+
+ private:
+  void readAll();
+  std::unique_ptr<QSerialPort> port_;
+  int16_t number_ = 0;
+  bool reading_ = false;
+};

@@ -1,0 +1,94 @@
+#include "records/racelog.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+
+#include "core/basic.h"
+#include "core/cp1252.h"
+#include "core/errorlog.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "race/lanes.h"
+
+namespace {
+
+const QChar kTab = QLatin1Char('\t');
+const QString kCrLf = QStringLiteral("\r\n");
+
+// What must go before a new line so that it starts a line of its own.
+QString LineEndBefore(const QString& path) {
+  QFile f(path);
+  if (f.size() == 0 || !f.open(QIODevice::ReadOnly)) return QString();
+  if (!f.seek(f.size() - 1)) return QString();
+  char last = 0;
+  if (!f.getChar(&last)) return QString();
+  if (last == '\n') return QString();
+  if (last == '\r') return QStringLiteral("\n");
+  return kCrLf;
+}
+
+}  // namespace
+
+QString ShortDatePattern(const QString& shortDateFormat) {
+  QString text = QDate(2000, 6, 1).toString(shortDateFormat);
+  const std::pair<const char*, const char*> kSteps[] = {
+      {"2000", "yyyy"}, {"06", "mm"}, {"01", "dd"}, {"00", "yy"}, {"6", "m"}, {"1", "d"}};
+  for (const auto& [from, to] : kSteps) {
+    text.replace(QLatin1String(from), QLatin1String(to), Qt::CaseSensitive);
+  }
+  return text;
+}
+
+QString RaceDateText(const QDateTime& dt, const QString& shortDateFormat) {
+  if (ShortDatePattern(shortDateFormat) == QLatin1String("dd.mm.yyyy")) {
+    return dt.toString(QStringLiteral("dd.MM.yyyy ") + kLongTimeFormat);
+  }
+  QString text = dt.date().toString(shortDateFormat);
+  if (dt.time() != QTime(0, 0)) text += QLatin1Char(' ') + dt.time().toString(kLongTimeFormat);
+  return text;
+}
+
+QString RaceLogField(const QString& text) {
+  QString out = text;
+  for (QChar& c : out) {
+    if (c == kTab || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
+  }
+  return out;
+}
+
+QString RaceLogLine(int16_t iLane, int16_t iPlace, int16_t iRaceKind) {
+  if (iLane < 1 || iLane > kMaxLanes) return QString();
+  const SettingsRecord& s = Live();
+  LaneRecord& l = gLanes[static_cast<size_t>(iLane)];
+
+  const int laps = s.iRaceType == 0 ? s.iRaceLaps : l.iLaps;
+  if (l.sDriverName.trimmed().isEmpty()) l.sDriverName = QStringLiteral("Fahrer") + QString::number(iLane);
+
+  QString line;
+  line += kTab + RaceLogField(l.sDriverName);
+  line += kTab + basic::NumToText(l.dTotalTime);
+  line += kTab + QString::number(laps);
+  line += kTab + basic::NumToText(l.dBestLap);
+  line += kTab + basic::NumToText(s.iScale * s.dTrackLength);
+  line += kTab + QString::number(iLane);
+  line += kTab + RaceLogField(l.sCarName);
+  line += kTab + QString::number(iPlace);
+  line += kTab + RaceDateText(s.dtRaceStart);
+  line += kTab + QString::number(iRaceKind) + (s.bBestLapRanking ? QLatin1Char('1') : QLatin1Char('0'));
+  return line;
+}
+
+void AppendRaceLog(const QString& sFolder, const QString& sFile, int16_t iLane, int16_t iPlace,
+                   int16_t iRaceKind) {
+  const QString line = RaceLogLine(iLane, iPlace, iRaceKind);
+  if (line.isEmpty()) return;
+  const QString path = JoinPath(sFolder, sFile);
+  if (!cp1252::AppendFile(path, LineEndBefore(path) + line + kCrLf)) {
+    const bool folderThere = !sFolder.isEmpty() && QFileInfo(sFolder).isDir();
+    WriteLogFile(QStringLiteral("AppendRaceLog"), folderThere ? err::kPathFileAccess : err::kPathNotFound,
+                 false);
+  }
+}

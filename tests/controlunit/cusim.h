@@ -1,0 +1,42 @@
+#pragma once
+// A small control unit on the master side of a pseudo-terminal: the program opens the slave
+// path as its serial port. It answers each poll with the next scripted frame (or its idle
+// frame, or nothing), acknowledges program commands with "J" or stays silent, and records
+// every byte it received.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+class CuSimulator {
+ public:
+  CuSimulator();
+  ~CuSimulator();
+  CuSimulator(const CuSimulator&) = delete;
+  CuSimulator& operator=(const CuSimulator&) = delete;
+
+  QString slavePath() const { return slavePath_; }
+  int masterFd() const { return master_; }
+
+  // Reads what the program wrote (waiting up to waitMs for the first byte) and answers it.
+  // True when anything arrived.
+  bool service(int waitMs = 0);
+  // Writes to the program.
+  void send(const QByteArray& bytes);
+
+  std::deque<QByteArray> answers;  // one per poll, in order
+  QByteArray idle;                 // answer once the script is used up ("" stays silent)
+  bool acknowledge = true;         // answer program commands with "J"
+
+  QByteArray received;   // everything the program wrote
+  int polls = 0;
+  QStringList commands;  // whole program commands ("\"J....$") and rests ("....$")
+  qint64 sentBytes = 0;
+
+ private:
+  void parse();
+  int master_ = -1;
+  int slave_ = -1;
+  QString slavePath_;
+  QByteArray pending_;
+};

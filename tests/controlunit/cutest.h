@@ -1,0 +1,39 @@
+#pragma once
+// Fixture for control-unit tests: the race engine with recording fakes, eight cars with
+// drivers and sounds, the link reset, and the laps the link hands to the engine.
+#include <QString>
+#include <vector>
+
+#include "core/settings.h"
+#include "race/lanes.h"
+#include "tests/race/fakes.h"
+#include "testsupport.h"
+
+class CuTest : public TalmekoTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Every character to the receiver, in order.
+  void feed(const QString& chars);
+  // A frame with its closing "$".
+  void frame(const QString& text) { feed(text + QLatin1Char('$')); }
+  // A status frame: fuel characters of cars 1..6, start-light state, fuel mode.
+  static QString status(const QString& fuel, QChar light, QChar mode = QLatin1Char('5'));
+  // A lap frame of car `car` (a character) with the timer text and the crossing character.
+  static QString lap(QChar car, const QString& timer = QStringLiteral("00000000"), QChar crossed = QLatin1Char('1'));
+
+  SettingsRecord& s() { return Live(); }
+  LaneRecord& lane(int i) { return gLanes[i]; }
+  QStringList played() const { return sound->played; }
+
+  fake::Services fakes;
+  std::vector<int> laps;  // cars handed to CarEvent, in order
+};
+
+namespace cusound {
+inline const QString kStartLamp = QStringLiteral("lampe.wav");
+inline const QString kFalseStart = QStringLiteral("fruehstart.wav");
+inline const QString kRefuel = QStringLiteral("tanken.wav");
+inline const QString kStart = QStringLiteral("start.wav");
+}  // namespace cusound

@@ -1,0 +1,92 @@
+#include "tests/controlunit/ptytest.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "controlunit/culink.h"
+
+// Virtual time whose waits let the port's events run: each 10 ms the simulators answer and
+// the event loop delivers what arrived.
+class PumpingTime final : public TimeBackend {
+ public:
+  PumpingTime(VirtualTime& vt, PtyTest& test, void (PtyTest::*settle)()) : vt_(vt), test_(test), settle_(settle) {
+    SetTimeBackend(this);
+  }
+  ~PumpingTime() override { SetTimeBackend(&vt_); }
+  Ticks now() override { return vt_.now(); }
+  void arm(ProgramTimer* t) override { vt_.arm(t); }
+  void disarm(ProgramTimer* t) override { vt_.disarm(t); }
+  void wait(Ticks duration) override {
+    const Ticks end = vt_.now() + duration;
+    (test_.*settle_)();
+    while (vt_.now() < end) {
+      vt_.advance(std::min<Ticks>(test_.stepMs_ * kTicksPerMs, end - vt_.now()));
+      (test_.*settle_)();
+    }
+  }
+
+ private:
+  VirtualTime& vt_;
+  PtyTest& test_;
+  void (PtyTest::*settle_)();
+};
+
+PtyTest::PtyTest() = default;
+PtyTest::~PtyTest() = default;
+
+void PtyTest::SetUp() {
+  CuTest::SetUp();
+  SetCuTimingPorts(&ports);
+  pumping_ = std::make_unique<PumpingTime>(*time, *this, &PtyTest::settle);
+  CuPort& port = MSCommDRZ();
+  auto forward = port.onReceived;
+  port.onReceived = [this, forward](const QByteArray& data) {
+    linkReceived[MSCommDRZ().portNumber()] += data.size();
+    forward(data);
+  };
+}
+
+void PtyTest::TearDown() {
+  ResetControlUnitLink();
+  pumping_.reset();
+  SetCuTimingPorts(nullptr);
+  units.clear();
+  CuTest::TearDown();
+}
+
+CuSimulator& PtyTest::addUnit(int n) {
+  units.push_back(std::make_unique<CuSimulator>());
+  unitPorts.push_back(n);
+  ports.devices.insert(n, units.back()->slavePath());
+  return *units.back();
+}
+
+void PtyTest::settle() {
+  QElapsedTimer clock;
+  clock.start();
+  int quiet = 0;
+  while (clock.elapsed() < 3000) {
+    QCoreApplication::processEvents();
+    bool any = false;
+    for (auto& u : units) any = u->service(1) || any;
+    QCoreApplication::processEvents();
+    // Settled once what the unit on the open port sent has reached the program.
+    bool arrived = true;
+    for (size_t i = 0; i < units.size(); ++i) {
+      const int n = unitPorts[i];
+      if (MSCommDRZ().isOpen() && MSCommDRZ().portNumber() == n) arrived = arrived && linkReceived.value(n) >= units[i]->sentBytes;
+    }
+    if (!any && arrived) {
+      if (++quiet >= 2) return;
+    } else {
+      quiet = 0;
+    }
+  }
+  ADD_FAILURE() << "the port did not settle";
+}
+
+void PtyTest::advanceMs(int64_t ms, int stepMs) {
+  stepMs_ = stepMs;
+  CurrentTimeBackend().wait(ms * kTicksPerMs);
+  stepMs_ = 10;
+}

@@ -1,0 +1,345 @@
+// The receiver on its own: characters straight into DRZ_Receive.
+#include <gtest/gtest.h>
+
+#include "controlunit/culink.h"
+#include "controlunit/cureceive.h"
+#include "core/hardware.h"
+#include "core/messages.h"
+#include "core/screenlayout.h"
+#include "race/model.h"
+#include "race/start.h"
+#include "race/state.h"
+#include "tests/controlunit/cutest.h"
+
+namespace {
+
+using Laps = std::vector<int>;
+
+class CuReceive : public CuTest {};
+
+TEST_F(CuReceive, EachNewLapFrameReachesTheEngineOnce) {
+  const struct {
+    const char* name;
+    QString chars;
+    Laps expected;
+  } cases[] = {
+      {"repeat", lap('3') + "$" + lap('3') + "$", {3}},
+      {"new timer", lap('3', "00000001") + "$" + lap('3', "00000002") + "$", {3, 3}},
+      {"status between", lap('3') + "$" + status("999999", '0') + "$" + lap('3') + "$", {3}},
+      {"# discards", "?4000#" + lap('4') + "$", {4}},
+      {"J inside", "?50000J00001$", {5}},
+      {"car 0, 9, letter", lap('0') + "$" + lap('9') + "$" + lap('x') + "$", {}},
+      {"all eight", [] {
+         QString s;
+         for (char c = '1'; c <= '8'; ++c) s += lap(QLatin1Char(c)) + "$";
+         return s;
+       }(), {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"not crossed", lap('2', "00000000", '2') + "$" + lap('2', "00000001", '3') + "$", {}},
+      {"too short", "?2000$?2$?$", {}},
+      {"no ? first", "X20000000001$", {}},
+      {"overlong frame", "?" + QString(70, QLatin1Char('1')) + "$" + lap('6') + "$", {6}},
+      {"65 then frame", lap('7') + QString(60, QLatin1Char('0')) + "$" + lap('7', "00000009") + "$", {7}},
+  };
+  for (const auto& c : cases) {
+    ResetControlUnitLink();
+    SetCuLapListener([this](int16_t car) { laps.push_back(car); });
+    laps.clear();
+    feed(c.chars);
+    EXPECT_EQ(laps, c.expected) << c.name;
+    EXPECT_TRUE(s().bControlUnit) << c.name;
+  }
+}
+
+TEST_F(CuReceive, TheBufferNeverHoldsMoreThan64Characters) {
+  feed(QString(64, QLatin1Char('1')));
+  EXPECT_EQ(gCuRxBuffer.size(), 64);
+  feed(QStringLiteral("1"));
+  EXPECT_TRUE(gCuRxBuffer.isEmpty());
+  feed(lap('2') + "$");
+  EXPECT_EQ(laps, Laps{2});
+}
+
+TEST_F(CuReceive, ALapFrameClearsTheCarsPitAnnouncementEvenWithoutALap) {
+  gControlUnit[1].aPitStopAnnounced[4] = true;
+  frame(lap('4', "00000000", '2'));
+  EXPECT_FALSE(gControlUnit[1].aPitStopAnnounced[4]);
+  EXPECT_TRUE(laps.empty());
+}
+
+TEST_F(CuReceive, DebugModeTracesFramesNewestFirstAndBoundsTheList) {
+  s().bDebug = true;
+  frame(QStringLiteral("X1"));
+  frame(lap('3'));
+  ASSERT_GE(Drz().List1.size(), 2);
+  EXPECT_EQ(Drz().List1.at(0), QStringLiteral("ID: 3  String:") + lap('3'));
+  EXPECT_EQ(Drz().List1.at(1), QStringLiteral("$ ; X1"));
+  for (int i = 0; i < 600; ++i) frame(status(QString::number(i % 10) + QString::number(i / 10 % 10) + QString::number(i / 100), '0'));
+  EXPECT_EQ(Drz().List1.size(), kCuTraceMax);
+  EXPECT_EQ(Drz().List1.at(0), status("995", '0'));
+  EXPECT_TRUE(Drz().List1.at(1).startsWith(status("995", '0') + " T:"));
+}
+
+TEST_F(CuReceive, AStatusFrameMarksAControlUnitAndIsTracedInEveryMode) {
+  MainModel().CmdF[0].bEnabled = true;
+  s().tTrackPower.dTankLimit = 20;
+  s().tTrackPower.bPowerOffAtFinish = true;
+  s().tTrackPower.bFinishPowerOffRunning = true;
+  frame(status("??????", '0'));
+  const ControlUnitRecord& cu = gControlUnit[1];
+  EXPECT_EQ(s().iControlUnitKind, 1);
+  EXPECT_EQ(cu.aDeviceNames[0], cu.aDeviceNames[2]);
+  EXPECT_FALSE(MainModel().CmdF[0].bEnabled);
+  EXPECT_EQ(s().tTrackPower.dTankLimit, 0);
+  EXPECT_FALSE(s().tTrackPower.bPowerOffAtFinish);
+  EXPECT_FALSE(s().tTrackPower.bFinishPowerOffRunning);
+  ASSERT_EQ(Drz().List1.size(), 1);
+  EXPECT_TRUE(Drz().List1.at(0).startsWith(status("??????", '0') + " T:"));
+  EXPECT_EQ(fakes.log.count("SetStatusBar"), 1);
+  // The same frame again is ignored as a whole.
+  frame(status("??????", '0'));
+  EXPECT_EQ(Drz().List1.size(), 1);
+  EXPECT_EQ(fakes.log.count("SetStatusBar"), 1);
+}
+
+TEST_F(CuReceive, FuelModeTable) {
+  const struct {
+    QChar c;
+    int mode;
+    const char* text;
+    bool on;
+  } cases[] = {{'5', 1, "Tank:Normal", true}, {'=', 1, "Tank:Normal", true}, {'6', 2, "Tank:Real", true},
+               {'>', 2, "Tank:Real", true},   {'7', 0, "Tank:AUS", false},   {'0', 0, "Tank:AUS", false}};
+  int frameNo = 0;
+  for (const auto& c : cases) {
+    const int32_t before = gControlUnit[1].lTankMode;
+    fakes.log.clear();
+    s().tPitStop.bTyreChange = true;
+    s().tPitStop.bTopSpeed = true;
+    frame(status(QString::number(frameNo++ % 10), '0', c.c));
+    const ControlUnitRecord& cu = gControlUnit[1];
+    EXPECT_EQ(cu.lTankMode, c.mode) << c.c.toLatin1();
+    EXPECT_EQ(cu.aTankModeTexts[c.mode], QString::fromLatin1(c.text));
+    EXPECT_EQ(s().tPitStop.bRefuel, c.on);
+    EXPECT_EQ(s().tPitStop.bPitStopHardware, c.on);
+    EXPECT_FALSE(s().tPitStop.bTyreChange);
+    EXPECT_FALSE(s().tPitStop.bTopSpeed);
+    EXPECT_EQ(fakes.log.count("IntGridMorePlayerTank"), before != c.mode ? 1 : 0) << c.c.toLatin1();
+  }
+  // A frame without a 12th character leaves the mode alone.
+  frame(QStringLiteral("?:1111110000"));
+  EXPECT_EQ(gControlUnit[1].lTankMode, 0);
+  EXPECT_TRUE(gControlUnit[1].aTankModeTexts[1] == QStringLiteral("Tank:Normal"));
+}
+
+// A unit race under way, so fuel is read.
+class CuFuel : public CuTest {
+ protected:
+  void SetUp() override {
+    CuTest::SetUp();
+    gControlUnit[1].bRaceActive = true;
+    gReporterOn = true;
+  }
+  void fuel(const QString& levels) { frame(status(levels, '0') + QString::number(++n_)); }
+  int n_ = 0;
+};
+
+TEST_F(CuFuel, LevelsBecomePercentWithoutAVirtualTank) {
+  fuel("91?@/ ");
+  EXPECT_EQ(lane(1).dTankPercent, 60);
+  EXPECT_EQ(lane(2).dTankPercent, 7);
+  EXPECT_EQ(lane(3).dTankPercent, 100);
+  // Characters outside "0".."?" are no level: the lanes keep what they had.
+  EXPECT_EQ(lane(4).dTankPercent, 100);
+  EXPECT_EQ(lane(5).dTankPercent, 100);
+  EXPECT_EQ(lane(6).dTankPercent, 100);
+  EXPECT_EQ(gControlUnit[1].aFuel[1], 9);
+  EXPECT_EQ(GridCell(1, gGridColumns.iColTank).sText, QStringLiteral("60"));
+  // Level 0 empties the tank through the engine's display.
+  fuel("0");
+  EXPECT_EQ(lane(1).dTankPercent, 0);
+  // Short frames update only the cars present; no fuel is read in a pause or before a race.
+  gControlUnit[1].bPaused = true;
+  fuel("555555");
+  EXPECT_EQ(lane(1).dTankPercent, 0);
+}
+
+TEST_F(CuFuel, ARefuelIsAnnouncedOnceWithTheSoundInEveryFrame) {
+  fuel("5");
+  ASSERT_EQ(lane(1).dTankPercent, 33);
+  sound->played.clear();
+  fakes.log.clear();
+  fuel("7");
+  fuel("9");
+  fuel("9");  // a changed frame with the same level: no refuel
+  EXPECT_EQ(fakes.log.calls("AgentSpeak"), QStringList{"AgentSpeak(Anna macht einen Boxenstopp,,false,false)"});
+  EXPECT_EQ(played(), QStringList({cusound::kRefuel, cusound::kRefuel}));
+  // The next lap frame of the car clears the announcement: the next refuel is announced again.
+  frame(lap('1', "00000000", '0'));
+  fuel("3");
+  fuel("8");
+  EXPECT_EQ(fakes.log.count("AgentSpeak"), 2);
+  // Without the reporter only the sound.
+  gReporterOn = false;
+  frame(lap('1', "00000001", '0'));
+  fuel("2");
+  fuel("9");
+  EXPECT_EQ(fakes.log.count("AgentSpeak"), 2);
+}
+
+TEST_F(CuFuel, VirtualTankWithFactorTwo) {
+  ControlUnitRecord& cu = gControlUnit[1];
+  cu.iVirtualTankFactor = 2;
+  VirtuellerTankZurueckSetzen();
+  fuel("8");
+  EXPECT_EQ(lane(1).dTankPercent, 77);  // (30 - 7) / 30
+  fuel("1");
+  EXPECT_EQ(lane(1).dTankPercent, 50);
+  EXPECT_EQ(cu.aTankState[0], 1);
+  EXPECT_EQ(cu.aRefuelCount[1], 1);
+  sound->played.clear();
+  fuel("1");
+  EXPECT_EQ(lane(1).dTankPercent, 3);
+  EXPECT_EQ(cu.aTankState[0], 1);
+  EXPECT_EQ(cu.aRefuelCount[1], 1);
+  fuel("0");
+  EXPECT_EQ(lane(1).dTankPercent, 0);
+  EXPECT_TRUE(played().isEmpty());
+  // A refuel in the unit's pit lane: a full tank clears the used fills, with the sound.
+  fuel(">");
+  EXPECT_EQ(cu.aRefuelCount[1], 0);
+  EXPECT_EQ(lane(1).dTankPercent, 97);
+  EXPECT_EQ(played(), QStringList{cusound::kRefuel});
+  // "?" changes nothing with a virtual tank.
+  fuel("?");
+  EXPECT_EQ(lane(1).dTankPercent, 97);
+}
+
+// Races started, released, paused and stopped by the unit's start light.
+class CuStartLight : public CuTest {
+ protected:
+  void light(char state) { frame(status("??????", QLatin1Char(state)) + QString::number(++n_)); }
+  int lit() const {
+    int n = 0;
+    for (int i = 0; i < 5; ++i) n += MainModel().ampel.PIC[i] == 2 ? 1 : 0;
+    return n;
+  }
+  int n_ = 0;
+};
+
+TEST_F(CuStartLight, StartLampsReleaseAndGo) {
+  ControlUnitRecord& cu = gControlUnit[1];
+  cu.aRefuelCount[2] = 1;
+  light('0');
+  EXPECT_FALSE(gRaceArmed);
+  light('1');
+  EXPECT_TRUE(cu.bRaceActive);
+  EXPECT_TRUE(gRaceArmed);
+  EXPECT_EQ(cu.aRefuelCount[2], 0);
+  EXPECT_EQ(cu.aLastFuel[2], 16);
+  EXPECT_FALSE(MainModel().CmdF[0].bEnabled);
+  // The unit's own countdown: no lamp timer of the program.
+  EXPECT_FALSE(Timer1().running());
+  sound->played.clear();
+  light('4');
+  EXPECT_EQ(lit(), 3);
+  EXPECT_TRUE(MainModel().ampel.bVisible);
+  EXPECT_EQ(played(), QStringList(3, cusound::kStartLamp));
+  light('6');
+  EXPECT_EQ(lit(), 5);
+  EXPECT_EQ(played().size(), 8);
+  light('7');
+  EXPECT_EQ(lit(), 0);
+  EXPECT_TRUE(s().bStartPhase);
+  EXPECT_TRUE(MainModel().CmdF[2].bEnabled);
+  EXPECT_TRUE(TimerZufallAmpel().running());
+  EXPECT_EQ(TimerZufallAmpel().interval(), 10);
+  time->advanceMs(10);
+  EXPECT_TRUE(s().bRaceReleased);
+  EXPECT_TRUE(played().contains(cusound::kStart));
+  // Lights-out reported again later (a fuel change) does not release the race a second time.
+  const double lapStart = lane(1).dLapStart;
+  time->advanceSeconds(5);
+  light('7');
+  EXPECT_FALSE(TimerZufallAmpel().running());
+  time->advanceMs(10);
+  EXPECT_EQ(lane(1).dLapStart, lapStart);
+}
+
+TEST_F(CuStartLight, PauseAndResumeFromTheUnit) {
+  ControlUnitRecord& cu = gControlUnit[1];
+  light('1');
+  light('7');
+  time->advanceSeconds(2);
+  ASSERT_TRUE(s().bRaceReleased);
+  light('1');
+  EXPECT_TRUE(cu.bPaused);
+  EXPECT_TRUE(s().bPauseActive);
+  // The lamps during a pause stay dark unless the restart light is wanted.
+  sound->played.clear();
+  light('3');
+  EXPECT_EQ(lit(), 0);
+  EXPECT_TRUE(played().isEmpty());
+  light('7');
+  EXPECT_FALSE(cu.bPaused);
+  EXPECT_FALSE(s().bPauseActive);
+  // With the restart light the lamps show.
+  s().bPauseStartLight = true;
+  light('1');
+  ASSERT_TRUE(cu.bPaused);
+  light('3');
+  EXPECT_EQ(lit(), 2);
+}
+
+TEST_F(CuStartLight, ADecidedRaceIsNotPausedAndNoUnitRaceIgnoresFalseStart) {
+  ControlUnitRecord& cu = gControlUnit[1];
+  light('9');
+  EXPECT_FALSE(MainModel().lbl0.bVisible);
+  EXPECT_TRUE(played().isEmpty());
+  light('1');
+  light('7');
+  time->advanceSeconds(2);
+  s().bRaceOver = true;
+  light('1');
+  EXPECT_FALSE(cu.bPaused);
+  EXPECT_FALSE(s().bPauseActive);
+}
+
+TEST_F(CuStartLight, FalseStartStopsTheRace) {
+  light('1');
+  light('5');
+  sound->played.clear();
+  light('9');
+  EXPECT_EQ(MainModel().lbl0.sCaption, Msg(MSG_FALSE_START) + "?");
+  EXPECT_EQ(MainModel().lbl0.lForeColor, 255);
+  EXPECT_TRUE(MainModel().lbl0.bVisible);
+  EXPECT_FALSE(gRaceArmed);
+  EXPECT_FALSE(gControlUnit[1].bRaceActive);
+  EXPECT_EQ(played(), QStringList{cusound::kFalseStart});
+}
+
+TEST_F(CuStartLight, ARefusedStartLeavesNothingToRelease) {
+  s().iRaceMode = 4;
+  fakes.competition.status = -1;
+  light('1');
+  EXPECT_EQ(prompts->texts(), QStringList{"Rennen ist fertig!"});
+  EXPECT_FALSE(gControlUnit[1].bRaceActive);
+  light('7');
+  EXPECT_FALSE(TimerZufallAmpel().running());
+  time->advanceSeconds(1);
+  EXPECT_FALSE(s().bRaceReleased);
+}
+
+// A frame that arrives while the stop's question is open is a frame of its own.
+TEST_F(CuStartLight, CharactersDuringANestedQuestionFormTheirOwnFrame) {
+  light('1');
+  light('7');
+  time->advanceSeconds(2);
+  ASSERT_TRUE(s().bRaceReleased);
+  prompts->onAsk = [this](const PromptRequest&) { frame(lap('2', "00000077")); };
+  prompts->answer(vb::No);
+  light('9');
+  EXPECT_EQ(laps, Laps{2});
+  EXPECT_TRUE(gCuRxBuffer.isEmpty());
+}
+
+}  // namespace

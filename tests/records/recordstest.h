@@ -1,0 +1,43 @@
+#pragma once
+// Fixture for the records tests: a data folder, the settings defaults start-up sets, the race
+// engine with recording fakes in every service but the records, which are the real ones, and
+// helpers that drive a race through the real Start, lap events and stop.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include "core/settings.h"
+#include "race/lanes.h"
+#include "records/service.h"
+#include "tests/race/fakes.h"
+#include "testsupport.h"
+
+class RecordsTest : public TalmekoTest {
+ protected:
+  void SetUp() override;
+
+  // A race on `lanes` lanes with drivers "Anna", "Ben", "Cleo", ..., a dead time of 1 s,
+  // scale 32 and 5.8 m of track.
+  void setUpRace(int lanes, int laps = 2);
+  // Start pressed, the lamps and the release; the race's start time is then kRaceStart.
+  void startRace();
+  // The lane completes a lap of the given seconds, counted from its lap start (its first
+  // crossing after the release starts its first lap).
+  void lap(int laneNumber, double seconds);
+  void cross(int laneNumber);
+
+  // The bytes of a file of the data folder ("" when missing).
+  QByteArray fileBytes(const QString& name) const;
+  QString dataFile(const QString& name) const;
+  // The lines of the error log.
+  QStringList errorLog() const;
+
+  SettingsRecord& s() { return Live(); }
+  LaneRecord& lane(int i) { return gLanes[i]; }
+
+  static inline const QDateTime kRaceStart{QDate(2026, 12, 13), QTime(7, 20, 5)};
+  static inline const QString kRaceDate = QStringLiteral("13.12.2026 07:20:05");
+
+  fake::Services fakes;
+  RecordsService records;
+};

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include "core/prompt.h"
+#include "race/modes.h"
+#include "race/services.h"
+#include "race/state.h"
+#include "screen/modewindow.h"
+#include "screen/racescreen.h"
+#include "tests/race/racetest.h"
+
+namespace {
+
+// The mode window over a normal race of 20 laps on three lanes.
+class ModeWindowTest : public RaceTest {
+ protected:
+  void SetUp() override {
+    RaceTest::SetUp();
+    setUpRace(3, 20);
+  }
+  // "&Ok" in the mode window's logic with the mode chosen and Yes to the question.
+  void choose(int mode) {
+    prompts->answer(vb::Yes);
+    ModeWindowValues v = ModeWindowLoad();
+    v.iMode = mode;
+    ModeWindowOk(v);
+  }
+};
+
+
+TEST_F(ModeWindowTest, LimitBoxesTakeTypedDigitsOnly) {
+  FrmModus w;
+  QLineEdit* box = w.txtTraining();
+  box->clear();
+  QTest::keyClicks(box, "1a2,-3 x");
+  EXPECT_EQ(box->text(), "123");
+  QTest::keyClick(box, Qt::Key_Backspace);
+  EXPECT_EQ(box->text(), "12");
+  QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(box->text(), "12");
+  // Delete types nothing; on Linux its key event carries the text DEL.
+  box->setCursorPosition(0);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+  QApplication::sendEvent(box, &del);
+  EXPECT_EQ(box->text(), "2");
+  box->setText("12");
+  // Text that arrives without typing is taken as it is; Ok reads its leading number.
+  box->setText("7x");
+  w.chkTrainingMitEinstellungen()->setChecked(true);
+  w.optMod(kModeTraining)->setChecked(true);
+  QTest::mouseClick(w.cmd(0), Qt::LeftButton);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_TRUE(gTrainingMode);
+  EXPECT_EQ(gTrainingLimit, 7);
+}
+
+TEST_F(ModeWindowTest, ShowsTheModeAndLimitsAndCancelChangesNothing) {
+  choose(kModeQualifying);
+  gQualifyingLimited = true;
+  gQualifyingEndKind = 1;
+  gQualifyingLimit = 600;
+  FrmModus w;
+  EXPECT_EQ(w.windowTitle(), "Modus");
+  EXPECT_TRUE(w.optMod(kModeQualifying)->isChecked());
+  EXPECT_EQ(w.optMod(0)->text(), "&normales Rennen ");
+  EXPECT_EQ(w.optMod(kModeGroupRace)->toolTip(), "Fahrer werden duchgewechselt");
+  EXPECT_TRUE(w.chkQualiMitEinstellungen()->isChecked());
+  EXPECT_TRUE(w.optQuali(1)->isChecked());
+  EXPECT_EQ(w.txtQuali()->text(), "10");
+  EXPECT_EQ(w.fraQualiAnzahl()->text(), "min");
+  // An open training counts as one by time.
+  EXPECT_TRUE(w.optTraning(1)->isChecked());
+  EXPECT_EQ(w.fraTrainigAnzahl()->text(), "min");
+  EXPECT_EQ(w.txtTraining()->text(), "3");
+  w.optQuali(0)->setChecked(true);
+  EXPECT_EQ(w.fraQualiAnzahl()->text(), "Rundenanzahl");
+
+  w.optMod(kModeNormal)->setChecked(true);
+  w.txtQuali()->setText("1");
+  prompts->clear();
+  QTest::mouseClick(w.cmd(1), Qt::LeftButton);
+  EXPECT_EQ(w.result(), QDialog::Rejected);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_TRUE(gQualifyingMode);
+  EXPECT_EQ(gQualifyingLimit, 600);
+  EXPECT_EQ(gQualifyingEndKind, 1);
+}
+
+TEST_F(ModeWindowTest, OpensModallyAndOkAppliesTheChoice) {
+  QTimer::singleShot(0, [] {
+    auto* w = dynamic_cast<FrmModus*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    w->optMod(kModeGroupRace)->setChecked(true);
+    w->cmd(0)->click();
+  });
+  EXPECT_TRUE(ShowModeWindow());
+  EXPECT_EQ(s().iRaceMode, kModeGroupRace);
+  EXPECT_EQ(s().sModeText, "einfaches Gruppenrennen");
+
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  EXPECT_FALSE(ShowModeWindow());
+  EXPECT_EQ(s().iRaceMode, kModeGroupRace);
+}
+
+TEST_F(ModeWindowTest, TheRaceScreenOpensItForTheEngine) {
+  MainRaceScreen screen;
+  SetRaceScreen(&screen);
+  QTimer::singleShot(0, [] {
+    auto* w = dynamic_cast<FrmModus*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    w->optMod(kModeTraining)->setChecked(true);
+    w->cmd(0)->click();
+  });
+  Screen().ShowModeWindow();
+  EXPECT_TRUE(gTrainingMode);
+  SetRaceScreen(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "tests/timing/timingtest.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "core/debuglines.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/settingsfile.h"
+#include "race/state.h"
+#include "timing/comportform.h"
+#include "timing/hooks.h"
+
+namespace {
+std::vector<FakeLines*> gLines;
+
+void ResetTiming() {
+  UnloadComPortForm();
+  ResetTimingHooks();
+}
+const bool kRegistered = (RegisterTestReset(&ResetRaceEngine), RegisterTestReset(&ResetTiming), true);
+}  // namespace
+
+// ---- Pty -----------------------------------------------------------------------------------
+
+Pty::Pty() {
+  char name[256] = {};
+  if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+  path_ = QString::fromLocal8Bit(name);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  termios t{};
+  ::tcgetattr(master_, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(master_, TCSANOW, &t);
+}
+
+Pty::~Pty() {
+  other_.reset();
+  if (slave_ >= 0) ::close(slave_);
+  if (master_ >= 0) ::close(master_);
+}
+
+void Pty::send(const QByteArray& bytes) {
+  if (::write(master_, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size()) {
+    ADD_FAILURE() << "pty write failed";
+  }
+}
+
+QByteArray Pty::received() {
+  QByteArray out;
+  char buf[512];
+  for (;;) {
+    const ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<int>(n));
+  }
+  return out;
+}
+
+void Pty::holdOpen() {
+  other_ = std::make_unique<QSerialPort>(path_);
+  if (!other_->open(QIODevice::ReadWrite)) ADD_FAILURE() << "cannot hold the pty open";
+}
+
+// ---- FakeLines -----------------------------------------------------------------------------
+
+FakeLines::FakeLines(QString dev) : device(std::move(dev)) {
+  gLines.push_back(this);
+  ++made;
+}
+
+FakeLines::~FakeLines() { std::erase(gLines, this); }
+
+void FakeLines::setDtr(bool on) {
+  dtr = on;
+  history << QStringLiteral("DTR=%1").arg(on ? 1 : 0);
+  changes.push_back({(GetExactSeconds() - 1000 * kTicksPerSecond) / kTicksPerMs, QStringLiteral("DTR"), on});
+}
+
+void FakeLines::setRts(bool on) {
+  rts = on;
+  history << QStringLiteral("RTS=%1").arg(on ? 1 : 0);
+  changes.push_back({(GetExactSeconds() - 1000 * kTicksPerSecond) / kTicksPerMs, QStringLiteral("RTS"), on});
+}
+
+void FakeLines::start(Handler handler) {
+  handler_ = std::move(handler);
+  started = true;
+  history << QStringLiteral("start");
+}
+
+void FakeLines::stop() {
+  if (started) history << QStringLiteral("stop");
+  started = false;
+  handler_ = nullptr;
+}
+
+void FakeLines::inject(int event) {
+  if (started && handler_) handler_(event, GetExactSeconds());
+}
+
+// ---- TimingTest ----------------------------------------------------------------------------
+
+void TimingTest::SetUp() {
+  (void)kRegistered;
+  TalmekoTest::SetUp();
+  InitMessageTexts();
+  InitSettingsDefaults();
+  ClearDebugLines();
+  SetSerialLinesFactory([](int, const QString& device) { return std::make_unique<FakeLines>(device); });
+  RaceEntry().CarEvent = [this](int16_t i, int16_t k) {
+    calls << QStringLiteral("CarEvent(%1,%2)").arg(i).arg(k);
+  };
+  RaceEntry().CmdF_Click = [this](int16_t i) { calls << QStringLiteral("CmdF_Click(%1)").arg(i); };
+  Live().dDeadTime = 1.0;
+  Live().iLaneCount = 4;
+  t0 = GetExactSeconds();
+}
+
+void TimingTest::TearDown() {
+  UnloadComPortForm();
+  SetSerialLinesFactory({});
+  qunsetenv("TALMEKO_PORTS");
+  ClearDebugLines();
+  TalmekoTest::TearDown();
+}
+
+void TimingTest::mapPorts(const std::map<int, QString>& ports) {
+  QStringList items;
+  for (const auto& [n, dev] : ports) items << QString::number(n) + QLatin1Char('=') + dev;
+  qputenv("TALMEKO_PORTS", items.join(QLatin1Char(';')).toLocal8Bit());
+}
+
+FakeLines* TimingTest::lines(const QString& device) {
+  for (auto it = gLines.rbegin(); it != gLines.rend(); ++it) {
+    if ((*it)->device == device) return *it;
+  }
+  return nullptr;
+}
+
+void TimingTest::pumpEvents(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+}
+
+int64_t TimingTest::msSinceStart() const { return (GetExactSeconds() - t0) / kTicksPerMs; }
+
+QStringList TraceLinesWithoutTime() {
+  static const QRegularExpression kTime(QStringLiteral("^[0-9]+(,[0-9]+)?(E[-+][0-9]+)?(?=:)"));
+  QStringList out;
+  for (const QString& l : DebugLines()) {
+    QString s = l;
+    s.remove(kTime);
+    out << s;
+  }
+  return out;
+}

@@ -1,0 +1,156 @@
+#include <QDir>
+#include <QHeaderView>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "core/userstore.h"
+#include "ui/userstore.h"
+#include "testsupport.h"
+
+// Every test keeps its store in its own temporary folder, never in the user's real settings.
+class UserStoreTest : public TalmekoTest {
+ protected:
+  void SetUp() override {
+    TalmekoTest::SetUp();
+    storeFolder = tempPath("store");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, storeFolder);
+  }
+  void TearDown() override {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    TalmekoTest::TearDown();
+  }
+  QString get(const QString& app, const QString& section, const QString& key) {
+    return GetUserSetting(app, section, key, "<fehlt>");
+  }
+  QString storeFolder;
+};
+
+TEST_F(UserStoreTest, TheStoreLivesInTheTestFolder) {
+  SaveUserSetting("Talmeko", "frmMain", "Height", "1");
+  EXPECT_TRUE(OpenUserStore("Talmeko")->fileName().startsWith(storeFolder));
+  EXPECT_TRUE(OpenUserStore("talmeko")->fileName().startsWith(storeFolder));
+  EXPECT_EQ(get("Talmeko", "frmMain", "Height"), "1");
+  EXPECT_EQ(get("talmeko", "frmMain", "Height"), "<fehlt>");  // the two names keep apart
+}
+
+TEST_F(UserStoreTest, AWindowNeverSavedKeepsItsDesignedPlace) {
+  QWidget w;
+  w.setObjectName("frmTimeChart");
+  w.resize(300, 200);
+  w.move(40, 50);
+  LoadFormPosition(&w);
+  EXPECT_EQ(w.size(), QSize(300, 200));
+  EXPECT_EQ(w.pos(), QPoint(40, 50));
+}
+
+TEST_F(UserStoreTest, PlacementIsStoredInTwipsAndComesBack) {
+  QWidget w;
+  w.setObjectName("frmMain");
+  w.resize(800, 573);
+  w.move(30, 20);
+  SaveFormPosition(&w);
+  EXPECT_EQ(get("Talmeko", "frmMain", "WindowState"), "0");
+  EXPECT_EQ(get("Talmeko", "frmMain", "Height"), "8595");
+  EXPECT_EQ(get("Talmeko", "frmMain", "Width"), "12000");
+  EXPECT_EQ(get("Talmeko", "frmMain", "Top"), "300");
+  EXPECT_EQ(get("Talmeko", "frmMain", "Left"), "450");
+
+  QWidget again;
+  again.setObjectName("frmMain");
+  again.resize(100, 100);
+  LoadFormPosition(&again);
+  EXPECT_EQ(again.size(), QSize(800, 573));
+  EXPECT_EQ(again.pos(), QPoint(30, 20));
+}
+
+TEST_F(UserStoreTest, MaximisedIsStoredButOnlyTheBoundsAreRestored) {
+  QWidget w;
+  w.setObjectName("frmMain");
+  w.resize(400, 300);
+  w.setWindowState(Qt::WindowMaximized);
+  SaveFormPosition(&w);
+  EXPECT_EQ(get("Talmeko", "frmMain", "WindowState"), "2");
+  QWidget again;
+  again.setObjectName("frmMain");
+  LoadFormPosition(&again);
+  EXPECT_EQ(again.windowState(), Qt::WindowNoState);
+  EXPECT_EQ(again.size(), w.size());
+}
+
+TEST_F(UserStoreTest, StoredValuesThatAreNoNumberLeaveTheWindowAsItIs) {
+  SaveUserSetting("Talmeko", "frmMain", "Width", "breit");
+  SaveUserSetting("Talmeko", "frmMain", "Height", "4500,4");  // the system's decimal comma
+  SaveUserSetting("Talmeko", "frmMain", "Left", "");
+  QWidget w;
+  w.setObjectName("frmMain");
+  w.resize(320, 240);
+  w.move(7, 9);
+  LoadFormPosition(&w);
+  EXPECT_EQ(w.size(), QSize(320, 300));
+  EXPECT_EQ(w.pos(), QPoint(7, 9));
+}
+
+TEST_F(UserStoreTest, ColumnWidthsSkipDefaultColumnsAndKeepHiddenOnesHidden) {
+  QTableWidget grid(2, 4);
+  grid.setObjectName("GridMore");
+  SetColumnWidthTwips(&grid, 0, 1500);
+  // column 1 never sized
+  SetColumnWidthTwips(&grid, 2, 0);
+  SetColumnWidthTwips(&grid, 3, 3000);
+  EXPECT_EQ(ColumnWidthTwips(&grid, 1), -1);
+  SaveColumnWidths(&grid, "frmMain");
+  EXPECT_EQ(get("talmeko", "frmMainGridMore", "0"), "1500");
+  EXPECT_EQ(get("talmeko", "frmMainGridMore", "1"), "<fehlt>");
+  EXPECT_EQ(get("talmeko", "frmMainGridMore", "2"), "0");
+  EXPECT_EQ(get("talmeko", "frmMainGridMore", "3"), "3000");
+
+  // A grid with more columns than keys: the rest come back 1000 twips wide.
+  QTableWidget more(2, 5);
+  more.setObjectName("GridMore");
+  LoadColumnWidths(&more, "frmMain");
+  EXPECT_EQ(ColumnWidthTwips(&more, 0), 1500);
+  EXPECT_EQ(ColumnWidthTwips(&more, 1), 1005);  // 1000 twips on the pixel grid
+  EXPECT_TRUE(more.isColumnHidden(2));
+  EXPECT_EQ(ColumnWidthTwips(&more, 2), 0);
+  EXPECT_EQ(ColumnWidthTwips(&more, 3), 3000);
+  EXPECT_EQ(ColumnWidthTwips(&more, 4), 1005);
+
+  // Other window, other section; text that is no number counts as missing.
+  SaveUserSetting("talmeko", "frmTOPGrid1", "0", "x");
+  SaveUserSetting("talmeko", "frmTOPGrid1", "1", "2250,5");
+  QTableWidget top(1, 2);
+  top.setObjectName("Grid1");
+  LoadColumnWidths(&top, "frmTOP");
+  EXPECT_EQ(top.columnWidth(0), 67);
+  EXPECT_EQ(top.columnWidth(1), 150);
+}
+
+TEST_F(UserStoreTest, AGridLayoutComesBackAsSaved) {
+  QStandardItemModel model(3, 4);
+  QTableView view;
+  view.setObjectName("grdFahrer");
+  view.setModel(&model);
+  view.horizontalHeader()->resizeSection(1, 222);
+  view.horizontalHeader()->hideSection(3);
+  SaveGridLayout(&view);
+
+  QTableView fresh;
+  fresh.setObjectName("grdFahrer");
+  fresh.setModel(&model);
+  LoadGridLayout(&fresh);
+  EXPECT_EQ(fresh.horizontalHeader()->sectionSize(1), 222);
+  EXPECT_TRUE(fresh.horizontalHeader()->isSectionHidden(3));
+
+  QTableView other;
+  other.setObjectName("grdAutos");
+  other.setModel(&model);
+  const int before = other.horizontalHeader()->sectionSize(1);
+  LoadGridLayout(&other);
+  EXPECT_EQ(other.horizontalHeader()->sectionSize(1), before);
+}

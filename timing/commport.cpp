@@ -1,0 +1,114 @@
+#include "timing/commport.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include "core/errorlog.h"
+#include "timing/portmap.h"
+
+namespace {
+
+Ticks Now() {
+  try {
+    return GetExactSeconds();
+  } catch (...) {
+    return 0;
+  }
+}
+
+long OpenError(QSerialPort::SerialPortError e) {
+  switch (e) {
+    case QSerialPort::DeviceNotFoundError: return err::kInvalidPortNumber;
+    case QSerialPort::PermissionError:
+    case QSerialPort::OpenError: return err::kPortAlreadyOpen;
+    default: return err::kDeviceUnavailable;
+  }
+}
+
+}  // namespace
+
+CommPort::CommPort(Kind kind) : kind_(kind) {
+  QObject::connect(&serial_, &QSerialPort::readyRead, this, [this] { readAvailable(); });
+}
+
+CommPort::~CommPort() { close(); }
+
+long CommPort::open(int16_t number) {
+  if (isOpen()) return err::kPortAlreadyOpen;
+  number_ = number;
+  device_ = portmap::Device(number);
+  int checkFd = -1;
+  switch (CheckSerialDevice(device_, &checkFd)) {
+    case DeviceState::Missing: return err::kInvalidPortNumber;
+    case DeviceState::Busy: return err::kPortAlreadyOpen;
+    case DeviceState::Usable: break;
+  }
+  serial_.setPortName(device_);
+  serial_.setBaudRate(QSerialPort::Baud9600);
+  serial_.setDataBits(QSerialPort::Data8);
+  serial_.setParity(QSerialPort::NoParity);
+  serial_.setStopBits(QSerialPort::OneStop);
+  serial_.setFlowControl(QSerialPort::NoFlowControl);
+  const bool opened = serial_.open(QIODevice::ReadWrite);
+  const long error = opened ? 0 : OpenError(serial_.error());
+  if (opened) {
+    const int fd = static_cast<int>(serial_.handle());
+    termios t{};
+    if (::tcgetattr(fd, &t) == 0) {
+      // Lines stay as set when the port closes; the first port and the second port see
+      // breaks and framing errors marked in the data.
+      t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+      if (kind_ == Kind::Lines) {
+        t.c_iflag |= PARMRK | INPCK;
+        t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP);
+      }
+      ::tcsetattr(fd, TCSANOW, &t);
+    }
+    // The open raised DTR and RTS; put them as set before anything else happens.
+    lines_ = MakeSerialLines(fd, device_);
+    lines_->setDtr(dtr_);
+    lines_->setRts(rts_);
+    if (kind_ == Kind::Lines) lines_->start([this](int e, Ticks s) { lineEvent(e, s); });
+  }
+  if (checkFd >= 0) ::close(checkFd);
+  return error;
+}
+
+void CommPort::close() {
+  if (lines_) lines_->stop();
+  if (serial_.isOpen()) serial_.close();
+  lines_.reset();
+  marks_ = MarkParser{};
+}
+
+void CommPort::setDTREnable(bool on) {
+  dtr_ = on;
+  if (lines_ && isOpen()) lines_->setDtr(on);
+}
+
+void CommPort::setRTSEnable(bool on) {
+  rts_ = on;
+  if (lines_ && isOpen()) lines_->setRts(on);
+}
+
+bool CommPort::write(const QByteArray& bytes) {
+  if (!isOpen()) return false;
+  if (serial_.write(bytes) != bytes.size()) return false;
+  serial_.flush();
+  return true;
+}
+
+void CommPort::readAvailable() {
+  const QByteArray bytes = serial_.readAll();
+  if (bytes.isEmpty()) return;
+  if (kind_ == Kind::Data) {
+    if (onData_) onData_(bytes);
+    return;
+  }
+  const Ticks stamp = Now();
+  for (const int event : marks_.feed(bytes)) lineEvent(event, stamp);
+}
+
+void CommPort::lineEvent(int event, Ticks stamp) {
+  if (onComm_) onComm_(event, stamp);
+}

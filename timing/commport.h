@@ -1,0 +1,64 @@
+#pragma once
+// A serial object as the hardware form holds three of them: a QSerialPort for the data
+// (9600 baud, 8 data bits, no parity, 1 stop bit) and the port's status and output lines,
+// opened by port number through the port map. Events come as OnComm numbers with the
+// clock's stamp, on the GUI thread.
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/clock.h"
+#include "timing/seriallines.h"
+
+class CommPort final : public QObject {
+ public:
+  // Lines: input-line events, breaks and framing errors, "character received" for data.
+  // Data: the received bytes go to the data handler (the USB box's text protocol).
+  enum class Kind { Lines, Data };
+  using Handler = std::function<void(int event, Ticks stamp)>;
+  using DataHandler = std::function<void(const QByteArray& bytes)>;
+
+  explicit CommPort(Kind kind);
+  ~CommPort() override;
+
+  // 0 when the port opened, else the serial control's error number: 8002 no such port (or a
+  // device that is not a terminal), 8005 the port is open already, busy or locked.
+  long open(int16_t number);
+  // Stops the line watcher first, then closes the port.
+  void close();
+  bool isOpen() const { return serial_.isOpen(); }
+  int16_t portNumber() const { return number_; }
+  QString device() const { return device_; }
+
+  // The output lines keep their setting while the port is closed and take it at the open.
+  void setDTREnable(bool on);
+  void setRTSEnable(bool on);
+  bool DTREnable() const { return dtr_; }
+  bool RTSEnable() const { return rts_; }
+
+  void setOnComm(Handler handler) { onComm_ = std::move(handler); }
+  void setOnData(DataHandler handler) { onData_ = std::move(handler); }
+
+  // Writes the bytes at once; false when the port is closed or the write fails.
+  bool write(const QByteArray& bytes);
+
+  QSerialPort& serial() { return serial_; }
+
+ private:
+  void readAvailable();
+  void lineEvent(int event, Ticks stamp);
+
+  Kind kind_;
+  QSerialPort serial_;
+  std::unique_ptr<SerialLines> lines_;
+  MarkParser marks_;
+  Handler onComm_;
+  DataHandler onData_;
+  int16_t number_ = 0;
+  QString device_;
+  bool dtr_ = false;
+  bool rts_ = false;
+};

@@ -1,0 +1,38 @@
+#include "timing/hooks.h"
+
+#include "race/buttons.h"
+#include "race/carevent.h"
+
+namespace {
+ControlUnitPort* gCuPort = nullptr;
+
+RaceEntries Defaults() {
+  RaceEntries r;
+  r.CarEvent = [](int16_t i, int16_t k) { CarEvent(i, k); };
+  r.CmdF_Click = [](int16_t i) { CmdF_Click(i); };
+  return r;
+}
+}  // namespace
+
+RaceEntries& RaceEntry() {
+  static RaceEntries entries = Defaults();
+  return entries;
+}
+
+TimingHooks& Hooks() {
+  static TimingHooks hooks;
+  return hooks;
+}
+
+void SetControlUnitPort(ControlUnitPort* port) { gCuPort = port; }
+
+ControlUnitPort& CuPort() {
+  static ControlUnitPort none;
+  return gCuPort ? *gCuPort : none;
+}
+
+void ResetTimingHooks() {
+  RaceEntry() = Defaults();
+  Hooks() = TimingHooks{};
+  gCuPort = nullptr;
+}

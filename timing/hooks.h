@@ -1,0 +1,37 @@
+#pragma once
+// What the lap inputs call outside this folder: the race engine's entries (called directly;
+// tests put recorders in their place), the wizard's test displays, and the control unit's
+// port, which shares the first port's device.
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// The race engine's entries as the lap inputs call them.
+struct RaceEntries {
+  std::function<void(int16_t iIndex, int16_t iPROX_Kontakt)> CarEvent;
+  std::function<void(int16_t Index)> CmdF_Click;
+};
+RaceEntries& RaceEntry();
+
+// The wizard's input test page (set while the window exists; empty: nothing shown).
+struct TimingHooks {
+  std::function<void(int16_t iPuls, int16_t iKontakt)> Comport1TestAnzeige;
+  std::function<void(int16_t iPuls)> Comport2TestAnzeige;
+  // Sets up the light-barrier page when the form loads.
+  std::function<void()> ProXEinstellung;
+};
+TimingHooks& Hooks();
+
+// The control unit's serial object, as far as the timing interfaces touch it.
+class ControlUnitPort {
+ public:
+  virtual ~ControlUnitPort() = default;
+  virtual bool PortOpen() { return false; }
+  virtual void ClosePort() {}
+};
+// nullptr: no control unit (the default).
+void SetControlUnitPort(ControlUnitPort* port);
+ControlUnitPort& CuPort();
+
+// Everything above back to its default.
+void ResetTimingHooks();

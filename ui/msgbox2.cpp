@@ -1,0 +1,262 @@
+#include "ui/msgbox2.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
+
+namespace {
+// Design of the window, in twips.
+constexpr int kInitialWidth = 2805;
+constexpr int kInitialHeight = 1290;
+constexpr int kIconLeft = 150;
+constexpr int kIconTop = 180;
+constexpr int kIconDesignHeight = 510;  // the icon box keeps it while no icon is drawn
+constexpr int kButtonTop = 780;
+constexpr int kButtonWidth = 1100;
+constexpr int kButtonHeight = 350;
+constexpr int kButton1DesignLeft = 120;
+constexpr int kBelowButtons = kInitialHeight - kButtonTop;  // room under the buttons
+constexpr int kTextMargin = 60;                              // between prompt and buttons
+
+QString DisplayText(const QString& prompt) {
+  QString t = prompt;
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  t.replace(QChar('\r'), QChar('\n'));
+  return t;
+}
+
+QStyle::StandardPixmap PixmapFor(int iconId) {
+  switch (iconId) {
+    case 32513: return QStyle::SP_MessageBoxCritical;
+    case 32514: return QStyle::SP_MessageBoxQuestion;
+    case 32515: return QStyle::SP_MessageBoxWarning;
+    default: return QStyle::SP_MessageBoxInformation;
+  }
+}
+}  // namespace
+
+MsgBox2Buttons MsgBox2ButtonsFor(int buttons) {
+  // The values the program passes are exactly the button set in the low bits plus one icon,
+  // so other values are read the same way.
+  MsgBox2Buttons b;
+  const QString ok = QStringLiteral("OK"), cancel = QStringLiteral("&Abbrechen"),
+                retry = QStringLiteral("&Wiederholen"), ignore = QStringLiteral("&Ignorieren"),
+                yes = QStringLiteral("&Ja"), no = QStringLiteral("&Nein");
+  switch (buttons & 7) {
+    case 1: b.caption[0] = ok; b.caption[1] = cancel; break;
+    case 2: b.caption[0] = cancel; b.caption[1] = retry; b.caption[2] = ignore; break;
+    case 3: b.caption[0] = yes; b.caption[1] = no; b.caption[2] = cancel; break;
+    case 4: b.caption[0] = yes; b.caption[1] = no; break;
+    case 5: b.caption[0] = retry; b.caption[1] = cancel; break;
+    default: b.caption[0] = ok; break;
+  }
+  switch (buttons & 0x70) {
+    case 16: b.iconId = 32513; break;
+    case 32: b.iconId = 32514; break;
+    case 48: b.iconId = 32515; break;
+    case 64: b.iconId = 32516; break;
+    default: b.iconId = 0; break;
+  }
+  return b;
+}
+
+int MsgBox2Result(const MsgBox2Buttons& set, int pressedButton) {
+  if (pressedButton < 1 || pressedButton > 3) return mb2::kClosed;
+  const QString& c = set.caption[pressedButton - 1];
+  if (c == QLatin1String("OK")) return mb2::kOK;
+  if (c == QLatin1String("&Abbrechen")) return mb2::kCancel;
+  if (c == QLatin1String("&Wiederholen")) return mb2::kRetry;
+  if (c == QLatin1String("&Ignorieren")) return mb2::kIgnore;
+  if (c == QLatin1String("&Ja")) return mb2::kYes;
+  return mb2::kNo;
+}
+
+QPoint FormPosition(QSize size, QPoint centre, const QRect& screen) {
+  int left = centre.x() - size.width() / 2;
+  int top = centre.y() - size.height() / 2;
+  if (left < screen.left()) left = screen.left();
+  if (top < screen.top()) top = screen.top();
+  if (left + size.width() > screen.left() + screen.width()) left = screen.left() + screen.width() - size.width();
+  if (top + size.height() > screen.top() + screen.height()) top = screen.top() + screen.height() - size.height();
+  return {left, top};
+}
+
+MsgBox2Layout ComputeMsgBox2Layout(int buttons, QSize labelSize, QSize iconSize) {
+  const MsgBox2Buttons set = MsgBox2ButtonsFor(buttons);
+  const bool withIcon = set.iconId != 0;
+  const int lw = labelSize.width(), lh = labelSize.height();
+  int count = 0;
+  for (const QString& c : set.caption)
+    if (!c.isEmpty()) ++count;
+
+  MsgBox2Layout l;
+  int windowWidth = count * 1200 + 200;
+  int width2 = windowWidth;
+  const int iconHeight = withIcon ? iconSize.height() : kIconDesignHeight;
+  int labelTop = iconHeight / 2 + kIconTop - lh / 2;  // centred on the icon's middle
+  int labelLeft = 0;
+  int width = 0;
+  if (withIcon) {
+    l.icon = QRect(kIconLeft, kIconTop, iconSize.width(), iconSize.height());
+    labelLeft = kIconLeft + iconSize.width() + 100;
+    width = labelLeft + lw + 200;
+  } else {
+    labelLeft = 100;
+    width = lw + 100 + 200;
+    if (windowWidth < width) windowWidth = width;
+    labelLeft = windowWidth / 2 - lw / 2;
+  }
+  windowWidth = width < width2 ? width2 : width;
+
+  int left[3] = {kButton1DesignLeft, 0, 0};
+  if (count <= 1) {
+    width = labelLeft + lw + 200;
+    width2 = kButton1DesignLeft + kButtonWidth + 200;
+    if (windowWidth < width2) windowWidth = width2;
+    if (windowWidth < width) windowWidth = width;
+    left[0] = windowWidth / 2 - kButtonWidth / 2;
+  } else {
+    for (int i = 0; i < count; ++i) left[i] = 100 + i * (kButtonWidth + 100);
+    width2 = left[count - 1] + kButtonWidth + 200;
+    if (windowWidth < width2) {
+      windowWidth = width2;
+    } else {
+      const int half = windowWidth / 2;
+      if (count == 2) {
+        left[0] = half - kButtonWidth - 50;
+        left[1] = half + 50;
+      } else {
+        left[1] = half - kButtonWidth / 2;
+        left[0] = left[1] - 100 - kButtonWidth;
+        left[2] = left[1] + kButtonWidth + 100;
+      }
+    }
+  }
+
+  // A prompt that would run into the buttons moves them down and grows the box with them.
+  int buttonTop = kButtonTop;
+  if (labelTop < kTextMargin) labelTop = kTextMargin;
+  if (labelTop + lh + kTextMargin > buttonTop) buttonTop = labelTop + lh + kTextMargin;
+
+  l.windowWidth = windowWidth;
+  l.windowHeight = buttonTop + kBelowButtons;
+  l.label = QRect(labelLeft, labelTop, lw, lh);
+  for (int i = 0; i < count; ++i) l.button[i] = QRect(left[i], buttonTop, kButtonWidth, kButtonHeight);
+  return l;
+}
+
+FrmMsgBox::FrmMsgBox(const QString& prompt, int buttons, const QString& title)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName(QStringLiteral("frmMsgBox"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setWindowTitle(title.isEmpty() ? AppTitle() : title);
+  set_ = MsgBox2ButtonsFor(buttons);
+
+  picIcon_ = new QLabel(this);
+  picIcon_->setObjectName(QStringLiteral("PicIcon"));
+  picIcon_->hide();
+  lblText_ = new QLabel(this);
+  lblText_->setObjectName(QStringLiteral("lblText"));
+  lblText_->setTextFormat(Qt::PlainText);
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSizeF(8.25);
+  lblText_->setFont(font);
+  lblText_->setText(DisplayText(prompt));
+
+  QSize iconPixels;
+  if (set_.iconId != 0) {
+    const int extent = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    iconPixels = QSize(extent, extent);
+    picIcon_->setPixmap(style()->standardIcon(PixmapFor(set_.iconId), nullptr, this).pixmap(iconPixels));
+    bIconShown_ = true;
+    picIcon_->show();
+  }
+
+  for (int i = 0; i < 3; ++i) {
+    auto* b = new QPushButton(set_.caption[i], this);
+    b->setObjectName(QStringLiteral("cmdKey%1").arg(i + 1));
+    b->setAutoDefault(false);
+    b->setVisible(!set_.caption[i].isEmpty());
+    connect(b, &QPushButton::clicked, this, [this, i] { press(i + 1); });
+    cmdKey_[i] = b;
+  }
+
+  const QSize labelPixels = lblText_->sizeHint();
+  layout_ = ComputeMsgBox2Layout(
+      buttons, QSize(PixelsToTwips(labelPixels.width()), PixelsToTwips(labelPixels.height())),
+      QSize(PixelsToTwips(iconPixels.width()), PixelsToTwips(iconPixels.height())));
+  auto toPixels = [](const QRect& r) {
+    return QRect(TwipsToPixels(r.left()), TwipsToPixels(r.top()), TwipsToPixels(r.width()),
+                 TwipsToPixels(r.height()));
+  };
+  if (bIconShown_) picIcon_->setGeometry(toPixels(layout_.icon));
+  lblText_->setGeometry(toPixels(layout_.label));
+  for (int i = 0; i < 3; ++i)
+    if (!layout_.button[i].isEmpty()) cmdKey_[i]->setGeometry(toPixels(layout_.button[i]));
+  setFixedSize(TwipsToPixels(layout_.windowWidth), TwipsToPixels(layout_.windowHeight));
+}
+
+FrmMsgBox::~FrmMsgBox() {
+  if (loop_) loop_->quit();
+}
+
+QPushButton* FrmMsgBox::button(int index) const {
+  return index >= 1 && index <= 3 ? cmdKey_[index - 1] : nullptr;
+}
+
+int FrmMsgBox::result() const { return MsgBox2Result(set_, iPressedButton_); }
+
+void FrmMsgBox::press(int index) {
+  if (iPressedButton_ != 0) return;
+  iPressedButton_ = index;
+  hide();
+  if (loop_) loop_->quit();
+}
+
+void FrmMsgBox::closeEvent(QCloseEvent* event) {
+  if (iPressedButton_ == 0) iPressedButton_ = 4;
+  if (loop_) loop_->quit();
+  event->accept();
+}
+
+int FrmMsgBox::run() {
+  // Placed once for the box's design size; a box that grows later keeps its left edge.
+  const QPoint mouse = QCursor::pos();
+  QScreen* screen = QGuiApplication::screenAt(mouse);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect bounds = screen->geometry();
+    const QSize design(TwipsToPixels(kInitialWidth), TwipsToPixels(kInitialHeight));
+    QPoint at = FormPosition(design, mouse, bounds);
+    // A grown box still stays on the screen.
+    if (at.y() + height() > bounds.bottom() + 1) at.setY(std::max(bounds.top(), bounds.bottom() + 1 - height()));
+    move(at);
+  }
+  show();
+  raise();
+  activateWindow();
+  if (iPressedButton_ == 0) {
+    QEventLoop loop;
+    loop_ = &loop;
+    loop.exec();
+    loop_ = nullptr;
+  }
+  hide();
+  return result();
+}
+
+PromptAnswer ShowMsgBox2(const PromptRequest& request) {
+  FrmMsgBox box(request.text, request.style, request.title);
+  PromptAnswer a;
+  a.result = box.run();
+  return a;
+}
+
+void InstallMsgBox2() { SetMsgBox2Handler(&ShowMsgBox2); }

@@ -1,0 +1,97 @@
+#include "ui/prompts.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <vector>
+
+#include "core/prompt.h"
+
+namespace {
+class QtPrompts final : public PromptBackend {
+ public:
+  PromptAnswer ask(const PromptRequest& r) override {
+    PromptAnswer a;
+    QWidget* parent = QApplication::activeWindow();
+    const QString title = r.title.isEmpty() ? AppTitle() : r.title;
+    switch (r.kind) {
+      case PromptKind::MsgBox2:
+        if (MsgBox2Handler()) return MsgBox2Handler()(r);
+        [[fallthrough]];
+      case PromptKind::MsgBox: {
+        QMessageBox box(parent);
+        box.setWindowTitle(title);
+        box.setText(r.text);
+        switch (r.style & 0x70) {
+          case vb::Critical: box.setIcon(QMessageBox::Critical); break;
+          case vb::Question: box.setIcon(QMessageBox::Question); break;
+          case vb::Exclamation: box.setIcon(QMessageBox::Warning); break;
+          case vb::Information: box.setIcon(QMessageBox::Information); break;
+          default: break;
+        }
+        struct B { int result; const char* caption; QMessageBox::ButtonRole role; };
+        std::vector<B> buttons;
+        switch (r.style & 7) {
+          case vb::OKCancel: buttons = {{vb::OK, "OK", QMessageBox::AcceptRole}, {vb::Cancel, "Abbrechen", QMessageBox::RejectRole}}; break;
+          case vb::AbortRetryIgnore: buttons = {{vb::Abort, "&Abbrechen", QMessageBox::RejectRole}, {vb::Retry, "&Wiederholen", QMessageBox::AcceptRole}, {vb::Ignore, "&Ignorieren", QMessageBox::AcceptRole}}; break;
+          case vb::YesNoCancel: buttons = {{vb::Yes, "&Ja", QMessageBox::YesRole}, {vb::No, "&Nein", QMessageBox::NoRole}, {vb::Cancel, "Abbrechen", QMessageBox::RejectRole}}; break;
+          case vb::YesNo: buttons = {{vb::Yes, "&Ja", QMessageBox::YesRole}, {vb::No, "&Nein", QMessageBox::NoRole}}; break;
+          case vb::RetryCancel: buttons = {{vb::Retry, "&Wiederholen", QMessageBox::AcceptRole}, {vb::Cancel, "Abbrechen", QMessageBox::RejectRole}}; break;
+          default: buttons = {{vb::OK, "OK", QMessageBox::AcceptRole}}; break;
+        }
+        std::vector<QPushButton*> made;
+        for (const B& b : buttons) made.push_back(box.addButton(QString::fromUtf8(b.caption), b.role));
+        const int def = (r.style >> 8) & 3;
+        if (def < static_cast<int>(made.size())) box.setDefaultButton(made[def]);
+        box.exec();
+        a.result = buttons.back().result;  // closing the box counts as its last button
+        for (size_t i = 0; i < made.size(); ++i)
+          if (box.clickedButton() == made[i]) a.result = buttons[i].result;
+        return a;
+      }
+      case PromptKind::InputBox: {
+        bool ok = false;
+        a.text = QInputDialog::getText(parent, title, r.text, QLineEdit::Normal, r.defaultText, &ok);
+        a.accepted = ok;
+        if (!ok) a.text.clear();
+        return a;
+      }
+      case PromptKind::OpenFile:
+        a.text = QFileDialog::getOpenFileName(parent, title, r.folder.isEmpty() ? r.defaultText : r.folder, r.filter);
+        a.accepted = !a.text.isEmpty();
+        return a;
+      case PromptKind::SaveFile:
+        a.text = QFileDialog::getSaveFileName(parent, title, r.folder.isEmpty() ? r.defaultText : r.folder, r.filter);
+        a.accepted = !a.text.isEmpty();
+        return a;
+      case PromptKind::Folder:
+        a.text = QFileDialog::getExistingDirectory(parent, title, r.folder);
+        a.accepted = !a.text.isEmpty();
+        return a;
+      case PromptKind::Color: {
+        const QColor c = QColorDialog::getColor(r.color, parent, title);
+        a.accepted = c.isValid();
+        a.color = c.isValid() ? c : r.color;
+        return a;
+      }
+      case PromptKind::Font: {
+        bool ok = false;
+        a.font = QFontDialog::getFont(&ok, r.font, parent, title);
+        a.accepted = ok;
+        return a;
+      }
+    }
+    return a;
+  }
+};
+
+}  // namespace
+
+void InstallRealPrompts() {
+  static QtPrompts prompts;
+  SetRealPromptBackend(&prompts);
+}
