@@ -49,15 +49,14 @@ class FullDiskTest : public ::testing::Test {
     QFile f(at("fuellung"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     const QByteArray page(4096, 'x');
-    while (f.write(page) == page.size()) {
-    }
-    while (f.write("x", 1) == 1) {
-    }
+    while (f.write(page) == page.size()) {}
+    while (f.write("x", 1) == 1) {}
   }
 
   // Everything but the filler and the given files: no temporary file may be left behind.
   QStringList others(const QStringList& keep) const {
-    QStringList names = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList names =
+        QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     names.removeAll(QStringLiteral("fuellung"));
     for (const QString& k : keep) names.removeAll(k);
     return names;

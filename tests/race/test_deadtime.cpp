@@ -30,13 +30,13 @@ TEST_P(DeadTimeTest, FourCrossingsOneMillisecondApartAfterTheRelease) {
 
 INSTANTIATE_TEST_SUITE_P(
     AnySize, DeadTimeTest,
-    ::testing::Values(DeadTimeCase{1E+300, 0},     // no second crossing counts
-                      DeadTimeCase{INFINITY, 0},   //
-                      DeadTimeCase{9.3E+14, 0},    // just beyond what a tick count holds
-                      DeadTimeCase{NAN, 3},        // as 0
-                      DeadTimeCase{0, 3},          //
-                      DeadTimeCase{-1E+300, 3},    // negative: nothing is blocked
-                      DeadTimeCase{0.001, 3},      // exactly the dead time is enough
-                      DeadTimeCase{0.0015, 1}));   // a crossing 1 ms after the last is blocked
+    ::testing::Values(DeadTimeCase{1E+300, 0},    // no second crossing counts
+                      DeadTimeCase{INFINITY, 0},  //
+                      DeadTimeCase{9.3E+14, 0},   // just beyond what a tick count holds
+                      DeadTimeCase{NAN, 3},       // as 0
+                      DeadTimeCase{0, 3},         //
+                      DeadTimeCase{-1E+300, 3},   // negative: nothing is blocked
+                      DeadTimeCase{0.001, 3},     // exactly the dead time is enough
+                      DeadTimeCase{0.0015, 1}));  // a crossing 1 ms after the last is blocked
 
 }  // namespace
