@@ -36,11 +36,6 @@ void Step(F&& f) {
   }
 }
 
-void PlaySound(int16_t number) {
-  if (number < 0 || number >= kSoundCount) return;
-  PlaySoundEntry(Live().aSounds[number], false);
-}
-
 int DigitValue(const QString& frame, int position) {
   if (frame.size() < position) return 0;
   const QChar c = frame.at(position - 1);

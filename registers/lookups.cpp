@@ -22,13 +22,16 @@ void ResetRegisterTables() {
   gCarTable.reset();
 }
 
-QString SetFahrerBild(const QString& sName, long iIDNUM) { return DriverTable().PictureFile(sName, iIDNUM); }
+QString SetFahrerBild(const QString& sName, long iIDNUM) {
+  return DriverTable().PictureFile(sName, iIDNUM);
+}
 
 QString DriverPicFilenameCheck(const QString& sDriverFile_Path) {
   return DriverTable().PicFilenameCheck(sDriverFile_Path);
 }
 
-long DriverIDNum_Search(const QString& sGroupe, const QString& sDriverName, const QString& sPicFilename) {
+long DriverIDNum_Search(const QString& sGroupe, const QString& sDriverName,
+                        const QString& sPicFilename) {
   return DriverTable().IDNumSearch(sGroupe, sDriverName, sPicFilename);
 }
 

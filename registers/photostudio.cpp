@@ -16,25 +16,27 @@
 
 #include "core/basic.h"
 #include "core/fileutil.h"
-#include "core/gridhelpers.h"
-#include "core/helpers.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/twips.h"
 #include "registers/lookups.h"
 #include "registers/studiocamera.h"
+#include "ui/gridhelpers.h"
+#include "ui/painting.h"
 
 namespace {
 
 std::unique_ptr<FrmCamCapture> gStudio;
 StudioCamera* gCamera = nullptr;
 
-const QString kPictureFilter = QStringLiteral("Bilddateien (*.jpg *.gif *.bmp *.wmf *.tif);;Alle (*)");
+const QString kPictureFilter =
+    QStringLiteral("Bilddateien (*.jpg *.gif *.bmp *.wmf *.tif);;Alle (*)");
 constexpr long kInvalidPicture = 481;
 constexpr int kMaxNameLength = 100;
 
 QRect TwipsRect(int left, int top, int width, int height) {
-  return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
+  return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+               TwipsToPixels(height));
 }
 
 QString DriverFolder() {
@@ -61,8 +63,8 @@ QString StudioPictureFile(const QString& sFolder, const QString& sName) {
   // The name comes from typed text: it must not reach another folder or hide the file.
   QString clean;
   for (const QChar c : name) {
-    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f ||
-        c.category() == QChar::Other_Control)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 ||
+        c.unicode() == 0x7f || c.category() == QChar::Other_Control)
       continue;
     clean += c;
   }
@@ -70,10 +72,12 @@ QString StudioPictureFile(const QString& sFolder, const QString& sName) {
   clean = clean.left(kMaxNameLength);
   QString folder = sFolder;
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  const QString file = folder + (clean.isEmpty() ? QStringLiteral("Driver.jpg") : clean + QStringLiteral(".jpg"));
+  const QString file =
+      folder + (clean.isEmpty() ? QStringLiteral("Driver.jpg") : clean + QStringLiteral(".jpg"));
 
   // Where the write would really land: a link in the folder may lead out of it.
-  const QString realFolder = QDir(folder).exists() ? QDir(folder).canonicalPath() : QDir::cleanPath(QDir(folder).absolutePath());
+  const QString realFolder = QDir(folder).exists() ? QDir(folder).canonicalPath()
+                                                   : QDir::cleanPath(QDir(folder).absolutePath());
   const QFileInfo fi(file);
   QString real;
   if (fi.isSymLink() || fi.exists())
@@ -176,7 +180,8 @@ FrmCamCapture::~FrmCamCapture() = default;
 void FrmCamCapture::InitCam() {
   const QStringList names = gCamera ? gCamera->DeviceNames() : QStringList();
   if (names.isEmpty())
-    MsgBox(QStringLiteral("Keine Videoquelle vorhanden!\r\nBitte Webcam installieren."), vb::Information);
+    MsgBox(QStringLiteral("Keine Videoquelle vorhanden!\r\nBitte Webcam installieren."),
+           vb::Information);
   cams->clear();
   cams->addItems(names);
   if (names.isEmpty()) return;
@@ -187,7 +192,8 @@ void FrmCamCapture::InitCam() {
 void FrmCamCapture::connectcam() {
   if (!gCamera || cams->currentIndex() < 0) return;
   // The device camera mode may already use: connected once, shared.
-  if (gCamera->ConnectedDevice() != cams->currentIndex()) gCamera->ConnectDevice(cams->currentIndex());
+  if (gCamera->ConnectedDevice() != cams->currentIndex())
+    gCamera->ConnectDevice(cams->currentIndex());
 }
 
 void FrmCamCapture::cams_Click() {
@@ -223,20 +229,11 @@ void FrmCamCapture::FillDriverNameList() {
 
 void FrmCamCapture::Command1_Click(int index) {
   switch (index) {
-    case 0:
-      snapshot();
-      break;
-    case 1:
-      save();
-      break;
-    case 2:
-      hide();
-      break;
-    case 3:
-      searchPicture();
-      break;
-    default:
-      break;
+    case 0: snapshot(); break;
+    case 1: save(); break;
+    case 2: hide(); break;
+    case 3: searchPicture(); break;
+    default: break;
   }
 }
 
@@ -263,7 +260,8 @@ void FrmCamCapture::searchPicture() {
   reader.setDecideFormatFromContent(true);
   const QImage img = reader.read();
   if (img.isNull()) {
-    MsgBox(QStringLiteral("Bildauswahl nicht möglich !\r\nFehler: %1 : Ungültiges Bild").arg(kInvalidPicture),
+    MsgBox(QStringLiteral("Bildauswahl nicht möglich !\r\nFehler: %1 : Ungültiges Bild")
+               .arg(kInvalidPicture),
            vb::Critical);
     picture_ = QImage();
     showPicture();
@@ -302,7 +300,8 @@ void FrmCamCapture::save() {
   sDriverPicFileNamePS = file;
 
   if (FileExists(file)) {
-    const QString q = QStringLiteral("Datei : ") + file + QStringLiteral(" schon vorhanden!\r\nSoll Datei ersetzt werden?");
+    const QString q = QStringLiteral("Datei : ") + file +
+                      QStringLiteral(" schon vorhanden!\r\nSoll Datei ersetzt werden?");
     if (MsgBox(q, vb::YesNo | vb::Question) != vb::Yes) {
       // The register takes the picture that is there.
       bNewPicture = true;
@@ -327,7 +326,8 @@ void FrmCamCapture::save() {
   }
   bNewPicture = true;
   if (StoreDriverPicturePath(name, file, id))
-    lblStatus->setText(QStringLiteral("Bild für Fahrer : ") + name + QStringLiteral(" gespeichert!") + file);
+    lblStatus->setText(QStringLiteral("Bild für Fahrer : ") + name +
+                       QStringLiteral(" gespeichert!") + file);
   else
     lblStatus->setText(QStringLiteral("Bild gespeichert!") + file);
 }

@@ -30,16 +30,27 @@ int CodeOf(const QString& value, std::initializer_list<std::pair<const char*, in
 }
 
 int SortTypeCode(const QString& v) {
-  return CodeOf(v, {{"SORT_NUMERIC", 1}, {"SORT_DATE", 2}, {"SORT_DATETIME", 3},
-                    {"SORT_CURRENCY", 4}, {"SORT_IMAGE", 5}, {"SORT_TAG", 6}});
+  return CodeOf(v, {{"SORT_NUMERIC", 1},
+                    {"SORT_DATE", 2},
+                    {"SORT_DATETIME", 3},
+                    {"SORT_CURRENCY", 4},
+                    {"SORT_IMAGE", 5},
+                    {"SORT_TAG", 6}});
 }
 int SortOrderCode(const QString& v) {
   return CodeOf(v, {{"SORT_NONE", 0}, {"SORT_ASC", 1}, {"SORT_DESC", 2}});
 }
 int InputTypeCode(const QString& v) {
-  return CodeOf(v, {{"INPUT_TEXT", 0}, {"INPUT_NUMERIC", 1}, {"INPUT_DATE", 2}, {"INPUT_TIME", 3},
-                    {"INPUT_CURRENCY", 4}, {"INPUT_UPPERCASE", 5}, {"INPUT_LOWERCASE", 6},
-                    {"INPUT_DATETIME", 7}, {"INPUT_IPADDRESS", 8}, {"INPUT_SUBNETMASK", 9},
+  return CodeOf(v, {{"INPUT_TEXT", 0},
+                    {"INPUT_NUMERIC", 1},
+                    {"INPUT_DATE", 2},
+                    {"INPUT_TIME", 3},
+                    {"INPUT_CURRENCY", 4},
+                    {"INPUT_UPPERCASE", 5},
+                    {"INPUT_LOWERCASE", 6},
+                    {"INPUT_DATETIME", 7},
+                    {"INPUT_IPADDRESS", 8},
+                    {"INPUT_SUBNETMASK", 9},
                     {"INPUT_USER", 10}});
 }
 
@@ -65,7 +76,8 @@ int16_t WholeNumber(const QString& v, int16_t def) {
 // A TAB, CR or LF would shift the file's columns or rows.
 QString CellSafe(QString s) {
   for (QChar& c : s)
-    if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
+    if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+      c = QLatin1Char(' ');
   return s;
 }
 
@@ -101,8 +113,8 @@ QString Folder(QString folder, const QString& fallbackName) {
 
 namespace {
 const std::pair<const char*, int> kTypes[] = {
-    {"TYPE_TEXT", 1},       {"TYPE_CHECKBOX", 2},  {"TYPE_URL", 4},
-    {"TYPE_EMAIL", 8},      {"TYPE_DOCUMENT", 16}, {"TYPE_COMBOBOX", 32},
+    {"TYPE_TEXT", 1},       {"TYPE_CHECKBOX", 2},   {"TYPE_URL", 4},
+    {"TYPE_EMAIL", 8},      {"TYPE_DOCUMENT", 16},  {"TYPE_COMBOBOX", 32},
     {"TYPE_COMBOLIST", 64}, {"TYPE_PASSWORD", 128}, {"TYPE_IMAGE", 513}};
 }  // namespace
 
@@ -157,11 +169,10 @@ QString DefaultDataText(RegisterKind kind) {
   QStringList lines;
   if (kind == RegisterKind::Driver) {
     lines << QStringLiteral("ID\tGruppe\tName\tBild\tInfo");
-    for (int i = 1; i <= 4; ++i)
-      lines << QStringLiteral("%1\tPrivat\tDriver %1\t\t").arg(i);
+    for (int i = 1; i <= 4; ++i) lines << QStringLiteral("%1\tPrivat\tDriver %1\t\t").arg(i);
   } else {
     lines << QStringLiteral("ID\tGruppe\tAuto\tBild\tInfo\tFuel\tBreak\tSpeed");
-    const char* cars[][2] = {{"F1", "Mc Laren"}, {"F1", "Ferrari"}, {"F1", "Mercedes"},
+    const char* cars[][2] = {{"F1", "Mc Laren"}, {"F1", "Ferrari"},  {"F1", "Mercedes"},
                              {"DTM", "Ford"},    {"DTM", "Audi A4"}, {"DTM", "BMW X4"},
                              {"DTM", "Porsche"}};
     for (const auto& c : cars)
@@ -292,8 +303,9 @@ void RegisterTable::RenameColumn(long iCol, const QString& sCaption, bool bWrite
 
 QString RegisterTable::PictureFolder() const {
   const SettingsRecord& s = Live();
-  return kind_ == RegisterKind::Driver ? Folder(s.sDriverImageFolder, QStringLiteral("DriverImages"))
-                                       : Folder(s.sCarImageFolder, QStringLiteral("CarImages"));
+  return kind_ == RegisterKind::Driver
+             ? Folder(s.sDriverImageFolder, QStringLiteral("DriverImages"))
+             : Folder(s.sCarImageFolder, QStringLiteral("CarImages"));
 }
 
 QString RegisterTable::PictureMark() const {
@@ -330,8 +342,10 @@ void RegisterTable::addColumn(const Column& c) {
 void RegisterTable::DataOpen() {
   gColumnDefs = QVector<ColumnDefinitionRecord>(1);
   const bool driver = kind_ == RegisterKind::Driver;
-  sTableFile = JoinPath(Live().sDataFolder, driver ? QStringLiteral("driver.dat") : QStringLiteral("car.dat"));
-  sDefinitionFile = JoinPath(Live().sDataFolder, driver ? QStringLiteral("driver.def") : QStringLiteral("car.def"));
+  sTableFile = JoinPath(Live().sDataFolder,
+                        driver ? QStringLiteral("driver.dat") : QStringLiteral("car.dat"));
+  sDefinitionFile = JoinPath(Live().sDataFolder,
+                             driver ? QStringLiteral("driver.def") : QStringLiteral("car.def"));
   SevGrid_Save_Load();
   const long pic = FirstPictureColumn(false);
   if (pic > 0) PictureColumnSetting() = static_cast<int16_t>(pic);
@@ -522,7 +536,9 @@ void RegisterTable::SetDisplayOrder(const QVector<int>& order) {
   displayOrder_ = order;
 }
 
-int RegisterTable::DisplayPosition(long iCol) const { return displayOrder_.indexOf(static_cast<int>(iCol)); }
+int RegisterTable::DisplayPosition(long iCol) const {
+  return displayOrder_.indexOf(static_cast<int>(iCol));
+}
 
 void RegisterTable::ApplyColumnPositions() {
   for (int i = 1; i < gColumnDefs.size(); ++i) {
@@ -669,7 +685,8 @@ QVariant RegisterTable::data(const QModelIndex& index, int role) const {
   const QString text = GetCellText(index.row() + 1, index.column());
   if (role == Qt::DisplayRole) {
     // A password column stays text in the file but is not shown in clear.
-    if (ColumnType(index.column()) == coltype::kPassword) return QString(text.size(), QLatin1Char('*'));
+    if (ColumnType(index.column()) == coltype::kPassword)
+      return QString(text.size(), QLatin1Char('*'));
     return text;
   }
   if (role == Qt::EditRole) return text;

@@ -120,7 +120,8 @@ class RegisterTable : public QAbstractTableModel {
   void EnsureOpened();
   // The whole load from sTableFile and sDefinitionFile, default files written when missing.
   void SevGrid_Save_Load();
-  bool FeldLesen(const QString& sFileName_DEF, const QString& sTrenner, const QString& sFileName_TYP);
+  bool FeldLesen(const QString& sFileName_DEF, const QString& sTrenner,
+                 const QString& sFileName_TYP);
   // The data rows of the file into the table; false when the file cannot be read.
   bool GridFuellen(const QString& sFileName, const QString& sTrenner);
   // Writes the table into sFileName. False (logged "SpeichernGrid", file and changed flag
@@ -166,7 +167,8 @@ class RegisterTable : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 

@@ -23,11 +23,11 @@
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/twips.h"
-#include "core/userstore.h"
 #include "race/roster.h"
 #include "registers/lookups.h"
 #include "registers/studiohook.h"
 #include "registers/thumbs.h"
+#include "ui/userstore.h"
 
 namespace {
 
@@ -77,7 +77,8 @@ constexpr int kIdRole = Qt::UserRole;
 constexpr int kResolutionRole = Qt::UserRole + 1;
 constexpr int kPathRole = Qt::UserRole + 2;
 
-const QString kPictureFilter = QStringLiteral("Bilddateien (*.jpg *.gif *.bmp *.wmf *.tif);;Alle (*)");
+const QString kPictureFilter =
+    QStringLiteral("Bilddateien (*.jpg *.gif *.bmp *.wmf *.tif);;Alle (*)");
 
 }  // namespace
 
@@ -103,6 +104,9 @@ RegisterWindow::RegisterWindow(RegisterKind kind, QWidget* parent)
   RebuildThumbs();
   const long pic = table().FirstPictureColumn(false);
   if (pic > 0) table().PictureColumnSetting() = static_cast<int16_t>(pic);
+  // It first opens centred on the screen.
+  if (const QScreen* s = QGuiApplication::primaryScreen())
+    move(x(), s->geometry().top() + (s->geometry().height() - height()) / 2);
   place();
 }
 
@@ -167,8 +171,10 @@ void RegisterWindow::buildControls() {
     int index;
     const char* caption;
     int left, top, width;
-  } buttons[] = {{0, "&neuer Eintrag", 210, 6600, 1200},  {1, "&Löschen", 1500, 6600, 1200},
-                 {6, "&Auto Verwaltung", 2910, 6630, 1560}, {5, "Foto Studio", 5820, 6600, 1200},
+  } buttons[] = {{0, "&neuer Eintrag", 210, 6600, 1200},
+                 {1, "&Löschen", 1500, 6600, 1200},
+                 {6, "&Auto Verwaltung", 2910, 6630, 1560},
+                 {5, "Foto Studio", 5820, 6600, 1200},
                  {4, "&Schließen", 7080, 6600, 1200}};
   for (const auto& b : buttons) {
     auto* button = new QPushButton(QString::fromUtf8(b.caption), fraGrid);
@@ -236,19 +242,23 @@ void RegisterWindow::buildControls() {
     }
   });
   QHeaderView* header = sevGrid->horizontalHeader();
-  connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& pos) {
-    const int col = header->logicalIndexAt(pos);
-    if (col >= 0) OpenColumnMenu(col, header->mapToGlobal(pos));
-  });
+  connect(header, &QHeaderView::customContextMenuRequested, this,
+          [this, header](const QPoint& pos) {
+            const int col = header->logicalIndexAt(pos);
+            if (col >= 0) OpenColumnMenu(col, header->mapToGlobal(pos));
+          });
   connect(header, &QHeaderView::sectionClicked, this, [this](int col) {
     sortDescending_ = !sortDescending_;
     sevGrid->horizontalHeader()->setSortIndicatorShown(true);
-    sevGrid->horizontalHeader()->setSortIndicator(col, sortDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
+    sevGrid->horizontalHeader()->setSortIndicator(
+        col, sortDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
     table().sort(col, sortDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
   });
   connect(header, &QHeaderView::sectionMoved, this, [this] { onHeaderMoved(); });
   connect(sevGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) { ShowDetail(current.isValid() ? current.row() + 1 : 0); });
+          [this](const QModelIndex& current) {
+            ShowDetail(current.isValid() ? current.row() + 1 : 0);
+          });
   connect(&table(), &QAbstractItemModel::modelReset, this, [this] { applyHeaderOrder(); });
 }
 
@@ -391,15 +401,9 @@ void RegisterWindow::CmbAuswahl_Enter() {
 
 void RegisterWindow::cmd_Click(int index) {
   switch (index) {
-    case 0:
-      newRow();
-      break;
-    case 1:
-      deleteRows();
-      break;
-    case 4:
-      hide();
-      break;
+    case 0: newRow(); break;
+    case 1: deleteRows(); break;
+    case 4: hide(); break;
     case 5:
       if (gStudio && isDriver()) gStudio->ShowModal();
       break;
@@ -410,8 +414,7 @@ void RegisterWindow::cmd_Click(int index) {
       else
         frmDriverManager().ShowByButton(false);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -427,10 +430,12 @@ void RegisterWindow::newRow() {
 }
 
 void RegisterWindow::deleteRows() {
-  if (MsgBox(QStringLiteral("Markierte(n) Zeile(n) löschen?"), vb::YesNo | vb::Question) != vb::Yes) return;
+  if (MsgBox(QStringLiteral("Markierte(n) Zeile(n) löschen?"), vb::YesNo | vb::Question) != vb::Yes)
+    return;
   QList<long> rows;
   for (const QModelIndex& i : sevGrid->selectionModel()->selectedIndexes()) rows << i.row() + 1;
-  if (rows.isEmpty() && sevGrid->currentIndex().isValid()) rows << sevGrid->currentIndex().row() + 1;
+  if (rows.isEmpty() && sevGrid->currentIndex().isValid())
+    rows << sevGrid->currentIndex().row() + 1;
   table().DeleteRows(rows);
   GruppenFuellen();
 }
@@ -492,7 +497,8 @@ void RegisterWindow::PictureChoice(long iRow, long iCol) {
   t.SetDataChanged(true);
   // The box keeps its visibility: a row without a picture had it hidden.
   pictureBoxShowsFile(a.text);
-  if (iCol == t.gImageColumn && t.GetCellText(iRow, t.gGroupColumn) == CmbAuswahl->currentText()) RebuildThumbs();
+  if (iCol == t.gImageColumn && t.GetCellText(iRow, t.gGroupColumn) == CmbAuswahl->currentText())
+    RebuildThumbs();
 }
 
 void RegisterWindow::OpenColumnMenu(int iCol, const QPoint& globalPos) {
@@ -516,7 +522,8 @@ void RegisterWindow::cmdNewCol_Click(int index) {
       return;
     }
     RegisterTable& t = table();
-    const long col = t.AddUserColumn(name, TypeNameForEntry(cmbType->currentText()), QStringLiteral("0"));
+    const long col =
+        t.AddUserColumn(name, TypeNameForEntry(cmbType->currentText()), QStringLiteral("0"));
     t.SetDataChanged(true);
     sevGrid->setColumnHidden(static_cast<int>(col), false);
   }
@@ -527,7 +534,8 @@ void RegisterWindow::mnuColRename_Click() {
   RegisterTable& t = table();
   const RegisterTable::Column* c = t.column(iMenuColumn);
   if (!c) return;
-  const QString name = InputBox(QStringLiteral("Neuer Spaltenname : "), QStringLiteral("Spalte: ") + c->caption);
+  const QString name =
+      InputBox(QStringLiteral("Neuer Spaltenname : "), QStringLiteral("Spalte: ") + c->caption);
   if (name.isEmpty()) return;
   t.RenameColumn(iMenuColumn, name, true);
 }
@@ -599,7 +607,8 @@ bool RegisterWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->window() == this) {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_F10 && (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
+      if (key->key() == Qt::Key_F10 &&
+          (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
         hide();
         return true;
       }

@@ -33,10 +33,10 @@ constexpr int kListWidth = 3075;
 constexpr int kDesignWidth = 14070;
 constexpr int kDesignHeight = 7740;
 // Narrow: only the selection panel; wide: all three panels.
-constexpr int kNarrowWidth = 3 * kPanelLeft + kAuswahlWidth;                            // 2535
-constexpr int kWideWidth = 5 * kPanelLeft + kAuswahlWidth + kGridWidth + kListWidth;   // 14025
+constexpr int kNarrowWidth = 3 * kPanelLeft + kAuswahlWidth;                          // 2535
+constexpr int kWideWidth = 5 * kPanelLeft + kAuswahlWidth + kGridWidth + kListWidth;  // 14025
 // Opened by a button: the three panels plus 250.
-constexpr int kButtonWidth = kAuswahlWidth + kGridWidth + kListWidth + 250;             // 14125
+constexpr int kButtonWidth = kAuswahlWidth + kGridWidth + kListWidth + 250;  // 14125
 }  // namespace regdesign
 
 // Where the window's left edge goes for a width (pixels): a window no wider than the selection

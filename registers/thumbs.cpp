@@ -11,7 +11,9 @@
 namespace {
 long Round(double v) { return static_cast<long>(basic::RoundHalfEven(v)); }
 
-QString Resolution(const QImage& img) { return QStringLiteral("%1x%2").arg(img.width()).arg(img.height()); }
+QString Resolution(const QImage& img) {
+  return QStringLiteral("%1x%2").arg(img.width()).arg(img.height());
+}
 
 ThumbEntry DefaultEntry(const QString& text, const QString& idnum) {
   ThumbEntry e;
@@ -77,7 +79,8 @@ QImage DefaultPicture() {
   return img;
 }
 
-bool Thumb(const QString& filename, const QString& sCaption, const QString& iKey, ThumbEntry* entry) {
+bool Thumb(const QString& filename, const QString& sCaption, const QString& iKey,
+           ThumbEntry* entry) {
   if (!FileExists(filename)) return false;
   QImageReader reader(filename);
   reader.setDecideFormatFromContent(true);

@@ -37,7 +37,8 @@ struct ThumbEntry {
 
 // The entry of one picture file; false when no such file exists (hidden files included).
 // A file that cannot be read as a picture gets the default picture.
-bool Thumb(const QString& filename, const QString& sCaption, const QString& iKey, ThumbEntry* entry);
+bool Thumb(const QString& filename, const QString& sCaption, const QString& iKey,
+           ThumbEntry* entry);
 
 // The entries of the rows whose group cell equals sGroup exactly, in row order; rows without
 // a usable picture get the default picture. Nothing is written to disk.

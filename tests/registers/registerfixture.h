@@ -42,5 +42,7 @@ class RegisterTest : public TalmekoTest {
     f.write(content);
   }
   // Lines of the error log.
-  QString errorLog() const { return QString::fromLatin1(bytes(data(QStringLiteral("talmeko-error.txt")))); }
+  QString errorLog() const {
+    return QString::fromLatin1(bytes(data(QStringLiteral("talmeko-error.txt"))));
+  }
 };

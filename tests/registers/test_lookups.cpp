@@ -17,13 +17,14 @@ class LookupTest : public RegisterTest {
     elsewhere = tempPath("woanders/dora.jpg");
     put(elsewhere, "d");
     const QString dat = QStringLiteral(
-        "ID\tGruppe\tName\tBild\tInfo\r\n"
-        "1\tPrivat\tAnna\t/anna.jpg\t\r\n"
-        "2\tPrivat\tBerta\t/sub/berta.jpg\t\r\n"
-        "3\tVerein\tCarl\t\t\r\n"
-        "4\tVerein\tDora\t%1\t\r\n"
-        "5\tVerein\tCarl\t/Carl.jpg\t\r\n"
-        "6\tPrivat\tEmil\t/fehlt.jpg\t\r\n").arg(elsewhere);
+                            "ID\tGruppe\tName\tBild\tInfo\r\n"
+                            "1\tPrivat\tAnna\t/anna.jpg\t\r\n"
+                            "2\tPrivat\tBerta\t/sub/berta.jpg\t\r\n"
+                            "3\tVerein\tCarl\t\t\r\n"
+                            "4\tVerein\tDora\t%1\t\r\n"
+                            "5\tVerein\tCarl\t/Carl.jpg\t\r\n"
+                            "6\tPrivat\tEmil\t/fehlt.jpg\t\r\n")
+                            .arg(elsewhere);
     put(data("driver.dat"), cp1252::Encode(dat));
     DriverTable().DataOpen();
     ASSERT_EQ(DriverTable().GetRowCount(), 6);
@@ -67,12 +68,12 @@ TEST_F(LookupTest, PictureOfADriverOnALane) {
   const Case cases[] = {
       {"Anna", 0, folder + "anna.jpg"},
       {"Anna", 1, folder + "anna.jpg"},
-      {"anna", 0, ""},                      // letter case counts
-      {"Carl", 0, ""},                      // first Carl has no picture
+      {"anna", 0, ""},  // letter case counts
+      {"Carl", 0, ""},  // first Carl has no picture
       {"Carl", 5, folder + "Carl.jpg"},
       {"Carl", 3, ""},
       {"Dora", 0, elsewhere},
-      {"Dora", 3, ""},                      // a stale row number: row 3 holds Carl
+      {"Dora", 3, ""},  // a stale row number: row 3 holds Carl
       {"Berta", 99, ""},
       {"Berta", -1, folder + "sub/berta.jpg"},
       {"Emil", 6, ""},
@@ -91,8 +92,8 @@ TEST_F(LookupTest, RowOfAPickedDriver) {
   };
   const Case cases[] = {
       {"Privat", "Anna", "", 1},
-      {"Verein", "Carl", "", 3},            // equal names: the first without a picture
-      {"Verein", "Carl", "/Carl.jpg", 5},   // the picture text as stored picks the second
+      {"Verein", "Carl", "", 3},                   // equal names: the first without a picture
+      {"Verein", "Carl", "/Carl.jpg", 5},          // the picture text as stored picks the second
       {"Verein", "Carl", folder + "Carl.jpg", 0},  // not resolved
       {"Privat", "Carl", "", 0},
       {"privat", "Anna", "", 0},
@@ -110,12 +111,14 @@ TEST_F(LookupTest, StoredFormOfAChosenPicture) {
   EXPECT_EQ(t.StoredPicturePath(folder + "sub/berta.jpg"), "/sub/berta.jpg");
   EXPECT_EQ(t.StoredPicturePath(elsewhere), elsewhere);
   EXPECT_EQ(t.StoredPicturePath(folder.toUpper() + "anna.jpg"), folder.toUpper() + "anna.jpg");
-  EXPECT_EQ(DriverPicFilenameCheck(t.StoredPicturePath(folder + "sub/berta.jpg")), folder + "sub/berta.jpg");
+  EXPECT_EQ(DriverPicFilenameCheck(t.StoredPicturePath(folder + "sub/berta.jpg")),
+            folder + "sub/berta.jpg");
 }
 
 TEST_F(LookupTest, DetailListAndPicture) {
   RegisterTable& t = DriverTable();
-  EXPECT_EQ(t.DetailLines(2), QStringList({"Gruppe\t: Privat", "Name\t: Berta", "Bild\t: /sub/berta.jpg", "Info\t: "}));
+  EXPECT_EQ(t.DetailLines(2), QStringList({"Gruppe\t: Privat", "Name\t: Berta",
+                                           "Bild\t: /sub/berta.jpg", "Info\t: "}));
   EXPECT_EQ(t.DetailPicture(2), folder + "sub/berta.jpg");
   EXPECT_EQ(t.DetailPicture(6), "");  // a missing file: no picture, the list stays whole
   EXPECT_EQ(t.DetailLines(6).size(), 4);

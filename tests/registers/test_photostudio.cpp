@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QBuffer>
 #include <QComboBox>
 #include <QImageReader>
@@ -7,11 +9,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "registerfixture.h"
 #include "registers/photostudio.h"
@@ -125,7 +126,8 @@ TEST_F(PhotoStudioTest, SavePathsStayInsideThePictureFolder) {
   EXPECT_TRUE(QFile::exists(folder + "Driver.jpg"));
   EXPECT_FALSE(QFile::exists(tempPath("draussen.jpg")));
   EXPECT_FALSE(QFile::exists(data("x.jpg")));
-  EXPECT_TRUE(prompts->texts().last().startsWith("Dieser Bildname führt aus dem Ordner der Fahrerbilder hinaus."));
+  EXPECT_TRUE(prompts->texts().last().startsWith(
+      "Dieser Bildname führt aus dem Ordner der Fahrerbilder hinaus."));
 }
 
 TEST_F(PhotoStudioTest, ASnapshotIsSavedAsJpegAtQuality100) {
@@ -165,7 +167,8 @@ TEST_F(PhotoStudioTest, AnExistingFileIsReplacedOnlyAfterYes) {
   prompts->answer(vb::No);
   s.Command1_Click(1);
   ASSERT_EQ(prompts->asked().size(), 1u);
-  EXPECT_EQ(prompts->asked()[0].text, "Datei : " + folder + "Anna.jpg schon vorhanden!\r\nSoll Datei ersetzt werden?");
+  EXPECT_EQ(prompts->asked()[0].text,
+            "Datei : " + folder + "Anna.jpg schon vorhanden!\r\nSoll Datei ersetzt werden?");
   EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question);
   EXPECT_EQ(bytes(folder + "Anna.jpg"), "alt");
   EXPECT_EQ(s.lblStatus->text(), "vorher");
@@ -217,9 +220,12 @@ TEST_F(PhotoStudioTest, TheRegisterRowThatGetsThePicture) {
   };
   const QString hans = folder + "Hans.jpg";
   const Case cases[] = {
-      {"chosen second Hans", "Hans", 7, 4, "/Hans.jpg", "Bild für Fahrer : Hans gespeichert!" + hans},
-      {"chosen first Hans", "Hans", 1, 1, "/Hans.jpg", "Bild für Fahrer : Hans gespeichert!" + hans},
-      {"typed list name", "Anna", 0, 5, "/Anna.jpg", "Bild für Fahrer : Anna gespeichert!" + folder + "Anna.jpg"},
+      {"chosen second Hans", "Hans", 7, 4, "/Hans.jpg",
+       "Bild für Fahrer : Hans gespeichert!" + hans},
+      {"chosen first Hans", "Hans", 1, 1, "/Hans.jpg",
+       "Bild für Fahrer : Hans gespeichert!" + hans},
+      {"typed list name", "Anna", 0, 5, "/Anna.jpg",
+       "Bild für Fahrer : Anna gespeichert!" + folder + "Anna.jpg"},
       {"typed unknown", "Hans M", 0, 0, "", "Bild gespeichert!" + folder + "Hans M.jpg"},
   };
   for (const Case& c : cases) {
@@ -233,7 +239,8 @@ TEST_F(PhotoStudioTest, TheRegisterRowThatGetsThePicture) {
       s.CmbFahrerName->setEditText(c.typed);
     s.Command1_Click(1);
     EXPECT_EQ(s.lblStatus->text(), c.status);
-    for (long r = 1; r <= 5; ++r) EXPECT_EQ(DriverTable().GetCellText(r, 3), r == c.row ? c.cell : QString()) << r;
+    for (long r = 1; r <= 5; ++r)
+      EXPECT_EQ(DriverTable().GetCellText(r, 3), r == c.row ? c.cell : QString()) << r;
     EXPECT_EQ(DriverTable().DataChanged(), c.row != 0);
   }
   // Without an ID the first row with exactly that name gets the full path; a name merely
@@ -276,7 +283,8 @@ TEST_F(PhotoStudioTest, SearchingAPicture) {
   prompts->answerText(tempPath("bilder/kaputt.jpg"));
   s.Command1_Click(3);
   ASSERT_EQ(prompts->asked().size(), 2u);
-  EXPECT_EQ(prompts->asked()[1].text, "Bildauswahl nicht möglich !\r\nFehler: 481 : Ungültiges Bild");
+  EXPECT_EQ(prompts->asked()[1].text,
+            "Bildauswahl nicht möglich !\r\nFehler: 481 : Ungültiges Bild");
   EXPECT_EQ(prompts->asked()[1].style, vb::Critical);
   EXPECT_TRUE(s.picture().isNull());
   // Saving without a picture reports the failure.

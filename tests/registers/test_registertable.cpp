@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QRandomGenerator>
 #include <csignal>
 #include <sys/resource.h>
-#include <gtest/gtest.h>
 
 #include "core/inifile.h"
 #include "registerfixture.h"
@@ -107,7 +108,8 @@ TEST_F(RegisterFilesTest, FirstStartWritesTheDefaultFilesByteForByte) {
 TEST_F(RegisterFilesTest, AnUnchangedTableSavesByteIdentical) {
   const QByteArray dat =
       "Nr\tGruppe\tName\tBild\tInfo\tGeburtstag\r\n"
-      "1\tPrivat\tJ\xfcrgen M\xfcller\t/j.jpg\tSch\xe4" "fer \x80\t01.02.1970\r\n"
+      "1\tPrivat\tJ\xfcrgen M\xfcller\t/j.jpg\tSch\xe4"
+      "fer \x80\t01.02.1970\r\n"
       "7\tVerein\tAnna\t\t\t\r\n"
       "\tVerein\t\t\t\t\r\n";
   RegisterTable& d = load(dat, QByteArray());
@@ -134,8 +136,10 @@ TEST_F(RegisterFilesTest, DefinitionsReadAsTheKeyTableSays) {
       {"no section", "", 0, 0, 0, true, false, "Name"},
       {"blanks around =", "[Name]\r\nSortType = SORT_NUMERIC\r\n", 0, 1, 0, true, false, "Name"},
       {"no blanks", "[Name]\r\nSortType=SORT_DATE\r\n", 0, 2, 0, true, false, "Name"},
-      {"case of section and key", "[NAME]\r\nsorttype=SORT_CURRENCY\r\n", 0, 4, 0, true, false, "Name"},
-      {"code names case counts", "[Name]\r\nSortType=sort_numeric\r\nType=type_text\r\n", 0, 0, 0, true, false, "Name"},
+      {"case of section and key", "[NAME]\r\nsorttype=SORT_CURRENCY\r\n", 0, 4, 0, true, false,
+       "Name"},
+      {"code names case counts", "[Name]\r\nSortType=sort_numeric\r\nType=type_text\r\n", 0, 0, 0,
+       true, false, "Name"},
       {"512 is no type name", "[Name]\r\nType=512\r\n", 0, 0, 0, true, false, "Name"},
       {"type image", "[Name]\r\nType=TYPE_IMAGE\r\n", 513, 0, 0, true, false, "Name"},
       {"password", "[Name]\r\nType=TYPE_PASSWORD\r\n", 128, 0, 0, true, false, "Name"},
@@ -149,7 +153,8 @@ TEST_F(RegisterFilesTest, DefinitionsReadAsTheKeyTableSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetRegisterTables();
-    RegisterTable& t = load("ID\tGruppe\tName\r\n1\tA\tB\r\n", "[ID]\r\nFixCol=True\r\n" + c.section);
+    RegisterTable& t =
+        load("ID\tGruppe\tName\r\n1\tA\tB\r\n", "[ID]\r\nFixCol=True\r\n" + c.section);
     ASSERT_TRUE(t.LoadComplete());
     ASSERT_EQ(t.GetColumnCount(), 2);
     const RegisterTable::Column* col = t.column(2);
@@ -194,7 +199,8 @@ TEST_F(RegisterFilesTest, GroupImageAndFixedColumns) {
 
 TEST_F(RegisterFilesTest, AMissingDefinitionFileIsWrittenFromAnyHeader) {
   RegisterTable& t = load("Nr\tKlasse\tFahrer\tFoto\tTeam\tOrt\r\n1\tA\tB\t\t\t\r\n", QByteArray());
-  EXPECT_EQ(bytes(data("driver.def")), DefaultDef({"Nr", "Klasse", "Fahrer", "Foto", "Team", "Ort"}));
+  EXPECT_EQ(bytes(data("driver.def")),
+            DefaultDef({"Nr", "Klasse", "Fahrer", "Foto", "Team", "Ort"}));
   EXPECT_EQ(t.ColumnType(1), 32);
   EXPECT_EQ(t.ColumnType(3), 513);
   EXPECT_EQ(t.column(0)->caption, "Nr");
@@ -222,7 +228,8 @@ TEST_F(RegisterFilesTest, LinesEndAtCrLfCrOrLfAndEmptyLinesAreSkipped) {
   }
   // Short rows fill the first columns, surplus fields are dropped.
   ResetRegisterTables();
-  RegisterTable& t = load("ID\tGruppe\tName\tBild\r\n1\tA\r\n2\tB\tC\tD\tE\tF\r\n", "[ID]\r\nFixCol=True\r\n");
+  RegisterTable& t =
+      load("ID\tGruppe\tName\tBild\r\n1\tA\r\n2\tB\tC\tD\tE\tF\r\n", "[ID]\r\nFixCol=True\r\n");
   EXPECT_EQ(row(t, 1), QStringList({"1", "A", "", ""}));
   EXPECT_EQ(row(t, 2), QStringList({"2", "B", "C", "D"}));
   EXPECT_EQ(t.GetCellText(0, 1), "");
@@ -274,7 +281,8 @@ TEST_F(RegisterFilesTest, GroupListsInOrderOfFirstAppearance) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     ResetRegisterTables();
-    RegisterTable& t = load("ID\tGruppe\r\n", QByteArray("[ID]\r\nFixCol=True\r\n[Gruppe]\r\nType=") + c.type + "\r\n");
+    RegisterTable& t = load(
+        "ID\tGruppe\r\n", QByteArray("[ID]\r\nFixCol=True\r\n[Gruppe]\r\nType=") + c.type + "\r\n");
     for (const QString& g : c.cells) t.SetCellText(t.AddRow(), 1, g);
     EXPECT_EQ(t.Groups(), c.groups);
   }
@@ -300,7 +308,8 @@ TEST_F(RegisterFilesTest, ANewColumnKeepsItsTypeAfterSaveAndReload) {
   EXPECT_EQ(IniReadValue("6", "InputType", def), "0");
   t.SetCellText(2, 5, "/helm.jpg");
   ASSERT_TRUE(t.Save());
-  EXPECT_TRUE(bytes(data("driver.dat")).startsWith("ID\tGruppe\tName\tBild\tInfo\tHelm\tVerein\r\n"));
+  EXPECT_TRUE(
+      bytes(data("driver.dat")).startsWith("ID\tGruppe\tName\tBild\tInfo\tHelm\tVerein\r\n"));
 
   ResetRegisterTables();
   RegisterTable& again = driverLoaded();
@@ -321,7 +330,6 @@ TEST_F(RegisterFilesTest, AFailedSaveKeepsTheOldFileAndTheChangedFlag) {
   EXPECT_TRUE(errorLog().contains("Fehler im Unterprogramm: SpeichernGrid"));
   ASSERT_FALSE(prompts->asked().empty());
   EXPECT_EQ(prompts->asked().back().style & vb::Critical, vb::Critical);
-
 
   // A write that breaks off (the file size limit stands for a full disk, also for root).
   t.SetCellText(1, 4, QString(400, QLatin1Char('x')));
@@ -390,7 +398,8 @@ TEST_F(RegisterFilesTest, TypedTabsAndLineBreaksBecomeBlanks) {
 }
 
 TEST_F(RegisterFilesTest, ColumnPositionsComeFromAndGoToTheDefinitions) {
-  RegisterTable& t = load("ID\tGruppe\tName\tBild\r\n", "[ID]\r\nFixCol=True\r\n[Bild]\r\nPosition=1\r\n");
+  RegisterTable& t =
+      load("ID\tGruppe\tName\tBild\r\n", "[ID]\r\nFixCol=True\r\n[Bild]\r\nPosition=1\r\n");
   EXPECT_EQ(t.DisplayOrder(), QVector<int>({0, 3, 1, 2}));
   t.SetDisplayOrder({0, 2, 1, 3});
   t.SaveColumnPositions();

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
@@ -10,7 +12,6 @@
 #include <QScreen>
 #include <QTableView>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
 #include "core/inifile.h"
 #include "race/lanes.h"
@@ -101,7 +102,8 @@ TEST_F(RegisterWindowTest, ShowMeSetsWidthPlaceLaneAndSwitch) {
     w.ShowMe(c.visible, c.all, c.lane);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.width(), c.width);
-    EXPECT_EQ(w.x(), c.rightOfCentre ? screenWidth() / 2 + c.width / 2 : screenWidth() / 2 - c.width / 2);
+    EXPECT_EQ(w.x(),
+              c.rightOfCentre ? screenWidth() / 2 + c.width / 2 : screenWidth() / 2 - c.width / 2);
     EXPECT_EQ(w.cmdOpen->text(), c.caption);
     EXPECT_EQ(w.Tag(), c.tag);
   }
@@ -157,7 +159,9 @@ TEST_F(RegisterWindowTest, PicksPutTheDriverOnTheLane) {
     EXPECT_EQ(gLanes[3].sDriverName, "Driver 2");
     EXPECT_EQ(gLanes[3].lDriverIdNum, 2);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(screen.calls, c.rebuilt ? QStringList({"IntGridMorePlayer", "InitGridMorePlayerResize"}) : QStringList());
+    EXPECT_EQ(screen.calls, c.rebuilt
+                                ? QStringList({"IntGridMorePlayer", "InitGridMorePlayerResize"})
+                                : QStringList());
 
     // Enter in the group combo puts the typed name on the lane with number 0.
     w.ShowMe(true, false, 3);
@@ -182,7 +186,8 @@ TEST_F(RegisterWindowTest, PicksPutTheDriverOnTheLane) {
 }
 
 TEST_F(RegisterWindowTest, EqualNamesPickTheFirstRow) {
-  put(data("driver.dat"), "ID\tGruppe\tName\tBild\tInfo\r\n1\tA\tHans\t\t\r\n2\tB\tHans\t\t\r\n3\tA\tHans\t\t\r\n");
+  put(data("driver.dat"),
+      "ID\tGruppe\tName\tBild\tInfo\r\n1\tA\tHans\t\t\r\n2\tB\tHans\t\t\r\n3\tA\tHans\t\t\r\n");
   RegisterWindow& w = driver();
   w.CmbAuswahl->setEditText("A");
   ASSERT_EQ(texts(w), QStringList({"Hans", "Hans"}));
@@ -276,8 +281,8 @@ TEST_F(RegisterWindowTest, ThumbnailGeometry) {
     ThumbPlacement p;
   };
   const Case cases[] = {
-      {640, 480, {0, 12, 100, 75}}, {300, 600, {25, 0, 50, 100}}, {101, 1000, {45, 0, 10, 100}},
-      {80, 60, {10, 20, 80, 60}},   {32, 32, {34, 34, 32, 32}},    {100, 100, {0, 0, 100, 100}},
+      {640, 480, {0, 12, 100, 75}},  {300, 600, {25, 0, 50, 100}}, {101, 1000, {45, 0, 10, 100}},
+      {80, 60, {10, 20, 80, 60}},    {32, 32, {34, 34, 32, 32}},   {100, 100, {0, 0, 100, 100}},
       {1000, 101, {0, 45, 100, 10}}, {250, 100, {0, 30, 100, 40}},
   };
   for (const Case& c : cases) {
@@ -298,7 +303,8 @@ TEST_F(RegisterWindowTest, ThumbnailGeometry) {
 TEST_F(RegisterWindowTest, TheDefaultGroupWritesNoFile) {
   auto listing = [](const QString& folder) {
     QStringList out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) out << it.next();
     out.sort();
     return out;
@@ -364,7 +370,8 @@ TEST_F(RegisterWindowTest, ChoosingAPictureForACell) {
   const Case cases[] = {
       {"in the folder", vb::No, folder + "anna.jpg", true, "/anna.jpg"},
       {"elsewhere", vb::No, elsewhere, true, elsewhere},
-      {"other letter case", vb::No, folder.toUpper() + "ANNA.JPG", true, folder.toUpper() + "ANNA.JPG"},
+      {"other letter case", vb::No, folder.toUpper() + "ANNA.JPG", true,
+       folder.toUpper() + "ANNA.JPG"},
       {"cancel", vb::No, folder + "anna.jpg", false, ""},
   };
   for (const Case& c : cases) {
