@@ -31,10 +31,17 @@ TEST(ExactClock, CountsBecomeTicksRoundedHalfToEven) {
 TEST(ExactClock, SecondsBecomeTicksWithoutWrappingRound) {
   constexpr Ticks kMax = std::numeric_limits<Ticks>::max();
   constexpr Ticks kMin = std::numeric_limits<Ticks>::min();
-  struct Case { double in; Ticks out; } cases[] = {
-      {0.12345, 1234}, {-1.5, -15000},
-      {NAN, 0},         {1E+300, kMaxTickSpan}, {-1E+300, -kMaxTickSpan},
-      {INFINITY, kMaxTickSpan}, {-INFINITY, -kMaxTickSpan},
+  struct Case {
+    double in;
+    Ticks out;
+  } cases[] = {
+      {0.12345, 1234},
+      {-1.5, -15000},
+      {NAN, 0},
+      {1E+300, kMaxTickSpan},
+      {-1E+300, -kMaxTickSpan},
+      {INFINITY, kMaxTickSpan},
+      {-INFINITY, -kMaxTickSpan},
       {9.3E+14, kMaxTickSpan},  // would not fit a tick count at all
       {2E+14, 2000000000000000000LL},
   };
