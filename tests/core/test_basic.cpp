@@ -64,6 +64,13 @@ TEST(BasicNumbers, FormatPatternsRoundHalfAwayFromZero) {
       {1234567.891, "#,##0.00", "1.234.567,89"},
       {0.25, "0.0#", "0,25"},
       {0.2, "0.0#", "0,2"},
+      // Rounded once: the digit after the last place decides, not an earlier rounding.
+      {1.2344999999, "###0.000", "1,234"},
+      {0.12499999967531039, "#,##0.00", "0,12"},
+      {-1.2344999999, "###0.000", "-1,234"},
+      {9.9995, "0.000", "10,000"},
+      {1E+20, "0.000", "100000000000000000000,000"},
+      {1E-20, "0.00", "0,00"},
   };
   for (auto c : cases)
     EXPECT_EQ(Format(c.in, QString::fromUtf8(c.pattern), QChar(','), QChar('.')), QString::fromUtf8(c.out))
