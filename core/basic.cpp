@@ -95,13 +95,24 @@ QString Format(double v, const QString& pattern, QChar dec, QChar group) {
   // (2.675 is stored as 2.67499...) does not decide the rounding.
   const bool neg = v < 0;
   char buf[400];
+  // The digits are placed by the exponent as text, so large values keep their 15 digits
+  // followed by zeros (1E+33 is a 1 and 33 zeros) instead of the binary value's tail.
   std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
-  const long double a = std::strtold(buf, nullptr);
-  std::snprintf(buf, sizeof buf, "%.*Lf", maxFrac + 6, a);
-  const QString fixed = QString::fromLatin1(buf);
-  const int p = fixed.indexOf(QLatin1Char('.'));
-  QString ip = p < 0 ? fixed : fixed.left(p);
-  QString fp = p < 0 ? QString() : fixed.mid(p + 1);
+  const QString sci = QString::fromLatin1(buf);
+  const int e = sci.indexOf(QLatin1Char('e'));
+  const QString digits = sci.left(e).remove(QLatin1Char('.'));
+  const int point = sci.mid(e + 1).toInt() + 1;  // digits before the decimal point
+  QString ip, fp;
+  if (point <= 0) {
+    ip = QStringLiteral("0");
+    fp = QString(-point, QLatin1Char('0')) + digits;
+  } else if (point >= digits.size()) {
+    ip = digits + QString(point - digits.size(), QLatin1Char('0'));
+  } else {
+    ip = digits.left(point);
+    fp = digits.mid(point);
+  }
+  if (fp.size() < maxFrac + 1) fp += QString(maxFrac + 1 - fp.size(), QLatin1Char('0'));
   // Decide rounding at position maxFrac.
   const bool up = fp.size() > maxFrac && fp.at(maxFrac) >= QLatin1Char('5');
   fp = fp.left(maxFrac);
