@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -35,9 +37,21 @@ namespace {
 PrintSeam gRealPrinting;
 PrintSeam* gPrinting = nullptr;
 
-QIcon PrinterIcon(const QWidget* w) {
-  return QIcon::fromTheme(QStringLiteral("document-print"),
-                          w->style()->standardIcon(QStyle::SP_DialogSaveButton));
+// The theme's printer, or a small one drawn here where the theme has none.
+QIcon PrinterIcon() {
+  const QIcon theme = QIcon::fromTheme(QStringLiteral("document-print"));
+  if (!theme.isNull()) return theme;
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(QColor(60, 60, 60));
+  p.setBrush(Qt::white);
+  p.drawRect(4, 1, 7, 5);  // paper going in
+  p.setBrush(QColor(170, 170, 170));
+  p.drawRect(1, 6, 13, 6);  // body
+  p.setBrush(Qt::white);
+  p.drawRect(4, 10, 7, 5);  // paper coming out
+  return QIcon(pm);
 }
 }  // namespace
 
@@ -85,7 +99,7 @@ PrintWindow::PrintWindow(QWidget* owner) : QWidget(owner, Qt::Window), owner_(ow
       QStringLiteral("nur  Speichern im Vorlagen-Verzeichnis ( kein Ausdruck)"), this);
   cmdAktualisieren = new QPushButton(QStringLiteral("&Aktualisieren mit Vorschau"), this);
   cmdDruck = new QPushButton(QStringLiteral("&Drucken"), this);
-  cmdDruck->setIcon(PrinterIcon(this));
+  cmdDruck->setIcon(PrinterIcon());
   Label3 = new QLabel(QStringLiteral("Anzahl"), this);
   txtAnzahl = new QLineEdit(QStringLiteral("1"), this);
   txtAnzahl->setMaximumWidth(60);
@@ -250,6 +264,6 @@ void PrintWindow::chkOnlySave_Click() {
     cmdDruck->setIcon(QIcon());
   } else {
     cmdDruck->setText(QStringLiteral("&Drucken"));
-    cmdDruck->setIcon(PrinterIcon(this));
+    cmdDruck->setIcon(PrinterIcon());
   }
 }
