@@ -700,8 +700,9 @@ void FrmOpt::ChooseLogo() {
 OptionsSnapshot FrmOpt::Snapshot() const {
   OptionsSnapshot snap;
   for (int i = 0; i < 21; ++i) {
-    snap.txt[i] = txt[i]->text();
-    snap.chk[i] = chk[i]->isChecked();
+    // Not every number has a box.
+    if (txt[i]) snap.txt[i] = txt[i]->text();
+    if (chk[i]) snap.chk[i] = chk[i]->isChecked();
   }
   snap.bLapRace = optModus[0]->isChecked();
   snap.sAgentText = cmbAgent->currentText();

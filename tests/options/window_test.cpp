@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/hardware.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "options/optionswindow.h"
 #include "race/state.h"
@@ -80,7 +81,10 @@ TEST_F(OptionsWindowTest, OpeningPagesTimeRaceSoundsAndNetwork) {
   s().aSounds[0].sDescription.clear();
   s().aSounds[1].sDescription = QStringLiteral("Spur/ID 1 Durchfahrt");
   gReporterCharacterFile = QStringLiteral("fehlt.acs");
+  const QString programFolder = ProgramFolder();
+  SetProgramFolder(tempPath(QStringLiteral("leer")));
   auto w = open();
+  SetProgramFolder(programFolder);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Optionen"));
   EXPECT_TRUE(w->chk[18]->isChecked());
   EXPECT_FALSE(w->chk[19]->isChecked());
@@ -100,6 +104,8 @@ TEST_F(OptionsWindowTest, OpeningPagesTimeRaceSoundsAndNetwork) {
   EXPECT_FALSE(w->cmd[1]->isEnabled());
   QTest::keyClick(w->txt[1], Qt::Key_F11);
   EXPECT_TRUE(fakes.log.has(QStringLiteral("ShowWizard()")));
+  w.release();  // deleteLater owns it now
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   s().iControlUnitKind = 0;
   gControlUnit[1].iTankSliderValue = 5;
