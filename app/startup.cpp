@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
-#include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
 
@@ -15,6 +14,9 @@
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "core/version.h"
+#include "race/model.h"
+#include "race/services.h"
+#include "screen/mainwindow.h"
 #include "ui/debugwindow.h"
 #include "ui/lcdfont.h"
 #include "ui/splash.h"
@@ -76,13 +78,14 @@ MainWindowHost::MainWindowHost() = default;
 MainWindowHost::~MainWindowHost() = default;
 
 void LoadMainWindow(MainWindowHost& host) {
-  host.main = std::make_unique<QMainWindow>();
+  // The race screen; it answers the engine's calls from now on. The model holds the controls'
+  // design state (the function buttons' captions) before the window renders it.
+  ResetMainModel();
+  auto* frm = new FrmMain;
+  host.main.reset(frm);
+  SetRaceScreen(frm);
+  frm->SaveTwoLaneCaptions();
   QMainWindow& main = *host.main;
-  main.setWindowTitle(QStringLiteral("Talmeko"));
-  auto* label = new QLabel(QStringLiteral("Talmeko"), &main);
-  label->setAlignment(Qt::AlignCenter);
-  main.setCentralWidget(label);
-  main.resize(800, 573);
   host.quitOnClose = std::make_unique<QuitOnClose>();
   main.installEventFilter(host.quitOnClose.get());
 }
@@ -93,7 +96,17 @@ void StartUpAfterMainWindow(MainWindowHost& host) {
   ReadSettingsAfterHardwareStart();
   CloseSplash();
   ReadRaceLapsAndDuration();
+  if (auto* frm = dynamic_cast<FrmMain*>(&main)) {
+    frm->SetGapPictureChoice(gSettingsFileValues.iGapPicture);
+    frm->InitGrid();
+    frm->SetStatusBar();
+    frm->initPlayer();
+  }
   main.show();
+  if (auto* frm = dynamic_cast<FrmMain*>(&main); frm && Live().iDisplayType == 1) {
+    frm->IntGridMorePlayer();
+    frm->InitGridMorePlayerResize();
+  }
 
   if (Live().tPitStop.bPitDebug || Live().bDebug) ShowDebugWindow();
 

@@ -1,11 +1,9 @@
 // Feeds ten million random characters to the control-unit receiver: runs of random bytes
 // between lap and status frames with random cars, levels and lights, each character
-// corrupted now and then, with the race engine behind it on recording fakes. No character may crash it, no lap event may name a car outside 1..8
-// and the frame buffer never grows past 64 characters.
+// corrupted now and then, with the race engine behind it on recording fakes. No character may crash
+// it, no lap event may name a car outside 1..8 and the frame buffer never grows past 64 characters.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QLocale>
 #include <algorithm>
 #include <random>
 
@@ -104,7 +102,8 @@ void BM_ReceiverRandomCharacters(benchmark::State& state) {
   }
   state.counters["laps"] = static_cast<double>(laps);
   if (outside > 0) state.SkipWithError("a lap event named a car outside 1..8");
-  if (longest > static_cast<size_t>(kCuRxBufferMax)) state.SkipWithError("the frame buffer grew past 64 characters");
+  if (longest > static_cast<size_t>(kCuRxBufferMax))
+    state.SkipWithError("the frame buffer grew past 64 characters");
   if (laps == 0) state.SkipWithError("no lap frame formed: the stream exercised nothing");
   SetCuLapListener(nullptr);
   ResetControlUnitLink();
@@ -113,13 +112,3 @@ void BM_ReceiverRandomCharacters(benchmark::State& state) {
 BENCHMARK(BM_ReceiverRandomCharacters)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

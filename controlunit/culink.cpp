@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "controlunit/cucommands.h"
+#include "controlunit/cudialog.h"
 #include "controlunit/cuports.h"
 #include "controlunit/cuprotocol.h"
 #include "controlunit/cureceive.h"
@@ -177,7 +179,8 @@ int16_t DRZAutoDetect(int16_t iComport) {
     const int n = text.trimmed().toInt(&ok);
     if (!ok || n < 1 || n > 255) return;
     const auto number = static_cast<int16_t>(n);
-    if (std::find(candidates.begin(), candidates.end(), number) == candidates.end()) candidates.push_back(number);
+    if (std::find(candidates.begin(), candidates.end(), number) == candidates.end())
+      candidates.push_back(number);
   };
   if (iComport != 0) {
     candidates.push_back(iComport);
@@ -227,10 +230,11 @@ void Timer_OUT1DRZ_Timer() {
   Timer_OUT1DRZ().setEnabled(false);
   s.bControlUnit = false;
   const QString name = s.iControlUnitKind == 1 ? cu.aDeviceNames[2] : cu.aDeviceNames[1];
-  const int answer = MsgBox2(name + QStringLiteral(" nicht vorhanden!\r\n") +
-                                 QStringLiteral("Bitte Comport prüfen und ggf. zuweisen bzw. anschliessen\r\n") +
-                                 QStringLiteral("Nochmal versuchen?"),
-                             4, ProgramFileName());
+  const int answer =
+      MsgBox2(name + QStringLiteral(" nicht vorhanden!\r\n") +
+                  QStringLiteral("Bitte Comport prüfen und ggf. zuweisen bzw. anschliessen\r\n") +
+                  QStringLiteral("Nochmal versuchen?"),
+              4, ProgramFileName());
   if (answer == mb2::kYes) {
     Timer1DRZ().setEnabled(true);
     ArmCuWatchdog();
@@ -243,14 +247,14 @@ void Timer_OUT1DRZ_Timer() {
 }
 
 void Timer1SendeImmerDRZ_Timer() {
-  cmdSBefehl_Click();
+  frmDRZ::cmdSBefehl_Click();
   Model().sCaption = SecondsSinceMidnight();
   DrzChanged();
 }
 
-void cmdSBefehl_Click() { SendToControlUnit(Model().txtSende.trimmed(), MSCommDRZ()); }
+void frmDRZ::cmdSBefehl_Click() { SendToControlUnit(Model().txtSende.trimmed(), MSCommDRZ()); }
 
-void Check1_Click(bool ticked) {
+void frmDRZ::Check1_Click(bool ticked) {
   Model().Check1 = ticked;
   if (ticked) {
     Timer1SendeImmerDRZ().setInterval(50);
@@ -261,10 +265,12 @@ void Check1_Click(bool ticked) {
   DrzChanged();
 }
 
-void cmdPort_Click() {
+void frmDRZ::cmdPort_Click() {
   const auto n = basic::CInt(basic::Val(Model().txtPort));
   OpenControlUnitPort(n.value_or(0), MSCommDRZ(), true);
 }
+
+void frmDRZ::Command1_Click() { SETTower(33); }
 
 void SetCuLapListener(std::function<void(int16_t)> listener) { gLapListener = std::move(listener); }
 void NotifyCuLap(int16_t car) {
@@ -279,6 +285,8 @@ void ResetControlUnitLink() {
   gPort = nullptr;
   if (RealPort().isOpen()) RealPort().close();
   Timers().reset();
+  ResetCuCommands();
+  ResetCuDialog();
   gCuRxBuffer.clear();
   gCuWatchdogCount = 0;
   Model() = DrzModel();

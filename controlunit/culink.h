@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/clock.h"
 #include "controlunit/cuserial.h"
+#include "core/clock.h"
 
 // The characters of the frame being received (at most kCuRxBufferMax).
 extern QString gCuRxBuffer;
@@ -29,7 +29,7 @@ struct DrzModel {
   QStringList List1;        // trace, newest first
   QString txtSende = QStringLiteral("\"?");
   QString txtPort = QStringLiteral("5");
-  bool Check1 = false;      // "sende immer"
+  bool Check1 = false;  // "sende immer"
   QString sCaption = QStringLiteral("DRZ");
   bool bVisible = false;
 };
@@ -75,9 +75,13 @@ void Timer_OUT1DRZ_Timer();
 void Timer1SendeImmerDRZ_Timer();
 
 // The debug panel.
+namespace frmDRZ {
 void cmdSBefehl_Click();
 void Check1_Click(bool ticked);
 void cmdPort_Click();
+// Lap count 33 to the position tower.
+void Command1_Click();
+}  // namespace frmDRZ
 
 // Every lap the link hands to the race engine is told here first (the debug panel, tests).
 void SetCuLapListener(std::function<void(int16_t car)> listener);

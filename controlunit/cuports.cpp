@@ -16,7 +16,8 @@ CuTimingPorts* gPorts = &gDefaultPorts;
 
 QStringList SortedSystemPorts() {
   QStringList ports;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) ports << info.systemLocation();
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+    ports << info.systemLocation();
   std::sort(ports.begin(), ports.end());
   return ports;
 }
@@ -51,7 +52,8 @@ QString DefaultPortDevice(int16_t iPort) {
   return iPort <= system.size() ? system.at(iPort - 1) : QString();
 }
 
-bool IsSerialDevice(const QString& device) {
+bool IsSerialDevice(const QString& device, int* keepOpen) {
+  if (keepOpen) *keepOpen = -1;
   if (device.isEmpty()) return false;
   const QByteArray path = device.toLocal8Bit();
   struct stat st {};
@@ -59,7 +61,11 @@ bool IsSerialDevice(const QString& device) {
   const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return true;  // busy or locked: a serial device all the same; the open says why
   const bool tty = ::isatty(fd) == 1;
-  ::close(fd);
+  if (tty && keepOpen) {
+    *keepOpen = fd;
+  } else {
+    ::close(fd);
+  }
   return tty;
 }
 
@@ -81,7 +87,8 @@ QStringList CuTimingPorts::ListFreeComPorts() {
   for (int32_t n = highest; n >= 1; --n) {
     const QString device = PortDevice(static_cast<int16_t>(n));
     if (!IsSerialDevice(device)) continue;
-    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     ::close(fd);
     free << QString::number(n);

@@ -35,5 +35,7 @@ CuTimingPorts& CuPorts();
 QString DefaultPortDevice(int16_t iPort);
 
 // A device is used only when it is a character device that is a terminal; anything else
-// (a plain file, a folder, a missing path) counts as missing.
-bool IsSerialDevice(const QString& device);
+// (a plain file, a folder, a missing path) counts as missing. With keepOpen the checking
+// descriptor stays open for the caller to close after its own open, so the check's close is
+// never the device's last (which would drop its modem lines).
+bool IsSerialDevice(const QString& device, int* keepOpen = nullptr);

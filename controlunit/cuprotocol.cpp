@@ -21,7 +21,8 @@ int LowHexDigit(QChar c) {
 QString LongToBin(int32_t lValue) {
   if (lValue <= 0) return QStringLiteral("0");
   QString bits;
-  for (uint32_t v = static_cast<uint32_t>(lValue); v > 0; v >>= 1) bits.prepend(QLatin1Char((v & 1) ? '1' : '0'));
+  for (uint32_t v = static_cast<uint32_t>(lValue); v > 0; v >>= 1)
+    bits.prepend(QLatin1Char((v & 1) ? '1' : '0'));
   return bits;
 }
 
@@ -32,7 +33,8 @@ int32_t BinToLong(const QString& sBits) {
 }
 
 QString ConvertBase(const QString& sValue, int iFromBase, int iToBase) {
-  if (sValue.isEmpty() || iFromBase < 2 || iFromBase > 36 || iToBase < 2 || iToBase > 36) return kError;
+  if (sValue.isEmpty() || iFromBase < 2 || iFromBase > 36 || iToBase < 2 || iToBase > 36)
+    return kError;
   const QString text = sValue.toUpper();
   double value = 0;
   double weight = 1;
@@ -59,7 +61,8 @@ QString ConvertBase(const QString& sValue, int iFromBase, int iToBase) {
     if (remainder < 0 || remainder >= iToBase) remainder = 0;
     value = (value - remainder) / iToBase;
     const int r = static_cast<int>(remainder);
-    out.prepend(r >= 10 ? QChar(static_cast<char16_t>(r + 55)) : QChar(static_cast<char16_t>('0' + r)));
+    out.prepend(r >= 10 ? QChar(static_cast<char16_t>(r + 55))
+                        : QChar(static_cast<char16_t>('0' + r)));
   } while (value > 0);
   return out;
 }

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QTime>
 
+#include "controlunit/cucommands.h"
 #include "controlunit/culink.h"
 #include "core/basic.h"
+#include "core/colors.h"
 #include "core/hardware.h"
 #include "core/messages.h"
 #include "core/settings.h"
@@ -23,7 +25,6 @@ namespace {
 
 constexpr int16_t kDarkLamp = 1;
 constexpr int16_t kLitLamp = 2;
-constexpr int32_t kRed = 255;
 constexpr int kLampCount = 5;
 constexpr int kFuelCars = 6;
 
@@ -32,8 +33,7 @@ template <typename F>
 void Step(F&& f) {
   try {
     f();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 int DigitValue(const QString& frame, int position) {
@@ -42,14 +42,10 @@ int DigitValue(const QString& frame, int position) {
   return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? c.unicode() - '0' : 0;
 }
 
-void SetButton(int index, bool enabled) {
-  MainModel().CmdF[index].bEnabled = enabled;
-  ModelChanged(ModelPart::FunctionButton, index);
-}
-
 void LapFrame(const QString& frame) {
   const SettingsRecord& s = Live();
-  if (s.bDebug) DrzTrace(QStringLiteral("ID: ") + frame.at(1) + QStringLiteral("  String:") + frame);
+  if (s.bDebug)
+    DrzTrace(QStringLiteral("ID: ") + frame.at(1) + QStringLiteral("  String:") + frame);
   const int car = DigitValue(frame, 2);
   // Only cars the lane records know; any other digit would index past them.
   if (car < 1 || car > kMaxLanes) return;
@@ -71,7 +67,10 @@ void FuelWithoutVirtualTank(int i, int level) {
     // Refuelling in the unit's pit lane: announced once, the sound with every frame.
     if (!cu.aPitStopAnnounced[i] && gReporterOn) {
       cu.aPitStopAnnounced[i] = true;
-      Step([&] { RaceReporter().AgentSpeak(lane.sDriverName + QStringLiteral(" macht einen Boxenstopp"), QString(), false, false); });
+      Step([&] {
+        RaceReporter().AgentSpeak(lane.sDriverName + QStringLiteral(" macht einen Boxenstopp"),
+                                  QString(), false, false);
+      });
     }
     Step([&] { PlaySound(Live().iSoundRefuel); });
   }
@@ -140,7 +139,8 @@ void StartLight(int state) {
     case 4:
     case 5:
     case 6:
-      for (int lamp = 0; lamp <= state - 2; ++lamp) Step([lamp] { ShowStartLamp(static_cast<int16_t>(lamp)); });
+      for (int lamp = 0; lamp <= state - 2; ++lamp)
+        Step([lamp] { ShowStartLamp(static_cast<int16_t>(lamp)); });
       break;
     case 7:
       ClearStartLamps();
@@ -152,7 +152,7 @@ void StartLight(int state) {
           TimerZufallAmpel().setInterval(10);
           TimerZufallAmpel().setEnabled(true);
         }
-        SetButton(2, true);
+        SetFunctionButton(2, true);
       } else if (cu.bRaceActive && cu.bPaused) {
         cu.bPaused = false;
         Step([] { PauseStopp(); });
@@ -160,13 +160,12 @@ void StartLight(int state) {
       break;
     case 9:
       if (cu.bRaceActive && !cu.bPaused) {
-        Step([] { ShowMessage(Msg(MSG_FALSE_START) + QStringLiteral("?"), kRed); });
+        Step([] { ShowMessage(Msg(MSG_FALSE_START) + QStringLiteral("?"), colour::kRed); });
         Step([] { CmdF_Click(2); });
         Step([&] { PlaySound(s.iSoundFalseStart); });
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -194,12 +193,13 @@ void StatusFrame(const QString& frame) {
   ControlUnitRecord& cu = gControlUnit[1];
   DrzModel& drz = Drz();
   DrzTrace(frame + QStringLiteral(" T:") +
-           basic::NumToText(basic::RoundHalfEven(QTime::currentTime().msecsSinceStartOfDay() / 10.0) / 100));
+           basic::NumToText(
+               basic::RoundHalfEven(QTime::currentTime().msecsSinceStartOfDay() / 10.0) / 100));
   drz.sLastStatusFrame = frame;
   if (s.bDebug) DrzTrace(frame);
 
   cu.aDeviceNames[0] = cu.aDeviceNames[2];
-  SetButton(0, false);
+  SetFunctionButton(0, false);
   s.iControlUnitKind = 1;
   s.tTrackPower.dTankLimit = 0;
   if (cu.bRaceActive && !cu.bPaused) {
@@ -238,7 +238,7 @@ void DRZ_Receive(QChar sRec) {
   } else if (sRec == QLatin1Char('#')) {
     gCuRxBuffer.clear();
   } else if (sRec == QLatin1Char('J')) {
-    CuAcknowledge();
+    CuCommandAcknowledged();
   } else if (gCuRxBuffer.size() >= kCuRxBufferMax) {
     // No frame is this long: what was collected is noise.
     gCuRxBuffer.clear();
@@ -246,14 +246,6 @@ void DRZ_Receive(QChar sRec) {
     gCuRxBuffer += sRec;
   }
   --gCuWatchdogCount;
-}
-
-void CuAcknowledge() {
-  DrzModel& drz = Drz();
-  const QString rest = drz.sPendingCommand.trimmed();
-  drz.sPendingCommand.clear();
-  // Nothing waiting: nothing to write.
-  if (!rest.isEmpty()) SendToControlUnit(rest, MSCommDRZ());
 }
 
 void ShowStartLamp(int16_t iLamp) {

@@ -1,7 +1,7 @@
 #pragma once
 // The receiver of the control-unit link: assembles frames from single characters, turns lap
 // frames into lap events and status frames into fuel levels, the start light (start, lamps,
-// release, pause, resumption, false start) and the fuel mode; "J" acknowledges a command.
+// release, pause, resumption, false start) and the fuel mode; "J" goes to the command queue.
 #include <QChar>
 #include <cstdint>
 
@@ -15,6 +15,3 @@ void ClearStartLamps();
 // Every virtual refill used back to 0 and every last fuel level to 16 (above any level the
 // unit reports, so the next report is not taken for a refuel).
 void VirtuellerTankZurueckSetzen();
-
-// The acknowledgement "J" of a program command.
-void CuAcknowledge();

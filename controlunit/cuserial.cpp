@@ -1,15 +1,19 @@
 #include "controlunit/cuserial.h"
 
 #include <QSerialPort>
+#include <unistd.h>
 
 #include "controlunit/cuports.h"
 #include "core/errorlog.h"
 
 QtCuPort::QtCuPort() : port_(std::make_unique<QSerialPort>()) {
   QObject::connect(port_.get(), &QSerialPort::readyRead, [this] { readAll(); });
-  QObject::connect(port_.get(), &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
-    if ((e == QSerialPort::ReadError || e == QSerialPort::ResourceError) && port_->isOpen() && onError) onError();
-  });
+  QObject::connect(port_.get(), &QSerialPort::errorOccurred,
+                   [this](QSerialPort::SerialPortError e) {
+                     if ((e == QSerialPort::ReadError || e == QSerialPort::ResourceError) &&
+                         port_->isOpen() && onError)
+                       onError();
+                   });
 }
 
 QtCuPort::~QtCuPort() {
@@ -21,7 +25,14 @@ QtCuPort::~QtCuPort() {
 long QtCuPort::open() {
   if (port_->isOpen()) return err::kPortAlreadyOpen;
   const QString device = CuPorts().PortDevice(number_);
-  if (!IsSerialDevice(device)) return err::kInvalidPortNumber;
+  int check = -1;
+  if (!IsSerialDevice(device, &check)) return err::kInvalidPortNumber;
+  struct CloseCheck {
+    int fd;
+    ~CloseCheck() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closeCheck{check};
   port_->setPortName(device);
   port_->setBaudRate(QSerialPort::Baud19200);
   port_->setParity(QSerialPort::NoParity);

@@ -32,11 +32,12 @@ FrmDRZ::FrmDRZ(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   connect(txtSende, &QLineEdit::textEdited, this, [](const QString& t) { Drz().txtSende = t; });
   connect(txtPort, &QLineEdit::textEdited, this, [](const QString& t) { Drz().txtPort = t; });
-  connect(cmdSBefehl, &QPushButton::clicked, this, [] { cmdSBefehl_Click(); });
+  connect(cmdSBefehl, &QPushButton::clicked, this, [] { frmDRZ::cmdSBefehl_Click(); });
   connect(Check1, &QCheckBox::toggled, this, [this](bool on) {
-    if (!rendering_) Check1_Click(on);
+    if (!rendering_) frmDRZ::Check1_Click(on);
   });
-  connect(cmdPort, &QPushButton::clicked, this, [] { cmdPort_Click(); });
+  connect(cmdPort, &QPushButton::clicked, this, [] { frmDRZ::cmdPort_Click(); });
+  connect(Command1, &QPushButton::clicked, this, [] { frmDRZ::Command1_Click(); });
   SetDrzListener([this] { render(); });
   render();
 }

@@ -7,9 +7,10 @@ class NoSound final : public SoundBackend {
   bool play(const QString&) override { return false; }
 };
 
+// Says nothing, and is done with it at once, so that what follows a pause is not held up.
 class SilentSpeech final : public SpeechBackend {
  public:
-  void say(const QString&) override {}
+  void say(const QString&) override { notifyEnded(); }
 };
 
 NoSound gNoSound;

@@ -3,6 +3,7 @@
 // record which file was played and which text was spoken.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class SoundBackend {
  public:
@@ -14,8 +15,22 @@ class SoundBackend {
 class SpeechBackend {
  public:
   virtual ~SpeechBackend() = default;
+  // Starts speaking; the end notice follows once the text has been said (or was dropped).
   virtual void say(const QString& text) = 0;
+  // Ends the current text; no end notice follows for it.
   virtual void stop() {}
+  // False when no German voice is there to speak with.
+  virtual bool hasGermanVoice() { return true; }
+  // Who hears that a text has ended (one listener; an empty function: nobody).
+  void setEndNotice(std::function<void()> notice) { endNotice_ = std::move(notice); }
+
+ protected:
+  void notifyEnded() {
+    if (endNotice_) endNotice_();
+  }
+
+ private:
+  std::function<void()> endNotice_;
 };
 
 void SetSoundBackend(SoundBackend* backend);  // nullptr: the installed player
@@ -38,8 +53,11 @@ class RecordingSpeech final : public SpeechBackend {
  public:
   RecordingSpeech() { SetSpeechBackend(this); }
   ~RecordingSpeech() override { if (&CurrentSpeechBackend() == this) SetSpeechBackend(nullptr); }
-  void say(const QString& text) override { spoken << text; }
+  // Every text has ended as soon as it is handed over.
+  void say(const QString& text) override { spoken << text; notifyEnded(); }
   void stop() override { ++stops; }
+  bool hasGermanVoice() override { return germanVoice; }
   QStringList spoken;
   int stops = 0;
+  bool germanVoice = true;
 };

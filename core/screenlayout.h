@@ -3,6 +3,7 @@
 // layouts once; the race screen changes only the font fields. The LCD digit font is
 // ui/lcdfont.h.
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct GridColumnsRecord {
   std::vector<int16_t> aFontScale;    // percent
   std::vector<int16_t> aColumnFontSize;
   std::vector<QString> aColumnFontName;
+  // By font class 0..2: the chosen face (empty: "Arial", "Arial", "LCDfont") and the size used
+  // while the automatic font size is off.
+  std::array<QString, 3> aClassFontName;
+  std::array<int16_t, 3> aClassFontSize{};
 };
 
 // The multi-lane results grid (GridMore) and the gap grid (GridGAPMore).

@@ -10,7 +10,8 @@ PACKAGES=(
   fonts-dseg
 )
 if [ "${1:-}" = "--run" ]; then
-  PACKAGES+=(speech-dispatcher speech-dispatcher-espeak-ng espeak-ng)
+  # gstreamer1.0-plugins-good: the v4l2 camera source of Qt's GStreamer backend
+  PACKAGES+=(speech-dispatcher speech-dispatcher-espeak-ng espeak-ng gstreamer1.0-plugins-good)
 fi
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -11,7 +11,7 @@ CuSimulator::CuSimulator() {
   if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
   slavePath_ = QString::fromLocal8Bit(name);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-  termios t {};
+  termios t{};
   ::tcgetattr(slave_, &t);
   ::cfmakeraw(&t);
   ::tcsetattr(slave_, TCSANOW, &t);
@@ -69,7 +69,8 @@ void CuSimulator::parse() {
 void CuSimulator::send(const QByteArray& bytes) {
   qsizetype done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    const ssize_t n =
+        ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
     if (n <= 0) break;
     done += n;
   }

@@ -28,7 +28,7 @@ class CuSimulator {
   QByteArray idle;                 // answer once the script is used up ("" stays silent)
   bool acknowledge = true;         // answer program commands with "J"
 
-  QByteArray received;   // everything the program wrote
+  QByteArray received;  // everything the program wrote
   int polls = 0;
   QStringList commands;  // whole program commands ("\"J....$") and rests ("....$")
   qint64 sentBytes = 0;

@@ -7,7 +7,8 @@
 #include "race/state.h"
 
 namespace {
-const bool kRegistered = (RegisterTestReset(&ResetRaceEngine), RegisterTestReset(&ResetControlUnitLink), true);
+const bool kRegistered =
+    (RegisterTestReset(&ResetRaceEngine), RegisterTestReset(&ResetControlUnitLink), true);
 }  // namespace
 
 void CuTest::SetUp() {
@@ -31,7 +32,8 @@ void CuTest::SetUp() {
   st.aSounds[2].sFile = cusound::kFalseStart;
   st.aSounds[3].sFile = cusound::kRefuel;
   st.aSounds[4].sFile = cusound::kStart;
-  static const char* const kNames[9] = {"", "Anna", "Ben", "Cleo", "Dirk", "Eva", "Finn", "Gabi", "Hugo"};
+  static const char* const kNames[9] = {"",    "Anna", "Ben",  "Cleo", "Dirk",
+                                        "Eva", "Finn", "Gabi", "Hugo"};
   for (int i = 1; i <= kMaxLanes; ++i) {
     gLanes[i].sDriverName = QString::fromUtf8(kNames[i]);
     gLanes[i].dTankPercent = 100;
@@ -49,7 +51,8 @@ void CuTest::feed(const QString& chars) {
 }
 
 QString CuTest::status(const QString& fuel, QChar light, QChar mode) {
-  return QStringLiteral("?:") + fuel.leftJustified(6, QLatin1Char('?')) + QStringLiteral("00") + light + mode;
+  return QStringLiteral("?:") + fuel.leftJustified(6, QLatin1Char('?')) + QStringLiteral("00") +
+         light + mode;
 }
 
 QString CuTest::lap(QChar car, const QString& timer, QChar crossed) {

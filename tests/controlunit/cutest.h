@@ -21,7 +21,8 @@ class CuTest : public TalmekoTest {
   // A status frame: fuel characters of cars 1..6, start-light state, fuel mode.
   static QString status(const QString& fuel, QChar light, QChar mode = QLatin1Char('5'));
   // A lap frame of car `car` (a character) with the timer text and the crossing character.
-  static QString lap(QChar car, const QString& timer = QStringLiteral("00000000"), QChar crossed = QLatin1Char('1'));
+  static QString lap(QChar car, const QString& timer = QStringLiteral("00000000"),
+                     QChar crossed = QLatin1Char('1'));
 
   SettingsRecord& s() { return Live(); }
   LaneRecord& lane(int i) { return gLanes[i]; }

@@ -9,7 +9,8 @@
 // the event loop delivers what arrived.
 class PumpingTime final : public TimeBackend {
  public:
-  PumpingTime(VirtualTime& vt, PtyTest& test, void (PtyTest::*settle)()) : vt_(vt), test_(test), settle_(settle) {
+  PumpingTime(VirtualTime& vt, PtyTest& test, void (PtyTest::*settle)())
+      : vt_(vt), test_(test), settle_(settle) {
     SetTimeBackend(this);
   }
   ~PumpingTime() override { SetTimeBackend(&vt_); }
@@ -74,7 +75,8 @@ void PtyTest::settle() {
     bool arrived = true;
     for (size_t i = 0; i < units.size(); ++i) {
       const int n = unitPorts[i];
-      if (MSCommDRZ().isOpen() && MSCommDRZ().portNumber() == n) arrived = arrived && linkReceived.value(n) >= units[i]->sentBytes;
+      if (MSCommDRZ().isOpen() && MSCommDRZ().portNumber() == n)
+        arrived = arrived && linkReceived.value(n) >= units[i]->sentBytes;
     }
     if (!any && arrived) {
       if (++quiet >= 2) return;

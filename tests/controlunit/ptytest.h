@@ -14,7 +14,9 @@
 class FakePorts : public CuTimingPorts {
  public:
   QString PortDevice(int16_t iPort) override { return devices.value(iPort); }
-  int16_t PortNumber(const QString& device) override { return static_cast<int16_t>(devices.key(device, 0)); }
+  int16_t PortNumber(const QString& device) override {
+    return static_cast<int16_t>(devices.key(device, 0));
+  }
   QStringList SystemPorts() override { return system; }
   bool IsWmiAvailable() override { return wmi; }
   QStringList ListFreeComPorts() override { return free; }

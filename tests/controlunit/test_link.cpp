@@ -18,9 +18,11 @@ using Laps = std::vector<int>;
 QByteArray Frame(const QString& text) { return (text + QLatin1Char('$')).toLatin1(); }
 
 const QString kLostCu = QStringLiteral(
-    "CU Carrera nicht vorhanden!\r\nBitte Comport prüfen und ggf. zuweisen bzw. anschliessen\r\nNochmal versuchen?");
+    "CU Carrera nicht vorhanden!\r\nBitte Comport prüfen und ggf. zuweisen bzw. "
+    "anschliessen\r\nNochmal versuchen?");
 const QString kLostDrz = QStringLiteral(
-    "DRZ Carrera nicht vorhanden!\r\nBitte Comport prüfen und ggf. zuweisen bzw. anschliessen\r\nNochmal versuchen?");
+    "DRZ Carrera nicht vorhanden!\r\nBitte Comport prüfen und ggf. zuweisen bzw. "
+    "anschliessen\r\nNochmal versuchen?");
 
 class CuLink : public PtyTest {};
 
@@ -61,9 +63,10 @@ TEST_F(CuLink, OpensWithTheLineSettingsAndPollsOnlyOnceTheUnitSpeaks) {
 TEST_F(CuLink, LapFramesThroughThePortCountOnceEach) {
   CuSimulator& unit = addUnit(2);
   const QString status1 = CuTest::status("99999A", '0');  // "A" is no fuel level
-  for (const QString& f : {lap('3', "00000001"), lap('3', "00000001"), status1, lap('3', "00000001"),
-                           QStringLiteral("?3000#") + lap('4', "00000002"), QStringLiteral("?5000J000001"),
-                           lap('9', "00000003"), lap('0', "00000003"), lap('3', "00000004"), lap('6', "00000004", '2')}) {
+  for (const QString& f : {lap('3', "00000001"), lap('3', "00000001"), status1,
+                           lap('3', "00000001"), QStringLiteral("?3000#") + lap('4', "00000002"),
+                           QStringLiteral("?5000J000001"), lap('9', "00000003"),
+                           lap('0', "00000003"), lap('3', "00000004"), lap('6', "00000004", '2')}) {
     unit.answers.push_back(Frame(f));
   }
   unit.idle = Frame(lap('6', "00000004", '2'));  // the unit repeats its last lap frame
@@ -157,7 +160,8 @@ TEST_F(CuLink, WatchdogReportsAnOpenPortThatNeverAnswers) {
 TEST_F(CuLink, WatchdogLeavesALiveUnitAloneAndReportsOneThatFallsSilent) {
   CuSimulator& unit = addUnit(1);
   // Every poll gets a new status frame, as a running unit sends them.
-  for (int i = 0; i < 200; ++i) unit.answers.push_back(Frame(CuTest::status(QString::number(i % 10), '0')));
+  for (int i = 0; i < 200; ++i)
+    unit.answers.push_back(Frame(CuTest::status(QString::number(i % 10), '0')));
   ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
   advanceMs(19000, 100);
   EXPECT_TRUE(prompts->asked().empty());
@@ -175,11 +179,11 @@ TEST_F(CuLink, WatchdogLeavesALiveUnitAloneAndReportsOneThatFallsSilent) {
 TEST_F(CuLink, WatchdogReportsAClosedPortTenSecondsAfterASend) {
   EXPECT_NE(OpenControlUnitPort(6, MSCommDRZ(), true), 0);  // no device behind port 6
   EXPECT_FALSE(Timer_OUT1DRZ().running());
-  cmdSBefehl_Click();
+  frmDRZ::cmdSBefehl_Click();
   EXPECT_TRUE(Timer_OUT1DRZ().running());
   // A further send does not restart the countdown.
   advanceMs(5000);
-  cmdSBefehl_Click();
+  frmDRZ::cmdSBefehl_Click();
   prompts->answer(mb2::kYes);
   advanceMs(5000);
   ASSERT_EQ(prompts->asked().size(), 1u);
@@ -192,17 +196,17 @@ TEST_F(CuLink, WatchdogReportsAClosedPortTenSecondsAfterASend) {
 TEST_F(CuLink, DebugPanelSendsAndSendsAlways) {
   CuSimulator& unit = addUnit(5);
   Drz().txtSende = QStringLiteral("  \"J60921$ ");
-  cmdPort_Click();  // port "5"
+  frmDRZ::cmdPort_Click();  // port "5"
   settle();
   EXPECT_EQ(unit.received, QByteArray("\"?"));
-  cmdSBefehl_Click();
+  frmDRZ::cmdSBefehl_Click();
   settle();
   EXPECT_EQ(unit.received, QByteArray("\"?\"J60921$"));
-  Check1_Click(true);
+  frmDRZ::Check1_Click(true);
   advanceMs(200);
   EXPECT_EQ(unit.commands.size(), 5);
   EXPECT_NE(Drz().sCaption, QStringLiteral("DRZ"));
-  Check1_Click(false);
+  frmDRZ::Check1_Click(false);
   advanceMs(200);
   EXPECT_EQ(unit.commands.size(), 5);
 }

@@ -11,7 +11,8 @@ QString Expected(int param, int car, int value, int repeat) {
   const int low = address & 15, high = address >> 4;
   const int check = (low + high + value + repeat) % 16;
   auto c = [](int n) { return QChar(static_cast<char16_t>(48 + n)); };
-  return QStringLiteral("\"J") + c(low) + c(high) + c(value) + c(repeat) + c(check) + QLatin1Char('$');
+  return QStringLiteral("\"J") + c(low) + c(high) + c(value) + c(repeat) + c(check) +
+         QLatin1Char('$');
 }
 
 TEST(CuProtocol, TheWorkedExamplesAndAddressCharacters) {
@@ -22,7 +23,8 @@ TEST(CuProtocol, TheWorkedExamplesAndAddressCharacters) {
     const char* address;
   } cases[] = {{0, 0, "00"}, {0, 1, "02"}, {0, 5, "0:"}, {17, 7, "1?"}, {18, 7, "2?"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(BuildCuCommand(c.param, c.car, 3, 2).mid(2, 2), QString::fromLatin1(c.address)) << c.param << "/" << c.car;
+    EXPECT_EQ(BuildCuCommand(c.param, c.car, 3, 2).mid(2, 2), QString::fromLatin1(c.address))
+        << c.param << "/" << c.car;
   }
 }
 
@@ -35,7 +37,8 @@ TEST(CuProtocol, EveryParameterCarValueAndCheckSum) {
       for (int value = 0; value <= 15; ++value) {
         for (int repeat : {1, 2}) {
           const QString cmd = BuildCuCommand(param, car, value, repeat);
-          ASSERT_EQ(cmd, Expected(param, car, value, repeat)) << param << " " << car << " " << value << " " << repeat;
+          ASSERT_EQ(cmd, Expected(param, car, value, repeat))
+              << param << " " << car << " " << value << " " << repeat;
           checks.insert(cmd.at(6));
         }
       }
@@ -50,12 +53,14 @@ TEST(CuProtocol, NumberHelpers) {
     int from, to;
     const char* expected;
   } bases[] = {
-      {"ff", 16, 10, "255"}, {"0", 16, 10, "0"},      {"12", 2, 10, "Error"}, {"", 16, 10, "Error"},
-      {"255", 10, 16, "FF"}, {"11110", 2, 16, "1E"}, {"Z", 36, 10, "35"},    {"10", 10, 1, "Error"},
-      {"10", 1, 10, "Error"}, {"10", 37, 10, "Error"}, {"1-0", 10, 2, "Error"}, {"zz", 36, 2, "10100001111"},
+      {"ff", 16, 10, "255"},   {"0", 16, 10, "0"},      {"12", 2, 10, "Error"},
+      {"", 16, 10, "Error"},   {"255", 10, 16, "FF"},   {"11110", 2, 16, "1E"},
+      {"Z", 36, 10, "35"},     {"10", 10, 1, "Error"},  {"10", 1, 10, "Error"},
+      {"10", 37, 10, "Error"}, {"1-0", 10, 2, "Error"}, {"zz", 36, 2, "10100001111"},
   };
   for (const auto& b : bases) {
-    EXPECT_EQ(ConvertBase(QString::fromLatin1(b.value), b.from, b.to), QString::fromLatin1(b.expected))
+    EXPECT_EQ(ConvertBase(QString::fromLatin1(b.value), b.from, b.to),
+              QString::fromLatin1(b.expected))
         << b.value << " " << b.from << "->" << b.to;
   }
   // A text too long for a double gives no digits instead of garbage.

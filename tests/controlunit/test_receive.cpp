@@ -29,16 +29,20 @@ TEST_F(CuReceive, EachNewLapFrameReachesTheEngineOnce) {
       {"# discards", "?4000#" + lap('4') + "$", {4}},
       {"J inside", "?50000J00001$", {5}},
       {"car 0, 9, letter", lap('0') + "$" + lap('9') + "$" + lap('x') + "$", {}},
-      {"all eight", [] {
+      {"all eight",
+       [] {
          QString s;
          for (char c = '1'; c <= '8'; ++c) s += lap(QLatin1Char(c)) + "$";
          return s;
-       }(), {1, 2, 3, 4, 5, 6, 7, 8}},
+       }(),
+       {1, 2, 3, 4, 5, 6, 7, 8}},
       {"not crossed", lap('2', "00000000", '2') + "$" + lap('2', "00000001", '3') + "$", {}},
       {"too short", "?2000$?2$?$", {}},
       {"no ? first", "X20000000001$", {}},
       {"overlong frame", "?" + QString(70, QLatin1Char('1')) + "$" + lap('6') + "$", {6}},
-      {"65 then frame", lap('7') + QString(60, QLatin1Char('0')) + "$" + lap('7', "00000009") + "$", {7}},
+      {"65 then frame",
+       lap('7') + QString(60, QLatin1Char('0')) + "$" + lap('7', "00000009") + "$",
+       {7}},
   };
   for (const auto& c : cases) {
     ResetControlUnitLink();
@@ -73,7 +77,9 @@ TEST_F(CuReceive, DebugModeTracesFramesNewestFirstAndBoundsTheList) {
   ASSERT_GE(Drz().List1.size(), 2);
   EXPECT_EQ(Drz().List1.at(0), QStringLiteral("ID: 3  String:") + lap('3'));
   EXPECT_EQ(Drz().List1.at(1), QStringLiteral("$ ; X1"));
-  for (int i = 0; i < 600; ++i) frame(status(QString::number(i % 10) + QString::number(i / 10 % 10) + QString::number(i / 100), '0'));
+  for (int i = 0; i < 600; ++i)
+    frame(status(QString::number(i % 10) + QString::number(i / 10 % 10) + QString::number(i / 100),
+                 '0'));
   EXPECT_EQ(Drz().List1.size(), kCuTraceMax);
   EXPECT_EQ(Drz().List1.at(0), status("995", '0'));
   EXPECT_TRUE(Drz().List1.at(1).startsWith(status("995", '0') + " T:"));
@@ -107,8 +113,9 @@ TEST_F(CuReceive, FuelModeTable) {
     int mode;
     const char* text;
     bool on;
-  } cases[] = {{'5', 1, "Tank:Normal", true}, {'=', 1, "Tank:Normal", true}, {'6', 2, "Tank:Real", true},
-               {'>', 2, "Tank:Real", true},   {'7', 0, "Tank:AUS", false},   {'0', 0, "Tank:AUS", false}};
+  } cases[] = {{'5', 1, "Tank:Normal", true}, {'=', 1, "Tank:Normal", true},
+               {'6', 2, "Tank:Real", true},   {'>', 2, "Tank:Real", true},
+               {'7', 0, "Tank:AUS", false},   {'0', 0, "Tank:AUS", false}};
   int frameNo = 0;
   for (const auto& c : cases) {
     const int32_t before = gControlUnit[1].lTankMode;
@@ -171,7 +178,8 @@ TEST_F(CuFuel, ARefuelIsAnnouncedOnceWithTheSoundInEveryFrame) {
   fuel("7");
   fuel("9");
   fuel("9");  // a changed frame with the same level: no refuel
-  EXPECT_EQ(fakes.log.calls("AgentSpeak"), QStringList{"AgentSpeak(Anna macht einen Boxenstopp,,false,false)"});
+  EXPECT_EQ(fakes.log.calls("AgentSpeak"),
+            QStringList{"AgentSpeak(Anna macht einen Boxenstopp,,false,false)"});
   EXPECT_EQ(played(), QStringList({cusound::kRefuel, cusound::kRefuel}));
   // The next lap frame of the car clears the announcement: the next refuel is announced again.
   frame(lap('1', "00000000", '0'));
@@ -263,6 +271,22 @@ TEST_F(CuStartLight, StartLampsReleaseAndGo) {
   EXPECT_FALSE(TimerZufallAmpel().running());
   time->advanceMs(10);
   EXPECT_EQ(lane(1).dLapStart, lapStart);
+}
+
+// The laps reach the engine itself: its first crossing starts the lap, the next one counts.
+TEST_F(CuStartLight, LapFramesCountLapsInTheEngine) {
+  light('1');
+  light('7');
+  time->advanceSeconds(2);
+  ASSERT_TRUE(s().bRaceReleased);
+  frame(lap('2', "00000001"));
+  frame(lap('2', "00000001"));  // a repeat
+  time->advanceSeconds(5);
+  frame(lap('2', "00000002"));
+  time->advanceSeconds(5);
+  frame(lap('2', "00000003"));
+  EXPECT_EQ(lane(2).iLaps, 2);
+  EXPECT_EQ(lane(3).iLaps, 0);
 }
 
 TEST_F(CuStartLight, PauseAndResumeFromTheUnit) {

@@ -1,0 +1,12 @@
+#pragma once
+// The control-unit link as the race engine calls it (race/services.h): the tower's lap count,
+// the tank reset, and the settings dialog. app/ plugs it in with SetControlUnitLink.
+#include "race/services.h"
+
+class ControlUnitService final : public ControlUnitLink {
+ public:
+  void SETTower(int32_t iRunde) override;
+  void SETCUStart_Reset() override;
+  void CUDialog_Visible(bool bSichtbar) override;
+  bool CUDialog_IsVisible() override;
+};

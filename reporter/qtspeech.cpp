@@ -1,0 +1,158 @@
+#include "reporter/qtspeech.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTextToSpeech>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+
+#include "core/media.h"
+
+namespace {
+// How long start-up waits for the voice's answer before it takes the voice as there.
+constexpr auto kVoiceAnswerWait = std::chrono::seconds(8);
+
+bool IsGerman(const QLocale& locale) { return locale.language() == QLocale::German; }
+
+// Lives on a thread of its own: speech-dispatcher's calls wait for the daemon, and a daemon
+// that hangs must not hold up the race. Every piece carries a number, so the end of a piece
+// that was stopped is told apart from the end of the current one.
+class SpeechWorker : public QObject {
+ public:
+  std::function<void(quint64)> ended;  // called on the worker's thread while alive
+  std::atomic<bool> alive{true};
+  std::promise<bool> germanVoice;
+
+  void start() {
+    const bool speechd = QTextToSpeech::availableEngines().contains(QStringLiteral("speechd"));
+    tts_ = speechd ? new QTextToSpeech(QStringLiteral("speechd"), this) : new QTextToSpeech(this);
+    QLocale german(QLocale::German, QLocale::Germany);
+    bool found = false;
+    for (const QLocale& l : tts_->availableLocales()) {
+      if (IsGerman(l) && (!found || l.territory() == QLocale::Germany)) {
+        german = l;
+        found = true;
+      }
+    }
+    tts_->setLocale(german);
+    connect(tts_, &QTextToSpeech::stateChanged, this,
+            [this](QTextToSpeech::State s) { changed(s); });
+    germanVoice.set_value(tts_->state() != QTextToSpeech::Error && found &&
+                          IsGerman(tts_->locale()) && !tts_->availableVoices().isEmpty());
+  }
+
+  void say(const QString& text, quint64 serial) {
+    serial_ = serial;
+    started_ = false;
+    if (!tts_ || tts_->state() == QTextToSpeech::Error) {
+      if (alive) ended(serial);
+      return;
+    }
+    tts_->say(text);
+  }
+
+  void stop() {
+    serial_ = 0;
+    if (tts_) tts_->stop();
+  }
+
+ private:
+  // A stopped text also reports Ready; only the end of a text seen starting counts.
+  void changed(QTextToSpeech::State state) {
+    if (state == QTextToSpeech::Speaking) {
+      started_ = true;
+    } else if ((state == QTextToSpeech::Ready && started_) || state == QTextToSpeech::Error) {
+      started_ = false;
+      if (serial_ != 0 && alive) ended(serial_);
+      serial_ = 0;
+    }
+  }
+
+  QTextToSpeech* tts_ = nullptr;
+  quint64 serial_ = 0;
+  bool started_ = false;
+};
+
+class QtSpeech final : public SpeechBackend {
+ public:
+  ~QtSpeech() override { shutDown(); }
+
+  void say(const QString& text) override {
+    if (!startWorker()) {
+      notifyEnded();
+      return;
+    }
+    const quint64 serial = ++serial_;
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_.data(), text, serial] { w->say(text, serial); },
+        Qt::QueuedConnection);
+  }
+
+  void stop() override {
+    ++serial_;  // whatever ends now is no longer waited for
+    if (worker_) QMetaObject::invokeMethod(worker_, [w = worker_.data()] { w->stop(); });
+  }
+
+  bool hasGermanVoice() override {
+    if (!startWorker()) return false;
+    if (!voiceKnown_) {
+      // A daemon that does not answer in time is taken as there: no hint on a guess.
+      if (voice_.wait_for(kVoiceAnswerWait) != std::future_status::ready) return true;
+      voiceKnown_ = true;
+      german_ = voice_.get();
+    }
+    return german_;
+  }
+
+ private:
+  bool startWorker() {
+    if (worker_) return true;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (started_ || !app) return false;
+    started_ = true;
+    thread_ = new QThread;  // left to the process's end when the daemon never lets it go
+    thread_->setObjectName(QStringLiteral("Sprachausgabe"));
+    auto* worker = new SpeechWorker;
+    voice_ = worker->germanVoice.get_future();
+    worker->ended = [this](quint64 serial) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [this, serial] {
+            if (serial == serial_) notifyEnded();
+          },
+          Qt::QueuedConnection);
+    };
+    worker->moveToThread(thread_);
+    QObject::connect(thread_, &QThread::started, worker, [worker] { worker->start(); });
+    QObject::connect(thread_, &QThread::finished, worker, &QObject::deleteLater);
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [this] { shutDown(); });
+    worker_ = worker;
+    thread_->start();
+    return true;
+  }
+
+  void shutDown() {
+    if (!thread_) return;
+    if (worker_) worker_->alive = false;
+    thread_->quit();
+    if (thread_->wait(2000)) delete thread_;
+    thread_ = nullptr;
+  }
+
+  QThread* thread_ = nullptr;
+  QPointer<SpeechWorker> worker_;
+  std::shared_future<bool> voice_;
+  bool started_ = false;
+  bool voiceKnown_ = false;
+  bool german_ = false;
+  quint64 serial_ = 0;
+};
+}  // namespace
+
+void InstallReporterSpeech() {
+  static QtSpeech speech;
+  SetSpeechBackend(&speech);
+}

@@ -1,0 +1,198 @@
+#include "screen/chartview.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QLegend>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QValueAxis>
+
+namespace {
+QColor ToQColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+constexpr double kDefaultMax = 10;  // before any lap: the set-up's 10 s
+}  // namespace
+
+LapChartView::LapChartView(QWidget* parent) : QChartView(parent) {
+  setRenderHint(QPainter::Antialiasing);
+  auto* c = new QChart;
+  c->setMargins(QMargins(4, 4, 4, 4));
+  c->legend()->setAlignment(Qt::AlignRight);
+  c->legend()->setFont(QFont(QStringLiteral("Arial"), 8));
+  setChart(c);
+}
+
+QLineSeries* LapChartView::lineSeries(int column) const {
+  return column >= 1 && column < static_cast<int>(lines_.size()) ? lines_[static_cast<size_t>(column)] : nullptr;
+}
+
+QBarSet* LapChartView::barSet(int column) const {
+  return column >= 1 && column < static_cast<int>(sets_.size()) ? sets_[static_cast<size_t>(column)] : nullptr;
+}
+
+int LapChartView::labelEvery(int divisions, double plotHeight) {
+  // Every division gets its tick; where the labels of all of them would not fit, only every
+  // k-th is a labelled major tick and the ones between are minor ticks.
+  constexpr double kLabelSpacing = 14;
+  if (divisions <= 0) return 1;
+  for (int k = 1; k <= divisions; ++k) {
+    if (divisions % k == 0 && plotHeight * k / divisions >= kLabelSpacing) return k;
+  }
+  return divisions;
+}
+
+void LapChartView::applyAxis(const ChartModel& m) {
+  const double max = m.yMax > 0 ? m.yMax : kDefaultMax;
+  const int divisions = m.yMax > 0 ? std::max(1, m.divisions) : 2;
+  const double plot = chart()->plotArea().height() > 0 ? chart()->plotArea().height() : height() * 0.7;
+  const int k = labelEvery(divisions, plot);
+  if (axisY_->max() != max || axisY_->min() != 0) axisY_->setRange(0, max);
+  if (axisY_->tickCount() != divisions / k + 1) axisY_->setTickCount(divisions / k + 1);
+  if (axisY_->minorTickCount() != k - 1) axisY_->setMinorTickCount(k - 1);
+  if (axisXValues_) axisXValues_->setRange(1, std::max(2, m.rows));
+}
+
+void LapChartView::fillLine(const ChartModel& m, int column) {
+  QList<QPointF> pts;
+  for (int r = 1; r <= m.rows; ++r) {
+    if (m.hasValue(r, column)) pts << QPointF(r, m.value(r, column));
+  }
+  lines_[static_cast<size_t>(column)]->replace(pts);
+}
+
+void LapChartView::rebuild(const ChartModel& m) {
+  model_ = &m;
+  QChart* c = chart();
+  c->removeAllSeries();
+  for (QAbstractAxis* a : c->axes()) {
+    c->removeAxis(a);
+    delete a;
+  }
+  lines_.assign(static_cast<size_t>(m.columns) + 1, nullptr);
+  sets_.assign(static_cast<size_t>(m.columns) + 1, nullptr);
+  bars_ = nullptr;
+  axisXValues_ = nullptr;
+  axisXBars_ = nullptr;
+  type_ = m.chartType;
+  rows_ = m.rows;
+  c->setBackgroundBrush(ToQColor(m.backdrop));
+  c->legend()->setVisible(m.legendVisible);
+
+  axisY_ = new QValueAxis;
+  axisY_->setTitleText(m.yTitle);
+  axisY_->setLabelFormat(QStringLiteral("%.1f"));
+  axisY_->setLabelsColor(Qt::white);
+  axisY_->setTitleBrush(Qt::white);
+  axisY_->setLabelsFont(QFont(QStringLiteral("Arial"), 7));
+  axisY_->setGridLineVisible(false);
+  axisY_->setMinorGridLineVisible(false);
+  c->addAxis(axisY_, Qt::AlignLeft);
+
+  if (type_ == 9) {
+    bars_ = new QBarSeries;
+    axisXBars_ = new QBarCategoryAxis;
+    QStringList cats;
+    for (int r = 1; r <= m.rows; ++r) cats << QString::number(r);
+    axisXBars_->append(cats);
+    axisXBars_->setLabelsFont(QFont(QStringLiteral("Arial"), 7));
+    for (int col = 1; col <= m.columns; ++col) {
+      auto* set = new QBarSet(m.seriesName[static_cast<size_t>(col)]);
+      for (int r = 1; r <= m.rows; ++r) set->append(m.value(r, col));
+      sets_[static_cast<size_t>(col)] = set;
+      bars_->append(set);
+    }
+    c->addSeries(bars_);
+    c->addAxis(axisXBars_, Qt::AlignBottom);
+    bars_->attachAxis(axisXBars_);
+    bars_->attachAxis(axisY_);
+    connect(bars_, &QBarSeries::clicked, this, [this](int index, QBarSet* set) {
+      for (size_t col = 1; col < sets_.size(); ++col) {
+        if (sets_[col] == set && onPointClicked) onPointClicked(index + 1, static_cast<int>(col));
+      }
+    });
+  } else {
+    axisXValues_ = new QValueAxis;
+    axisXValues_->setLabelFormat(QStringLiteral("%d"));
+    axisXValues_->setLabelsColor(Qt::white);
+    axisXValues_->setLabelsFont(QFont(QStringLiteral("Arial"), 7));
+    axisXValues_->setGridLineVisible(false);
+    c->addAxis(axisXValues_, Qt::AlignBottom);
+    for (int col = 1; col <= m.columns; ++col) {
+      auto* s = new QLineSeries;
+      lines_[static_cast<size_t>(col)] = s;
+      c->addSeries(s);
+      s->attachAxis(axisXValues_);
+      s->attachAxis(axisY_);
+      fillLine(m, col);
+      connect(s, &QLineSeries::clicked, this, [this, col](const QPointF& p) {
+        if (onPointClicked) onPointClicked(static_cast<int>(std::lround(p.x())), col);
+      });
+    }
+  }
+  seriesChanged(m);
+  applyAxis(m);
+}
+
+void LapChartView::seriesChanged(const ChartModel& m) {
+  for (int col = 1; col <= m.columns; ++col) {
+    const size_t k = static_cast<size_t>(col);
+    const QString& name = m.seriesName[k];
+    if (QLineSeries* s = lineSeries(col)) {
+      s->setName(name);
+      QPen pen(ToQColor(m.seriesColor[k]));
+      pen.setWidth(2);
+      s->setPen(pen);
+      s->setPointsVisible(m.markers[k]);
+      if (m.markers[k]) s->setBrush(ToQColor(m.markerColor[k]));
+    }
+    if (QBarSet* b = barSet(col)) {
+      b->setLabel(name);
+      b->setColor(ToQColor(m.markers[k] ? m.markerColor[k] : m.seriesColor[k]));
+      b->setBorderColor(ToQColor(m.seriesColor[k]));
+    }
+  }
+  chart()->legend()->setVisible(m.legendVisible);
+}
+
+void LapChartView::pointChanged(const ChartModel& m, int row, int column) {
+  model_ = &m;
+  if (m.chartType != type_ || static_cast<int>(lines_.size()) != m.columns + 1) {
+    rebuild(m);
+    return;
+  }
+  if (type_ == 9) {
+    if (m.rows > rows_) {
+      for (int r = rows_ + 1; r <= m.rows; ++r) {
+        axisXBars_->append(QString::number(r));
+        for (int col = 1; col <= m.columns; ++col) barSet(col)->append(m.value(r, col));
+      }
+      rows_ = m.rows;
+    }
+    if (QBarSet* b = barSet(column)) b->replace(row - 1, m.value(row, column));
+  } else if (QLineSeries* s = lineSeries(column)) {
+    const QPointF p(row, m.value(row, column));
+    const int n = static_cast<int>(s->count());
+    if (n > 0 && s->at(n - 1).x() == row) {
+      s->replace(n - 1, p);
+    } else if (n == 0 || s->at(n - 1).x() < row) {
+      s->append(p);
+    } else {
+      fillLine(m, column);
+    }
+    rows_ = m.rows;
+  }
+  applyAxis(m);
+}
+
+void LapChartView::resizeEvent(QResizeEvent* event) {
+  QChartView::resizeEvent(event);
+  if (axisY_ && model_) applyAxis(*model_);
+}
+
+void LapChartView::mousePressEvent(QMouseEvent* event) {
+  // Any click first clears the point's tool tip.
+  setToolTip(QString());
+  QChartView::mousePressEvent(event);
+}

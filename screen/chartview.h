@@ -1,0 +1,54 @@
+#pragma once
+// Draws the lap chart's model with Qt Charts: one series per lane (lines, or bars in the lane
+// colours), the Y axis with the model's maximum and divisions, the legend at the right.
+#include <QChartView>
+#include <functional>
+#include <vector>
+
+#include "screen/chartmodel.h"
+
+class QAbstractSeries;
+class QBarCategoryAxis;
+class QBarSeries;
+class QBarSet;
+class QLineSeries;
+class QValueAxis;
+
+class LapChartView : public QChartView {
+ public:
+  explicit LapChartView(QWidget* parent = nullptr);
+
+  // The whole chart anew from the model.
+  void rebuild(const ChartModel& m);
+  // One point (and the axis) after MSChartAddValue.
+  void pointChanged(const ChartModel& m, int row, int column);
+  // Names, colours and markers after MSChartSetName_Color or MSChartDataPoints.
+  void seriesChanged(const ChartModel& m);
+
+  // The series of lane `column` (1..); nullptr when none.
+  QLineSeries* lineSeries(int column) const;
+  QBarSet* barSet(int column) const;
+  QValueAxis* axisY() const { return axisY_; }
+  // Called with (row, column) when the user clicks a point.
+  std::function<void(int, int)> onPointClicked;
+  // Divisions per labelled tick so that labels stay apart on a plot this high (pixels).
+  static int labelEvery(int divisions, double plotHeight);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void applyAxis(const ChartModel& m);
+  void fillLine(const ChartModel& m, int column);
+
+  QValueAxis* axisY_ = nullptr;
+  QValueAxis* axisXValues_ = nullptr;
+  QBarCategoryAxis* axisXBars_ = nullptr;
+  QBarSeries* bars_ = nullptr;
+  std::vector<QLineSeries*> lines_;  // by column, 1..
+  std::vector<QBarSet*> sets_;       // by column, 1..
+  int16_t type_ = 3;
+  int rows_ = 0;
+  const ChartModel* model_ = nullptr;
+};

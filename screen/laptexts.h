@@ -1,0 +1,58 @@
+#pragma once
+// The texts the lap display writes: laps, lap times, total time, speeds and the race's best
+// lap. Plain functions of the settings and lane values, so each rule is tested on its own.
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace laptexts {
+
+inline const QString kCrLf = QStringLiteral("\r\n");
+
+// Value rounded to 3 decimals, halves to even.
+double Round3(double v);
+// Seconds text: rounded to 3 decimals and formatted with sTimeFormat ("7,123").
+QString SecondsText(double v, const QString& sTimeFormat);
+// Minutes text of the unrounded value ("1:15,500").
+QString MinutesText(double v);
+// Laps to go in a lap race (iRaceType 0), laps driven in a time race.
+QString LapsText(int16_t iRaceType, int16_t iRaceLaps, int16_t iRound);
+// Best lap over this lap, CR LF between; both as seconds when either is below 60 s after
+// rounding, else both as minutes.
+QString LapTimesText(double dBestTime, double dTime, const QString& sTimeFormat);
+// "0:45,123 min:sec."
+QString TotalTimeText(double dGesTime);
+
+// Kilometres of one lap at model scale.
+double LapDistanceKm(int16_t iScale, double dTrackLength);
+// km/h for a lap of t seconds; empty for a time of 0 (no speed can be given).
+std::optional<double> SpeedForTime(double distanceKm, double t);
+// A speed as a whole number, halves to even, without thousands separators.
+QString WholeSpeed(double kmh);
+// The lane's average over the race: empty text while its total time is 0.
+QString AverageSpeedText(int16_t iLaps, double dTotalTime, double distanceKm);
+// The lane's average as a number (0 while its total time is not above 0).
+double AverageSpeed(int16_t iLaps, double dTotalTime, double distanceKm);
+
+// The lap-times cell in the speed view: best-lap speed (or the lap speed while the lane has
+// no best lap), an empty line, the lap speed, "km/h".
+QString SpeedViewText(double dLapSpeed, double dBestLap, double distanceKm);
+
+// "Bestzeit:  <driver> | 7,123sec."; empty while the race has no best lap (3E+26 or more).
+std::optional<QString> RaceBestLapText(double dRaceBestLap, const QString& sDriver,
+                                       const QString& sTimeFormat);
+
+// The cells of one lane's row of the multi-lane grid for one lap.
+struct GridLapCells {
+  QString laps;
+  std::optional<QString> totalLaps;  // competition only
+  QString lapTimes;
+  QString total;
+  QString average;
+};
+// All from the live settings and the lane record of `Index`; bSpeedView: "Geschwindigkeit"
+// is ticked in the lap-times menu.
+GridLapCells GridCellsForLap(int16_t Index, int16_t iRound, double dTime, double dBestTime,
+                             double dGesTime, bool bSpeedView);
+
+}  // namespace laptexts

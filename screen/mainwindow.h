@@ -1,0 +1,208 @@
+#pragma once
+// The main window frmMain: the race screen. It renders the engine-side model (race/model.h),
+// which it learns of through the model listener, and is the RaceScreen the engine calls.
+// The multi-lane grid GridMore shows its caption row as table row 0, so table row i is lane i.
+#include <QMainWindow>
+#include <QPixmap>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "race/model.h"
+#include "screen/chartmodel.h"
+#include "race/services.h"
+
+class QAction;
+class QCheckBox;
+class QMenu;
+class TwoLaneScreen;
+class LapChartView;
+class FrmTimeChart;
+class FrmsAmpel;
+class FrmBlack;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+class QWidget;
+
+class FrmMain : public QMainWindow, public RaceScreen {
+ public:
+  explicit FrmMain(QWidget* parent = nullptr);
+  ~FrmMain() override;
+
+  // RaceScreen
+  void InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTime, double dGesTime,
+              double& dGeschwindigKeit, bool bAnsichtAktuallisieren) override;
+  void IntGridMorePlayer() override;
+  void InitGridMorePlayerResize() override;
+  void IntGridMorePlayerTank() override;
+  void InitChart() override;
+  void MSChartSetName_Color(int16_t iSeries, const QString& sName, int32_t lColor) override;
+  bool RoundTimes(int16_t iDriver) override;
+  void FahrerBildZuweisung(int16_t iIndex) override;
+  void CarBildZuweisung(int16_t iIndex) override;
+  void ShowModeWindow() override;
+  void ShowDebugWindow() override;
+  void Beep() override;
+  void GAPAnzeigen() override;
+  void SetStatusBar() override;
+  void InitGrid() override;
+  void initPlayer() override;
+  void InitTwoPlayerScreen() override;
+  void SetStartAmpelLOGO() override;
+  void BlackScreen(bool bOn) override;
+  void PicPLATZGridSetzen(int16_t iRow, int16_t iCol, int16_t iPic) override;
+  void PicPLATZReiheSetzen() override;
+  // The start-light window and the black screen, loaded at their first use.
+  FrmsAmpel* frmsAmpel();
+  FrmBlack* frmBlack();
+  QLabel* PicPlatz(int lane) const { return PicPlatz_[static_cast<size_t>(lane)]; }
+
+  // Start-up: the two-lane labels' design captions into the settings record, labels emptied.
+  void SaveTwoLaneCaptions();
+  // Ticks entry 0..2 of the gap-picture menu without drawing (start-up).
+  void SetGapPictureChoice(int16_t iIndex);
+  int16_t GapPictureChoice() const;
+  // Entry Index of the gap-picture menu clicked.
+  void mnuGAPPicShow_Click(int16_t Index);
+  // Puts the chosen pictures into the gap grid (bOn) or removes them.
+  void GAP_Pic(bool bOn);
+  // The display settings of the main window.
+  void ParameterSpeichern();
+
+  // The display settings (loaded from the per-user store once that store is wired).
+  void ParameterLaden(bool bDefault = false);
+  // Shows or folds the gap panel and the lap chart.
+  void GAPDisplay(bool bOn, bool bOFF);
+  void DiagrammDisplay(bool bOn, bool bOFF);
+  // Lap chart and lap-time table feeds.
+  void MSChartAddValue(int16_t iColumn, int16_t iRow, double dValue, bool bAutoScale, double vMaxY);
+  void RundenzeitEinfuegen(int16_t iSpur, int16_t iRunde, const QString& sZeit);
+  void InitTimeGrid();
+  void TimeGridResize_Set() override;
+
+  // Controls, under their design names.
+  QTableWidget* GridMore() const { return GridMore_; }
+  QTableWidget* GridGAPMore() const { return GridGAPMore_; }
+  QWidget* fraMore() const { return fraMore_; }
+  QFrame* fraGAPMore() const { return fraGAPMore_; }
+  QFrame* lblGraph() const { return lblGraph_; }
+  QLabel* lblRundenBestZeit() const { return lblRundenBestZeit_; }
+  QLabel* lbl0() const { return lbl0_; }
+  QLabel* fra0() const { return fra0_; }
+  QLabel* lblZeitMore() const { return lblZeitMore_; }
+  QPushButton* CmdF(int i) const { return CmdF_[static_cast<size_t>(i)]; }
+  QAction* mnuFahrerBildAnzeigenGrid() const { return mnuBild_; }
+  QAction* mnuFahrerBildAnzeigenGridMaximieren() const { return mnuBildMax_; }
+  QAction* mnuDiagramDisplayON() const { return mnuDiagramm_; }
+  QAction* mnuGAPDisplayON() const { return mnuGap_; }
+  QAction* mnuSchriftSize() const { return mnuSchriftSize_; }
+  QAction* mnuRZ_V(int i) const { return mnuRZ_V_[static_cast<size_t>(i)]; }
+  LapChartView* MSChart1() const { return MSChart1_; }
+  const ChartModel& chartModel() const { return chart_; }
+  QCheckBox* chkMsChart() const { return chkMsChart_; }
+  QPushButton* cmdMinChart() const { return cmdMinChart_; }
+  // The lap-time window, loaded (hidden) at its first use.
+  FrmTimeChart* timeChart();
+  // The check box "Balken" clicked.
+  void chkMsChart_Click();
+  // Right mouse button on the chart.
+  void chartRightClick();
+  QAction* mnuGAPPicShow(int i) const { return mnuGAPPicShow_[static_cast<size_t>(i)]; }
+  QMenu* mnuFBD() const { return mnuFBD_; }
+  QPushButton* cmdMinGAP() const { return cmdMinGAP_; }
+  QCheckBox* chkBSMaster() const { return chkBSMaster_; }
+  TwoLaneScreen* twoLane() const { return two_; }
+  // A status-bar panel by its key.
+  QLabel* panel(const QString& key) const;
+  // The width the gap strip unfolds to, in twips (the frame's Tag).
+  int gapTagTwips() const { return gapWidthTwips_; }
+
+  // Grid geometry in twips.
+  int gridHeightTwips() const;
+  int headerRowTwips() const;
+
+  // Renders one part of the model (index -1: every element).
+  void render(ModelPart part, int index);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void buildControls();
+  void layoutGridScreen();
+  void showScreen(bool grid);
+  void buildStatusBar();
+  void renderPit(int lane);
+  void renderTwoLaneGrid(int lane);
+  void gapGrid();
+  void gapTwoLane();
+  void setLabelColour(QLabel* l, int32_t colour);
+  void placeMessageLabel();
+  void renderLabel();
+  void renderButtons(int index);
+  void renderGridRow(int row);
+  void renderCell(int row, int col);
+  void setCellText(int row, int col, const QString& text);
+  QTableWidgetItem* cell(QTableWidget* grid, int row, int col);
+  void setCellFormat(int row, int col, const QString& family, int16_t size, int32_t fore, int32_t back);
+  void applyColumnWidths(const std::vector<int>& widths);
+  std::vector<int> restoredColumnWidths();
+  void rebuildGapGrid();
+  void rebuildGapWidths();
+  void cellPictures(int lane);
+  bool handleKey(QKeyEvent* event);
+  int columnEdgeAt(const QPoint& pos) const;
+  bool columnDrag(QEvent* event);
+
+  QWidget* fraMore_ = nullptr;
+  QTableWidget* GridMore_ = nullptr;
+  QFrame* fraGAPMore_ = nullptr;
+  QTableWidget* GridGAPMore_ = nullptr;
+  QLabel* lblRundenBestZeit_ = nullptr;
+  QFrame* lblGraph_ = nullptr;
+  QLabel* lbl0_ = nullptr;
+  QLabel* fra0_ = nullptr;
+  QFrame* fra3_ = nullptr;
+  QLabel* lblZeitMore_ = nullptr;
+  std::array<QPushButton*, 8> CmdF_{};
+  QAction* mnuBild_ = nullptr;
+  QAction* mnuBildMax_ = nullptr;
+  QAction* mnuDiagramm_ = nullptr;
+  QAction* mnuGap_ = nullptr;
+  QAction* mnuSchriftSize_ = nullptr;
+  std::array<QAction*, 2> mnuRZ_V_{};
+  std::array<QAction*, 3> mnuGAPPicShow_{};
+  QMenu* mnuFBD_ = nullptr;
+  QPushButton* cmdMinGAP_ = nullptr;
+  QCheckBox* chkBSMaster_ = nullptr;
+  TwoLaneScreen* two_ = nullptr;
+  ChartModel chart_;
+  LapChartView* MSChart1_ = nullptr;
+  QCheckBox* chkMsChart_ = nullptr;
+  QPushButton* cmdMinChart_ = nullptr;
+  FrmTimeChart* timeChart_ = nullptr;
+  FrmsAmpel* ampel_ = nullptr;
+  FrmBlack* black_ = nullptr;
+  std::array<QLabel*, 9> PicPlatz_{};
+
+  // The grid's own colours of each cell (the engine's colours go over them), by row and column.
+  struct BaseColours {
+    int32_t fore = 0x00FFFF;
+    int32_t back = 0;
+  };
+  std::vector<std::vector<BaseColours>> base_;
+  // Driver and car pictures of lanes 1..8 (PicFahrer, PicCar).
+  std::array<QPixmap, 9> PicFahrer_;
+  std::array<QPixmap, 9> PicCar_;
+  int gapWidthTwips_ = 2505;  // width of the unfolded gap panel
+  bool gapShown_ = true;
+  bool chartShown_ = true;
+  int dragColumn_ = -1;
+  int dragStartX_ = 0;
+  int dragStartWidth_ = 0;
+};

@@ -1,0 +1,205 @@
+#include "screen/paneltexts.h"
+
+#include <cmath>
+
+#include "core/basic.h"
+#include "core/clock.h"
+#include "core/hardware.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "race/lanes.h"
+#include "screen/laptexts.h"
+
+namespace paneltexts {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString Repeat(const QString& s, int n) {
+  QString out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+QString Laps(double v) { return basic::NumToText(v); }
+}  // namespace
+
+GapCell GapCellFor(const LaneRecord& l, int16_t iGapPicture, const QString& fmt) {
+  GapCell c;
+  const QString secs = laptexts::SecondsText(std::fabs(l.dGapTime), fmt);
+  if (l.dGapLaps != 0) {
+    c.text = l.sDriverName + kCrLf + QStringLiteral("GAP: ") + Laps(l.dGapLaps) + QStringLiteral(" Runde(n)");
+  } else {
+    c.text = l.sDriverName + kCrLf + QStringLiteral("GAP: ") + secs + QStringLiteral(" sec.");
+  }
+  const bool driverFile = !l.sDriverPicture.isEmpty();
+  const bool anyFile = driverFile || !l.sCarPicture.isEmpty();
+  if (anyFile) {
+    if (iGapPicture == kDriverPicture) {
+      c.picture = GapCell::Picture::Driver;
+      if (driverFile) {
+        c.text = Repeat(kCrLf, 4) + (l.dGapLaps != 0
+                                         ? QStringLiteral("GAP: ") + Laps(l.dGapLaps) + QStringLiteral(" Runde(n)")
+                                         : QStringLiteral("- ") + secs + QStringLiteral(" sec."));
+      }
+    } else if (iGapPicture == kCarPicture) {
+      c.picture = GapCell::Picture::Car;
+    }
+  } else if (iGapPicture == kDriverPicture || iGapPicture == kCarPicture) {
+    c.picture = GapCell::Picture::Clear;
+  }
+  if (l.iPlace == 1) {
+    c.text = l.sDriverName + kCrLf + QString::number(l.iLaps) + QStringLiteral(" Runde(n) gefahren");
+    if ((iGapPicture == kDriverPicture || iGapPicture == kCarPicture) && driverFile) {
+      c.text = Repeat(kCrLf, 3) + QString::number(l.iLaps) + QStringLiteral(". Runde");
+    }
+  }
+  if (l.lForeColor > 0) c.placeFore = l.lForeColor;
+  if (l.lBackColor > 0) c.placeBack = l.lBackColor;
+  return c;
+}
+
+void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const QString& fmt) {
+  const int n = std::clamp(laneCount, 0, 2);
+  for (int i = 1; i <= n; ++i) {
+    const LaneRecord& l = gLanes[static_cast<size_t>(i)];
+    g.lblGAP[static_cast<size_t>(i)].clear();
+    QString G;
+    if (basic::RoundHalfEven(l.dGapTime * 1e5) == 0 && l.dGapLaps == 0) {
+      G = QString::number(l.iLaps) + QStringLiteral(". Runde(n)");
+      g.fraPosition[1] = QStringLiteral(" 1. Position");
+      g.lblName[1] = l.sDriverName;
+      g.lblPOSGAP[1] = G;
+    } else if (laptexts::Round3(std::fabs(l.dGapTime)) > 0 && l.dGapLaps == 0) {
+      g.fraPosition[2] = QStringLiteral(" 2. Position");
+      g.lblName[2] = l.sDriverName;
+      g.lblPOSGAP[2] = QStringLiteral("GAP: ") + FormatSeconds(std::fabs(l.dGapTime)) + QStringLiteral(" min:sec.");
+      G = QStringLiteral("Rückstand (GAP): ") + laptexts::SecondsText(std::fabs(l.dGapTime), fmt) + QStringLiteral(" sec.");
+    } else if (l.dGapLaps > 0) {
+      g.fraPosition[2] = QStringLiteral(" 2. Position");
+      g.lblName[2] = l.sDriverName;
+      g.lblPOSGAP[2] = QStringLiteral("GAP: ") + Laps(l.dGapLaps) + QStringLiteral(" Runde(n)");
+      G = QStringLiteral(" Rückstand (GAP): ") + Laps(l.dGapLaps) + QStringLiteral(" Runde(n)");
+    }
+    if (bBestLapRanking && l.iPlace == 1) {
+      for (int j = 1; j <= n; ++j) {
+        if (g.lblName[static_cast<size_t>(j)] == l.sDriverName) {
+          g.lblPOSGAP[static_cast<size_t>(j)] +=
+              QStringLiteral(" Bestzeit: ") + laptexts::SecondsText(l.dBestLap, fmt) + QStringLiteral(" sec.");
+        }
+      }
+    }
+    g.lblGAP[static_cast<size_t>(i)] = G;
+  }
+}
+
+StatusTexts StatusBarTexts() {
+  const SettingsRecord& s = Live();
+  const UsbBoxRecord& usb = gUsbBox[1];
+  const ControlUnitRecord& cu = gControlUnit[1];
+  StatusTexts t;
+
+  QString box = s.iBoxType == 4 ? QStringLiteral("Talmeko2X2 Box") : QStringLiteral("Talmeko Box");
+  box += QStringLiteral(" vorhanden");
+  if (usb.bConnected) box = gBoxName + QLatin1Char(' ') + usb.sVersion;
+  t.box = box;
+
+  QString T;
+  if (s.iSimulation >= 1) {
+    t.box = QStringLiteral("Simulationsmodus");
+  } else {
+    T = s.iComPort == -1 ? QStringLiteral("Kameraerfassung") : QStringLiteral("Comport : ") + QString::number(s.iComPort);
+  }
+  if (usb.bConnected) {
+    if (usb.iMode < 0 || usb.iMode > 4) {
+      t.failed = true;
+      return t;
+    }
+    T += QStringLiteral(" - ") + usb.aModeNames[static_cast<size_t>(usb.iMode)];
+  } else if (s.iSensorMode > 0) {
+    T += QStringLiteral(" | ") + Msg(MSG_SENSOR_SYSTEM);
+    if (s.iSensorMode == 2) T += QStringLiteral(" | LZ:") + QString::number(s.iLastHoleCount);
+    if (s.iSensorMode == 5) T = QStringLiteral("Lichtschranke: ") + QString::number(s.iLastHoleCount);
+    T += QStringLiteral("=>") + QString::number(s.iLastCarId);
+  }
+  if (s.bControlUnit) {
+    if (cu.lTankMode < 0 || cu.lTankMode > 2) {
+      t.failed = true;
+      return t;
+    }
+    T = cu.aDeviceNames[0] + QStringLiteral(" Comport:") + QString::number(s.iComPort) + QLatin1Char(' ') +
+        cu.aTankModeTexts[static_cast<size_t>(cu.lTankMode)];
+  }
+  t.comport = T;
+
+  t.record = s.sTrackRecordHolder.isEmpty()
+                 ? QString()
+                 : QStringLiteral("Rekord: ") + laptexts::SecondsText(s.dTrackRecord, s.sTimeFormat) +
+                       QStringLiteral(" von ") + s.sTrackRecordHolder;
+
+  QString modus;
+  if (s.iRaceType == 0) {
+    modus = QStringLiteral("Rundenrennen (") + QString::number(s.iRaceLaps) + QStringLiteral(" Runden)");
+    if (s.bEndAtFirstFinish) modus += QStringLiteral(", bis erster im Ziel.");
+  } else if (s.iRaceType == 1) {
+    modus = QStringLiteral("Zeitrennen (") + basic::NumToText(s.dRaceDuration) + QStringLiteral(")");
+    if (s.bEndWhenAllFinished) modus += QStringLiteral(", bis alle im Ziel.");
+  }
+  if (s.bBestLapRanking) modus += QStringLiteral(" mit Rundenbestzeit");
+  t.modus = modus;
+  t.modus8 = s.sModeText;
+
+  if (!s.bPauseActive) {
+    double v = 0;
+    if (s.iRaceType == 0) v = s.dRaceElapsed;
+    if (s.iRaceType == 1) v = s.dRaceDuration - s.dRaceElapsed;
+    t.clock = FormatSeconds(v);
+  }
+  t.powerSwitch = s.iComPort2Mode >= 3;
+  return t;
+}
+
+std::optional<QString> FreshLapsText(int16_t iRaceType, int16_t iRaceLaps) {
+  if (iRaceType == 0) return QString::number(iRaceLaps);
+  if (iRaceType == 1) return QStringLiteral("0");
+  return std::nullopt;
+}
+
+QString LapListLine(int16_t iRound, double dTime, double dSpeed, const QString& fmt) {
+  return QString::number(iRound) + QLatin1Char('\t') + basic::Format(dTime, fmt) + QLatin1Char('\t') +
+         basic::Format(dSpeed, QStringLiteral("####"));
+}
+
+TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, double dBestTime,
+                               double dGesTime) {
+  const SettingsRecord& s = Live();
+  const size_t i = static_cast<size_t>(std::clamp<int>(Index, 1, 2));
+  const LaneRecord& l = gLanes[static_cast<size_t>(Index)];
+  const double d = laptexts::LapDistanceKm(s.iScale, s.dTrackLength);
+  const QString unit = QStringLiteral("min:sec.");
+  TwoLaneLabels t;
+  t.lblRound = laptexts::LapsText(s.iRaceType, s.iRaceLaps, iRound);
+  t.lblLRunde = s.aLastLapCaption[i] + FormatSeconds(dTime) + unit;
+  t.lblSRunde = s.aBestLapCaption[i] + FormatSeconds(dBestTime) + unit;
+  t.lblGesZeit = s.aTotalTimeCaption[i] + FormatSeconds(dGesTime) + unit;
+  t.lblLRunde += QStringLiteral(" | ") + laptexts::WholeSpeed(l.dLapSpeed) + QStringLiteral(" km/h");
+  if (const auto best = laptexts::SpeedForTime(d, l.dBestLap)) {
+    t.lblSRunde += QStringLiteral(" | ") + laptexts::WholeSpeed(*best) + QStringLiteral(" km/h");
+  }
+  t.lblDurchSpeed = s.aAvgSpeedCaption[i] + laptexts::AverageSpeedText(l.iLaps, l.dTotalTime, d) + QStringLiteral(" km/h");
+  return t;
+}
+
+Comparison CompareLanes() {
+  const SettingsRecord& s = Live();
+  const double d = laptexts::LapDistanceKm(s.iScale, s.dTrackLength);
+  const LaneRecord& a = gLanes[1];
+  const LaneRecord& b = gLanes[2];
+  Comparison c;
+  c.lapSpeedLane1 = a.dLapSpeed > b.dLapSpeed;
+  c.bestLapLane1 = a.dBestLap < b.dBestLap;
+  c.averageLane1 = laptexts::AverageSpeed(a.iLaps, a.dTotalTime, d) > laptexts::AverageSpeed(b.iLaps, b.dTotalTime, d);
+  return c;
+}
+
+}  // namespace paneltexts

@@ -1,0 +1,226 @@
+#include "screen/timechart.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "core/basic.h"
+#include "ui/gridhelpers.h"
+#include "core/screenlayout.h"
+#include "ui/lcdfont.h"
+#include "core/settings.h"
+#include "core/twips.h"
+#include "ui/userstore.h"
+#include "race/lanes.h"
+#include "race/model.h"
+#include "screen/griddelegate.h"
+
+namespace {
+constexpr int kFixedRows = 2;
+constexpr int kBestRow = 0;
+constexpr int kMinTwips = 4600;
+constexpr int kSnapTwips = 4650;
+
+QTableWidgetItem* Cell(QTableWidget* g, int row, int col) {
+  QTableWidgetItem* it = g->item(row, col);
+  if (!it) {
+    it = new QTableWidgetItem;
+    it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    it->setTextAlignment(Qt::AlignCenter);
+    g->setItem(row, col, it);
+  }
+  return it;
+}
+
+QString Text(const QTableWidget* g, int row, int col) {
+  const QTableWidgetItem* it = g->item(row, col);
+  return it ? it->text() : QString();
+}
+}  // namespace
+
+double ReadLapNumber(const QString& text) {
+  QString t = text;
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  return basic::Val(t);
+}
+
+FrmTimeChart::FrmTimeChart(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("frmTimeChart"));
+  setWindowTitle(QStringLiteral("Rundenzeit Darstellung"));
+  GridTime_ = new QTableWidget(this);
+  GridTime_->setObjectName(QStringLiteral("GridTime"));
+  GridTime_->horizontalHeader()->hide();
+  GridTime_->verticalHeader()->hide();
+  GridTime_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  GridTime_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  GridTime_->setSelectionMode(QAbstractItemView::SingleSelection);
+  GridTime_->setWordWrap(true);
+  GridTime_->setItemDelegate(new GridCellDelegate(GridTime_));
+  GridTime_->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: #0000ff; }"));
+  GridTime_->horizontalHeader()->setMinimumSectionSize(0);
+  // The current row shows only while the table has the focus.
+  QPalette pal = GridTime_->palette();
+  pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Base));
+  pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Text));
+  GridTime_->setPalette(pal);
+  fraCMD_ = new QFrame(this);
+  Cmd_[1] = new QPushButton(QStringLiteral("&kopieren F9"), fraCMD_);
+  Cmd_[0] = new QPushButton(QStringLiteral("F10"), fraCMD_);
+  Cmd_[1]->setGeometry(TwipsToPixels(60), TwipsToPixels(180), TwipsToPixels(1395), TwipsToPixels(730));
+  Cmd_[0]->setGeometry(TwipsToPixels(1650), TwipsToPixels(180), TwipsToPixels(1395), TwipsToPixels(730));
+  Cmd_[0]->setDefault(true);
+  connect(Cmd_[0], &QPushButton::clicked, this, [this] { AusBlenden(); });
+  connect(Cmd_[1], &QPushButton::clicked, this, [this] { Kopieren(); });
+  resize(TwipsToPixels(7470), TwipsToPixels(8025));
+  LoadFormPosition(this);
+  InitTimeGrid();
+}
+
+void FrmTimeChart::InitTimeGrid() {
+  const SettingsRecord& s = Live();
+  if (s.bStartingUp) return;
+  const int n = LaneCount();
+  QTableWidget* g = GridTime_;
+  g->clear();
+  g->setFont(LcdFont(12));
+  g->setRowCount(3);
+  g->setColumnCount(n + 1);
+  QTableWidgetItem* head = Cell(g, kBestRow, 0);
+  head->setText(QStringLiteral("beste Runden- Zeit"));
+  head->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
+  g->setRowHeight(kBestRow, TwipsToPixels(900));
+  for (int c = 1; c <= n; ++c) {
+    QTableWidgetItem* it = Cell(g, kBestRow, c);
+    it->setBackground(QColor(Qt::black));
+    it->setForeground(QColor(Qt::yellow));
+  }
+  QTableWidgetItem* runde = Cell(g, 1, 0);
+  runde->setText(QStringLiteral("Runde"));
+  runde->setFont(QFont(QStringLiteral("Arial"), 9));
+  runde->setBackground(palette().color(QPalette::Button));
+  for (int c = 1; c <= n; ++c) {
+    QTableWidgetItem* it = Cell(g, 1, c);
+    it->setFont(QFont(QStringLiteral("Arial"), 9));
+    it->setText(gLanes[static_cast<size_t>(c)].sDriverName);
+    it->setBackground(palette().color(QPalette::Button));
+  }
+  LoadColumnWidths(g, objectName());
+  for (int c = 1; c <= n; ++c) {
+    const int w = ColumnWidthTwips(g, c);
+    if (w == 1000 || w == 1005 || w == -1) SetColumnWidthTwips(g, c, 1500);
+  }
+  Cmd_[1]->setEnabled(false);
+  MainModel().bTimeChartCopyEnabled = false;
+}
+
+void FrmTimeChart::TimeGridResize_Set() {
+  if (Live().bStartingUp) return;
+  const int n = std::min<int>(LaneCount(), GridTime_->columnCount() - 1);
+  int active = 0;
+  for (int c = 1; c <= n; ++c) {
+    if (!gLanes[static_cast<size_t>(c)].bInactive) ++active;
+  }
+  const double w = PixelsToTwips(width()) - std::max(0, ColumnWidthTwips(GridTime_, 0));
+  const int each = active > 0 ? static_cast<int>(basic::RoundHalfEven(w / active - 50)) : 0;
+  for (int c = 1; c <= n; ++c) {
+    const LaneRecord& l = gLanes[static_cast<size_t>(c)];
+    if (l.bInactive) {
+      SetColumnWidthTwips(GridTime_, c, 0);
+    } else {
+      SetColumnWidthTwips(GridTime_, c, each);
+      Cell(GridTime_, 1, c)->setText(l.sDriverName);
+    }
+  }
+}
+
+void FrmTimeChart::RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde, const QString& dRundenZeit) {
+  if (FahrerNR <= 0 || iRunde <= 0) return;
+  const auto v = basic::CDbl(dRundenZeit);
+  if (!v || !(*v > 0)) return;
+  QTableWidget* g = GridTime_;
+  if (FahrerNR >= g->columnCount()) return;
+  if (g->rowCount() < iRunde + kFixedRows) {
+    while (g->rowCount() < iRunde + kFixedRows) g->insertRow(kFixedRows);
+    Cell(g, g->rowCount() - iRunde, FahrerNR)->setText(dRundenZeit);
+    Cell(g, g->rowCount() - iRunde, 0)->setText(QString::number(iRunde));
+  } else {
+    const int row = g->rowCount() - iRunde;
+    Cell(g, row, FahrerNR)->setText(dRundenZeit);
+    if (Text(g, row, 0).isEmpty() || iRunde == 1) Cell(g, row, 0)->setText(QString::number(iRunde));
+  }
+  g->setCurrentCell(g->rowCount() - iRunde, FahrerNR);
+  const LaneRecord& l = gLanes[static_cast<size_t>(std::min<int>(FahrerNR, kMaxLanes))];
+  Cell(g, kBestRow, FahrerNR)->setText(basic::Format(l.dBestLap, Live().sTimeFormat) + QStringLiteral(" in ") +
+                                       QString::number(l.lBestLapNumber));
+}
+
+bool FrmTimeChart::RoundTimes(int16_t iDriver) {
+  gRoundTimes.assign(1, 0.0);
+  const QTableWidget* g = GridTime_;
+  if (iDriver < 1 || iDriver >= g->columnCount()) return false;
+  for (int i = kFixedRows; i < g->rowCount(); ++i) {
+    const double t = ReadLapNumber(Text(g, i, iDriver));
+    if (!(t > 0)) continue;
+    const double k = basic::RoundHalfEven(ReadLapNumber(Text(g, i, 0)));
+    if (!(k >= 1) || k > 32767) continue;
+    const size_t lap = static_cast<size_t>(k);
+    if (lap >= gRoundTimes.size()) gRoundTimes.resize(lap + 1, 0.0);
+    gRoundTimes[lap] = t;
+  }
+  return false;
+}
+
+void FrmTimeChart::AusBlenden() {
+  if (QWidget* main = parentWidget()) {
+    main->raise();
+    main->activateWindow();
+  }
+  hide();
+}
+
+void FrmTimeChart::Kopieren() { GridToClipboard(GridTime_, QString()); }
+
+void FrmTimeChart::closeEvent(QCloseEvent* event) {
+  SaveColumnWidths(GridTime_, objectName());
+  if (!Live().bClosing) {
+    event->ignore();
+    hide();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void FrmTimeChart::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (onHidden) onHidden();
+}
+
+void FrmTimeChart::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() == Qt::NoModifier) {
+    if (event->key() == Qt::Key_F9 && Cmd_[1]->isEnabled()) {
+      Cmd_[1]->click();
+      return;
+    }
+    if (event->key() == Qt::Key_F10 && Cmd_[0]->isEnabled()) {
+      Cmd_[0]->click();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void FrmTimeChart::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int minPx = TwipsToPixels(kMinTwips);
+  if (height() < minPx || width() < minPx) {
+    resize(width() < minPx ? TwipsToPixels(kSnapTwips) : width(), height() < minPx ? TwipsToPixels(kSnapTwips) : height());
+    return;
+  }
+  const int frameH = TwipsToPixels(1095);
+  const int top = std::max(0, height() - frameH);
+  fraCMD_->setGeometry(0, top, std::max(0, width() - 2), frameH);
+  GridTime_->setGeometry(0, 0, width(), top);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The lap-time window frmTimeChart "Rundenzeit Darstellung": every lap of the race, one column
+// per lane, the newest lap on top, the best laps in the first row. It is hidden, not closed,
+// until the program closes, and it is the store that RoundTimes reads back.
+#include <QWidget>
+#include <array>
+#include <vector>
+
+class QFrame;
+class QPushButton;
+class QTableWidget;
+
+class FrmTimeChart : public QWidget {
+ public:
+  explicit FrmTimeChart(QWidget* parent = nullptr);
+
+  // Enters lap iRunde of lane FahrerNR with the time text dRundenZeit.
+  void RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde, const QString& dRundenZeit);
+  void InitTimeGrid();
+  void TimeGridResize_Set();
+  // Fills gRoundTimes with lane iDriver's lap times; always false.
+  bool RoundTimes(int16_t iDriver);
+  // Hides the window and gives the main window the focus.
+  void AusBlenden();
+  // Copies the table (button "&kopieren F9").
+  void Kopieren();
+
+  QTableWidget* GridTime() const { return GridTime_; }
+  QPushButton* Cmd(int i) const { return Cmd_[static_cast<size_t>(i)]; }
+  // Told when the window hides itself (so the main window's button shows it again).
+  std::function<void()> onHidden;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QTableWidget* GridTime_ = nullptr;
+  QFrame* fraCMD_ = nullptr;
+  std::array<QPushButton*, 2> Cmd_{};
+};
+
+// A lap time as the table holds it, read with a comma taken as the decimal point; the leading
+// plain number, 0 for none.
+double ReadLapNumber(const QString& text);

@@ -1,0 +1,225 @@
+#include "screen/twolanescreen.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "core/twips.h"
+#include "race/buttons.h"
+#include "screen/griddelegate.h"
+
+namespace {
+// Design rectangles in twips, relative to the screen's top (the frames start at 795).
+constexpr int kTop = 795;
+constexpr int kDesignWidth = 11895;
+constexpr int kDesignHeight = 6165;
+
+QFont Font(const char* family, double points, bool bold) {
+  QFont f(QString::fromLatin1(family));
+  f.setPointSizeF(points);
+  f.setBold(bold);
+  return f;
+}
+
+QLabel* Label(const QString& text, const QFont& font, QWidget* parent, bool wrap = false) {
+  auto* l = new QLabel(text, parent);
+  l->setFont(font);
+  l->setWordWrap(wrap);
+  return l;
+}
+}  // namespace
+
+ShapeCircle::ShapeCircle(QWidget* parent) : QWidget(parent) { setMinimumSize(24, 24); }
+
+void ShapeCircle::setFillColor(int32_t lColor) {
+  fill_ = lColor;
+  update();
+}
+
+void ShapeCircle::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(QColor(fill_ & 0xFF, (fill_ >> 8) & 0xFF, (fill_ >> 16) & 0xFF));
+  const int d = std::min(width(), height()) - 2;
+  p.drawEllipse(QRect((width() - d) / 2, (height() - d) / 2, d, d));
+}
+
+QString TwoLaneScreen::DesignCaption(const char* control, int lane) {
+  const QString c = QString::fromLatin1(control);
+  (void)lane;
+  if (c == QLatin1String("lblLRunde")) return QStringLiteral("Letzte Runde :     ");
+  if (c == QLatin1String("lblSRunde")) return QStringLiteral("Beste Runde :      ");
+  if (c == QLatin1String("lblGesZeit")) return QStringLiteral("Gesamt Zeit: ");
+  if (c == QLatin1String("lblDurchSpeed")) return QStringLiteral("Ø km/h : ");
+  if (c == QLatin1String("lblTopSpeed")) return QStringLiteral("TopSpeed :");
+  return QString();
+}
+
+TwoLaneScreen::TwoLaneScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("fraTwoLane"));
+  buildLane(1);
+  buildLane(2);
+
+  fraPos = new QFrame(this);
+  fraPos->setObjectName(QStringLiteral("fraPos"));
+  fraPos->setStyleSheet(QStringLiteral(
+      "QFrame#fraPos { background: black; }"
+      " QGroupBox { color: white; border: 1px solid #808080; margin-top: 14px; }"
+      " QGroupBox::title { subcontrol-origin: margin; left: 6px; }"));
+  auto* v = new QVBoxLayout(fraPos);
+  v->setContentsMargins(6, 6, 6, 6);
+  lblZeit = Label(QStringLiteral("ZEIT"), Font("MS Sans Serif", 13.5, true), fraPos);
+  lblZeit->setObjectName(QStringLiteral("lblZeit"));
+  lblZeit->setAlignment(Qt::AlignCenter);
+  lblZeit->setStyleSheet(QStringLiteral("color: white;"));
+  v->addWidget(lblZeit);
+  for (int i = 1; i <= 2; ++i) {
+    auto* g = new QGroupBox(QStringLiteral("POSITION"), fraPos);
+    g->setFont(Font("MS Sans Serif", 12, true));
+    auto* gv = new QVBoxLayout(g);
+    lblName[i] = Label(QStringLiteral("NAME"), Font("MS Sans Serif", 13.5, true), g, true);
+    lblName[i]->setAlignment(Qt::AlignCenter);
+    lblName[i]->setStyleSheet(QStringLiteral("color: white;"));
+    PicPos[i] = new QFrame(g);
+    PicPos[i]->setFixedHeight(4);
+    PicPos[i]->setStyleSheet(QStringLiteral("background: #000040;"));
+    lblPOSGAP[i] = Label(QStringLiteral("GAP"), Font("MS Sans Serif", 13.5, true), g, true);
+    lblPOSGAP[i]->setAlignment(Qt::AlignCenter);
+    lblPOSGAP[i]->setStyleSheet(QStringLiteral("color: white;"));
+    gv->addWidget(lblName[i]);
+    gv->addWidget(PicPos[i]);
+    gv->addWidget(lblPOSGAP[i]);
+    fraPosition[i] = g;
+    v->addWidget(g, 1);
+  }
+  lblRundenBestzeitAnzeigenInGap = Label(QStringLiteral("Bestzeit:"), Font("Arial", 9.75, true), fraPos, true);
+  lblRundenBestzeitAnzeigenInGap->setStyleSheet(QStringLiteral("color: yellow;"));
+  v->addWidget(lblRundenBestzeitAnzeigenInGap);
+}
+
+void TwoLaneScreen::buildLane(int i) {
+  auto* f = new QGroupBox(QStringLiteral("Spur %1").arg(i), this);
+  f->setObjectName(QStringLiteral("fra%1").arg(i));
+  f->setFont(Font("MS Sans Serif", 8.25, true));
+  fra[i] = f;
+  auto* v = new QVBoxLayout(f);
+  v->setContentsMargins(6, 4, 6, 6);
+  v->setSpacing(4);
+
+  Cmd[i] = new QPushButton(QStringLiteral("Fahrer %1").arg(i), f);
+  Cmd[i]->setFont(Font("MS Sans Serif", 22, true));
+  Cmd[i]->setMinimumHeight(TwipsToPixels(645));
+  Cmd[i]->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(Cmd[i], &QPushButton::clicked, f, [i] { cmd_Click(static_cast<int16_t>(i)); });
+  v->addWidget(Cmd[i]);
+
+  auto* row = new QHBoxLayout;
+  lblRound[i] = Label(QStringLiteral("0"), Font("MS Sans Serif", 18, false), f);
+  lblRound[i]->setAlignment(Qt::AlignCenter);
+  lblRound[i]->setMinimumHeight(TwipsToPixels(800));
+  lblGesZeit[i] = Label(DesignCaption("lblGesZeit", i), Font("Arial", 13, true), f, true);
+  picDriver[i] = new QLabel(f);
+  picDriver[i]->setFixedSize(TwipsToPixels(1620), TwipsToPixels(1455));
+  picDriver[i]->setScaledContents(true);
+  picDriver[i]->hide();
+  row->addWidget(lblRound[i], 2);
+  row->addWidget(lblGesZeit[i], 3);
+  row->addWidget(picDriver[i]);
+  v->addLayout(row);
+
+  SSTab[i] = new QTabWidget(f);
+  auto* runden = new QWidget;
+  auto* rv = new QVBoxLayout(runden);
+  rv->setContentsMargins(2, 2, 2, 2);
+  Grid[i] = new QTableWidget(runden);
+  Grid[i]->setObjectName(QStringLiteral("Grid%1").arg(i));
+  Grid[i]->horizontalHeader()->hide();
+  Grid[i]->verticalHeader()->hide();
+  Grid[i]->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Grid[i]->setSelectionMode(QAbstractItemView::NoSelection);
+  Grid[i]->setFocusPolicy(Qt::NoFocus);
+  Grid[i]->horizontalHeader()->setStretchLastSection(true);
+  Grid[i]->verticalHeader()->setDefaultSectionSize(18);
+  Grid[i]->setItemDelegate(new GridCellDelegate(Grid[i]));
+  rv->addWidget(Grid[i]);
+
+  auto* stat = new QWidget;
+  auto* sv = new QVBoxLayout(stat);
+  sv->setContentsMargins(4, 4, 4, 4);
+  sv->setSpacing(2);
+  lblLRunde[i] = Label(DesignCaption("lblLRunde", i), Font("Arial", 12, true), stat, true);
+  lblSRunde[i] = Label(DesignCaption("lblSRunde", i), Font("Arial", 12, true), stat, true);
+  lblDurchSpeed[i] = Label(DesignCaption("lblDurchSpeed", i), Font("MS Sans Serif", 12, true), stat);
+  lblGAP[i] = Label(QStringLiteral("GAP: "), Font("Arial", 12, true), stat, true);
+  auto line = [stat] {
+    auto* l = new QFrame(stat);
+    l->setFrameShape(QFrame::HLine);
+    l->setStyleSheet(QStringLiteral("color: white;"));
+    return l;
+  };
+  sv->addWidget(lblLRunde[i]);
+  sv->addWidget(line());
+  sv->addWidget(lblSRunde[i]);
+  sv->addWidget(line());
+  sv->addWidget(lblDurchSpeed[i]);
+  sv->addWidget(line());
+  sv->addWidget(lblGAP[i]);
+
+  auto* pits = new QHBoxLayout;
+  fraBOXSTOP[i] = new QGroupBox(QStringLiteral("Boxenstopp"), stat);
+  auto* bv = new QGridLayout(fraBOXSTOP[i]);
+  picTank[i] = new QLabel(QStringLiteral("⛽"), fraBOXSTOP[i]);
+  BSProBar[i] = new QProgressBar(fraBOXSTOP[i]);
+  BSProBar[i]->setRange(0, 100);
+  lblTopSpeed[i] = Label(DesignCaption("lblTopSpeed", i), Font("Arial", 9.75, true), fraBOXSTOP[i]);
+  bv->addWidget(picTank[i], 0, 0);
+  bv->addWidget(BSProBar[i], 0, 1);
+  bv->addWidget(lblTopSpeed[i], 1, 0, 1, 2);
+  fraBOXSTOP[i]->hide();
+  fraReifen[i] = new QGroupBox(stat);
+  auto* tv = new QHBoxLayout(fraReifen[i]);
+  ProBarReifen[i] = new QProgressBar(fraReifen[i]);
+  ProBarReifen[i]->setOrientation(Qt::Vertical);
+  ProBarReifen[i]->setRange(0, 100);
+  ProBarReifen[i]->setTextVisible(false);
+  ShapeReifen[i] = new ShapeCircle(fraReifen[i]);
+  lblReifen[i] = Label(QStringLiteral("100"), Font("Arial", 9, true), fraReifen[i]);
+  tv->addWidget(ProBarReifen[i]);
+  tv->addWidget(ShapeReifen[i]);
+  tv->addWidget(lblReifen[i]);
+  fraReifen[i]->hide();
+  pits->addWidget(fraBOXSTOP[i], 2);
+  pits->addWidget(fraReifen[i], 1);
+  sv->addLayout(pits);
+  sv->addStretch(1);
+  stat->setStyleSheet(QStringLiteral("background: #d8d8d8;"));
+
+  SSTab[i]->addTab(runden, QStringLiteral("RUNDEN"));
+  SSTab[i]->addTab(stat, QStringLiteral("STATISTIK"));
+  SSTab[i]->setCurrentIndex(1);
+  v->addWidget(SSTab[i], 1);
+}
+
+void TwoLaneScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The design rectangles, scaled to the screen's size.
+  const double sx = static_cast<double>(width()) / TwipsToPixels(kDesignWidth);
+  const double sy = static_cast<double>(height()) / TwipsToPixels(kDesignHeight);
+  auto place = [&](QWidget* w, int x, int y, int wd, int ht) {
+    w->setGeometry(static_cast<int>(TwipsToPixels(x) * sx), static_cast<int>(TwipsToPixels(y - kTop) * sy),
+                   static_cast<int>(TwipsToPixels(wd) * sx), static_cast<int>(TwipsToPixels(ht) * sy));
+  };
+  place(fra[1], 15, 795, 4650, 6165);
+  place(fraPos, 4680, 840, 2505, 6120);
+  place(fra[2], 7230, 795, 4650, 6150);
+}

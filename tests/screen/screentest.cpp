@@ -1,0 +1,83 @@
+#include "tests/screen/screentest.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
+
+#include "core/messages.h"
+#include "core/screenlayout.h"
+#include "core/settings.h"
+#include "race/carevent.h"
+#include "race/model.h"
+#include "race/services.h"
+#include "race/state.h"
+
+namespace {
+const bool kRegistered = (RegisterTestReset(&ResetRaceEngine), true);
+}  // namespace
+
+void ScreenTest::SetUp() {
+  (void)kRegistered;
+  TalmekoTest::SetUp();
+  // The per-user store of every test lives in its temporary folder.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tempPath("store"));
+  InitMessageTexts();
+  InitGridLayouts();
+}
+
+void ScreenTest::TearDown() {
+  main.reset();
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+  TalmekoTest::TearDown();
+}
+
+void ScreenTest::setUpRace(int lanes, int laps) {
+  SettingsRecord& s = Live();
+  s.iLaneCount = static_cast<int16_t>(lanes);
+  s.iMaxLanes = 8;
+  s.iRaceLaps = static_cast<int16_t>(laps);
+  s.iRaceType = 0;
+  s.iDisplayType = 1;
+  s.dDeadTime = 1.0;
+  s.iScale = 32;
+  s.dTrackLength = 10;
+  s.sTimeFormat = QStringLiteral("###0.000");
+  s.dTrackRecord = kNoRecord;
+  s.dNoRecord = kNoRecord;
+  s.dRaceBestLap = kNoBestLap;
+  s.lStartDelayMax = 1;
+  static const char* const kNames[9] = {"", "Anna", "Ben", "Cleo", "Dirk", "Eva", "Finn", "Gabi", "Hugo"};
+  static const char* const kCars[9] = {"", "Audi", "BMW", "Citroen", "DKW", "Escort", "Ferrari", "Golf", "Honda"};
+  for (int i = 1; i <= kMaxLanes; ++i) {
+    gLanes[i].sDriverName = QString::fromUtf8(kNames[i]);
+    gLanes[i].sCarName = QString::fromUtf8(kCars[i]);
+    gLanes[i].dBestLap = kNoLaneBestLap;
+  }
+}
+
+FrmMain& ScreenTest::window() {
+  main.reset();
+  main = std::make_unique<FrmMain>();
+  SetRaceScreen(main.get());
+  main->show();
+  main->IntGridMorePlayer();
+  main->InitGridMorePlayerResize();
+  return *main;
+}
+
+void ScreenTest::startAndRelease() {
+  QTest::keyClick(main.get(), Qt::Key_F1);
+  for (int i = 0; i < 2000 && !Live().bRaceReleased; ++i) time->advanceMs(10);
+}
+
+void ScreenTest::crossAfter(double seconds, int lane) {
+  time->advanceSeconds(seconds);
+  CarEvent(static_cast<int16_t>(lane), 0);
+}
+
+QString ScreenTest::cellText(int row, int col) const {
+  const QTableWidgetItem* it = main->GridMore()->item(row, col);
+  return it ? it->text() : QString();
+}

@@ -1,0 +1,197 @@
+#include <QApplication>
+#include <QBarSet>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QValueAxis>
+
+#include "core/basic.h"
+#include "core/settings.h"
+#include "core/twips.h"
+#include "ui/userstore.h"
+#include "race/buttons.h"
+#include "race/model.h"
+#include "race/roster.h"
+#include "race/stop.h"
+#include "screen/chartview.h"
+#include "screen/timechart.h"
+#include "tests/screen/screentest.h"
+
+namespace {
+
+class ChartTest : public ScreenTest {
+ protected:
+  QString cellOf(int row, int col) {
+    const QTableWidgetItem* it = main->timeChart()->GridTime()->item(row, col);
+    return it ? it->text() : QString();
+  }
+  QTableWidget* times() { return main->timeChart()->GridTime(); }
+};
+
+TEST_F(ChartTest, RaceFillsChartAndTable) {
+  setUpRace(4, 20);
+  Live().bLapChart = true;
+  window();
+  main->InitGrid();
+  LapChartView* v = main->MSChart1();
+  ASSERT_TRUE(v->lineSeries(1));
+  EXPECT_EQ(v->axisY()->max(), 10) << "before any lap the 10 s axis";
+  EXPECT_EQ(v->axisY()->titleText(), "Zeit [s]");
+  startAndRelease();
+  for (int lane = 1; lane <= 4; ++lane) crossAfter(0.1, lane);
+  crossAfter(12.3, 1);
+  const double lap1 = gLanes[1].dLastLapTime;
+  crossAfter(1.0, 2);
+  const double lane2 = gLanes[2].dLastLapTime;
+  crossAfter(11.0, 1);
+  ASSERT_GT(lap1, 12);
+  ASSERT_LT(lap1, 14);
+  const ChartModel& m = main->chartModel();
+  EXPECT_EQ(m.data[1][1], basic::NumToText(lap1)) << "the first lap's value";
+  EXPECT_EQ(v->lineSeries(1)->count(), 2);
+  EXPECT_DOUBLE_EQ(v->lineSeries(1)->at(1).y(), 12.0);
+  // The running maximum: lap 1 + 0.5 rounded, one more when odd, a division every half second.
+  const double M = basic::RoundHalfEven(lane2 + 0.5);
+  const double top = static_cast<int>(M) % 2 == 0 ? M : M + 1;
+  EXPECT_EQ(v->axisY()->max(), top);
+  // Every half second is a tick; labelled ones as far apart as the plot's height allows.
+  EXPECT_EQ((v->axisY()->tickCount() - 1) * (v->axisY()->minorTickCount() + 1), static_cast<int>(top / 0.5));
+  EXPECT_EQ(LapChartView::labelEvery(28, 28 * 14), 1);
+  EXPECT_EQ(LapChartView::labelEvery(28, 200), 2);
+  EXPECT_EQ(LapChartView::labelEvery(28, 100), 4);
+  EXPECT_EQ(LapChartView::labelEvery(7, 10), 7);
+  // The lap-time table: lane 1's laps 2 and 1, lane 2's lap 1 in the bottom row.
+  ASSERT_EQ(times()->rowCount(), 4);
+  EXPECT_EQ(cellOf(2, 0), "2");
+  EXPECT_EQ(cellOf(2, 1), "12,000");
+  EXPECT_EQ(cellOf(3, 1), basic::Format(lap1, "###0.000"));
+  EXPECT_EQ(cellOf(3, 2), basic::Format(lane2, "###0.000"));
+  EXPECT_EQ(cellOf(0, 1), "12,000 in 2");
+  EXPECT_EQ(cellOf(1, 2), "Ben");
+  // A new race keeps the automatic maximum.
+  main->InitChart();
+  EXPECT_EQ(v->axisY()->max(), top);
+}
+
+TEST_F(ChartTest, TypeToggleRightClickAndFold) {
+  setUpRace(3);
+  Live().bLapChart = true;
+  gLanes[2].lBackColor = 0xFF;
+  gLanes[3].bInactive = true;
+  window();
+  LapChartView* v = main->MSChart1();
+  EXPECT_EQ(v->lineSeries(3)->name(), "") << "a deactivated lane: unnamed";
+  EXPECT_EQ(v->lineSeries(3)->pen().color(), QColor(128, 128, 128));
+  EXPECT_EQ(v->lineSeries(2)->name(), "Ben");
+  QTest::mouseClick(main->chkMsChart(), Qt::LeftButton);
+  EXPECT_EQ(Live().iChartType, 9);
+  ASSERT_TRUE(v->barSet(2));
+  EXPECT_EQ(v->barSet(2)->color(), QColor(255, 0, 0)) << "bars in the lane colour";
+  QTest::mouseClick(main->chkMsChart(), Qt::LeftButton);
+  EXPECT_EQ(Live().iChartType, 3);
+  EXPECT_FALSE(v->lineSeries(2)->pointsVisible());
+
+  // The scaling box, not during a start; a cancelled or wrong answer keeps the value.
+  prompts->answerText("12,5");
+  main->chartRightClick();
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text, "Zeit-Achsen Skalierung in sec.");
+  EXPECT_EQ(prompts->asked()[0].title, "Y-Achse (0=Autoskalierung)");
+  EXPECT_EQ(prompts->asked()[0].defaultText, "0");
+  EXPECT_EQ(Live().dChartMaxY, 12.5);
+  prompts->answerText("", false);
+  main->chartRightClick();
+  prompts->answerText("zwölf");
+  main->chartRightClick();
+  EXPECT_EQ(Live().dChartMaxY, 12.5);
+  Live().bStartPhase = true;
+  main->chartRightClick();
+  EXPECT_EQ(prompts->asked().size(), 3u);
+
+  const int height = main->GridMore()->height();
+  QTest::mouseClick(main->cmdMinChart(), Qt::LeftButton);
+  EXPECT_FALSE(main->lblGraph()->isVisible());
+  EXPECT_EQ(main->cmdMinChart()->text(), "^");
+  EXPECT_EQ(main->GridMore()->height(), main->fraMore()->height());
+  main->mnuDiagramDisplayON()->trigger();
+  EXPECT_EQ(main->GridMore()->height(), height);
+  EXPECT_EQ(main->cmdMinChart()->text(), "X");
+}
+
+TEST_F(ChartTest, TableEdgeCases) {
+  setUpRace(4);
+  window();
+  Live().bStartingUp = false;
+  FrmTimeChart* t = main->timeChart();
+  t->InitTimeGrid();
+  t->RundenzeitEinfuegen(1, 1, "12,345");
+  t->RundenzeitEinfuegen(1, 2, "12,1");
+  t->RundenzeitEinfuegen(1, 3, "11,9");
+  t->RundenzeitEinfuegen(2, 1, "13,0");
+  EXPECT_EQ(cellOf(2, 0), "3");
+  EXPECT_EQ(cellOf(4, 0), "1");
+  EXPECT_EQ(cellOf(4, 2), "13,0") << "a later lane's lap 1 lands in the bottom row";
+  t->RundenzeitEinfuegen(3, 5, "14,0");
+  ASSERT_EQ(times()->rowCount(), 7);
+  EXPECT_EQ(cellOf(2, 0), "5");
+  EXPECT_EQ(cellOf(3, 0), "") << "lap 4's row waits for its first time";
+  t->RundenzeitEinfuegen(2, 4, "12,0");
+  EXPECT_EQ(cellOf(3, 0), "4");
+  t->RundenzeitEinfuegen(2, 2, "0,000");
+  t->RundenzeitEinfuegen(0, 2, "12,0");
+  EXPECT_EQ(cellOf(5, 2), "") << "0,000 and lane 0 are refused";
+
+  t->RundenzeitEinfuegen(4, 1, "12,345");
+  t->RundenzeitEinfuegen(4, 3, "12,345");
+  main->RoundTimes(4);
+  EXPECT_EQ(gRoundTimes, (std::vector<double>{0, 12.345, 0, 12.345}));
+  main->RoundTimes(3);
+  EXPECT_EQ(gRoundTimes.size(), 6u);
+  EXPECT_EQ(gRoundTimes[5], 14.0);
+  t->InitTimeGrid();
+  main->RoundTimes(1);
+  EXPECT_EQ(gRoundTimes, (std::vector<double>{0}));
+  EXPECT_EQ(ReadLapNumber("12,345"), 12.345);
+  EXPECT_EQ(ReadLapNumber(""), 0);
+
+  // Two of four lanes off, 7470 twips wide, column 0 at 1070: 3150 for each active lane.
+  gLanes[2].bInactive = true;
+  gLanes[4].bInactive = true;
+  t->resize(TwipsToPixels(7470), TwipsToPixels(8025));
+  SetColumnWidthTwips(times(), 0, 1070);
+  t->TimeGridResize_Set();
+  EXPECT_EQ(times()->columnWidth(1), TwipsToPixels(3150));
+  EXPECT_EQ(times()->columnWidth(2), 0);
+  EXPECT_EQ(times()->columnWidth(3), TwipsToPixels(3150));
+
+  t->show();
+  t->resize(TwipsToPixels(3000), TwipsToPixels(8025));
+  EXPECT_EQ(t->width(), TwipsToPixels(4650)) << "snaps back";
+}
+
+TEST_F(ChartTest, CopyOnlyAfterTheStopAndTheCloseBoxHides) {
+  setUpRace(2);
+  window();
+  main->InitGrid();
+  FrmTimeChart* t = main->timeChart();
+  QApplication::clipboard()->clear();
+  CmdF_Click(7);
+  EXPECT_TRUE(t->isVisible());
+  QTest::keyClick(t, Qt::Key_F9);
+  EXPECT_EQ(QApplication::clipboard()->text(), "") << "F9 before the stop does nothing";
+  MainModel().bTimeChartCopyEnabled = true;  // what the stop does
+  ModelChanged(ModelPart::TimeChart);
+  QTest::keyClick(t, Qt::Key_F9);
+  EXPECT_TRUE(QApplication::clipboard()->text().startsWith("\r\nbeste Runden- Zeit"));
+  t->close();
+  EXPECT_FALSE(t->isVisible()) << "hidden, not closed";
+  CmdF_Click(7);
+  EXPECT_TRUE(t->isVisible()) << "one press shows it again";
+  QTest::keyClick(t, Qt::Key_F10);
+  EXPECT_FALSE(t->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "race/lanes.h"
+#include "screen/laptexts.h"
+#include "tests/screen/printers.h"
+#include "testsupport.h"
+
+using namespace laptexts;
+
+namespace {
+
+const QString kFmt = QStringLiteral("###0.000");
+
+TEST(LapTexts, LapTimesChooseOneFormForBothLines) {
+  struct Case {
+    double best, lap;
+    const char* text;
+  } cases[] = {
+      {7.1234, 7.4561, "7,123\r\n7,456"},
+      {58.2, 61.3, "58,200\r\n61,300"},             // one below a minute: both seconds
+      // 59.9996 rounds to 60,000: both minutes, each of its unrounded value
+      {62, 59.9996, "1:2,000\r\n0:60,000"},
+      {62.4561, 65.1234, "1:2,456\r\n1:5,123"},
+      {59.9994, 75.5, "59,999\r\n75,500"},
+      {0.0005, 0.0015, "0,000\r\n0,002"},           // halves to even on three decimals
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LapTimesText(c.best, c.lap, kFmt), c.text) << c.best << " " << c.lap;
+  }
+  EXPECT_EQ(TotalTimeText(45.123), "0:45,123 min:sec.");
+  EXPECT_EQ(TotalTimeText(75.5), "1:15,500 min:sec.");
+  EXPECT_EQ(SecondsText(7.1234, kFmt), "7,123");
+}
+
+TEST(LapTexts, LapsBySortOfRace) {
+  EXPECT_EQ(LapsText(0, 10, 3), "7");
+  EXPECT_EQ(LapsText(0, 10, 10), "0");  // a lane through with the race shows 0 to go
+  EXPECT_EQ(LapsText(1, 10, 12), "12");
+}
+
+TEST(LapTexts, Speeds) {
+  const double d = LapDistanceKm(32, 10);  // 0.32 km
+  EXPECT_DOUBLE_EQ(*SpeedForTime(d, 11.52), 100);
+  EXPECT_FALSE(SpeedForTime(d, 0));
+  EXPECT_EQ(WholeSpeed(102.5), "102");
+  EXPECT_EQ(WholeSpeed(103.5), "104");
+  EXPECT_EQ(WholeSpeed(12345.4), "12345") << "no thousands separator";
+  EXPECT_EQ(AverageSpeedText(2, 23.04, d), "100");
+  EXPECT_EQ(AverageSpeedText(0, 0, d), "");
+  EXPECT_EQ(AverageSpeed(2, 0, d), 0);
+  // Best lap 11.52 s gives 100 km/h over the lap speed 90.4.
+  EXPECT_EQ(SpeedViewText(90.4, 11.52, d), "100\r\n\r\n90\r\nkm/h");
+  EXPECT_EQ(SpeedViewText(90.4, 0, d), "90\r\n\r\n90\r\nkm/h");
+}
+
+TEST(LapTexts, RaceBestLapLabel) {
+  EXPECT_EQ(RaceBestLapText(7.1234, "Anna", kFmt), QStringLiteral("Bestzeit:  Anna | 7,123sec."));
+  EXPECT_FALSE(RaceBestLapText(kNoBestLap, "Anna", kFmt));
+  EXPECT_FALSE(RaceBestLapText(5e30, "Anna", kFmt));
+}
+
+class GridCellsTest : public TalmekoTest {};
+
+TEST_F(GridCellsTest, RowOfOneLap) {
+  SettingsRecord& s = Live();
+  s.iScale = 32;
+  s.dTrackLength = 10;
+  s.sTimeFormat = kFmt;
+  s.iRaceType = 0;
+  s.iRaceLaps = 20;
+  LaneRecord& l = gLanes[3];
+  l.iLaps = 2;
+  l.dTotalTime = 23.04;
+  l.dBestLap = 11.52;
+  l.dLapSpeed = 90.4;
+  l.iDriverTotalLaps = 17;
+
+  GridLapCells c = GridCellsForLap(3, 2, 12.74, 11.52, 23.04, false);
+  EXPECT_EQ(c.laps, "18");
+  EXPECT_FALSE(c.totalLaps);
+  EXPECT_EQ(c.lapTimes, "11,520\r\n12,740");
+  EXPECT_EQ(c.total, "0:23,040 min:sec.");
+  EXPECT_EQ(c.average, "100 km/h");
+
+  s.iRaceMode = 4;
+  s.iRaceType = 1;
+  c = GridCellsForLap(3, 2, 12.74, 11.52, 23.04, true);
+  EXPECT_EQ(c.laps, "2");
+  EXPECT_EQ(c.totalLaps, "17");
+  EXPECT_EQ(c.lapTimes, "100\r\n\r\n90\r\nkm/h");
+
+  // A refresh without a lap: the best lap over 0,000; no total yet gives the unit alone.
+  l.dTotalTime = 0;
+  c = GridCellsForLap(3, 0, 0, 11.52, 0, false);
+  EXPECT_EQ(c.lapTimes, "11,520\r\n0,000");
+  EXPECT_EQ(c.average, " km/h");
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include "core/hardware.h"
+#include "core/screenlayout.h"
+#include "core/settings.h"
+#include "core/twips.h"
+#include "race/model.h"
+#include "screen/twolanescreen.h"
+#include "tests/screen/screentest.h"
+
+namespace {
+
+class PanelsTest : public ScreenTest {
+ protected:
+  QString errorLog() {
+    QFile log(QDir(dataFolder()).filePath("talmeko-error.txt"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+  }
+};
+
+TEST_F(PanelsTest, TwoLaneRaceThroughCarEvent) {
+  setUpRace(2, 10);
+  Live().iDisplayType = 0;
+  Live().sLapListHeader = "Runde |Zeit [sec] |km/h   ";
+  main = std::make_unique<FrmMain>();
+  SetRaceScreen(main.get());
+  TwoLaneScreen* t = main->twoLane();
+  // The design captions, trailing blanks included, before start-up saves and empties them.
+  EXPECT_EQ(t->lblLRunde[1]->text(), "Letzte Runde :     ");
+  EXPECT_EQ(t->fra[2]->title(), "Spur 2");
+  EXPECT_EQ(t->SSTab[1]->tabText(t->SSTab[1]->currentIndex()), "STATISTIK");
+  main->SaveTwoLaneCaptions();
+  EXPECT_EQ(Live().aLastLapCaption[1], "Letzte Runde :     ");
+  EXPECT_EQ(t->lblLRunde[1]->text(), "");
+  main->InitGrid();
+  main->initPlayer();
+  main->show();
+  EXPECT_TRUE(t->isVisible());
+  EXPECT_FALSE(main->fraMore()->isVisible());
+  EXPECT_EQ(t->Cmd[2]->text(), "Ben");
+
+  startAndRelease();
+  EXPECT_EQ(t->lblRound[1]->text(), "10") << "Start resets the laps to go";
+  EXPECT_EQ(t->lblName[1]->text(), "----------");
+  EXPECT_EQ(t->lblGAP[2]->text(), "Rückstand (GAP): ");
+  for (int i = 1; i <= 2; ++i) {
+    ASSERT_EQ(t->Grid[i]->rowCount(), 2) << "header and one empty row";
+    EXPECT_EQ(t->Grid[i]->item(0, 1)->text(), "Zeit [sec] ");
+  }
+
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  crossAfter(10, 1);
+  crossAfter(0.8, 2);
+  crossAfter(9.5, 1);
+  EXPECT_EQ(t->Grid[1]->rowCount(), 4);
+  EXPECT_EQ(t->Grid[1]->item(1, 0)->text(), "2") << "the newest lap on top";
+  EXPECT_EQ(t->Grid[1]->item(2, 0)->text(), "1");
+  EXPECT_EQ(t->lblRound[1]->text(), "8");
+  EXPECT_TRUE(t->lblLRunde[1]->text().startsWith("Letzte Runde :     0:10,3"));
+  EXPECT_TRUE(t->lblLRunde[1]->text().endsWith(" km/h"));
+  // Lane 1's last lap was faster: its label dark blue, lane 2's black.
+  EXPECT_EQ(t->lblLRunde[1]->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+  EXPECT_EQ(t->lblLRunde[2]->palette().color(QPalette::WindowText), QColor(Qt::black));
+  // The gap panel follows: lane 1 leads by a lap.
+  EXPECT_EQ(t->fraPosition[1]->title(), " 1. Position");
+  EXPECT_EQ(t->lblName[1]->text(), "Anna");
+  EXPECT_EQ(t->lblName[2]->text(), "Ben");
+  EXPECT_EQ(t->lblPOSGAP[2]->text(), "GAP: 1 Runde(n)");
+  EXPECT_TRUE(t->lblRundenBestzeitAnzeigenInGap->text().startsWith("Bestzeit:  Anna | "));
+  EXPECT_FALSE(t->lblZeit->text().isEmpty());
+}
+
+TEST_F(PanelsTest, GapGridFollowsThePlaces) {
+  setUpRace(3, 10);
+  window();
+  startAndRelease();
+  for (int lane = 1; lane <= 3; ++lane) crossAfter(0.1, lane);
+  crossAfter(10, 2);
+  crossAfter(1.5, 1);
+  QTableWidget* gap = main->GridGAPMore();
+  EXPECT_EQ(gap->item(1, 1)->text(), "Ben\r\n1 Runde(n) gefahren");
+  EXPECT_TRUE(gap->item(2, 1)->text().startsWith("Anna\r\nGAP: 1,"));
+  EXPECT_EQ(gap->item(2, 1)->foreground().color(), QColor(Qt::yellow));
+  EXPECT_EQ(gap->item(3, 1)->text(), "") << "a lane without a place draws no row";
+}
+
+TEST_F(PanelsTest, FoldAndUnfoldRestoreTheGridsPlace) {
+  setUpRace(4);
+  window();
+  const QRect grid = main->GridMore()->geometry();
+  const int strip = main->fraGAPMore()->width();
+  ASSERT_GT(strip, 0);
+  QTest::mouseClick(main->cmdMinGAP(), Qt::LeftButton);
+  EXPECT_FALSE(main->mnuGAPDisplayON()->isChecked());
+  EXPECT_EQ(main->GridMore()->x(), 0);
+  EXPECT_EQ(main->GridMore()->width(), main->fraMore()->width());
+  main->mnuGAPDisplayON()->trigger();
+  EXPECT_TRUE(main->mnuGAPDisplayON()->isChecked());
+  EXPECT_EQ(main->GridMore()->geometry(), grid);
+  EXPECT_EQ(main->fraGAPMore()->width(), strip);
+  // Folded twice (a rebuild while folded) and unfolded: the strip comes back, never at 0.
+  main->GAPDisplay(false, true);
+  main->GAPDisplay(false, true);
+  main->GAPDisplay(true, false);
+  EXPECT_EQ(main->fraGAPMore()->width(), strip);
+  // Never folded in this run: the design width.
+  window();
+  main->GAPDisplay(true, false);
+  EXPECT_EQ(main->gapTagTwips(), 2505);
+}
+
+TEST_F(PanelsTest, GapPictureMenuKeepsOneTick) {
+  setUpRace(2);
+  window();
+  main->SetGapPictureChoice(2);
+  EXPECT_FALSE(main->mnuGAPPicShow(0)->isChecked());
+  EXPECT_TRUE(main->mnuGAPPicShow(2)->isChecked());
+  main->mnuGAPPicShow(1)->trigger();
+  EXPECT_EQ(main->GapPictureChoice(), 1);
+  EXPECT_FALSE(main->mnuGAPPicShow(2)->isChecked());
+  EXPECT_EQ(main->mnuGAPPicShow(1)->text(), "Autobild zeigen");
+}
+
+TEST_F(PanelsTest, StatusBarPanelsInOrder) {
+  setUpRace(4);
+  window();
+  const QStringList keys = {"TalmekoBox", "Comport", "RekordZeit", "Modus", "Modus8", "GTime"};
+  const QList<QLabel*> labels = main->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+  QStringList order;
+  for (QLabel* l : labels) order << l->objectName();
+  EXPECT_EQ(order, keys);
+  EXPECT_EQ(main->panel("Comport")->minimumWidth(), TwipsToPixels(2190));
+  EXPECT_FALSE(main->panel("GTime")->text().isEmpty()) << "the clock panel runs by itself";
+
+  Live().iComPort = 4;
+  Live().iComPort2Mode = 3;
+  Live().sTrackRecordHolder = "Anna";
+  Live().dTrackRecord = 7.1234;
+  Live().dRaceElapsed = 61.2;
+  main->SetStatusBar();
+  EXPECT_EQ(main->panel("TalmekoBox")->text(), "Talmeko Box vorhanden");
+  EXPECT_EQ(main->panel("Comport")->text(), "Comport : 4");
+  EXPECT_EQ(main->panel("RekordZeit")->text(), "Rekord: 7,123 von Anna");
+  EXPECT_EQ(main->panel("Modus")->text(), "Rundenrennen (10 Runden)");
+  EXPECT_EQ(main->lblZeitMore()->text(), "1:1,200");
+  EXPECT_TRUE(main->chkBSMaster()->isVisible());
+  // During a pause the clock stays.
+  Live().bPauseActive = true;
+  Live().dRaceElapsed = 70;
+  main->SetStatusBar();
+  EXPECT_EQ(main->lblZeitMore()->text(), "1:1,200");
+  // A USB mode outside its names: the box panel is written, the rest kept, one log line.
+  Live().bPauseActive = false;
+  gUsbBox[1].bConnected = true;
+  gUsbBox[1].iMode = 9;
+  gBoxName = "TALMEKO USB";
+  main->SetStatusBar();
+  EXPECT_TRUE(main->panel("TalmekoBox")->text().startsWith("TALMEKO USB"));
+  EXPECT_EQ(main->panel("Comport")->text(), "Comport : 4");
+  EXPECT_EQ(errorLog().count("SetStatusBar"), 1);
+  Live().iComPort2Mode = 2;
+  gUsbBox[1].bConnected = false;
+  main->SetStatusBar();
+  EXPECT_FALSE(main->chkBSMaster()->isVisible());
+}
+
+TEST_F(PanelsTest, PitWidgetsAndPowerSwitchFollowTheModel) {
+  setUpRace(2);
+  Live().iDisplayType = 0;
+  main = std::make_unique<FrmMain>();
+  main->show();
+  MainWindowModel& m = MainModel();
+  m.pit[1].fraBOXSTOP.bVisible = true;
+  m.pit[1].BSProBar = 42.6f;
+  m.pit[1].fraReifen.bVisible = true;
+  m.pit[1].ProBarReifen = 30;
+  m.pit[1].lblReifen = "30";
+  m.pit[1].ShapeReifenFill = 0xFF;
+  ModelChanged(ModelPart::PitWidgets, 1);
+  TwoLaneScreen* t = main->twoLane();
+  EXPECT_TRUE(t->fraBOXSTOP[1]->isVisibleTo(t));
+  EXPECT_EQ(t->BSProBar[1]->value(), 42);
+  EXPECT_EQ(t->ProBarReifen[1]->value(), 30);
+  EXPECT_EQ(t->lblReifen[1]->text(), "30");
+  EXPECT_EQ(t->ShapeReifen[1]->fillColor(), 0xFF);
+  EXPECT_FALSE(t->fraBOXSTOP[2]->isVisibleTo(t));
+  m.chkBSMasterEnabled = false;
+  m.chkBSMaster = true;
+  ModelChanged(ModelPart::PowerSwitch);
+  EXPECT_TRUE(main->chkBSMaster()->isChecked());
+  EXPECT_FALSE(main->chkBSMaster()->isEnabled());
+  m.CmdCaption[1] = "Anna";
+  ModelChanged(ModelPart::DriverButton, 1);
+  EXPECT_EQ(t->Cmd[1]->text(), "Anna");
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "core/hardware.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "race/lanes.h"
+#include "screen/paneltexts.h"
+#include "tests/screen/printers.h"
+#include "testsupport.h"
+
+using namespace paneltexts;
+
+namespace {
+
+const QString kFmt = QStringLiteral("###0.000");
+
+class PanelTextsTest : public TalmekoTest {
+ protected:
+  void SetUp() override {
+    TalmekoTest::SetUp();
+    InitMessageTexts();
+    Live().sTimeFormat = kFmt;
+  }
+  LaneRecord lane(const QString& name, int16_t place, double gapTime, double gapLaps) {
+    LaneRecord l;
+    l.sDriverName = name;
+    l.iPlace = place;
+    l.dGapTime = gapTime;
+    l.dGapLaps = gapLaps;
+    l.iLaps = 12;
+    return l;
+  }
+};
+
+TEST_F(PanelTextsTest, GapTextsOfTheGrid) {
+  const QString pic = QStringLiteral("/bilder/anna.jpg");
+  struct Case {
+    const char* name;
+    LaneRecord l;
+    int16_t choice;
+    const char* text;
+    GapCell::Picture picture;
+  };
+  LaneRecord withDriver = lane("Anna", 2, -1.5, 0);
+  withDriver.sDriverPicture = pic;
+  LaneRecord leaderWithDriver = lane("Anna", 1, 0, 0);
+  leaderWithDriver.sDriverPicture = pic;
+  LaneRecord carOnly = lane("Ben", 3, 0, 2);
+  carOnly.sCarPicture = pic;
+  const Case cases[] = {
+      {"two laps down", lane("Ben", 3, 0, 2), kNoPicture, "Ben\r\nGAP: 2 Runde(n)", GapCell::Picture::Keep},
+      {"seconds behind", lane("Ben", 2, -1.5, 0), kNoPicture, "Ben\r\nGAP: 1,500 sec.", GapCell::Picture::Keep},
+      {"no files clear the picture", lane("Ben", 2, -1.5, 0), kDriverPicture, "Ben\r\nGAP: 1,500 sec.",
+       GapCell::Picture::Clear},
+      {"leader", lane("Cleo", 1, 0, 0), kDriverPicture, "Cleo\r\n12 Runde(n) gefahren", GapCell::Picture::Clear},
+      {"driver picture: text under it", withDriver, kDriverPicture, "\r\n\r\n\r\n\r\n- 1,500 sec.",
+       GapCell::Picture::Driver},
+      {"car picture: no line breaks", withDriver, kCarPicture, "Anna\r\nGAP: 1,500 sec.", GapCell::Picture::Car},
+      {"leader under the picture", leaderWithDriver, kDriverPicture, "\r\n\r\n\r\n12. Runde",
+       GapCell::Picture::Driver},
+      {"leader, car shown, driver file", leaderWithDriver, kCarPicture, "\r\n\r\n\r\n12. Runde",
+       GapCell::Picture::Car},
+      {"only a car file, driver chosen", carOnly, kDriverPicture, "Ben\r\nGAP: 2 Runde(n)", GapCell::Picture::Driver},
+      {"laps down under a picture", [&] { LaneRecord l = withDriver; l.dGapLaps = 3; return l; }(), kDriverPicture,
+       "\r\n\r\n\r\n\r\nGAP: 3 Runde(n)", GapCell::Picture::Driver},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GapCell g = GapCellFor(c.l, c.choice, kFmt);
+    EXPECT_EQ(g.text, c.text);
+    EXPECT_EQ(g.picture, c.picture);
+  }
+  LaneRecord coloured = lane("Eva", 1, 0, 0);
+  coloured.lForeColor = 0;  // black is not applied
+  coloured.lBackColor = 0xFF;
+  const GapCell g = GapCellFor(coloured, kNoPicture, kFmt);
+  EXPECT_EQ(g.placeFore, 0x00FFFF);
+  EXPECT_EQ(g.placeBack, 0xFF);
+}
+
+TEST_F(PanelTextsTest, TwoLaneBlocks) {
+  TwoLaneGap g;
+  gLanes[1] = lane("Anna", 1, 0, 0);
+  gLanes[2] = lane("Ben", 2, -1.5, 0);
+  TwoLaneGapTexts(g, 2, false, kFmt);
+  EXPECT_EQ(g.fraPosition[1], " 1. Position");
+  EXPECT_EQ(g.lblName[1], "Anna");
+  EXPECT_EQ(g.lblPOSGAP[1], "12. Runde(n)");
+  EXPECT_EQ(g.lblGAP[1], "12. Runde(n)");
+  EXPECT_EQ(g.fraPosition[2], " 2. Position");
+  EXPECT_EQ(g.lblName[2], "Ben");
+  EXPECT_EQ(g.lblPOSGAP[2], "GAP: 0:1,500 min:sec.");
+  EXPECT_EQ(g.lblGAP[2], "Rückstand (GAP): 1,500 sec.");
+
+  // A lane without a lap (place 0) and a lap behind: the second block.
+  gLanes[2] = lane("Ben", 0, 0, 3);
+  TwoLaneGapTexts(g, 2, false, kFmt);
+  EXPECT_EQ(g.lblPOSGAP[2], "GAP: 3 Runde(n)");
+  EXPECT_EQ(g.lblGAP[2], " Rückstand (GAP): 3 Runde(n)");
+
+  // Both without a gap: both take the first block, the second lane wins.
+  gLanes[2] = lane("Ben", 1, 0, 0);
+  TwoLaneGapTexts(g, 2, false, kFmt);
+  EXPECT_EQ(g.lblName[1], "Ben");
+
+  // A gap too small for either case leaves the blocks and an empty own text.
+  TwoLaneGap tiny;
+  gLanes[1] = lane("Anna", 2, -0.0001, 0);
+  gLanes[2] = lane("Ben", 1, 0, 0);
+  TwoLaneGapTexts(tiny, 2, false, kFmt);
+  EXPECT_EQ(tiny.lblGAP[1], "");
+  EXPECT_EQ(tiny.lblName[1], "Ben");
+
+  // Places by best lap: the leader's best lap joins its block.
+  TwoLaneGap best;
+  gLanes[1] = lane("Anna", 1, 0, 0);
+  gLanes[1].dBestLap = 7.1234;
+  gLanes[2] = lane("Ben", 2, -1.5, 0);
+  TwoLaneGapTexts(best, 2, true, kFmt);
+  EXPECT_EQ(best.lblPOSGAP[1], "12. Runde(n) Bestzeit: 7,123 sec.");
+  EXPECT_EQ(best.lblPOSGAP[2], "GAP: 0:1,500 min:sec.");
+}
+
+TEST_F(PanelTextsTest, StatusBarBranches) {
+  SettingsRecord& s = Live();
+  UsbBoxRecord& usb = gUsbBox[1];
+  ControlUnitRecord& cu = gControlUnit[1];
+  usb.aModeNames = {"kein Modus", "Digital IR-Modus", "PRO-X Lochposition", "PRO-X Lochzählung", "Kontakt Modus"};
+  cu.aDeviceNames[0] = "CU Carrera";
+  cu.aTankModeTexts = {"Tank:AUS", "Tank:Normal", "Tank:Real"};
+  gBoxName = "TALMEKO USB";
+  s.iComPort = 3;
+
+  StatusTexts t = StatusBarTexts();
+  EXPECT_EQ(t.box, "Talmeko Box vorhanden");
+  EXPECT_EQ(t.comport, "Comport : 3");
+  s.iBoxType = 4;
+  EXPECT_EQ(StatusBarTexts().box, "Talmeko2X2 Box vorhanden");
+  s.iSimulation = 1;
+  t = StatusBarTexts();
+  EXPECT_EQ(t.box, "Simulationsmodus");
+  EXPECT_EQ(t.comport, "");
+  s.iSimulation = 0;
+  s.iComPort = -1;
+  EXPECT_EQ(StatusBarTexts().comport, "Kameraerfassung");
+  s.iComPort = -2000;
+  EXPECT_EQ(StatusBarTexts().comport, "Comport : -2000");
+  s.iComPort = 5;
+  usb.bConnected = true;
+  usb.sVersion = "6+6 V2.1";
+  usb.iMode = 3;
+  t = StatusBarTexts();
+  EXPECT_EQ(t.box, "TALMEKO USB 6+6 V2.1");
+  EXPECT_EQ(t.comport, "Comport : 5 - PRO-X Lochzählung");
+  usb.iMode = 5;  // outside the name list: the texts end after the box panel
+  t = StatusBarTexts();
+  EXPECT_TRUE(t.failed);
+  EXPECT_TRUE(t.box);
+  EXPECT_FALSE(t.comport);
+  EXPECT_FALSE(t.modus);
+  usb.bConnected = false;
+  s.iSensorMode = 2;
+  s.iLastHoleCount = 6;
+  s.iLastCarId = 3;
+  EXPECT_EQ(StatusBarTexts().comport, "Comport : 5 | PRO-X | LZ:6=>3");
+  s.iSensorMode = 5;
+  EXPECT_EQ(StatusBarTexts().comport, "Lichtschranke: 6=>3");
+  s.iSensorMode = 0;
+  s.bControlUnit = true;
+  cu.lTankMode = 1;
+  EXPECT_EQ(StatusBarTexts().comport, "CU Carrera Comport:5 Tank:Normal");
+  cu.lTankMode = 3;
+  EXPECT_TRUE(StatusBarTexts().failed);
+  cu.lTankMode = 0;
+  usb.bConnected = true;
+  usb.iMode = 1;
+  t = StatusBarTexts();
+  EXPECT_EQ(t.box, "TALMEKO USB 6+6 V2.1") << "USB box and control unit together";
+  EXPECT_EQ(t.comport, "CU Carrera Comport:5 Tank:AUS");
+
+  s.dTrackRecord = 7.1234;
+  EXPECT_EQ(StatusBarTexts().record, "");
+  s.sTrackRecordHolder = "Anna";
+  EXPECT_EQ(StatusBarTexts().record, "Rekord: 7,123 von Anna");
+
+  s.iRaceType = 0;
+  s.iRaceLaps = 20;
+  s.dRaceElapsed = 75.5;
+  t = StatusBarTexts();
+  EXPECT_EQ(t.modus, "Rundenrennen (20 Runden)");
+  EXPECT_EQ(t.clock, "1:15,500");
+  s.bEndAtFirstFinish = true;
+  s.bBestLapRanking = true;
+  EXPECT_EQ(StatusBarTexts().modus, "Rundenrennen (20 Runden), bis erster im Ziel. mit Rundenbestzeit");
+  s.iRaceType = 1;
+  s.dRaceDuration = 300;
+  s.bEndWhenAllFinished = true;
+  s.bBestLapRanking = false;
+  t = StatusBarTexts();
+  EXPECT_EQ(t.modus, "Zeitrennen (300), bis alle im Ziel.");
+  EXPECT_EQ(t.clock, "3:44,500") << "the time left";
+  s.iRaceType = 2;
+  t = StatusBarTexts();
+  EXPECT_EQ(t.modus, "");
+  EXPECT_EQ(t.clock, "0:0,000");
+  s.bPauseActive = true;
+  EXPECT_FALSE(StatusBarTexts().clock);
+  s.sModeText = "Training";
+  EXPECT_EQ(StatusBarTexts().modus8, "Training");
+  for (int mode : {0, 1, 2, 3, 10}) {
+    s.iComPort2Mode = static_cast<int16_t>(mode);
+    EXPECT_EQ(*StatusBarTexts().powerSwitch, mode >= 3) << mode;
+  }
+}
+
+TEST_F(PanelTextsTest, TwoLaneLabelsAndLists) {
+  SettingsRecord& s = Live();
+  s.iScale = 32;
+  s.dTrackLength = 10;
+  s.iRaceType = 0;
+  s.iRaceLaps = 10;
+  s.aLastLapCaption[1] = "Letzte Runde :     ";
+  s.aBestLapCaption[1] = "Beste Runde :      ";
+  s.aTotalTimeCaption[1] = "Gesamt Zeit: ";
+  s.aAvgSpeedCaption[1] = "Ø km/h : ";
+  gLanes[1].dLapSpeed = 90.4;
+  gLanes[1].dBestLap = 11.52;
+  gLanes[1].iLaps = 2;
+  gLanes[1].dTotalTime = 23.04;
+  const TwoLaneLabels t = TwoLaneLabelsFor(1, 2, 12.74, 11.52, 23.04);
+  EXPECT_EQ(t.lblRound, "8");
+  EXPECT_EQ(t.lblLRunde, "Letzte Runde :     0:12,740min:sec. | 90 km/h");
+  EXPECT_EQ(t.lblSRunde, "Beste Runde :      0:11,520min:sec. | 100 km/h");
+  EXPECT_EQ(t.lblGesZeit, "Gesamt Zeit: 0:23,040min:sec.");
+  EXPECT_EQ(t.lblDurchSpeed, "Ø km/h : 100 km/h");
+
+  EXPECT_EQ(LapListLine(3, 7.12345, 98.6, kFmt), "3\t7,123\t99");
+  EXPECT_EQ(LapListLine(3, 7.12345, 0, kFmt), "3\t7,123\t");
+  EXPECT_EQ(FreshLapsText(0, 10), "10");
+  EXPECT_EQ(FreshLapsText(1, 10), "0");
+  EXPECT_FALSE(FreshLapsText(2, 10));
+
+  // Equal values mark lane 2.
+  gLanes[2] = gLanes[1];
+  Comparison c = CompareLanes();
+  EXPECT_FALSE(c.lapSpeedLane1);
+  EXPECT_FALSE(c.bestLapLane1);
+  EXPECT_FALSE(c.averageLane1);
+  gLanes[2].dLapSpeed = 80;
+  gLanes[2].dBestLap = 12;
+  gLanes[2].dTotalTime = 30;
+  c = CompareLanes();
+  EXPECT_TRUE(c.lapSpeedLane1);
+  EXPECT_TRUE(c.bestLapLane1);
+  EXPECT_TRUE(c.averageLane1);
+}
+
+}  // namespace
