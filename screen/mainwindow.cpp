@@ -48,6 +48,13 @@
 #include "screen/picturelookup.h"
 #include "screen/pictures.h"
 #include "screen/startlight.h"
+#include "screen/displaysettings.h"
+#include "core/errorlog.h"
+#include "core/inifile.h"
+#include "race/modes.h"
+#include "race/state.h"
+#include <QCloseEvent>
+#include <QWindow>
 #include <QScreen>
 #include <QGuiApplication>
 #include "core/prompt.h"
@@ -859,7 +866,32 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
 
 // ---- panels that later parts of the screen fill ----
 
-void FrmMain::ParameterLaden(bool bDefault) { (void)bDefault; }
+void FrmMain::ParameterLaden(bool bDefault) {
+  DisplayTicks ticks{mnuSchriftSize_->isChecked(), mnuDiagramm_->isChecked(), mnuGap_->isChecked()};
+  LoadDisplaySettings(bDefault, ticks);
+  for (int i = 1; i <= LaneCount(); ++i) {
+    MorePlayerFarbeSetzen(static_cast<int16_t>(i), 1);
+    MorePlayerFarbeSetzen(static_cast<int16_t>(i), 2);
+  }
+  MSChartType(chart_, Live().iChartType);
+  if (Live().iChartType != 3) chkMsChart_->setChecked(true);
+  mnuSchriftSize_->setChecked(ticks.autoSize);
+  mnuDiagramm_->setChecked(ticks.graph);
+  mnuGap_->setChecked(ticks.gap);
+}
+
+void FrmMain::MorePlayerFarbeSetzen(int16_t iLane, int16_t iKind) {
+  if (iLane < 1 || iLane > kMaxLanes) return;
+  const LaneRecord& l = gLanes[static_cast<size_t>(iLane)];
+  const GridColumnsRecord& g = gGridColumns;
+  for (int16_t col : {g.iColName, g.iColLane}) {
+    CellState& c = GridCell(iLane, col);
+    if (iKind == 1) c.lForeColor = l.lForeColor;
+    if (iKind == 2) c.lBackColor = l.lBackColor;
+    renderCell(iLane, col);
+  }
+  if (iKind == 2) MSChartSetName_Color(iLane, l.bInactive ? QString() : l.sDriverName, l.bInactive ? 0x808080 : l.lBackColor);
+}
 
 void FrmMain::GAPDisplay(bool bOn, bool bOFF) {
   if (bOn) mnuGap_->setChecked(false);
@@ -880,7 +912,9 @@ void FrmMain::GAPDisplay(bool bOn, bool bOFF) {
   ParameterSpeichern();
 }
 
-void FrmMain::ParameterSpeichern() {}
+void FrmMain::ParameterSpeichern() {
+  SaveDisplaySettings({mnuSchriftSize_->isChecked(), mnuDiagramm_->isChecked(), mnuGap_->isChecked()});
+}
 
 void FrmMain::rebuildGapWidths() {
   const auto [w0, w1] = gridlayout::GapColumnWidths(gapShown_ ? PixelsToTwips(fraGAPMore_->width()) : 0);
@@ -1332,6 +1366,96 @@ void FrmMain::PicPLATZReiheSetzen() {
 void FrmMain::ShowModeWindow() { ::ShowModeWindow(this); }
 void FrmMain::ShowDebugWindow() { ::ShowDebugWindow(); }
 void FrmMain::Beep() { QApplication::beep(); }
+
+// ---- loading and closing ----
+
+void FrmMain::MainTitel() {
+  setWindowTitle(QStringLiteral("Talmeko   Version ") + ProgramVersionText());
+}
+
+void FrmMain::Form_Load() {
+  SettingsRecord& s = Live();
+  MainTitel();
+  SetStatusBar();
+  const int designW = TwipsToPixels(s.lMainDesignWidth > 0 ? s.lMainDesignWidth : 12000);
+  const int designH = TwipsToPixels(s.lMainDesignHeight > 0 ? s.lMainDesignHeight : 8595);
+  resize(designW, designH);
+  LoadFormPosition(this);
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const QSize avail = screen ? screen->availableGeometry().size() : QSize(designW, designH);
+  if (avail.height() < height() || avail.width() < width()) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+  } else if (height() < designH || width() < designW) {
+    resize(designW, designH);
+  }
+  if (s.iDisplayType == 1) {
+    ParameterLaden(false);
+    IntGridMorePlayer();
+  }
+}
+
+bool FrmMain::Form_Unload() {
+  SettingsRecord& s = Live();
+  // 1: never from the first start lamp until the race stops, without a message.
+  if (s.bStartPhase) return false;
+  // 2
+  if (MsgBox(QStringLiteral("Programm beenden?"), vb::YesNo | vb::Question, AppTitle()) != vb::Yes) return false;
+  // A start that began while the question was open cancels the close: its race is not ended unsaved.
+  if (Live().bStartPhase) return false;
+  hide();
+  if (gTrainingMode) TraninigModusOFF();
+  if (gQualifyingMode) QualiModusOFF();
+  const SettingsRecord& n = Live();
+  const QString file = n.sIniFile;
+  const QString set = QStringLiteral("SET");
+  auto write = [&](const QString& section, const QString& key, const QString& value) {
+    if (!file.isEmpty()) IniWriteValue(section, key, value, file);
+  };
+  for (int i = 1; i <= 8; ++i) write(set, QStringLiteral("Spieler%1").arg(i), gLanes[static_cast<size_t>(i)].sDriverName);
+  for (int i = 1; i <= LaneCount(); ++i) write(set, QStringLiteral("Car%1").arg(i), gLanes[static_cast<size_t>(i)].sCarName);
+  write(set, QStringLiteral("StreckenRekord"), basic::NumToText(n.dTrackRecord));
+  write(set, QStringLiteral("StreckenRekordName"), n.sTrackRecordHolder);
+  write(QStringLiteral("AGENT"), QStringLiteral("AN"), gReporterOn ? QStringLiteral("True") : QStringLiteral("False"));
+  write(set, QStringLiteral("HTMLDruckVorlage"), n.sPrintTemplate);
+  write(set, QStringLiteral("GAPPic"), QString::number(GapPictureChoice()));
+  for (int i = 1; i <= LaneCount(); ++i) {
+    write(set, QStringLiteral("SpurAktiv%1").arg(i),
+          MainModel().mnuAktivChecked[static_cast<size_t>(i)] ? QStringLiteral("True") : QStringLiteral("False"));
+  }
+  // A minimised window is saved with its normal placement.
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  SaveFormPosition(this);
+  if (timeChart_) SaveFormPosition(timeChart_);
+  ::SaveColumnWidths(GridMore_, QString::fromLatin1(kFormName));
+  ParameterSpeichern();
+  Live().bClosing = true;
+  if (gUsbBox[1].bAlive && setBoxIdle) setBoxIdle();
+  Live().iRaceMode = 0;
+  hide();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w != this && w->isVisible()) w->close();
+  }
+  if (onEnd) {
+    onEnd();
+  } else {
+    QCoreApplication::exit(0);
+  }
+  return true;
+}
+
+void FrmMain::closeEvent(QCloseEvent* event) {
+  if (Live().bClosing) {
+    event->accept();
+    return;
+  }
+  if (Form_Unload()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void FrmMain::SaveColumnWidths() { ::SaveColumnWidths(GridMore_, QString::fromLatin1(kFormName)); }
 
 // ---- keys ----
 

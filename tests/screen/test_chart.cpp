@@ -79,9 +79,9 @@ TEST_F(ChartTest, RaceFillsChartAndTable) {
 TEST_F(ChartTest, TypeToggleRightClickAndFold) {
   setUpRace(3);
   Live().bLapChart = true;
-  gLanes[2].lBackColor = 0xFF;
   gLanes[3].bInactive = true;
   window();
+  gLanes[2].lBackColor = 0xFF;  // the markers take the lane colour when the type changes
   LapChartView* v = main->MSChart1();
   EXPECT_EQ(v->lineSeries(3)->name(), "") << "a deactivated lane: unnamed";
   EXPECT_EQ(v->lineSeries(3)->pen().color(), QColor(128, 128, 128));
