@@ -3,12 +3,11 @@
 // (target: 99th percentile below 0.5 ms) and with the 1 ms polling fallback (below 1.5 ms).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <pthread.h>
 #include <sched.h>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -42,7 +41,8 @@ void Measure(benchmark::State& state, bool canWait, Edge edge, double limitMs) {
   std::atomic<int64_t> stampedAt{0};
   std::atomic<int> delivered{0};
   LineWatcher watcher(
-      std::move(owned), [&](int, Ticks) {
+      std::move(owned),
+      [&](int, Ticks) {
         delivered.fetch_add(1, std::memory_order_release);
         delivered.notify_one();
       },
@@ -75,22 +75,17 @@ void Measure(benchmark::State& state, bool canWait, Edge edge, double limitMs) {
 }
 
 void BM_EdgeToStamp_BlockingWait(benchmark::State& state) {
-  Measure(state, true, [](ScriptedLineSource& s, int) { s.pulse([](LineCounters& c) { ++c.dcd; }); }, 0.5);
+  Measure(
+      state, true, [](ScriptedLineSource& s, int) { s.pulse([](LineCounters& c) { ++c.dcd; }); },
+      0.5);
 }
 BENCHMARK(BM_EdgeToStamp_BlockingWait)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_EdgeToStamp_Polling1ms(benchmark::State& state) {
-  Measure(state, false, [](ScriptedLineSource& s, int n) { s.setLines(n % 2 ? 0 : linebit::kDcd); }, 1.5);
+  Measure(
+      state, false, [](ScriptedLineSource& s, int n) { s.setLines(n % 2 ? 0 : linebit::kDcd); },
+      1.5);
 }
 BENCHMARK(BM_EdgeToStamp_Polling1ms)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

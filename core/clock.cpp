@@ -187,6 +187,16 @@ void VirtualTime::disarm(ProgramTimer* t) { impl_->armed.erase(t); }
 
 int VirtualTime::armedCount() const { return static_cast<int>(impl_->armed.size()); }
 
+void VirtualTime::wait(Ticks duration) {
+  const Ticks end = now_ + std::max<Ticks>(0, duration);
+  for (;;) {
+    if (onWaitStep) onWaitStep();
+    else if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    if (now_ >= end) break;
+    advanceTo(std::min(end, now_ + kWaitStep));
+  }
+}
+
 void VirtualTime::advance(Ticks duration) { advanceTo(now_ + std::max<Ticks>(0, duration)); }
 
 void VirtualTime::advanceTo(Ticks target) {

@@ -92,7 +92,12 @@ class VirtualTime final : public TimeBackend {
   Ticks now() override { return now_; }
   void arm(ProgramTimer* timer) override;
   void disarm(ProgramTimer* timer) override;
-  void wait(Ticks duration) override { advance(duration); }
+  // Moves time on in steps; at every step (and at the start and end) the pending events run,
+  // so device answers and queued calls arrive inside the wait as in a real one.
+  void wait(Ticks duration) override;
+  // What runs at each step of a wait; empty: the application's pending events.
+  std::function<void()> onWaitStep;
+  static constexpr Ticks kWaitStep = 10 * kTicksPerMs;
 
   // Moves time on, firing every timer that falls due, earliest first (ties in arming order).
   void advance(Ticks duration);

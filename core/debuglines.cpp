@@ -10,6 +10,11 @@ void DebugLine(const QString& line) {
   if (gListener) gListener();
 }
 
+void DebugLineAppend(const QString& line) {
+  gLines.append(line);
+  if (gListener) gListener();
+}
+
 const QStringList& DebugLines() { return gLines; }
 
 void ClearDebugLines() {

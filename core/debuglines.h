@@ -6,6 +6,8 @@
 
 // Inserts a line at the top of the debug list (loads the list when it was discarded).
 void DebugLine(const QString& line);
+// Adds a line at the end of the list (the USB box parser and the light-barrier decoder).
+void DebugLineAppend(const QString& line);
 // The lines, newest first.
 const QStringList& DebugLines();
 // Empties the list (the window's "Löschen", the race start under pit tracing).

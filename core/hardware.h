@@ -69,5 +69,10 @@ extern QString gBoxName;
 // Element 1 is the unit.
 extern std::array<ControlUnitRecord, 2> gControlUnit;
 
+// The characters received from the USB box since its last complete message.
+extern QString gUsbRxBuffer;
+// The USB box's display name ("TALMEKO USB" from start-up, later the generation's name).
+extern QString gBoxName;
+
 // Every record back to its program-start state. Test fixtures call it.
 void ResetHardwareRecords();

@@ -165,6 +165,8 @@ class OptionsWindow {
  public:
   virtual ~OptionsWindow() = default;
   virtual void ShowOptions() {}
+  // Writes the options of every page to the settings file (nothing in training or qualifying).
+  virtual void OptionenSpeichern() {}
 };
 
 // The plugged implementations; nullptr puts the do-nothing default back.

@@ -2,6 +2,7 @@
 
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 #include "core/errorlog.h"
 #include "timing/portmap.h"
@@ -79,6 +80,7 @@ void CommPort::close() {
   if (serial_.isOpen()) serial_.close();
   lines_.reset();
   marks_ = MarkParser{};
+  received_.clear();
 }
 
 void CommPort::setDTREnable(bool on) {
@@ -102,11 +104,24 @@ void CommPort::readAvailable() {
   const QByteArray bytes = serial_.readAll();
   if (bytes.isEmpty()) return;
   if (kind_ == Kind::Data) {
-    if (onData_) onData_(bytes);
+    // Handled outside this slot: QSerialPort does not signal new data while its slot runs, and
+    // the handling may wait for the box's next answer.
+    received_ += bytes;
+    if (!deliveryQueued_) {
+      deliveryQueued_ = true;
+      QMetaObject::invokeMethod(
+          this, [this] { deliverData(); }, Qt::QueuedConnection);
+    }
     return;
   }
   const Ticks stamp = Now();
   for (const int event : marks_.feed(bytes)) lineEvent(event, stamp);
+}
+
+void CommPort::deliverData() {
+  deliveryQueued_ = false;
+  const QByteArray bytes = std::exchange(received_, QByteArray());
+  if (onData_ && !bytes.isEmpty()) onData_(bytes);
 }
 
 void CommPort::lineEvent(int event, Ticks stamp) {

@@ -50,6 +50,7 @@ class CommPort final : public QObject {
  private:
   void readAvailable();
   void lineEvent(int event, Ticks stamp);
+  void deliverData();
 
   Kind kind_;
   QSerialPort serial_;
@@ -61,4 +62,6 @@ class CommPort final : public QObject {
   QString device_;
   bool dtr_ = false;
   bool rts_ = false;
+  QByteArray received_;
+  bool deliveryQueued_ = false;
 };

@@ -6,13 +6,15 @@
 #include "core/debuglines.h"
 #include "core/errorlog.h"
 #include "core/hardware.h"
+#include "core/inikeys.h"
 #include "core/messages.h"
 #include "core/prompt.h"
 #include "core/settings.h"
-#include "core/settingsfile.h"
 #include "race/model.h"
 #include "race/trace.h"
 #include "timing/hooks.h"
+#include "timing/portsearch.h"
+#include "timing/usbbox.h"
 
 bool gBoxDetecting = false;
 bool gBoxAnswered = false;
@@ -21,9 +23,7 @@ namespace {
 
 std::unique_ptr<HardwareForm> gForm;
 
-int DeadTimeMs() {
-  return basic::CLng(Live().dDeadTime * 1000.0).value_or(0);
-}
+int DeadTimeMs() { return basic::CLng(Live().dDeadTime * 1000.0).value_or(0); }
 
 // How the first port's handler reads an event (its classification table).
 struct FirstPortEvent {
@@ -41,15 +41,19 @@ FirstPortEvent Classify(int event) {
     case comm::kEvCD: e = {1, QStringLiteral("Eingang DCD:  SPUR1"), {}, 1}; break;
     case comm::kEvDSR: e = {2, QStringLiteral("Eingang DSR:  SPUR2"), {}, 2}; break;
     case comm::kEvCTS:
-      if (box4) e = {3, QStringLiteral("SPUR 3 "), {}, 3};
-      else e = {0, QStringLiteral("Eingang CTS:  TASTER"), {}, 0};
+      if (box4)
+        e = {3, QStringLiteral("SPUR 3 "), {}, 3};
+      else
+        e = {0, QStringLiteral("Eingang CTS:  TASTER"), {}, 0};
       break;
     case comm::kEvRing:
       if (box4) e = {4, QStringLiteral("SPUR 4 "), {}, 4};
       break;
     case comm::kEventBreak:
-      if (gBoxDetecting) e.line = QStringLiteral("Eingang ErrBreak:  BOX 1001");
-      else if (s.iBoxType == 4 && s.iRtsState == 0) e.lane = 0;
+      if (gBoxDetecting)
+        e.line = QStringLiteral("Eingang ErrBreak:  BOX 1001");
+      else if (s.iBoxType == 4 && s.iRtsState == 0)
+        e.lane = 0;
       break;
     case comm::kEventFrame:
       if (gBoxDetecting) e.line = QStringLiteral("Eingang ErrBreak:  BOX 1001");
@@ -79,11 +83,14 @@ HardwareForm::HardwareForm() {
       (*timers)[i].setEnabled(false);
     }
     if (i == 0) continue;
+    TimerLZ[i].setOnTimer([this, lane] { TimerLZ_Timer(lane); });
+    TimerTotZeit[i].setOnTimer([this, lane] { TimerTotZeit_Timer(lane); });
     TimerBahnStrom[i].setOnTimer([this, lane] { TimerBahnStrom_Timer(lane); });
     TimerBahnStromPause[i].setOnTimer([this, lane] { TimerBahnStromPause_Timer(lane); });
   }
   MSComm1.setOnComm([this](int event, Ticks stamp) { MSComm1_OnComm(event, stamp); });
   MSComm2.setOnComm([this](int event, Ticks) { MSComm2_OnComm(event); });
+  MSComm3.setOnData([](const QByteArray& bytes) { TK_USBAuswerten(bytes); });
 }
 
 HardwareForm::~HardwareForm() {
@@ -93,6 +100,7 @@ HardwareForm::~HardwareForm() {
 }
 
 void HardwareForm::Form_Load() {
+  FillPortList();
   for (int i = 1; i <= 8; ++i) {
     TimerTotZeit[i].setEnabled(false);
     TimerTotZeit[i].setInterval(DeadTimeMs());
@@ -108,7 +116,8 @@ void HardwareForm::MSComm1_OnComm(int event, Ticks stamp) {
   SettingsRecord& s = Live();
   const FirstPortEvent e = Classify(event);
   if (event == comm::kEvRing && gBoxDetecting) ++iRingCount;
-  if ((event == comm::kEventBreak || event == comm::kEventFrame) && gBoxDetecting) gBoxAnswered = true;
+  if ((event == comm::kEventBreak || event == comm::kEventFrame) && gBoxDetecting)
+    gBoxAnswered = true;
 
   if (s.bTestMode) {
     MainModel().fra[0] = QStringLiteral("Spur: ") + QString::number(e.lane);
@@ -168,7 +177,8 @@ QString HardwareForm::TalmekoBoxComportFestlegen(int16_t iComport) {
   if (MSComm1.isOpen()) MSComm1.close();
   const long error = MSComm1.open(iComport);
   if (bVisible) MSComm1.setDTREnable(true);
-  const QString failed = QString::number(iComport) + QStringLiteral(" : ") + Msg(MSG_PORT_INIT_FAILED);
+  const QString failed =
+      QString::number(iComport) + QStringLiteral(" : ") + Msg(MSG_PORT_INIT_FAILED);
   if (error == err::kInvalidPortNumber) {
     MsgBox(failed, vb::OKOnly);
     s.iComPort = 0;
@@ -198,6 +208,13 @@ bool HardwareForm::InitComport(int16_t iPort, int16_t iModus) {
 
 void HardwareForm::SetRtsEnable(bool bOn) { MSComm1.setRTSEnable(bOn); }
 
+void HardwareForm::SetUsbOutput(int16_t iOutput, bool bActive) { ::SetUsbOutput(iOutput, bActive); }
+void HardwareForm::UsbAllLanesOff() { ::UsbAllLanesOff(); }
+void HardwareForm::UsbAllLanesOn() { ::UsbAllLanesOn(); }
+void HardwareForm::ResetUsbStartLamps() { ::ResetUsbStartLamps(); }
+void HardwareForm::SetUsbGoLamp(bool bOn) { ::SetUsbGoLamp(bOn); }
+void HardwareForm::SetUsbPauseLamp(bool bOn) { ::SetUsbPauseLamp(bOn); }
+
 // ---- the form ------------------------------------------------------------------------------
 
 HardwareForm& frmComPort() {
@@ -212,6 +229,7 @@ bool ComPortFormLoaded() { return gForm != nullptr; }
 
 void UnloadComPortForm() {
   gForm.reset();
+  ResetUsbParser();
   gBoxDetecting = false;
   gBoxAnswered = false;
 }

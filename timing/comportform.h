@@ -40,6 +40,10 @@ class HardwareForm final : public TimingOutputs {
   bool bInputTestActive = false;  // the input test page is open: events go to its displays
   int16_t iRingCount = 0;         // ring events during a detection probe
   bool bVisible = false;          // the set-up window is shown
+  bool chkPro_X = false;          // the hardware-kind page's light-barrier box is ticked
+
+  // Writes the hardware settings, then the options window's.
+  void OptionenSpeichern();
 
   // The serial objects' events.
   void MSComm1_OnComm(int event, Ticks stamp);
@@ -56,14 +60,25 @@ class HardwareForm final : public TimingOutputs {
   void BahnStromSpur2(bool bAUS) override;
   void InitTimerBahnStrom(int16_t iNr, bool bOn, int32_t iTimeMSEC) override;
   void SetRtsEnable(bool bOn) override;
+  void SetUsbOutput(int16_t iOutput, bool bActive) override;
+  void UsbAllLanesOff() override;
+  void UsbAllLanesOn() override;
+  void ResetUsbStartLamps() override;
+  void SetUsbGoLamp(bool bOn) override;
+  void SetUsbPauseLamp(bool bOn) override;
   void InitLSZ(int16_t iSpurNummer) override;
   void InitLSZQuick(int16_t iSpurNummer) override;
 
   void TimerBahnStrom_Timer(int16_t Index);
   void TimerBahnStromPause_Timer(int16_t Index);
 
-  // The decoder step of a barrier (lanes 1..4), once its edge is stored.
+  // The light-barrier decoder: the step of a barrier (lanes 1..4) once its edge is stored,
+  // the hole-count evaluation, the report of a passage and the two timers' events.
   void LSZSpur(int16_t L);
+  void LZAuswertung(int16_t iiIndex);
+  void LS_EVENTNOW(int16_t intSpur, int16_t iKontakt);
+  void TimerLZ_Timer(int16_t Index);
+  void TimerTotZeit_Timer(int16_t Index);
 
  private:
   // The lane lines of the second port in track-power mode: lane 1 DTR, lane 2 RTS.

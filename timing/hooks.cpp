@@ -2,6 +2,8 @@
 
 #include "race/buttons.h"
 #include "race/carevent.h"
+#include "race/pause.h"
+#include "race/stop.h"
 
 namespace {
 ControlUnitPort* gCuPort = nullptr;
@@ -10,6 +12,9 @@ RaceEntries Defaults() {
   RaceEntries r;
   r.CarEvent = [](int16_t i, int16_t k) { CarEvent(i, k); };
   r.CmdF_Click = [](int16_t i) { CmdF_Click(i); };
+  r.RennenStopp = [](bool q) { RennenStopp(q); };
+  r.PauseStart = [] { PauseStart(); };
+  r.PauseStopp = [] { PauseStopp(); };
   return r;
 }
 }  // namespace

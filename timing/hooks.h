@@ -10,6 +10,9 @@
 struct RaceEntries {
   std::function<void(int16_t iIndex, int16_t iPROX_Kontakt)> CarEvent;
   std::function<void(int16_t Index)> CmdF_Click;
+  std::function<void(bool NoQuestion)> RennenStopp;
+  std::function<void()> PauseStart;
+  std::function<void()> PauseStopp;
 };
 RaceEntries& RaceEntry();
 
@@ -17,6 +20,9 @@ RaceEntries& RaceEntry();
 struct TimingHooks {
   std::function<void(int16_t iPuls, int16_t iKontakt)> Comport1TestAnzeige;
   std::function<void(int16_t iPuls)> Comport2TestAnzeige;
+  // The USB box's input/output test page: a lap frame, and the status label's text and colour.
+  std::function<void(int16_t iInputNr, int16_t iKontakt)> IOTESTTK_USB;
+  std::function<void(const QString& sText, int32_t vColor)> SetlblTKUSBStatus;
   // Sets up the light-barrier page when the form loads.
   std::function<void()> ProXEinstellung;
 };
@@ -28,6 +34,13 @@ class ControlUnitPort {
   virtual ~ControlUnitPort() = default;
   virtual bool PortOpen() { return false; }
   virtual void ClosePort() {}
+  // Looks for a unit on the port (about a second); the port it answered on, 0 when none.
+  virtual int16_t DRZAutoDetect(int16_t iComport) {
+    (void)iComport;
+    return 0;
+  }
+  // Stops the link's watchdog (Timer_OUT1DRZ).
+  virtual void StopWatchdog() {}
 };
 // nullptr: no control unit (the default).
 void SetControlUnitPort(ControlUnitPort* port);

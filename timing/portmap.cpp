@@ -71,14 +71,15 @@ std::map<int, QString> Build() {
   });
   int next = 1;
   for (const PortInfo& p : ports) {
-    const bool known = std::any_of(map.begin(), map.end(),
-                                   [&](const auto& e) { return SameDevice(e.second, p); });
+    const bool known =
+        std::any_of(map.begin(), map.end(), [&](const auto& e) { return SameDevice(e.second, p); });
     if (known) continue;
     while (map.count(next)) ++next;
     if (next > kMaxMappedNumber) break;
     const QString dev = p.stableName.isEmpty() ? p.device : p.stableName;
     map[next] = dev;
-    if (!Live().sIniFile.isEmpty()) IniWriteValue(portmap::kSection, Key(next), dev, Live().sIniFile);
+    if (!Live().sIniFile.isEmpty())
+      IniWriteValue(portmap::kSection, Key(next), dev, Live().sIniFile);
   }
   return map;
 }
@@ -86,7 +87,8 @@ std::map<int, QString> Build() {
 QString StableNameOf(const QString& device) {
   const QDir byId(QStringLiteral("/dev/serial/by-id"));
   const QString target = QFileInfo(device).canonicalFilePath();
-  for (const QFileInfo& fi : byId.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+  for (const QFileInfo& fi :
+       byId.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
     if (fi.canonicalFilePath() == target) return fi.absoluteFilePath();
   }
   return QString();
@@ -147,10 +149,12 @@ DeviceState CheckSerialDevice(const QString& path, int* keepOpen) {
   if (fd < 0) {
     // Held exclusively by another program, or not ours to open: there, but in use.
     return (errno == EBUSY || errno == EACCES || errno == EPERM) ? DeviceState::Busy
-                                                                : DeviceState::Missing;
+                                                                 : DeviceState::Missing;
   }
   const bool tty = ::isatty(fd) == 1;
-  if (tty && keepOpen) *keepOpen = fd;
-  else ::close(fd);
+  if (tty && keepOpen)
+    *keepOpen = fd;
+  else
+    ::close(fd);
   return tty ? DeviceState::Usable : DeviceState::Missing;
 }

@@ -11,8 +11,8 @@
 
 // One serial port as the system lists it.
 struct PortInfo {
-  QString device;        // "/dev/ttyUSB0"
-  QString stableName;    // its /dev/serial/by-id name, empty when it has none
+  QString device;      // "/dev/ttyUSB0"
+  QString stableName;  // its /dev/serial/by-id name, empty when it has none
   QString description;
   QString manufacturer;
   QString product;

@@ -142,9 +142,7 @@ void LineWatcher::stop() {
   std::atomic<bool>& done = finished_;
   while (!done) {
     source_->interrupt();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-    }
+    { std::lock_guard<std::mutex> lock(mutex_); }
     wake_.notify_all();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -289,8 +287,10 @@ std::vector<int> MarkParser::feed(const QByteArray& bytes, QByteArray* data) {
     const auto b = static_cast<unsigned char>(ch);
     switch (state_) {
       case 0:
-        if (b == 0xFF) state_ = 1;
-        else add(ch);
+        if (b == 0xFF)
+          state_ = 1;
+        else
+          add(ch);
         break;
       case 1:
         if (b == 0xFF) {

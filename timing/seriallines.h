@@ -75,9 +75,9 @@ class ScriptedLineSource final : public LineSource {
   // Sets the line bits a poll reads.
   void setLines(int bits);
 
-  bool canWait = true;      // false: the driver cannot wait (polling)
-  bool canCount = true;     // false: no counters either
-  bool hasLines = true;     // false: no lines at all
+  bool canWait = true;   // false: the driver cannot wait (polling)
+  bool canCount = true;  // false: no counters either
+  bool hasLines = true;  // false: no lines at all
   // How often the watcher has read counters or lines: once it has, later changes are edges.
   int reads() const { return reads_; }
 
@@ -141,7 +141,8 @@ class SerialLines {
 
 // Makes the lines of an open port (fd, device). Tests install a factory of fakes; an empty
 // one puts the real Linux lines back.
-using SerialLinesFactory = std::function<std::unique_ptr<SerialLines>(int fd, const QString& device)>;
+using SerialLinesFactory =
+    std::function<std::unique_ptr<SerialLines>(int fd, const QString& device)>;
 void SetSerialLinesFactory(SerialLinesFactory factory);
 std::unique_ptr<SerialLines> MakeSerialLines(int fd, const QString& device);
 

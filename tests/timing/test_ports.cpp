@@ -22,7 +22,10 @@ class PortTest : public TimingTest {};
 QString Saved(const QString& key) { return ReadIniNamed(ini::kSet, key); }
 
 TEST_F(PortTest, AMissingFirstPortIsNotTakenAndSaysSo) {
-  struct Case { const char* what; QString device; };
+  struct Case {
+    const char* what;
+    QString device;
+  };
   QFile regular(tempPath(QStringLiteral("not-a-port")));
   ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
   regular.write("keep me");
@@ -110,7 +113,8 @@ TEST_F(PortTest, ABusyFirstPortKeepsItsNumberButIsNotReportedAsOpen) {
   QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QString line = QString::fromLatin1(log.readAll());
-  EXPECT_TRUE(line.contains(QStringLiteral("Fehler im Unterprogramm: TalmekoBoxComportFestlegen\tFehlernummer: 8005")))
+  EXPECT_TRUE(line.contains(
+      QStringLiteral("Fehler im Unterprogramm: TalmekoBoxComportFestlegen\tFehlernummer: 8005")))
       << line.toStdString();
 }
 
@@ -131,11 +135,16 @@ TEST_F(PortTest, TheFirstPortClosesTheControlUnitsPortFirst) {
 TEST_F(PortTest, TheSecondPortOpensOnlyOnAUsableDevice) {
   Pty free, busy, first;
   busy.holdOpen();
-  mapPorts({{1, first.path()}, {2, free.path()}, {4, busy.path()}, {6, QStringLiteral("/dev/null")}});
+  mapPorts(
+      {{1, first.path()}, {2, free.path()}, {4, busy.path()}, {6, QStringLiteral("/dev/null")}});
   Live().iComPort = 1;
   frmComPort().TalmekoBoxComportFestlegen(1);
-  struct Case { int16_t port; bool opens; };
-  for (const Case& c : {Case{2, true}, Case{4, false}, Case{6, false}, Case{9, false}, Case{1, false}}) {
+  struct Case {
+    int16_t port;
+    bool opens;
+  };
+  for (const Case& c :
+       {Case{2, true}, Case{4, false}, Case{6, false}, Case{9, false}, Case{1, false}}) {
     SCOPED_TRACE(c.port);
     EXPECT_EQ(frmComPort().InitComport(c.port, 1), c.opens);
     EXPECT_EQ(frmComPort().MSComm2.isOpen(), c.opens);
@@ -146,7 +155,10 @@ TEST_F(PortTest, TheSecondPortOpensOnlyOnAUsableDevice) {
 TEST_F(PortTest, TheSecondPortSetsTheLinesOfItsMode) {
   Pty pty;
   mapPorts({{2, pty.path()}});
-  struct Case { int16_t mode; QStringList history; };
+  struct Case {
+    int16_t mode;
+    QStringList history;
+  };
   // Mode 1 and 2 feed the contacts from DTR; mode 3 powers both lanes; others keep the lines.
   const std::vector<Case> cases = {
       {1, {"DTR=1", "RTS=0", "start"}},
@@ -171,7 +183,8 @@ TEST_F(PortTest, ThePortMapComesFromTheEnvironmentOrTheSettingsFile) {
                    {"/dev/ttyUSB0", "/dev/serial/by-id/usb-Box_A", "", "", ""},
                    {"/dev/ttyACM0", "", "", "", ""}};
   const QString file = Live().sIniFile;
-  IniWriteValue(QStringLiteral("PORTS"), QStringLiteral("COM2"), QStringLiteral("/dev/ttyACM0"), file);
+  IniWriteValue(QStringLiteral("PORTS"), QStringLiteral("COM2"), QStringLiteral("/dev/ttyACM0"),
+                file);
 
   // Known ports keep their numbers; the others take the free ones, by-id names first.
   EXPECT_EQ(portmap::Device(1), QStringLiteral("/dev/serial/by-id/usb-Box_A"));
@@ -181,10 +194,12 @@ TEST_F(PortTest, ThePortMapComesFromTheEnvironmentOrTheSettingsFile) {
   EXPECT_EQ(portmap::Device(0), QString());
   EXPECT_EQ(IniReadValue(QStringLiteral("PORTS"), QStringLiteral("COM1"), file),
             QStringLiteral("/dev/serial/by-id/usb-Box_A"));
-  EXPECT_EQ(IniReadValue(QStringLiteral("PORTS"), QStringLiteral("COM3"), file), QStringLiteral("/dev/ttyS0"));
+  EXPECT_EQ(IniReadValue(QStringLiteral("PORTS"), QStringLiteral("COM3"), file),
+            QStringLiteral("/dev/ttyS0"));
 
   // Replugged in another order and with a new port: nobody is renumbered.
-  provider.list = {{"/dev/ttyUSB7", "", "", "", ""}, {"/dev/ttyS0", "", "", "", ""},
+  provider.list = {{"/dev/ttyUSB7", "", "", "", ""},
+                   {"/dev/ttyS0", "", "", "", ""},
                    {"/dev/ttyUSB1", "/dev/serial/by-id/usb-Box_A", "", "", ""}};
   EXPECT_EQ(portmap::Device(1), QStringLiteral("/dev/serial/by-id/usb-Box_A"));
   EXPECT_EQ(portmap::Device(3), QStringLiteral("/dev/ttyS0"));

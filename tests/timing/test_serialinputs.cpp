@@ -40,19 +40,22 @@ struct EventRow {
   int16_t rtsState;
   bool released;
   bool over;
-  QString call;      // "" none
+  QString call;  // "" none
   int ringCount;
   bool answered;
   QString caption;
-  QString trace;     // without the time of day
+  QString trace;  // without the time of day
 };
 
 TEST_F(SerialInputTest, EveryEventOfTheFirstPortAsTheTableSaysIt) {
   const QString none;
   const std::vector<EventRow> rows = {
-      {5, 2, false, 0, false, false, "CarEvent(1,0)", 0, false, "Spur: 1", ":5 Eingang DCD:  SPUR1  "},
-      {4, 2, false, 0, false, false, "CarEvent(2,0)", 0, false, "Spur: 2", ":4 Eingang DSR:  SPUR2  "},
-      {3, 2, false, 0, false, false, "CmdF_Click(0)", 0, false, "Spur: 0", ":3 Eingang CTS:  TASTER  "},
+      {5, 2, false, 0, false, false, "CarEvent(1,0)", 0, false, "Spur: 1",
+       ":5 Eingang DCD:  SPUR1  "},
+      {4, 2, false, 0, false, false, "CarEvent(2,0)", 0, false, "Spur: 2",
+       ":4 Eingang DSR:  SPUR2  "},
+      {3, 2, false, 0, false, false, "CmdF_Click(0)", 0, false, "Spur: 0",
+       ":3 Eingang CTS:  TASTER  "},
       {3, 2, false, 0, true, false, none, 0, false, "Spur: 0", ":3 Eingang CTS:  TASTER  "},
       {3, 2, false, 0, false, true, none, 0, false, "Spur: 0", ":3 Eingang CTS:  TASTER  "},
       {3, 4, false, 0, false, false, "CarEvent(3,0)", 0, false, "Spur: 3", ":3 SPUR 3   "},
@@ -60,33 +63,48 @@ TEST_F(SerialInputTest, EveryEventOfTheFirstPortAsTheTableSaysIt) {
       {6, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":6   "},
       {6, 2, true, 0, false, false, none, 1, false, "Spur: -1", ":6   "},
       {6, 4, true, 0, false, false, none, 1, false, "Spur: 4", ":6 SPUR 4   "},
-      {1001, 4, true, 0, false, false, none, 0, true, "Spur: -1", ":1001 Eingang ErrBreak:  BOX 1001  "},
+      {1001, 4, true, 0, false, false, none, 0, true, "Spur: -1",
+       ":1001 Eingang ErrBreak:  BOX 1001  "},
       {1001, 4, false, 0, false, false, "CmdF_Click(0)", 0, false, "Spur: 0", ":1001   "},
       {1001, 4, false, 1, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":1001   "},
       {1001, 4, false, 2, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":1001   "},
       {1001, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":1001   "},
       {1001, 5, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":1001   "},
-      {1004, 2, true, 0, false, false, none, 0, true, "Spur: -1", ":1004 Eingang ErrBreak:  BOX 1001  "},
+      {1004, 2, true, 0, false, false, none, 0, true, "Spur: -1",
+       ":1004 Eingang ErrBreak:  BOX 1001  "},
       {1004, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":1004   "},
       {2, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":2 Empfang   "},
       {1, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":1 Senden  "},
       {7, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":7   "},
-      {1007, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":1007 Carrier Detect Timeout  "},
-      {1002, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":1002 CTS Timeout  "},
-      {1011, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":1011 Error retrieving DCB  "},
-      {1003, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":1003 DSR Timeout  "},
-      {1006, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":1006 Overrun Error  "},
-      {1008, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":1008 Receive Buffer Overflow  "},
-      {1009, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":1009 Parity Error  "},
-      {1010, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":1010 Transmit Buffer Full  "},
-      {42, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1", ":42 Unknown error or event42  "},
+      {1007, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1",
+       ":1007 Carrier Detect Timeout  "},
+      {1002, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1",
+       ":1002 CTS Timeout  "},
+      {1011, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1",
+       ":1011 Error retrieving DCB  "},
+      {1003, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1",
+       ":1003 DSR Timeout  "},
+      {1006, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1",
+       ":1006 Overrun Error  "},
+      {1008, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1",
+       ":1008 Receive Buffer Overflow  "},
+      {1009, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1",
+       ":1009 Parity Error  "},
+      {1010, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1",
+       ":1010 Transmit Buffer Full  "},
+      {42, 2, false, 0, false, false, "CarEvent(-1,0)", 0, false, "Spur: -1",
+       ":42 Unknown error or event42  "},
   };
   SettingsRecord& s = Live();
   s.bTestMode = true;
   s.bDebug = true;
   for (const EventRow& r : rows) {
-    SCOPED_TRACE(QStringLiteral("event %1 box %2 detecting %3 rts %4").arg(r.event).arg(r.boxType)
-                     .arg(r.detecting).arg(r.rtsState).toStdString());
+    SCOPED_TRACE(QStringLiteral("event %1 box %2 detecting %3 rts %4")
+                     .arg(r.event)
+                     .arg(r.boxType)
+                     .arg(r.detecting)
+                     .arg(r.rtsState)
+                     .toStdString());
     calls.clear();
     ClearDebugLines();
     MainModel().fra[0].clear();
@@ -110,7 +128,8 @@ TEST_F(SerialInputTest, TheTraceLineStartsWithTheTimeOfDayInSeconds) {
   Live().bDebug = true;
   first->inject(5);
   ASSERT_EQ(DebugLines().size(), 1);
-  EXPECT_TRUE(DebugLines().first().contains(QRegularExpression(QStringLiteral("^[0-9]+(,[0-9]{1,3})?:5 "))))
+  EXPECT_TRUE(
+      DebugLines().first().contains(QRegularExpression(QStringLiteral("^[0-9]+(,[0-9]{1,3})?:5 "))))
       << DebugLines().first().toStdString();
 }
 
@@ -155,7 +174,9 @@ TEST_F(SerialInputTest, GatesOfTheFirstPort) {
 
 TEST_F(SerialInputTest, TheInputTestPageTakesTheLanesButNeverTheStartButton) {
   QStringList shown;
-  Hooks().Comport1TestAnzeige = [&](int16_t p, int16_t k) { shown << QStringLiteral("%1,%2").arg(p).arg(k); };
+  Hooks().Comport1TestAnzeige = [&](int16_t p, int16_t k) {
+    shown << QStringLiteral("%1,%2").arg(p).arg(k);
+  };
   frmComPort().bInputTestActive = true;
   Live().iBoxType = 2;
   first->inject(5);

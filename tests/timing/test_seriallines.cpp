@@ -71,7 +71,10 @@ TEST(LineWatcher, CountsEveryEdgeOfAWakeInLineOrderWithOneStamp) {
   ASSERT_TRUE(rig.got.waitFor(5));
   EXPECT_EQ(rig.got.numbers(), (std::vector<int>{5, 5, 3, 6, 1006}));
   for (auto& [e, t] : rig.got.events) EXPECT_EQ(t, 1) << e;  // one reading for the wake
-  rig.source->pulse([](LineCounters& c) { c.dsr += 1; c.bufOverrun += 1; });
+  rig.source->pulse([](LineCounters& c) {
+    c.dsr += 1;
+    c.bufOverrun += 1;
+  });
   ASSERT_TRUE(rig.got.waitFor(7));
   EXPECT_EQ(rig.got.numbers(), (std::vector<int>{5, 5, 3, 6, 1006, 4, 1008}));
   EXPECT_FALSE(rig.watcher->polling());
@@ -161,10 +164,24 @@ TEST(MarkParser, ReadsBreaksAndFramingErrorsFromTheData) {
   const std::vector<Case> cases = {
       {"plain", {"ab"}, {2}, "ab"},
       {"a break", {QByteArray("\xff\x00\x00", 3)}, {1001}, ""},
-      {"data, a framing error, data", {QByteArray("a\xff\x00x" "b", 5)}, {2, 1004, 2}, "ab"},
+      {"data, a framing error, data",
+       {QByteArray("a\xff\x00x"
+                   "b",
+                   5)},
+       {2, 1004, 2},
+       "ab"},
       {"a doubled 0xFF is data", {QByteArray("\xff\xff", 2)}, {2}, "\xff"},
-      {"a break split over three reads", {QByteArray("\xff", 1), QByteArray("\x00", 1), QByteArray("\x00", 1)}, {1001}, ""},
-      {"a lone 0xFF before other data", {QByteArray("\xff" "a", 2)}, {2}, "\xff" "a"},
+      {"a break split over three reads",
+       {QByteArray("\xff", 1), QByteArray("\x00", 1), QByteArray("\x00", 1)},
+       {1001},
+       ""},
+      {"a lone 0xFF before other data",
+       {QByteArray("\xff"
+                   "a",
+                   2)},
+       {2},
+       "\xff"
+       "a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

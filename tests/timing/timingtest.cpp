@@ -17,15 +17,22 @@
 #include "race/state.h"
 #include "timing/comportform.h"
 #include "timing/hooks.h"
+#include "timing/portmap.h"
+#include "timing/portsearch.h"
+#include "timing/winsock.h"
 
 namespace {
 std::vector<FakeLines*> gLines;
 
 void ResetTiming() {
   UnloadComPortForm();
+  UnloadWinsock();
+  ResetPortSearch();
+  SetPortInfoProvider(nullptr);
   ResetTimingHooks();
 }
-const bool kRegistered = (RegisterTestReset(&ResetRaceEngine), RegisterTestReset(&ResetTiming), true);
+const bool kRegistered =
+    (RegisterTestReset(&ResetRaceEngine), RegisterTestReset(&ResetTiming), true);
 }  // namespace
 
 // ---- Pty -----------------------------------------------------------------------------------
@@ -81,23 +88,31 @@ FakeLines::~FakeLines() { std::erase(gLines, this); }
 void FakeLines::setDtr(bool on) {
   dtr = on;
   history << QStringLiteral("DTR=%1").arg(on ? 1 : 0);
-  changes.push_back({(GetExactSeconds() - 1000 * kTicksPerSecond) / kTicksPerMs, QStringLiteral("DTR"), on});
+  allHistory[device] << history.last();
+  changes.push_back(
+      {(GetExactSeconds() - 1000 * kTicksPerSecond) / kTicksPerMs, QStringLiteral("DTR"), on});
 }
 
 void FakeLines::setRts(bool on) {
   rts = on;
   history << QStringLiteral("RTS=%1").arg(on ? 1 : 0);
-  changes.push_back({(GetExactSeconds() - 1000 * kTicksPerSecond) / kTicksPerMs, QStringLiteral("RTS"), on});
+  allHistory[device] << history.last();
+  changes.push_back(
+      {(GetExactSeconds() - 1000 * kTicksPerSecond) / kTicksPerMs, QStringLiteral("RTS"), on});
 }
 
 void FakeLines::start(Handler handler) {
   handler_ = std::move(handler);
   started = true;
   history << QStringLiteral("start");
+  allHistory[device] << history.last();
 }
 
 void FakeLines::stop() {
-  if (started) history << QStringLiteral("stop");
+  if (started) {
+    history << QStringLiteral("stop");
+    allHistory[device] << history.last();
+  }
   started = false;
   handler_ = nullptr;
 }
@@ -114,13 +129,21 @@ void TimingTest::SetUp() {
   InitMessageTexts();
   InitSettingsDefaults();
   ClearDebugLines();
-  SetSerialLinesFactory([](int, const QString& device) { return std::make_unique<FakeLines>(device); });
+  FakeLines::allHistory.clear();
+  SetSerialLinesFactory(
+      [](int, const QString& device) { return std::make_unique<FakeLines>(device); });
   RaceEntry().CarEvent = [this](int16_t i, int16_t k) {
     calls << QStringLiteral("CarEvent(%1,%2)").arg(i).arg(k);
   };
   RaceEntry().CmdF_Click = [this](int16_t i) { calls << QStringLiteral("CmdF_Click(%1)").arg(i); };
   Live().dDeadTime = 1.0;
   Live().iLaneCount = 4;
+  // A box's answer needs a moment of real time to cross the pseudo-terminal.
+  time->onWaitStep = [] {
+    QCoreApplication::processEvents();
+    ::usleep(200);
+    QCoreApplication::processEvents();
+  };
   t0 = GetExactSeconds();
 }
 

@@ -20,6 +20,7 @@ class Pty {
   Pty();
   ~Pty();
   QString path() const { return path_; }
+  int masterFd() const { return master_; }
   // The device's side: what it sends and what it has received so far.
   void send(const QByteArray& bytes);
   QByteArray received();
@@ -48,6 +49,8 @@ class FakeLines final : public SerialLines {
   void inject(int event);
 
   static inline int made = 0;
+  // Every port's history by device, kept after its lines are gone (the port closed).
+  static inline std::map<QString, QStringList> allHistory;
   QString device;
   bool dtr = true;  // Linux raises both at the open
   bool rts = true;
@@ -55,7 +58,11 @@ class FakeLines final : public SerialLines {
   // "DTR=0", "RTS=1", "start", "stop", in order.
   QStringList history;
   // (virtual ms since the fixture began, line, on) of every DTR and RTS change.
-  struct Change { int64_t ms; QString line; bool on; };
+  struct Change {
+    int64_t ms;
+    QString line;
+    bool on;
+  };
   std::vector<Change> changes;
 
  private:

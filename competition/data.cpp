@@ -1,0 +1,102 @@
+#include "competition/data.h"
+
+#include <algorithm>
+
+#include "core/hardware.h"
+#include "core/settings.h"
+
+std::array<CompetitionClassRecord, kMaxClass + 1> gClasses;
+int16_t gCurrentClass = 1;
+int16_t gDistributionKind = 1;
+std::array<QString, 6> gDistributionNames;
+std::array<QString, 6> gDistributionTexts;
+
+bool ValidClass(int iClass) { return iClass >= 0 && iClass <= kMaxClass; }
+
+CompetitionClassRecord* ClassAt(int iClass) {
+  return ValidClass(iClass) ? &gClasses[static_cast<size_t>(iClass)] : nullptr;
+}
+
+CompetitionClassRecord* CurrentClass() { return ClassAt(gCurrentClass); }
+
+HeatRecord* HeatAt(int iClass, int iHeat) {
+  CompetitionClassRecord* c = ClassAt(iClass);
+  if (!c || iHeat < 1 || iHeat >= static_cast<int>(c->aHeats.size())) return nullptr;
+  return &c->aHeats[static_cast<size_t>(iHeat)];
+}
+
+HeatLaneRecord* SlotAt(int iClass, int iHeat, int iLane) {
+  HeatRecord* h = HeatAt(iClass, iHeat);
+  if (!h || iLane < 1 || iLane >= kHeatSlots) return nullptr;
+  return &h->aLanes[static_cast<size_t>(iLane)];
+}
+
+CompetitionDriverRecord* DriverAt(int iClass, int iDriver) {
+  CompetitionClassRecord* c = ClassAt(iClass);
+  if (!c || iDriver < 1 || iDriver >= static_cast<int>(c->aDrivers.size())) return nullptr;
+  return &c->aDrivers[static_cast<size_t>(iDriver)];
+}
+
+void EnsureHeats(CompetitionClassRecord& c, int n) {
+  if (n >= 0 && static_cast<int>(c.aHeats.size()) < n + 1)
+    c.aHeats.resize(static_cast<size_t>(n) + 1);
+}
+
+void EnsureDrivers(CompetitionClassRecord& c, int n) {
+  if (n >= 0 && static_cast<int>(c.aDrivers.size()) < n + 1)
+    c.aDrivers.resize(static_cast<size_t>(n) + 1);
+}
+
+void SumDriverTotals(CompetitionClassRecord& c, int iLanes) {
+  EnsureDrivers(c, c.iDriverCount);
+  for (int d = 1; d <= c.iDriverCount; ++d) {
+    c.aDrivers[static_cast<size_t>(d)].iLaps = 0;
+    c.aDrivers[static_cast<size_t>(d)].dTotalTime = 0;
+  }
+  iLanes = std::min(iLanes, kHeatSlots - 1);
+  const int heats = std::min<int>(c.iHeatCount, static_cast<int>(c.aHeats.size()) - 1);
+  for (int h = 1; h <= heats; ++h) {
+    const HeatRecord& heat = c.aHeats[static_cast<size_t>(h)];
+    for (int t = 1; t <= iLanes; ++t) {
+      const HeatLaneRecord& slot = heat.aLanes[static_cast<size_t>(t)];
+      if (slot.iDriver < 1 || slot.iDriver > c.iDriverCount) continue;
+      CompetitionDriverRecord& d = c.aDrivers[static_cast<size_t>(slot.iDriver)];
+      d.iLaps = static_cast<int16_t>(d.iLaps + slot.iLaps);
+      d.dTotalTime += slot.dTotalTime;
+    }
+  }
+}
+
+void FillDistributionTexts(bool bCarIds) {
+  const QString w1 = bCarIds ? QStringLiteral("Auto IDs") : QStringLiteral("Spuren");
+  const QString w2 = bCarIds ? QStringLiteral("Autowechsel") : QStringLiteral("Spurwechsel");
+  gDistributionNames = {QString(),
+                        QStringLiteral("Kurzes Rennen"),
+                        QStringLiteral("Komplettes Rennen"),
+                        QStringLiteral("Meisterschaft"),
+                        QStringLiteral("Jeder gegen Jeden"),
+                        QString()};
+  gDistributionTexts = {
+      QString(),
+      QStringLiteral("Fahrer werden auf die ") + w1 +
+          QStringLiteral(" nacheinander aufgeteilt (ohne ") + w2 + QStringLiteral(" )"),
+      QStringLiteral("Fahrer werden auf die ") + w1 +
+          QStringLiteral("  nacheinander aufgeteilt (mit ") + w2 + QStringLiteral(" )"),
+      QStringLiteral("Feste Gruppe mit ") + w2 + QStringLiteral(". Anzahl der ") + w1 +
+          QStringLiteral(" ist gleich der Gruppengrösse."),
+      QStringLiteral("Jeder fährt gegen Jeden, nur Bahn mit 2 Spuren!"),
+      QString()};
+}
+
+bool CarIdMode() {
+  const int mode = gUsbBox[1].iMode;
+  return Live().iSensorMode > 0 || (mode >= 1 && mode <= 3);
+}
+
+void ResetCompetitionData() {
+  for (auto& c : gClasses) c = CompetitionClassRecord();
+  gCurrentClass = 1;
+  gDistributionKind = 1;
+  gDistributionNames = {};
+  gDistributionTexts = {};
+}

@@ -1,0 +1,532 @@
+#include "competition/database.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+#include <limits>
+
+#include "competition/data.h"
+#include "competition/heatengine.h"
+#include "competition/participants.h"
+#include "core/errorlog.h"
+#include "core/msgbox2.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "race/lanes.h"
+
+const char* const gDbConnection = "talmeko_competition";
+
+namespace {
+std::function<bool()> gHook;
+
+const char* const kCreate[] = {
+    "Create Table TK ([ID] Decimal(6)) ",
+    "create table Description (ID integer not null, sTitel varchar not null, sDate varchar, Info "
+    "varchar, "
+    "iModus integer, Status integer, iRacemodus integer, RaceLength integer, constraint pk_Desc "
+    "primary key (ID))",
+    "create table Driver (ID integer not null, DrvIndex integer not null, Name varchar, IDNumName "
+    "varchar, "
+    "constraint pk_Driver primary key (ID, DrvIndex))",
+    "create table Race (IDR integer not null, ID integer not null, iRace integer not null, "
+    "DrvIndex integer not "
+    "null, iRounds integer, TTime float, BTime float, iPosition integer, Track_ID integer, "
+    "constraint pk_Race "
+    "primary key (IDR))",
+    "create table Rounds (IDR integer not null, Round integer not null, RTime float, constraint "
+    "pk_Rounds primary "
+    "key (IDR,Round))",
+    "create table DBVersion (iVersion integer , Info varchar, sDate varchar  )",
+};
+const QStringList kTables = {"Description", "Driver", "Race", "Rounds", "DBVersion"};
+
+QSqlDatabase Db() { return QSqlDatabase::database(QString::fromLatin1(gDbConnection), false); }
+
+// A statement that failed: what and why.
+struct DbFailure {
+  QString text;
+};
+
+QSqlQuery Run(const QString& sql, const QVariantList& values = {}) {
+  QSqlQuery q(Db());
+  if (gHook && !gHook()) throw DbFailure{QStringLiteral("Abbruch vor: ") + sql};
+  if (!q.prepare(sql)) throw DbFailure{q.lastError().text()};
+  for (const QVariant& v : values) q.addBindValue(v);
+  if (!q.exec()) throw DbFailure{q.lastError().text()};
+  return q;
+}
+
+// A file that starts as SQLite files do.
+bool LooksLikeSqlite(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+void LogDb(const QString& where, const QString& what, bool box) {
+  WriteLogFile(where + QStringLiteral(" : ") + what, err::kDeviceIO, box);
+}
+
+// Numbers read from the file; nullopt for a missing or non-numeric value.
+std::optional<qint64> Int(const QVariant& v) {
+  if (v.isNull()) return std::nullopt;
+  bool ok = false;
+  const qint64 n = v.toString().trimmed().toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return n;
+}
+std::optional<double> Real(const QVariant& v) {
+  if (v.isNull()) return std::nullopt;
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  if (!ok || !std::isfinite(d)) return std::nullopt;
+  return d;
+}
+int16_t Short(qint64 v) {
+  return static_cast<int16_t>(std::clamp<qint64>(v, std::numeric_limits<int16_t>::min(),
+                                                 std::numeric_limits<int16_t>::max()));
+}
+
+// One line in the log per load for rows that were skipped.
+struct SkipLog {
+  bool logged = false;
+  void skip(const QString& what) {
+    if (logged) return;
+    logged = true;
+    LogDb(QStringLiteral("DB_LoadRace"),
+          QStringLiteral("ungültige Zeile übersprungen (") + what + QLatin1Char(')'), false);
+  }
+};
+SkipLog* gSkips = nullptr;
+
+// An empty text is a text, not a missing value.
+QString Text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+void Skip(const QString& what) {
+  if (gSkips) gSkips->skip(what);
+}
+
+void ForeignNotice(const QString& where) {
+  LogDb(where, QStringLiteral("fremde Datei ") + CompetitionDbFile(), false);
+  MsgBox2(QStringLiteral("Die Datei ist keine Renndaten-Datei dieses Programms und wird nicht "
+                         "verändert!\nDatei: ") +
+              CompetitionDbFile(),
+          16, QString());
+}
+
+struct BusyPointer {
+  BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+  ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+};
+}  // namespace
+
+void SetDbStatementHook(std::function<bool()> hook) { gHook = std::move(hook); }
+
+QString CompetitionDbFile() {
+  return JoinPath(Live().sDataFolder, ProgramFileName() + QStringLiteral(".db"));
+}
+
+void CloseCompetitionDb() {
+  const QString name = QString::fromLatin1(gDbConnection);
+  if (!QSqlDatabase::contains(name)) return;
+  {
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (db.isOpen()) db.close();
+  }
+  QSqlDatabase::removeDatabase(name);
+}
+
+DbState OpenCompetitionDb() {
+  CloseCompetitionDb();
+  const QString path = CompetitionDbFile();
+  const QFileInfo fi(path);
+  const bool fresh = !fi.exists() || fi.size() == 0;
+  if (!fresh && !LooksLikeSqlite(path)) return DbState::Foreign;
+  QSqlDatabase db =
+      QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(gDbConnection));
+  db.setDatabaseName(path);
+  if (!db.open()) {
+    LogDb(QStringLiteral("OpenCompetitionDb"), db.lastError().text(), false);
+    return DbState::Failed;
+  }
+  if (!fresh) {
+    const QStringList have = db.tables();
+    for (const QString& t : kTables) {
+      if (!have.contains(t, Qt::CaseInsensitive)) {
+        CloseCompetitionDb();
+        return DbState::Foreign;
+      }
+    }
+    return DbState::Ok;
+  }
+  try {
+    db.transaction();
+    for (const char* sql : kCreate) Run(QString::fromLatin1(sql));
+    Run(QStringLiteral("insert into DBVersion (iVersion, Info, sDate) values (?, ?, ?)"),
+        {1, QStringLiteral("Zero Version"),
+         QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))});
+    if (!db.commit()) throw DbFailure{db.lastError().text()};
+  } catch (const DbFailure& f) {
+    db.rollback();
+    LogDb(QStringLiteral("OpenCompetitionDb"), f.text, false);
+    CloseCompetitionDb();
+    return DbState::Failed;
+  }
+  return DbState::Ok;
+}
+
+bool DB_SaveRace(int iGNr) {
+  CompetitionClassRecord* c = ClassAt(iGNr);
+  if (!c || iGNr < 1) return false;
+  const DbState state = OpenCompetitionDb();
+  if (state == DbState::Foreign) {
+    ForeignNotice(QStringLiteral("DB_SaveRace"));
+    return false;
+  }
+  if (state != DbState::Ok) {
+    WriteLogFile(QStringLiteral("DB_SaveRace"), err::kDeviceIO, true);
+    return false;
+  }
+  QSqlDatabase db = Db();
+  const int L = LaneCount();
+  try {
+    if (!db.transaction()) throw DbFailure{db.lastError().text()};
+    const QString now =
+        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    const QVariantList desc = {
+        Text(c->sTitle), now, Text(c->sTitle), c->iDistributionKind, 0, Live().iRaceType, 0, iGNr};
+    if (Run(QStringLiteral("select ID from Description where ID = ?"), {iGNr}).next())
+      Run(QStringLiteral(
+              "update Description set sTitel = ?, sDate = ?, Info = ?, iModus = ?, Status = ?, "
+              "iRacemodus = ?, RaceLength = ? where ID = ?"),
+          desc);
+    else
+      Run(QStringLiteral("insert into Description (sTitel, sDate, Info, iModus, Status, "
+                         "iRacemodus, RaceLength, ID) "
+                         "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+          desc);
+
+    EnsureDrivers(*c, c->iDriverCount);
+    for (int d = 1; d <= c->iDriverCount; ++d) {
+      const CompetitionDriverRecord& r = c->aDrivers[static_cast<size_t>(d)];
+      const QString id = QString::number(r.lDriverIdNum);
+      QSqlQuery q = Run(
+          QStringLiteral("select IDNumName from Driver where ID = ? and DrvIndex = ?"), {iGNr, d});
+      if (q.next() && q.value(0).toString() == id) {
+        Run(QStringLiteral("update Driver set Name = ? where ID = ? and DrvIndex = ?"),
+            {Text(r.sDriverName), iGNr, d});
+      } else {
+        Run(QStringLiteral("delete from Driver where ID = ? and DrvIndex = ?"), {iGNr, d});
+        Run(QStringLiteral(
+                "insert into Driver (ID, DrvIndex, Name, IDNumName) values (?, ?, ?, ?)"),
+            {iGNr, d, Text(r.sDriverName), id});
+      }
+    }
+    Run(QStringLiteral("delete from Driver where ID = ? and (DrvIndex < 1 or DrvIndex > ?)"),
+        {iGNr, c->iDriverCount});
+
+    EnsureHeats(*c, c->iHeatCount);
+    for (int h = 1; h <= c->iHeatCount; ++h) {
+      for (int t = 1; t <= L; ++t) {
+        const HeatLaneRecord& s = c->aHeats[static_cast<size_t>(h)].aLanes[static_cast<size_t>(t)];
+        const QVariantList values = {s.iDriver, s.iLaps, s.dTotalTime, s.dBestLap, s.iPlace};
+        QSqlQuery q = Run(
+            QStringLiteral(
+                "select IDR from Race where ID = ? and iRace = ? and Track_ID = ? order by IDR"),
+            {iGNr, h, t});
+        qint64 idr = 0;
+        if (q.next()) {
+          idr = q.value(0).toLongLong();
+          Run(QStringLiteral("delete from Rounds where IDR in (select IDR from Race where ID = ? "
+                             "and iRace = ? and "
+                             "Track_ID = ? and IDR <> ?)"),
+              {iGNr, h, t, idr});
+          Run(QStringLiteral(
+                  "delete from Race where ID = ? and iRace = ? and Track_ID = ? and IDR <> ?"),
+              {iGNr, h, t, idr});
+          Run(QStringLiteral(
+                  "update Race set DrvIndex = ?, iRounds = ?, TTime = ?, BTime = ?, iPosition = ? "
+                  "where IDR = ?"),
+              values + QVariantList{idr});
+        } else {
+          QSqlQuery m = Run(QStringLiteral("select coalesce(max(IDR), 0) + 1 from Race"));
+          idr = m.next() ? m.value(0).toLongLong() : 1;
+          Run(QStringLiteral("insert into Race (DrvIndex, iRounds, TTime, BTime, iPosition, IDR, "
+                             "ID, iRace, Track_ID) "
+                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              values + QVariantList{idr, iGNr, h, t});
+        }
+        const int laps = s.aLapTimes ? static_cast<int>(s.aLapTimes->size()) - 1 : 0;
+        for (int i = 1; i <= laps; ++i) {
+          const double v = (*s.aLapTimes)[static_cast<size_t>(i)];
+          if (Run(QStringLiteral("select RTime from Rounds where IDR = ? and Round = ?"), {idr, i})
+                  .next())
+            Run(QStringLiteral("update Rounds set RTime = ? where IDR = ? and Round = ?"),
+                {v, idr, i});
+          else
+            Run(QStringLiteral("insert into Rounds (IDR, Round, RTime) values (?, ?, ?)"),
+                {idr, i, v});
+        }
+        Run(QStringLiteral("delete from Rounds where IDR = ? and (Round < 1 or Round > ?)"),
+            {idr, std::max(laps, 0)});
+      }
+    }
+    // Heats and lanes the class no longer has.
+    const QString gone =
+        QStringLiteral("ID = ? and (iRace < 1 or iRace > ? or Track_ID < 1 or Track_ID > ?)");
+    Run(QStringLiteral("delete from Rounds where IDR in (select IDR from Race where ") + gone +
+            QLatin1Char(')'),
+        {iGNr, c->iHeatCount, L});
+    Run(QStringLiteral("delete from Race where ") + gone, {iGNr, c->iHeatCount, L});
+    if (gHook && !gHook()) throw DbFailure{QStringLiteral("Abbruch vor dem Abschluss")};
+    if (!db.commit()) throw DbFailure{db.lastError().text()};
+  } catch (const DbFailure& f) {
+    db.rollback();
+    LogDb(QStringLiteral("DB_SaveRace"), f.text, false);
+    WriteLogFile(QStringLiteral("DB_SaveRace"), err::kDeviceIO, true);
+    return false;
+  }
+  return true;
+}
+
+std::array<std::optional<DescriptionRow>, 11> LoadDescriptions() {
+  std::array<std::optional<DescriptionRow>, 11> out;
+  QSqlQuery q = Run(
+      QStringLiteral("select ID, sTitel, sDate, Info, iModus, Status, iRacemodus, RaceLength from "
+                     "Description order by ID desc"));
+  while (q.next()) {
+    const auto id = Int(q.value(0));
+    const auto kind = Int(q.value(4));
+    if (!id || *id < 1 || *id > kMaxClass || !kind) {
+      Skip(QStringLiteral("Description"));
+      continue;
+    }
+    DescriptionRow r;
+    r.id = static_cast<int>(*id);
+    r.sTitel = q.value(1).toString();
+    r.sDate = q.value(2).toString();
+    r.Info = q.value(3).toString();
+    r.iModus = static_cast<int>(std::clamp<qint64>(*kind, -32768, 32767));
+    r.Status = static_cast<int>(Int(q.value(5)).value_or(0));
+    r.iRacemodus = static_cast<int>(Int(q.value(6)).value_or(0));
+    r.RaceLength = static_cast<int>(Int(q.value(7)).value_or(0));
+    out[static_cast<size_t>(r.id)] = r;
+  }
+  return out;
+}
+
+std::vector<DriverRow> LoadDriverRows(int iId) {
+  std::vector<DriverRow> out;
+  QSqlQuery q = Run(
+      QStringLiteral("select DrvIndex, Name, IDNumName from Driver where ID = ? order by DrvIndex"),
+      {iId});
+  while (q.next()) {
+    const auto index = Int(q.value(0));
+    if (!index) {
+      Skip(QStringLiteral("Driver"));
+      continue;
+    }
+    DriverRow r;
+    r.DrvIndex = static_cast<int>(std::clamp<qint64>(*index, -1, 1000000));
+    r.Name = q.value(1).toString();
+    const auto id = Int(q.value(2));
+    r.IDNumName =
+        id && *id > 0 && *id <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(*id) : 0;
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::vector<RaceRow> LoadRaceRows(int iId) {
+  std::vector<RaceRow> out;
+  QSqlQuery q = Run(
+      QStringLiteral("select iRace, DrvIndex, iRounds, TTime, BTime, iPosition, Track_ID, IDR from "
+                     "Race where ID = ? order by IDR"),
+      {iId});
+  while (q.next()) {
+    const auto race = Int(q.value(0)), drv = Int(q.value(1)), laps = Int(q.value(2)),
+               pos = Int(q.value(5)), track = Int(q.value(6)), idr = Int(q.value(7));
+    const auto tt = Real(q.value(3)), bt = Real(q.value(4));
+    if (!race || !drv || !laps || !pos || !track || !idr || !tt || !bt) {
+      Skip(QStringLiteral("Race"));
+      continue;
+    }
+    RaceRow r;
+    r.iRace = static_cast<int>(std::clamp<qint64>(*race, -1, 1000000));
+    r.DrvIndex = static_cast<int>(std::clamp<qint64>(*drv, -1, 1000000));
+    r.iRounds = Short(*laps);
+    r.TTime = *tt;
+    r.BTime = *bt;
+    r.iPosition = Short(*pos);
+    r.Track_ID = static_cast<int>(std::clamp<qint64>(*track, -1, 100));
+    r.IDR = *idr;
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::vector<double> LoadLapRows(qint64 iIdr) {
+  QSqlQuery q = Run(QStringLiteral("select Round, RTime from Rounds where IDR = ?"), {iIdr});
+  std::vector<std::pair<qint64, double>> rows;
+  while (q.next()) {
+    const auto round = Int(q.value(0));
+    const auto t = Real(q.value(1));
+    if (!round || !t) {
+      Skip(QStringLiteral("Rounds"));
+      continue;
+    }
+    rows.emplace_back(*round, *t);
+  }
+  if (rows.empty()) return {};
+  std::vector<double> out(rows.size() + 1, 0.0);
+  for (const auto& [round, t] : rows) {
+    if (round < 1 || round > static_cast<qint64>(rows.size())) {
+      Skip(QStringLiteral("Rounds"));
+      continue;
+    }
+    out[static_cast<size_t>(round)] = t;
+  }
+  return out;
+}
+
+bool DB_LoadRace() {
+  const DbState state = OpenCompetitionDb();
+  if (state == DbState::Foreign) {
+    ForeignNotice(QStringLiteral("DB_LoadRace"));
+    return false;
+  }
+  if (state != DbState::Ok) return false;
+  SkipLog skips;
+  gSkips = &skips;
+  const int L = LaneCount();
+  try {
+    const auto descriptions = LoadDescriptions();
+    for (int i = 1; i <= kMaxClass; ++i) {
+      const auto& d = descriptions[static_cast<size_t>(i)];
+      if (!d) continue;
+      CompetitionClassRecord& c = gClasses[static_cast<size_t>(i)];
+      c.sTitle = d->sTitel;
+      c.iDistributionKind = static_cast<int16_t>(d->iModus);
+      const auto drivers = LoadDriverRows(i);
+      if (!drivers.empty()) {
+        const int n = static_cast<int>(drivers.size());
+        c.aDrivers.assign(static_cast<size_t>(n) + 1, CompetitionDriverRecord());
+        c.iDriverCount = static_cast<int16_t>(n);
+        for (const DriverRow& r : drivers) {
+          if (r.DrvIndex < 1 || r.DrvIndex > n) {
+            Skip(QStringLiteral("Driver"));
+            continue;
+          }
+          c.aDrivers[static_cast<size_t>(r.DrvIndex)].sDriverName = r.Name;
+          c.aDrivers[static_cast<size_t>(r.DrvIndex)].lDriverIdNum = r.IDNumName;
+        }
+      }
+      const auto races = LoadRaceRows(i);
+      if (!races.empty()) {
+        const int m = static_cast<int>(races.size());
+        c.aHeats.assign(static_cast<size_t>(m) + 1, HeatRecord());
+        c.iHeatCount = 0;
+        for (const RaceRow& r : races) {
+          if (r.iRace < 1 || r.iRace > m || r.Track_ID < 1 || r.Track_ID >= kHeatSlots) {
+            Skip(QStringLiteral("Race"));
+            continue;
+          }
+          HeatRecord& h = c.aHeats[static_cast<size_t>(r.iRace)];
+          HeatLaneRecord& s = h.aLanes[static_cast<size_t>(r.Track_ID)];
+          s = HeatLaneRecord();
+          s.iDriver = static_cast<int16_t>(r.DrvIndex);
+          s.iLaps = static_cast<int16_t>(r.iRounds);
+          s.dTotalTime = r.TTime;
+          s.dBestLap = r.BTime;
+          s.iPlace = static_cast<int16_t>(r.iPosition);
+          if (s.iLaps > 0) h.iStatus = heat::kFinished;
+          c.iHeatCount = static_cast<int16_t>(std::max(r.iRace, static_cast<int>(c.iHeatCount)));
+          auto laps = LoadLapRows(r.IDR);
+          if (laps.size() >= 2) s.aLapTimes = std::move(laps);
+        }
+      }
+      if (!drivers.empty() || !races.empty()) {
+        // A slot naming a participant the class no longer has becomes empty.
+        for (size_t h = 1; h < c.aHeats.size(); ++h)
+          for (HeatLaneRecord& s : c.aHeats[h].aLanes)
+            if (s.iDriver < 0 || s.iDriver > c.iDriverCount) s.iDriver = 0;
+        EnsureDrivers(c, c.iDriverCount + 1);
+        EnsureHeats(c, c.iHeatCount);
+        SumDriverTotals(c, L);
+      }
+    }
+  } catch (const DbFailure& f) {
+    gSkips = nullptr;
+    LogDb(QStringLiteral("DB_LoadRace"), f.text, false);
+    return false;
+  }
+  gSkips = nullptr;
+  return true;
+}
+
+void RenndatenButton(int index) {
+  const QString path = CompetitionDbFile();
+  switch (index) {
+    case 0: {
+      if (gCurrentClass < 1 || gCurrentClass > kMaxClass) {
+        MsgBox2(QStringLiteral("Gespeichert werden können nur die Klassen 1 bis 10!"), 64,
+                QString());
+        return;
+      }
+      bool ok = false;
+      {
+        BusyPointer busy;
+        ok = DB_SaveRace(gCurrentClass);
+      }
+      if (ok) MsgBox2(QStringLiteral("Alle Daten wurden gespeichert!"), 64, QString());
+      return;
+    }
+    case 1: {
+      if (!QFileInfo::exists(path)) {
+        MsgBox2(QStringLiteral("Keine Renndaten vorhanden!\nDatei: ") + path, 64, QString());
+        return;
+      }
+      if (MsgBox2(QStringLiteral("Daten laden ?"), 36, QString()) != mb2::kYes) return;
+      BusyPointer busy;
+      SpurFarbe();
+      DB_LoadRace();
+      gDistributionKind = 1;
+      Heats().RennAufstellungAnzeigen();
+      Heats().Platzierung();
+      Heats().NewFillRace();
+      return;
+    }
+    case 2: {
+      if (!QFileInfo::exists(path)) {
+        MsgBox2(QStringLiteral("Keine gespeicherten Renndaten vorhanden!"), 64, QString());
+        return;
+      }
+      const QFileInfo fi(path);
+      if (fi.size() > 0 && OpenCompetitionDb() == DbState::Foreign) {
+        ForeignNotice(QStringLiteral("Renndaten löschen"));
+        return;
+      }
+      if (MsgBox2(QStringLiteral("Gespeicherte Renndaten löschen?\nHinweis: \nEs werden die "
+                                 "gespeicherten Renndaten "
+                                 "gelöscht - nicht die aktuellen Renndaten!"),
+                  36, QString()) != mb2::kYes)
+        return;
+      CloseCompetitionDb();
+      QFile f(path);
+      f.remove();
+      if (QFileInfo::exists(path))
+        MsgBox2(
+            QStringLiteral("Renndaten können nicht gelöscht werden !\nFehler : ") + f.errorString(),
+            16, QString());
+      else
+        MsgBox2(QStringLiteral("Renndaten gelöscht!"), 64, QString());
+      return;
+    }
+    default: return;
+  }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The competition database: one SQLite file in the data folder, <program file name>.db, with
+// the tables Description, Driver, Race, Rounds and DBVersion. A save writes the current class
+// in one transaction; a load rebuilds the classes it finds. Every statement takes its values
+// as bound parameters; rows read back are checked before they index anything.
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The name of the one connection.
+extern const char* const gDbConnection;
+
+QString CompetitionDbFile();
+
+enum class DbState { Ok, Foreign, Failed };
+// Opens the file, creating it with its tables when it is missing or empty. A file that is not
+// ours (no SQLite file, or without our tables) is left untouched: Foreign.
+DbState OpenCompetitionDb();
+void CloseCompetitionDb();
+
+// Rows as read back.
+struct DescriptionRow {
+  int id = 0;
+  QString sTitel, sDate, Info;
+  int iModus = 0, Status = 0, iRacemodus = 0, RaceLength = 0;
+};
+struct DriverRow {
+  int DrvIndex = 0;
+  QString Name;
+  int32_t IDNumName = 0;
+};
+struct RaceRow {
+  int iRace = 0, DrvIndex = 0, iRounds = 0;
+  double TTime = 0, BTime = 0;
+  int iPosition = 0, Track_ID = 0;
+  qint64 IDR = 0;
+};
+// Classes 1..10; a row outside is skipped. Element 0 stays empty.
+std::array<std::optional<DescriptionRow>, 11> LoadDescriptions();
+// In DrvIndex order.
+std::vector<DriverRow> LoadDriverRows(int iId);
+// In IDR order.
+std::vector<RaceRow> LoadRaceRows(int iId);
+// Indexed by lap number 0..count (0 unused); empty when the run has no laps.
+std::vector<double> LoadLapRows(qint64 iIdr);
+
+// Writes class iGNr (1..10); false after a failure (rolled back, logged with a box).
+bool DB_SaveRace(int iGNr);
+// Rebuilds the classes the file holds.
+bool DB_LoadRace();
+
+// The buttons of the heat page: 0 save, 1 load, 2 delete.
+void RenndatenButton(int index);
+
+// Tests: runs before every statement of a save; false makes that statement fail.
+void SetDbStatementHook(std::function<bool()> hook);

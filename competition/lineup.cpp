@@ -1,0 +1,168 @@
+#include "competition/lineup.h"
+
+#include <algorithm>
+
+namespace {
+HeatSlots Empty() { return HeatSlots{}; }
+
+std::vector<HeatSlots> Kind1(int N, int L) {
+  std::vector<HeatSlots> out;
+  for (int d = 1; d <= N; ++d) {
+    const int lane = (d - 1) % L + 1;
+    if (lane == 1) out.push_back(Empty());
+    out.back()[static_cast<size_t>(lane)] = static_cast<int16_t>(d);
+  }
+  return out;
+}
+
+std::vector<HeatSlots> Kind2(int N, int L) {
+  const int w = std::min(L, N);
+  std::vector<int> starts;
+  std::vector<bool> used(static_cast<size_t>(N) + 1, false);
+  for (int s = 1; s <= N; s += L) {
+    starts.push_back(s);
+    used[static_cast<size_t>(s)] = true;
+  }
+  for (int s = 1; s <= N; ++s)
+    if (!used[static_cast<size_t>(s)]) starts.push_back(s);
+  std::vector<HeatSlots> out;
+  for (int s : starts) {
+    HeatSlots h = Empty();
+    for (int i = 0; i < w; ++i)
+      h[static_cast<size_t>(i) + 1] = static_cast<int16_t>((s - 1 + i) % N + 1);
+    out.push_back(h);
+  }
+  return out;
+}
+
+std::vector<HeatSlots> Kind3(int N, int L) {
+  const int groups = N / L;
+  std::vector<HeatSlots> out;
+  for (int g = 1; g <= groups; ++g) {
+    HeatSlots h = Empty();
+    for (int t = 1; t <= L; ++t) h[static_cast<size_t>(t)] = static_cast<int16_t>((g - 1) * L + t);
+    out.push_back(h);
+  }
+  for (int k = groups + 1; k <= N; ++k) {
+    const HeatSlots& src = out[static_cast<size_t>(k - groups - 1)];
+    HeatSlots h = Empty();
+    for (int u = 1; u < L; ++u) h[static_cast<size_t>(u)] = src[static_cast<size_t>(u) + 1];
+    h[static_cast<size_t>(L)] = src[1];
+    out.push_back(h);
+  }
+  return out;
+}
+
+std::vector<HeatSlots> Kind4(int N) {
+  std::vector<HeatSlots> out;
+  for (int j = 1; j <= N; ++j) {
+    for (int k = j + 1; k <= N; ++k) {
+      HeatSlots h = Empty();
+      const bool odd = out.size() % 2 == 0;  // the 1st, 3rd, ... heat
+      h[odd ? 1 : 2] = static_cast<int16_t>(j);
+      h[odd ? 2 : 1] = static_cast<int16_t>(k);
+      out.push_back(h);
+    }
+  }
+  return out;
+}
+}  // namespace
+
+std::optional<std::vector<HeatSlots>> DistributeHeats(int iKind, int N, int L) {
+  L = std::clamp(L, 1, kHeatSlots - 1);
+  if (N <= 0) return std::vector<HeatSlots>{};
+  switch (iKind) {
+    case 1: return Kind1(N, L);
+    case 2: return Kind2(N, L);
+    case 3:
+      if (N % L != 0) return std::nullopt;
+      return Kind3(N, L);
+    case 4: return Kind4(N);
+    default: return std::vector<HeatSlots>{};
+  }
+}
+
+bool LineUpClass(CompetitionClassRecord& c, int iKind, int L) {
+  c.iDistributionKind = static_cast<int16_t>(iKind);
+  if (c.iDriverCount <= 0) return true;
+  const auto heats = DistributeHeats(iKind, c.iDriverCount, L);
+  if (!heats) return false;
+  // Heats already driven stay as they are; the new line-up follows them.
+  const int first = std::max<int>(c.iHeatCount, 0) + 1;
+  for (size_t i = 0; i < heats->size(); ++i) {
+    const int n = first + static_cast<int>(i);
+    EnsureHeats(c, n);
+    HeatRecord& h = c.aHeats[static_cast<size_t>(n)];
+    h = HeatRecord();
+    for (int t = 1; t < kHeatSlots; ++t)
+      h.aLanes[static_cast<size_t>(t)].iDriver = (*heats)[i][static_cast<size_t>(t)];
+    c.iHeatCount = static_cast<int16_t>(n);
+  }
+  return true;
+}
+
+void ClearHeat(CompetitionClassRecord& c, int n, int L) {
+  if (n < 1 || n >= static_cast<int>(c.aHeats.size())) return;
+  HeatRecord& h = c.aHeats[static_cast<size_t>(n)];
+  h.iStatus = heat::kOpen;
+  L = std::clamp(L, 0, kHeatSlots - 1);
+  for (int t = 1; t <= L; ++t) {
+    HeatLaneRecord& s = h.aLanes[static_cast<size_t>(t)];
+    s.dTotalTime = 0;
+    s.dBestLap = 0;
+    s.iPlace = 0;
+    s.iLaps = 0;
+  }
+  EnsureDrivers(c, c.iDriverCount);
+  for (int d = 1; d <= c.iDriverCount; ++d) {
+    CompetitionDriverRecord& r = c.aDrivers[static_cast<size_t>(d)];
+    r.dBestLap = 0;
+    r.iPlace = 0;
+  }
+  SumDriverTotals(c, L);
+}
+
+void PlaceAndScore(CompetitionClassRecord& c, int L) {
+  EnsureDrivers(c, c.iDriverCount);
+  const int N = c.iDriverCount;
+  int maxLaps = 0;
+  for (int d = 1; d <= N; ++d) {
+    CompetitionDriverRecord& r = c.aDrivers[static_cast<size_t>(d)];
+    r.iPlace = 0;  // one whose total became 0 is no longer placed
+    maxLaps = std::max<int>(maxLaps, r.iLaps);
+  }
+  int p = 1;
+  for (int m = maxLaps; m >= 0; --m) {
+    std::vector<int> group;
+    for (int d = 1; d <= N; ++d) {
+      const CompetitionDriverRecord& r = c.aDrivers[static_cast<size_t>(d)];
+      if (r.iLaps == m && r.dTotalTime > 0) group.push_back(d);
+    }
+    std::stable_sort(group.begin(), group.end(), [&](int a, int b) {
+      return c.aDrivers[static_cast<size_t>(a)].dTotalTime <
+             c.aDrivers[static_cast<size_t>(b)].dTotalTime;
+    });
+    for (int d : group) c.aDrivers[static_cast<size_t>(d)].iPlace = static_cast<int16_t>(p++);
+  }
+  for (int d = 1; d <= N; ++d) c.aDrivers[static_cast<size_t>(d)].iPoints = 0;
+  L = std::clamp(L, 0, kHeatSlots - 1);
+  const int heats = std::min<int>(c.iHeatCount, static_cast<int>(c.aHeats.size()) - 1);
+  for (int h = 1; h <= heats; ++h) {
+    const HeatRecord& hr = c.aHeats[static_cast<size_t>(h)];
+    if (hr.iStatus != heat::kFinished) continue;
+    for (int t = 1; t <= L; ++t) {
+      const HeatLaneRecord& s = hr.aLanes[static_cast<size_t>(t)];
+      if (s.iDriver < 1 || s.iDriver > N || s.iPlace == 0) continue;
+      CompetitionDriverRecord& r = c.aDrivers[static_cast<size_t>(s.iDriver)];
+      r.iPoints = static_cast<int16_t>(r.iPoints + L - s.iPlace + 1);
+    }
+  }
+}
+
+int HeatToStart(const CompetitionClassRecord& c, int r) {
+  const int heats = std::min<int>(c.iHeatCount, static_cast<int>(c.aHeats.size()) - 1);
+  if (r >= 1 && r <= heats && c.aHeats[static_cast<size_t>(r)].iStatus == heat::kOpen) return r;
+  for (int h = 1; h <= heats; ++h)
+    if (c.aHeats[static_cast<size_t>(h)].iStatus == heat::kOpen) return h;
+  return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The plain rules of a competition: spreading the participants over heats and lanes by the
+// four distribution kinds, clearing a heat, and the overall places and points.
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "competition/data.h"
+
+// The participant on each lane (1..8) of one heat; 0 is an empty lane.
+using HeatSlots = std::array<int16_t, kHeatSlots>;
+
+// The heats of kind 1..4 for N participants on L lanes, in driving order. Kind 3 with N not
+// a multiple of L gives nothing (std::nullopt); an unknown kind gives no heats.
+std::optional<std::vector<HeatSlots>> DistributeHeats(int iKind, int N, int L);
+
+// The line-up of class c: its kind becomes iKind; with participants, the heats of the kind
+// follow the heats it has (a class whose heats began keeps them, slots, status and results),
+// iHeatCount the last heat filled. False when kind 3 refuses the participant count (the class
+// keeps its heats).
+bool LineUpClass(CompetitionClassRecord& c, int iKind, int L);
+
+// Heat n open again with its lane results cleared (participants and lap lists stay); every
+// participant's sums computed again, places and best laps cleared. Nothing for n outside.
+void ClearHeat(CompetitionClassRecord& c, int n, int L);
+
+// Overall places (laps most first, then the smaller total; equal ones in index order; a total
+// of 0 or below unplaced) and points (L - heat place + 1 per slot of every finished heat).
+void PlaceAndScore(CompetitionClassRecord& c, int L);
+
+// The heat to start: r when it is open, else the lowest open heat; 0 when none is open.
+int HeatToStart(const CompetitionClassRecord& c, int r);

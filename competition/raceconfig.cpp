@@ -1,0 +1,477 @@
+#include "competition/raceconfig.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <memory>
+
+#include "competition/data.h"
+#include "competition/database.h"
+#include "competition/heatengine.h"
+#include "competition/participants.h"
+#include "core/msgbox2.h"
+#include "core/prompt.h"
+#include "core/settings.h"
+#include "race/buttons.h"
+#include "race/modes.h"
+#include "race/stop.h"
+#include "registers/lookups.h"
+#include "registers/registerwindow.h"
+#include "registers/thumbs.h"
+#include "ui/gridhelpers.h"
+#include "ui/userstore.h"
+
+const char* const kClassRangeNotice = "Die Klasse Nr. muss zwischen 0 und 10 liegen!";
+
+namespace {
+std::unique_ptr<FrmRaceConfig> gWindow;
+
+// Places are given in twips, as the window was designed.
+QRect Tw(int left, int top, int width, int height) {
+  return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+template <class W>
+W* Place(W* w, const QRect& r) {
+  w->setGeometry(r);
+  return w;
+}
+}  // namespace
+
+FrmRaceConfig& frmRaceConfig() {
+  if (!gWindow) gWindow = std::make_unique<FrmRaceConfig>();
+  return *gWindow;
+}
+
+FrmRaceConfig* ExistingRaceConfig() { return gWindow.get(); }
+
+void UnloadRaceConfig() { gWindow.reset(); }
+
+FrmRaceConfig::FrmRaceConfig(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmRaceConfig"));
+  setWindowTitle(QStringLiteral("Wettkampf Konfiguration"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  resize(9285 / 15, 5685 / 15);
+  buildParticipantsPage();
+  buildHeatPage();
+  fraRace->hide();
+}
+
+void FrmRaceConfig::buildParticipantsPage() {
+  fraDriver = Place(new QGroupBox(QStringLiteral("Teilnehmer"), this), Tw(30, 30, 9195, 5565));
+  Place(new QLabel(QStringLiteral("Fahrername:"), fraDriver), Tw(120, 210, 1155, 285));
+  txtDriver = Place(new QLineEdit(fraDriver), Tw(60, 420, 2445, 345));
+  connect(txtDriver, &QLineEdit::returnPressed, this, [this] { txtDriver_KeyPress(13); });
+  auto button = [this](int index, const QString& caption, QWidget* parent, const QRect& r,
+                       const QString& tip = QString()) {
+    cmd[index] = Place(new QPushButton(caption, parent), r);
+    cmd[index]->setToolTip(tip);
+    connect(cmd[index], &QPushButton::clicked, this, [this, index] { cmd_Click(index); });
+  };
+  button(5, QStringLiteral("->"), fraDriver, Tw(2550, 450, 525, 315));
+  fraAuswahl = Place(new QGroupBox(fraDriver), Tw(60, 720, 2445, 4785));
+  CmbAuswahl = Place(new QComboBox(fraAuswahl), Tw(60, 180, 2325, 315));
+  CmbAuswahl->setEditable(true);
+  connect(CmbAuswahl, &QComboBox::currentTextChanged, this, [this] { CmbAuswahl_Change(); });
+  lstthumbs = Place(new QTreeWidget(fraAuswahl), Tw(60, 540, 2295, 3960));
+  lstthumbs->setHeaderLabels({QStringLiteral("Image"), QStringLiteral("Resolution"),
+                              QStringLiteral("Full path"), QStringLiteral("IDNUM")});
+  lstthumbs->setRootIsDecorated(false);
+  lstthumbs->header()->setStretchLastSection(false);
+  lstthumbs->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  lstthumbs->header()->setSectionsClickable(true);
+  connect(lstthumbs->header(), &QHeaderView::sectionClicked, this,
+          [this] { lstthumbs_ColumnClick(); });
+  chkWithPic = Place(new QCheckBox(QStringLiteral("mit Bild anzeigen"), fraAuswahl),
+                     Tw(60, 4530, 2190, 195));
+  connect(chkWithPic, &QCheckBox::clicked, this, [this] { chkWithPic_Click(); });
+  button(15, QStringLiteral("->"), fraDriver, Tw(2550, 2490, 525, 315),
+         QStringLiteral("markierte übernehmen"));
+  button(16, QStringLiteral("=>"), fraDriver, Tw(2550, 3000, 525, 315),
+         QStringLiteral("Alle übernehmen"));
+  lstDriver = Place(new QListWidget(fraDriver), Tw(3120, 120, 1875, 5325));
+  lstDriver->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  auto frame = [this](const QString& caption, int top) {
+    return Place(new QGroupBox(caption, fraDriver), Tw(5040, top, 795, 950));
+  };
+  QGroupBox* f3 = frame(QStringLiteral("sortieren"), 300);
+  button(10, QStringLiteral("MIX"), f3, Tw(60, 240, 675, 255));
+  button(8, QStringLiteral("A-Z"), f3, Tw(60, 600, 675, 255));
+  QGroupBox* f4 = frame(QStringLiteral("bewegen"), 1320);
+  button(9, QStringLiteral("hoch"), f4, Tw(60, 240, 675, 255));
+  button(11, QStringLiteral("runter"), f4, Tw(60, 600, 675, 255));
+  QGroupBox* f5 = frame(QStringLiteral("löschen"), 2340);
+  button(6, QStringLiteral("markiert"), f5, Tw(60, 270, 675, 285));
+  button(12, QStringLiteral("Alle"), f5, Tw(60, 630, 675, 255));
+  QGroupBox* f6 = frame(QStringLiteral("externe"), 3360);
+  button(13, QStringLiteral("sichern"), f6, Tw(60, 270, 675, 255));
+  button(14, QStringLiteral("laden"), f6, Tw(60, 600, 675, 255));
+  auto* line = Place(new QFrame(fraDriver), Tw(5910, 180, 30, 5280));
+  line->setFrameShape(QFrame::VLine);
+  Place(new QLabel(QStringLiteral("Titel:"), fraDriver), Tw(6030, 210, 585, 255));
+  txtRennTitel =
+      Place(new QLineEdit(QStringLiteral("Rennen"), fraDriver), Tw(6030, 420, 3045, 345));
+  txtRennTitel->setToolTip(QStringLiteral("Titel vom Rennen"));
+  auto* l3 = Place(new QLabel(QStringLiteral("Klasse Nr.:"), fraDriver), Tw(7530, 930, 885, 285));
+  l3->setToolTip(QStringLiteral("z.B. Klasse 1 bis 10 Jahre"));
+  cmbKlasse = Place(new QComboBox(fraDriver), Tw(8520, 900, 495, 315));
+  cmbKlasse->setEditable(true);
+  cmbKlasse->setToolTip(QStringLiteral("z.B. Klasse 1 bis 10 Jahre"));
+  cmbKlasse->setEditText(QStringLiteral("1"));
+  connect(cmbKlasse, &QComboBox::activated, this, [this] { cmbKlasse_Click(); });
+  fraAufteilung =
+      Place(new QGroupBox(QStringLiteral("Aufteilung"), fraDriver), Tw(6060, 1530, 3015, 2985));
+  cmbAufteilung = Place(new QComboBox(fraAufteilung), Tw(120, 300, 2775, 315));
+  connect(cmbAufteilung, &QComboBox::activated, this, [this] { cmbAufteilung_Click(); });
+  lblAufteilung = Place(new QLabel(fraAufteilung), Tw(120, 780, 2775, 2000));
+  lblAufteilung->setWordWrap(true);
+  lblAufteilung->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  button(7, QStringLiteral("&weiter"), fraDriver, Tw(7710, 4680, 1200, 700));
+}
+
+void FrmRaceConfig::buildHeatPage() {
+  fraRace = Place(new QGroupBox(QStringLiteral("Rennaufstellung"), this), Tw(30, 30, 9195, 5565));
+  sevRace = Place(new QTableWidget(fraRace), Tw(60, 240, 6900, 5220));
+  sevRace->setObjectName(QStringLiteral("sevRace"));
+  sevRace->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sevRace->setSelectionBehavior(QAbstractItemView::SelectRows);
+  sevRace->setSelectionMode(QAbstractItemView::SingleSelection);
+  sevRace->verticalHeader()->hide();
+  auto button = [this](int index, const QString& caption, QWidget* parent, const QRect& r) {
+    cmdRace[index] = Place(new QPushButton(caption, parent), r);
+    connect(cmdRace[index], &QPushButton::clicked, this, [this, index] { cmdRace_Click(index); });
+  };
+  button(0, QStringLiteral("&Start"), fraRace, Tw(7080, 240, 1995, 500));
+  auto* fra = Place(new QGroupBox(QStringLiteral("Rennen"), fraRace), Tw(7080, 840, 1995, 1500));
+  button(2, QStringLiteral("Wiederholen"), fra, Tw(45, 240, 1905, 360));
+  button(3, QStringLiteral("Sperren / Entsperren"), fra, Tw(45, 660, 1905, 360));
+  button(6, QStringLiteral("&ENDE"), fra, Tw(45, 1080, 1905, 360));
+  button(5, QStringLiteral("&zurück"), fraRace, Tw(7080, 2460, 1995, 400));
+  button(8, QStringLiteral("&Übersicht"), fraRace, Tw(7080, 2940, 1995, 400));
+  fraAKlasse =
+      Place(new QGroupBox(QStringLiteral("aktuelle Klasse"), fraRace), Tw(7080, 3420, 1995, 700));
+  cmbKlasseAnsicht = Place(new QComboBox(fraAKlasse), Tw(90, 270, 1815, 315));
+  cmbKlasseAnsicht->setEditable(true);
+  connect(cmbKlasseAnsicht, &QComboBox::activated, this, [this] { cmbKlasseAnsicht_Click(); });
+  auto* fraDaten =
+      Place(new QGroupBox(QStringLiteral("Renndaten"), fraRace), Tw(7080, 4200, 1995, 1260));
+  const QString captions[3] = {QStringLiteral("speichern"), QStringLiteral("laden"),
+                               QStringLiteral("löschen")};
+  for (int i = 0; i < 3; ++i) {
+    cmdRenndaten[i] =
+        Place(new QPushButton(captions[i], fraDaten), Tw(90, 240 + i * 330, 1815, 300));
+    connect(cmdRenndaten[i], &QPushButton::clicked, this, [this, i] { cmdRenndaten_Click(i); });
+  }
+}
+
+void FrmRaceConfig::Form_Load() {
+  LoadFormPosition(this);
+  Heats().ShowResults();
+  raise();
+  InitAufteilung();
+  ShowParticipantsPage();
+  fraAufteilung->setEnabled(true);
+}
+
+void FrmRaceConfig::InitAufteilung() {
+  FillDistributionTexts(CarIdMode());
+  cmbAufteilung->clear();
+  for (int k = 1; k <= 4; ++k) cmbAufteilung->addItem(gDistributionNames[static_cast<size_t>(k)]);
+  gDistributionKind = 1;
+  cmbAufteilung->setCurrentIndex(0);
+  cmbAufteilung_Click();
+  // The register window's group list, in its order.
+  QStringList groups;
+  QComboBox* source = frmDriverManager().CmbAuswahl;
+  for (int i = 0; source && i < source->count(); ++i) groups << source->itemText(i);
+  {
+    const QSignalBlocker block(CmbAuswahl);
+    CmbAuswahl->clear();
+    CmbAuswahl->addItems(groups);
+    CmbAuswahl->setCurrentIndex(groups.isEmpty() ? -1 : 0);
+  }
+  CmbAuswahl_Change();
+  cmbKlasse->clear();
+  for (int i = 1; i <= 9; ++i) cmbKlasse->addItem(QString::number(i));
+  cmbKlasse->setCurrentIndex(0);
+  gCurrentClass = 1;
+}
+
+void FrmRaceConfig::cmbAufteilung_Click() {
+  const QString text = cmbAufteilung->currentText();
+  for (int k = 1; k <= 4; ++k) {
+    if (gDistributionNames[static_cast<size_t>(k)] == text) {
+      lblAufteilung->setText(gDistributionTexts[static_cast<size_t>(k)]);
+      gDistributionKind = static_cast<int16_t>(k);
+      return;
+    }
+  }
+}
+
+void FrmRaceConfig::CmbAuswahl_Change() {
+  lstthumbs->clear();
+  const QVector<ThumbEntry> thumbs = BuildThumbList(DriverTable(), CmbAuswahl->currentText());
+  for (const ThumbEntry& t : thumbs) {
+    auto* item = new QTreeWidgetItem(QStringList{t.text, t.resolution, t.fullPath, t.idnum});
+    item->setIcon(0, QIcon(QPixmap::fromImage(t.thumb)));
+    lstthumbs->addTopLevelItem(item);
+  }
+  chkWithPic_Click();
+}
+
+void FrmRaceConfig::chkWithPic_Click() {
+  const int size = chkWithPic->isChecked() ? kThumbSize : 0;
+  lstthumbs->setIconSize(QSize(size, size));
+  for (int c = 1; c < lstthumbs->columnCount(); ++c) lstthumbs->setColumnHidden(c, true);
+  lstthumbs->resizeColumnToContents(0);
+}
+
+void FrmRaceConfig::takeThumbs(bool bAll) {
+  QStringList entries;
+  const QString group = CmbAuswahl->currentText();
+  for (int i = 0; i < lstthumbs->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* it = lstthumbs->topLevelItem(i);
+    if (!bAll && !it->isSelected()) continue;
+    entries << RegisterEntry(it->text(0), DriverIDNum_Search(group, it->text(0), QString()));
+  }
+  AddEntriesAt(lstDriver, entries, bAll ? 0 : InsertPosition(lstDriver));
+}
+
+void FrmRaceConfig::cmd_Click(int index) {
+  switch (index) {
+    case 5: {
+      QString name = txtDriver->text();
+      AddEntriesAt(lstDriver, {name}, InsertPosition(lstDriver));
+      txtDriver->clear();
+      txtDriver->setFocus();
+      break;
+    }
+    case 15: takeThumbs(false); break;
+    case 16: takeThumbs(true); break;
+    case 10: MixDriver(lstDriver); break;
+    case 8: SortDriver(lstDriver); break;
+    case 9: MoveSelectedListItems(lstDriver, false); break;
+    case 11: MoveSelectedListItems(lstDriver, true); break;
+    case 6: RemoveDriver(lstDriver); break;
+    case 12:
+      if (MsgBox(QStringLiteral("Alle LÖSCHEN?"), vb::YesNo | vb::Question) == vb::Yes)
+        lstDriver->clear();
+      break;
+    case 13: {
+      if (lstDriver->count() == 0) break;
+      PromptRequest r;
+      r.kind = PromptKind::SaveFile;
+      r.title = QStringLiteral("Fahrerliste speichern");
+      r.filter = QStringLiteral("Driverliste (*.txt)");
+      r.defaultText = QStringLiteral("driver");
+      const PromptAnswer a = AskPrompt(r);
+      if (!a.accepted || a.text.isEmpty()) break;
+      WriteNameList(a.text, Entries(lstDriver));
+      break;
+    }
+    case 14: {
+      PromptRequest r;
+      r.kind = PromptKind::OpenFile;
+      r.title = QStringLiteral("Fahrerliste öffnen");
+      r.filter = QStringLiteral("Textdateien (*.txt)");
+      r.defaultText = QStringLiteral("*.txt");
+      const PromptAnswer a = AskPrompt(r);
+      if (!a.accepted || a.text.isEmpty()) break;
+      QStringList lines;
+      if (!ReadNameList(a.text, &lines)) break;
+      for (const QString& l : lines) lstDriver->addItem(MakeEntryItem(l));
+      break;
+    }
+    case 7: {
+      if (!takeClassText()) return;
+      ShowHeatPage();
+      const bool adding = !fraAufteilung->isEnabled();
+      fraAufteilung->setEnabled(true);
+      if (!BuildClass(gCurrentClass, Entries(lstDriver), adding, txtRennTitel->text())) return;
+      Heats().InitRaceConfig();
+      Heats().RennAufstellung();
+      break;
+    }
+    default: break;
+  }
+}
+
+bool FrmRaceConfig::takeClassText() {
+  QString text = cmbKlasse->currentText();
+  int16_t cls = 0;
+  if (!ClassFromText(text, &cls)) {
+    MsgBox2(QString::fromUtf8(kClassRangeNotice), 64, QString());
+    return false;
+  }
+  if (text != cmbKlasse->currentText()) cmbKlasse->setEditText(text);
+  gCurrentClass = cls;
+  return true;
+}
+
+void FrmRaceConfig::cmbKlasse_Click() {
+  if (!takeClassText()) return;
+  CompetitionClassRecord* c = CurrentClass();
+  if (!c) return;
+  if (c->sTitle.isEmpty())
+    c->sTitle = QStringLiteral("Rennen der Klasse ") + QString::number(gCurrentClass);
+  txtRennTitel->setText(c->sTitle);
+  lstDriver->clear();
+  if (c->iDriverCount < 1) return;
+  EnsureDrivers(*c, c->iDriverCount);
+  for (int d = 1; d <= c->iDriverCount; ++d) {
+    const CompetitionDriverRecord& r = c->aDrivers[static_cast<size_t>(d)];
+    // A register driver keeps his register number, so the next build keeps his picture.
+    lstDriver->addItem(MakeEntryItem(
+        r.lDriverIdNum > 0 ? RegisterEntry(r.sDriverName, r.lDriverIdNum) : r.sDriverName));
+  }
+  const int kind = c->iDistributionKind;
+  if (kind >= 1 && kind <= cmbAufteilung->count()) {
+    cmbAufteilung->setCurrentIndex(kind - 1);
+    cmbAufteilung_Click();
+  }
+}
+
+void FrmRaceConfig::txtDriver_KeyPress(int KeyAscii) {
+  if (KeyAscii == 13) cmd_Click(5);
+}
+
+void FrmRaceConfig::lstthumbs_ColumnClick() { cmd_Click(15); }
+
+int FrmRaceConfig::CurrentGridRow() const {
+  const int r = sevRace->currentRow();
+  return r < 0 ? 0 : r + 1;
+}
+
+bool FrmRaceConfig::ParticipantsPageShown() const { return !fraDriver->isHidden(); }
+bool FrmRaceConfig::AddingMode() const { return !fraAufteilung->isEnabled(); }
+
+void FrmRaceConfig::ShowParticipantsPage() {
+  fraDriver->move(fraRace->pos());
+  fraDriver->show();
+  fraRace->hide();
+}
+
+void FrmRaceConfig::ShowHeatPage() {
+  fraRace->move(fraDriver->pos());
+  fraDriver->hide();
+  fraRace->show();
+}
+
+void FrmRaceConfig::SetHeatControlsEnabled(bool bOn) {
+  cmdRace[5]->setEnabled(bOn);
+  cmbKlasseAnsicht->setEnabled(bOn);
+}
+
+void FrmRaceConfig::cmdRace_Click(int index) {
+  QApplication::restoreOverrideCursor();
+  CompetitionClassRecord* c = CurrentClass();
+  switch (index) {
+    case 0: Heats().StartRace(); break;
+    case 2: {
+      const int n = CurrentGridRow();
+      if (n == 0) break;
+      const QString q =
+          QStringLiteral("Rennen ") + QString::number(n) +
+          QStringLiteral(
+              " wirklich zurücksetzten? \nRennergebnisse für dieses Rennen werden gelöscht!");
+      if (MsgBox(q, vb::YesNo | vb::Question, AppTitle()) != vb::Yes) break;
+      HeatRecord* h = HeatAt(gCurrentClass, n);
+      if (h && h->iStatus == heat::kFinished) {
+        Heats().DelRaceNR(static_cast<int16_t>(n));
+        Heats().Platzierung();
+        Heats().NewFillRace();
+      }
+      break;
+    }
+    case 3: {
+      const int n = CurrentGridRow();
+      if (n == 0) break;
+      if (HeatRecord* h = HeatAt(gCurrentClass, n)) {
+        if (h->iStatus == heat::kOpen)
+          h->iStatus = heat::kLocked;
+        else if (h->iStatus == heat::kLocked)
+          h->iStatus = heat::kOpen;
+      }
+      Heats().RennAufstellungAnzeigen();
+      break;
+    }
+    case 5: {
+      const auto reload = [this] {
+        ShowParticipantsPage();
+        fraAufteilung->setEnabled(true);
+        lstDriver->clear();
+        cmbKlasse->setEditText(QString::number(gCurrentClass));
+        cmbKlasse_Click();
+      };
+      if (!c || c->iCurrentHeat < 1) {
+        reload();
+        break;
+      }
+      const int a = MsgBox2(QStringLiteral("Fahrer hinzufügen?\nAchtung: Bei >Nein< werden alle "
+                                           "Rennendurchläufe zurückgesetzt!"),
+                            3, QString());
+      if (a == mb2::kYes) {
+        lstDriver->clear();
+        fraAufteilung->setEnabled(false);
+        ShowParticipantsPage();
+      } else if (a != mb2::kCancel) {
+        reload();
+      }
+      break;
+    }
+    case 6: close(); break;
+    case 8: Heats().RaiseResults(); break;
+    default: break;
+  }
+}
+
+void FrmRaceConfig::cmdRenndaten_Click(int index) { RenndatenButton(index); }
+
+void FrmRaceConfig::cmbKlasseAnsicht_Click() {
+  QString text = cmbKlasseAnsicht->currentText();
+  int16_t cls = 0;
+  if (!ClassFromText(text, &cls)) {
+    MsgBox2(QString::fromUtf8(kClassRangeNotice), 64, QString());
+    return;
+  }
+  if (text != cmbKlasseAnsicht->currentText()) cmbKlasseAnsicht->setEditText(text);
+  if (cls == gCurrentClass) return;
+  gCurrentClass = cls;
+  Heats().RennAufstellungAnzeigen();
+}
+
+bool FrmRaceConfig::Form_Unload() {
+  SettingsRecord& s = Live();
+  if (s.iRaceMode == kModeCompetition) {
+    if (MsgBox2(QStringLiteral("Wettkampf wirklich beenden?"), 36, QString()) != mb2::kYes)
+      return false;
+    s.iRaceMode = 0;
+    SaveFormPosition(this);
+    Heats().CloseResults();
+    hide();
+    CmdF_Click(6);
+    RennenStopp(true);
+    if (CompetitionClassRecord* c = CurrentClass()) c->iCurrentHeat = 0;
+    gCurrentClass = 1;
+  }
+  SaveGridLayout(sevRace);
+  SaveFormPosition(this);
+  return true;
+}
+
+void FrmRaceConfig::closeEvent(QCloseEvent* e) {
+  if (Form_Unload())
+    e->accept();
+  else
+    e->ignore();
+}

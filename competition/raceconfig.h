@@ -1,0 +1,88 @@
+#pragma once
+// The competition window "Wettkampf Konfiguration": the participants page (participant list,
+// class number, title, register choice, distribution kind) and the heat page (heat grid,
+// heat buttons, class view, database buttons), one of them shown at a time.
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+class QTreeWidget;
+
+class FrmRaceConfig : public QWidget {
+  Q_OBJECT
+ public:
+  explicit FrmRaceConfig(QWidget* parent = nullptr);
+
+  // The handlers, as the user triggers them.
+  void Form_Load();
+  // False when the window is to stay open.
+  bool Form_Unload();
+  void InitAufteilung();
+  void cmbAufteilung_Click();
+  void cmd_Click(int index);
+  void cmdRace_Click(int index);
+  void cmdRenndaten_Click(int index);
+  void cmbKlasse_Click();
+  void cmbKlasseAnsicht_Click();
+  void CmbAuswahl_Change();
+  void chkWithPic_Click();
+  void txtDriver_KeyPress(int KeyAscii);
+  void lstthumbs_ColumnClick();
+
+  // The heat grid's current heat (0 for none).
+  int CurrentGridRow() const;
+  bool ParticipantsPageShown() const;
+  bool AddingMode() const;
+  void ShowParticipantsPage();
+  void ShowHeatPage();
+  // After a heat: the back button and the class view usable again, or not while it runs.
+  void SetHeatControlsEnabled(bool bOn);
+
+  // Participants page.
+  QGroupBox* fraDriver = nullptr;
+  QLineEdit* txtDriver = nullptr;
+  QGroupBox* fraAuswahl = nullptr;
+  QComboBox* CmbAuswahl = nullptr;
+  QTreeWidget* lstthumbs = nullptr;
+  QCheckBox* chkWithPic = nullptr;
+  QListWidget* lstDriver = nullptr;
+  QLineEdit* txtRennTitel = nullptr;
+  QComboBox* cmbKlasse = nullptr;
+  QGroupBox* fraAufteilung = nullptr;
+  QComboBox* cmbAufteilung = nullptr;
+  QLabel* lblAufteilung = nullptr;
+  QPushButton* cmd[17] = {};
+
+  // Heat page.
+  QGroupBox* fraRace = nullptr;
+  QTableWidget* sevRace = nullptr;
+  QPushButton* cmdRace[9] = {};
+  QGroupBox* fraAKlasse = nullptr;
+  QComboBox* cmbKlasseAnsicht = nullptr;
+  QPushButton* cmdRenndaten[3] = {};
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void buildParticipantsPage();
+  void buildHeatPage();
+  void takeThumbs(bool bAll);
+  // False (after a notice) when the class combo's number lies outside 0..10.
+  bool takeClassText();
+  bool loadingClass_ = false;
+};
+
+// The one competition window, made on first use.
+FrmRaceConfig& frmRaceConfig();
+FrmRaceConfig* ExistingRaceConfig();
+void UnloadRaceConfig();
+
+// The notice for a class number outside 0..10.
+extern const char* const kClassRangeNotice;

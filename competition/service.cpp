@@ -1,0 +1,50 @@
+#include "competition/service.h"
+
+#include "competition/data.h"
+#include "competition/heatengine.h"
+#include "competition/raceconfig.h"
+
+namespace {
+HeatRecord* CurrentHeat() {
+  const CompetitionClassRecord* c = CurrentClass();
+  return c ? HeatAt(gCurrentClass, c->iCurrentHeat) : nullptr;
+}
+}  // namespace
+
+CompetitionService& CompetitionServices() {
+  static CompetitionService service;
+  return service;
+}
+
+void CompetitionService::RaceOver() { Heats().RaceOver(); }
+
+void CompetitionService::ShowRaceConfig() {
+  FrmRaceConfig& w = frmRaceConfig();
+  if (!w.isVisible()) w.Form_Load();
+  w.show();
+  w.raise();
+}
+
+int16_t CompetitionService::CurrentHeatStatus() {
+  const HeatRecord* h = CurrentHeat();
+  return h ? h->iStatus : heat::kOpen;
+}
+
+void CompetitionService::SetCurrentHeatStatus(int16_t iStatus) {
+  if (HeatRecord* h = CurrentHeat()) h->iStatus = iStatus;
+}
+
+void CompetitionService::StoreHeatLane(int16_t iLane, double dTotalTime, int16_t iLaps,
+                                       int16_t iPlace, double dBestLap,
+                                       const std::vector<double>& aLapTimes) {
+  const CompetitionClassRecord* c = CurrentClass();
+  if (!c) return;
+  HeatLaneRecord* slot = SlotAt(gCurrentClass, c->iCurrentHeat, iLane);
+  if (!slot) return;
+  slot->dTotalTime = dTotalTime;
+  slot->iLaps = iLaps;
+  slot->iPlace = iPlace;
+  slot->dBestLap = dBestLap;
+  // Element 0 is no lap; the list exists even without laps.
+  slot->aLapTimes = aLapTimes.empty() ? std::vector<double>{0.0} : aLapTimes;
+}

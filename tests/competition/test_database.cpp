@@ -1,0 +1,305 @@
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "competition/database.h"
+#include "competitiontest.h"
+#include "core/msgbox2.h"
+
+namespace {
+
+// Reads the file through a connection of its own.
+class Peek {
+ public:
+  explicit Peek(const QString& path) {
+    auto db = QSqlDatabase::addDatabase("QSQLITE", "peek");
+    db.setDatabaseName(path);
+    db.open();
+  }
+  ~Peek() { QSqlDatabase::removeDatabase("peek"); }
+  // Rows as "a|b|c" with each value's type letter for REAL columns (e.g. "10.5r").
+  QStringList rows(const QString& sql) {
+    QStringList out;
+    QSqlQuery q(QSqlDatabase::database("peek"));
+    q.exec(sql);
+    while (q.next()) {
+      QStringList cols;
+      for (int i = 0; i < q.record().count(); ++i) {
+        const QVariant v = q.value(i);
+        cols << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+      }
+      out << cols.join('|');
+    }
+    return out;
+  }
+  void exec(const QString& sql) { QSqlQuery(QSqlDatabase::database("peek")).exec(sql); }
+};
+
+class DatabaseTest : public CompetitionTest {
+ protected:
+  void SetUp() override {
+    CompetitionTest::SetUp();
+    setUpRace(2, 2);
+    s().sDataFolder = dataFolder();
+    s().iRaceType = 1;
+    // Class 2: "O'Brien" (register row 3), "Ben"; heat 1 finished, heat 2 open, lane 2 of heat 1
+    // empty.
+    CompetitionClassRecord& c = gClasses[2];
+    c.sTitle = "Pokal d'Or";
+    c.iDistributionKind = 2;
+    c.iDriverCount = 2;
+    c.aDrivers.resize(4);
+    c.aDrivers[1].sDriverName = "O'Brien";
+    c.aDrivers[1].lDriverIdNum = 3;
+    c.aDrivers[2].sDriverName = "Ben";
+    c.iHeatCount = 2;
+    c.aHeats.resize(4);
+    c.aHeats[1].iStatus = heat::kFinished;
+    c.aHeats[1].aLanes[1] =
+        HeatLaneRecord{1, 21.5, 10.25, 2, 1, std::vector<double>{0, 11.25, 10.25}, 0};
+    c.aHeats[2].aLanes[1].iDriver = 2;
+    c.aHeats[2].aLanes[2].iDriver = 1;
+    window();
+    gCurrentClass = 2;
+  }
+  void TearDown() override {
+    SetDbStatementHook(nullptr);
+    CloseCompetitionDb();
+    CompetitionTest::TearDown();
+  }
+  QString file() const { return CompetitionDbFile(); }
+  QByteArray bytes() const {
+    QFile f(file());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  void save() {
+    prompts->clear();
+    window().cmdRenndaten_Click(0);
+  }
+  void load() {
+    prompts->clear();
+    prompts->answer(mb2::kYes);
+    window().cmdRenndaten_Click(1);
+  }
+  QStringList allRows() {
+    CloseCompetitionDb();
+    Peek p(file());
+    return p.rows("select * from Driver order by ID, DrvIndex") +
+           p.rows("select * from Race order by IDR") +
+           p.rows("select * from Rounds order by IDR, Round");
+  }
+};
+
+TEST_F(DatabaseTest, FirstSaveWritesEveryRow) {
+  save();
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text, "Alle Daten wurden gespeichert!")
+      << prompts->asked()[0].text.toStdString();
+  EXPECT_EQ(prompts->asked()[0].style, 64);
+  EXPECT_EQ(file(), dataFolder() + "/" + ProgramFileName() + ".db");
+  EXPECT_TRUE(bytes().startsWith(QByteArray("SQLite format 3\0", 16)));
+  CloseCompetitionDb();
+  Peek p(file());
+  EXPECT_EQ(p.rows("select name from sqlite_master where type = 'table' order by name"),
+            (QStringList{"DBVersion", "Description", "Driver", "Race", "Rounds", "TK"}));
+  const QStringList version = p.rows("select iVersion, Info, sDate from DBVersion");
+  ASSERT_EQ(version.size(), 1);
+  EXPECT_TRUE(version[0].startsWith("1|Zero Version|"));
+  const QStringList desc = p.rows(
+      "select ID, sTitel, Info, iModus, Status, iRacemodus, RaceLength, sDate from Description");
+  ASSERT_EQ(desc.size(), 1);
+  EXPECT_TRUE(desc[0].startsWith("2|Pokal d'Or|Pokal d'Or|2|0|1|0|")) << desc[0].toStdString();
+  EXPECT_TRUE(QDateTime::fromString(desc[0].section('|', 7), "dd.MM.yyyy HH:mm:ss").isValid());
+  EXPECT_EQ(
+      p.rows(
+          "select ID, DrvIndex, Name, IDNumName, typeof(IDNumName) from Driver order by DrvIndex"),
+      (QStringList{"2|1|O'Brien|3|text", "2|2|Ben|0|text"}));
+  EXPECT_EQ(
+      p.rows(
+          "select IDR, ID, iRace, DrvIndex, iRounds, TTime, typeof(TTime), BTime, typeof(BTime), "
+          "iPosition, Track_ID from Race order by IDR"),
+      (QStringList{"1|2|1|1|2|21.5|real|10.25|real|1|1", "2|2|1|0|0|0|real|0|real|0|2",
+                   "3|2|2|2|0|0|real|0|real|0|1", "4|2|2|1|0|0|real|0|real|0|2"}));
+  EXPECT_EQ(p.rows("select IDR, Round, RTime, typeof(RTime) from Rounds order by IDR, Round"),
+            (QStringList{"1|1|11.25|real", "1|2|10.25|real"}));
+}
+
+TEST_F(DatabaseTest, SavedAgainInPlaceAndContinued) {
+  save();
+  const QStringList first = allRows();
+  save();
+  EXPECT_EQ(allRows(), first);
+
+  // A second class continues the run numbers.
+  gClasses[5] = gClasses[2];
+  gCurrentClass = 5;
+  save();
+  CloseCompetitionDb();
+  Peek p(file());
+  EXPECT_EQ(p.rows("select IDR from Race where ID = 5 order by IDR"),
+            (QStringList{"5", "6", "7", "8"}));
+}
+
+TEST_F(DatabaseTest, RoundTripAndNoGhosts) {
+  save();
+  // Rebuilt smaller: one participant, one heat, one lap.
+  CompetitionClassRecord& c = gClasses[2];
+  c.iDriverCount = 1;
+  c.aDrivers[1].lDriverIdNum = 4;
+  c.iHeatCount = 1;
+  c.aHeats[1].aLanes[1].aLapTimes = std::vector<double>{0, 21.5};
+  c.aHeats[1].aLanes[1].iLaps = 1;
+  save();
+  EXPECT_EQ(allRows(), (QStringList{"2|1|O'Brien|4", "1|2|1|1|1|21.5|10.25|1|1",
+                                    "2|2|1|0|0|0|0|0|2", "1|1|21.5"}));
+  // Reload into a changed memory.
+  gClasses[2] = CompetitionClassRecord();
+  gClasses[3].sTitle = "bleibt";
+  gDistributionKind = 3;
+  load();
+  EXPECT_EQ(heats.calls.mid(heats.calls.size() - 3),
+            (QStringList{"RennAufstellungAnzeigen", "Platzierung", "NewFillRace"}));
+  EXPECT_EQ(gDistributionKind, 1);
+  const CompetitionClassRecord& r = gClasses[2];
+  EXPECT_EQ(r.sTitle, "Pokal d'Or");
+  EXPECT_EQ(r.iDistributionKind, 2);
+  EXPECT_EQ(r.iDriverCount, 1);
+  EXPECT_EQ(r.aDrivers[1].sDriverName, "O'Brien");
+  EXPECT_EQ(r.aDrivers[1].lDriverIdNum, 4);
+  EXPECT_EQ(r.iHeatCount, 1);
+  EXPECT_EQ(r.aHeats[1].iStatus, heat::kFinished);
+  EXPECT_EQ(*r.aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 21.5}));
+  EXPECT_FALSE(r.aHeats[1].aLanes[2].aLapTimes.has_value());
+  EXPECT_EQ(r.aDrivers[1].iLaps, 1);
+  EXPECT_DOUBLE_EQ(r.aDrivers[1].dTotalTime, 21.5);
+  EXPECT_EQ(gClasses[3].sTitle, "bleibt");
+  EXPECT_EQ(gClasses[3].iDriverCount, 0);
+}
+
+TEST_F(DatabaseTest, OpenAndLockedHeatsComeBackOpen) {
+  gClasses[2].aHeats[2].iStatus = heat::kLocked;
+  gClasses[2].aHeats[1].iStatus = heat::kFinished;
+  save();
+  load();
+  const CompetitionClassRecord& r = gClasses[2];
+  EXPECT_EQ(r.iHeatCount, 2);
+  EXPECT_EQ(r.aHeats[2].iStatus, heat::kOpen);
+  EXPECT_EQ(r.aHeats[2].aLanes[1].iDriver, 2);
+  EXPECT_EQ(r.aHeats[2].aLanes[2].iDriver, 1);
+  EXPECT_EQ(r.aHeats[1].iStatus, heat::kFinished);
+  EXPECT_EQ(r.aDrivers[1].iLaps, 2);
+  EXPECT_EQ(r.aDrivers[2].iLaps, 0);
+}
+
+TEST_F(DatabaseTest, WithoutAFile) {
+  window().cmdRenndaten_Click(1);
+  window().cmdRenndaten_Click(2);
+  EXPECT_EQ(prompts->texts(), (QStringList{"Keine Renndaten vorhanden!\nDatei: " + file(),
+                                           "Keine gespeicherten Renndaten vorhanden!"}));
+  EXPECT_FALSE(QFile::exists(file()));
+
+  save();
+  prompts->clear();
+  prompts->answer(mb2::kNo);
+  window().cmdRenndaten_Click(2);
+  EXPECT_TRUE(QFile::exists(file()));
+  prompts->answer(mb2::kYes);
+  window().cmdRenndaten_Click(2);
+  EXPECT_FALSE(QFile::exists(file()));
+  EXPECT_EQ(prompts->texts().last(), "Renndaten gelöscht!");
+  EXPECT_EQ(gClasses[2].iDriverCount, 2);
+}
+
+TEST_F(DatabaseTest, ForeignFileLeftAlone) {
+  for (const QByteArray& content : {QByteArray("Meine Notizen\r\n"), QByteArray()}) {
+    QFile f(file());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    if (content.isEmpty()) {
+      // Another program's SQLite file.
+      Peek p(file());
+      p.exec("create table Fremd (x integer)");
+    }
+    const QByteArray before = bytes();
+    save();
+    load();
+    prompts->answer(mb2::kYes);
+    window().cmdRenndaten_Click(2);
+    EXPECT_EQ(bytes(), before);
+    for (const QString& t : prompts->texts())
+      EXPECT_FALSE(t.contains("gespeichert!") || t == "Renndaten gelöscht!");
+    EXPECT_EQ(gClasses[2].iDriverCount, 2);
+    QFile::remove(file());
+  }
+}
+
+TEST_F(DatabaseTest, FailedStatementRollsBack) {
+  save();
+  const QStringList first = allRows();
+  gClasses[2].aDrivers[2].sDriverName = "Bernd";
+  gClasses[2].aHeats[1].aLanes[1].aLapTimes = std::vector<double>{0, 1, 2, 3};
+  int n = 0;
+  SetDbStatementHook([&n] { return ++n < 12; });
+  save();
+  EXPECT_EQ(allRows(), first);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_NE(prompts->asked()[0].text, "Alle Daten wurden gespeichert!");
+}
+
+TEST_F(DatabaseTest, SaveKilledMidwayKeepsTheEarlierSave) {
+  save();
+  const QStringList first = allRows();
+  gClasses[2].aDrivers[2].sDriverName = "Bernd";
+  gClasses[2].iHeatCount = 2;
+  const pid_t child = fork();
+  if (child == 0) {
+    int n = 0;
+    SetDbStatementHook([&n] {
+      if (++n == 15) ::kill(::getpid(), SIGKILL);
+      return true;
+    });
+    DB_SaveRace(2);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(allRows(), first);
+}
+
+TEST_F(DatabaseTest, BadRowsOfAHandEditedFileSkipped) {
+  save();
+  CloseCompetitionDb();
+  {
+    Peek p(file());
+    p.exec("insert into Description values (11, 'zu hoch', '', '', 1, 0, 0, 0)");
+    p.exec("insert into Description values (4, 'ohne Art', '', '', NULL, 0, 0, 0)");
+    p.exec("insert into Race values (90, 2, 1, 1, 3, 1.0, 1.0, 1, 9)");   // lane 9
+    p.exec("insert into Race values (91, 2, 50, 1, 3, 1.0, 1.0, 1, 1)");  // heat beyond the rows
+    p.exec("insert into Race values (92, 2, 2, 7, 3, 1.0, 1.0, 1, 1)");   // participant 7
+    p.exec("update Race set iRounds = 'x' where IDR = 4");
+    p.exec("insert into Rounds values (1, 9, 5.0)");  // lap beyond the count
+    p.exec("update Driver set DrvIndex = 5 where DrvIndex = 2");
+  }
+  load();
+  const CompetitionClassRecord& r = gClasses[2];
+  EXPECT_EQ(r.iDriverCount, 2);
+  EXPECT_EQ(r.aDrivers[1].sDriverName, "O'Brien");
+  EXPECT_TRUE(r.aDrivers[2].sDriverName.isEmpty());
+  EXPECT_EQ(r.iHeatCount, 2);
+  EXPECT_EQ(r.aHeats[2].aLanes[1].iDriver, 0);  // participant 7 is no participant
+  EXPECT_EQ(r.aHeats[2].aLanes[2].iDriver, 0);  // its row had no number of laps
+  EXPECT_EQ(*r.aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 11.25, 10.25, 0}));
+  EXPECT_EQ(gClasses[4].sTitle, "");
+  QFile log(dataFolder() + "/talmeko-error.txt");
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromLatin1(log.readAll()).count("DB_LoadRace"), 1);
+}
+
+}  // namespace

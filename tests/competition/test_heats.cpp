@@ -1,0 +1,325 @@
+#include <QGroupBox>
+#include <QTableWidget>
+
+#include "competition/heats.h"
+#include "competition/lineup.h"
+#include "competitiontest.h"
+#include "core/hardware.h"
+#include "core/msgbox2.h"
+#include "race/buttons.h"
+#include "race/modes.h"
+#include "race/stop.h"
+
+namespace {
+
+// Heats as lists of lane participants (lanes 1..shown).
+using Lineup = std::vector<std::vector<int>>;
+
+Lineup Shown(const std::vector<HeatSlots>& heats, int lanes) {
+  Lineup out;
+  for (const HeatSlots& h : heats) {
+    std::vector<int> row;
+    for (int t = 1; t <= lanes; ++t) row.push_back(h[static_cast<size_t>(t)]);
+    out.push_back(row);
+  }
+  return out;
+}
+
+TEST(LineUp, EveryKind) {
+  struct Case {
+    int kind, N, L;
+    Lineup heats;
+  };
+  const std::vector<Case> cases = {
+      {1, 5, 2, {{1, 2}, {3, 4}, {5, 0}}},
+      {1, 2, 4, {{1, 2, 0, 0}}},
+      {1, 1, 1, {{1}}},
+      {2, 5, 2, {{1, 2}, {3, 4}, {5, 1}, {2, 3}, {4, 5}}},
+      {2, 5, 4, {{1, 2, 3, 4}, {5, 1, 2, 3}, {2, 3, 4, 5}, {3, 4, 5, 1}, {4, 5, 1, 2}}},
+      {2, 3, 4, {{1, 2, 3, 0}, {2, 3, 1, 0}, {3, 1, 2, 0}}},
+      {2, 1, 2, {{1, 0}}},
+      {2, 3, 1, {{1}, {2}, {3}}},
+      {3, 4, 2, {{1, 2}, {3, 4}, {2, 1}, {4, 3}}},
+      {3, 6, 3, {{1, 2, 3}, {4, 5, 6}, {2, 3, 1}, {5, 6, 4}, {3, 1, 2}, {6, 4, 5}}},
+      {3, 2, 1, {{1}, {2}}},
+      {4, 4, 2, {{1, 2}, {3, 1}, {1, 4}, {3, 2}, {2, 4}, {4, 3}}},
+      {4, 3, 3, {{1, 2, 0}, {3, 1, 0}, {2, 3, 0}}},
+      {4, 1, 2, {}},
+      {1, 0, 2, {}},
+      {3, 0, 2, {}},
+  };
+  for (const Case& c : cases) {
+    const auto heats = DistributeHeats(c.kind, c.N, c.L);
+    ASSERT_TRUE(heats.has_value()) << c.kind << " " << c.N << " " << c.L;
+    EXPECT_EQ(Shown(*heats, c.L), c.heats) << c.kind << " " << c.N << " " << c.L;
+  }
+  EXPECT_FALSE(DistributeHeats(3, 6, 4).has_value());
+  EXPECT_FALSE(DistributeHeats(3, 1, 2).has_value());
+}
+
+CompetitionClassRecord ClassOf(int N) {
+  CompetitionClassRecord c;
+  c.iDriverCount = static_cast<int16_t>(N);
+  c.aDrivers.resize(static_cast<size_t>(N) + 2);
+  c.aHeats.resize(static_cast<size_t>(N) + 2);
+  return c;
+}
+
+TEST(LineUp, ClassKeepsItsDrivenHeats) {
+  // N = 0 stores the kind only.
+  CompetitionClassRecord empty = ClassOf(0);
+  EXPECT_TRUE(LineUpClass(empty, 2, 2));
+  EXPECT_EQ(empty.iDistributionKind, 2);
+  EXPECT_EQ(empty.iHeatCount, 0);
+
+  // Kind 4 grows the heats past N + 1.
+  CompetitionClassRecord four = ClassOf(5);
+  EXPECT_TRUE(LineUpClass(four, 4, 2));
+  EXPECT_EQ(four.iHeatCount, 10);
+  EXPECT_GE(four.aHeats.size(), 11u);
+
+  // Two participants added after heat 1 was driven: the new line-up follows heat 2.
+  CompetitionClassRecord c = ClassOf(4);
+  ASSERT_TRUE(LineUpClass(c, 3, 2));
+  c.aHeats[1].iStatus = heat::kFinished;
+  c.aHeats[1].aLanes[1].iLaps = 7;
+  c.aHeats[1].aLanes[1].aLapTimes = std::vector<double>{0, 5};
+  c.aHeats[2].iStatus = heat::kLocked;
+  c.iDriverCount = 6;
+  EnsureHeats(c, 7);
+  EnsureDrivers(c, 7);
+  ASSERT_TRUE(LineUpClass(c, 3, 2));
+  EXPECT_EQ(c.iHeatCount, 4 + 6);
+  EXPECT_EQ(c.aHeats[1].iStatus, heat::kFinished);
+  EXPECT_EQ(c.aHeats[1].aLanes[1].iLaps, 7);
+  EXPECT_TRUE(c.aHeats[1].aLanes[1].aLapTimes.has_value());
+  EXPECT_EQ(c.aHeats[2].iStatus, heat::kLocked);
+  EXPECT_EQ(c.aHeats[4].aLanes[1].iDriver, 4);  // the earlier heat 4 (4, 3)
+  // Heats 5..10: the groups of six, rotating within the new heats.
+  Lineup added;
+  for (int h = 5; h <= 10; ++h)
+    added.push_back({c.aHeats[static_cast<size_t>(h)].aLanes[1].iDriver,
+                     c.aHeats[static_cast<size_t>(h)].aLanes[2].iDriver});
+  EXPECT_EQ(added, (Lineup{{1, 2}, {3, 4}, {5, 6}, {2, 1}, {4, 3}, {6, 5}}));
+  // Kind 3 refused: the class keeps its heats.
+  c.iDriverCount = 7;
+  EnsureDrivers(c, 8);
+  EXPECT_FALSE(LineUpClass(c, 3, 2));
+  EXPECT_EQ(c.iHeatCount, 10);
+}
+
+TEST(LineUp, PlacesAndPoints) {
+  // A 12 / 65.2, B 12 / 63.9, C 11 / 60.0; D and E level; F without a total; G after corrections.
+  CompetitionClassRecord c = ClassOf(7);
+  const std::vector<std::pair<int, double>> sums = {{12, 65.2}, {12, 63.9}, {11, 60.0}, {10, 50.0},
+                                                    {10, 50.0}, {0, 0.0},   {-1, 10.0}};
+  for (int d = 1; d <= 7; ++d) {
+    c.aDrivers[static_cast<size_t>(d)].iLaps =
+        static_cast<int16_t>(sums[static_cast<size_t>(d) - 1].first);
+    c.aDrivers[static_cast<size_t>(d)].dTotalTime = sums[static_cast<size_t>(d) - 1].second;
+  }
+  c.aDrivers[6].iPlace = 4;  // an earlier place that no longer holds
+  c.iHeatCount = 3;
+  // Heat 1 finished (1st, 2nd), heat 2 finished with lane 2 unplaced, heat 3 locked.
+  c.aHeats[1].iStatus = heat::kFinished;
+  c.aHeats[1].aLanes[1] = HeatLaneRecord{1, 0, 0, 0, 2, {}, 0};
+  c.aHeats[1].aLanes[2] = HeatLaneRecord{2, 0, 0, 0, 1, {}, 0};
+  c.aHeats[2].iStatus = heat::kFinished;
+  c.aHeats[2].aLanes[1] = HeatLaneRecord{3, 0, 0, 0, 1, {}, 0};
+  c.aHeats[2].aLanes[2] = HeatLaneRecord{4, 0, 0, 0, 0, {}, 0};
+  c.aHeats[3].iStatus = heat::kLocked;
+  c.aHeats[3].aLanes[1] = HeatLaneRecord{5, 0, 0, 0, 1, {}, 0};
+  PlaceAndScore(c, 2);
+  std::vector<int> places, points;
+  for (int d = 1; d <= 7; ++d) {
+    places.push_back(c.aDrivers[static_cast<size_t>(d)].iPlace);
+    points.push_back(c.aDrivers[static_cast<size_t>(d)].iPoints);
+  }
+  EXPECT_EQ(places, (std::vector<int>{2, 1, 3, 4, 5, 0, 0}));
+  EXPECT_EQ(points, (std::vector<int>{1, 2, 2, 0, 0, 0, 0}));
+
+  // Four lanes: places 1..4 give 4..1.
+  CompetitionClassRecord f = ClassOf(4);
+  f.iHeatCount = 1;
+  f.aHeats[1].iStatus = heat::kFinished;
+  for (int t = 1; t <= 4; ++t)
+    f.aHeats[1].aLanes[static_cast<size_t>(t)] =
+        HeatLaneRecord{static_cast<int16_t>(t), 0, 0, 0, static_cast<int16_t>(t), {}, 0};
+  PlaceAndScore(f, 4);
+  for (int d = 1; d <= 4; ++d) EXPECT_EQ(f.aDrivers[static_cast<size_t>(d)].iPoints, 5 - d);
+}
+
+// The heat engine on the window, the results window's procedures recorded.
+class Engine : public CompetitionHeats {
+ public:
+  void NewFillRace() override { calls << "NewFillRace"; }
+  void ShowResults() override { calls << "ShowResults"; }
+  void RaiseResults() override { calls << "RaiseResults"; }
+  void CloseResults() override { calls << "CloseResults"; }
+  QStringList calls;
+};
+
+class HeatsTest : public CompetitionTest {
+ protected:
+  void SetUp() override {
+    CompetitionTest::SetUp();
+    setUpRace(2, 2);
+    lane(1).lBackColor = 0x0000FF;  // red
+    lane(2).lBackColor = 0xFF0000;  // blue
+    SetHeatEngine(&engine);
+    s().iRaceMode = kModeCompetition;
+  }
+  // Class 1 built through the participants page.
+  void build(QStringList names, int kind) {
+    FrmRaceConfig& w = window();
+    SetEntries(w.lstDriver, names);
+    w.cmbAufteilung->setCurrentIndex(kind - 1);
+    w.cmbAufteilung_Click();
+    w.txtRennTitel->setText("Pokal");
+    w.cmbKlasse->setEditText("1");
+    w.cmd_Click(7);
+  }
+  QString cell(int row, int col) {
+    QTableWidgetItem* it = window().sevRace->item(row - 1, col - 1);
+    return it ? it->text() : QStringLiteral("<none>");
+  }
+  QColor back(int row, int col) {
+    return window().sevRace->item(row - 1, col - 1)->background().color();
+  }
+  QString header(int col) { return window().sevRace->horizontalHeaderItem(col - 1)->text(); }
+  CompetitionClassRecord& cls() { return gClasses[1]; }
+  std::vector<int> sums(int what) {
+    std::vector<int> out;
+    for (int d = 1; d <= cls().iDriverCount; ++d) {
+      const CompetitionDriverRecord& r = cls().aDrivers[static_cast<size_t>(d)];
+      out.push_back(what == 0 ? r.iLaps : what == 1 ? r.iPlace : r.iPoints);
+    }
+    return out;
+  }
+  // A heat driven to its end: lane 1 in lap times a, lane 2 in b.
+  void drive(double a, double b) {
+    window().cmdRace_Click(0);
+    runRace();
+    firstCrossings();
+    for (int i = 0; i < 2; ++i) {
+      lap(1, a);
+      lap(2, b);
+    }
+  }
+  Engine engine;
+};
+
+TEST_F(HeatsTest, GridTextsColoursAndCaptions) {
+  build({"Anna", "Ben", "Cleo"}, 1);
+  FrmRaceConfig& w = window();
+  EXPECT_EQ(cls().iHeatCount, 2);
+  EXPECT_EQ(header(1), "Rennen");
+  EXPECT_EQ(header(2), "SPUR 1");
+  EXPECT_EQ(header(3), "SPUR 2");
+  EXPECT_EQ(w.sevRace->horizontalHeaderItem(1)->background().color(), QColor(255, 0, 0));
+  EXPECT_EQ(cell(1, 1), "1");
+  EXPECT_EQ(cell(1, 2), "Anna");
+  EXPECT_EQ(cell(2, 2), "Cleo");
+  EXPECT_EQ(cell(2, 3), "");
+  EXPECT_EQ(back(1, 1), QColor(Qt::white));
+  EXPECT_EQ(cls().aHeats[1].aLanes[2].lColour, 0xFF0000);
+  EXPECT_EQ(w.fraRace->title(), "Rennaufstellung <Kurzes Rennen> | Titel :Pokal");
+  EXPECT_EQ(w.fraAKlasse->title(), "aktuelle Klasse:1");
+  EXPECT_EQ(w.cmbKlasseAnsicht->count(), 1);
+  EXPECT_EQ(w.cmbKlasseAnsicht->currentText(), "1");
+  EXPECT_EQ(engine.calls.count("NewFillRace"), 2);
+
+  cls().aHeats[1].iStatus = heat::kFinished;
+  cls().aHeats[2].iStatus = heat::kLocked;
+  s().iSensorMode = 1;
+  engine.RennAufstellungAnzeigen();
+  EXPECT_EQ(header(2), "Auto ID 1");
+  EXPECT_EQ(cell(1, 1), "OK");
+  EXPECT_EQ(back(1, 1), QColor(255, 255, 0));
+  EXPECT_EQ(cell(2, 1), "X");
+  EXPECT_EQ(back(2, 1), QColor(255, 0, 0));
+  s().iSensorMode = 0;
+  gUsbBox[1].iMode = 2;
+  engine.InitRaceConfig();
+  EXPECT_EQ(header(3), "Auto ID 2");
+}
+
+TEST_F(HeatsTest, KindThreeRefused) {
+  s().iLaneCount = 2;
+  build({"Anna", "Ben", "Cleo"}, 3);
+  EXPECT_EQ(prompts->asked().front().text, "Fahrer müssen ein vielfaches der Spuranzahl sein!");
+  EXPECT_EQ(cls().iHeatCount, 0);
+  EXPECT_EQ(cls().iDistributionKind, 3);
+  EXPECT_TRUE(window().ParticipantsPageShown());
+}
+
+TEST_F(HeatsTest, WholeCompetition) {
+  build({"Anna", "Ben", "Cleo"}, 2);  // (1,2) (3,1) (2,3)
+  ASSERT_EQ(cls().iHeatCount, 3);
+  fakes.screen.roundTimes = {0, 5, 5};
+
+  // Heat 1 kept: Anna 2 laps in 10 s, Ben 2 laps in 12 s.
+  drive(5, 6);
+  EXPECT_EQ(cls().aHeats[1].iStatus, heat::kFinished);
+  EXPECT_EQ(cell(1, 1), "OK");
+  EXPECT_TRUE(window().isVisible());
+  EXPECT_EQ(sums(0), (std::vector<int>{2, 2, 0}));
+  EXPECT_EQ(sums(1), (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(sums(2), (std::vector<int>{2, 1, 0}));
+  EXPECT_DOUBLE_EQ(cls().aDrivers[1].dTotalTime, 10.0);
+
+  // Heat 2 stopped before the release stays open and zero.
+  window().cmdRace_Click(0);
+  EXPECT_EQ(cls().iCurrentHeat, 2);
+  EXPECT_EQ(lane(1).sDriverName, "Cleo");
+  EXPECT_EQ(lane(2).sDriverName, "Anna");
+  EXPECT_EQ(lane(2).iDriverTotalLaps, 2);
+  EXPECT_FALSE(window().isVisible());
+  ScriptRandom({0.0});
+  CmdF_Click(0);
+  time->advanceMs(2000);
+  RennenStopp(true);
+  EXPECT_EQ(cls().aHeats[2].iStatus, heat::kOpen);
+  EXPECT_EQ(cls().aHeats[2].aLanes[1].iLaps, 0);
+  EXPECT_EQ(sums(0), (std::vector<int>{2, 2, 0}));
+
+  // Heat 2 stopped by hand with lane 2 finished, and Yes: Anna 2 laps, Cleo 1 lap.
+  window().cmdRace_Click(0);
+  runRace();
+  firstCrossings();
+  lap(2, 4);
+  lap(1, 7);
+  lap(2, 4);
+  prompts->clear();
+  prompts->answer(vb::Yes);
+  prompts->answer(vb::Yes);
+  CmdF_Click(2);
+  EXPECT_EQ(cls().aHeats[2].iStatus, heat::kFinished);
+  EXPECT_EQ(sums(0), (std::vector<int>{4, 2, 1}));
+  EXPECT_DOUBLE_EQ(cls().aDrivers[1].dTotalTime, 18.0);
+  EXPECT_EQ(sums(1), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(sums(2), (std::vector<int>{4, 1, 1}));
+
+  // Repeat heat 2: its number on white, the earlier sums back.
+  window().sevRace->setCurrentCell(1, 0);
+  prompts->answer(vb::Yes);
+  window().cmdRace_Click(2);
+  EXPECT_EQ(cell(2, 1), "2");
+  EXPECT_EQ(back(2, 1), QColor(Qt::white));
+  EXPECT_EQ(sums(0), (std::vector<int>{2, 2, 0}));
+  EXPECT_EQ(sums(2), (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(cls().aHeats[2].iStatus, heat::kOpen);
+
+  // The current row on a finished heat starts the lowest open one.
+  window().sevRace->setCurrentCell(0, 0);
+  drive(5, 6);
+  EXPECT_EQ(cls().aHeats[2].iStatus, heat::kFinished);
+  cls().aHeats[3].iStatus = heat::kLocked;
+  prompts->clear();
+  window().cmdRace_Click(0);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text, "Wettkampf Ende!");
+  EXPECT_EQ(cls().iCurrentHeat, 2);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// A device on the master side of a pseudo-terminal, run on its own thread: it records every
+// byte the program sends and answers scripted bytes at once, as a box's firmware does.
+#include <QByteArray>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+class Pty;
+
+class FakeBox {
+ public:
+  explicit FakeBox(Pty& pty);
+  ~FakeBox();
+  FakeBox(const FakeBox&) = delete;
+  FakeBox& operator=(const FakeBox&) = delete;
+
+  // Each time this byte arrives the answer is sent (empty: no answer).
+  void on(char received, const QByteArray& answer);
+  // Sends bytes to the program now.
+  void send(const QByteArray& bytes);
+  // Everything received so far, and since the last take().
+  QByteArray received();
+  QByteArray take();
+  // Waits (real time, events running) until at least n bytes arrived since the last take().
+  bool waitReceived(int n, int ms = 2000);
+
+ private:
+  void run();
+  Pty& pty_;
+  std::mutex mutex_;
+  std::map<char, QByteArray> answers_;
+  QByteArray all_;
+  int taken_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};

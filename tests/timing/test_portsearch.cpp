@@ -1,0 +1,292 @@
+// Device detection and the port search on pseudo-terminals, fake lines and virtual time, and
+// the saving of the hardware settings on a fixture settings file.
+#include <QFile>
+
+#include "core/cp1252.h"
+#include "core/hardware.h"
+#include "core/settings.h"
+#include "race/services.h"
+#include "tests/timing/fakebox.h"
+#include "tests/timing/timingtest.h"
+#include "timing/comportform.h"
+#include "timing/hooks.h"
+#include "timing/portmap.h"
+#include "timing/portsearch.h"
+
+namespace {
+
+struct FakePorts : PortInfoProvider {
+  bool list = true;
+  std::vector<PortInfo> entries;
+  bool available() override { return list; }
+  std::vector<PortInfo> ports() override { return entries; }
+};
+
+class DetectTest : public TimingTest {
+ protected:
+  void SetUp() override {
+    TimingTest::SetUp();
+    SetPortInfoProvider(&ports);
+    gBoxName = QStringLiteral("TALMEKO USB");
+    Live().iBoxType = 2;
+  }
+  // A line event of the first port at this many ms from now, while the detection waits.
+  void at(int ms, int event, int times = 1) {
+    auto t = std::make_unique<ProgramTimer>();
+    ProgramTimer* raw = t.get();
+    t->setOnTimer([this, raw, event, times] {
+      raw->setEnabled(false);
+      for (int i = 0; i < times; ++i) {
+        if (FakeLines* l = lines(pty.path())) l->inject(event);
+      }
+    });
+    t->setInterval(ms);
+    timers.push_back(std::move(t));
+  }
+  Pty pty;
+  FakePorts ports;
+  std::vector<std::unique_ptr<ProgramTimer>> timers;
+};
+
+TEST_F(DetectTest, AMissingPortIsKnownWithoutAnyWait) {
+  mapPorts({{3, pty.path()}});
+  const Ticks start = GetExactSeconds();
+  EXPECT_EQ(TalmekoBoxDetect(7), QStringLiteral("nicht vorhanden"));
+  EXPECT_EQ(GetExactSeconds(), start);
+  // Without a port list the test is not trusted: the open fails the same, after the probes.
+  ports.list = false;
+  EXPECT_EQ(TalmekoBoxDetect(7), QStringLiteral("nicht vorhanden"));
+}
+
+TEST_F(DetectTest, ThePassiveBoxAnswersTheProbe) {
+  // The probe waits 1 s, then 2 s around RTS off, then 1 s around an RTS pulse and 1 s more;
+  // it stops waiting at the first check that finds an answer.
+  struct Row {
+    const char* what;
+    int ms;
+    int event;
+    int times;
+    QString result;
+    int seconds;
+  };
+  const std::vector<Row> rows = {
+      {"nothing answers", 0, 0, 0, "vorhanden", 5},
+      {"a break within the first second", 500, 1001, 1, "TALMEKO USB", 1},
+      {"a framing error within the first second", 900, 1004, 1, "TALMEKO USB", 1},
+      {"a break after 1.5 s", 1500, 1001, 1, "Talmeko Box", 3},
+      {"a break during the RTS pulse", 3500, 1001, 1, "Talmeko Box", 4},
+      {"one ring", 3500, 6, 1, "Talmeko Box", 5},
+      {"three rings", 4500, 6, 3, "Talmeko Box", 5},
+      {"four rings", 3500, 6, 4, "vorhanden", 5},
+  };
+  ports.list = false;  // no USB box and no microcontroller box to look for
+  mapPorts({{3, pty.path()}});
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    timers.clear();
+    if (r.times > 0) at(r.ms, r.event, r.times);
+    const Ticks start = GetExactSeconds();
+    EXPECT_EQ(TalmekoBoxDetect(3), r.result);
+    EXPECT_FALSE(gBoxDetecting);
+    EXPECT_FALSE(frmComPort().MSComm1.isOpen());
+    const Ticks took = GetExactSeconds() - start;
+    EXPECT_EQ(took, r.seconds * kTicksPerSecond);
+  }
+  // The probe: "v" on the port, RTS off, on and off again.
+  EXPECT_TRUE(pty.received().contains('v'));
+  const QStringList h = FakeLines::allHistory[pty.path()];
+  EXPECT_EQ(h.mid(h.lastIndexOf("start") + 1), (QStringList{"RTS=0", "RTS=1", "RTS=0", "stop"}));
+}
+
+TEST_F(DetectTest, AfterAQuickAnswerTheFirstPortGivesLapsAgain) {
+  ports.list = false;
+  mapPorts({{3, pty.path()}});
+  at(200, 1001);
+  EXPECT_EQ(TalmekoBoxDetect(3), QStringLiteral("TALMEKO USB"));
+  Live().iComPort = 3;
+  ASSERT_EQ(frmComPort().TalmekoBoxComportFestlegen(3), QString());
+  lines(pty.path())->inject(5);
+  EXPECT_EQ(calls, QStringList{"CarEvent(1,0)"});
+}
+
+TEST_F(DetectTest, APortHeldByAnotherProgramIsInUse) {
+  ports.list = false;
+  mapPorts({{3, pty.path()}});
+  pty.holdOpen();
+  EXPECT_EQ(TalmekoBoxDetect(3), QStringLiteral("verwendet"));
+  // The program's own open first port is not "in use".
+  Pty own;
+  mapPorts({{4, own.path()}});
+  Live().iComPort = 4;
+  frmComPort().TalmekoBoxComportFestlegen(4);
+  EXPECT_EQ(TalmekoBoxDetect(4), QStringLiteral("vorhanden"));
+}
+
+TEST_F(DetectTest, TheUsbBoxIsFoundByItsDescription) {
+  FakeBox box{pty};
+  mapPorts({{5, pty.path()}});
+  ports.entries = {{pty.path(), "", "Talmeko USB Timing", "", ""}};
+  EXPECT_EQ(FindUsbBoxPort(QStringLiteral("TALMEKO")), 5);
+  Live().iComPort = 5;
+  const Ticks start = GetExactSeconds();
+  EXPECT_EQ(TalmekoBoxDetect(5), QStringLiteral("TALMEKO USB"));
+  EXPECT_EQ(GetExactSeconds(), start);
+  ASSERT_TRUE(box.waitReceived(4));
+  EXPECT_EQ(box.take(), QByteArray("=0>0"));
+  // Another port is not probed for the microcontroller box then.
+  Pty other;
+  mapPorts({{5, pty.path()}, {6, other.path()}});
+  frmComPort().MSComm3.close();
+  EXPECT_EQ(TalmekoBoxDetect(6), QStringLiteral("vorhanden"));
+  EXPECT_FALSE(box.waitReceived(1, 50));
+}
+
+TEST_F(DetectTest, TheMicrocontrollerBoxAnswersItsPing) {
+  FakeBox box{pty};
+  box.on('-', "VEROZEZ\r");
+  mapPorts({{2, pty.path()}});
+  ports.entries = {{pty.path(), "", "USB Serial", "FTDI", ""}};
+  EXPECT_EQ(TalmekoBoxDetect(2), QStringLiteral("VEROZEZ"));
+  EXPECT_TRUE(frmComPort().MSComm3.isOpen());
+  EXPECT_TRUE(box.received().startsWith("=-"));
+}
+
+TEST_F(DetectTest, AControlUnitAnswersFirst) {
+  struct Unit : ControlUnitPort {
+    int16_t DRZAutoDetect(int16_t p) override { return p; }
+  } unit;
+  SetControlUnitPort(&unit);
+  gControlUnit[1].aDeviceNames[0] = QStringLiteral("CU Carrera");
+  mapPorts({{3, pty.path()}});
+  EXPECT_EQ(TalmekoBoxDetect(3), QStringLiteral("CU Carrera"));
+}
+
+TEST_F(DetectTest, TheSearchListsEveryPort) {
+  ports.list = true;
+  Live().lMaxComPort = 15;
+  FillPortList();
+  EXPECT_EQ(PortList().items.size(), 17);
+  EXPECT_EQ(PortList().items.first(), QStringLiteral("COM 1"));
+  EXPECT_EQ(PortList().items.last(), QStringLiteral("COM 17"));
+  mapPorts({{2, pty.path()}});
+  bool runningSeen = false;
+  static bool* seen = nullptr;
+  seen = &runningSeen;
+  SetPortListListener([] {
+    if (DetectionRunning()) *seen = true;
+  });
+  SuchenButton_Click();
+  EXPECT_TRUE(runningSeen);
+  EXPECT_FALSE(DetectionRunning());
+  EXPECT_FALSE(Live().bStartingUp);
+  ASSERT_EQ(PortList().items.size(), 15);
+  EXPECT_EQ(PortList().items[0], QStringLiteral("COM 1 nicht vorhanden"));
+  EXPECT_EQ(PortList().items[1], QStringLiteral("COM 2 vorhanden"));
+  EXPECT_EQ(PortList().items[14], QStringLiteral("COM 15 nicht vorhanden"));
+  EXPECT_EQ(PortList().selected, 0);
+  EXPECT_EQ(PortList().progress, 15);
+  lstComPort_Click(1);
+  EXPECT_EQ(PortList().selected, 1);
+}
+
+TEST_F(DetectTest, FreePortsHighestFirst) {
+  Pty second;
+  Live().lMaxComPort = 6;
+  mapPorts({{3, pty.path()}, {4, QStringLiteral("/dev/null")}, {5, second.path()}});
+  EXPECT_EQ(ListFreeComPorts(), (QStringList{"5", "3", ""}));
+  mapPorts({{4, QStringLiteral("/dev/null")}});
+  EXPECT_EQ(ListFreeComPorts(), QStringList{""});
+  EXPECT_TRUE(ComPortExists(4) == false);
+}
+
+// ---- saving the hardware settings ------------------------------------------------------------
+
+class SaveTest : public TimingTest {
+ protected:
+  void SetUp() override {
+    TimingTest::SetUp();
+    SetOptionsWindow(&options);
+    SettingsRecord& s = Live();
+    s.iSensorMode = 2;
+    s.tPitStop.bPitStopHardware = true;
+    for (int n = 1; n <= 4; ++n) {
+      gLightBarriers[0].aPositionThresholds[n] = static_cast<int16_t>(30 + n);
+      gLightBarriers[0].aPulseCounts[n] = static_cast<int16_t>(2 * n + 2);
+    }
+    s.iHoleCountTimeout = 125;
+    s.dHoleMin31Time = 2.5;
+    s.bPitLaneSensors = false;
+    s.tPitStop.bPitEndBeforeLine = true;
+    s.iBoxType = 4;
+    s.iSimulation = 0;
+    s.iLaneCount = 4;
+    s.iDisplayType = 1;
+    s.iComPort = 0;
+    s.iComPort2 = 2;
+    s.iComPort2Mode = 3;
+    s.bControlUnit = false;
+    s.iLastHoleCount = 7;
+    s.iLastCarId = 3;
+    gUsbBox[1].iMode = 4;
+    gUsbBox[1].iHardwareKind = -1;
+  }
+  void TearDown() override {
+    SetOptionsWindow(nullptr);
+    TimingTest::TearDown();
+  }
+  QString file() {
+    QFile f(Live().sIniFile);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromLatin1(f.readAll());
+  }
+  struct Options : OptionsWindow {
+    int saved = 0;
+    void OptionenSpeichern() override { ++saved; }
+  } options;
+};
+
+TEST_F(SaveTest, TheKeysInTheirOrderAndForms) {
+  frmComPort().chkPro_X = true;
+  frmComPort().OptionenSpeichern();
+  EXPECT_EQ(
+      file(),
+      QStringLiteral(
+          "[LICHTSCHRANKEN]\r\nModus=2\r\n"
+          "iLochThresHold1=31\r\niLochThresHold2=32\r\niLochThresHold3=33\r\niLochThresHold4=34\r\n"
+          "iLochImpulsCount1=4\r\niLochImpulsCount2=6\r\niLochImpulsCount3=8\r\niLochImpulsCount4="
+          "10\r\n"
+          "iLochCountTimeOut=125\r\nLochMIN31Time=2,5\r\nPitStopLane=False\r\n"
+          "[BOXENSTOPP]\r\nHardware=True\r\nSensorPOS=True\r\n"
+          "[SET]\r\nTalmekoBox=4\r\nSimulation=0\r\nSpurAnzahl=4\r\nAnzeigeTyp=1\r\nCOMPORT=0\r\n"
+          "COMPORT2=2\r\nCOMPORT2Modus=3\r\n"
+          "[TALMEKO-USB]\r\nConnected=False\r\nMODUS=4\r\nTK_USB_HW=-1\r\n"
+          "[CARRERA_DRZ]\r\nDRZ=False\r\n"));
+  EXPECT_EQ(Live().iLastHoleCount, 0);
+  EXPECT_EQ(Live().iLastCarId, 0);
+  EXPECT_EQ(options.saved, 1);
+}
+
+TEST_F(SaveTest, WithTheUsbBoxTheLimitsStayAndOtherLinesAreKept) {
+  const QByteArray fixture =
+      "; Talmeko\r\n[SET]\r\nSpieler1=Anna\r\nCOMPORT=5\r\n\r\n[LICHTSCHRANKEN]\r\n"
+      "iLochThresHold1=40\r\niLochImpulsCount4=12\r\nModus=5\r\n[EIGENES]\r\nx=1\r\n";
+  {
+    QFile f(Live().sIniFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fixture);
+  }
+  gUsbBox[1].bConnected = true;
+  frmComPort().chkPro_X = false;
+  frmComPort().OptionenSpeichern();
+  EXPECT_EQ(Live().iSensorMode, 0);
+  const QString text = file();
+  EXPECT_TRUE(text.startsWith(QStringLiteral(
+      "; Talmeko\r\n[SET]\r\nSpieler1=Anna\r\nCOMPORT=0\r\nTalmekoBox=4\r\nSimulation=0\r\n"
+      "SpurAnzahl=4\r\nAnzeigeTyp=1\r\nCOMPORT2=2\r\nCOMPORT2Modus=3\r\n\r\n[LICHTSCHRANKEN]\r\n"
+      "iLochThresHold1=40\r\niLochImpulsCount4=12\r\nModus=0\r\niLochCountTimeOut=125\r\n"
+      "LochMIN31Time=2,5\r\nPitStopLane=False\r\n[EIGENES]\r\nx=1\r\n")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Connected=True")));
+}
+
+}  // namespace

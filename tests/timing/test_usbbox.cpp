@@ -1,0 +1,423 @@
+// The USB timing box over a real pseudo-terminal with a scripted box on its master side:
+// every message row and frame kind with the exact bytes written back, split delivery, the
+// bounded buffer, the button's lock on virtual time, the senders, and answers that arrive
+// while a handler waits.
+#include <QCoreApplication>
+#include <QFile>
+#include <functional>
+
+#include "core/debuglines.h"
+#include "core/hardware.h"
+#include "core/settings.h"
+#include "race/services.h"
+#include "tests/timing/fakebox.h"
+#include "tests/timing/timingtest.h"
+#include "timing/comportform.h"
+#include "timing/hooks.h"
+#include "timing/usbbox.h"
+
+namespace {
+
+class StatusBarScreen : public RaceScreen {
+ public:
+  void SetStatusBar() override { ++statusBars; }
+  int statusBars = 0;
+};
+
+class UsbTest : public TimingTest {
+ protected:
+  void SetUp() override {
+    TimingTest::SetUp();
+    mapPorts({{4, pty.path()}});
+    Live().iComPort = 4;
+    Live().bDebug = true;  // one trace line per character: how the tests see it handled
+    SetRaceScreen(&screen);
+    RaceEntry().RennenStopp = [this](bool q) { calls << QStringLiteral("RennenStopp(%1)").arg(q); };
+    RaceEntry().PauseStart = [this] {
+      calls << QStringLiteral("PauseStart");
+      Live().bPauseActive = true;
+    };
+    RaceEntry().PauseStopp = [this] {
+      calls << QStringLiteral("PauseStopp");
+      Live().bPauseActive = false;
+    };
+    Hooks().IOTESTTK_USB = [this](int16_t n, int16_t k) {
+      calls << QStringLiteral("IOTESTTK_USB(%1,%2)").arg(n).arg(k);
+    };
+    Hooks().SetlblTKUSBStatus = [this](const QString& t, int32_t c) {
+      calls << QStringLiteral("Status(%1,%2)").arg(t).arg(c);
+    };
+    ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
+    ASSERT_TRUE(box.waitReceived(1));
+    ASSERT_EQ(box.take(), QByteArray("="));
+    gBoxName = QStringLiteral("TALMEKO USB");
+  }
+  void TearDown() override {
+    SetRaceScreen(nullptr);
+    TimingTest::TearDown();
+  }
+  // The box sends; returns once every character has been handled.
+  void deliver(const QByteArray& bytes) {
+    const auto before = DebugLines().size();
+    box.send(bytes);
+    ASSERT_TRUE(waitFor([&] { return DebugLines().size() >= before + bytes.size(); }))
+        << "handled " << DebugLines().size() - before << " of " << bytes.size();
+  }
+  // What the box received since the last look, once `expected` bytes are there.
+  QByteArray written(int expected) {
+    box.waitReceived(expected, expected == 0 ? 50 : 2000);
+    return box.take();
+  }
+
+  Pty pty;
+  FakeBox box{pty};
+  StatusBarScreen screen;
+  UsbBoxRecord& b = gUsbBox[1];
+};
+
+TEST_F(UsbTest, MessagesOfTheBox) {
+  struct Row {
+    const char* what;
+    std::function<void()> before;
+    QByteArray message;
+    QByteArray written;
+    std::function<void()> check;
+    QStringList calls;
+  };
+  const std::vector<Row> rows = {
+      {"microcontroller box identifies itself",
+       [] {},
+       "VEROZEZ\r",
+       "v",
+       [&] {
+         EXPECT_EQ(b.sTypeName, QStringLiteral("VEROZEZ"));
+         EXPECT_EQ(b.iHardwareKind, 2);
+         EXPECT_EQ(b.iMode, 4);
+         EXPECT_TRUE(b.bAlive);
+         EXPECT_EQ(b.iOutputCount, 9);
+         EXPECT_TRUE(b.bTrafficLight);
+         EXPECT_EQ(b.iStartLampBase, 10);
+         EXPECT_EQ(gUsbRxBuffer, QString());
+       },
+       {}},
+      {"its later version is answered with a query",
+       [&] {
+         b.iHardwareKind = 2;
+         b.sTypeName = QStringLiteral("VEROZEZ");
+         b.bConnected = false;
+       },
+       "V2.7\r",
+       "?",
+       [&] {
+         EXPECT_EQ(b.sVersion, QStringLiteral("V2.7"));
+         EXPECT_EQ(b.sTypeName, QStringLiteral("VEROZEZ"));
+         EXPECT_EQ(b.iHardwareKind, 2);
+         EXPECT_EQ(gBoxName, QStringLiteral("TALMEKO USB"));
+         EXPECT_FALSE(b.bConnected);
+       },
+       {}},
+      {"its name text", [&] { b.iHardwareKind = 2; }, "Bremmelsdorf\r", "", [] {}, {}},
+      {"version 2.6 is the first generation",
+       [&] { gBoxDetecting = true; },
+       "V2.6\r",
+       "",
+       [&] {
+         EXPECT_EQ(b.sVersion, QStringLiteral("V2.6"));
+         EXPECT_EQ(b.sTypeName, QStringLiteral("4x4"));
+         EXPECT_EQ(gBoxName, QStringLiteral("TALMEKO DOD4e4"));
+         EXPECT_EQ(b.iHardwareKind, 0);
+         EXPECT_TRUE(b.bConnected);
+         EXPECT_TRUE(gBoxAnswered);
+       },
+       {}},
+      {"version 2.61 is the second",
+       [] {},
+       "V2.61\r",
+       "",
+       [&] {
+         EXPECT_EQ(b.sTypeName, QStringLiteral("6+6"));
+         EXPECT_EQ(gBoxName, QStringLiteral("TALMEKO USB6+6"));
+         EXPECT_EQ(b.iHardwareKind, 1);
+         EXPECT_FALSE(gBoxAnswered);  // no detection running
+       },
+       {}},
+      {"version 3 with blanks", [] {}, "V 3\r", "", [&] { EXPECT_EQ(b.iHardwareKind, 1); }, {}},
+      {"a version without a number",
+       [] {},
+       "Vers.\r",
+       "",
+       [&] {
+         EXPECT_EQ(b.sTypeName, QStringLiteral("4x4"));
+         EXPECT_EQ(b.sVersion, QStringLiteral("Vers."));
+       },
+       {}},
+      {"the banner", [] {}, "TALMEKO-USB\r", "+v", [] {}, {}},
+      {"a banner with a version counts as both",
+       [] {},
+       "TALMEKO-USB V1.0\r",
+       "+v",
+       [&] { EXPECT_EQ(b.sTypeName, QStringLiteral("4x4")); },
+       {}},
+      {"the handshake sends the stored mode",
+       [&] { b.iMode = 2; },
+       "TKUSB_OK\r",
+       "0>2",
+       [&] {
+         EXPECT_TRUE(b.bAlive);
+         EXPECT_EQ(b.iOutputCount, 9);
+         EXPECT_TRUE(b.bTrafficLight);
+         EXPECT_EQ(b.iStartLampBase, 10);
+       },
+       {}},
+      {"the mode request", [] {}, "MODUS\r", "<", [&] { EXPECT_TRUE(b.bConnected); }, {}},
+      {"a mode report outside the test",
+       [] {},
+       "mod3\r",
+       "",
+       [&] {
+         EXPECT_EQ(b.iMode, 3);
+         EXPECT_EQ(screen.statusBars, 1);
+       },
+       {}},
+      {"a mode report in the test",
+       [&] { b.bIOTest = true; },
+       "mod7\r",
+       "",
+       [&] { EXPECT_EQ(b.iMode, 7); },
+       {"Status(Fehler, kein Modus aktiv!,255)"}},
+      {"a mode report without a digit",
+       [&] {
+         b.bIOTest = true;
+         b.iMode = 2;
+       },
+       "mod\r",
+       "",
+       [&] { EXPECT_EQ(b.iMode, 0); },
+       {"Status(Fehler, kein Modus aktiv!,255)"}},
+      {"mode 3 in the test",
+       [&] { b.bIOTest = true; },
+       "mod3\r",
+       "",
+       [] {},
+       {"Status(Modus : PRO-X Lochzählung Modus,0)"}},
+      {"request and report in one message",
+       [] {},
+       "MODUS mod2\r",
+       "<",
+       [&] { EXPECT_EQ(b.iMode, 2); },
+       {}},
+      {"a long press stops the race", [] {}, "RC2Long\r", "", [] {}, {"RennenStopp(1)"}},
+      {"a long press without stopping is a short one",
+       [&] {
+         b.bNoRC2Long = true;
+         Live().bStartPhase = true;
+         Live().bRaceReleased = true;
+       },
+       "RC2Long\r",
+       "",
+       [] {},
+       {"PauseStart"}},
+      {"the button before a start", [] {}, "RC2\r", "", [] {}, {"CmdF_Click(0)"}},
+      {"the button during the countdown",
+       [&] { Live().bStartPhase = true; },
+       "RC2\r",
+       "",
+       [] {},
+       {"CmdF_Click(0)"}},
+      {"a message that matches nothing", [] {}, "hello\r", "", [] {}, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    b = UsbBoxRecord{};
+    b.iHardwareKind = -1;
+    gBoxName = QStringLiteral("TALMEKO USB");
+    gBoxDetecting = false;
+    gBoxAnswered = false;
+    Live().bStartPhase = Live().bRaceReleased = Live().bPauseActive = false;
+    Live().dLastButtonTime = 0;
+    screen.statusBars = 0;
+    calls.clear();
+    r.before();
+    deliver(r.message);
+    EXPECT_EQ(written(static_cast<int>(r.written.size())), r.written);
+    r.check();
+    EXPECT_EQ(calls, r.calls);
+  }
+}
+
+TEST_F(UsbTest, LapFramesByMode) {
+  struct Row {
+    int16_t mode;
+    bool ioTest;
+    QByteArray frame;
+    QString call;
+  };
+  const std::vector<Row> rows = {
+      {2, false, "1A\r", "CarEvent(1,1)"},
+      {4, false, "1A\r", "CarEvent(1,0)"},
+      {0, false, "1A\r", "CarEvent(1,1)"},
+      {1, false, "3C\r", "CarEvent(3,3)"},
+      {3, false, "4H\r", "CarEvent(8,4)"},
+      {1, false, "xA\r", "CarEvent(1,0)"},
+      {2, false, "0I\r", ""},  // car 9
+      {4, false, "9A\r", ""},  // lane 9
+      {4, false, "0A\r", ""},  // lane 0
+      {1, false, "1a\r", ""},  // number 33
+      {1, false, "V2\r", ""},  // a three-character message is a frame, never a version
+      {4, false, "V2\r", ""},
+      {3, true, "2B\r", "IOTESTTK_USB(2,2)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.frame.toStdString() + " mode " + std::to_string(r.mode));
+    b.iMode = r.mode;
+    b.bIOTest = r.ioTest;
+    b.sTypeName.clear();
+    calls.clear();
+    deliver(r.frame);
+    EXPECT_EQ(calls, r.call.isEmpty() ? QStringList() : QStringList{r.call});
+    EXPECT_EQ(b.sTypeName, QString());
+  }
+}
+
+TEST_F(UsbTest, AFrameInPiecesGivesOneLapAndTheLineFeedIsDropped) {
+  b.iMode = 4;
+  for (const QByteArray& piece : {QByteArray("1"), QByteArray("A"), QByteArray("\r"),
+                                  QByteArray("\n"), QByteArray("\0", 1), QByteArray("2B\r\n")}) {
+    deliver(piece);
+  }
+  EXPECT_EQ(calls, (QStringList{"CarEvent(1,0)", "CarEvent(2,0)"}));
+  EXPECT_EQ(gUsbRxBuffer, QString());
+  // Each character left its trace line at the end of the list.
+  EXPECT_TRUE(DebugLines().first().startsWith(QStringLiteral("1;  -Puffer:1 -Timer:")));
+  EXPECT_TRUE(DebugLines().at(3).startsWith(QStringLiteral(";  -Puffer: -Timer:")));
+}
+
+TEST_F(UsbTest, AMessageThatNeverEndsIsDroppedOnceAndTheLinkGoesOn) {
+  b.iMode = 4;
+  Live().bDebug = false;
+  box.send(QByteArray(10000, 'x') + "\r" + "1A\r");
+  ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }, 5000));
+  EXPECT_EQ(calls, QStringList{"CarEvent(1,0)"});
+  QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QStringList lines =
+      QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("Fehler im Unterprogramm: TK_USBAuswerten")));
+}
+
+TEST_F(UsbTest, TheButtonTogglesThePauseAtMostOncePerHalfSecond) {
+  SettingsRecord& s = Live();
+  s.bStartPhase = true;
+  s.bRaceReleased = true;
+  deliver("RC2\r");
+  time->advance(kTicksPerSecond / 2 - 1);
+  deliver("RC2\r");
+  EXPECT_EQ(calls, QStringList{"PauseStart"});
+  time->advance(1);
+  deliver("RC2\r");
+  EXPECT_EQ(calls, (QStringList{"PauseStart", "PauseStopp"}));
+  EXPECT_EQ(SecondsToTicks(s.dLastButtonTime), GetExactSeconds());
+}
+
+TEST_F(UsbTest, Senders) {
+  SetUsbOutput(0, true);  // before the handshake: no outputs
+  EXPECT_EQ(written(0), QByteArray());
+  b.iOutputCount = 9;
+  SetUsbOutput(0, true);
+  EXPECT_EQ(written(9), QByteArray("ABCDEFGHI"));
+  SetUsbOutput(0, false);
+  EXPECT_EQ(written(9), QByteArray("abcdefghi"));
+  SetUsbOutput(3, false);
+  SetUsbOutput(9, true);
+  SetUsbOutput(10, true);
+  SetUsbOutput(-1, true);
+  EXPECT_EQ(written(2), QByteArray("cI"));
+  SetUsbBoxMode(7);
+  EXPECT_EQ(written(1), QByteArray("0"));
+  EXPECT_EQ(b.iMode, 7);
+  SetUsbBoxMode(0);
+  EXPECT_EQ(written(3), QByteArray("0>0"));
+  ResetUsbStartLamps();
+  UsbAllLanesOn();
+  UsbAllLanesOff();
+  SetUsbGoLamp(true);
+  SetUsbGoLamp(false);
+  SetUsbPauseLamp(true);
+  SetUsbPauseLamp(false);
+  RequestUsbVersion();
+  SendUsbInit();
+  EXPECT_EQ(written(9), QByteArray(".,;JjKkv="));
+  // The engine's outputs reach the box through the form too.
+  frmComPort().SetUsbGoLamp(true);
+  EXPECT_EQ(written(1), QByteArray("J"));
+}
+
+TEST_F(UsbTest, PingWaitsItsSecondsAndTheAnswerArrivesInsideTheWait) {
+  struct Case {
+    int16_t seconds;
+    int waited;
+  };
+  for (const Case& c : {Case{0, 2}, Case{-3, 2}, Case{5, 5}}) {
+    const Ticks start = GetExactSeconds();
+    b.bAlive = true;
+    EXPECT_FALSE(PingUsbBox(c.seconds));
+    EXPECT_EQ(GetExactSeconds() - start, c.waited * kTicksPerSecond);
+    EXPECT_EQ(written(1), QByteArray("-"));
+  }
+  b.iMode = 3;
+  box.on('-', "TKUSB_OK\r");
+  EXPECT_TRUE(PingUsbBox(2));
+  EXPECT_EQ(written(4), QByteArray("-0>3"));
+}
+
+TEST_F(UsbTest, TheBoxGoesOnSendingWhileAHandlerWaits) {
+  // The microcontroller box: its version asks for a query, which waits a second; the name and
+  // a lap that arrive meanwhile are handled inside that wait.
+  box.on('v', "V1.2\r");
+  box.on('?', "Bremmelsdorf\r2A\r");
+  deliver("VEROZEZ\r");
+  ASSERT_TRUE(waitFor([&] { return calls.size() == 1; }));
+  EXPECT_EQ(calls, QStringList{"CarEvent(2,0)"});
+  EXPECT_EQ(b.sVersion, QStringLiteral("V1.2"));
+  EXPECT_EQ(written(2), QByteArray("v?"));
+}
+
+TEST_F(UsbTest, OpeningThePort) {
+  // Open already: 8005, nothing written, no longer connected.
+  b.bConnected = true;
+  EXPECT_EQ(OpenUsbBoxPort(0), QStringLiteral("8005"));
+  EXPECT_FALSE(b.bConnected);
+  EXPECT_EQ(written(0), QByteArray());
+  // A port that does not exist: 8002; the mode names are there all the same.
+  frmComPort().MSComm3.close();
+  b.aModeNames = {};
+  EXPECT_EQ(OpenUsbBoxPort(9), QStringLiteral("8002"));
+  EXPECT_EQ(b.aModeNames[0], QStringLiteral("kein Modus"));
+  EXPECT_EQ(b.aModeNames[3], QStringLiteral("PRO-X Lochzählung"));
+  EXPECT_EQ(b.aModeNames[4], QStringLiteral("Kontakt Modus"));
+  // Open and identify: "=" then "v".
+  OpenUsbBoxAndIdentify();
+  EXPECT_EQ(written(2), QByteArray("=v"));
+  EXPECT_EQ(frmComPort().MSComm3.serial().baudRate(), 9600);
+}
+
+TEST_F(UsbTest, TheBoxStuttersTrackPowerInTheOppositePhase) {
+  b.bAlive = true;
+  Live().iComPort2Mode = 10;
+  Live().tTrackPower.dStutterFactor = 0.5;
+  frmComPort().InitTimerBahnStrom(1, true, 300);
+  EXPECT_EQ(written(1), QByteArray("a"));
+  time->advanceMs(299);
+  EXPECT_EQ(written(0), QByteArray());
+  time->advanceMs(1);
+  EXPECT_EQ(written(1), QByteArray("A"));
+  time->advanceMs(149);
+  EXPECT_EQ(written(0), QByteArray());
+  time->advanceMs(1);
+  EXPECT_EQ(written(1), QByteArray("a"));
+  frmComPort().InitTimerBahnStrom(1, false, 0);
+  EXPECT_EQ(written(1), QByteArray("a"));
+}
+
+}  // namespace

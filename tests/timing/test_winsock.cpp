@@ -1,0 +1,144 @@
+// The TCP lap input over real loopback sockets: the texts, several messages in one segment,
+// slots and their reuse, the connection limit, overlong lines, a port already taken.
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+
+#include "race/model.h"
+#include "tests/timing/timingtest.h"
+#include "timing/hooks.h"
+#include "timing/winsock.h"
+
+namespace {
+
+class WinsockTest : public TimingTest {
+ protected:
+  void SetUp() override {
+    TimingTest::SetUp();
+    ASSERT_TRUE(frmWinsock().OpenWinSock(0));
+    port = frmWinsock().port();
+    ASSERT_NE(port, 0);
+  }
+  void TearDown() override {
+    clients.clear();
+    UnloadWinsock();
+    TimingTest::TearDown();
+  }
+  QTcpSocket* connectClient() {
+    auto c = std::make_unique<QTcpSocket>();
+    c->connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(c->waitForConnected(2000));
+    clients.push_back(std::move(c));
+    return clients.back().get();
+  }
+  int slotsUsed() {
+    int n = 0;
+    for (bool b : frmWinsock().slotsInUse()) n += b;
+    return n;
+  }
+  // Sends and waits until the caption or the calls changed.
+  void sendAndSettle(QTcpSocket* c, const QByteArray& text) {
+    MainModel().fra[0] = QStringLiteral("-");
+    c->write(text);
+    c->flush();
+    waitFor([&] { return MainModel().fra[0] != QStringLiteral("-"); });
+    pumpEvents(20);
+  }
+  uint16_t port = 0;
+  std::vector<std::unique_ptr<QTcpSocket>> clients;
+};
+
+TEST_F(WinsockTest, TextsBecomeCaptionsAndLanes) {
+  struct Row {
+    QByteArray text;
+    QString caption;
+    QStringList calls;
+  };
+  const std::vector<Row> rows = {
+      {"3", "3", {"CarEvent(3,0)"}},
+      {"3\r\n", "3", {"CarEvent(3,0)"}},
+      {"2.5", "2.5", {"CarEvent(2,0)"}},
+      {"3.5", "3.5", {"CarEvent(4,0)"}},
+      {"1 2", "1 2", {}},  // blanks are skipped: 12, no lane
+      {"abc", "abc", {}},  // no number: only the caption
+      {"70000", "70000", {}},
+      {"&H3", "&H3", {"CarEvent(3,0)"}},
+      {"\t5\x07", "5", {"CarEvent(5,0)"}},
+      {QByteArray(50, '7'), QString(40, QLatin1Char('7')), {}},
+      {"1\r2", "2", {"CarEvent(1,0)", "CarEvent(2,0)"}},
+      {"3\r\n4\r\n", "4", {"CarEvent(3,0)", "CarEvent(4,0)"}},
+  };
+  QTcpSocket* c = connectClient();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text.toStdString());
+    calls.clear();
+    sendAndSettle(c, r.text);
+    EXPECT_EQ(MainModel().fra[0], r.caption);
+    EXPECT_EQ(calls, r.calls);
+  }
+}
+
+TEST_F(WinsockTest, AnOverlongLineIsDropped) {
+  QTcpSocket* c = connectClient();
+  MainModel().fra[0] = QStringLiteral("-");
+  c->write(QByteArray(300, '3') + "\r\n");
+  c->flush();
+  pumpEvents(100);
+  EXPECT_EQ(MainModel().fra[0], QStringLiteral("-"));
+  EXPECT_TRUE(calls.isEmpty());
+  sendAndSettle(c, "6\n");
+  EXPECT_EQ(calls, QStringList{"CarEvent(6,0)"});
+}
+
+TEST_F(WinsockTest, ClientsTakeTheFirstFreeSlot) {
+  QTcpSocket* a = connectClient();
+  ASSERT_TRUE(waitFor([&] { return slotsUsed() == 1; }));
+  QTcpSocket* b = connectClient();
+  ASSERT_TRUE(waitFor([&] { return slotsUsed() == 2; }));
+  EXPECT_EQ(frmWinsock().slotOfPeerPort(a->localPort()), 1);
+  EXPECT_EQ(frmWinsock().slotOfPeerPort(b->localPort()), 2);
+  a->disconnectFromHost();
+  ASSERT_TRUE(waitFor([&] { return slotsUsed() == 1; }));
+  QTcpSocket* c = connectClient();
+  ASSERT_TRUE(waitFor([&] { return slotsUsed() == 2; }));
+  EXPECT_EQ(frmWinsock().slotOfPeerPort(c->localPort()), 1);
+  EXPECT_EQ(frmWinsock().slotsInUse().size(), 2u);
+  sendAndSettle(b, "2");
+  sendAndSettle(c, "1");
+  EXPECT_EQ(calls, (QStringList{"CarEvent(2,0)", "CarEvent(1,0)"}));
+}
+
+TEST_F(WinsockTest, The33rdConnectionIsClosedAtOnce) {
+  for (int i = 0; i < WinsockInput::kMaxConnections; ++i) connectClient();
+  ASSERT_TRUE(waitFor([&] { return slotsUsed() == 32; }));
+  QTcpSocket* extra = connectClient();
+  QTcpSocket* another = connectClient();
+  ASSERT_TRUE(waitFor([&] {
+    return extra->state() == QAbstractSocket::UnconnectedState &&
+           another->state() == QAbstractSocket::UnconnectedState;
+  }));
+  EXPECT_EQ(slotsUsed(), 32);
+  QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromLatin1(log.readAll()).count(QStringLiteral("Sck_ConnectionRequest")), 1);
+  // The others still count laps.
+  sendAndSettle(clients.front().get(), "7");
+  EXPECT_EQ(calls, QStringList{"CarEvent(7,0)"});
+}
+
+TEST_F(WinsockTest, APortAlreadyTakenIsReported) {
+  QTcpServer other;
+  ASSERT_TRUE(other.listen(QHostAddress::Any, 0));
+  UnloadWinsock();
+  EXPECT_FALSE(frmWinsock().OpenWinSock(other.serverPort()));
+  EXPECT_EQ(prompts->texts(),
+            QStringList{
+                QStringLiteral("TCP-Port %1 kann nicht geöffnet werden").arg(other.serverPort())});
+  EXPECT_EQ(frmWinsock().port(), 0);
+  QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("OpenWinSock")));
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include "timing/portsearch.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+#include "core/errorlog.h"
+#include "core/hardware.h"
+#include "core/settings.h"
+#include "race/model.h"
+#include "timing/comportform.h"
+#include "timing/hooks.h"
+#include "timing/portmap.h"
+#include "timing/usbbox.h"
+
+namespace {
+
+PortListModel gList;
+int gRunning = 0;  // detections in progress (a search counts its own)
+void (*gListener)() = nullptr;
+
+void Changed() {
+  if (gListener) gListener();
+}
+
+// Marks a detection or search as running for as long as it lives.
+struct Running {
+  Running() {
+    ++gRunning;
+    Changed();
+  }
+  ~Running() {
+    --gRunning;
+    Changed();
+  }
+};
+
+const QString kMissing = QStringLiteral("nicht vorhanden");
+
+}  // namespace
+
+bool IsWmiAvailable() { return PortInfos().available(); }
+
+int16_t FindUsbBoxPort(const QString& sName) {
+  if (!IsWmiAvailable()) return -1;
+  const QString wanted = sName.toUpper();
+  for (const PortInfo& p : PortInfos().ports()) {
+    const QString text =
+        (p.description + QLatin1Char(' ') + p.manufacturer + QLatin1Char(' ') + p.product)
+            .toUpper();
+    if (!text.contains(wanted)) continue;
+    int n = portmap::NumberOf(p.device);
+    if (n == 0 && !p.stableName.isEmpty()) n = portmap::NumberOf(p.stableName);
+    if (n > 0 && n <= INT16_MAX) return static_cast<int16_t>(n);
+  }
+  return 0;
+}
+
+bool ComPortInDeviceMap(int16_t iPort) {
+  if (iPort < 1 || !IsWmiAvailable()) return false;
+  for (const PortInfo& p : PortInfos().ports()) {
+    if (portmap::NumberOf(p.device) == iPort) return true;
+    if (!p.stableName.isEmpty() && portmap::NumberOf(p.stableName) == iPort) return true;
+  }
+  return false;
+}
+
+bool ComPortExists(int16_t iComport) {
+  if (CheckSerialDevice(portmap::Device(iComport)) != DeviceState::Missing) return true;
+  return ComPortInDeviceMap(iComport);
+}
+
+QStringList ListFreeComPorts() {
+  QStringList list{QString()};
+  const int32_t max = Live().lMaxComPort;
+  for (int32_t n = 1; n <= max && n <= INT16_MAX; ++n) {
+    if (CheckSerialDevice(portmap::Device(static_cast<int>(n))) == DeviceState::Usable) {
+      list.prepend(QString::number(n));
+    }
+  }
+  return list;
+}
+
+QString TalmekoBoxDetect(int16_t iComport) {
+  Running running;
+  HardwareForm& f = frmComPort();
+  QString result = QStringLiteral("vorhanden");
+  const int16_t usb = FindUsbBoxPort(QStringLiteral("TALMEKO"));
+  if (usb > 0 && usb == iComport) {
+    OpenUsbBoxPort(0);
+    SetUsbBoxMode(0);
+    return gBoxName;
+  }
+  gBoxDetecting = false;
+  gBoxAnswered = false;
+  f.iRingCount = 0;
+  if (f.bVisible) f.MSComm1.setDTREnable(false);
+  if (!ComPortExists(iComport) && usb != -1) return kMissing;
+
+  if (CuPort().DRZAutoDetect(iComport) == iComport && iComport != 0) {
+    return gControlUnit[1].aDeviceNames[0];
+  }
+  CuPort().StopWatchdog();
+
+  if (usb == 0) {
+    // No port carries the box's name: perhaps the microcontroller box answers its ping.
+    if (CuPort().PortOpen()) CuPort().ClosePort();
+    if (f.MSComm3.isOpen()) f.MSComm3.close();
+    OpenUsbBoxPort(iComport);
+    if (!f.MSComm3.isOpen()) f.MSComm3.open(iComport);
+    WaitSeconds(2);
+    if (f.MSComm3.isOpen() && PingUsbBox(2)) return QStringLiteral("VEROZEZ");
+    f.MSComm3.close();
+  }
+
+  // Our own first port is no other program's: close it before looking.
+  if (f.MSComm1.isOpen()) f.MSComm1.close();
+  if (CheckSerialDevice(portmap::Device(iComport)) == DeviceState::Busy)
+    return QStringLiteral("verwendet");
+  const long error = f.MSComm1.open(iComport);
+  if (error == err::kInvalidPortNumber) return kMissing;
+  if (error == err::kPortAlreadyOpen) return QStringLiteral("verwendet");
+
+  auto endProbe = [&] {
+    f.MSComm1.close();
+    gBoxDetecting = false;
+  };
+  gBoxDetecting = true;
+  f.MSComm1.write(QByteArrayLiteral("v"));
+  WaitSeconds(1);
+  if (gBoxAnswered) {
+    // A quick answer: the port is closed and laps count again, as after every other end.
+    endProbe();
+    return gBoxName;
+  }
+  WaitSeconds(1);
+  f.MSComm1.setRTSEnable(false);
+  WaitSeconds(1);
+  if (!gBoxAnswered) {
+    f.MSComm1.setRTSEnable(true);
+    WaitSeconds(1);
+    f.MSComm1.setRTSEnable(false);
+    if (!gBoxAnswered) {
+      WaitSeconds(1);
+      if (f.iRingCount >= 1 && f.iRingCount <= 3) gBoxAnswered = true;
+      QCoreApplication::processEvents();
+    }
+  }
+  if (gBoxAnswered) result = QStringLiteral("Talmeko Box");
+  endProbe();
+  return result;
+}
+
+PortListModel& PortList() { return gList; }
+
+void FillPortList() {
+  const SettingsRecord& s = Live();
+  gList = PortListModel{};
+  gList.progressMax = static_cast<int>(std::clamp<int32_t>(s.lMaxComPort, 0, INT16_MAX));
+  for (int i = 0; i <= gList.progressMax + 1; ++i)
+    gList.items << QStringLiteral("COM ") + QString::number(i + 1);
+  if (s.iComPort >= 1 && s.iComPort <= gList.items.size()) gList.selected = s.iComPort - 1;
+  Changed();
+}
+
+void lstComPort_Click(int index) {
+  if (index < 0 || index >= gList.items.size()) return;
+  gList.selected = index;
+  Changed();
+}
+
+void SuchenButton_Click() {
+  if (gRunning > 0) return;  // a click during a search starts no second one
+  Running running;
+  frmComPort();  // loaded (its loading fills the list) before the list is emptied
+  SettingsRecord& s = Live();
+  QCoreApplication::processEvents();
+  if (s.bTestMode) {
+    MainModel().fra[0].clear();
+    ModelChanged(ModelPart::Frames, 0);
+  }
+  gList.items.clear();
+  gList.selected = -1;
+  gList.progress = 0;
+  Changed();
+  s.bStartingUp = true;
+  const int max = static_cast<int>(std::clamp<int32_t>(s.lMaxComPort, 0, INT16_MAX));
+  for (int n = 1; n <= max; ++n) {
+    const QString r = TalmekoBoxDetect(static_cast<int16_t>(n));
+    gList.items << QStringLiteral("COM ") + QString::number(n) + QLatin1Char(' ') + r;
+    if (gList.selected < 0 && !r.isEmpty())
+      gList.selected = static_cast<int>(gList.items.size()) - 1;
+    gList.progress = n;
+    Changed();
+  }
+  s.bStartingUp = false;
+}
+
+bool DetectionRunning() { return gRunning > 0; }
+
+void SetPortListListener(void (*listener)()) { gListener = listener; }
+
+void ResetPortSearch() {
+  gList = PortListModel{};
+  gRunning = 0;
+  gListener = nullptr;
+}

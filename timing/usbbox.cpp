@@ -1,0 +1,268 @@
+#include "timing/usbbox.h"
+
+#include <deque>
+#include <exception>
+
+#include "core/basic.h"
+#include "core/debuglines.h"
+#include "core/errorlog.h"
+#include "core/hardware.h"
+#include "core/settings.h"
+#include "race/services.h"
+#include "race/trace.h"
+#include "timing/comportform.h"
+#include "timing/hooks.h"
+
+namespace {
+
+// Characters received and not yet handled; a nested pass takes them from here, in order.
+std::deque<char> gPending;
+// A message ran over the limit: what follows up to its carriage return is dropped too.
+bool gOverrun = false;
+
+constexpr Ticks kButtonLock = kTicksPerSecond / 2;
+
+UsbBoxRecord& Box() { return gUsbBox[1]; }
+
+// One character per write, no terminator.
+bool Send(char c) { return frmComPort().MSComm3.write(QByteArray(1, c)); }
+
+void FillModeNames() {
+  Box().aModeNames = {QStringLiteral("kein Modus"), QStringLiteral("Digital IR-Modus"),
+                      QStringLiteral("PRO-X Lochposition"), QStringLiteral("PRO-X Lochzählung"),
+                      QStringLiteral("Kontakt Modus")};
+}
+
+void Trace(const QString& read) {
+  if (!Live().bDebug) return;
+  DebugLineAppend(read + QStringLiteral(";") + QStringLiteral("  -Puffer:") + gUsbRxBuffer +
+                  QStringLiteral(" -Timer:") + TimeOfDayText());
+}
+
+void LapFrame(const QString& msg) {
+  const QChar first = msg.at(0);
+  const int16_t d =
+      first.isDigit() && first.unicode() < 128 ? static_cast<int16_t>(first.unicode() - '0') : 0;
+  const int c = msg.at(1).unicode();
+  int n = 0;
+  int16_t contact = 0;
+  if (Box().iMode == 4) {
+    n = d;
+  } else {
+    n = c - 64;
+    contact = d;
+  }
+  if (n < 1 || n > 8) return;
+  if (Box().bIOTest) {
+    if (Hooks().IOTESTTK_USB) Hooks().IOTESTTK_USB(static_cast<int16_t>(n), contact);
+  } else {
+    RaceEntry().CarEvent(static_cast<int16_t>(n), contact);
+  }
+}
+
+void ModeReport(const QString& msg) {
+  UsbBoxRecord& b = Box();
+  const int at = msg.indexOf(QStringLiteral("mod"));
+  const QChar next = at + 3 < msg.size() ? msg.at(at + 3) : QChar();
+  b.iMode =
+      (next.isDigit() && next.unicode() < 128) ? static_cast<int16_t>(next.unicode() - '0') : 0;
+  if (b.bIOTest) {
+    QString text;
+    int32_t color = 0;
+    switch (b.iMode) {
+      case 1: text = QStringLiteral("Modus : Digital 132/124/143"); break;
+      case 2:
+        text = QStringLiteral("Modus : PRO-X Lochposition Modus (ein Loch im Leitkiel)");
+        break;
+      case 3: text = QStringLiteral("Modus : PRO-X Lochzählung Modus"); break;
+      case 4: text = QStringLiteral("Modus : Lichtschranken oder Reedkontakt Modus"); break;
+      default:
+        text = QStringLiteral("Fehler, kein Modus aktiv!");
+        color = 255;
+        break;
+    }
+    if (Hooks().SetlblTKUSBStatus) Hooks().SetlblTKUSBStatus(text, color);
+  } else {
+    Screen().SetStatusBar();
+  }
+}
+
+void Button() {
+  SettingsRecord& s = Live();
+  if (!s.bStartPhase || !s.bRaceReleased) {
+    RaceEntry().CmdF_Click(0);
+    return;
+  }
+  const Ticks now = GetExactSeconds();
+  if (now - SecondsToTicks(s.dLastButtonTime) < kButtonLock) return;
+  s.dLastButtonTime = TicksToSeconds(GetExactSeconds());  // before the pause, which may wait
+  if (s.bPauseActive)
+    RaceEntry().PauseStopp();
+  else
+    RaceEntry().PauseStart();
+}
+
+void VersionReply(const QString& msg) {
+  UsbBoxRecord& b = Box();
+  b.sVersion = msg.left(msg.size() - 1);
+  QString number = b.sVersion;
+  number.remove(QLatin1Char('V'));
+  if (basic::Val(number) > 2.6) {
+    b.sTypeName = QStringLiteral("6+6");
+    gBoxName = QStringLiteral("TALMEKO USB6+6");
+    b.iHardwareKind = 1;
+  } else {
+    b.sTypeName = QStringLiteral("4x4");
+    gBoxName = QStringLiteral("TALMEKO DOD4e4");
+    b.iHardwareKind = 0;
+  }
+  if (gBoxDetecting) gBoxAnswered = true;
+  b.bConnected = true;
+}
+
+// One message with its carriage return; the buffer is empty already.
+void HandleMessage(const QString& msg) {
+  if (msg.size() == 3) return LapFrame(msg);
+  UsbBoxRecord& b = Box();
+  auto has = [&](const char* token) { return msg.contains(QLatin1String(token)); };
+  if (has("VEROZEZ")) {
+    gUsbRxBuffer.clear();
+    b.sTypeName = QStringLiteral("VEROZEZ");
+    b.iHardwareKind = 2;
+    b.iMode = 4;
+    b.bAlive = true;
+    b.iOutputCount = 9;
+    b.bTrafficLight = true;
+    b.iStartLampBase = 10;
+    Send('v');
+    return;
+  }
+  if (has("V") && b.iHardwareKind == 2) {
+    b.sVersion = msg.left(msg.size() - 1);
+    SendUsbQuery();
+    return;
+  }
+  if (has("Bremmelsdorf") && b.iHardwareKind == 2) return;
+  if (has("V")) VersionReply(msg);
+  if (has("TALMEKO-USB")) {
+    Send('+');
+    Send('v');
+  }
+  if (has("TKUSB_OK")) {
+    b.bAlive = true;
+    SetUsbBoxMode(b.iMode);
+    b.iOutputCount = 9;
+    b.bTrafficLight = true;
+    b.iStartLampBase = 10;
+  }
+  if (has("MODUS")) {
+    Send('<');
+    b.bConnected = true;
+  }
+  if (has("mod")) ModeReport(msg);
+  if (has("RC2Long") && !b.bNoRC2Long) {
+    RaceEntry().RennenStopp(true);
+    return;
+  }
+  if (has("RC2")) Button();
+}
+
+void HandleChar(char ch) {
+  const QString read = (ch == '\n' || ch == '\0') ? QString() : QString(QChar::fromLatin1(ch));
+  if (gOverrun) {
+    // The rest of an overlong message goes, up to and with its carriage return.
+    if (ch == '\r') gOverrun = false;
+    return;
+  }
+  gUsbRxBuffer += read;
+  Trace(read);
+  if (!gUsbRxBuffer.endsWith(QLatin1Char('\r'))) {
+    if (gUsbRxBuffer.size() >= kUsbRxBufferLimit) {
+      // A box that never ends its message: drop it with one log line and go on.
+      gUsbRxBuffer.clear();
+      gOverrun = true;
+      WriteLogFileEx(QStringLiteral("TK_USBAuswerten"), err::kOverflow);
+    }
+    return;
+  }
+  const QString msg = gUsbRxBuffer;
+  gUsbRxBuffer.clear();
+  try {
+    HandleMessage(msg);
+  } catch (const std::exception&) {
+    WriteLogFileEx(QStringLiteral("TK_USBAuswerten"), err::kInvalidProcedureCall);
+  }
+}
+
+}  // namespace
+
+QString OpenUsbBoxPort(int16_t iPort) {
+  CommPort& port = frmComPort().MSComm3;
+  const int16_t number = iPort > 0 ? iPort : Live().iComPort;
+  const long error = port.isOpen() ? err::kPortAlreadyOpen : port.open(number);
+  if (error != 0)
+    Box().bConnected = false;
+  else
+    SendUsbInit();
+  FillModeNames();
+  return QString::number(error);
+}
+
+void OpenUsbBoxAndIdentify() {
+  OpenUsbBoxPort(0);
+  Send('v');
+}
+
+bool PingUsbBox(int16_t iSeconds) {
+  Box().bAlive = false;
+  if (!Send('-')) return false;
+  WaitSeconds(iSeconds <= 0 ? 2 : iSeconds);
+  return Box().bAlive;
+}
+
+void RequestUsbVersion() { Send('v'); }
+
+void SendUsbQuery() {
+  Send('?');
+  WaitSeconds(1);
+}
+
+void SendUsbInit() { Send('='); }
+
+void SetUsbBoxMode(int16_t iMode) {
+  Box().iMode = iMode;
+  Send('0');
+  if (iMode >= 0 && iMode <= 4) {
+    Send('>');
+    Send(static_cast<char>('0' + iMode));
+  }
+}
+
+void SetUsbOutput(int16_t iOutput, bool bActive) {
+  auto letter = [bActive](int n) { return static_cast<char>((bActive ? 64 : 96) + n); };
+  if (iOutput >= 1 && iOutput <= 9) {
+    Send(letter(iOutput));
+  } else if (iOutput == 0) {
+    for (int n = 1; n <= Box().iOutputCount && n <= 9; ++n) Send(letter(n));
+  }
+}
+
+void ResetUsbStartLamps() { Send('.'); }
+void UsbAllLanesOn() { Send(','); }
+void UsbAllLanesOff() { Send(';'); }
+void SetUsbGoLamp(bool bOn) { Send(bOn ? 'J' : 'j'); }
+void SetUsbPauseLamp(bool bOn) { Send(bOn ? 'K' : 'k'); }
+
+void TK_USBAuswerten(const QByteArray& bytes) {
+  for (const char c : bytes) gPending.push_back(c);
+  while (!gPending.empty()) {
+    const char c = gPending.front();
+    gPending.pop_front();
+    HandleChar(c);
+  }
+}
+
+void ResetUsbParser() {
+  gPending.clear();
+  gOverrun = false;
+}

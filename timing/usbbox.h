@@ -1,0 +1,41 @@
+#pragma once
+// The USB timing box on its virtual serial port (the hardware form's MSComm3): opening it,
+// the one-character commands, and the receive parser that turns the box's messages into
+// laps, identification, handshake, mode and button presses.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+// Opens the box's port (0 or less: the settings' first port) and sends "=" when it opened;
+// the error number as text, "0" when it opened. Fills the mode names every time.
+QString OpenUsbBoxPort(int16_t iPort);
+// OpenUsbBoxPort(0), then "v".
+void OpenUsbBoxAndIdentify();
+// Clears bAlive, sends "-" and waits iSeconds (0 or less: 2) while events run; whether the box
+// answered. A port that cannot be written gives false at once.
+bool PingUsbBox(int16_t iSeconds);
+void RequestUsbVersion();
+// "?", then a wait of one second.
+void SendUsbQuery();
+void SendUsbInit();
+// Stores the mode and sends "0", then ">" and the digit for modes 0..4.
+void SetUsbBoxMode(int16_t iMode);
+
+// The race engine's senders (they test bAlive themselves).
+void SetUsbOutput(int16_t iOutput, bool bActive);
+void ResetUsbStartLamps();
+void UsbAllLanesOn();
+void UsbAllLanesOff();
+void SetUsbGoLamp(bool bOn);
+void SetUsbPauseLamp(bool bOn);
+
+// The receive parser: takes the bytes as they came and handles them one character at a time.
+// Handling may wait while the box goes on sending; what arrives then is handled inside that
+// wait, in order.
+void TK_USBAuswerten(const QByteArray& bytes);
+
+// Characters a message may have without its carriage return before the buffer is dropped.
+constexpr int kUsbRxBufferLimit = 256;
+
+// The parser's queue back to empty (tests, port close).
+void ResetUsbParser();

@@ -1,0 +1,131 @@
+#include "timing/winsock.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+
+#include "core/basic.h"
+#include "core/errorlog.h"
+#include "core/prompt.h"
+#include "race/model.h"
+#include "timing/hooks.h"
+
+namespace {
+
+std::unique_ptr<WinsockInput> gWinsock;
+
+// The caption shows plain text: no control characters, at most the limit.
+QString Caption(const QByteArray& piece) {
+  QString text = QString::fromLatin1(piece);
+  QString out;
+  for (const QChar c : text) {
+    if (c.category() == QChar::Other_Control) continue;
+    out += c;
+    if (out.size() >= WinsockInput::kMaxCaption) break;
+  }
+  return out;
+}
+
+}  // namespace
+
+WinsockInput::WinsockInput() : sck0_(new QTcpServer(this)), sck_(1, nullptr) {
+  QObject::connect(sck0_, &QTcpServer::newConnection, this, [this] { ConnectionRequest(); });
+}
+
+WinsockInput::~WinsockInput() = default;
+
+bool WinsockInput::OpenWinSock(int32_t iPort) {
+  if (sck0_->isListening()) sck0_->close();
+  const bool ok =
+      iPort >= 0 && iPort <= 65535 && sck0_->listen(QHostAddress::Any, static_cast<quint16>(iPort));
+  if (!ok) {
+    WriteLogFile(QStringLiteral("OpenWinSock"), err::kPermissionDenied, false);
+    MsgBox(QStringLiteral("TCP-Port ") + QString::number(iPort) +
+               QStringLiteral(" kann nicht geöffnet werden"),
+           vb::OKOnly | vb::Exclamation);
+  }
+  return ok;
+}
+
+uint16_t WinsockInput::port() const { return sck0_->isListening() ? sck0_->serverPort() : 0; }
+
+std::vector<bool> WinsockInput::slotsInUse() const {
+  std::vector<bool> out;
+  for (size_t i = 1; i < sck_.size(); ++i) out.push_back(sck_[i] != nullptr);
+  return out;
+}
+
+int WinsockInput::slotOfPeerPort(uint16_t peerPort) const {
+  for (size_t i = 1; i < sck_.size(); ++i) {
+    if (sck_[i] && sck_[i]->peerPort() == peerPort) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+void WinsockInput::ConnectionRequest() {
+  while (QTcpSocket* socket = sck0_->nextPendingConnection()) {
+    int inUse = 0;
+    for (QTcpSocket* s : sck_) inUse += s ? 1 : 0;
+    if (inUse >= kMaxConnections) {
+      // Further clients are turned away; the log says so once until a place is free again.
+      if (!refusedLogged_)
+        WriteLogFile(QStringLiteral("Sck_ConnectionRequest"), err::kTooManyFiles, false);
+      refusedLogged_ = true;
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    size_t i = 1;
+    while (i < sck_.size() && sck_[i]) ++i;
+    if (i == sck_.size()) sck_.push_back(nullptr);
+    sck_[i] = socket;
+    const int index = static_cast<int>(i);
+    QObject::connect(socket, &QTcpSocket::readyRead, this, [this, index] { DataArrival(index); });
+    QObject::connect(socket, &QTcpSocket::disconnected, this, [this, index] { Close(index); });
+    if (socket->bytesAvailable() > 0) DataArrival(index);
+  }
+}
+
+void WinsockInput::DataArrival(int Index) {
+  if (Index < 1 || Index >= static_cast<int>(sck_.size()) || !sck_[Index]) return;
+  const QByteArray arrival = sck_[Index]->readAll();
+  // Each piece between line ends is a message; a piece without a line end counts at once.
+  QByteArray piece;
+  auto flush = [&] {
+    if (!piece.isEmpty() && piece.size() <= kMaxMessageBytes) Message(piece);
+    piece.clear();
+  };
+  for (const char c : arrival) {
+    if (c == '\r' || c == '\n')
+      flush();
+    else
+      piece.append(c);
+  }
+  flush();
+}
+
+void WinsockInput::Message(const QByteArray& piece) {
+  MainModel().fra[0] = Caption(piece);
+  ModelChanged(ModelPart::Frames, 0);
+  const double lane = basic::RoundHalfEven(basic::Val(QString::fromLatin1(piece)));
+  if (lane >= 1 && lane <= 8) RaceEntry().CarEvent(static_cast<int16_t>(lane), 0);
+}
+
+void WinsockInput::Close(int Index) {
+  if (Index < 1 || Index >= static_cast<int>(sck_.size()) || !sck_[Index]) return;
+  QTcpSocket* socket = sck_[Index];
+  sck_[Index] = nullptr;  // free for the next client
+  socket->close();
+  socket->deleteLater();
+  int inUse = 0;
+  for (QTcpSocket* s : sck_) inUse += s ? 1 : 0;
+  if (inUse < kMaxConnections) refusedLogged_ = false;
+}
+
+WinsockInput& frmWinsock() {
+  if (!gWinsock) gWinsock = std::make_unique<WinsockInput>();
+  return *gWinsock;
+}
+
+void UnloadWinsock() { gWinsock.reset(); }

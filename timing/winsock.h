@@ -1,0 +1,49 @@
+#pragma once
+// The TCP lap input: any program or device on the track's network connects and sends lane
+// numbers as text; each message becomes a lap event of that lane and the caption of the main
+// window's top frame. Nothing is sent back.
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+class WinsockInput final : public QObject {
+ public:
+  WinsockInput();
+  ~WinsockInput() override;
+
+  // Listens on the port (0: any free one); false, with a log line and the message
+  // "TCP-Port n kann nicht geöffnet werden", when it cannot.
+  bool OpenWinSock(int32_t iPort);
+  // The port listened on, 0 when none.
+  uint16_t port() const;
+
+  // The connection slots Sck(1), Sck(2), ...: true where a client is connected.
+  std::vector<bool> slotsInUse() const;
+  // The slot of the connection from this client port, 0 when none.
+  int slotOfPeerPort(uint16_t peerPort) const;
+
+  // Limits of what the network may ask of the program.
+  static constexpr int kMaxConnections = 32;
+  static constexpr int kMaxMessageBytes = 256;
+  static constexpr int kMaxCaption = 40;
+
+  // One message as it arrived (a piece of an arrival between line ends).
+  static void Message(const QByteArray& piece);
+
+ private:
+  void ConnectionRequest();
+  void DataArrival(int Index);
+  void Close(int Index);
+
+  QTcpServer* sck0_;
+  std::vector<QTcpSocket*> sck_;  // index 0 unused
+  bool refusedLogged_ = false;
+};
+
+// The input window, made on first use (start-up in network mode).
+WinsockInput& frmWinsock();
+void UnloadWinsock();
