@@ -2,7 +2,6 @@
 
 std::array<LightBarrierRecord, 9> gLightBarriers;
 std::array<UsbBoxRecord, 2> gUsbBox;
-QString gBoxName;
 std::array<ControlUnitRecord, 2> gControlUnit;
 QString gUsbRxBuffer;
 QString gBoxName;
@@ -10,7 +9,6 @@ QString gBoxName;
 void ResetHardwareRecords() {
   gLightBarriers.fill(LightBarrierRecord{});
   gUsbBox.fill(UsbBoxRecord{});
-  gBoxName.clear();
   gControlUnit.fill(ControlUnitRecord{});
   gUsbRxBuffer.clear();
   gBoxName.clear();

@@ -13,19 +13,24 @@
 #include "race/lanes.h"
 
 namespace {
-constexpr int32_t kBack[9] = {0, 0xFF0000, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFFFF00, 0xFF00FF, 0xFFFFFF, 0xFF0000};
-constexpr int32_t kFore[9] = {0, 0x00FFFF, 0x0000FF, 0x0000FF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x0000FF, 0x0000FF};
+constexpr int32_t kBack[9] = {0,        0xFF0000, 0x00FF00, 0x00FFFF, 0x0000FF,
+                              0xFFFF00, 0xFF00FF, 0xFFFFFF, 0xFF0000};
+constexpr int32_t kFore[9] = {0,        0x00FFFF, 0x0000FF, 0x0000FF, 0x00FFFF,
+                              0x00FFFF, 0x00FFFF, 0x0000FF, 0x0000FF};
 const char* const kClassKeys[3] = {"Text", "Zahl", "Zeit"};
 
 QString App() { return ProgramFileName(); }
-QString Get(const QString& section, const QString& key) { return GetUserSetting(App(), section, key); }
+QString Get(const QString& section, const QString& key) {
+  return GetUserSetting(App(), section, key);
+}
 void Put(const QString& section, const QString& key, const QString& value) {
   SaveUserSetting(App(), section, key, value);
 }
 QString Bool(bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); }
 bool ReadBool(const QString& text, bool missing) {
   if (text.isEmpty()) return missing;
-  return text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || text == QLatin1String("-1");
+  return text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 ||
+         text == QLatin1String("-1");
 }
 QString Caption(int col) {
   const auto& c = gGridColumns.aCaption;
@@ -46,21 +51,27 @@ void SaveDisplaySettings(const DisplayTicks& ticks) {
   GridColumnsRecord& g = gGridColumns;
   const QString name = Caption(g.iColName), lane = Caption(g.iColLane);
   for (int i = 1; i <= LaneCount(); ++i) {
-    Put(QStringLiteral("FontColor"), name + QString::number(i), QString::number(gLanes[static_cast<size_t>(i)].lForeColor));
-    Put(QStringLiteral("BackColor"), lane + QString::number(i), QString::number(gLanes[static_cast<size_t>(i)].lBackColor));
+    Put(QStringLiteral("FontColor"), name + QString::number(i),
+        QString::number(gLanes[static_cast<size_t>(i)].lForeColor));
+    Put(QStringLiteral("BackColor"), lane + QString::number(i),
+        QString::number(gLanes[static_cast<size_t>(i)].lBackColor));
   }
   for (int k = 0; k < 3; ++k) {
-    Put(QStringLiteral("Font"), QString::fromLatin1(kClassKeys[k]), g.aClassFontName[static_cast<size_t>(k)]);
+    Put(QStringLiteral("Font"), QString::fromLatin1(kClassKeys[k]),
+        g.aClassFontName[static_cast<size_t>(k)]);
   }
   for (int k = 0; k < 3; ++k) {
-    Put(QStringLiteral("FontSize"), QString::fromLatin1(kClassKeys[k]), QString::number(g.aClassFontSize[static_cast<size_t>(k)]));
+    Put(QStringLiteral("FontSize"), QString::fromLatin1(kClassKeys[k]),
+        QString::number(g.aClassFontSize[static_cast<size_t>(k)]));
   }
   Put(QStringLiteral("FontSize"), QStringLiteral("Auto"), Bool(ticks.autoSize));
   for (int c = 0; c <= g.iLastColumn; ++c) {
     const QString section = QStringLiteral("COL") + QString::number(c);
     const size_t k = static_cast<size_t>(c);
-    Put(section, QStringLiteral("FontSize"), QString::number(k < g.aColumnFontSize.size() ? g.aColumnFontSize[k] : 0));
-    Put(section, QStringLiteral("FontName"), k < g.aColumnFontName.size() ? g.aColumnFontName[k] : QString());
+    Put(section, QStringLiteral("FontSize"),
+        QString::number(k < g.aColumnFontSize.size() ? g.aColumnFontSize[k] : 0));
+    Put(section, QStringLiteral("FontName"),
+        k < g.aColumnFontName.size() ? g.aColumnFontName[k] : QString());
   }
   Put(QStringLiteral("Chart"), QStringLiteral("Type"), QString::number(Live().iChartType));
   Put(QStringLiteral("Display"), QStringLiteral("GRAPH"), Bool(ticks.graph));
@@ -97,8 +108,10 @@ bool LoadDisplaySettings(bool bDefault, DisplayTicks& ticks) {
     std::fill(g.aColumnFontName.begin(), g.aColumnFontName.end(), QString());
   } else {
     for (int k = 0; k < 3; ++k) {
-      g.aClassFontName[static_cast<size_t>(k)] = Get(QStringLiteral("Font"), QString::fromLatin1(kClassKeys[k]));
-      const auto size = WholeNumber(Get(QStringLiteral("FontSize"), QString::fromLatin1(kClassKeys[k])));
+      g.aClassFontName[static_cast<size_t>(k)] =
+          Get(QStringLiteral("Font"), QString::fromLatin1(kClassKeys[k]));
+      const auto size =
+          WholeNumber(Get(QStringLiteral("FontSize"), QString::fromLatin1(kClassKeys[k])));
       if (size) {
         g.aClassFontSize[static_cast<size_t>(k)] = *size;
       } else {

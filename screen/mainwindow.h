@@ -5,13 +5,13 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "race/model.h"
-#include "screen/chartmodel.h"
 #include "race/services.h"
+#include "screen/chartmodel.h"
 
 class QAction;
 class QCheckBox;
@@ -167,7 +167,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void renderCell(int row, int col);
   void setCellText(int row, int col, const QString& text);
   QTableWidgetItem* cell(QTableWidget* grid, int row, int col);
-  void setCellFormat(int row, int col, const QString& family, int16_t size, int32_t fore, int32_t back);
+  void setCellFormat(int row, int col, const QString& family, int16_t size, int32_t fore,
+                     int32_t back);
   void applyColumnWidths(const std::vector<int>& widths);
   std::vector<int> restoredColumnWidths();
   void rebuildGapGrid();

@@ -57,10 +57,28 @@ TEST_F(CloseTest, JaWritesTheKeysInOrderAndEnds) {
   for (const QString& line : text.split("\r\n")) {
     if (line.contains('=')) keys << line.section('=', 0, 0);
   }
-  EXPECT_EQ(keys, QStringList({"SpurAnzahl", "Spieler1", "Spieler2", "Spieler3", "Spieler4", "Spieler5", "Spieler6",
-                               "Spieler7", "Spieler8", "Car1", "Car2", "Car3", "Car4", "StreckenRekord",
-                               "StreckenRekordName", "HTMLDruckVorlage", "GAPPic", "SpurAktiv1", "SpurAktiv2",
-                               "SpurAktiv3", "SpurAktiv4", "AN"}));
+  EXPECT_EQ(keys, QStringList({"SpurAnzahl",
+                               "Spieler1",
+                               "Spieler2",
+                               "Spieler3",
+                               "Spieler4",
+                               "Spieler5",
+                               "Spieler6",
+                               "Spieler7",
+                               "Spieler8",
+                               "Car1",
+                               "Car2",
+                               "Car3",
+                               "Car4",
+                               "StreckenRekord",
+                               "StreckenRekordName",
+                               "HTMLDruckVorlage",
+                               "GAPPic",
+                               "SpurAktiv1",
+                               "SpurAktiv2",
+                               "SpurAktiv3",
+                               "SpurAktiv4",
+                               "AN"}));
   EXPECT_TRUE(text.contains("Spieler8=Hugo"));
   EXPECT_TRUE(text.contains("StreckenRekord=7,1234"));
   EXPECT_TRUE(text.contains("SpurAktiv3=False"));

@@ -16,9 +16,13 @@ class DisplaySettingsTest : public ScreenTest {
  protected:
   int logLines() {
     QFile log(QDir(dataFolder()).filePath("talmeko-error.txt"));
-    return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()).count("ParameterLaden") : 0;
+    return log.open(QIODevice::ReadOnly)
+               ? QString::fromLatin1(log.readAll()).count("ParameterLaden")
+               : 0;
   }
-  QString stored(const QString& section, const QString& key) { return GetUserSetting(ProgramFileName(), section, key, "<fehlt>"); }
+  QString stored(const QString& section, const QString& key) {
+    return GetUserSetting(ProgramFileName(), section, key, "<fehlt>");
+  }
 };
 
 TEST_F(DisplaySettingsTest, FirstStartRoundTripResetAndLanesKept) {
@@ -88,7 +92,8 @@ TEST_F(DisplaySettingsTest, TheWindowPaintsTheLaneColours) {
   const QTableWidgetItem* lane = main->GridMore()->item(2, gGridColumns.iColLane);
   EXPECT_EQ(lane->background().color(), QColor(0, 255, 0));
   EXPECT_EQ(lane->foreground().color(), QColor(255, 0, 0));
-  EXPECT_EQ(main->GridMore()->item(2, gGridColumns.iColCar)->background().color(), QColor(0, 0, 255));
+  EXPECT_EQ(main->GridMore()->item(2, gGridColumns.iColCar)->background().color(),
+            QColor(0, 0, 255));
 }
 
 }  // namespace
