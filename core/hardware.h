@@ -64,6 +64,8 @@ struct ControlUnitRecord {
 extern std::array<LightBarrierRecord, 9> gLightBarriers;
 // Element 1 is the box.
 extern std::array<UsbBoxRecord, 2> gUsbBox;
+// The box's name as the status bar shows it ("TALMEKO USB" once start-up set it).
+extern QString gBoxName;
 // Element 1 is the unit.
 extern std::array<ControlUnitRecord, 2> gControlUnit;
 
