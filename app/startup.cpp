@@ -181,8 +181,8 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
     s.iLaneCount = 2;
     s.iSensorMode = 0;
     s.iSimulation = 0;
-    s.bPitStopHardware = false;
-    s.bPitStopsActive = false;
+    s.tPitStop.bPitStopHardware = false;
+    s.tPitStop.bPitStopsActive = false;
     s.iBoxType = 5;
     s.bControlUnit = false;
     ShowCameraWindow();
@@ -196,7 +196,7 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
 
   if (s.iDisplayType != 0) {
     if (frm) frm->ParameterLaden(false);
-  } else if (s.bPitStopHardware) {
+  } else if (s.tPitStop.bPitStopHardware) {
     for (int lane = 1; lane <= LaneCount(); ++lane) {
       PitWidgets& pit = MainModel().pit[static_cast<size_t>(lane)];
       if (s.tPitStop.bRefuel) pit.fraBOXSTOP = {QStringLiteral("BOXENSTOPP"), pit.fraBOXSTOP.lBackColor, true};
