@@ -77,8 +77,8 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
       if (frmComPort().MSComm1.isOpen()) frmComPort().MSComm1.close();
       if (TalmekoBoxDetect(s.iComPort) == gBoxName) s.bControlUnit = false;
       if (s.bControlUnit && OpenControlUnitPort(s.iComPort, MSCommDRZ(), true) != 0)
-        MsgBox(QStringLiteral("Kein ") + gControlUnit[1].aDeviceNames[0] + QStringLiteral(" vorhanden!\r\nAn Comport : ") +
-               Num(s.iComPort));
+        MsgBox(QStringLiteral("Kein ") + gControlUnit[1].aDeviceNames[0] +
+               QStringLiteral(" vorhanden!\r\nAn Comport : ") + Num(s.iComPort));
       toUsb = usb.bConnected;
     }
 
@@ -100,8 +100,9 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
           continue;
         }
         if (e != QStringLiteral("0")) {
-          MsgBox(QStringLiteral("Fehler bei der Initalizierung der DOD4e4 BOX \r\nBitte USB BOX von USB "
-                                "trennen und neu starten!\r\n\r\nTalmeko wird beendet!"),
+          MsgBox(QStringLiteral(
+                     "Fehler bei der Initalizierung der DOD4e4 BOX \r\nBitte USB BOX von USB "
+                     "trennen und neu starten!\r\n\r\nTalmeko wird beendet!"),
                  vb::Critical);
           s.bControlUnit = false;
           frmComPort().OptionenSpeichern();
@@ -135,12 +136,14 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
       if (OpenControlUnitPort(s.iComPort, MSCommDRZ(), true) != 0) {
         s.iComPort = DRZAutoDetect(0);
         if (s.iComPort > 0) {
-          MsgBox(gControlUnit[1].aDeviceNames[0] + QStringLiteral(" an Comport:") + Num(s.iComPort));
+          MsgBox(gControlUnit[1].aDeviceNames[0] + QStringLiteral(" an Comport:") +
+                 Num(s.iComPort));
           frmComPort().OptionenSpeichern();
         } else {
           Timer_OUT1DRZ().setEnabled(false);
-          MsgBox(QStringLiteral("Kein ") + gControlUnit[1].aDeviceNames[0] +
-                 QStringLiteral(" vorhanden!\r\n\r\nBitte PC-Unit mit Kabel zum PC verbinden!\r\n"));
+          MsgBox(
+              QStringLiteral("Kein ") + gControlUnit[1].aDeviceNames[0] +
+              QStringLiteral(" vorhanden!\r\n\r\nBitte PC-Unit mit Kabel zum PC verbinden!\r\n"));
         }
       }
       break;
@@ -156,7 +159,8 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
 
   if (s.iComPort2 > 0) {
     s.bComPort2Ready = frmComPort().InitComport(s.iComPort2, s.iComPort2Mode);
-    if (!s.bComPort2Ready) MsgBox(Num(s.iComPort2) + QStringLiteral(" : ") + Msg(MSG_PORT_INIT_FAILED));
+    if (!s.bComPort2Ready)
+      MsgBox(Num(s.iComPort2) + QStringLiteral(" : ") + Msg(MSG_PORT_INIT_FAILED));
   }
   return HardwareStartResult::Continue;
 }

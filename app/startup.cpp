@@ -1,37 +1,36 @@
 #include "app/startup.h"
 
-#include "app/hardwarestart.h"
-#include "app/wiring.h"
-#include "camera/frmcam.h"
-#include "controlunit/drzwindow.h"
-#include "core/hardware.h"
-#include "core/prompt.h"
-#include "race/lanes.h"
-#include "race/state.h"
-#include "race/roster.h"
-#include "records/service.h"
-#include "registers/registerwindow.h"
-#include "reporter/service.h"
-#include "timing/usbbox.h"
-#include "timing/winsock.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QLocale>
 #include <QMainWindow>
 
+#include "app/hardwarestart.h"
+#include "app/wiring.h"
+#include "camera/frmcam.h"
+#include "controlunit/drzwindow.h"
 #include "core/fileutil.h"
+#include "core/hardware.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/prompt.h"
 #include "core/random.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "core/version.h"
+#include "race/lanes.h"
 #include "race/model.h"
+#include "race/roster.h"
 #include "race/services.h"
+#include "race/state.h"
+#include "records/service.h"
+#include "registers/registerwindow.h"
+#include "reporter/service.h"
 #include "screen/mainwindow.h"
+#include "timing/usbbox.h"
+#include "timing/winsock.h"
 #include "ui/debugwindow.h"
 #include "ui/lcdfont.h"
 #include "ui/splash.h"
@@ -60,7 +59,8 @@ void FirstRunCertificates(const QString& dataFolder) {
   if (FolderHasFiles(target, QStringLiteral("*.*"))) return;
   const QString source = JoinPath(ProgramFolder(), QStringLiteral("urkunden"));
   CopyFolderFiles(source + QLatin1Char('/'), target + QLatin1Char('/'), QString());
-  CopyFolderFiles(source + QStringLiteral("/images/"), target + QStringLiteral("/images/"), QString());
+  CopyFolderFiles(source + QStringLiteral("/images/"), target + QStringLiteral("/images/"),
+                  QString());
 }
 
 void InitLiveRecord() {
@@ -83,14 +83,16 @@ void InitLiveRecord() {
 CommandLineResult CheckCommandLine(const QStringList& arguments) {
   const QString c = arguments.join(QLatin1Char(' ')).toUpper();
   if (c.contains(QStringLiteral("RESETDISPLAY"))) {
-    const int answer = MsgBox(QStringLiteral("Sollen die Fensterparameter zurückgesetzt werden?\r\n\r\n"
-                                             "Das sind z.B. Fenstergrösse und Farben.\r\n"),
-                              vb::Question | vb::YesNo);
+    const int answer =
+        MsgBox(QStringLiteral("Sollen die Fensterparameter zurückgesetzt werden?\r\n\r\n"
+                              "Das sind z.B. Fenstergrösse und Farben.\r\n"),
+               vb::Question | vb::YesNo);
     return answer == vb::Yes ? CommandLineResult::ResetDisplay : CommandLineResult::Start;
   }
   if (!c.isEmpty()) {
-    MsgBox(QStringLiteral("Talmeko Befehle:\r\n\r\n /RestDisplay      : Fenstergrössen zurücksetzten.\r\n\r\n"
-                          "Übergeben wurde : ") +
+    MsgBox(QStringLiteral(
+               "Talmeko Befehle:\r\n\r\n /RestDisplay      : Fenstergrössen zurücksetzten.\r\n\r\n"
+               "Übergeben wurde : ") +
                c,
            vb::Information);
     return CommandLineResult::End;
@@ -199,7 +201,8 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
   } else if (s.tPitStop.bPitStopHardware) {
     for (int lane = 1; lane <= LaneCount(); ++lane) {
       PitWidgets& pit = MainModel().pit[static_cast<size_t>(lane)];
-      if (s.tPitStop.bRefuel) pit.fraBOXSTOP = {QStringLiteral("BOXENSTOPP"), pit.fraBOXSTOP.lBackColor, true};
+      if (s.tPitStop.bRefuel)
+        pit.fraBOXSTOP = {QStringLiteral("BOXENSTOPP"), pit.fraBOXSTOP.lBackColor, true};
       if (s.tPitStop.bTyreChange) pit.fraReifen = {QString(), pit.fraReifen.lBackColor, true};
       ModelChanged(ModelPart::PitWidgets, lane);
     }

@@ -49,7 +49,9 @@ class RegisterPictures final : public PictureLookup {
 class CarRegisterForCu final : public CuCarTable {
  public:
   int32_t GetRowCount() override { return static_cast<int32_t>(CarTable().GetRowCount()); }
-  QString GetCellText(int32_t row, int32_t col) override { return CarTable().GetCellText(row, col); }
+  QString GetCellText(int32_t row, int32_t col) override {
+    return CarTable().GetCellText(row, col);
+  }
 };
 
 // The control-unit link numbers ports as the timing interfaces do.

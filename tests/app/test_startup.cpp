@@ -9,6 +9,7 @@
 #include "app/wiring.h"
 #include "core/hardware.h"
 #include "core/inikeys.h"
+#include "core/messages.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "testsupport.h"
@@ -20,6 +21,7 @@ class StartUpTest : public TalmekoTest {
  protected:
   void SetUp() override {
     TalmekoTest::SetUp();
+    InitMessageTexts();
     qputenv("TALMEKO_PORTS", "90=/nonexistent/tty90");
   }
   void TearDown() override {
@@ -70,13 +72,15 @@ TEST_F(StartUpTest, CommandLine) {
   prompts->answer(vb::OK);
   CheckCommandLine({QStringLiteral("/RestDisplay")});
   EXPECT_EQ(prompts->texts().value(0),
-            QStringLiteral("Talmeko Befehle:\r\n\r\n /RestDisplay      : Fenstergrössen zurücksetzten.\r\n\r\n"
-                           "Übergeben wurde : /RESTDISPLAY"));
+            QStringLiteral(
+                "Talmeko Befehle:\r\n\r\n /RestDisplay      : Fenstergrössen zurücksetzten.\r\n\r\n"
+                "Übergeben wurde : /RESTDISPLAY"));
   prompts->clear();
   prompts->answer(vb::No);
   CheckCommandLine({QStringLiteral("resetdisplay")});
-  EXPECT_EQ(prompts->texts().value(0), QStringLiteral("Sollen die Fensterparameter zurückgesetzt werden?\r\n\r\n"
-                                                      "Das sind z.B. Fenstergrösse und Farben.\r\n"));
+  EXPECT_EQ(prompts->texts().value(0),
+            QStringLiteral("Sollen die Fensterparameter zurückgesetzt werden?\r\n\r\n"
+                           "Das sind z.B. Fenstergrösse und Farben.\r\n"));
 }
 
 TEST_F(StartUpTest, SimulationTouchesNoPortAndAsksNothing) {
@@ -101,7 +105,8 @@ TEST_F(StartUpTest, NetworkInputStillOpensTheSecondPort) {
   Live().iComPort2 = 91;
   HardwareStart(nullptr);
   ASSERT_EQ(prompts->asked().size(), 1u);
-  EXPECT_EQ(prompts->texts().value(0), QStringLiteral("91 : Schnitstelle kann nicht initialisiert werden"));
+  EXPECT_EQ(prompts->texts().value(0),
+            QStringLiteral("91 : Schnitstelle kann nicht initialisiert werden"));
   EXPECT_FALSE(Live().bComPort2Ready);
 }
 
@@ -140,7 +145,8 @@ TEST_F(StartUpTest, StartUpTimerEnablesTheWindowOnce) {
     int delay;
   };
   // No positive delay up to a minute gives the usual second: the tick must come.
-  const Case cases[] = {{"", 1000}, {"250", 250}, {"0", 1000}, {"-5", 1000}, {"70000", 1000}, {"60000", 60000}};
+  const Case cases[] = {{"", 1000},   {"250", 250},    {"0", 1000},
+                        {"-5", 1000}, {"70000", 1000}, {"60000", 60000}};
   for (const Case& c : cases) {
     WriteIniNamed(ini::kSet, ini::kStartupTimerKey, QString::fromLatin1(c.value));
     MainWindowHost host;
