@@ -116,8 +116,8 @@ bool WriteNameList(const QString& sFileName, const QStringList& entries) {
   QString text;
   for (const QString& e : entries)
     text += e.section(QLatin1Char('\t'), 0, 0) + QStringLiteral("\r\n");
-  QFile f(sFileName);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(cp1252::Encode(text)) < 0) {
+  // Through a temporary file: on a full disk the old list stays whole.
+  if (!cp1252::WriteFileAtomic(sFileName, text)) {
     WriteLogFile(QStringLiteral("DriverList"), 75, true);
     return false;
   }

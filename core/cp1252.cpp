@@ -1,7 +1,8 @@
 #include "core/cp1252.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include "core/fileutil.h"
 
 namespace cp1252 {
 namespace {
@@ -91,17 +92,7 @@ bool ReadLines(const QString& path, QStringList* lines) {
 }
 
 bool WriteFileAtomic(const QString& path, const QString& text) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = Encode(text);
-  // commit() does not see a failure of its own last flush (a full disk) and would rename the
-  // short temporary file over the target, so the flush is checked here; a write cut short is
-  // not always reported by write() either, the size on disk is.
-  if (f.write(bytes) != bytes.size() || !f.flush() || f.size() != bytes.size()) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  return WriteBytesAtomic(path, Encode(text));
 }
 
 bool AppendFile(const QString& path, const QString& text) {

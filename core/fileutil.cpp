@@ -61,6 +61,19 @@ bool CopyReplacing(const QString& from, const QString& to) {
 }
 }  // namespace
 
+bool WriteBytesAtomic(const QString& sFileName, const QByteArray& bytes) {
+  QSaveFile f(sFileName);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  // commit() does not see a failure of its own last flush (a full disk) and would rename the
+  // short temporary file over the target, so the flush is checked here; a write cut short is
+  // not always reported by write() either, the size on disk is.
+  if (f.write(bytes) != bytes.size() || !f.flush() || f.size() != bytes.size()) {
+    f.cancelWriting();
+    return false;
+  }
+  return f.commit();
+}
+
 bool FileExists(const QString& sFileName) {
   if (sFileName.isEmpty() || sFileName.contains(QChar(0))) return false;
   const QFileInfo fi(sFileName);

@@ -1,6 +1,7 @@
 #pragma once
 // Small file, folder and shell helpers. Paths use '/'. None of them raises an error: a step
 // that fails is passed over, and the writing ones say whether everything was written.
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -27,6 +28,10 @@ QString GetWindowsFolder();
 // Creates or replaces the file with sText and CR LF in the 8-bit code page. False when the
 // file could not be written; the old file then stays as it was.
 bool WriteTextFile(const QString& sFileName, const QString& sText);
+
+// Replaces the file with exactly these bytes through a temporary file. False when they were not
+// all written (a full disk); the old file then stays as it was.
+bool WriteBytesAtomic(const QString& sFileName, const QByteArray& bytes);
 
 // Creates every missing level of sPath; existing levels are left alone.
 void CreateFolderPath(const QString& sPath);

@@ -4,7 +4,11 @@
 
 #include "core/basic.h"
 #include "core/cp1252.h"
+#include "core/hardware.h"
 #include "core/inifile.h"
+#include "core/settings.h"
+#include "core/settingsfile.h"
+#include "core/sounds.h"
 #include "fuzz/fuzztarget.h"
 
 namespace {
@@ -104,4 +108,66 @@ void FuzzNumbers(const QByteArray& data) {
     (void)basic::Format(*parsed, text.left(64), dec, grp);
     (void)basic::Format(*parsed, QStringLiteral("#,##0.000"), dec, grp);
   }
+}
+
+namespace {
+
+// What a start-up made of the settings file, as far as later steps index or divide by it.
+struct StartUpValues {
+  int16_t lanes = 0;
+  double deadTime = 0;
+  int32_t timer = 0;
+  QStringList sounds;
+  bool operator==(const StartUpValues& o) const {
+    const bool sameDead =
+        deadTime == o.deadTime || (std::isnan(deadTime) && std::isnan(o.deadTime));
+    return lanes == o.lanes && sameDead && timer == o.timer && sounds == o.sounds;
+  }
+};
+
+// Start-up's reading in its order; `file` (when given) is put in place once the path is known.
+StartUpValues StartUp(const QString& folder, const QByteArray* file) {
+  ResetSettings();
+  ResetHardwareRecords();
+  ResetSettingsFileValues();
+  SettingsRecord& s = Live();
+  s.sDataFolder = folder;
+  InitSettingsDefaults();
+  if (file) {
+    QFile out(s.sIniFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    out.write(*file);
+  }
+  ReadSettingsFile();
+  ReadSettingsFileAfterScreenSetup();
+  ReadSettingsAfterHardwareStart();
+  ReadRaceLapsAndDuration();
+  StartUpValues v;
+  v.timer = ReadStartupTimerInterval();
+  LoadSoundTable();
+  v.lanes = s.iLaneCount;
+  v.deadTime = s.dDeadTime;
+  for (const SoundEntry& e : s.aSounds) v.sounds << e.sFile;
+  return v;
+}
+
+QByteArray FileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Input: the settings file. Two start-ups read it; the first writes back what is missing.
+void FuzzSettingsFile(const QByteArray& data) {
+  const QString folder = Live().sDataFolder;
+  const StartUpValues first = StartUp(folder, &data);
+  FuzzCheck(first.lanes >= 1 && first.lanes <= 8, "settings: lane count outside 1 to 8",
+            QString::number(first.lanes));
+  FuzzCheck(first.timer > 0, "settings: start-up timer not positive");
+  const QByteArray written = FileBytes(Live().sIniFile);
+  const StartUpValues second = StartUp(folder, nullptr);
+  FuzzCheck(second == first, "settings: second start-up reads differently");
+  FuzzCheck(FileBytes(Live().sIniFile) == written, "settings: second start-up changed the file");
+  Live().sDataFolder = folder;
 }

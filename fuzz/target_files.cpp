@@ -1,12 +1,14 @@
-// The register, records and points files.
+// The register, records and points files, and the HTML templates.
 #include <QFile>
 #include <set>
 
+#include "core/cp1252.h"
 #include "core/settings.h"
 #include "fuzz/fuzztarget.h"
 #include "records/overall.h"
 #include "records/points.h"
 #include "records/ranking.h"
+#include "records/templates.h"
 #include "registers/registertable.h"
 
 namespace {
@@ -97,4 +99,38 @@ void FuzzPointsFile(const QByteArray& data) {
   LoadPointsTable();
   FuzzCheck(gPointsTable.at(0).aPlacePoints == first, "points: second reading differs");
   QFile::remove(path);
+}
+
+// Input: a placeholder and its value on the first two lines, the template after them.
+void FuzzTemplate(const QByteArray& data) {
+  QByteArray file;
+  const QStringList f = FuzzFields(data, 2, &file);
+  const QString path = FuzzTempFile(QStringLiteral("fuzz.htm"));
+  if (!Put(path, file)) return;
+  TemplateEncoding enc = TemplateEncoding::Cp1252;
+  const QString text = HTMLVorlageLesen(path, &enc);
+  FuzzCheck(text.isEmpty() || text.endsWith(QStringLiteral("\r\n")), "template: no line end");
+  FuzzCheck(HTMLVorlageLesen(path) == text, "template: second reading differs");
+
+  const QString escaped = HtmlEscape(f[1]);
+  for (QChar c : {QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('"'), QLatin1Char('\'')})
+    FuzzCheck(!escaped.contains(c), "template: escaped text keeps markup", escaped);
+  const QString part = SafeFileNamePart(f[1]);
+  FuzzCheck(part.size() == f[1].size() && !part.startsWith(QLatin1Char('.')),
+            "template: file name part", part);
+  for (QChar c : part)
+    FuzzCheck(c.unicode() >= 32 && c.unicode() != 127 && !QStringLiteral("/\\:*?\"<>|").contains(c),
+              "template: file name part keeps a refused character", part);
+
+  // The filled text written in the template's encoding reads back line by line.
+  const QString filled = FillPlaceholders(text, {{f[0], escaped}});
+  const QString out = FuzzTempFile(QStringLiteral("fuzz-out.htm"));
+  FuzzCheck(WriteTemplateOutput(out, filled, enc), "template: output not written");
+  TemplateEncoding again = enc;
+  const QString back = HTMLVorlageLesen(out, &again);
+  if (again != enc) return;  // the filled bytes may be valid UTF-8 where the template was not
+  QString expected;
+  for (const QString& line : cp1252::SplitLines(filled + QStringLiteral("\r\n")))
+    expected += line + QStringLiteral("\r\n");
+  FuzzCheck(back == expected, "template: output reads back differently");
 }

@@ -1,13 +1,17 @@
 // The lap inputs' decoders: the USB box's messages, the TCP lap text, the control unit's
-// frames and its number texts.
+// frames and its number texts, the light barriers' edge timings.
 #include "controlunit/cuprotocol.h"
 #include "controlunit/cureceive.h"
+#include "core/clock.h"
 #include "core/cp1252.h"
 #include "core/hardware.h"
+#include "core/settings.h"
 #include "fuzz/fuzztarget.h"
 #include "race/model.h"
 #include "race/state.h"
+#include "timing/comportform.h"
 #include "timing/hooks.h"
+#include "timing/seriallines.h"
 #include "timing/usbbox.h"
 #include "timing/winsock.h"
 
@@ -86,4 +90,59 @@ void FuzzCuNumbers(const QByteArray& data) {
   const int32_t n = static_cast<int32_t>(qHash(rest));
   FuzzCheck(BinToLong(LongToBin(n & 0xFFFF)) == (n & 0xFFFF), "cu: bits do not round-trip",
             QString::number(n & 0xFFFF));
+}
+
+// Input: the four cars' pulse counts, a byte of modes and one of timings, then pairs of (input
+// line, ms until its edge). The edges go through the first port's handler on virtual time.
+void FuzzLightBarrier(const QByteArray& data) {
+  if (data.size() < 6) return;
+  auto* time = dynamic_cast<VirtualTime*>(&CurrentTimeBackend());
+  if (!time) return;
+  const auto u = [&](qsizetype i) { return static_cast<unsigned char>(data[i]); };
+  SettingsRecord& s = Live();
+  s.bStartingUp = false;
+  s.iLaneCount = 4;
+  s.iSensorMode = (u(4) & 0x40) ? 1 : 2;
+  s.iBoxType = (u(4) & 1) ? 4 : 2;
+  s.tPitStop.bPitStopHardware = (u(4) & 2) != 0;
+  s.bDebug = (u(4) & 0x80) != 0;
+  s.iHoleCountTimeout = static_cast<int16_t>(1 + u(5) % 200);
+  s.dHoleMin31Time = (1 + u(5) % 7) / 2.0;
+  s.dDeadTime = (1 + (u(5) >> 4)) / 8.0;  // the dead-time timer must be able to end noise
+  for (int k = 1; k <= 4; ++k) {
+    const int c = u(k - 1);
+    gLightBarriers[0].aPulseCounts[k] = static_cast<int16_t>(c < 200 ? 1 + c % 40 : c * 100);
+  }
+  int events = 0;
+  RaceEntry().CarEvent = [&events](int16_t car, int16_t barrier) {
+    FuzzCheck(car >= 0 && car <= 4, "light barrier: car outside 0 to 4", QString::number(car));
+    FuzzCheck(barrier >= 1 && barrier <= 4, "light barrier: barrier outside 1 to 4",
+              QString::number(barrier));
+    ++events;
+  };
+  RaceEntry().CmdF_Click = [](int16_t) {};
+  HardwareForm& form = frmComPort();
+  form.bInputTestActive = false;
+  form.bWizardBusy = false;
+  form.InitLSZ(0);
+  static constexpr int kLines[4] = {comm::kEvCD, comm::kEvDSR, comm::kEvCTS, comm::kEvRing};
+  int edges = 0;
+  for (qsizetype i = 6; i + 1 < data.size(); i += 2) {
+    time->advanceMs(u(i + 1) % 128);
+    form.MSComm1_OnComm(kLines[u(i) % 4], GetExactSeconds());
+    ++edges;
+  }
+  // After a long silence every passage has ended and no timer is left.
+  time->advanceMs(200000);
+  FuzzCheck(events <= edges, "light barrier: more cars than edges");
+  if (s.iSensorMode == 2) {
+    for (int L = 1; L <= 4; ++L) {
+      FuzzCheck(gLightBarriers[L].iEdgeCount == 0, "light barrier: a passage never ended",
+                QString::number(L));
+      FuzzCheck(!form.TimerLZ[L].running() && !form.TimerTotZeit[L].enabled(),
+                "light barrier: a timer left running", QString::number(L));
+    }
+  }
+  form.InitLSZ(0);
+  RaceEntry().CarEvent = [](int16_t, int16_t) {};
 }

@@ -10,13 +10,19 @@ void FuzzCuNumbers(const QByteArray& data);
 void FuzzRegister(const QByteArray& data);
 void FuzzRecordsFile(const QByteArray& data);
 void FuzzPointsFile(const QByteArray& data);
+void FuzzSettingsFile(const QByteArray& data);
+void FuzzLightBarrier(const QByteArray& data);
+void FuzzTemplate(const QByteArray& data);
 
 const std::vector<FuzzTarget>& FuzzTargets() {
   static const std::vector<FuzzTarget> targets = {
-      {"ini", &FuzzIniFile},         {"cp1252", &FuzzCp1252},     {"numbers", &FuzzNumbers},
-      {"usbbox", &FuzzUsbBox},       {"tcplap", &FuzzTcpLap},     {"cuframes", &FuzzCuFrames},
-      {"cunumbers", &FuzzCuNumbers}, {"register", &FuzzRegister}, {"records", &FuzzRecordsFile},
-      {"points", &FuzzPointsFile},
+      {"ini", &FuzzIniFile},           {"cp1252", &FuzzCp1252},
+      {"numbers", &FuzzNumbers},       {"usbbox", &FuzzUsbBox},
+      {"tcplap", &FuzzTcpLap},         {"cuframes", &FuzzCuFrames},
+      {"cunumbers", &FuzzCuNumbers},   {"register", &FuzzRegister},
+      {"records", &FuzzRecordsFile},   {"points", &FuzzPointsFile},
+      {"settings", &FuzzSettingsFile}, {"lightbarrier", &FuzzLightBarrier},
+      {"template", &FuzzTemplate},
   };
   return targets;
 }

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <algorithm>
@@ -333,9 +332,7 @@ void ResultsWindow::gridZeilenLoeschen(int iVon, int iBis) {
   }
   const QByteArray kept = WithoutMarkedLines(in.readAll(), keys);
   in.close();
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(kept) != kept.size() || !out.commit()) {
-    out.cancelWriting();
+  if (!WriteBytesAtomic(path, kept)) {
     WriteLogFile(QStringLiteral("GridZeilenLoeschen"), err::kPathFileAccess, true);
   }
 }

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "core/cp1252.h"
 #include "core/errorlog.h"
+#include "core/fileutil.h"
 #include "core/paths.h"
 #include "core/settings.h"
 
@@ -39,10 +39,7 @@ bool WriteTemplateOutput(const QString& sFileName, const QString& sText,
                          TemplateEncoding encoding) {
   const QString text = sText + QStringLiteral("\r\n");
   if (encoding == TemplateEncoding::Cp1252) return cp1252::WriteFileAtomic(sFileName, text);
-  QSaveFile f(sFileName);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(text.toUtf8());
-  return f.commit();
+  return WriteBytesAtomic(sFileName, text.toUtf8());
 }
 
 QString FillPlaceholders(QString text, const PlaceholderRows& rows) {

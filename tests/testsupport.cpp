@@ -1,6 +1,11 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/paths.h"
@@ -46,3 +51,28 @@ void TalmekoTest::TearDown() {
 }
 
 QString TalmekoTest::tempPath(const QString& name) const { return QDir(temp->path()).filePath(name); }
+
+FullTmpfs::FullTmpfs() {
+  if (geteuid() != 0) {
+    why_ = "mounting a small tmpfs needs root";
+    return;
+  }
+  const QByteArray where = QFile::encodeName(dir_.path());
+  if (mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") != 0) {
+    why_ = std::string("a tmpfs cannot be mounted here: ") + std::strerror(errno);
+    return;
+  }
+  mounted_ = true;
+}
+
+FullTmpfs::~FullTmpfs() {
+  if (mounted_) umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+}
+
+void FullTmpfs::fill() {
+  QFile f(at(QStringLiteral("fuellung")));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
+  const QByteArray page(4096, 'x');
+  while (f.write(page) == page.size()) {}
+  while (f.write("x", 1) == 1) {}
+}

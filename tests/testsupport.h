@@ -32,3 +32,24 @@ class TalmekoTest : public ::testing::Test {
 // Extra reset steps that higher folders register (their own shared records).
 void RegisterTestReset(void (*reset)());
 void RunTestResets();
+
+// A 64 KiB tmpfs mounted on a temporary folder for writes onto a full disk. Needs root:
+// mounted() is false (and why() says why) otherwise, and the test skips.
+class FullTmpfs {
+ public:
+  FullTmpfs();
+  ~FullTmpfs();
+  FullTmpfs(const FullTmpfs&) = delete;
+  FullTmpfs& operator=(const FullTmpfs&) = delete;
+  bool mounted() const { return mounted_; }
+  std::string why() const { return why_; }
+  QString path() const { return dir_.path(); }
+  QString at(const QString& name) const { return dir_.filePath(name); }
+  // Takes every free block; what is left in the last page of an existing file stays usable.
+  void fill();
+
+ private:
+  QTemporaryDir dir_;
+  bool mounted_ = false;
+  std::string why_;
+};

@@ -175,6 +175,22 @@ TEST_F(ParticipantsTest, NameListsSavedAndLoaded) {
   EXPECT_EQ(prompts->asked().size(), asked);
 }
 
+// A save onto a full disk keeps the old list and says so.
+TEST_F(ParticipantsTest, ANameListSavedOntoAFullDiskKeepsTheOldList) {
+  FullTmpfs disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const QString file = disk.at("liste.txt");
+  ASSERT_TRUE(WriteNameList(file, {"Anna"}));
+  disk.fill();
+  EXPECT_FALSE(WriteNameList(file, {"Ben", "Cleo"}));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("Anna\r\n"));
+  ASSERT_FALSE(prompts->texts().isEmpty());
+  EXPECT_TRUE(prompts->texts().back().contains("DriverList"))
+      << prompts->texts().back().toStdString();
+}
+
 TEST_F(ParticipantsTest, EntriesDecoded) {
   struct Case {
     QString entry, name;

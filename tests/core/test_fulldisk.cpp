@@ -77,6 +77,7 @@ TEST_F(FullDiskTest, ReplacingWritesKeepTheOldFileAndReportTheFailure) {
   EXPECT_FALSE(cp1252::WriteFileAtomic(at("talmeko.ini"), "[SET]\r\nMaßStab=24\r\n"));
   EXPECT_FALSE(IniWriteValue("SET", "EndPrellZeit", "2", at("talmeko.ini")));
   EXPECT_FALSE(WriteTextFile(at("talmeko.ini"), "x"));
+  EXPECT_FALSE(WriteBytesAtomic(at("talmeko.ini"), "x"));
   EXPECT_EQ(Bytes(at("talmeko.ini")), kOldIni);
   EXPECT_FALSE(WriteTextFile(at("neu.txt"), "x"));
   EXPECT_EQ(others({"talmeko.ini", "urkunde.htm"}), QStringList());

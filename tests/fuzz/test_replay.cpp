@@ -46,6 +46,6 @@ TEST(FuzzCorpus, MatchesTheTargets) {
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          ::testing::Values("ini", "cp1252", "numbers", "usbbox", "tcplap",
                                            "cuframes", "cunumbers", "register", "records",
-                                           "points"));
+                                           "points", "settings", "lightbarrier", "template"));
 
 }  // namespace

@@ -404,6 +404,29 @@ TEST_F(ResultsWindowTest, ARewriteThatFailsLeavesTheFileAsItWasAndIsLogged) {
   EXPECT_TRUE(errorLog()[0].contains("GridZeilenLoeschen"));
 }
 
+// The shortened records file would fit the write buffer, so only the last flush meets the
+// full disk: the old file must stay whole.
+TEST_F(ResultsWindowTest, ARewriteOntoAFullDiskLeavesTheFileAsItWasAndIsLogged) {
+  FullTmpfs disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  Live().sRaceLogFolder = disk.path() + "/";
+  {
+    QFile f(disk.at("talmeko.lst"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(kFile), kFile.size());
+  }
+  ResultsWindow& w = open();
+  mark(1, 2);
+  disk.fill();
+  prompts->answer(vb::Yes);
+  w.Cmd[2]->click();
+  QFile f(disk.at("talmeko.lst"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), kFile);
+  ASSERT_EQ(errorLog().size(), 1);
+  EXPECT_TRUE(errorLog()[0].contains("GridZeilenLoeschen"));
+}
+
 TEST_F(ResultsWindowTest, SortingByHeaderOnTheListAndTheCurrentRankingOnly) {
   writeRecords(kFile);
   ResultsWindow& w = open();

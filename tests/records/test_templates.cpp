@@ -81,6 +81,21 @@ TEST_F(TemplateTest, OutputKeepsTheTemplatesEncoding) {
   EXPECT_EQ(read(c), QByteArray("J\xFCrgen\r\n"));
 }
 
+// On a full disk the old output stays whole and the caller hears of it, in both encodings.
+TEST_F(TemplateTest, OutputOntoAFullDiskKeepsTheOldFile) {
+  FullTmpfs disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const QString u = disk.at("urkunde_u.htm");
+  const QString c = disk.at("urkunde_c.htm");
+  ASSERT_TRUE(WriteTemplateOutput(u, QStringLiteral("alt"), TemplateEncoding::Utf8));
+  ASSERT_TRUE(WriteTemplateOutput(c, QStringLiteral("alt"), TemplateEncoding::Cp1252));
+  disk.fill();
+  EXPECT_FALSE(WriteTemplateOutput(u, QStringLiteral("Jürgen"), TemplateEncoding::Utf8));
+  EXPECT_FALSE(WriteTemplateOutput(c, QStringLiteral("Jürgen"), TemplateEncoding::Cp1252));
+  EXPECT_EQ(read(u), QByteArray("alt\r\n"));
+  EXPECT_EQ(read(c), QByteArray("alt\r\n"));
+}
+
 TEST_F(TemplateTest, RunFoldersAreStampedToTheSecondAndNeverReused) {
   const QString base = s().sCertificateFolder;
   EXPECT_EQ(NewRunFolder(base, QDateTime(QDate(2024, 1, 11), QTime(1, 2, 3))),
