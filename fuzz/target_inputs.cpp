@@ -36,6 +36,8 @@ void FuzzUsbBox(const QByteArray& data) {
   if (data.isEmpty()) return;
   int laps = 0;
   CheckingEntries(&laps);
+  // A half message of a port closed before: the reset drops it, so it completes no frame here.
+  TK_USBAuswerten("1A");
   ResetUsbParser();
   const auto pick = static_cast<unsigned char>(data[0]);
   gUsbBox[1].iMode = static_cast<int16_t>(pick % 5);

@@ -13,6 +13,7 @@ void FuzzPointsFile(const QByteArray& data);
 void FuzzSettingsFile(const QByteArray& data);
 void FuzzLightBarrier(const QByteArray& data);
 void FuzzTemplate(const QByteArray& data);
+void FuzzCompetitionRows(const QByteArray& data);
 
 const std::vector<FuzzTarget>& FuzzTargets() {
   static const std::vector<FuzzTarget> targets = {
@@ -22,7 +23,7 @@ const std::vector<FuzzTarget>& FuzzTargets() {
       {"cunumbers", &FuzzCuNumbers},   {"register", &FuzzRegister},
       {"records", &FuzzRecordsFile},   {"points", &FuzzPointsFile},
       {"settings", &FuzzSettingsFile}, {"lightbarrier", &FuzzLightBarrier},
-      {"template", &FuzzTemplate},
+      {"template", &FuzzTemplate},     {"dbrows", &FuzzCompetitionRows},
   };
   return targets;
 }

@@ -8,7 +8,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-"ini cp1252 numbers usbbox tcplap cuframes cunumbers register records points settings lightbarrier template"}
+targets=${*:-"ini cp1252 numbers usbbox tcplap cuframes cunumbers register records points settings lightbarrier template dbrows"}
 jobs=${FUZZ_JOBS:-3}
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -30,7 +30,7 @@ done
 status=0
 wait || status=$?
 for t in $targets; do
-  runs=$(grep -o '#[0-9]*' "build-fuzz/fuzz_$t.log" | tail -1)
+  runs=$(grep -oE '^#[0-9]+' "build-fuzz/fuzz_$t.log" | tail -1)
   found=$(ls "build-fuzz/findings/$t" | wc -l)
   echo "$t: ${runs#\#} inputs, $found findings (log build-fuzz/fuzz_$t.log)"
 done

@@ -264,5 +264,6 @@ void TK_USBAuswerten(const QByteArray& bytes) {
 
 void ResetUsbParser() {
   gPending.clear();
+  gUsbRxBuffer.clear();  // a half message must not run into the next port's first one
   gOverrun = false;
 }

@@ -37,5 +37,5 @@ void TK_USBAuswerten(const QByteArray& bytes);
 // Characters a message may have without its carriage return before the buffer is dropped.
 constexpr int kUsbRxBufferLimit = 256;
 
-// The parser's queue back to empty (tests, port close).
+// The parser's queue and half-read message back to empty (tests, port close).
 void ResetUsbParser();

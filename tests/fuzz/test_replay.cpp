@@ -45,7 +45,7 @@ TEST(FuzzCorpus, MatchesTheTargets) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          ::testing::Values("ini", "cp1252", "numbers", "usbbox", "tcplap",
-                                           "cuframes", "cunumbers", "register", "records",
-                                           "points", "settings", "lightbarrier", "template"));
+                                           "cuframes", "cunumbers", "register", "records", "points",
+                                           "settings", "lightbarrier", "template", "dbrows"));
 
 }  // namespace
