@@ -117,6 +117,11 @@ void FuzzLightBarrier(const QByteArray& data) {
   }
   int events = 0;
   RaceEntry().CarEvent = [&events](int16_t car, int16_t barrier) {
+    // A line without a lane (ring below box type 4) is passed on as lane -1, contact 0.
+    if (barrier == 0) {
+      FuzzCheck(car == -1, "light barrier: a lane line bypassed the decoder", QString::number(car));
+      return;
+    }
     FuzzCheck(car >= 0 && car <= 4, "light barrier: car outside 0 to 4", QString::number(car));
     FuzzCheck(barrier >= 1 && barrier <= 4, "light barrier: barrier outside 1 to 4",
               QString::number(barrier));

@@ -14,6 +14,7 @@ void FuzzSettingsFile(const QByteArray& data);
 void FuzzLightBarrier(const QByteArray& data);
 void FuzzTemplate(const QByteArray& data);
 void FuzzCompetitionRows(const QByteArray& data);
+void FuzzLapEvents(const QByteArray& data);
 
 const std::vector<FuzzTarget>& FuzzTargets() {
   static const std::vector<FuzzTarget> targets = {
@@ -24,6 +25,7 @@ const std::vector<FuzzTarget>& FuzzTargets() {
       {"records", &FuzzRecordsFile},   {"points", &FuzzPointsFile},
       {"settings", &FuzzSettingsFile}, {"lightbarrier", &FuzzLightBarrier},
       {"template", &FuzzTemplate},     {"dbrows", &FuzzCompetitionRows},
+      {"laps", &FuzzLapEvents},
   };
   return targets;
 }

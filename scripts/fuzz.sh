@@ -8,7 +8,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-"ini cp1252 numbers usbbox tcplap cuframes cunumbers register records points settings lightbarrier template dbrows"}
+targets=${*:-"ini cp1252 numbers usbbox tcplap cuframes cunumbers register records points settings lightbarrier template dbrows laps"}
 jobs=${FUZZ_JOBS:-3}
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

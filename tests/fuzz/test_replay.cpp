@@ -46,6 +46,7 @@ TEST(FuzzCorpus, MatchesTheTargets) {
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          ::testing::Values("ini", "cp1252", "numbers", "usbbox", "tcplap",
                                            "cuframes", "cunumbers", "register", "records", "points",
-                                           "settings", "lightbarrier", "template", "dbrows"));
+                                           "settings", "lightbarrier", "template", "dbrows",
+                                           "laps"));
 
 }  // namespace
