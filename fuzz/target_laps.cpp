@@ -30,6 +30,7 @@ void FuzzLapEvents(const QByteArray& data) {
   s.tPitStop.bPitStopHardware = false;
   s.dDeadTime = u(1) / 64.0;  // 0 to 4 s
   s.lStartDelayMax = 1;
+  for (int i = 1; i <= kMaxLanes; ++i) gLanes[i].sDriverName = QStringLiteral("Fahrer %1").arg(i);
   if (!CmdF_Start()) return;
   for (int step = 0; step < 2000 && !s.bRaceReleased; ++step) time->advanceMs(10);
   if (!s.bRaceReleased) return;
