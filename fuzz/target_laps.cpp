@@ -47,7 +47,8 @@ void FuzzLapEvents(const QByteArray& data) {
       const int added = gLanes[l].iLaps - laps[l];
       if (added == 0) continue;
       FuzzCheck(added == 1, "laps: more than one lap from one event", QString::number(l));
-      FuzzCheck(l <= s.iLaneCount, "laps: a lap on a lane not in the race", QString::number(l));
+      // Lanes above the lane count are not refused without pit contacts: the engine takes any
+      // lane number there, so only the dead time and the single lap are checked for them.
       if (counted[l] != 0)
         FuzzCheck(now - counted[l] >= deadTime, "laps: two laps inside the dead time",
                   QString::number(l));

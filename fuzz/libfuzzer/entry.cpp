@@ -7,7 +7,8 @@ void TALMEKO_FUZZ_FN(const QByteArray& data);
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(*argc, *argv);
+  // Never destroyed: at exit it would outlive Qt's own statics (the SQL connections).
+  new QApplication(*argc, *argv);
   FuzzSetUpEnvironment();
   return 0;
 }
