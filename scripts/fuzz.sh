@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the libFuzzer programs with clang and runs each target for a while.
 #   scripts/fuzz.sh [seconds per target, default 60] [target ...]
-# Targets run side by side; new inputs land in build-fuzz/corpus/<target>, faults in
-# build-fuzz/findings/<target>. Copy a finding into fuzz/corpus/<target>/ once it is mended, so
+# Targets run side by side, FUZZ_JOBS (default 3) at a time; new inputs land in
+# build-fuzz/corpus/<target>, faults in build-fuzz/findings/<target>. Copy a finding into fuzz/corpus/<target>/ once it is mended, so
 # that the replay test keeps it fixed.
 set -eu
 cd "$(dirname "$0")/.."
@@ -19,7 +19,14 @@ cmake --build build-fuzz -j"$jobs" --target "$@"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0
+running=0
 for t in $targets; do
+  # At most $jobs targets at a time.
+  if [ "$running" -ge "$jobs" ]; then
+    wait
+    running=0
+  fi
+  running=$((running + 1))
   mkdir -p "build-fuzz/corpus/$t" "build-fuzz/findings/$t"
   dict=""
   [ -f "fuzz/dict/$t.dict" ] && dict="-dict=fuzz/dict/$t.dict"
@@ -27,11 +34,12 @@ for t in $targets; do
     -artifact_prefix="build-fuzz/findings/$t/" "build-fuzz/corpus/$t" "fuzz/corpus/$t" \
     >"build-fuzz/fuzz_$t.log" 2>&1 &
 done
+wait
 status=0
-wait || status=$?
 for t in $targets; do
   runs=$(grep -oE '^#[0-9]+' "build-fuzz/fuzz_$t.log" | tail -1)
   found=$(ls "build-fuzz/findings/$t" | wc -l)
   echo "$t: ${runs#\#} inputs, $found findings (log build-fuzz/fuzz_$t.log)"
+  [ "$found" -eq 0 ] || status=1
 done
 exit $status
