@@ -21,7 +21,10 @@ LapChartView::LapChartView(QWidget* parent) : QChartView(parent) {
   c->setMargins(QMargins(4, 4, 4, 4));
   c->legend()->setAlignment(Qt::AlignRight);
   c->legend()->setFont(QFont(QStringLiteral("Arial"), 8));
+  // The view made a chart of its own and hands it back here: it would never be deleted.
+  QChart* made = chart();
   setChart(c);
+  delete made;
 }
 
 QLineSeries* LapChartView::lineSeries(int column) const {

@@ -4,10 +4,11 @@
 #include <QStandardPaths>
 #include <gmock/gmock.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer build's leak check: what the system's sound client (PulseAudio, loaded by Qt
-// Multimedia) keeps until the end is not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libpulse.so\n"; }
+#if defined(__SANITIZE_ADDRESS__) && defined(TALMEKO_LSAN_SUPPRESSIONS)
+// The sanitizer build's leak check passes over what system libraries keep until the end.
+extern "C" const char* __lsan_default_options() {
+  return "suppressions=" TALMEKO_LSAN_SUPPRESSIONS;
+}
 #endif
 
 int main(int argc, char** argv) {

@@ -1,9 +1,10 @@
 #include "ui/soundplayer.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSoundEffect>
 #include <QUrl>
-#include <memory>
 
 #include "core/media.h"
 
@@ -13,7 +14,8 @@ class QtSound final : public SoundBackend {
  public:
   bool play(const QString& file) override {
     if (!QFileInfo(file).isFile()) return false;
-    if (!effect_) effect_ = std::make_unique<QSoundEffect>();
+    // A child of the application: it goes with the application, not after it at exit.
+    if (!effect_) effect_ = new QSoundEffect(QCoreApplication::instance());
     effect_->stop();
     effect_->setSource(QUrl::fromLocalFile(file));
     effect_->play();
@@ -21,7 +23,7 @@ class QtSound final : public SoundBackend {
   }
 
  private:
-  std::unique_ptr<QSoundEffect> effect_;
+  QPointer<QSoundEffect> effect_;
 };
 }  // namespace
 
