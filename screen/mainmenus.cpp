@@ -59,8 +59,8 @@ void FrmMain::placeDesign() {
   txPauseSetFocus_->setGeometry(W - 12, 4, 8, 8);
   resize1_ = std::make_unique<ProportionalResizer>(c);
   // The grid screen, the two-lane screen and the message label place their own children.
-  resize1_->Exclude(fraMore_);
-  resize1_->Exclude(two_);
+  resize1_->KeepChildren(fraMore_);
+  resize1_->KeepChildren(two_);
   resize1_->Exclude(lbl0_);
   resize1_->Record();
   resize1_->AutoResize = [this] {

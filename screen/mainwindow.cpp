@@ -1529,6 +1529,9 @@ bool FrmMain::handleKey(QKeyEvent* event) {
 bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fraMore_ && event->type() == QEvent::Resize && lblGraph_) {
     layoutGridScreen();
+    // Once the window follows its size, the lane rows share the new height.
+    if (resize1_ && resize1_->Enabled && !Live().bStartingUp && GridMore_->rowCount() > 1)
+      InitGridMorePlayerResize();
     return false;
   }
   if (resize1_ && watched == centralWidget() && event->type() == QEvent::Resize) {

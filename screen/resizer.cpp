@@ -51,6 +51,7 @@ ProportionalResizer::ProportionalResizer(QWidget* container) : container_(contai
 bool ProportionalResizer::isExcluded(const QWidget* w) const {
   for (const QWidget* p = w; p && p != container_; p = p->parentWidget()) {
     if (excluded_.contains(const_cast<QWidget*>(p))) return true;
+    if (p != w && keepChildren_.contains(const_cast<QWidget*>(p))) return true;
   }
   return false;
 }

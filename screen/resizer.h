@@ -48,6 +48,8 @@ class ProportionalResizer {
   void Record();
   // Leaves the geometry of this widget and everything in it to its owner.
   void Exclude(QWidget* w) { excluded_.insert(w); }
+  // The widget follows, but what is inside it is placed by its owner.
+  void KeepChildren(QWidget* w) { keepChildren_.insert(w); }
   // Scales to the container's size as the switches say (nothing while not Enabled). A widget
   // created after Record() keeps its geometry; its font when first seen is its design font.
   void Adapt();
@@ -74,4 +76,5 @@ class ProportionalResizer {
   QSize design_;
   QHash<QWidget*, Design> designs_;
   QSet<QWidget*> excluded_;
+  QSet<QWidget*> keepChildren_;
 };
