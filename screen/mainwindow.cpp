@@ -318,11 +318,10 @@ void FrmMain::buildControls() {
 
   GridMore_->setColumnCount(std::max<int>(1, gGridColumns.iLastColumn + 1));
   GridMore_->setRowCount(1);
+  // The window filters every event of the application (for its keys), the grid's too.
   GridMore_->viewport()->setMouseTracking(true);
-  GridMore_->viewport()->installEventFilter(this);
   // The grid takes the focus when pressed, so that leaving it saves the column widths.
   GridMore_->setFocusPolicy(Qt::ClickFocus);
-  GridMore_->installEventFilter(this);
 }
 
 int FrmMain::columnEdgeAt(const QPoint& pos) const {
