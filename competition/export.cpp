@@ -1,7 +1,5 @@
 #include "competition/export.h"
 
-#include <xlsxwriter.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +10,7 @@
 #include <QXmlStreamWriter>
 #include <cstdio>
 #include <map>
+#include <xlsxwriter.h>
 
 #include "competition/resultgrid.h"
 #include "core/basic.h"
@@ -128,23 +127,25 @@ QString ExportHtml(const ExportTable& table, const QString& subTitle, const QStr
   h += QStringLiteral("<!DOCTYPE html>") + kCrLf + QStringLiteral("<html>") + kCrLf;
   h += QStringLiteral("<head>") + kCrLf + QStringLiteral("<meta charset=\"utf-8\">") + kCrLf;
   h += QStringLiteral("<title>") + Esc(HtmlPageTitle()) + QStringLiteral("</title>") + kCrLf;
-  h += QStringLiteral("<style>table.grid{border-collapse:collapse}"
-                      "table.grid th,table.grid td{border:1px solid #808080;padding:2px 6px}"
-                      "table.grid th,table.grid tfoot td{background:#f0f0f0}</style>") +
+  h += QStringLiteral(
+           "<style>table.grid{border-collapse:collapse}"
+           "table.grid th,table.grid td{border:1px solid #808080;padding:2px 6px}"
+           "table.grid th,table.grid tfoot td{background:#f0f0f0}</style>") +
        kCrLf;
   h += QStringLiteral("</head>") + kCrLf + QStringLiteral("<body>") + kCrLf;
   h += QStringLiteral("<h1>") + Esc(HtmlPageTitle()) + QStringLiteral("</h1>") + kCrLf;
   h += QStringLiteral("<h2>") + Esc(subTitle) + QStringLiteral("</h2>") + kCrLf;
   h += header + kCrLf;
   h += QStringLiteral("<table class=\"grid\">") + kCrLf + QStringLiteral("<thead><tr>");
-  for (const QString& c : table.captions) h += QStringLiteral("<th>") + Esc(c) + QStringLiteral("</th>");
+  for (const QString& c : table.captions)
+    h += QStringLiteral("<th>") + Esc(c) + QStringLiteral("</th>");
   h += QStringLiteral("</tr></thead>") + kCrLf + QStringLiteral("<tbody>") + kCrLf;
   for (const QList<ExportCell>& row : table.rows) {
     h += QStringLiteral("<tr>");
     for (const ExportCell& cell : row) {
-      h += cell.background.isValid() ? QStringLiteral("<td style=\"background-color:%1\">")
-                                           .arg(cell.background.name())
-                                     : QStringLiteral("<td>");
+      h += cell.background.isValid()
+               ? QStringLiteral("<td style=\"background-color:%1\">").arg(cell.background.name())
+               : QStringLiteral("<td>");
       h += cell.bold ? QStringLiteral("<b>") + Esc(cell.text) + QStringLiteral("</b>")
                      : Esc(cell.text);
       h += QStringLiteral("</td>");
@@ -171,8 +172,7 @@ QByteArray ExportXml(const ExportTable& table, const QString& title) {
   w.writeStartElement(QStringLiteral("table"));
   w.writeAttribute(QStringLiteral("title"), XmlSafe(title));
   w.writeStartElement(QStringLiteral("columns"));
-  for (const QString& c : table.captions)
-    w.writeTextElement(QStringLiteral("column"), XmlSafe(c));
+  for (const QString& c : table.captions) w.writeTextElement(QStringLiteral("column"), XmlSafe(c));
   w.writeEndElement();
   auto cells = [&](const QStringList& texts) {
     for (int i = 0; i < texts.size(); ++i) {
@@ -304,7 +304,8 @@ bool WriteXlsxExport(const QString& path, const ExportTable& table, const QStrin
       for (int c = 0; c < table.footer.size(); ++c)
         put(r, c, table.footer[c], nullptr, QColor(), true);
     }
-    worksheet_set_column(ws, 0, static_cast<lxw_col_t>(std::max<qsizetype>(table.captions.size(), 1) - 1),
+    worksheet_set_column(ws, 0,
+                         static_cast<lxw_col_t>(std::max<qsizetype>(table.captions.size(), 1) - 1),
                          14, nullptr);
   }
   // Closing writes the file; it also frees the workbook when something failed before.
@@ -338,10 +339,10 @@ QString sevExport(const ExportTable& table, int iMode, const QString& sDateiName
     CopyFolderFiles(ProgramFolder(), QFileInfo(file).absolutePath(), kLogo);
     return file;
   }
-  const int answer = MsgBox2(QStringLiteral("Datei wurde gespeichert: ") + kCrLf +
-                                 QDir::toNativeSeparators(file) + kCrLf +
-                                 QStringLiteral("Soll die Datei öffnen werden?"),
-                             36, QString());
+  const int answer =
+      MsgBox2(QStringLiteral("Datei wurde gespeichert: ") + kCrLf + QDir::toNativeSeparators(file) +
+                  kCrLf + QStringLiteral("Soll die Datei öffnen werden?"),
+              36, QString());
   if (answer == mb2::kYes) ShellOpen(file);
   return file;
 }
