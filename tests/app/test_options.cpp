@@ -2,6 +2,7 @@
 // keys and closed by F10 or F11, with the real hosts behind it.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "race/lanes.h"
 #include "race/state.h"
 #include "records/service.h"
+#include "reporter/service.h"
 #include "testsupport.h"
 #include "timing/comportform.h"
 
@@ -128,4 +130,22 @@ TEST_F(OptionsPathTest, PrintQuestionEndsInTheRealPrintoutWindow) {
   EXPECT_TRUE(RecordsHost().printWindow().isVisible());
   EXPECT_TRUE(iniBytes().contains("HTMLDruckAktiv=True\r\n")) << "saved on the way out";
   RecordsHost().printWindow().hide();
+}
+
+TEST_F(OptionsPathTest, NewCharacterReloadsTheRealReporter) {
+  gReporterOn = true;
+  gReporterCharacterFile = QStringLiteral("merlin.acs");
+  ReporterHost().Load();
+  prompts->clear();
+  pressOptionsButton([](FrmOpt& w) {
+    w.cmbAgent->setEditText(QStringLiteral("anderer.acs"));
+    QTest::keyClick(w.txt[1], Qt::Key_F10);
+  });
+  EXPECT_EQ(gReporterCharacterFile, QStringLiteral("anderer.acs"));
+  EXPECT_TRUE(ReporterHost().hostLoaded());
+  // The host loaded the new character (missing here, which it says).
+  ASSERT_FALSE(prompts->texts().isEmpty());
+  EXPECT_TRUE(prompts->texts().last().endsWith(QStringLiteral("anderer.acs")));
+  EXPECT_TRUE(iniBytes().contains("anderer.acs\r\n"));
+  ReporterHost().Unload();
 }
