@@ -152,6 +152,7 @@ void FrmMain::buildPausePanel() {
   txPauseSetFocus_->setToolTip(QStringLiteral("um den focus bei pause setzten"));
   txPauseSetFocus_->setReadOnly(true);
   txPauseSetFocus_->setFrame(false);
+  txPauseSetFocus_->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
 }
 
 void FrmMain::placePausePanel() {

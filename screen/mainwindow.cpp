@@ -791,6 +791,16 @@ void FrmMain::rebuildGapGrid() {
   rebuildGapWidths();
 }
 
+void FrmMain::refitGapRows() {
+  QTableWidget* G = GridGAPMore_;
+  const int n = G->rowCount() - 1;
+  if (n < 1) return;
+  const auto hg =
+      gridlayout::GapRowHeight(PixelsToTwips(G->height()), PixelsToTwips(G->rowHeight(0)), n);
+  if (!hg) return;
+  for (int k = 1; k <= n; ++k) G->setRowHeight(k, TwipsToPixels(*hg));
+}
+
 void FrmMain::InitGridMorePlayerResize() {
   const GridColumnsRecord& g = gGridColumns;
   const int lanes = LaneCount();
@@ -1529,8 +1539,10 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fraMore_ && event->type() == QEvent::Resize && lblGraph_) {
     layoutGridScreen();
     // Once the window follows its size, the lane rows share the new height.
-    if (resize1_ && resize1_->Enabled && !Live().bStartingUp && GridMore_->rowCount() > 1)
+    if (resize1_ && resize1_->Enabled && !Live().bStartingUp && GridMore_->rowCount() > 1) {
       InitGridMorePlayerResize();
+      refitGapRows();
+    }
     return false;
   }
   if (resize1_ && watched == centralWidget() && event->type() == QEvent::Resize) {

@@ -234,6 +234,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void applyColumnWidths(const std::vector<int>& widths);
   std::vector<int> restoredColumnWidths();
   void rebuildGapGrid();
+  // The gap grid's rows share its new height (texts and places stay).
+  void refitGapRows();
   void rebuildGapWidths();
   void cellPictures(int lane);
   bool handleKey(QKeyEvent* event);

@@ -116,6 +116,8 @@ TEST_F(ResizeTest, FontsShrinkBelowNineTenthsAndNeverGrow) {
   const double label = main->lbl0()->font().pointSizeF();
   const double key = main->CmdF(0)->font().pointSizeF();
   const int keyBar = main->fra3()->height();
+  const int laneRow = main->GridMore()->rowHeight(1);
+  const int gapRow = main->GridGAPMore()->rowHeight(1);
   ASSERT_EQ(label, 24);
 
   resizeTo(1.0, 0.85);
@@ -130,6 +132,9 @@ TEST_F(ResizeTest, FontsShrinkBelowNineTenthsAndNeverGrow) {
   resizeTo(1.3, 1.3);
   EXPECT_EQ(main->lbl0()->font().pointSizeF(), label);
   EXPECT_GT(main->fra3()->height(), keyBar);
+  // The lane rows of both grids share the larger height.
+  EXPECT_GT(main->GridMore()->rowHeight(1), laneRow);
+  EXPECT_GT(main->GridGAPMore()->rowHeight(1), gapRow);
   // The frames fill the window between the top bar and the status bar.
   EXPECT_EQ(main->fra3()->geometry().bottom() + 1, main->centralWidget()->height());
   EXPECT_EQ(main->fraMore()->geometry().top(), main->fra0()->geometry().bottom() + 1);
@@ -172,6 +177,8 @@ TEST_F(PausePanelTest, ShownAboveTheStatusBarWithTheDriversStillRacing) {
   gLanes[3].bInactive = true;
   PauseStart();
   ASSERT_TRUE(main->fraPauseOptWindows()->isVisible());
+  EXPECT_TRUE(main->lbl0()->isVisible());
+  EXPECT_EQ(main->lbl0()->text(), "PAUSE aktiv");
   EXPECT_EQ(main->fraPauseOptWindows()->title(), "Pause Einstellungen");
   EXPECT_EQ(panel().bottom() + 1, statusTop());
   EXPECT_EQ(panel().width(), main->width());
