@@ -1,5 +1,6 @@
-// The hardware start against a USB box on a real pseudo-terminal: a scripted box on the master
-// side answers the ping (or stays silent), the program opens the slave as its port.
+// The hardware start against devices on a real pseudo-terminal: a scripted USB box on the
+// master side answers the ping (or stays silent), the program opens the slave as its port; a
+// plain timing box; a control unit whose port cannot be opened.
 #include <QCoreApplication>
 #include <QSerialPort>
 #include <atomic>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include "app/hardwarestart.h"
+#include "controlunit/culink.h"
+#include "controlunit/cuserial.h"
 #include "core/hardware.h"
 #include "core/inifile.h"
 #include "core/messages.h"
@@ -92,6 +95,24 @@ class NoLines final : public SerialLines {
   void setRts(bool) override {}
   void start(Handler) override {}
   void stop() override {}
+};
+
+// A control unit's port that cannot be opened (its device is gone).
+class DeadCuPort final : public CuPort {
+ public:
+  void setPortNumber(int16_t n) override { number_ = n; }
+  int16_t portNumber() const override { return number_; }
+  long open() override {
+    ++opens;
+    return 8002;
+  }
+  void close() override {}
+  bool isOpen() const override { return false; }
+  bool write(const QByteArray&) override { return false; }
+  int opens = 0;
+
+ private:
+  int16_t number_ = 0;
 };
 
 class HardwarePtyTest : public TalmekoTest {
@@ -203,4 +224,50 @@ TEST_F(HardwarePtyTest, BoxPortHeldByAnotherProgramEndsTheProgram) {
   Live().bControlUnit = true;
   ReadControlUnitSettings();
   EXPECT_FALSE(Live().bControlUnit);  // saved switched off
+}
+
+TEST_F(HardwarePtyTest, PlainTimingBoxTakesTheSettingsBoxTypeAndDtr) {
+  struct Case {
+    int16_t iBoxTypeIni;
+    int16_t iBoxType;
+  };
+  for (const Case c : {Case{4, 4}, Case{0, 5}}) {
+    prompts->clear();
+    PtyBox box(false);
+    mapPorts(box.path());
+    Live().iComPort = 4;
+    Live().iComPort2 = 0;
+    Live().iBoxTypeIni = c.iBoxTypeIni;
+    Live().bControlUnit = false;
+    gUsbBox[1].bConnected = false;
+    run();
+    EXPECT_EQ(Live().iBoxType, c.iBoxType);
+    EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+    EXPECT_TRUE(frmComPort().MSComm1.isOpen());
+    EXPECT_EQ(frmComPort().MSComm1.portNumber(), 4);
+    EXPECT_TRUE(frmComPort().MSComm1.DTREnable());
+    UnloadComPortForm();
+  }
+}
+
+TEST_F(HardwarePtyTest, ControlUnitNowhereGivesTwoMessagesAndStopsTheWatchdog) {
+  PtyBox box(false);
+  mapPorts(box.path());
+  DeadCuPort cuPort;
+  SetCuPort(&cuPort);
+  Live().bControlUnit = true;
+  gUsbBox[1].bConnected = false;
+  Timer_OUT1DRZ().setEnabled(true);
+  run();
+  const QStringList expected = {
+      QStringLiteral("Kein DRZ Carrera vorhanden!\r\nAn Comport : 4"),
+      QStringLiteral(
+          "Kein DRZ Carrera vorhanden!\r\n\r\nBitte PC-Unit mit Kabel zum PC verbinden!\r\n"),
+      QStringLiteral("91 : Schnitstelle kann nicht initialisiert werden"),
+  };
+  EXPECT_EQ(prompts->texts(), expected);
+  EXPECT_GE(cuPort.opens, 2);
+  EXPECT_EQ(Live().iComPort, 0);
+  EXPECT_FALSE(Timer_OUT1DRZ().enabled());
+  SetCuPort(nullptr);
 }
