@@ -135,6 +135,15 @@ void ApplyLaneSettings() {
   }
 }
 
+void ApplyReporterSettings() {
+  const SettingsFileValues& v = gSettingsFileValues;
+  gReporterLoaded = false;
+  gReporterOn = v.bReporterOn;
+  gReporterCharacterFile = v.sReporterCharacterFile;
+  gReporterSpeechOn = v.bReporterSpeechOn;
+  gReporterIdleInterval = v.lReporterIdleInterval;
+}
+
 void StartReporter() {
   const SettingsFileValues& v = gSettingsFileValues;
   const QString installFolder = ProgramFolder() + QStringLiteral("/install/");
@@ -164,7 +173,10 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
   RunStartUpStep([&] { hardware = HardwareStart(&main); });
   if (hardware == HardwareStartResult::EndProgram) return false;
 
-  RunStartUpStep(ReadSettingsAfterHardwareStart);
+  RunStartUpStep([] {
+    ReadSettingsAfterHardwareStart();
+    ApplyReporterSettings();
+  });
   // What fails while the reporter, the control-unit window and the splash come and go is
   // not worth a message at the end.
   ForgetErrorsOf([&s] {

@@ -43,6 +43,8 @@ struct MainWindowHost {
 void LoadMainWindow(MainWindowHost& host);
 // The lane names and states of the settings file handed to the roster.
 void ApplyLaneSettings();
+// The reporter's values of the settings file handed to the reporter.
+void ApplyReporterSettings();
 // Asks for the reporter when the settings do not say, and starts it when it is on.
 void StartReporter();
 // The rest of the settings file, the hardware start, the reporter, the splash closed, the

@@ -18,6 +18,8 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
+#include "race/state.h"
+#include "reporter/service.h"
 #include "screen/mainwindow.h"
 #include "screen/twolanescreen.h"
 #include "testsupport.h"
@@ -285,6 +287,49 @@ TEST_F(StartUpTest, WholeStartUpUntilTheTick) {
     time->advanceMs(1);
     EXPECT_TRUE(frm->isEnabled());
     EXPECT_FALSE(Live().bStartingUp);
+    CloseProgram(host);
+    SetRaceScreen(nullptr);
+  }
+}
+
+// The reporter's keys of the settings file reach the reporter: on, its character, speech and
+// idle interval; a missing key asks, "Nein" leaves it off; off stays off whatever ran before.
+TEST_F(StartUpTest, ReporterFromTheSettingsFile) {
+  struct Case {
+    const char* agent;
+    int answer;  // to the reporter question, 0: not asked
+    bool on;
+    const char* file;
+    int32_t idle;
+  };
+  const Case cases[] = {
+      {"AN=True\r\nFile= anderer.acs \r\nSpeak=0\r\nTimeIdel=90000\r\n", 0, true, "anderer.acs",
+       60000},
+      {"", vb::No, false, "merlin.acs", 60000},
+      {"AN=False\r\nTimeIdel=2500\r\n", 0, false, "merlin.acs", 2500},
+  };
+  for (const Case& c : cases) {
+    prompts->clear();
+    if (c.answer) prompts->answer(c.answer);
+    gReporterOn = true;  // as a reporter switched on earlier in the run
+    QFile ini(dataFolder() + QStringLiteral("/talmeko.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QByteArray("[SET]\r\nSpurAnzahl=2\r\nSimulation=1\r\nCOMPORT=3\r\n[AGENT]\r\n") +
+              c.agent);
+    ini.close();
+
+    InitLiveRecord();
+    StartUpBeforeMainWindow();
+    MainWindowHost host;
+    LoadMainWindow(host);
+    ASSERT_TRUE(StartUpAfterMainWindow(host));
+    const QString question = QStringLiteral("Soll der Reporter aktiviert werden ?");
+    EXPECT_EQ(prompts->texts().contains(question), c.answer != 0) << c.agent;
+    EXPECT_EQ(gReporterOn, c.on) << c.agent;
+    EXPECT_EQ(ReporterHost().hostLoaded(), c.on) << c.agent;
+    EXPECT_EQ(gReporterSpeechOn, c.on) << c.agent;
+    EXPECT_EQ(gReporterCharacterFile, QString::fromLatin1(c.file));
+    EXPECT_EQ(gReporterIdleInterval, c.idle);
     CloseProgram(host);
     SetRaceScreen(nullptr);
   }
