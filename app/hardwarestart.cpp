@@ -5,7 +5,6 @@
 #include <QWidget>
 
 #include "app/starterror.h"
-
 #include "controlunit/culink.h"
 #include "controlunit/cuserial.h"
 #include "core/clock.h"

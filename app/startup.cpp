@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
-#include <QLocale>
 #include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
 
 #include "app/hardwarestart.h"
@@ -196,7 +196,8 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
     main.show();
     if (frm) {
       for (int lane = 1; lane <= 2; ++lane)
-        frm->twoLane()->lblName[static_cast<size_t>(lane)]->setText(QStringLiteral("-------------"));
+        frm->twoLane()->lblName[static_cast<size_t>(lane)]->setText(
+            QStringLiteral("-------------"));
     }
   });
 
