@@ -286,7 +286,7 @@ void FrmMain::buildControls() {
     a->setChecked(on);
     return a;
   };
-  mnuBild_ = check(QStringLiteral("Bild anzeigen"), false);
+  mnuBild_ = check(QStringLiteral("Bild anzeigen"), true);
   mnuBildMax_ = check(QStringLiteral("Bild maximieren"), false);
   mnuDiagramm_ = check(QStringLiteral("Diagramm"), true);
   mnuGap_ = check(QStringLiteral("GAP"), true);

@@ -142,6 +142,10 @@ TEST_F(MenuTest, RightButtonOpensTheLaneMenuForTheLanesInUse) {
   for (QAction* a : main->mnuMorePlayer()->actions()) subs << a->text();
   EXPECT_EQ(subs, QStringList({"Spur aktivieren", "Farbe setzen", "Schriftart",
                                "Fahrer-/Autobild anzeigen", "Anzeige"}));
+  // As designed: pictures shown, not stretched; every lane ticked.
+  EXPECT_TRUE(main->mnuFahrerBildAnzeigenGrid()->isChecked());
+  EXPECT_FALSE(main->mnuFahrerBildAnzeigenGridMaximieren()->isChecked());
+  EXPECT_TRUE(main->mnuAktiv(4)->isChecked());
   // Switching a lane off goes through the engine's lane switch.
   main->mnuAktiv(2)->trigger();
   EXPECT_TRUE(gLanes[2].bInactive);
