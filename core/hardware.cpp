@@ -5,7 +5,6 @@ std::array<UsbBoxRecord, 2> gUsbBox;
 QString gBoxName;
 std::array<ControlUnitRecord, 2> gControlUnit;
 QString gUsbRxBuffer;
-QString gBoxName;
 
 void ResetHardwareRecords() {
   gLightBarriers.fill(LightBarrierRecord{});

@@ -1,0 +1,833 @@
+#include "timing/wizard.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include "core/hardware.h"
+#include "core/inifile.h"
+#include "core/messages.h"
+#include "core/prompt.h"
+#include "core/settings.h"
+#include "race/services.h"
+#include "timing/comportform.h"
+#include "timing/hooks.h"
+#include "timing/portsearch.h"
+#include "timing/usbbox.h"
+
+namespace {
+WizardHost gDefaultHost;
+WizardHost* gHost = nullptr;
+WizardProbes gProbes;
+WizardWindow* gWizard = nullptr;
+
+// Twips to pixels.
+constexpr int T(int twips) { return twips / 15; }
+constexpr int kW = 6180, kH = 3675;
+
+int16_t PortNumber(const QString& s) {
+  bool ok = false;
+  const int n = s.trimmed().toInt(&ok);
+  return ok ? static_cast<int16_t>(n) : 0;
+}
+}  // namespace
+
+void SetWizardHost(WizardHost* host) { gHost = host; }
+WizardHost& Host() { return gHost ? *gHost : gDefaultHost; }
+WizardProbes& Probes() { return gProbes; }
+
+void VbCheckBox::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && onMouseDown) onMouseDown();
+  QCheckBox::mousePressEvent(e);
+}
+
+WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName("frmComPort");
+  setWindowTitle("Comport");
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  setFixedSize(T(kW), T(kH));
+
+  lstComPort = new QListWidget(this);
+  lstComPort->setGeometry(T(120), T(570), T(2445), T(2310));
+  OKButton = new QPushButton("OK", this);
+  OKButton->setGeometry(T(4620), T(540), T(1215), T(375));
+  SuchenButton = new QPushButton("Suchen", this);
+  SuchenButton->setGeometry(T(4620), T(990), T(1215), T(375));
+  cmdCAM = new QPushButton("Erfassung mit Kamera", this);
+  cmdCAM->setGeometry(T(4620), T(1440), T(1215), T(885));
+  chkSim = new VbCheckBox(
+      "Simulation (Kontakteauslösungen werden simuliert, nur zum Testen) oder mit Tasten von 1 bis "
+      "4",
+      this);
+  chkSim->setGeometry(T(2610), T(2340), T(3255), T(570));
+  ProBar = new QProgressBar(this);
+  ProBar->setGeometry(T(60), T(kH - 420), T(kW - 120), T(300));
+  ProBar->setTextVisible(false);
+  chkTKUSB = new QCheckBox("TalmekoDOD4e4", this);
+  chkTKUSB->hide();
+
+  connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
+  connect(SuchenButton, &QPushButton::clicked, this, [] { SuchenButton_Click(); });
+  connect(cmdCAM, &QPushButton::clicked, this, [this] { cmdCAM_Click(); });
+  connect(lstComPort, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (item->checkState() == Qt::Checked) lstComPort_Click(lstComPort->row(item));
+  });
+  connect(chkSim, &QCheckBox::toggled, this, [this](bool on) {
+    // The new state decides: unticking must not count as simulation.
+    auto& s = Live();
+    s.iSimulation = on ? 1 : 0;
+    if (on && s.tPitStop.bPitStopHardware) s.iSensorMode = 5;
+    chkPro_X->setChecked(false);
+    ChkKontakte->setChecked(false);
+    Host().PortSettingChanged();
+  });
+
+  // Page 0.
+  auto* p0 = MakePage(0, "TalmekoBox festlegen", false);
+  OptBoxType[2] = new QRadioButton("Talmeko Box", p0);
+  OptBoxType[2]->setGeometry(T(600), T(700), T(3000), T(300));
+  OptBoxType[4] = new QRadioButton("Talmeko2X2 Box", p0);
+  OptBoxType[4]->setGeometry(T(600), T(1150), T(3000), T(300));
+
+  // Page 1.
+  auto* p1 = MakePage(1, "Welche Hardware wird eingesetzt", false);
+  ChkKontakte = new VbCheckBox("Kontakte (Reedkontakte, Taster oä.)", p1);
+  ChkKontakte->setGeometry(T(300), T(400), T(5500), T(300));
+  chkPro_X = new QCheckBox("Mit Lichtschranken im Slot", p1);
+  chkPro_X->setGeometry(T(300), T(800), T(5500), T(300));
+  fraPro_x = new QGroupBox("__", p1);
+  fraPro_x->setGeometry(T(300), T(1150), T(5500), T(900));
+  OptPro_x[1] = new QRadioButton("", fraPro_x);
+  OptPro_x[2] = new QRadioButton(
+      "Lochzählung, d.h die Anzahl der Löcher im Leitkiel werden gezählt und ausgewertet. Z.B bei "
+      "Carrera PRO-X",
+      fraPro_x);
+  OptPro_x[5] = new QRadioButton(
+      "ohne Lochkodierung, d.h. der Leitkeil besitzt keine Löcher, das Auto bleibt immer auch der "
+      "gleichen Spur.",
+      fraPro_x);
+  OptPro_x[2]->setGeometry(T(100), T(250), T(5300), T(250));
+  OptPro_x[5]->setGeometry(T(100), T(550), T(5300), T(250));
+  OptPro_x[1]->hide();
+  OptPro_x[5]->setChecked(true);
+  fraPro_x->hide();
+  chkDRZ = new VbCheckBox(
+      "Control Unit 30352 oder D132/D124 Carrera Rundenzähler 30342 mit PC Anschluß\n"
+      "(Anleitung: siehe Hilfe)",
+      p1);
+  chkDRZ->setGeometry(T(300), T(1250), T(5700), T(600));
+  ChkKontakte->onMouseDown = [this] {
+    if (ChkKontakte->isChecked()) Live().iSensorMode = 0;
+    chkPro_X->setChecked(false);
+    chkSim->setChecked(false);
+    chkDRZ->setChecked(false);
+  };
+  chkDRZ->onMouseDown = [this] {
+    chkPro_X->setChecked(false);
+    ChkKontakte->setChecked(false);
+  };
+  connect(chkPro_X, &QCheckBox::toggled, this, [this] { chkPro_X_Click(); });
+  for (int i : {1, 2, 5})
+    connect(OptPro_x[i], &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) OptPro_x_Click(i);
+    });
+
+  // Page 2.
+  auto* p2 = MakePage(2, "Spur-Festlegung", true);
+  auto* fraSpur = new QGroupBox("Spuranzahl", p2);
+  fraSpur->setGeometry(T(120), T(300), T(2300), T(1300));
+  const char* lanes[3] = {"2 Spur System", "4 Spur System", "3 Spur System"};
+  for (int i = 0; i < 3; ++i) {
+    OptSpurAnzahl[i] = new QRadioButton(lanes[i], fraSpur);
+    OptSpurAnzahl[i]->setGeometry(T(150), T(300 + 320 * i), T(2000), T(280));
+    connect(OptSpurAnzahl[i], &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) OptSpurAnzahl_Click(i);
+    });
+  }
+  chkScreenTyp = new QCheckBox("Rennanzeige in Tabellenform", p2);
+  chkScreenTyp->setGeometry(T(2600), T(350), T(3400), T(280));
+  chkBoxenStopp = new QCheckBox("mit Boxenstopp Erweiterung vorhanden.", p2);
+  chkBoxenStopp->setGeometry(T(2600), T(700), T(3400), T(280));
+  chkBS_SensorPOS = new QCheckBox("BoxenStopp ENDE Sensoren (3/4) vor START/ZIEL", p2);
+  chkBS_SensorPOS->setGeometry(T(2600), T(1050), T(3500), T(280));
+  chkBS_SensorPOS->setEnabled(false);
+  chkBahnStrom = new QCheckBox("mit Bahnstromabschaltung", p2);
+  chkBahnStrom->setGeometry(T(2600), T(1400), T(3400), T(280));
+  fraComport2 = new QGroupBox("Schnittstelle für Bahnstrom / Boxenstopp 4Spur auswählen!", p2);
+  fraComport2->setStyleSheet("QGroupBox { color: #FF0000; }");
+  fraComport2->setGeometry(T(120), T(1750), T(4400), T(800));
+  auto* l2 = new QLabel("zweite Schnittstelle:", fraComport2);
+  l2->setGeometry(T(150), T(350), T(1800), T(300));
+  cmBComPort2 = new QComboBox(fraComport2);
+  cmBComPort2->setEditable(true);
+  cmBComPort2->setGeometry(T(2000), T(320), T(1200), T(330));
+  connect(chkScreenTyp, &QCheckBox::toggled, this,
+          [](bool on) { Live().iDisplayType = on ? 1 : 0; });
+  connect(chkBoxenStopp, &QCheckBox::toggled, this, [this] { chkBoxenStopp_Click(); });
+  connect(chkBS_SensorPOS, &QCheckBox::toggled, this,
+          [](bool on) { Live().tPitStop.bPitEndBeforeLine = on; });
+  connect(chkBahnStrom, &QCheckBox::toggled, this, [this] { chkBahnStrom_Click(); });
+
+  // Page 4.
+  auto* p4 = MakePage(4, "Schnittstellen TEST", true);
+  fraCom1Test = new QGroupBox("Comport 1", p4);
+  fraCom1Test->setGeometry(T(120), T(300), T(5900), T(1000));
+  fraCom2Test = new QGroupBox("Comport 2", p4);
+  fraCom2Test->setGeometry(T(120), T(1400), T(5900), T(1000));
+  for (int i = 0; i < 4; ++i) {
+    cmdC1Test[i] = new QPushButton(QString::number(i + 1), fraCom1Test);
+    cmdC1Test[i]->setGeometry(T(150 + 900 * i), T(220), T(825), T(735));
+    cmdC2Test[i] = new QPushButton(QString::number(i + 1), fraCom2Test);
+    cmdC2Test[i]->setGeometry(T(150 + 900 * i), T(220), T(825), T(735));
+    connect(cmdC1Test[i], &QPushButton::clicked, this, [this, i] { cmdC1Test_Click(i); });
+    connect(cmdC2Test[i], &QPushButton::clicked, this, [this, i] { cmdC2Test_Click(i); });
+  }
+  chkPITLANE = new QCheckBox("mit Pit-Lane   Lichtschranke 3 und 4", p4);
+  chkPITLANE->setGeometry(T(120), T(2500), T(4000), T(280));
+  chkPITLANE->hide();
+  connect(chkPITLANE, &QCheckBox::toggled, this, [](bool on) {
+    auto& s = Live();
+    if (on) {
+      s.tPitStop.bPitStopHardware = true;
+      s.bPitLaneSensors = true;
+    } else {
+      s.bPitLaneSensors = false;
+    }
+  });
+
+  SetPortListListener([] {
+    if (gWizard) gWizard->RefreshPortList();
+  });
+}
+
+WizardWindow::~WizardWindow() {
+  SetPortListListener(nullptr);
+  auto& h = Hooks();
+  h.Comport1TestAnzeige = nullptr;
+  h.Comport2TestAnzeige = nullptr;
+  h.ProXEinstellung = nullptr;
+}
+
+QGroupBox* WizardWindow::MakePage(int n, const QString& caption, bool back) {
+  auto* f = new QGroupBox(caption, this);
+  f->setAutoFillBackground(true);
+  f->setGeometry(0, 0, T(kW), T(kH));
+  cmd[n] = new QPushButton("&weiter", f);
+  const int w = T(1215), h = T(375);
+  cmd[n]->setGeometry(T(kW) - w - T(100), T(kH) - h - T(100), w, h);
+  connect(cmd[n], &QPushButton::clicked, this, [this, n] { cmd_Click(n); });
+  if (back) {
+    cmdz[n] = new QPushButton("&zurück", f);
+    cmdz[n]->setGeometry(T(kW) - w - T(200) - w, T(kH) - h - T(100), w, h);
+    connect(cmdz[n], &QPushButton::clicked, this, [this, n] { cmdz_Click(n); });
+  }
+  f->hide();
+  fra[n] = f;
+  return f;
+}
+
+void WizardWindow::Form_Load() {
+  auto& h = Hooks();
+  h.Comport1TestAnzeige = [this](int16_t p, int16_t k) { Comport1TestAnzeige(p, k); };
+  h.Comport2TestAnzeige = [this](int16_t p) { Comport2TestAnzeige(p); };
+  h.ProXEinstellung = [this] { ProXEinstellung(); };
+  FillPortList();
+  RefreshPortList();
+  chkBoxenStopp->setChecked(Live().tPitStop.bPitStopHardware);
+  ProXEinstellung();
+  frmComPort().InitLSZ(0);
+  if (QScreen* sc = QGuiApplication::primaryScreen())
+    move(sc->geometry().center() - rect().center());
+}
+
+void WizardWindow::RefreshPortList() {
+  const auto& m = PortList();
+  QSignalBlocker block(lstComPort);
+  lstComPort->clear();
+  for (int i = 0; i < m.items.size(); ++i) {
+    auto* item = new QListWidgetItem(m.items[i], lstComPort);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(i == m.selected ? Qt::Checked : Qt::Unchecked);
+  }
+  ProBar->setMaximum(std::max(1, m.progressMax));
+  ProBar->setValue(std::min(m.progress, std::max(1, m.progressMax)));
+  SetBusyButtons(okRunning_ || DetectionRunning());
+}
+
+void WizardWindow::SetBusyButtons(bool busy) {
+  OKButton->setEnabled(!busy);
+  SuchenButton->setEnabled(!busy);
+  cmdCAM->setEnabled(!busy);
+}
+
+void WizardWindow::ShowPage(int n) {
+  fra[n]->show();
+  fra[n]->raise();
+  shownPages.append(n);
+}
+
+void WizardWindow::WaitPage(int n, bool withBack) {
+  aPageDone[n] = false;
+  if (withBack) aPageBack[n] = false;
+  auto done = [&] { return aPageDone[n] || (withBack && aPageBack[n]); };
+  raise();
+  if (onPageWait) onPageWait(n);
+  while (!done()) {
+    QEventLoop loop;
+    waitLoop_ = &loop;
+    loop.exec();
+    waitLoop_ = nullptr;
+  }
+}
+
+void WizardWindow::cmd_Click(int n) {
+  auto& s = Live();
+  switch (n) {
+    case 0:
+      if (OptBoxType[2]->isChecked())
+        s.iBoxType = 2;
+      else if (OptBoxType[4]->isChecked())
+        s.iBoxType = 4;
+      break;
+    case 1:
+      s.iSimulation = 0;
+      if (chkSim->isChecked())
+        s.iSimulation = 1;
+      else if (chkPro_X->isChecked())
+        ProXEinstellung();
+      break;
+    case 2:
+      if (!Page2Weiter()) return;
+      break;
+    default: break;
+  }
+  fra[n]->hide();
+  aPageDone[n] = true;
+  if (waitLoop_) waitLoop_->quit();
+}
+
+void WizardWindow::cmdz_Click(int n) {
+  aPageBack[n] = true;
+  if (waitLoop_) waitLoop_->quit();
+}
+
+bool WizardWindow::Page2Weiter() {
+  auto& s = Live();
+  s.iDisplayType = chkScreenTyp->isChecked() ? 1 : 0;
+  s.bComPort2Ready = false;
+  s.iComPort2 = 0;
+  s.iComPort2Mode = 0;
+  if (s.iSensorMode >= 1 && s.iSensorMode <= 4) {
+    s.iLaneCount = 4;
+    s.iDisplayType = 1;
+  } else if (OptSpurAnzahl[0]->isChecked()) {
+    s.iLaneCount = 2;
+    if (chkBahnStrom->isChecked()) {
+      s.iComPort2Mode = 3;
+      s.iComPort2 = PortNumber(cmBComPort2->currentText());
+    }
+  } else if (OptSpurAnzahl[1]->isChecked() || OptSpurAnzahl[2]->isChecked()) {
+    s.iLaneCount = OptSpurAnzahl[1]->isChecked() ? 4 : 3;
+    if (chkBoxenStopp->isChecked()) {
+      s.iComPort2Mode = 2;
+      s.iComPort2 = PortNumber(cmBComPort2->currentText());
+    }
+  }
+  if (s.iLaneCount > 2) {
+    s.iDisplayType = 1;
+    Screen().IntGridMorePlayer();
+  }
+  const QString failed = " : " + Msg(MSG_PORT_INIT_FAILED);
+  if (s.iComPort2 > 0) {
+    if (frmComPort().InitComport(s.iComPort2, s.iComPort2Mode)) {
+      s.bComPort2Ready = true;
+    } else {
+      MsgBox(QString::number(s.iComPort2) + failed, vb::OKOnly);
+      return false;
+    }
+  } else if (fraComport2->isEnabled()) {
+    MsgBox(QString::number(0) + failed, vb::OKOnly);
+  }
+  if (s.bPitLaneSensors && s.tPitStop.bPitStopHardware)
+    chkPITLANE->setChecked(true);
+  else if (!s.tPitStop.bPitStopHardware)
+    chkPITLANE->setChecked(false);
+  s.tPitStop.bPitEndBeforeLine = chkBS_SensorPOS->isChecked() && chkBS_SensorPOS->isEnabled();
+  return true;
+}
+
+void WizardWindow::OKButton_Click() {
+  if (okRunning_) return;
+  okRunning_ = true;
+  SetBusyButtons(true);
+  struct Guard {
+    WizardWindow* w;
+    ~Guard() {
+      w->okRunning_ = false;
+      w->SetBusyButtons(DetectionRunning());
+    }
+  } guard{this};
+  shownPages.clear();
+  auto& s = Live();
+  auto& box = gUsbBox[1];
+  auto& form = frmComPort();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QApplication::processEvents();
+  auto normalCursor = [] {
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  };
+
+  if (s.iComPort == -1) Host().CamAuswertungAN_AUS(false);
+  if (chkSim->isChecked()) {
+    s.iLaneCount = 4;
+    s.iDisplayType = 1;
+    s.iSensorMode = 0;
+    s.iSimulation = 1;
+    s.tPitStop.bPitStopHardware = false;
+    s.tPitStop.bPitStopsActive = false;
+    box.bConnected = false;
+    s.bControlUnit = false;
+    Completion();
+    normalCursor();
+    return;
+  }
+  s.iSimulation = 0;
+  s.bControlUnit = false;
+  const int16_t usbPort =
+      Probes().FindUsbBoxPort ? Probes().FindUsbBoxPort("TALMEKO") : FindUsbBoxPort("TALMEKO");
+  if (usbPort > 0) {
+    s.iComPort = usbPort;
+    lstComPort_Click(usbPort - 1);
+    chkTKUSB->setChecked(true);
+  } else {
+    if (PortList().selected >= 0) s.iComPort = static_cast<int16_t>(PortList().selected + 1);
+    s.iBoxType = 5;
+    s.bStartingUp = true;
+    Host().RestartStartupTimer(6000);
+    box.bConnected = false;
+  }
+  Host().PortSettingChanged();
+
+  const int entry = s.iComPort - 1;
+  const QString entryText =
+      entry >= 0 && entry < PortList().items.size() ? PortList().items[entry] : QString();
+  QString result;
+  if (entryText.contains("Talmeko Box")) {
+    result = "Talmeko Box";
+  } else {
+    if (chkTKUSB->isChecked()) {
+      result = gBoxName;
+      if (!box.bAlive) {
+        OpenUsbBoxPort(0);
+        SetUsbBoxMode(0);
+      }
+    } else {
+      result = Probes().TalmekoBoxDetect ? Probes().TalmekoBoxDetect(s.iComPort)
+                                         : TalmekoBoxDetect(s.iComPort);
+    }
+    bool skipBoxPage = false;
+    if (result == "vorhanden") {
+      skipBoxPage = true;
+    } else if (result == gBoxName) {
+      box.bConnected = true;
+      // The USB box's own pages come with their own step; the settings are kept as found.
+      Completion();
+      normalCursor();
+      return;
+    } else if (result == "VEROZEZ") {
+      box.bConnected = true;
+      box.iHardwareKind = 2;
+      s.iBoxType = 5;
+      Completion();
+      normalCursor();
+      return;
+    } else if (!gControlUnit[1].aDeviceNames[0].isEmpty() &&
+               result == gControlUnit[1].aDeviceNames[0]) {
+      chkDRZ->setChecked(true);
+      s.bControlUnit = true;
+      s.iSensorMode = 0;
+      s.iLaneCount = 8;
+      s.tPitStop.bPitStopHardware = true;
+      s.tPitStop.bTopSpeed = false;
+      s.tPitStop.bTyreChange = false;
+      s.iDisplayType = 1;
+      Completion();
+      normalCursor();
+      return;
+    } else if (result == "nicht vorhanden" || result == "verwendet") {
+      result.clear();
+    }
+    if (skipBoxPage) result.clear();
+  }
+  if (!result.isEmpty()) {
+    form.bWizardBusy = true;
+    normalCursor();
+    TalmekoBoxfestlegen();
+    ShowPage(0);
+    WaitPage(0, false);
+    form.bWizardBusy = false;
+  }
+
+  // Port set-up and the hardware pages.
+  Host().MainTitel();
+  if (!form.TalmekoBoxComportFestlegen(s.iComPort).isEmpty()) {
+    normalCursor();
+    form.OptionenSpeichern();
+    Host().PortSettingChanged();
+    return;
+  }
+  form.bWizardBusy = true;
+  normalCursor();
+  Hardwarefestlegen();
+  for (;;) {
+    ShowPage(1);
+    raise();
+    s.bControlUnit = false;
+    WaitPage(1, false);
+    box.bConnected = false;
+    box.iHardwareKind = -1;
+    if (chkDRZ->isChecked()) {
+      s.bControlUnit = true;
+      s.iSensorMode = 0;
+      s.iLaneCount = 8;
+      s.tPitStop.bPitStopHardware = false;
+      s.tPitStop.bTopSpeed = false;
+      s.tPitStop.bTyreChange = false;
+      s.iDisplayType = 1;
+      Completion();
+      return;
+    }
+    s.iLaneCount = 4;
+    s.tPitStop.bPitStopHardware = false;
+    form.bWizardBusy = true;
+    bool backToPage1 = false;
+    for (;;) {
+      Bahnfestlegen();
+      ShowPage(2);
+      WaitPage(2, true);
+      if (aPageBack[2] && !aPageDone[2]) {
+        fra[2]->hide();
+        backToPage1 = true;
+        break;
+      }
+      form.bWizardBusy = false;
+      form.bInputTestActive = true;
+      ShowPage(4);
+      ComportTestFestlegen();
+      WaitPage(4, true);
+      if (aPageBack[4] && !aPageDone[4]) {
+        fra[4]->hide();
+        // Laps must not keep going to a page that is no longer shown.
+        form.bInputTestActive = false;
+        continue;
+      }
+      form.bWizardBusy = false;
+      form.bInputTestActive = false;
+      Completion();
+      return;
+    }
+    if (backToPage1) continue;
+  }
+}
+
+void WizardWindow::Completion() {
+  auto& s = Live();
+  auto& form = frmComPort();
+  gUsbBox[1].bIOTest = false;
+  form.bInputTestActive = false;
+  form.OptionenSpeichern();
+  Screen().SetStatusBar();
+  if (s.iDisplayType == 1)
+    Screen().IntGridMorePlayer();
+  else
+    Host().HideFraMore();
+  RaceRecords().LoadPointsTable();
+  if (s.bControlUnit) Host().OpenControlUnitPort(s.iComPort);
+  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  hide();
+  form.bVisible = false;
+  Host().PortSettingChanged();
+}
+
+void WizardWindow::cmdCAM_Click() {
+  if (okRunning_) return;
+  auto& s = Live();
+  s.iComPort = -1;
+  s.iLaneCount = 2;
+  s.iSensorMode = 0;
+  s.iSimulation = 0;
+  s.tPitStop.bPitStopHardware = false;
+  s.tPitStop.bPitStopsActive = false;
+  s.iBoxType = 5;
+  frmComPort().bWizardBusy = false;
+  hide();
+  frmComPort().bVisible = false;
+  Host().MainTitel();
+  frmComPort().OptionenSpeichern();
+  Screen().SetStatusBar();
+  if (s.iDisplayType == 1)
+    Screen().IntGridMorePlayer();
+  else
+    Host().HideFraMore();
+  RaceRecords().LoadPointsTable();
+  Host().ShowCameraWindow();
+  Host().PortSettingChanged();
+}
+
+void WizardWindow::TalmekoBoxfestlegen() {
+  const int16_t t = Live().iBoxType;
+  OptBoxType[2]->setAutoExclusive(false);
+  OptBoxType[4]->setAutoExclusive(false);
+  OptBoxType[2]->setChecked(t == 2);
+  OptBoxType[4]->setChecked(t == 4);
+  OptBoxType[2]->setAutoExclusive(true);
+  OptBoxType[4]->setAutoExclusive(true);
+  OptBoxType[2]->setText("Talmeko Box");
+  OptBoxType[4]->setText("Talmeko2X2 Box");
+}
+
+void WizardWindow::Hardwarefestlegen() {
+  ProXEinstellung();
+  if (Live().iSimulation == 1) chkSim->setChecked(true);
+}
+
+void WizardWindow::Bahnfestlegen() {
+  auto& s = Live();
+  for (auto* o : OptSpurAnzahl) o->setEnabled(true);
+  if (s.iBoxType >= 4) {
+    if (s.iLaneCount == 4)
+      OptSpurAnzahl[1]->setChecked(true);
+    else if (s.iLaneCount == 3)
+      OptSpurAnzahl[2]->setChecked(true);
+  } else {
+    OptSpurAnzahl[1]->setEnabled(false);
+    OptSpurAnzahl[0]->setChecked(true);
+  }
+  chkScreenTyp->setChecked(s.iDisplayType == 1);
+  if (s.tPitStop.bPitStopHardware) {
+    chkBoxenStopp->setEnabled(true);
+    chkBoxenStopp->setChecked(true);
+  }
+  if (s.iComPort2Mode > 0) chkBahnStrom->setChecked(true);
+  if (s.iSensorMode == 2) {
+    OptSpurAnzahl[1]->setEnabled(true);
+    OptSpurAnzahl[1]->setChecked(true);
+    OptSpurAnzahl[0]->setEnabled(false);
+    chkBahnStrom->setChecked(false);
+    fraComport2->setEnabled(false);
+    return;
+  }
+  // Emptied first so the list never holds a port twice.
+  cmBComPort2->clear();
+  for (int i = 1; i <= s.lMaxComPort + 2; ++i)
+    if (i != s.iComPort) cmBComPort2->addItem(QString::number(i));
+  if (s.iComPort2Mode < 1) {
+    fraComport2->setEnabled(false);
+  } else {
+    cmBComPort2->setEditText(QString::number(s.iComPort2));
+    fraComport2->setEnabled(true);
+  }
+}
+
+void WizardWindow::OptSpurAnzahl_Click(int i) {
+  chkScreenTyp->setEnabled(true);
+  if (i == 0) {
+    chkBoxenStopp->setEnabled(true);
+    chkBoxenStopp->setChecked(Live().tPitStop.bPitStopHardware);
+    chkBahnStrom->setEnabled(true);
+  } else {
+    chkScreenTyp->setChecked(true);
+    chkScreenTyp->setEnabled(false);
+    chkBahnStrom->setChecked(false);
+    chkBahnStrom->setEnabled(false);
+  }
+  chkBahnStrom_Click();
+}
+
+void WizardWindow::chkBahnStrom_Click() {
+  if (chkBahnStrom->isChecked()) {
+    fraComport2->setEnabled(true);
+  } else {
+    fraComport2->setEnabled(false);
+    if ((OptSpurAnzahl[1]->isChecked() || OptSpurAnzahl[2]->isChecked()) &&
+        chkBoxenStopp->isChecked())
+      fraComport2->setEnabled(true);
+  }
+}
+
+void WizardWindow::chkBoxenStopp_Click() {
+  auto& s = Live();
+  const bool on = chkBoxenStopp->isChecked();
+  s.tPitStop.bPitStopHardware = on;
+  chkPITLANE->setEnabled(on);
+  chkBS_SensorPOS->setEnabled(on);
+  if (OptSpurAnzahl[1]->isChecked() || OptSpurAnzahl[2]->isChecked()) {
+    if (on)
+      fraComport2->setEnabled(
+          !(chkPro_X->isChecked() && (OptPro_x[1]->isChecked() || OptPro_x[2]->isChecked())));
+    else
+      fraComport2->setEnabled(false);
+  }
+  IniWriteValue("BOXENSTOPP", "Hardware", on ? "True" : "False", s.sIniFile);
+}
+
+void WizardWindow::chkPro_X_Click() {
+  frmComPort().chkPro_X = chkPro_X->isChecked();
+  Live().iSensorMode = chkPro_X->isChecked() ? 5 : 0;
+  chkSim->setChecked(false);
+  ChkKontakte->setChecked(false);
+  chkDRZ->setChecked(false);
+  ProXEinstellung();
+}
+
+void WizardWindow::OptPro_x_Click(int index) {
+  Live().iSensorMode = static_cast<int16_t>(index);
+  chkPro_X->setChecked(true);
+}
+
+void WizardWindow::ProXEinstellung() {
+  auto& s = Live();
+  chkPITLANE->hide();
+  if (s.iSensorMode > 0) {
+    if (OptPro_x[2]->isChecked()) {
+      s.iSensorMode = 2;
+      chkPITLANE->show();
+    } else if (OptPro_x[5]->isChecked()) {
+      s.iSensorMode = 5;
+      s.bPitLaneSensors = false;
+    }
+    chkPro_X->setChecked(true);
+  }
+  if (chkPro_X->isChecked()) {
+    if (s.iSensorMode == 0) s.iSensorMode = 2;
+    const int m = s.iSensorMode;
+    if (m >= 0 && m < static_cast<int>(OptPro_x.size()) && OptPro_x[m]) {
+      if (OptPro_x[m]->isChecked())
+        OptPro_x_Click(m);
+      else
+        OptPro_x[m]->setChecked(true);
+    }
+  } else {
+    s.iSensorMode = 0;
+  }
+  frmComPort().chkPro_X = chkPro_X->isChecked();
+}
+
+// Input test page.
+
+bool WizardWindow::Lit(const QPushButton* b) { return b->property("lit").toBool(); }
+
+void WizardWindow::SetLamp(QPushButton* b, bool lit) {
+  b->setProperty("lit", lit);
+  b->setStyleSheet(lit ? "QPushButton { background: #FFD000; font-weight: bold; }"
+                       : "QPushButton { background: #606060; color: #C0C0C0; }");
+}
+
+void WizardWindow::ComportTestFestlegen() {
+  auto& s = Live();
+  fraCom2Test->hide();
+  for (int i = 0; i < 4; ++i) {
+    for (auto* b : {cmdC1Test[i], cmdC2Test[i]}) {
+      b->hide();
+      b->setEnabled(false);
+      SetLamp(b, false);
+      b->setText(QString::number(i + 1));
+    }
+  }
+  for (int i = 0; i < std::min<int>(s.iLaneCount, 4); ++i) cmdC1Test[i]->show();
+  if (s.tPitStop.bPitStopHardware && s.iLaneCount == 2) {
+    cmdC1Test[2]->setText("BS1");
+    cmdC1Test[3]->setText("BS2");
+    cmdC1Test[2]->show();
+    cmdC1Test[3]->show();
+  }
+  if (s.bComPort2Ready) {
+    fraCom2Test->show();
+    if (s.iComPort2Mode == 3) {
+      for (int i = 0; i < 2; ++i) {
+        cmdC2Test[i]->setText("A" + QString::number(i + 1));
+        cmdC2Test[i]->setEnabled(true);
+        cmdC2Test[i]->show();
+      }
+    } else if (s.iComPort2Mode == 1 || s.iComPort2Mode == 2) {
+      for (int i = 0; i < 4; ++i) {
+        cmdC2Test[i]->setText("BS" + QString::number(i + 1));
+        cmdC2Test[i]->show();
+      }
+    }
+  }
+  fraCom1Test->setTitle("ComPort : " + QString::number(s.iComPort));
+  fraCom2Test->setTitle("ComPort : " + QString::number(s.iComPort2));
+}
+
+void WizardWindow::Comport1TestAnzeige(int16_t iPuls, int16_t iKontakt) {
+  auto& s = Live();
+  for (auto* b : cmdC1Test) {
+    SetLamp(b, false);
+    b->setEnabled(false);
+  }
+  if (iPuls >= 1 && iPuls <= 4) {
+    SetLamp(cmdC1Test[iPuls - 1], true);
+    cmdC1Test[iPuls - 1]->setEnabled(true);
+  }
+  QString caption = "ComPort : " + QString::number(s.iComPort);
+  if (s.tPitStop.bPitStopHardware) {
+    caption += "  |  ";
+    if (iKontakt == 3)
+      caption += s.bPitLaneSensors ? "BOXENSTOPP EINFAHRT (Pit-Lane)" : "BOXENSTOPP AUSFAHRT";
+    else if (iKontakt == 4)
+      caption += s.bPitLaneSensors ? "BOXENSTOPP AUSFAHRT (Pit-Lane)" : "BOXENSTOPP AUSFAHRT";
+  }
+  fraCom1Test->setTitle(caption);
+}
+
+void WizardWindow::Comport2TestAnzeige(int16_t iPuls) {
+  if (Live().iSensorMode == 2) {
+    Comport1TestAnzeige(iPuls, 0);
+    return;
+  }
+  for (auto* b : cmdC2Test) {
+    SetLamp(b, false);
+    b->setEnabled(false);
+  }
+  const int lamp = iPuls - 4;
+  if (lamp >= 1 && lamp <= 4) {
+    SetLamp(cmdC2Test[lamp - 1], true);
+    cmdC2Test[lamp - 1]->setEnabled(true);
+  }
+}
+
+void WizardWindow::cmdC1Test_Click(int index) {
+  SetLamp(cmdC1Test[index], false);
+  cmdC1Test[index]->setEnabled(false);
+}
+
+void WizardWindow::cmdC2Test_Click(int index) {
+  if (Live().iComPort2Mode != 3 || index > 1) return;
+  auto& port = frmComPort().MSComm2;
+  SetLamp(cmdC2Test[index], false);
+  const bool set = index == 0 ? port.DTREnable() : port.RTSEnable();
+  if (index == 0)
+    port.setDTREnable(!set);
+  else
+    port.setRTSEnable(!set);
+  if (!set) SetLamp(cmdC2Test[index], true);
+}
+
+WizardWindow& Wizard() {
+  if (!gWizard) {
+    gWizard = new WizardWindow;
+    gWizard->Form_Load();
+  }
+  return *gWizard;
+}
+WizardWindow* WizardIfMade() { return gWizard; }
+void DeleteWizard() {
+  delete gWizard;
+  gWizard = nullptr;
+}
