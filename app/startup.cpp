@@ -21,17 +21,6 @@
 #include "ui/lcdfont.h"
 #include "ui/splash.h"
 
-namespace {
-// Closing the main window ends the program, also while the debug window is still open.
-class QuitOnClose : public QObject {
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close) QCoreApplication::quit();
-    return QObject::eventFilter(watched, event);
-  }
-};
-}  // namespace
-
 void SetUpApplication() {
   QApplication::setApplicationName(QStringLiteral("talmeko"));
   QApplication::setOrganizationName(QStringLiteral("Talmeko"));
@@ -79,15 +68,14 @@ MainWindowHost::~MainWindowHost() = default;
 
 void LoadMainWindow(MainWindowHost& host) {
   // The race screen; it answers the engine's calls from now on. The model holds the controls'
-  // design state (the function buttons' captions) before the window renders it.
+  // design state (the function buttons' captions) before the window renders it. Its own close
+  // asks "Programm beenden?" and ends the program.
   ResetMainModel();
   auto* frm = new FrmMain;
   host.main.reset(frm);
   SetRaceScreen(frm);
   frm->SaveTwoLaneCaptions();
-  QMainWindow& main = *host.main;
-  host.quitOnClose = std::make_unique<QuitOnClose>();
-  main.installEventFilter(host.quitOnClose.get());
+  frm->Form_Load();
 }
 
 void StartUpAfterMainWindow(MainWindowHost& host) {
@@ -100,11 +88,11 @@ void StartUpAfterMainWindow(MainWindowHost& host) {
     frm->SetGapPictureChoice(gSettingsFileValues.iGapPicture);
     frm->InitGrid();
     frm->SetStatusBar();
+    frm->MainTitel();
     frm->initPlayer();
   }
   main.show();
   if (auto* frm = dynamic_cast<FrmMain*>(&main); frm && Live().iDisplayType == 1) {
-    frm->IntGridMorePlayer();
     frm->InitGridMorePlayerResize();
   }
 

@@ -13,13 +13,13 @@
 #include "core/media.h"
 #include "core/messages.h"
 #include "core/screenlayout.h"
-#include "ui/lcdfont.h"
 #include "core/settings.h"
 #include "race/carevent.h"
 #include "race/lanes.h"
 #include "race/state.h"
 #include "screen/chartview.h"
 #include "screen/mainwindow.h"
+#include "ui/lcdfont.h"
 
 namespace {
 
@@ -108,7 +108,8 @@ void BM_LapOnTheEightLaneGrid(benchmark::State& state) {
     }
   }
   SetRaceScreen(nullptr);
-  state.counters["paints"] = benchmark::Counter(static_cast<double>(paints.count), benchmark::Counter::kAvgIterations);
+  state.counters["paints"] =
+      benchmark::Counter(static_cast<double>(paints.count), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LapOnTheEightLaneGrid)->Unit(benchmark::kMicrosecond);
 

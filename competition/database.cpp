@@ -498,7 +498,9 @@ void RenndatenButton(int index) {
       gDistributionKind = 1;
       Heats().RennAufstellungAnzeigen();
       Heats().Platzierung();
-      Heats().NewFillRace();
+      try {
+        Heats().NewFillRace();
+      } catch (const std::exception&) {}
       return;
     }
     case 2: {

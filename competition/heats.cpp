@@ -204,8 +204,10 @@ void CompetitionHeats::DelRaceNR(int16_t iRaceNummer) {
 }
 
 void CompetitionHeats::Platzierung() {
-  Guarded(QStringLiteral("Platzierung"), [] { PlaceAndScore(TheClass(), LaneCount()); });
-  NewFillRace();
+  Guarded(QStringLiteral("Platzierung"), [this] {
+    PlaceAndScore(TheClass(), LaneCount());
+    NewFillRace();
+  });
 }
 
 void CompetitionHeats::RaceOver() {

@@ -166,3 +166,64 @@ int HeatToStart(const CompetitionClassRecord& c, int r) {
     if (c.aHeats[static_cast<size_t>(h)].iStatus == heat::kOpen) return h;
   return 0;
 }
+
+bool ModRoundTimes(CompetitionClassRecord& c, int iHeat, int iLane, const std::vector<double>& laps,
+                   int L) {
+  L = std::clamp(L, 0, kHeatSlots - 1);
+  if (iHeat < 1 || iHeat > c.iHeatCount || iHeat >= static_cast<int>(c.aHeats.size()) ||
+      iLane < 1 || iLane > L)
+    return false;
+  HeatRecord& heat = c.aHeats[static_cast<size_t>(iHeat)];
+  HeatLaneRecord& lane = heat.aLanes[static_cast<size_t>(iLane)];
+  std::vector<double> list(1, 0.0);
+  list.insert(list.end(), laps.begin(), laps.end());
+  double total = 0;
+  double best = 1E+33;
+  for (double t : laps) {
+    total += t;
+    if (t > 0 && t < best) best = t;
+  }
+  lane.aLapTimes = list;
+  lane.dTotalTime = total;
+  lane.iLaps = static_cast<int16_t>(std::min<size_t>(laps.size(), 32767));
+  lane.dBestLap = best;
+
+  const int d = lane.iDriver;
+  if (d >= 1 && d <= c.iDriverCount && d < static_cast<int>(c.aDrivers.size())) {
+    CompetitionDriverRecord& r = c.aDrivers[static_cast<size_t>(d)];
+    r.dTotalTime = 0;
+    r.iLaps = 0;
+    double driverBest = 2E+12;
+    const int heats = std::min<int>(c.iHeatCount, static_cast<int>(c.aHeats.size()) - 1);
+    for (int h = 1; h <= heats; ++h) {
+      const HeatRecord& hr = c.aHeats[static_cast<size_t>(h)];
+      if (hr.iStatus != heat::kFinished) continue;
+      for (int t = 1; t <= L; ++t) {
+        const HeatLaneRecord& s = hr.aLanes[static_cast<size_t>(t)];
+        if (s.iDriver != d) continue;
+        r.dTotalTime += s.dTotalTime;
+        r.iLaps = static_cast<int16_t>(r.iLaps + s.iLaps);
+        if (s.dBestLap > 0 && s.dBestLap < driverBest) driverBest = s.dBestLap;
+      }
+    }
+    r.dBestLap = driverBest;
+  }
+
+  // The heat placed anew; a lane without a total loses its place.
+  std::vector<int> order;
+  for (int t = 1; t <= L; ++t) {
+    heat.aLanes[static_cast<size_t>(t)].iPlace = 0;
+    if (heat.aLanes[static_cast<size_t>(t)].dTotalTime > 0) order.push_back(t);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const HeatLaneRecord& x = heat.aLanes[static_cast<size_t>(a)];
+    const HeatLaneRecord& y = heat.aLanes[static_cast<size_t>(b)];
+    if (x.iLaps != y.iLaps) return x.iLaps > y.iLaps;
+    return x.dTotalTime < y.dTotalTime;
+  });
+  int place = 1;
+  for (int t : order)
+    if (heat.aLanes[static_cast<size_t>(t)].iLaps >= 0)
+      heat.aLanes[static_cast<size_t>(t)].iPlace = static_cast<int16_t>(place++);
+  return true;
+}

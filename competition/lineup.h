@@ -30,3 +30,11 @@ void PlaceAndScore(CompetitionClassRecord& c, int L);
 
 // The heat to start: r when it is open, else the lowest open heat; 0 when none is open.
 int HeatToStart(const CompetitionClassRecord& c, int r);
+
+// A lap-time correction of lane iLane in heat iHeat: the lap list replaced (element 0 unused),
+// the lane's total, laps and best lap (smallest lap above 0, 1E+33 for none) from it, the
+// lane's driver's totals and best lap (2E+12 for none) over his finished heats, and the
+// heat's places anew (more laps first, then the smaller total, equal ones in lane order; a
+// lane without a total unplaced). False for a heat or lane outside.
+bool ModRoundTimes(CompetitionClassRecord& c, int iHeat, int iLane, const std::vector<double>& laps,
+                   int L);

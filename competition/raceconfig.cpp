@@ -389,7 +389,9 @@ void FrmRaceConfig::cmdRace_Click(int index) {
       if (h && h->iStatus == heat::kFinished) {
         Heats().DelRaceNR(static_cast<int16_t>(n));
         Heats().Platzierung();
-        Heats().NewFillRace();
+        try {
+          Heats().NewFillRace();
+        } catch (const std::exception&) {}
       }
       break;
     }

@@ -91,20 +91,29 @@ QString Format(double v, const QString& pattern, QChar dec, QChar group) {
   const int minFrac = fracPat.count(QLatin1Char('0'));
   const int maxFrac = minFrac + fracPat.count(QLatin1Char('#'));
 
-  // Half away from zero on the value as 15 significant digits show it, so that binary noise
-  // (2.675 is stored as 2.67499...) does not decide the rounding.
+  // Half away from zero, once, on the value as 15 significant digits show it, so that binary
+  // noise (2.675 is stored as 2.67499...) does not decide the rounding.
   const bool neg = v < 0;
-  char buf[400];
+  char buf[64];
   std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
-  const long double a = std::strtold(buf, nullptr);
-  std::snprintf(buf, sizeof buf, "%.*Lf", maxFrac + 6, a);
-  const QString fixed = QString::fromLatin1(buf);
-  const int p = fixed.indexOf(QLatin1Char('.'));
-  QString ip = p < 0 ? fixed : fixed.left(p);
-  QString fp = p < 0 ? QString() : fixed.mid(p + 1);
+  const QString sci = QString::fromLatin1(buf);
+  const int ePos = sci.indexOf(QLatin1Char('e'));
+  QString digits = sci.left(ePos);
+  digits.remove(QLatin1Char('.'));
+  const int exp = sci.mid(ePos + 1).toInt();
+  QString ip, fp;
+  if (exp >= 0) {
+    if (digits.size() <= exp + 1) digits += QString(exp + 1 - digits.size(), QLatin1Char('0'));
+    ip = digits.left(exp + 1);
+    fp = digits.mid(exp + 1);
+  } else {
+    ip = QStringLiteral("0");
+    fp = QString(-exp - 1, QLatin1Char('0')) + digits;
+  }
   // Decide rounding at position maxFrac.
   const bool up = fp.size() > maxFrac && fp.at(maxFrac) >= QLatin1Char('5');
   fp = fp.left(maxFrac);
+  if (fp.size() < maxFrac) fp += QString(maxFrac - fp.size(), QLatin1Char('0'));
   if (up) {
     QString all = ip + fp;
     int i = all.size() - 1;

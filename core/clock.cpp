@@ -69,7 +69,17 @@ void SetTimeBackend(TimeBackend* backend) { gBackend = backend; }
 TimeBackend& CurrentTimeBackend() { return gBackend ? *gBackend : Real(); }
 
 Ticks SecondsToTicks(double seconds) {
-  return static_cast<Ticks>(basic::RoundHalfEven(seconds * kTicksPerSecond));
+  if (std::isnan(seconds)) return 0;
+  const double ticks = seconds * kTicksPerSecond;
+  if (ticks >= static_cast<double>(kMaxTickSpan)) return kMaxTickSpan;
+  if (ticks <= -static_cast<double>(kMaxTickSpan)) return -kMaxTickSpan;
+  return static_cast<Ticks>(basic::RoundHalfEven(ticks));
+}
+
+Ticks TicksMinus(Ticks a, Ticks b) {
+  Ticks d = 0;
+  if (!__builtin_sub_overflow(a, b, &d)) return d;
+  return b < 0 ? std::numeric_limits<Ticks>::max() : std::numeric_limits<Ticks>::min();
 }
 
 Ticks CountToTicks(int64_t count, int64_t frequency) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 // A clock reading: ten-thousandths of a second since an arbitrary origin.
@@ -12,9 +13,17 @@ using Ticks = int64_t;
 constexpr Ticks kTicksPerSecond = 10000;
 constexpr Ticks kTicksPerMs = 10;
 
+// The longest span a setting can stand for (about 7 million years): a clock reading plus or
+// minus two such spans still fits, so interval sums of readings and settings cannot overflow.
+constexpr Ticks kMaxTickSpan = std::numeric_limits<Ticks>::max() / 4;
+
 inline double TicksToSeconds(Ticks t) { return static_cast<double>(t) / kTicksPerSecond; }
-// Rounds to the nearest tick, halves to even.
+// Rounds to the nearest tick, halves to even. NaN gives 0; values beyond +-kMaxTickSpan give
+// +-kMaxTickSpan, so a huge time stays huge instead of wrapping round.
 Ticks SecondsToTicks(double seconds);
+// a - b, held at the ends of the tick range instead of overflowing, for comparing intervals
+// with settings of any size.
+Ticks TicksMinus(Ticks a, Ticks b);
 
 // Reading of a counter at a frequency, rounded to the nearest tick with halves to even.
 Ticks CountToTicks(int64_t count, int64_t frequency);

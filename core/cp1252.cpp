@@ -94,7 +94,9 @@ bool WriteFileAtomic(const QString& path, const QString& text) {
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;
   const QByteArray bytes = Encode(text);
-  // A write cut short (a full disk) is not always reported by write(); the size on disk is.
+  // commit() does not see a failure of its own last flush (a full disk) and would rename the
+  // short temporary file over the target, so the flush is checked here; a write cut short is
+  // not always reported by write() either, the size on disk is.
   if (f.write(bytes) != bytes.size() || !f.flush() || f.size() != bytes.size()) {
     f.cancelWriting();
     return false;
@@ -104,9 +106,14 @@ bool WriteFileAtomic(const QString& path, const QString& text) {
 
 bool AppendFile(const QString& path, const QString& text) {
   QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  // Unbuffered, so a failed write is seen here and nothing is left to go out on close.
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
+  const qint64 before = f.isSequential() ? 0 : f.size();
   const QByteArray bytes = Encode(text);
-  return f.write(bytes) == bytes.size();
+  if (f.write(bytes) == bytes.size()) return true;
+  // A short append (full disk) is taken back, so the file never ends in half a line.
+  if (!f.isSequential()) f.resize(before);
+  return false;
 }
 
 }  // namespace cp1252

@@ -19,9 +19,11 @@ QString JoinLines(const QStringList& lines);
 // Whole-file helpers. ReadFile returns false when the file cannot be read.
 bool ReadFile(const QString& path, QString* text);
 bool ReadLines(const QString& path, QStringList* lines);
-// Writes through a temporary file and a rename, so a crash mid-write keeps the old file.
+// Writes through a temporary file and a rename, so a crash mid-write or a full disk keeps the
+// old file whole. False when the new text is not all on disk.
 bool WriteFileAtomic(const QString& path, const QString& text);
-// Appends text (already holding its line ends) to a file, creating it when missing.
+// Appends text (already holding its line ends) to a file, creating it when missing. False when
+// not all of it was written; the file then keeps its old length.
 bool AppendFile(const QString& path, const QString& text);
 
 }  // namespace cp1252

@@ -51,6 +51,12 @@ bool CopyReplacing(const QString& from, const QString& to) {
       return false;
     }
   }
+  // commit() would pass over a failure of its last flush (a full disk) and rename a short copy
+  // over the target.
+  if (!out.flush()) {
+    out.cancelWriting();
+    return false;
+  }
   return out.commit();
 }
 }  // namespace
@@ -86,9 +92,9 @@ QString GetWindowsFolder() {
   return folder;
 }
 
-void WriteTextFile(const QString& sFileName, const QString& sText) {
-  if (sFileName.isEmpty()) return;
-  cp1252::WriteFileAtomic(sFileName, sText + QStringLiteral("\r\n"));
+bool WriteTextFile(const QString& sFileName, const QString& sText) {
+  if (sFileName.isEmpty()) return false;
+  return cp1252::WriteFileAtomic(sFileName, sText + QStringLiteral("\r\n"));
 }
 
 void CreateFolderPath(const QString& sPath) {
@@ -96,11 +102,14 @@ void CreateFolderPath(const QString& sPath) {
   QDir().mkpath(sPath);
 }
 
-void CopyFolderFiles(const QString& sSource, const QString& sTarget, const QString& sPattern) {
+bool CopyFolderFiles(const QString& sSource, const QString& sTarget, const QString& sPattern) {
   CreateFolderPath(sTarget);
+  bool all = !sTarget.isEmpty() && QFileInfo(sTarget).isDir();
+  // A file that fails does not keep the others from being copied.
   for (const QFileInfo& fi : MatchingFiles(sSource, sPattern)) {
     const QString to = JoinPath(sTarget, fi.fileName());
     if (QFileInfo(to).canonicalFilePath() == fi.canonicalFilePath()) continue;  // same file
-    CopyReplacing(fi.filePath(), to);
+    if (!CopyReplacing(fi.filePath(), to)) all = false;
   }
+  return all;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Small file, folder and shell helpers. Paths use '/'. None of them raises an error: a step
-// that fails is passed over.
+// that fails is passed over, and the writing ones say whether everything was written.
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -24,12 +24,15 @@ void SetShellOpener(std::function<bool(const QUrl&)> opener);
 // while the data folder is not known).
 QString GetWindowsFolder();
 
-// Creates or replaces the file with sText and CR LF in the 8-bit code page.
-void WriteTextFile(const QString& sFileName, const QString& sText);
+// Creates or replaces the file with sText and CR LF in the 8-bit code page. False when the
+// file could not be written; the old file then stays as it was.
+bool WriteTextFile(const QString& sFileName, const QString& sText);
 
 // Creates every missing level of sPath; existing levels are left alone.
 void CreateFolderPath(const QString& sPath);
 
 // Creates sTarget, then copies the ordinary, visible files of sSource that match sPattern
 // ("*.*" when empty; no subfolders) into it under the same names, replacing existing ones.
-void CopyFolderFiles(const QString& sSource, const QString& sTarget, const QString& sPattern);
+// A file that cannot be copied keeps its old target; the others are still copied. False when
+// the target folder is missing afterwards or any file failed.
+bool CopyFolderFiles(const QString& sSource, const QString& sTarget, const QString& sPattern);

@@ -2,14 +2,12 @@
 
 std::array<LightBarrierRecord, 9> gLightBarriers;
 std::array<UsbBoxRecord, 2> gUsbBox;
-QString gBoxName;
 std::array<ControlUnitRecord, 2> gControlUnit;
 QString gUsbRxBuffer;
 
 void ResetHardwareRecords() {
   gLightBarriers.fill(LightBarrierRecord{});
   gUsbBox.fill(UsbBoxRecord{});
-  gBoxName.clear();
   gControlUnit.fill(ControlUnitRecord{});
   gUsbRxBuffer.clear();
   gBoxName.clear();

@@ -64,14 +64,13 @@ struct ControlUnitRecord {
 extern std::array<LightBarrierRecord, 9> gLightBarriers;
 // Element 1 is the box.
 extern std::array<UsbBoxRecord, 2> gUsbBox;
-// The box's name as the status bar shows it ("TALMEKO USB" once start-up set it).
-extern QString gBoxName;
 // Element 1 is the unit.
 extern std::array<ControlUnitRecord, 2> gControlUnit;
 
 // The characters received from the USB box since its last complete message.
 extern QString gUsbRxBuffer;
-// The USB box's display name ("TALMEKO USB" from start-up, later the generation's name).
+// The USB box's display name as the status bar shows it ("TALMEKO USB" from start-up, later
+// the generation's name).
 extern QString gBoxName;
 
 // Every record back to its program-start state. Test fixtures call it.

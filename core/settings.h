@@ -37,7 +37,7 @@ struct TrackPowerSettingsRecord {
   bool bStutterAtLimits = false;
   double dTankLimit = 0;
   double dTyreLimit = 0;
-  int16_t iStutterTime = 0;
+  int32_t iStutterTime = 0;  // ms, up to 60000
   double dStutterFactor = 0;
   bool bFalseStartPowerCut = false;
   std::array<bool, 9> aLanePowerCut{};

@@ -371,7 +371,7 @@ void ReadTrackPowerSettings() {
 
   QString v = ReadIni(ini::kTrackPower, ini::kStutterTime);
   if (v.isEmpty() || v == kZero) p.iStutterTime = 300;
-  else Apply(p.iStutterTime, absInt(I(v)));
+  else if (const auto t = ILong(v); t && *t != INT32_MIN) p.iStutterTime = std::abs(*t);
 
   v = ReadIni(ini::kTrackPower, ini::kStutterFactor);
   if (v.isEmpty() || v == kZero) p.dStutterFactor = 1.0;

@@ -113,8 +113,8 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   Ticks sinceLapStart = 0;
   Ticks sinceLastContact = 0;
   if (!pitInput) {
-    sinceLapStart = now - l.dLapStart;
-    sinceLastContact = now - l.dLastContact;
+    sinceLapStart = TicksMinus(now, l.dLapStart);
+    sinceLastContact = TicksMinus(now, l.dLastContact);
   }
 
   if (kind != PitEventKind::None) {

@@ -120,8 +120,8 @@ PitOutcome SharedInput(const PitEvent& e) {
     l.bContact2Passed = false;
     l.iPitSequence = 1;
     PitTrace([&] { return Number(e.lane) + QStringLiteral("Kontakt1** durchfahren"); });
-  } else if (e.eventTime - l.dPitContactTime > SecondsToTicks(p.dPitDebounce) && l.bContact1Passed &&
-             !l.bContact2Passed && l.iPitSequence == 1) {
+  } else if (TicksMinus(e.eventTime, l.dPitContactTime) > SecondsToTicks(p.dPitDebounce) &&
+             l.bContact1Passed && !l.bContact2Passed && l.iPitSequence == 1) {
     l.bContact1Passed = false;
     l.bContact2Passed = true;
     PitTrace([&] { return Number(e.lane) + QStringLiteral("Kontakt2 ** durchfahren"); });

@@ -323,7 +323,7 @@ void TimerZufallAmpel_Timer() {
       LaneRecord& l = gLanes[lane];
       l.dLapStart = GetExactSeconds();
       // The first crossing after the release is never blocked by the dead time.
-      l.dLastContact = l.dLapStart - deadTime;
+      l.dLastContact = TicksMinus(l.dLapStart, deadTime);
     }
     s.dtRaceStart = QDateTime::currentDateTime();
     StartRaceClock();

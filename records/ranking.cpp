@@ -1,4 +1,7 @@
 #include "records/ranking.h"
+#include "records/printwindow.h"
+#include "records/registercells.h"
+#include "records/templates.h"
 
 std::vector<RankingEntryRecord> gRanking(1);
 std::vector<PointsTableRecord> gPointsTable(1);
@@ -16,4 +19,9 @@ void ClearRankingTables(bool bAll) {
   gPointsTable[0].aPlacePoints = row0.aPlacePoints;
 }
 
-void ResetRecords() { ClearRankingTables(true); }
+void ResetRecords() {
+  ClearRankingTables(true);
+  SetDriverRegisterCells(nullptr);
+  SetDocumentClock({});
+  SetPrintSeam(nullptr);
+}

@@ -1,6 +1,9 @@
 #include "records/service.h"
 
+#include <QCheckBox>
+
 #include "records/points.h"
+#include "records/printwindow.h"
 #include "records/racelog.h"
 #include "records/resultswindow.h"
 
@@ -20,4 +23,22 @@ void RecordsService::TabelleListeNeu() { ::TabelleListeNeu(); }
 void RecordsService::ShowResults() {
   ResultsWindow window(mainWindow_, mainWindow_);
   window.exec();
+}
+
+RecordsService::~RecordsService() {
+  if (printWindow_ && !printWindow_->parent()) delete printWindow_;
+}
+
+PrintWindow& RecordsService::printWindow() {
+  if (!printWindow_) printWindow_ = new PrintWindow(mainWindow_);
+  return *printWindow_;
+}
+
+void RecordsService::RacePrintOut() { printWindow().RacePrintOut(); }
+
+void RecordsService::ClearPrintAtOnce() { printWindow().chkFenster->setChecked(false); }
+
+void RecordsService::ShowPrintWindow() {
+  printWindow().show();
+  printWindow().raise();
 }

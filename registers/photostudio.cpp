@@ -315,7 +315,8 @@ void FrmCamCapture::save() {
     if (out.open(QIODevice::WriteOnly)) {
       QImageWriter writer(&out, "jpg");
       writer.setQuality(100);
-      ok = writer.write(picture_) && out.commit();
+      // commit() passes over a failure of its last flush (a full disk); flush first.
+      ok = writer.write(picture_) && out.flush() && out.commit();
       if (!ok) out.cancelWriting();
     }
   }

@@ -31,12 +31,14 @@ bool ChartModel::hasValue(int row, int column) const {
 }
 
 double ChartModel::value(int row, int column) const {
-  return hasValue(row, column) ? Number(data[static_cast<size_t>(row)][static_cast<size_t>(column)]) : 0;
+  return hasValue(row, column) ? Number(data[static_cast<size_t>(row)][static_cast<size_t>(column)])
+                               : 0;
 }
 
 bool EvenNumber(int32_t lValue) { return lValue % 2 == 0; }
 
-void MSChartAddValue(ChartModel& m, int iColumn, int32_t lRow, double dValue, bool bAutoScale, double vMaxY) {
+void MSChartAddValue(ChartModel& m, int iColumn, int32_t lRow, double dValue, bool bAutoScale,
+                     double vMaxY) {
   if (lRow == 0) return;
   if (lRow < 0 || iColumn < 1 || iColumn > m.columns) {
     Fail("MSChartAddValue", 1004);  // the chart has no such point
@@ -115,7 +117,8 @@ void MSChartType(ChartModel& m, int16_t iChartType) {
 void MSChartDataPoints(ChartModel& m, bool bShow) {
   for (int c = 1; c <= m.columns; ++c) {
     m.markers[static_cast<size_t>(c)] = bShow;
-    if (bShow && c <= kMaxLanes) m.markerColor[static_cast<size_t>(c)] = gLanes[static_cast<size_t>(c)].lBackColor;
+    if (bShow && c <= kMaxLanes)
+      m.markerColor[static_cast<size_t>(c)] = gLanes[static_cast<size_t>(c)].lBackColor;
   }
 }
 

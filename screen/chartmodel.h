@@ -16,11 +16,11 @@ struct ChartModel {
   bool autoScale = true;
   double yMax = 10;
   int divisions = 2;
-  int16_t chartType = 3;           // 3 lines, 9 "Balken"
-  std::vector<QString> seriesName;     // by column, 1..columns
-  std::vector<int32_t> seriesColor;    // by column
-  std::vector<bool> markers;           // by column: point markers in the lane colour
-  std::vector<int32_t> markerColor;    // by column
+  int16_t chartType = 3;             // 3 lines, 9 "Balken"
+  std::vector<QString> seriesName;   // by column, 1..columns
+  std::vector<int32_t> seriesColor;  // by column
+  std::vector<bool> markers;         // by column: point markers in the lane colour
+  std::vector<int32_t> markerColor;  // by column
   bool legendVisible = false;
   int32_t backdrop = 0xFFFFFF;
   QString yTitle;
@@ -33,7 +33,8 @@ struct ChartModel {
 };
 
 // The chart procedures; each logs its own failure under its name and returns.
-void MSChartAddValue(ChartModel& m, int iColumn, int32_t lRow, double dValue, bool bAutoScale, double vMaxY);
+void MSChartAddValue(ChartModel& m, int iColumn, int32_t lRow, double dValue, bool bAutoScale,
+                     double vMaxY);
 bool EvenNumber(int32_t lValue);
 void MSChartIni(ChartModel& m, int iColumns, double dYMax, double dRows, int16_t iChartType);
 // lLaneColors: the lanes' colours by lane (index 0 unused) for the markers.

@@ -25,11 +25,14 @@ LapChartView::LapChartView(QWidget* parent) : QChartView(parent) {
 }
 
 QLineSeries* LapChartView::lineSeries(int column) const {
-  return column >= 1 && column < static_cast<int>(lines_.size()) ? lines_[static_cast<size_t>(column)] : nullptr;
+  return column >= 1 && column < static_cast<int>(lines_.size())
+             ? lines_[static_cast<size_t>(column)]
+             : nullptr;
 }
 
 QBarSet* LapChartView::barSet(int column) const {
-  return column >= 1 && column < static_cast<int>(sets_.size()) ? sets_[static_cast<size_t>(column)] : nullptr;
+  return column >= 1 && column < static_cast<int>(sets_.size()) ? sets_[static_cast<size_t>(column)]
+                                                                : nullptr;
 }
 
 int LapChartView::labelEvery(int divisions, double plotHeight) {
@@ -46,7 +49,8 @@ int LapChartView::labelEvery(int divisions, double plotHeight) {
 void LapChartView::applyAxis(const ChartModel& m) {
   const double max = m.yMax > 0 ? m.yMax : kDefaultMax;
   const int divisions = m.yMax > 0 ? std::max(1, m.divisions) : 2;
-  const double plot = chart()->plotArea().height() > 0 ? chart()->plotArea().height() : height() * 0.7;
+  const double plot =
+      chart()->plotArea().height() > 0 ? chart()->plotArea().height() : height() * 0.7;
   const int k = labelEvery(divisions, plot);
   if (axisY_->max() != max || axisY_->min() != 0) axisY_->setRange(0, max);
   if (axisY_->tickCount() != divisions / k + 1) axisY_->setTickCount(divisions / k + 1);

@@ -13,7 +13,8 @@ class GridCellDelegate : public CellPictureDelegate {
   QString displayText(const QVariant& value, const QLocale& locale) const override;
   // Cells without a picture are painted from laid-out texts kept between paints, so a repaint
   // of the whole grid does not shape every text again.
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
 
  private:
   mutable QHash<QString, QStaticText> layouts_;

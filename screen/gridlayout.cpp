@@ -17,7 +17,8 @@ int16_t UsableSize(double v) {
 std::optional<int32_t> RowHeight(double gridTwips, double reserve, int lanes) {
   if (lanes <= 0) return std::nullopt;
   const float h = static_cast<float>(gridTwips);
-  return basic::CLng(static_cast<float>(h - static_cast<float>(reserve)) / static_cast<float>(lanes));
+  return basic::CLng(static_cast<float>(h - static_cast<float>(reserve)) /
+                     static_cast<float>(lanes));
 }
 
 int Width(const std::vector<int>& w, int col) {

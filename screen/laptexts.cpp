@@ -27,7 +27,9 @@ QString LapTimesText(double dBestTime, double dTime, const QString& sTimeFormat)
   return MinutesText(dBestTime) + kCrLf + MinutesText(dTime);
 }
 
-QString TotalTimeText(double dGesTime) { return MinutesText(dGesTime) + QStringLiteral(" min:sec."); }
+QString TotalTimeText(double dGesTime) {
+  return MinutesText(dGesTime) + QStringLiteral(" min:sec.");
+}
 
 double LapDistanceKm(int16_t iScale, double dTrackLength) { return iScale * dTrackLength / 1000; }
 

@@ -2,57 +2,63 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QCheckBox>
-#include <QDateTime>
-#include <QGroupBox>
-#include <QMenu>
-#include <QProgressBar>
-#include <QStatusBar>
-#include <QTabWidget>
-#include <QTimer>
-#include <QToolTip>
 #include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
 #include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "core/basic.h"
-#include "ui/debugwindow.h"
 #include "core/errorlog.h"
-#include "ui/gridhelpers.h"
 #include "core/hardware.h"
+#include "core/inifile.h"
+#include "core/messages.h"
 #include "core/paths.h"
+#include "core/prompt.h"
 #include "core/screenlayout.h"
-#include "ui/lcdfont.h"
 #include "core/settings.h"
 #include "core/twips.h"
 #include "core/userstore.h"
-#include "ui/userstore.h"
 #include "race/buttons.h"
 #include "race/lanes.h"
-#include "screen/modewindow.h"
+#include "race/modes.h"
+#include "race/power.h"
+#include "race/state.h"
+#include "screen/chartview.h"
+#include "screen/displaysettings.h"
 #include "screen/griddelegate.h"
 #include "screen/gridlayout.h"
 #include "screen/laptexts.h"
+#include "screen/modewindow.h"
 #include "screen/paneltexts.h"
-#include "screen/twolanescreen.h"
-#include "screen/chartview.h"
-#include "screen/timechart.h"
 #include "screen/picturelookup.h"
 #include "screen/pictures.h"
 #include "screen/startlight.h"
-#include <QScreen>
-#include <QGuiApplication>
-#include "core/prompt.h"
-#include "core/messages.h"
-#include "race/power.h"
+#include "screen/timechart.h"
+#include "screen/twolanescreen.h"
+#include "ui/debugwindow.h"
+#include "ui/gridhelpers.h"
+#include "ui/lcdfont.h"
+#include "ui/userstore.h"
 
 namespace {
 constexpr int32_t kYellow = 0x00FFFF;
@@ -98,7 +104,8 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   const QVariant fontData = index.data(Qt::FontRole);
   const QFont font = fontData.isValid() ? fontData.value<QFont>() : option.font;
   const int width = r.width() - 4;
-  const QString key = text + QLatin1Char('\x1f') + font.key() + QLatin1Char('\x1f') + QString::number(width);
+  const QString key =
+      text + QLatin1Char('\x1f') + font.key() + QLatin1Char('\x1f') + QString::number(width);
   auto it = layouts_.find(key);
   if (it == layouts_.end()) {
     if (layouts_.size() > 4000) layouts_.clear();
@@ -115,7 +122,8 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   painter->save();
   painter->setClipRect(r);
   painter->setFont(font);
-  painter->setPen(fore.isValid() ? fore.value<QBrush>().color() : option.palette.color(QPalette::Text));
+  painter->setPen(fore.isValid() ? fore.value<QBrush>().color()
+                                 : option.palette.color(QPalette::Text));
   const QSizeF size = it->size();
   painter->drawStaticText(QPointF(r.left() + 2, r.top() + (r.height() - size.height()) / 2), *it);
   painter->restore();
@@ -177,7 +185,8 @@ void FrmMain::buildControls() {
   lblRundenBestZeit_->setObjectName(QStringLiteral("lblRundenBestZeit"));
   lblRundenBestZeit_->setWordWrap(true);
   lblRundenBestZeit_->setAlignment(Qt::AlignCenter);
-  lblRundenBestZeit_->setStyleSheet(QStringLiteral("color: yellow; background: black; font: bold 12pt 'Arial';"));
+  lblRundenBestZeit_->setStyleSheet(
+      QStringLiteral("color: yellow; background: black; font: bold 12pt 'Arial';"));
   lblZeitMore_ = new QLabel(fraGAPMore_);
   lblZeitMore_->setObjectName(QStringLiteral("lblZeitMore"));
   lblZeitMore_->setAlignment(Qt::AlignCenter);
@@ -205,7 +214,8 @@ void FrmMain::buildControls() {
     g->setWordWrap(true);
     g->setTextElideMode(Qt::ElideNone);
     g->setItemDelegate(new GridCellDelegate(g));
-    g->setStyleSheet(QStringLiteral("QTableWidget { background: black; gridline-color: #606060; }"));
+    g->setStyleSheet(
+        QStringLiteral("QTableWidget { background: black; gridline-color: #606060; }"));
   }
 
   lblGraph_ = new QFrame(fraMore_);
@@ -301,7 +311,8 @@ void FrmMain::buildControls() {
     QAction* a = pics->addAction(QString::fromUtf8(kPicEntries[i]));
     a->setCheckable(true);
     a->setChecked(i == 0);
-    connect(a, &QAction::triggered, this, [this, i](bool) { mnuGAPPicShow_Click(static_cast<int16_t>(i)); });
+    connect(a, &QAction::triggered, this,
+            [this, i](bool) { mnuGAPPicShow_Click(static_cast<int16_t>(i)); });
     mnuGAPPicShow_[static_cast<size_t>(i)] = a;
   }
   GridGAPMore_->viewport()->installEventFilter(this);
@@ -336,7 +347,8 @@ bool FrmMain::columnDrag(QEvent* event) {
       return true;
     case QEvent::MouseMove:
       if (dragColumn_ >= 0) {
-        GridMore_->setColumnWidth(dragColumn_, std::max(0, dragStartWidth_ + pos.x() - dragStartX_));
+        GridMore_->setColumnWidth(dragColumn_,
+                                  std::max(0, dragStartWidth_ + pos.x() - dragStartX_));
         return true;
       }
       GridMore_->viewport()->setCursor(columnEdgeAt(pos) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
@@ -345,8 +357,7 @@ bool FrmMain::columnDrag(QEvent* event) {
       if (dragColumn_ < 0) return false;
       dragColumn_ = -1;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -373,11 +384,12 @@ void FrmMain::layoutGridScreen() {
   lblGraph_->setVisible(chartShown_);
   MSChart1_->setGeometry(0, 0, lblGraph_->width(), lblGraph_->height());
   const QSize box = chkMsChart_->sizeHint();
-  chkMsChart_->setGeometry(lblGraph_->width() - box.width() - 4, lblGraph_->height() - box.height() - 2,
-                           box.width(), box.height());
+  chkMsChart_->setGeometry(lblGraph_->width() - box.width() - 4,
+                           lblGraph_->height() - box.height() - 2, box.width(), box.height());
   chkMsChart_->raise();
   const int bw = TwipsToPixels(225), bh = TwipsToPixels(195);
-  cmdMinChart_->setGeometry(chartShown_ ? gapW + 1 : gapW + 1, chartShown_ ? H - chartH + 1 : H - bh, bw, bh);
+  cmdMinChart_->setGeometry(chartShown_ ? gapW + 1 : gapW + 1,
+                            chartShown_ ? H - chartH + 1 : H - bh, bw, bh);
   cmdMinChart_->raise();
   fraGAPMore_->setVisible(gapShown_);
 }
@@ -400,12 +412,8 @@ void FrmMain::resizeEvent(QResizeEvent* event) {
 void FrmMain::render(ModelPart part, int index) {
   const MainWindowModel& m = MainModel();
   switch (part) {
-    case ModelPart::Label:
-      renderLabel();
-      break;
-    case ModelPart::FunctionButton:
-      renderButtons(index);
-      break;
+    case ModelPart::Label: renderLabel(); break;
+    case ModelPart::FunctionButton: renderButtons(index); break;
     case ModelPart::GridCell:
       if (index < 0) {
         for (int r = 0; r < GridMore_->rowCount(); ++r) renderGridRow(r);
@@ -428,7 +436,8 @@ void FrmMain::render(ModelPart part, int index) {
       break;
     case ModelPart::TopSpeedLabel:
       for (int lane = 1; lane <= 2; ++lane) {
-        if (index < 0 || index == lane) two_->lblTopSpeed[lane]->setText(m.lblTopSpeed[static_cast<size_t>(lane)]);
+        if (index < 0 || index == lane)
+          two_->lblTopSpeed[lane]->setText(m.lblTopSpeed[static_cast<size_t>(lane)]);
       }
       break;
     case ModelPart::DriverButton:
@@ -480,15 +489,15 @@ void FrmMain::render(ModelPart part, int index) {
       }
       for (int i = 1; i <= 2; ++i) {
         if (index >= 0 && index != i) continue;
-        two_->picDriver[i]->setPixmap(pictures::PlacePicture(m.picDriver[static_cast<size_t>(i)].iPicture));
+        two_->picDriver[i]->setPixmap(
+            pictures::PlacePicture(m.picDriver[static_cast<size_t>(i)].iPicture));
       }
       break;
     case ModelPart::PowerSwitch:
       chkBSMaster_->setChecked(m.chkBSMaster);
       chkBSMaster_->setEnabled(m.chkBSMasterEnabled);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -580,7 +589,8 @@ std::vector<int> FrmMain::restoredColumnWidths() {
     // A column the user never sized gets its design width, so the first start shows every
     // column readable instead of all at 1000.
     const bool stored = !GetUserSetting(ProgramFileName(), section, QString::number(c)).isEmpty();
-    w[static_cast<size_t>(c)] = stored ? ColumnWidthTwips(GridMore_, c) : gridlayout::DesignColumnWidth(gGridColumns, c);
+    w[static_cast<size_t>(c)] =
+        stored ? ColumnWidthTwips(GridMore_, c) : gridlayout::DesignColumnWidth(gGridColumns, c);
   }
   return w;
 }
@@ -618,7 +628,8 @@ void FrmMain::IntGridMorePlayer() {
   GridMore_->setColumnCount(std::max(1, cols));
   auto& model = MainModel().GridMore;
   model.clear();
-  base_.assign(static_cast<size_t>(lanes) + 1, std::vector<BaseColours>(static_cast<size_t>(std::max(1, cols))));
+  base_.assign(static_cast<size_t>(lanes) + 1,
+               std::vector<BaseColours>(static_cast<size_t>(std::max(1, cols))));
 
   // 2: caption row; the lane column reads "Auto ID" where cars are told apart by ID.
   GridMore_->setRowCount(lanes + 1);
@@ -632,11 +643,13 @@ void FrmMain::IntGridMorePlayer() {
     it->setBackground(face);
     it->setForeground(QColor(Qt::black));
     if (static_cast<size_t>(c) < base_[0].size()) {
-      base_[0][static_cast<size_t>(c)] = {0, static_cast<int32_t>(face.red() | face.green() << 8 | face.blue() << 16)};
+      base_[0][static_cast<size_t>(c)] = {
+          0, static_cast<int32_t>(face.red() | face.green() << 8 | face.blue() << 16)};
     }
   }
   if (g.iColLane >= 0 && g.iColLane < cols) {
-    cell(GridMore_, 0, g.iColLane)->setText(gridlayout::LaneColumnHeader(s.iSensorMode, gUsbBox[1].iMode));
+    cell(GridMore_, 0, g.iColLane)
+        ->setText(gridlayout::LaneColumnHeader(s.iSensorMode, gUsbBox[1].iMode));
   }
 
   // 3 and 4: font ratio from the caption row, lane rows sharing the height less 550.
@@ -655,12 +668,15 @@ void FrmMain::IntGridMorePlayer() {
     GridCell(static_cast<int16_t>(i), g.iColName).sText = lane.sDriverName;
     GridCell(static_cast<int16_t>(i), g.iColCar).sText = lane.sCarName;
     GridCell(static_cast<int16_t>(i), g.iColLane).sText = QString::number(i);
-    GridCell(static_cast<int16_t>(i), g.iColTotalLaps).sText = QString::number(lane.iDriverTotalLaps);
+    GridCell(static_cast<int16_t>(i), g.iColTotalLaps).sText =
+        QString::number(lane.iDriverTotalLaps);
     GridMore_->setRowHeight(i, TwipsToPixels(*h));
     for (int j = 0; j < cols; ++j) {
       const int32_t cls = g.aColumnClass[static_cast<size_t>(j)];
-      const int16_t size = gridlayout::RebuildFontSize(*h, r, g.aFontScale[static_cast<size_t>(j)], lanes);
-      setCellFormat(i, j, gridlayout::ClassFontName(g, cls), size, ClassForeColour(), ClassBackColour(cls));
+      const int16_t size =
+          gridlayout::RebuildFontSize(*h, r, g.aFontScale[static_cast<size_t>(j)], lanes);
+      setCellFormat(i, j, gridlayout::ClassFontName(g, cls), size, ClassForeColour(),
+                    ClassBackColour(cls));
     }
     if (QLabel* pic = PicPlatz_[static_cast<size_t>(std::min(i, kMaxLanes))]) pic->hide();
     FahrerBildZuweisung(static_cast<int16_t>(i));
@@ -672,7 +688,8 @@ void FrmMain::IntGridMorePlayer() {
   }
 
   // 6: widths, then the optional columns by their features.
-  applyColumnWidths(gridlayout::RebuildColumnWidths(restoredColumnWidths(), g, CurrentColumnFlags()));
+  applyColumnWidths(
+      gridlayout::RebuildColumnWidths(restoredColumnWidths(), g, CurrentColumnFlags()));
 
   // 7: lane colours, then the grid is shown once.
   ParameterLaden(false);
@@ -695,10 +712,13 @@ void FrmMain::cellPictures(int lane) {
   const LaneRecord& l = gLanes[static_cast<size_t>(lane)];
   if (mnuBild_->isChecked() && (!l.sDriverPicture.isEmpty() || !l.sCarPicture.isEmpty())) {
     const bool stretch = mnuBildMax_->isChecked();
-    PicFahrer_[static_cast<size_t>(lane)] = l.sDriverPicture.isEmpty() ? QPixmap() : QPixmap(l.sDriverPicture);
-    PicCar_[static_cast<size_t>(lane)] = l.sCarPicture.isEmpty() ? QPixmap() : QPixmap(l.sCarPicture);
-    const std::pair<int, const QPixmap*> pics[] = {{g.iColName, &PicFahrer_[static_cast<size_t>(lane)]},
-                                                   {g.iColCar, &PicCar_[static_cast<size_t>(lane)]}};
+    PicFahrer_[static_cast<size_t>(lane)] =
+        l.sDriverPicture.isEmpty() ? QPixmap() : QPixmap(l.sDriverPicture);
+    PicCar_[static_cast<size_t>(lane)] =
+        l.sCarPicture.isEmpty() ? QPixmap() : QPixmap(l.sCarPicture);
+    const std::pair<int, const QPixmap*> pics[] = {
+        {g.iColName, &PicFahrer_[static_cast<size_t>(lane)]},
+        {g.iColCar, &PicCar_[static_cast<size_t>(lane)]}};
     for (const auto& [col, pm] : pics) {
       if (pm->isNull()) {
         SetGridCellPicture(GridMore_, QPixmap(), lane, col, 1, 0, 0, 0, true, false);
@@ -731,7 +751,8 @@ void FrmMain::rebuildGapGrid() {
   head->setFont(QFont(QStringLiteral("Arial"), 8, QFont::Bold));
   if (cols > 1) G->setSpan(0, 0, 1, cols);
   const double ratio = G->font().pointSizeF() / std::max(1, PixelsToTwips(G->rowHeight(0)));
-  const auto hg = gridlayout::GapRowHeight(PixelsToTwips(G->height()), PixelsToTwips(G->rowHeight(0)), n);
+  const auto hg =
+      gridlayout::GapRowHeight(PixelsToTwips(G->height()), PixelsToTwips(G->rowHeight(0)), n);
   if (hg) {
     const QString numbers = gridlayout::ClassFontName(gGridColumns, 1);
     const QString texts = gridlayout::ClassFontName(gGridColumns, 0);
@@ -739,7 +760,9 @@ void FrmMain::rebuildGapGrid() {
       G->setRowHeight(k, TwipsToPixels(*hg));
       for (int j = 0; j < cols; ++j) {
         QTableWidgetItem* it = cell(G, k, j);
-        const int16_t scale = static_cast<size_t>(j) < gap.aFontScale.size() ? gap.aFontScale[static_cast<size_t>(j)] : 50;
+        const int16_t scale = static_cast<size_t>(j) < gap.aFontScale.size()
+                                  ? gap.aFontScale[static_cast<size_t>(j)]
+                                  : 50;
         QFont f(FontFamily(j == 0 ? numbers : texts));
         f.setPointSize(j == 0 ? gridlayout::GapPlaceFontSize(*hg, ratio, scale)
                               : gridlayout::GapTextFontSize(*hg, ratio, scale));
@@ -766,7 +789,8 @@ void FrmMain::InitGridMorePlayerResize() {
   const int n = ActiveLanes();
   GridMore_->setRowCount(lanes + 1);
   if (base_.size() < static_cast<size_t>(lanes) + 1) {
-    base_.resize(static_cast<size_t>(lanes) + 1, std::vector<BaseColours>(static_cast<size_t>(std::max(1, cols))));
+    base_.resize(static_cast<size_t>(lanes) + 1,
+                 std::vector<BaseColours>(static_cast<size_t>(std::max(1, cols))));
   }
   const auto h = gridlayout::ResizeRowHeight(gridHeightTwips(), n);
   if (h) {
@@ -777,7 +801,8 @@ void FrmMain::InitGridMorePlayerResize() {
       GridCell(static_cast<int16_t>(i), g.iColLane).sText = QString::number(i);
       GridMore_->setRowHeight(i, TwipsToPixels(*h));
       for (int j = 0; j < cols; ++j) {
-        const int16_t size = gridlayout::ResizeFontSize(*h, r, g.aFontScale[static_cast<size_t>(j)], n);
+        const int16_t size =
+            gridlayout::ResizeFontSize(*h, r, g.aFontScale[static_cast<size_t>(j)], n);
         const gridlayout::CellFont f = gridlayout::SizedCellFont(g, j, size, autoSize);
         QTableWidgetItem* it = cell(GridMore_, i, j);
         QFont font(FontFamily(f.family));
@@ -801,7 +826,8 @@ void FrmMain::InitGridMorePlayerResize() {
 }
 
 void FrmMain::IntGridMorePlayerTank() {
-  applyColumnWidths(gridlayout::TankColumnWidths(restoredColumnWidths(), gGridColumns, CurrentColumnFlags()));
+  applyColumnWidths(
+      gridlayout::TankColumnWidths(restoredColumnWidths(), gGridColumns, CurrentColumnFlags()));
 }
 
 // ---- the lap display ----
@@ -812,14 +838,15 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
   const SettingsRecord& s = Live();
   if (s.iDisplayType == 1) {
     const GridColumnsRecord& g = gGridColumns;
-    const laptexts::GridLapCells c =
-        laptexts::GridCellsForLap(Index, iRound, dTime, dBestTime, dGesTime, mnuRZ_V_[1]->isChecked());
+    const laptexts::GridLapCells c = laptexts::GridCellsForLap(Index, iRound, dTime, dBestTime,
+                                                               dGesTime, mnuRZ_V_[1]->isChecked());
     setCellText(Index, g.iColLaps, c.laps);
     if (c.totalLaps) setCellText(Index, g.iColTotalLaps, *c.totalLaps);
     setCellText(Index, g.iColLapTimes, c.lapTimes);
     setCellText(Index, g.iColTotalTime, c.total);
     setCellText(Index, g.iColSpeed, c.average);
-    if (const auto best = laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)) {
+    if (const auto best =
+            laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)) {
       lblRundenBestZeit_->setText(*best);
     }
     if (s.bLapChart) {
@@ -831,7 +858,8 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
       }
     }
   } else if (Index <= 2) {
-    const paneltexts::TwoLaneLabels t = paneltexts::TwoLaneLabelsFor(Index, iRound, dTime, dBestTime, dGesTime);
+    const paneltexts::TwoLaneLabels t =
+        paneltexts::TwoLaneLabelsFor(Index, iRound, dTime, dBestTime, dGesTime);
     two_->lblRound[Index]->setText(t.lblRound);
     two_->lblLRunde[Index]->setText(t.lblLRunde);
     two_->lblSRunde[Index]->setText(t.lblSRunde);
@@ -839,8 +867,11 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
     if (!bAnsichtAktuallisieren) {
       QTableWidget* g = two_->Grid[Index];
       g->insertRow(1);
-      const QStringList parts = paneltexts::LapListLine(iRound, dTime, dGeschwindigKeit, s.sTimeFormat).split(QLatin1Char('\t'));
-      for (int c = 0; c < parts.size() && c < g->columnCount(); ++c) cell(g, 1, c)->setText(parts[c]);
+      const QStringList parts =
+          paneltexts::LapListLine(iRound, dTime, dGeschwindigKeit, s.sTimeFormat)
+              .split(QLatin1Char('\t'));
+      for (int c = 0; c < parts.size() && c < g->columnCount(); ++c)
+        cell(g, 1, c)->setText(parts[c]);
     }
     const paneltexts::Comparison c = paneltexts::CompareLanes();
     setLabelColour(two_->lblLRunde[1], c.lapSpeedLane1 ? paneltexts::kDarkBlue : kBlack);
@@ -850,7 +881,8 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
     two_->lblDurchSpeed[Index]->setText(t.lblDurchSpeed);
     setLabelColour(two_->lblDurchSpeed[1], c.averageLane1 ? paneltexts::kDarkBlue : kBlack);
     setLabelColour(two_->lblDurchSpeed[2], c.averageLane1 ? kBlack : paneltexts::kDarkBlue);
-    if (const auto best = laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)) {
+    if (const auto best =
+            laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)) {
       two_->lblRundenBestzeitAnzeigenInGap->setText(*best);
     }
   }
@@ -859,7 +891,34 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
 
 // ---- panels that later parts of the screen fill ----
 
-void FrmMain::ParameterLaden(bool bDefault) { (void)bDefault; }
+void FrmMain::ParameterLaden(bool bDefault) {
+  DisplayTicks ticks{mnuSchriftSize_->isChecked(), mnuDiagramm_->isChecked(), mnuGap_->isChecked()};
+  LoadDisplaySettings(bDefault, ticks);
+  for (int i = 1; i <= LaneCount(); ++i) {
+    MorePlayerFarbeSetzen(static_cast<int16_t>(i), 1);
+    MorePlayerFarbeSetzen(static_cast<int16_t>(i), 2);
+  }
+  MSChartType(chart_, Live().iChartType);
+  if (Live().iChartType != 3) chkMsChart_->setChecked(true);
+  mnuSchriftSize_->setChecked(ticks.autoSize);
+  mnuDiagramm_->setChecked(ticks.graph);
+  mnuGap_->setChecked(ticks.gap);
+}
+
+void FrmMain::MorePlayerFarbeSetzen(int16_t iLane, int16_t iKind) {
+  if (iLane < 1 || iLane > kMaxLanes) return;
+  const LaneRecord& l = gLanes[static_cast<size_t>(iLane)];
+  const GridColumnsRecord& g = gGridColumns;
+  for (int16_t col : {g.iColName, g.iColLane}) {
+    CellState& c = GridCell(iLane, col);
+    if (iKind == 1) c.lForeColor = l.lForeColor;
+    if (iKind == 2) c.lBackColor = l.lBackColor;
+    renderCell(iLane, col);
+  }
+  if (iKind == 2)
+    MSChartSetName_Color(iLane, l.bInactive ? QString() : l.sDriverName,
+                         l.bInactive ? 0x808080 : l.lBackColor);
+}
 
 void FrmMain::GAPDisplay(bool bOn, bool bOFF) {
   if (bOn) mnuGap_->setChecked(false);
@@ -880,10 +939,14 @@ void FrmMain::GAPDisplay(bool bOn, bool bOFF) {
   ParameterSpeichern();
 }
 
-void FrmMain::ParameterSpeichern() {}
+void FrmMain::ParameterSpeichern() {
+  SaveDisplaySettings(
+      {mnuSchriftSize_->isChecked(), mnuDiagramm_->isChecked(), mnuGap_->isChecked()});
+}
 
 void FrmMain::rebuildGapWidths() {
-  const auto [w0, w1] = gridlayout::GapColumnWidths(gapShown_ ? PixelsToTwips(fraGAPMore_->width()) : 0);
+  const auto [w0, w1] =
+      gridlayout::GapColumnWidths(gapShown_ ? PixelsToTwips(fraGAPMore_->width()) : 0);
   SetColumnWidthTwips(GridGAPMore_, 0, w0);
   if (GridGAPMore_->columnCount() > 1) SetColumnWidthTwips(GridGAPMore_, 1, w1);
 }
@@ -926,8 +989,7 @@ void FrmMain::gapGrid() {
       case paneltexts::GapCell::Picture::Clear:
         SetGridCellPicture(G, QPixmap(), p, 1, 1, 0, 0, 0, true, false);
         break;
-      case paneltexts::GapCell::Picture::Keep:
-        break;
+      case paneltexts::GapCell::Picture::Keep: break;
     }
     gap->setText(c.text);
     QTableWidgetItem* place = cell(G, p, 0);
@@ -1012,7 +1074,8 @@ void FrmMain::buildStatusBar() {
   // The clock panel keeps the time of day by itself.
   auto* clock = new QTimer(this);
   auto tick = [this] {
-    if (QLabel* l = panel(QStringLiteral("GTime"))) l->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    if (QLabel* l = panel(QStringLiteral("GTime")))
+      l->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
   };
   connect(clock, &QTimer::timeout, this, tick);
   clock->start(1000);
@@ -1059,8 +1122,8 @@ void FrmMain::SaveTwoLaneCaptions() {
     s.aTotalTimeCaption[k] = two_->lblGesZeit[i]->text();
     s.aAvgSpeedCaption[k] = two_->lblDurchSpeed[i]->text();
     s.aTopSpeedCaption[k] = two_->lblTopSpeed[i]->text();
-    for (QLabel* l : {two_->lblLRunde[i], two_->lblSRunde[i], two_->lblGesZeit[i], two_->lblDurchSpeed[i],
-                      two_->lblTopSpeed[i]}) {
+    for (QLabel* l : {two_->lblLRunde[i], two_->lblSRunde[i], two_->lblGesZeit[i],
+                      two_->lblDurchSpeed[i], two_->lblTopSpeed[i]}) {
       l->clear();
     }
   }
@@ -1087,7 +1150,8 @@ void FrmMain::InitTwoPlayerScreen() {
     setLabelColour(two_->lblDurchSpeed[i], kBlack);
     two_->lblName[i]->setText(QStringLiteral("----------"));
     two_->lblGAP[i]->setText(QStringLiteral("Rückstand (GAP): "));
-    if (const auto laps = paneltexts::FreshLapsText(s.iRaceType, s.iRaceLaps)) two_->lblRound[i]->setText(*laps);
+    if (const auto laps = paneltexts::FreshLapsText(s.iRaceType, s.iRaceLaps))
+      two_->lblRound[i]->setText(*laps);
     two_->lblPOSGAP[i]->setText(QStringLiteral("GAP"));
     two_->lblTopSpeed[i]->setText(s.aTopSpeedCaption[k]);
     two_->lblTopSpeed[i]->setVisible(s.tPitStop.bTopSpeed);
@@ -1127,7 +1191,8 @@ void FrmMain::initPlayer() {
     return;
   }
   showScreen(false);
-  for (int i = 1; i <= std::min(2, LaneCount()); ++i) two_->Cmd[i]->setText(gLanes[static_cast<size_t>(i)].sDriverName);
+  for (int i = 1; i <= std::min(2, LaneCount()); ++i)
+    two_->Cmd[i]->setText(gLanes[static_cast<size_t>(i)].sDriverName);
 }
 
 void FrmMain::renderPit(int lane) {
@@ -1221,9 +1286,7 @@ void FrmMain::chartRightClick() {
 FrmTimeChart* FrmMain::timeChart() {
   if (!timeChart_) {
     timeChart_ = new FrmTimeChart(this);
-    timeChart_->onHidden = [] {
-      MainModel().bTimeChartVisible = false;
-    };
+    timeChart_->onHidden = [] { MainModel().bTimeChartVisible = false; };
   }
   return timeChart_;
 }
@@ -1234,9 +1297,11 @@ void FrmMain::RundenzeitEinfuegen(int16_t iSpur, int16_t iRunde, const QString& 
 
 bool FrmMain::RoundTimes(int16_t iDriver) { return timeChart()->RoundTimes(iDriver); }
 
-void FrmMain::MSChartAddValue(int16_t iColumn, int16_t iRow, double dValue, bool bAutoScale, double vMaxY) {
+void FrmMain::MSChartAddValue(int16_t iColumn, int16_t iRow, double dValue, bool bAutoScale,
+                              double vMaxY) {
   ::MSChartAddValue(chart_, iColumn, iRow, dValue, bAutoScale, vMaxY);
-  if (iRow > 0 && iColumn >= 1 && iColumn <= chart_.columns) MSChart1_->pointChanged(chart_, iRow, iColumn);
+  if (iRow > 0 && iColumn >= 1 && iColumn <= chart_.columns)
+    MSChart1_->pointChanged(chart_, iRow, iColumn);
 }
 
 namespace {
@@ -1265,7 +1330,8 @@ void FrmMain::FahrerBildZuweisung(int16_t iIndex) {
 void FrmMain::CarBildZuweisung(int16_t iIndex) {
   if (iIndex < 1 || iIndex > kMaxLanes) return;
   LaneRecord& l = gLanes[static_cast<size_t>(iIndex)];
-  PicCar_[static_cast<size_t>(iIndex)] = LoadPicture(Pictures().SetCarBild(l.sCarName, l.lCarIdNum), l.sCarPicture);
+  PicCar_[static_cast<size_t>(iIndex)] =
+      LoadPicture(Pictures().SetCarBild(l.sCarName, l.lCarIdNum), l.sCarPicture);
 }
 
 // ---- start light, black screen, place pictures ----
@@ -1303,9 +1369,10 @@ void FrmMain::PicPLATZGridSetzen(int16_t iRow, int16_t iCol, int16_t iPic) {
   if (iRow < 1 || iRow > kMaxLanes || iPic < 1 || iPic > kMaxLanes) return;
   if (iRow >= GridMore_->rowCount() || iCol < 0 || iCol >= GridMore_->columnCount()) return;
   const QRect cellPx = GridMore_->visualRect(GridMore_->model()->index(iRow, iCol));
-  const QRect cellTwips(PixelsToTwips(cellPx.x()), PixelsToTwips(cellPx.y()), PixelsToTwips(cellPx.width()),
-                        PixelsToTwips(cellPx.height()));
-  const auto box = pictures::PlaceBox(cellTwips, isMinimized(), gLanes[static_cast<size_t>(iRow)].bInactive);
+  const QRect cellTwips(PixelsToTwips(cellPx.x()), PixelsToTwips(cellPx.y()),
+                        PixelsToTwips(cellPx.width()), PixelsToTwips(cellPx.height()));
+  const auto box =
+      pictures::PlaceBox(cellTwips, isMinimized(), gLanes[static_cast<size_t>(iRow)].bInactive);
   if (!box) return;
   QLabel*& l = PicPlatz_[static_cast<size_t>(iPic)];
   if (!l) {
@@ -1314,7 +1381,8 @@ void FrmMain::PicPLATZGridSetzen(int16_t iRow, int16_t iCol, int16_t iPic) {
     l->setScaledContents(true);
   }
   l->setPixmap(pictures::PlacePicture(MainModel().PicPlatz[static_cast<size_t>(iPic)].iPicture));
-  l->setGeometry(TwipsToPixels(box->x()), TwipsToPixels(box->y()), std::max(0, TwipsToPixels(box->width())),
+  l->setGeometry(TwipsToPixels(box->x()), TwipsToPixels(box->y()),
+                 std::max(0, TwipsToPixels(box->width())),
                  std::max(0, TwipsToPixels(box->height())));
   l->show();
   l->raise();
@@ -1332,6 +1400,102 @@ void FrmMain::PicPLATZReiheSetzen() {
 void FrmMain::ShowModeWindow() { ::ShowModeWindow(this); }
 void FrmMain::ShowDebugWindow() { ::ShowDebugWindow(); }
 void FrmMain::Beep() { QApplication::beep(); }
+
+// ---- loading and closing ----
+
+void FrmMain::MainTitel() {
+  setWindowTitle(QStringLiteral("Talmeko   Version ") + ProgramVersionText());
+}
+
+void FrmMain::Form_Load() {
+  SettingsRecord& s = Live();
+  MainTitel();
+  SetStatusBar();
+  const int designW = TwipsToPixels(s.lMainDesignWidth > 0 ? s.lMainDesignWidth : 12000);
+  const int designH = TwipsToPixels(s.lMainDesignHeight > 0 ? s.lMainDesignHeight : 8595);
+  resize(designW, designH);
+  LoadFormPosition(this);
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const QSize avail = screen ? screen->availableGeometry().size() : QSize(designW, designH);
+  if (avail.height() < height() || avail.width() < width()) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+  } else if (height() < designH || width() < designW) {
+    resize(designW, designH);
+  }
+  if (s.iDisplayType == 1) {
+    ParameterLaden(false);
+    IntGridMorePlayer();
+  }
+}
+
+bool FrmMain::Form_Unload() {
+  SettingsRecord& s = Live();
+  // 1: never from the first start lamp until the race stops, without a message.
+  if (s.bStartPhase) return false;
+  // 2
+  if (MsgBox(QStringLiteral("Programm beenden?"), vb::YesNo | vb::Question, AppTitle()) != vb::Yes)
+    return false;
+  // A start that began while the question was open cancels the close: its race is not ended
+  // unsaved.
+  if (Live().bStartPhase) return false;
+  hide();
+  if (gTrainingMode) TraninigModusOFF();
+  if (gQualifyingMode) QualiModusOFF();
+  const SettingsRecord& n = Live();
+  const QString file = n.sIniFile;
+  const QString set = QStringLiteral("SET");
+  auto write = [&](const QString& section, const QString& key, const QString& value) {
+    if (!file.isEmpty()) IniWriteValue(section, key, value, file);
+  };
+  for (int i = 1; i <= 8; ++i)
+    write(set, QStringLiteral("Spieler%1").arg(i), gLanes[static_cast<size_t>(i)].sDriverName);
+  for (int i = 1; i <= LaneCount(); ++i)
+    write(set, QStringLiteral("Car%1").arg(i), gLanes[static_cast<size_t>(i)].sCarName);
+  write(set, QStringLiteral("StreckenRekord"), basic::NumToText(n.dTrackRecord));
+  write(set, QStringLiteral("StreckenRekordName"), n.sTrackRecordHolder);
+  write(QStringLiteral("AGENT"), QStringLiteral("AN"),
+        gReporterOn ? QStringLiteral("True") : QStringLiteral("False"));
+  write(set, QStringLiteral("HTMLDruckVorlage"), n.sPrintTemplate);
+  write(set, QStringLiteral("GAPPic"), QString::number(GapPictureChoice()));
+  for (int i = 1; i <= LaneCount(); ++i) {
+    write(set, QStringLiteral("SpurAktiv%1").arg(i),
+          MainModel().mnuAktivChecked[static_cast<size_t>(i)] ? QStringLiteral("True")
+                                                              : QStringLiteral("False"));
+  }
+  // A minimised window is saved with its normal placement.
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  SaveFormPosition(this);
+  if (timeChart_) SaveFormPosition(timeChart_);
+  ::SaveColumnWidths(GridMore_, QString::fromLatin1(kFormName));
+  ParameterSpeichern();
+  Live().bClosing = true;
+  if (gUsbBox[1].bAlive && setBoxIdle) setBoxIdle();
+  Live().iRaceMode = 0;
+  hide();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w != this && w->isVisible()) w->close();
+  }
+  if (onEnd) {
+    onEnd();
+  } else {
+    QCoreApplication::exit(0);
+  }
+  return true;
+}
+
+void FrmMain::closeEvent(QCloseEvent* event) {
+  if (Live().bClosing) {
+    event->accept();
+    return;
+  }
+  if (Form_Unload()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void FrmMain::SaveColumnWidths() { ::SaveColumnWidths(GridMore_, QString::fromLatin1(kFormName)); }
 
 // ---- keys ----
 
@@ -1360,7 +1524,8 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
     chartRightClick();
     return true;
   }
-  if (GridGAPMore_ && watched == GridGAPMore_->viewport() && event->type() == QEvent::MouseButtonPress) {
+  if (GridGAPMore_ && watched == GridGAPMore_->viewport() &&
+      event->type() == QEvent::MouseButtonPress) {
     mnuFBD_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     return true;
   }

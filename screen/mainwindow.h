@@ -6,11 +6,12 @@
 #include <QPixmap>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "race/model.h"
-#include "screen/chartmodel.h"
 #include "race/services.h"
+#include "screen/chartmodel.h"
 
 class QAction;
 class QCheckBox;
@@ -47,6 +48,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void ShowModeWindow() override;
   void ShowDebugWindow() override;
   void Beep() override;
+  void SaveColumnWidths() override;
   void GAPAnzeigen() override;
   void SetStatusBar() override;
   void InitGrid() override;
@@ -61,6 +63,18 @@ class FrmMain : public QMainWindow, public RaceScreen {
   FrmBlack* frmBlack();
   QLabel* PicPlatz(int lane) const { return PicPlatz_[static_cast<size_t>(lane)]; }
 
+  // "Talmeko   Version 4.2.0"
+  void MainTitel();
+  // Loading: design size, the stored placement (maximised when the screen is smaller, never
+  // below the design size), the grid screen built.
+  void Form_Load();
+  // The close: false when it is refused (during a start, or "Nein").
+  bool Form_Unload();
+  // Ends the process at the end of the close (tests replace it).
+  std::function<void()> onEnd;
+  // Puts the USB box into its idle mode at the close (the timing link plugs it in).
+  std::function<void()> setBoxIdle;
+
   // Start-up: the two-lane labels' design captions into the settings record, labels emptied.
   void SaveTwoLaneCaptions();
   // Ticks entry 0..2 of the gap-picture menu without drawing (start-up).
@@ -72,6 +86,9 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void GAP_Pic(bool bOn);
   // The display settings of the main window.
   void ParameterSpeichern();
+  // Paints a lane's text colour (kind 1) or lane colour (kind 2) onto its name and lane cells,
+  // the lane colour also onto its chart series.
+  void MorePlayerFarbeSetzen(int16_t iLane, int16_t iKind);
 
   // The display settings (loaded from the per-user store once that store is wired).
   void ParameterLaden(bool bDefault = false);
@@ -131,6 +148,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void buildControls();
@@ -149,7 +167,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void renderCell(int row, int col);
   void setCellText(int row, int col, const QString& text);
   QTableWidgetItem* cell(QTableWidget* grid, int row, int col);
-  void setCellFormat(int row, int col, const QString& family, int16_t size, int32_t fore, int32_t back);
+  void setCellFormat(int row, int col, const QString& family, int16_t size, int32_t fore,
+                     int32_t back);
   void applyColumnWidths(const std::vector<int>& widths);
   std::vector<int> restoredColumnWidths();
   void rebuildGapGrid();

@@ -28,7 +28,8 @@ GapCell GapCellFor(const LaneRecord& l, int16_t iGapPicture, const QString& fmt)
   GapCell c;
   const QString secs = laptexts::SecondsText(std::fabs(l.dGapTime), fmt);
   if (l.dGapLaps != 0) {
-    c.text = l.sDriverName + kCrLf + QStringLiteral("GAP: ") + Laps(l.dGapLaps) + QStringLiteral(" Runde(n)");
+    c.text = l.sDriverName + kCrLf + QStringLiteral("GAP: ") + Laps(l.dGapLaps) +
+             QStringLiteral(" Runde(n)");
   } else {
     c.text = l.sDriverName + kCrLf + QStringLiteral("GAP: ") + secs + QStringLiteral(" sec.");
   }
@@ -38,9 +39,10 @@ GapCell GapCellFor(const LaneRecord& l, int16_t iGapPicture, const QString& fmt)
     if (iGapPicture == kDriverPicture) {
       c.picture = GapCell::Picture::Driver;
       if (driverFile) {
-        c.text = Repeat(kCrLf, 4) + (l.dGapLaps != 0
-                                         ? QStringLiteral("GAP: ") + Laps(l.dGapLaps) + QStringLiteral(" Runde(n)")
-                                         : QStringLiteral("- ") + secs + QStringLiteral(" sec."));
+        c.text = Repeat(kCrLf, 4) +
+                 (l.dGapLaps != 0
+                      ? QStringLiteral("GAP: ") + Laps(l.dGapLaps) + QStringLiteral(" Runde(n)")
+                      : QStringLiteral("- ") + secs + QStringLiteral(" sec."));
       }
     } else if (iGapPicture == kCarPicture) {
       c.picture = GapCell::Picture::Car;
@@ -49,7 +51,8 @@ GapCell GapCellFor(const LaneRecord& l, int16_t iGapPicture, const QString& fmt)
     c.picture = GapCell::Picture::Clear;
   }
   if (l.iPlace == 1) {
-    c.text = l.sDriverName + kCrLf + QString::number(l.iLaps) + QStringLiteral(" Runde(n) gefahren");
+    c.text =
+        l.sDriverName + kCrLf + QString::number(l.iLaps) + QStringLiteral(" Runde(n) gefahren");
     if ((iGapPicture == kDriverPicture || iGapPicture == kCarPicture) && driverFile) {
       c.text = Repeat(kCrLf, 3) + QString::number(l.iLaps) + QStringLiteral(". Runde");
     }
@@ -73,8 +76,10 @@ void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const Q
     } else if (laptexts::Round3(std::fabs(l.dGapTime)) > 0 && l.dGapLaps == 0) {
       g.fraPosition[2] = QStringLiteral(" 2. Position");
       g.lblName[2] = l.sDriverName;
-      g.lblPOSGAP[2] = QStringLiteral("GAP: ") + FormatSeconds(std::fabs(l.dGapTime)) + QStringLiteral(" min:sec.");
-      G = QStringLiteral("Rückstand (GAP): ") + laptexts::SecondsText(std::fabs(l.dGapTime), fmt) + QStringLiteral(" sec.");
+      g.lblPOSGAP[2] = QStringLiteral("GAP: ") + FormatSeconds(std::fabs(l.dGapTime)) +
+                       QStringLiteral(" min:sec.");
+      G = QStringLiteral("Rückstand (GAP): ") + laptexts::SecondsText(std::fabs(l.dGapTime), fmt) +
+          QStringLiteral(" sec.");
     } else if (l.dGapLaps > 0) {
       g.fraPosition[2] = QStringLiteral(" 2. Position");
       g.lblName[2] = l.sDriverName;
@@ -84,8 +89,9 @@ void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const Q
     if (bBestLapRanking && l.iPlace == 1) {
       for (int j = 1; j <= n; ++j) {
         if (g.lblName[static_cast<size_t>(j)] == l.sDriverName) {
-          g.lblPOSGAP[static_cast<size_t>(j)] +=
-              QStringLiteral(" Bestzeit: ") + laptexts::SecondsText(l.dBestLap, fmt) + QStringLiteral(" sec.");
+          g.lblPOSGAP[static_cast<size_t>(j)] += QStringLiteral(" Bestzeit: ") +
+                                                 laptexts::SecondsText(l.dBestLap, fmt) +
+                                                 QStringLiteral(" sec.");
         }
       }
     }
@@ -108,7 +114,8 @@ StatusTexts StatusBarTexts() {
   if (s.iSimulation >= 1) {
     t.box = QStringLiteral("Simulationsmodus");
   } else {
-    T = s.iComPort == -1 ? QStringLiteral("Kameraerfassung") : QStringLiteral("Comport : ") + QString::number(s.iComPort);
+    T = s.iComPort == -1 ? QStringLiteral("Kameraerfassung")
+                         : QStringLiteral("Comport : ") + QString::number(s.iComPort);
   }
   if (usb.bConnected) {
     if (usb.iMode < 0 || usb.iMode > 4) {
@@ -119,7 +126,8 @@ StatusTexts StatusBarTexts() {
   } else if (s.iSensorMode > 0) {
     T += QStringLiteral(" | ") + Msg(MSG_SENSOR_SYSTEM);
     if (s.iSensorMode == 2) T += QStringLiteral(" | LZ:") + QString::number(s.iLastHoleCount);
-    if (s.iSensorMode == 5) T = QStringLiteral("Lichtschranke: ") + QString::number(s.iLastHoleCount);
+    if (s.iSensorMode == 5)
+      T = QStringLiteral("Lichtschranke: ") + QString::number(s.iLastHoleCount);
     T += QStringLiteral("=>") + QString::number(s.iLastCarId);
   }
   if (s.bControlUnit) {
@@ -127,22 +135,25 @@ StatusTexts StatusBarTexts() {
       t.failed = true;
       return t;
     }
-    T = cu.aDeviceNames[0] + QStringLiteral(" Comport:") + QString::number(s.iComPort) + QLatin1Char(' ') +
-        cu.aTankModeTexts[static_cast<size_t>(cu.lTankMode)];
+    T = cu.aDeviceNames[0] + QStringLiteral(" Comport:") + QString::number(s.iComPort) +
+        QLatin1Char(' ') + cu.aTankModeTexts[static_cast<size_t>(cu.lTankMode)];
   }
   t.comport = T;
 
   t.record = s.sTrackRecordHolder.isEmpty()
                  ? QString()
-                 : QStringLiteral("Rekord: ") + laptexts::SecondsText(s.dTrackRecord, s.sTimeFormat) +
+                 : QStringLiteral("Rekord: ") +
+                       laptexts::SecondsText(s.dTrackRecord, s.sTimeFormat) +
                        QStringLiteral(" von ") + s.sTrackRecordHolder;
 
   QString modus;
   if (s.iRaceType == 0) {
-    modus = QStringLiteral("Rundenrennen (") + QString::number(s.iRaceLaps) + QStringLiteral(" Runden)");
+    modus = QStringLiteral("Rundenrennen (") + QString::number(s.iRaceLaps) +
+            QStringLiteral(" Runden)");
     if (s.bEndAtFirstFinish) modus += QStringLiteral(", bis erster im Ziel.");
   } else if (s.iRaceType == 1) {
-    modus = QStringLiteral("Zeitrennen (") + basic::NumToText(s.dRaceDuration) + QStringLiteral(")");
+    modus =
+        QStringLiteral("Zeitrennen (") + basic::NumToText(s.dRaceDuration) + QStringLiteral(")");
     if (s.bEndWhenAllFinished) modus += QStringLiteral(", bis alle im Ziel.");
   }
   if (s.bBestLapRanking) modus += QStringLiteral(" mit Rundenbestzeit");
@@ -166,8 +177,8 @@ std::optional<QString> FreshLapsText(int16_t iRaceType, int16_t iRaceLaps) {
 }
 
 QString LapListLine(int16_t iRound, double dTime, double dSpeed, const QString& fmt) {
-  return QString::number(iRound) + QLatin1Char('\t') + basic::Format(dTime, fmt) + QLatin1Char('\t') +
-         basic::Format(dSpeed, QStringLiteral("####"));
+  return QString::number(iRound) + QLatin1Char('\t') + basic::Format(dTime, fmt) +
+         QLatin1Char('\t') + basic::Format(dSpeed, QStringLiteral("####"));
 }
 
 TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, double dBestTime,
@@ -182,11 +193,13 @@ TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, doub
   t.lblLRunde = s.aLastLapCaption[i] + FormatSeconds(dTime) + unit;
   t.lblSRunde = s.aBestLapCaption[i] + FormatSeconds(dBestTime) + unit;
   t.lblGesZeit = s.aTotalTimeCaption[i] + FormatSeconds(dGesTime) + unit;
-  t.lblLRunde += QStringLiteral(" | ") + laptexts::WholeSpeed(l.dLapSpeed) + QStringLiteral(" km/h");
+  t.lblLRunde +=
+      QStringLiteral(" | ") + laptexts::WholeSpeed(l.dLapSpeed) + QStringLiteral(" km/h");
   if (const auto best = laptexts::SpeedForTime(d, l.dBestLap)) {
     t.lblSRunde += QStringLiteral(" | ") + laptexts::WholeSpeed(*best) + QStringLiteral(" km/h");
   }
-  t.lblDurchSpeed = s.aAvgSpeedCaption[i] + laptexts::AverageSpeedText(l.iLaps, l.dTotalTime, d) + QStringLiteral(" km/h");
+  t.lblDurchSpeed = s.aAvgSpeedCaption[i] + laptexts::AverageSpeedText(l.iLaps, l.dTotalTime, d) +
+                    QStringLiteral(" km/h");
   return t;
 }
 
@@ -198,7 +211,8 @@ Comparison CompareLanes() {
   Comparison c;
   c.lapSpeedLane1 = a.dLapSpeed > b.dLapSpeed;
   c.bestLapLane1 = a.dBestLap < b.dBestLap;
-  c.averageLane1 = laptexts::AverageSpeed(a.iLaps, a.dTotalTime, d) > laptexts::AverageSpeed(b.iLaps, b.dTotalTime, d);
+  c.averageLane1 = laptexts::AverageSpeed(a.iLaps, a.dTotalTime, d) >
+                   laptexts::AverageSpeed(b.iLaps, b.dTotalTime, d);
   return c;
 }
 

@@ -32,7 +32,8 @@ struct TwoLaneGap {
   std::array<QString, 3> lblGAP;
 };
 // Redraws the blocks from lanes 1..laneCount in order (a later lane in the same case wins).
-void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const QString& sTimeFormat);
+void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking,
+                     const QString& sTimeFormat);
 
 // ---- status bar ----
 

@@ -8,8 +8,16 @@ class PictureLookup {
  public:
   virtual ~PictureLookup() = default;
   // The picture file of a driver or car ("" for none or a missing file).
-  virtual QString SetFahrerBild(const QString& sName, int32_t iIDNUM) { (void)sName; (void)iIDNUM; return {}; }
-  virtual QString SetCarBild(const QString& sName, int32_t iIDNUM) { (void)sName; (void)iIDNUM; return {}; }
+  virtual QString SetFahrerBild(const QString& sName, int32_t iIDNUM) {
+    (void)sName;
+    (void)iIDNUM;
+    return {};
+  }
+  virtual QString SetCarBild(const QString& sName, int32_t iIDNUM) {
+    (void)sName;
+    (void)iIDNUM;
+    return {};
+  }
 };
 
 // nullptr puts the default back.

@@ -84,8 +84,10 @@ QPixmap LampPicture(int16_t n) {
     QPixmap pm = Housing(46, 186);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor colours[4] = {QColor(0, 200, 0), QColor(240, 200, 0), QColor(230, 0, 0), QColor(230, 0, 0)};
-    for (int i = 0; i < 4; ++i) Lamp(p, QRectF(5, 6 + i * 44.5, 36, 36), colours[i], n == 2 && i >= 2);
+    const QColor colours[4] = {QColor(0, 200, 0), QColor(240, 200, 0), QColor(230, 0, 0),
+                               QColor(230, 0, 0)};
+    for (int i = 0; i < 4; ++i)
+      Lamp(p, QRectF(5, 6 + i * 44.5, 36, 36), colours[i], n == 2 && i >= 2);
     return pm;
   }
   if (n == 3 || n == 4) {
@@ -115,8 +117,10 @@ QPixmap PlacePicture(int16_t n) {
     return pm;
   }
   // Gold, silver and bronze for the podium, blue for the others.
-  const QColor fill = place == 1 ? QColor(230, 180, 20) : place == 2 ? QColor(190, 190, 200)
-                      : place == 3 ? QColor(190, 120, 60) : QColor(40, 90, 200);
+  const QColor fill = place == 1   ? QColor(230, 180, 20)
+                      : place == 2 ? QColor(190, 190, 200)
+                      : place == 3 ? QColor(190, 120, 60)
+                                   : QColor(40, 90, 200);
   QLinearGradient g(0, 0, 0, pm.height());
   g.setColorAt(0, fill.lighter(140));
   g.setColorAt(1, fill.darker(130));

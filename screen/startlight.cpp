@@ -76,8 +76,9 @@ void FrmsAmpel::SetStartAmpelLOGO() {
     // A file that does not load leaves the area black.
     const QPixmap logo(file);
     if (!logo.isNull()) {
-      const QRectF r = pictures::FitPicture(static_cast<float>(area.width()), static_cast<float>(area.height()),
-                                            static_cast<float>(logo.width()), static_cast<float>(logo.height()));
+      const QRectF r =
+          pictures::FitPicture(static_cast<float>(area.width()), static_cast<float>(area.height()),
+                               static_cast<float>(logo.width()), static_cast<float>(logo.height()));
       QPainter p(&canvas);
       p.setRenderHint(QPainter::SmoothPixmapTransform);
       p.drawPixmap(r, logo, QRectF(logo.rect()));
@@ -104,12 +105,14 @@ void FrmsAmpel::showEvent(QShowEvent* event) {
 
 void FrmsAmpel::keyPressEvent(QKeyEvent* event) {
   VirtualKey k = VirtualKeyFromQt(*event);
-  const pictures::StartLightKey a = pictures::StartLightKeyAction(k.KeyCode, k.Shift, Live().iSimulation);
+  const pictures::StartLightKey a =
+      pictures::StartLightKeyAction(k.KeyCode, k.Shift, Live().iSimulation);
   if (a.stop) cmd2_->click();
   if (a.passOn && k.KeyCode != 0) frmMainFormKeyDown(k.KeyCode, k.Shift);
 }
 
-FrmBlack::FrmBlack() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+FrmBlack::FrmBlack()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("frmBlack"));
   setAutoFillBackground(true);
   QPalette p = palette();

@@ -8,15 +8,15 @@
 #include <QTableWidget>
 
 #include "core/basic.h"
-#include "ui/gridhelpers.h"
 #include "core/screenlayout.h"
-#include "ui/lcdfont.h"
 #include "core/settings.h"
 #include "core/twips.h"
-#include "ui/userstore.h"
 #include "race/lanes.h"
 #include "race/model.h"
 #include "screen/griddelegate.h"
+#include "ui/gridhelpers.h"
+#include "ui/lcdfont.h"
+#include "ui/userstore.h"
 
 namespace {
 constexpr int kFixedRows = 2;
@@ -47,7 +47,9 @@ double ReadLapNumber(const QString& text) {
   return basic::Val(t);
 }
 
-FrmTimeChart::FrmTimeChart(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowTitleHint) {
+FrmTimeChart::FrmTimeChart(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("frmTimeChart"));
   setWindowTitle(QStringLiteral("Rundenzeit Darstellung"));
   GridTime_ = new QTableWidget(this);
@@ -69,8 +71,10 @@ FrmTimeChart::FrmTimeChart(QWidget* parent) : QWidget(parent, Qt::Window | Qt::W
   fraCMD_ = new QFrame(this);
   Cmd_[1] = new QPushButton(QStringLiteral("&kopieren F9"), fraCMD_);
   Cmd_[0] = new QPushButton(QStringLiteral("F10"), fraCMD_);
-  Cmd_[1]->setGeometry(TwipsToPixels(60), TwipsToPixels(180), TwipsToPixels(1395), TwipsToPixels(730));
-  Cmd_[0]->setGeometry(TwipsToPixels(1650), TwipsToPixels(180), TwipsToPixels(1395), TwipsToPixels(730));
+  Cmd_[1]->setGeometry(TwipsToPixels(60), TwipsToPixels(180), TwipsToPixels(1395),
+                       TwipsToPixels(730));
+  Cmd_[0]->setGeometry(TwipsToPixels(1650), TwipsToPixels(180), TwipsToPixels(1395),
+                       TwipsToPixels(730));
   Cmd_[0]->setDefault(true);
   connect(Cmd_[0], &QPushButton::clicked, this, [this] { AusBlenden(); });
   connect(Cmd_[1], &QPushButton::clicked, this, [this] { Kopieren(); });
@@ -136,7 +140,8 @@ void FrmTimeChart::TimeGridResize_Set() {
   }
 }
 
-void FrmTimeChart::RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde, const QString& dRundenZeit) {
+void FrmTimeChart::RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde,
+                                       const QString& dRundenZeit) {
   if (FahrerNR <= 0 || iRunde <= 0) return;
   const auto v = basic::CDbl(dRundenZeit);
   if (!v || !(*v > 0)) return;
@@ -153,8 +158,9 @@ void FrmTimeChart::RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde, const Q
   }
   g->setCurrentCell(g->rowCount() - iRunde, FahrerNR);
   const LaneRecord& l = gLanes[static_cast<size_t>(std::min<int>(FahrerNR, kMaxLanes))];
-  Cell(g, kBestRow, FahrerNR)->setText(basic::Format(l.dBestLap, Live().sTimeFormat) + QStringLiteral(" in ") +
-                                       QString::number(l.lBestLapNumber));
+  Cell(g, kBestRow, FahrerNR)
+      ->setText(basic::Format(l.dBestLap, Live().sTimeFormat) + QStringLiteral(" in ") +
+                QString::number(l.lBestLapNumber));
 }
 
 bool FrmTimeChart::RoundTimes(int16_t iDriver) {
@@ -216,7 +222,8 @@ void FrmTimeChart::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int minPx = TwipsToPixels(kMinTwips);
   if (height() < minPx || width() < minPx) {
-    resize(width() < minPx ? TwipsToPixels(kSnapTwips) : width(), height() < minPx ? TwipsToPixels(kSnapTwips) : height());
+    resize(width() < minPx ? TwipsToPixels(kSnapTwips) : width(),
+           height() < minPx ? TwipsToPixels(kSnapTwips) : height());
     return;
   }
   const int frameH = TwipsToPixels(1095);

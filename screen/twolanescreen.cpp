@@ -72,10 +72,10 @@ TwoLaneScreen::TwoLaneScreen(QWidget* parent) : QWidget(parent) {
 
   fraPos = new QFrame(this);
   fraPos->setObjectName(QStringLiteral("fraPos"));
-  fraPos->setStyleSheet(QStringLiteral(
-      "QFrame#fraPos { background: black; }"
-      " QGroupBox { color: white; border: 1px solid #808080; margin-top: 14px; }"
-      " QGroupBox::title { subcontrol-origin: margin; left: 6px; }"));
+  fraPos->setStyleSheet(
+      QStringLiteral("QFrame#fraPos { background: black; }"
+                     " QGroupBox { color: white; border: 1px solid #808080; margin-top: 14px; }"
+                     " QGroupBox::title { subcontrol-origin: margin; left: 6px; }"));
   auto* v = new QVBoxLayout(fraPos);
   v->setContentsMargins(6, 6, 6, 6);
   lblZeit = Label(QStringLiteral("ZEIT"), Font("MS Sans Serif", 13.5, true), fraPos);
@@ -102,7 +102,8 @@ TwoLaneScreen::TwoLaneScreen(QWidget* parent) : QWidget(parent) {
     fraPosition[i] = g;
     v->addWidget(g, 1);
   }
-  lblRundenBestzeitAnzeigenInGap = Label(QStringLiteral("Bestzeit:"), Font("Arial", 9.75, true), fraPos, true);
+  lblRundenBestzeitAnzeigenInGap =
+      Label(QStringLiteral("Bestzeit:"), Font("Arial", 9.75, true), fraPos, true);
   lblRundenBestzeitAnzeigenInGap->setStyleSheet(QStringLiteral("color: yellow;"));
   v->addWidget(lblRundenBestzeitAnzeigenInGap);
 }
@@ -159,7 +160,8 @@ void TwoLaneScreen::buildLane(int i) {
   sv->setSpacing(2);
   lblLRunde[i] = Label(DesignCaption("lblLRunde", i), Font("Arial", 12, true), stat, true);
   lblSRunde[i] = Label(DesignCaption("lblSRunde", i), Font("Arial", 12, true), stat, true);
-  lblDurchSpeed[i] = Label(DesignCaption("lblDurchSpeed", i), Font("MS Sans Serif", 12, true), stat);
+  lblDurchSpeed[i] =
+      Label(DesignCaption("lblDurchSpeed", i), Font("MS Sans Serif", 12, true), stat);
   lblGAP[i] = Label(QStringLiteral("GAP: "), Font("Arial", 12, true), stat, true);
   auto line = [stat] {
     auto* l = new QFrame(stat);
@@ -216,8 +218,9 @@ void TwoLaneScreen::resizeEvent(QResizeEvent* event) {
   const double sx = static_cast<double>(width()) / TwipsToPixels(kDesignWidth);
   const double sy = static_cast<double>(height()) / TwipsToPixels(kDesignHeight);
   auto place = [&](QWidget* w, int x, int y, int wd, int ht) {
-    w->setGeometry(static_cast<int>(TwipsToPixels(x) * sx), static_cast<int>(TwipsToPixels(y - kTop) * sy),
-                   static_cast<int>(TwipsToPixels(wd) * sx), static_cast<int>(TwipsToPixels(ht) * sy));
+    w->setGeometry(
+        static_cast<int>(TwipsToPixels(x) * sx), static_cast<int>(TwipsToPixels(y - kTop) * sy),
+        static_cast<int>(TwipsToPixels(wd) * sx), static_cast<int>(TwipsToPixels(ht) * sy));
   };
   place(fra[1], 15, 795, 4650, 6165);
   place(fraPos, 4680, 840, 2505, 6120);

@@ -56,6 +56,7 @@ TEST(BasicNumbers, FormatPatternsRoundHalfAwayFromZero) {
       {-0.0005, "###0.000", "-0,001"},
       {2.675, "0.00", "2,68"},
       {-90, "###0.000", "-90,000"},
+      {1e33, "###0.000", "1000000000000000000000000000000000,000"},  // the "no time" value
       {1234.5, "###0.000", "1234,500"},
       {7, "00", "07"},
       {123, "00", "123"},
@@ -64,6 +65,13 @@ TEST(BasicNumbers, FormatPatternsRoundHalfAwayFromZero) {
       {1234567.891, "#,##0.00", "1.234.567,89"},
       {0.25, "0.0#", "0,25"},
       {0.2, "0.0#", "0,2"},
+      // Rounded once: the digit after the last place decides, not an earlier rounding.
+      {1.2344999999, "###0.000", "1,234"},
+      {0.12499999967531039, "#,##0.00", "0,12"},
+      {-1.2344999999, "###0.000", "-1,234"},
+      {9.9995, "0.000", "10,000"},
+      {1E+20, "0.000", "100000000000000000000,000"},
+      {1E-20, "0.00", "0,00"},
   };
   for (auto c : cases)
     EXPECT_EQ(Format(c.in, QString::fromUtf8(c.pattern), QChar(','), QChar('.')), QString::fromUtf8(c.out))

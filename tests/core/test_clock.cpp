@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -24,6 +26,34 @@ TEST(ExactClock, CountsBecomeTicksRoundedHalfToEven) {
   EXPECT_EQ(CountToTicks(15, 100000), 2);                // 1.5 ticks -> 2
   EXPECT_EQ(CountToTicks(-15, 100000), -2);
   EXPECT_EQ(CountToTicks(9223372036854775807LL, 1000000000LL), 92233720368548LL);
+}
+
+TEST(ExactClock, SecondsBecomeTicksWithoutWrappingRound) {
+  constexpr Ticks kMax = std::numeric_limits<Ticks>::max();
+  constexpr Ticks kMin = std::numeric_limits<Ticks>::min();
+  struct Case {
+    double in;
+    Ticks out;
+  } cases[] = {
+      {0.12345, 1234},
+      {-1.5, -15000},
+      {NAN, 0},
+      {1E+300, kMaxTickSpan},
+      {-1E+300, -kMaxTickSpan},
+      {INFINITY, kMaxTickSpan},
+      {-INFINITY, -kMaxTickSpan},
+      {9.3E+14, kMaxTickSpan},  // would not fit a tick count at all
+      {2E+14, 2000000000000000000LL},
+  };
+  for (auto c : cases) EXPECT_EQ(SecondsToTicks(c.in), c.out) << c.in;
+  // A reading minus the longest span, and the interval back, stay exact.
+  const Ticks reading = 123456789;
+  EXPECT_EQ(TicksMinus(reading, TicksMinus(reading, kMaxTickSpan)), kMaxTickSpan);
+  EXPECT_EQ(TicksMinus(reading, TicksMinus(reading, -kMaxTickSpan)), -kMaxTickSpan);
+  EXPECT_EQ(TicksMinus(kMax, -1), kMax);
+  EXPECT_EQ(TicksMinus(kMin, 1), kMin);
+  EXPECT_EQ(TicksMinus(0, kMin), kMax);
+  EXPECT_EQ(TicksMinus(-5, 7), -12);
 }
 
 TEST(ExactClock, RealClockIsMonotonicAfterInit) {

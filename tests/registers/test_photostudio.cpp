@@ -9,6 +9,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "registerfixture.h"
 #include "registers/photostudio.h"
@@ -173,6 +177,34 @@ TEST_F(PhotoStudioTest, AnExistingFileIsReplacedOnlyAfterYes) {
   prompts->answer(vb::Yes);
   s.Command1_Click(1);
   EXPECT_NE(bytes(folder + "Anna.jpg"), "alt");
+}
+
+TEST_F(PhotoStudioTest, ASaveOntoAFullDiskKeepsTheOldPicture) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  QDir().mkpath(folder);
+  const QByteArray where = QFile::encodeName(folder);
+  if (mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    QByteArray at;
+    ~Unmount() { umount2(at.constData(), MNT_DETACH); }
+  } unmount{where};
+  put(folder + "Anna.jpg", "alt");
+  {
+    QFile fill(folder + "fuellung");
+    ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    while (fill.write(QByteArray(4096, 'x')) == 4096) {}
+    while (fill.write("x", 1) == 1) {}
+  }
+  camera.frame = Frame(64, 32);  // small enough to wait in the write buffer until the commit
+  FrmCamCapture& s = studio();
+  s.Command1_Click(0);
+  choose(s, "Anna");
+  prompts->answer(vb::Yes);
+  s.Command1_Click(1);
+  EXPECT_EQ(bytes(folder + "Anna.jpg"), "alt");
+  EXPECT_EQ(s.lblStatus->text(), "Fehler beim Speichern!" + folder + "Anna.jpg");
+  EXPECT_EQ(DriverTable().GetCellText(5, 3), "");
 }
 
 TEST_F(PhotoStudioTest, TheRegisterRowThatGetsThePicture) {

@@ -48,8 +48,10 @@ void ScreenTest::setUpRace(int lanes, int laps) {
   s.dNoRecord = kNoRecord;
   s.dRaceBestLap = kNoBestLap;
   s.lStartDelayMax = 1;
-  static const char* const kNames[9] = {"", "Anna", "Ben", "Cleo", "Dirk", "Eva", "Finn", "Gabi", "Hugo"};
-  static const char* const kCars[9] = {"", "Audi", "BMW", "Citroen", "DKW", "Escort", "Ferrari", "Golf", "Honda"};
+  static const char* const kNames[9] = {"",    "Anna", "Ben",  "Cleo", "Dirk",
+                                        "Eva", "Finn", "Gabi", "Hugo"};
+  static const char* const kCars[9] = {"",       "Audi",    "BMW",  "Citroen", "DKW",
+                                       "Escort", "Ferrari", "Golf", "Honda"};
   for (int i = 1; i <= kMaxLanes; ++i) {
     gLanes[i].sDriverName = QString::fromUtf8(kNames[i]);
     gLanes[i].sCarName = QString::fromUtf8(kCars[i]);

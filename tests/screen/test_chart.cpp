@@ -11,7 +11,6 @@
 #include "core/basic.h"
 #include "core/settings.h"
 #include "core/twips.h"
-#include "ui/userstore.h"
 #include "race/buttons.h"
 #include "race/model.h"
 #include "race/roster.h"
@@ -19,6 +18,7 @@
 #include "screen/chartview.h"
 #include "screen/timechart.h"
 #include "tests/screen/screentest.h"
+#include "ui/userstore.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ TEST_F(ChartTest, RaceFillsChartAndTable) {
   const double top = static_cast<int>(M) % 2 == 0 ? M : M + 1;
   EXPECT_EQ(v->axisY()->max(), top);
   // Every half second is a tick; labelled ones as far apart as the plot's height allows.
-  EXPECT_EQ((v->axisY()->tickCount() - 1) * (v->axisY()->minorTickCount() + 1), static_cast<int>(top / 0.5));
+  EXPECT_EQ((v->axisY()->tickCount() - 1) * (v->axisY()->minorTickCount() + 1),
+            static_cast<int>(top / 0.5));
   EXPECT_EQ(LapChartView::labelEvery(28, 28 * 14), 1);
   EXPECT_EQ(LapChartView::labelEvery(28, 200), 2);
   EXPECT_EQ(LapChartView::labelEvery(28, 100), 4);
@@ -79,9 +80,9 @@ TEST_F(ChartTest, RaceFillsChartAndTable) {
 TEST_F(ChartTest, TypeToggleRightClickAndFold) {
   setUpRace(3);
   Live().bLapChart = true;
-  gLanes[2].lBackColor = 0xFF;
   gLanes[3].bInactive = true;
   window();
+  gLanes[2].lBackColor = 0xFF;  // the markers take the lane colour when the type changes
   LapChartView* v = main->MSChart1();
   EXPECT_EQ(v->lineSeries(3)->name(), "") << "a deactivated lane: unnamed";
   EXPECT_EQ(v->lineSeries(3)->pen().color(), QColor(128, 128, 128));

@@ -62,7 +62,8 @@ TEST_F(ChartModelTest, FixedMaxima) {
   struct Case {
     double fixed, yMax;
     int divisions;
-  } cases[] = {{12, 12, 12}, {13, 14, 14}, {12.5, 12.5, 12}, {13.5, 13.5, 14}, {11.5, 11.5, 12}, {12.6, 13.6, 14}};
+  } cases[] = {{12, 12, 12},     {13, 14, 14},     {12.5, 12.5, 12},
+               {13.5, 13.5, 14}, {11.5, 11.5, 12}, {12.6, 13.6, 14}};
   for (const Case& c : cases) {
     MSChartAddValue(m, 1, 3, 20, false, c.fixed);
     EXPECT_EQ(m.yMax, c.yMax) << c.fixed;

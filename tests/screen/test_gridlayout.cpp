@@ -29,7 +29,7 @@ TEST_F(GridLayoutTest, SizingOfTheWorkedExample) {
       {2, 1882, {44, 27, 22, 38, 14, 22, 33}},  // 1882.5 rounds to the even 1882, sizes halved
       {1, 3765, {48, 48, 88, 48, 55, 88, 48}},  // above 100 becomes 48
   };
-  const int cols[7] = {g().iColLane, g().iColName, g().iColCar, g().iColLaps,
+  const int cols[7] = {g().iColLane,      g().iColName,  g().iColCar,      g().iColLaps,
                        g().iColTotalTime, g().iColSpeed, g().iColTotalLaps};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.active);

@@ -18,12 +18,12 @@ TEST(LapTexts, LapTimesChooseOneFormForBothLines) {
     const char* text;
   } cases[] = {
       {7.1234, 7.4561, "7,123\r\n7,456"},
-      {58.2, 61.3, "58,200\r\n61,300"},             // one below a minute: both seconds
+      {58.2, 61.3, "58,200\r\n61,300"},  // one below a minute: both seconds
       // 59.9996 rounds to 60,000: both minutes, each of its unrounded value
       {62, 59.9996, "1:2,000\r\n0:60,000"},
       {62.4561, 65.1234, "1:2,456\r\n1:5,123"},
       {59.9994, 75.5, "59,999\r\n75,500"},
-      {0.0005, 0.0015, "0,000\r\n0,002"},           // halves to even on three decimals
+      {0.0005, 0.0015, "0,000\r\n0,002"},  // halves to even on three decimals
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LapTimesText(c.best, c.lap, kFmt), c.text) << c.best << " " << c.lap;

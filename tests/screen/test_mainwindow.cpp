@@ -1,26 +1,25 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
-#include <QDir>
-#include <QFile>
-
 #include "core/basic.h"
 #include "core/errorlog.h"
 #include "core/hardware.h"
 #include "core/screenlayout.h"
-#include "ui/lcdfont.h"
 #include "core/settings.h"
 #include "core/twips.h"
 #include "core/userstore.h"
-#include "ui/userstore.h"
 #include "race/model.h"
 #include "race/roster.h"
 #include "screen/gridlayout.h"
 #include "tests/screen/screentest.h"
+#include "ui/lcdfont.h"
+#include "ui/userstore.h"
 
 namespace {
 
@@ -182,16 +181,18 @@ TEST_F(MainWindowTest, CaptionRowBordersResizeColumns) {
   const int before = grid()->columnWidth(col);
   const QPoint edge(grid()->columnViewportPosition(col) + before, grid()->rowHeight(0) / 2);
   QTest::mousePress(vp, Qt::LeftButton, {}, edge);
-  QMouseEvent move(QEvent::MouseMove, QPointF(edge + QPoint(40, 0)), vp->mapToGlobal(QPointF(edge + QPoint(40, 0))),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(edge + QPoint(40, 0)),
+                   vp->mapToGlobal(QPointF(edge + QPoint(40, 0))), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
   QApplication::sendEvent(vp, &move);
   QTest::mouseRelease(vp, Qt::LeftButton, {}, edge + QPoint(40, 0));
   EXPECT_EQ(grid()->columnWidth(col), before + 40);
   // A press on a lane row resizes nothing.
   const QPoint lower(edge.x(), grid()->rowViewportPosition(2) + 5);
   QTest::mousePress(vp, Qt::LeftButton, {}, lower);
-  QMouseEvent move2(QEvent::MouseMove, QPointF(lower + QPoint(40, 0)), vp->mapToGlobal(QPointF(lower + QPoint(40, 0))),
-                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move2(QEvent::MouseMove, QPointF(lower + QPoint(40, 0)),
+                    vp->mapToGlobal(QPointF(lower + QPoint(40, 0))), Qt::NoButton, Qt::LeftButton,
+                    Qt::NoModifier);
   QApplication::sendEvent(vp, &move2);
   QTest::mouseRelease(vp, Qt::LeftButton, {}, lower + QPoint(40, 0));
   EXPECT_EQ(grid()->columnWidth(col), before + 40);

@@ -36,7 +36,6 @@ class ModeWindowTest : public RaceTest {
   }
 };
 
-
 TEST_F(ModeWindowTest, LimitBoxesTakeTypedDigitsOnly) {
   FrmModus w;
   QLineEdit* box = w.txtTraining();

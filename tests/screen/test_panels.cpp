@@ -137,7 +137,8 @@ TEST_F(PanelsTest, StatusBarPanelsInOrder) {
   setUpRace(4);
   window();
   const QStringList keys = {"TalmekoBox", "Comport", "RekordZeit", "Modus", "Modus8", "GTime"};
-  const QList<QLabel*> labels = main->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+  const QList<QLabel*> labels =
+      main->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
   QStringList order;
   for (QLabel* l : labels) order << l->objectName();
   EXPECT_EQ(order, keys);

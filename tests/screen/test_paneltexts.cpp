@@ -48,21 +48,31 @@ TEST_F(PanelTextsTest, GapTextsOfTheGrid) {
   LaneRecord carOnly = lane("Ben", 3, 0, 2);
   carOnly.sCarPicture = pic;
   const Case cases[] = {
-      {"two laps down", lane("Ben", 3, 0, 2), kNoPicture, "Ben\r\nGAP: 2 Runde(n)", GapCell::Picture::Keep},
-      {"seconds behind", lane("Ben", 2, -1.5, 0), kNoPicture, "Ben\r\nGAP: 1,500 sec.", GapCell::Picture::Keep},
-      {"no files clear the picture", lane("Ben", 2, -1.5, 0), kDriverPicture, "Ben\r\nGAP: 1,500 sec.",
+      {"two laps down", lane("Ben", 3, 0, 2), kNoPicture, "Ben\r\nGAP: 2 Runde(n)",
+       GapCell::Picture::Keep},
+      {"seconds behind", lane("Ben", 2, -1.5, 0), kNoPicture, "Ben\r\nGAP: 1,500 sec.",
+       GapCell::Picture::Keep},
+      {"no files clear the picture", lane("Ben", 2, -1.5, 0), kDriverPicture,
+       "Ben\r\nGAP: 1,500 sec.", GapCell::Picture::Clear},
+      {"leader", lane("Cleo", 1, 0, 0), kDriverPicture, "Cleo\r\n12 Runde(n) gefahren",
        GapCell::Picture::Clear},
-      {"leader", lane("Cleo", 1, 0, 0), kDriverPicture, "Cleo\r\n12 Runde(n) gefahren", GapCell::Picture::Clear},
       {"driver picture: text under it", withDriver, kDriverPicture, "\r\n\r\n\r\n\r\n- 1,500 sec.",
        GapCell::Picture::Driver},
-      {"car picture: no line breaks", withDriver, kCarPicture, "Anna\r\nGAP: 1,500 sec.", GapCell::Picture::Car},
+      {"car picture: no line breaks", withDriver, kCarPicture, "Anna\r\nGAP: 1,500 sec.",
+       GapCell::Picture::Car},
       {"leader under the picture", leaderWithDriver, kDriverPicture, "\r\n\r\n\r\n12. Runde",
        GapCell::Picture::Driver},
       {"leader, car shown, driver file", leaderWithDriver, kCarPicture, "\r\n\r\n\r\n12. Runde",
        GapCell::Picture::Car},
-      {"only a car file, driver chosen", carOnly, kDriverPicture, "Ben\r\nGAP: 2 Runde(n)", GapCell::Picture::Driver},
-      {"laps down under a picture", [&] { LaneRecord l = withDriver; l.dGapLaps = 3; return l; }(), kDriverPicture,
-       "\r\n\r\n\r\n\r\nGAP: 3 Runde(n)", GapCell::Picture::Driver},
+      {"only a car file, driver chosen", carOnly, kDriverPicture, "Ben\r\nGAP: 2 Runde(n)",
+       GapCell::Picture::Driver},
+      {"laps down under a picture",
+       [&] {
+         LaneRecord l = withDriver;
+         l.dGapLaps = 3;
+         return l;
+       }(),
+       kDriverPicture, "\r\n\r\n\r\n\r\nGAP: 3 Runde(n)", GapCell::Picture::Driver},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,7 +135,8 @@ TEST_F(PanelTextsTest, StatusBarBranches) {
   SettingsRecord& s = Live();
   UsbBoxRecord& usb = gUsbBox[1];
   ControlUnitRecord& cu = gControlUnit[1];
-  usb.aModeNames = {"kein Modus", "Digital IR-Modus", "PRO-X Lochposition", "PRO-X Lochzählung", "Kontakt Modus"};
+  usb.aModeNames = {"kein Modus", "Digital IR-Modus", "PRO-X Lochposition", "PRO-X Lochzählung",
+                    "Kontakt Modus"};
   cu.aDeviceNames[0] = "CU Carrera";
   cu.aTankModeTexts = {"Tank:AUS", "Tank:Normal", "Tank:Real"};
   gBoxName = "TALMEKO USB";
@@ -191,7 +202,8 @@ TEST_F(PanelTextsTest, StatusBarBranches) {
   EXPECT_EQ(t.clock, "1:15,500");
   s.bEndAtFirstFinish = true;
   s.bBestLapRanking = true;
-  EXPECT_EQ(StatusBarTexts().modus, "Rundenrennen (20 Runden), bis erster im Ziel. mit Rundenbestzeit");
+  EXPECT_EQ(StatusBarTexts().modus,
+            "Rundenrennen (20 Runden), bis erster im Ziel. mit Rundenbestzeit");
   s.iRaceType = 1;
   s.dRaceDuration = 300;
   s.bEndWhenAllFinished = true;

@@ -41,10 +41,11 @@ TEST(Pictures, KeysOfTheStartLightAndTheBlackScreen) {
     int16_t key, shift, simulation;
     bool stop, passOn;
   } cases[] = {
-      {F3, 0, 0, true, false},  {F3, vk::kShift, 0, false, false}, {F3, vk::kCtrl, 0, false, false},
-      {F3, vk::kAlt, 0, false, false}, {F3, 0, 1, true, false},  // acted on once, not passed on
-      {F3, vk::kShift, 1, false, true}, {D1, 0, 1, false, true}, {D1, 0, 2, false, false},
-      {F3, 0, 2, true, false},
+      {F3, 0, 0, true, false},          {F3, vk::kShift, 0, false, false},
+      {F3, vk::kCtrl, 0, false, false}, {F3, vk::kAlt, 0, false, false},
+      {F3, 0, 1, true, false},  // acted on once, not passed on
+      {F3, vk::kShift, 1, false, true}, {D1, 0, 1, false, true},
+      {D1, 0, 2, false, false},         {F3, 0, 2, true, false},
   };
   for (const Case& c : cases) {
     const StartLightKey k = StartLightKeyAction(c.key, c.shift, c.simulation);
@@ -181,7 +182,8 @@ TEST_F(StartLightTest, DriverAndCarPicturesAndPlaceBoxes) {
   main->PicPLATZGridSetzen(2, gGridColumns.iColLane, 2);
   ASSERT_TRUE(main->PicPlatz(2));
   EXPECT_TRUE(main->PicPlatz(2)->isVisible());
-  const QRect cell = main->GridMore()->visualRect(main->GridMore()->model()->index(2, gGridColumns.iColLane));
+  const QRect cell =
+      main->GridMore()->visualRect(main->GridMore()->model()->index(2, gGridColumns.iColLane));
   EXPECT_EQ(main->PicPlatz(2)->geometry().topLeft(), cell.topLeft());
   gLanes[3].bInactive = true;
   main->PicPLATZGridSetzen(3, gGridColumns.iColLane, 3);

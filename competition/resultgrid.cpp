@@ -1,0 +1,210 @@
+#include "competition/resultgrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPalette>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+
+#include "ui/userstore.h"
+
+namespace {
+constexpr int kMarkRole = Qt::UserRole + 41;
+constexpr int kKeyRole = Qt::UserRole + 42;
+}  // namespace
+
+ResultGrid::ResultGrid(const QString& name, QWidget* parent) : QWidget(parent) {
+  setObjectName(name + QStringLiteral("Frame"));
+  view_ = new QTableView(this);
+  view_->setObjectName(name);
+  view_->setModel(&model_);
+  view_->verticalHeader()->hide();
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setSelectionBehavior(QAbstractItemView::SelectItems);
+  footerView_ = new QTableView(this);
+  footerView_->setModel(&footerModel_);
+  footerView_->horizontalHeader()->hide();
+  footerView_->verticalHeader()->hide();
+  footerView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  footerView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  footerView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  footerView_->setFocusPolicy(Qt::NoFocus);
+  footerView_->setFixedHeight(footerView_->verticalHeader()->defaultSectionSize() + 4);
+  footerView_->hide();
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  box->addWidget(view_);
+  box->addWidget(footerView_);
+  // The footer follows the columns' widths and the horizontal scroll.
+  connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int c, int, int w) { footerView_->setColumnWidth(c, w); });
+  connect(
+      view_->horizontalHeader(), &QHeaderView::sectionMoved, this,
+      [this](int, int from, int to) { footerView_->horizontalHeader()->moveSection(from, to); });
+  connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged,
+          footerView_->horizontalScrollBar(), &QScrollBar::setValue);
+  connect(view_, &QTableView::doubleClicked, this,
+          [this](const QModelIndex& i) { emit cellDoubleClicked(i.row() + 1, i.column() + 1); });
+}
+
+void ResultGrid::Clear() {
+  editable_.clear();
+  model_.clear();
+  footerModel_.clear();
+}
+
+void ResultGrid::AddColumn(const QString& key, const QString& caption) {
+  const int c = model_.columnCount();
+  model_.insertColumn(c);
+  auto* h = new QStandardItem(caption);
+  h->setData(key, kKeyRole);
+  model_.setHorizontalHeaderItem(c, h);
+  footerModel_.setColumnCount(c + 1);
+  footerModel_.setRowCount(1);
+  footerView_->setColumnWidth(c, view_->columnWidth(c));
+}
+
+int ResultGrid::AddRow() {
+  const int r = model_.rowCount();
+  QList<QStandardItem*> items;
+  for (int c = 0; c < model_.columnCount(); ++c) {
+    auto* it = new QStandardItem();
+    applyFlags(it, c + 1);
+    items << it;
+  }
+  model_.insertRow(r, items);
+  return r + 1;
+}
+
+void ResultGrid::applyFlags(QStandardItem* it, int c) { it->setEditable(editable_.contains(c)); }
+
+void ResultGrid::SetColumnEditable(int c, bool on) {
+  editable_.removeAll(c);
+  if (on) editable_ << c;
+  for (int r = 0; r < model_.rowCount(); ++r)
+    if (QStandardItem* it = model_.item(r, c - 1)) applyFlags(it, c);
+  view_->setEditTriggers(editable_.isEmpty() ? QAbstractItemView::NoEditTriggers
+                                             : QAbstractItemView::DoubleClicked |
+                                                   QAbstractItemView::EditKeyPressed |
+                                                   QAbstractItemView::AnyKeyPressed);
+  view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+int ResultGrid::DeleteSelectedRows() {
+  QList<int> rows;
+  for (const QModelIndex& i : view_->selectionModel()->selectedIndexes())
+    if (!rows.contains(i.row())) rows << i.row();
+  std::sort(rows.begin(), rows.end(), std::greater<int>());
+  for (int r : rows) model_.removeRow(r);
+  return static_cast<int>(rows.size());
+}
+
+void ResultGrid::Edit(int r, int c) {
+  if (QStandardItem* it = cell(r, c, true)) {
+    view_->setCurrentIndex(it->index());
+    view_->edit(it->index());
+  }
+}
+
+QString ResultGrid::ColumnKey(int c) const {
+  const QStandardItem* h = model_.horizontalHeaderItem(c - 1);
+  return h ? h->data(kKeyRole).toString() : QString();
+}
+
+QString ResultGrid::Caption(int c) const {
+  const QStandardItem* h = model_.horizontalHeaderItem(c - 1);
+  return h ? h->text() : QString();
+}
+
+QStandardItem* ResultGrid::cell(int r, int c, bool make) {
+  if (r < 1 || c < 1 || r > model_.rowCount() || c > model_.columnCount()) return nullptr;
+  QStandardItem* it = model_.item(r - 1, c - 1);
+  if (!it && make) {
+    it = new QStandardItem();
+    applyFlags(it, c);
+    model_.setItem(r - 1, c - 1, it);
+  }
+  return it;
+}
+
+QString ResultGrid::Text(int r, int c) const {
+  const QStandardItem* it = const_cast<ResultGrid*>(this)->cell(r, c, false);
+  return it ? it->text() : QString();
+}
+
+void ResultGrid::SetText(int r, int c, const QString& text) {
+  if (QStandardItem* it = cell(r, c, true)) it->setText(text);
+}
+
+QColor ResultGrid::Background(int r, int c) const {
+  const QStandardItem* it = const_cast<ResultGrid*>(this)->cell(r, c, false);
+  return it && it->background().style() != Qt::NoBrush ? it->background().color() : QColor();
+}
+
+void ResultGrid::SetBackground(int r, int c, const QColor& colour) {
+  if (QStandardItem* it = cell(r, c, true)) it->setBackground(colour);
+}
+
+void ResultGrid::SetMark(int r, int c) {
+  QStandardItem* it = cell(r, c, true);
+  if (!it) return;
+  QFont f = it->font();
+  f.setBold(true);
+  it->setFont(f);
+  it->setData(true, kMarkRole);
+  it->setForeground(QApplication::palette().highlightedText());
+  it->setBackground(QApplication::palette().highlight());
+}
+
+bool ResultGrid::Marked(int r, int c) const {
+  const QStandardItem* it = const_cast<ResultGrid*>(this)->cell(r, c, false);
+  return it && it->data(kMarkRole).toBool();
+}
+
+void ResultGrid::SetFooterVisible(bool on) {
+  footerView_->setVisible(on);
+  SyncFooter();
+  footerModel_.setRowCount(1);
+  QFont f = footerView_->font();
+  f.setBold(true);
+  footerView_->setFont(f);
+  QPalette p = footerView_->palette();
+  p.setColor(QPalette::Base, QApplication::palette().color(QPalette::Button));
+  footerView_->setPalette(p);
+}
+
+bool ResultGrid::FooterVisible() const { return !footerView_->isHidden(); }
+
+void ResultGrid::SetFooterText(int c, const QString& text) {
+  if (c < 1 || c > footerModel_.columnCount()) return;
+  auto* it = new QStandardItem(text);
+  QFont f = it->font();
+  f.setBold(true);
+  it->setFont(f);
+  it->setBackground(QApplication::palette().color(QPalette::Button));
+  footerModel_.setItem(0, c - 1, it);
+}
+
+QString ResultGrid::FooterText(int c) const {
+  const QStandardItem* it = footerModel_.item(0, c - 1);
+  return it ? it->text() : QString();
+}
+
+void ResultGrid::SetCurrentRow(int r) {
+  if (r >= 1 && r <= model_.rowCount() && model_.columnCount() > 0)
+    view_->setCurrentIndex(model_.index(r - 1, 0));
+}
+
+void ResultGrid::LoadLayout() {
+  LoadGridLayout(view_);
+  SyncFooter();
+}
+
+void ResultGrid::SyncFooter() {
+  for (int c = 0; c < model_.columnCount(); ++c)
+    footerView_->setColumnWidth(c, view_->columnWidth(c));
+}
+void ResultGrid::SaveLayout() { SaveGridLayout(view_); }

@@ -1,0 +1,482 @@
+#include "competition/results.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "competition/data.h"
+#include "competition/heatengine.h"
+#include "competition/lineup.h"
+#include "competition/resultgrid.h"
+#include "core/basic.h"
+#include "core/clock.h"
+#include "core/errorlog.h"
+#include "core/msgbox2.h"
+#include "core/settings.h"
+#include "race/lanes.h"
+#include "race/modes.h"
+#include "ui/userstore.h"
+
+namespace {
+std::unique_ptr<FrmRace> gRace;
+constexpr double kUnsetBestLap = 2.3E+26;
+
+template <class F>
+void Guarded(const char* where, F&& f) {
+  try {
+    f();
+  } catch (const std::exception&) {
+    WriteLogFile(QString::fromUtf8(where), err::kSubscriptOutOfRange, true);
+  }
+}
+
+CompetitionClassRecord& TheClass() {
+  CompetitionClassRecord* c = CurrentClass();
+  if (!c) throw std::out_of_range("class");
+  return *c;
+}
+}  // namespace
+
+QString ResultTime(double t) {
+  const QString fmt =
+      Live().sTimeFormat.isEmpty() ? QStringLiteral("###0.000") : Live().sTimeFormat;
+  return basic::Format(basic::RoundHalfEven(t * 1000.0) / 1000.0, fmt);
+}
+
+FrmRace& frmRace() {
+  if (!gRace) {
+    gRace = std::make_unique<FrmRace>();
+    gRace->Form_Load();
+  }
+  return *gRace;
+}
+FrmRace* ExistingRace() { return gRace.get(); }
+void UnloadRace() { gRace.reset(); }
+
+FrmRace::FrmRace(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmRace"));
+  setWindowTitle(QStringLiteral("Wettkampf Übersicht"));
+  setWindowFlags(Qt::Window);
+  resize(12300 / 15, 9555 / 15);
+  auto* box = new QVBoxLayout(this);
+  SSTab1 = new QTabWidget(this);
+  box->addWidget(SSTab1);
+  auto page = [this](const QString& caption) {
+    auto* w = new QWidget(SSTab1);
+    auto* l = new QVBoxLayout(w);
+    SSTab1->addTab(w, caption);
+    return l;
+  };
+  QVBoxLayout* rang = page(QStringLiteral("Rang"));
+  sevRaceRangList = new ResultGrid(QStringLiteral("sevRaceRangList"));
+  sevRaceRangList->view()->setAlternatingRowColors(true);
+  rang->addWidget(sevRaceRangList);
+  QVBoxLayout* laps = page(QStringLiteral("Rundenzeiten"));
+  sevAllRace = new ResultGrid(QStringLiteral("sevAllRace"));
+  laps->addWidget(sevAllRace);
+  chkSpurFarbe = new QCheckBox(QStringLiteral("mit Farbdarstellung"));
+  connect(chkSpurFarbe, &QCheckBox::clicked, this, [this] { chkSpurFarbe_Click(); });
+  laps->addWidget(chkSpurFarbe);
+  QVBoxLayout* times = page(QStringLiteral("Rennzeiten"));
+  sevRaceZeiten = new ResultGrid(QStringLiteral("sevRaceZeiten"));
+  times->addWidget(sevRaceZeiten);
+  lblHinweis =
+      new QLabel(QStringLiteral("Hinweis: Rundenzeit ändern -> Doppelklick auf die Gesamtzeit"));
+  QFont f = lblHinweis->font();
+  f.setBold(true);
+  lblHinweis->setFont(f);
+  lblHinweis->setStyleSheet(QStringLiteral("color: #000080;"));
+  times->addWidget(lblHinweis);
+  // The correction panel lies over the race-times page.
+  QWidget* timesPage = SSTab1->widget(2);
+  fraMoD = new QGroupBox(timesPage);
+  fraMoD->setAutoFillBackground(true);
+  timesPage->installEventFilter(this);
+  auto* mod = new QGridLayout(fraMoD);
+  mod->addWidget(new QLabel(QStringLiteral("Rennen:")), 0, 0);
+  lblRennen = new QLabel;
+  mod->addWidget(lblRennen, 0, 1);
+  mod->addWidget(new QLabel(QStringLiteral("Spur:")), 0, 2);
+  lblSpur = new QLabel;
+  mod->addWidget(lblSpur, 0, 3);
+  sevModRounds = new ResultGrid(QStringLiteral("sevModRounds"));
+  mod->addWidget(sevModRounds, 1, 0, 1, 5);
+  const char* caps[] = {"Runde hinzufügen", "Runde löschen", "OK", "Abbruch"};
+  for (int i = 0; i < 4; ++i) {
+    cmdTabMod[i] = new QPushButton(QString::fromUtf8(caps[i]));
+    cmdTabMod[i]->setEnabled(false);
+    connect(cmdTabMod[i], &QPushButton::clicked, this, [this, i] { cmdTabMod_Click(i); });
+    mod->addWidget(cmdTabMod[i], 2 + i / 2, (i % 2) * 2, 1, 2);
+  }
+  fraMoD->hide();
+  connect(&sevModRounds->model(), &QStandardItemModel::itemChanged, this,
+          [this](QStandardItem* it) {
+            if (filling_) return;
+            // An edited time is the user's text from now on, not the stored lap.
+            if (it->column() == 1 && it->data(Qt::UserRole + 51).isValid() &&
+                it->text() != it->data(Qt::UserRole + 50).toString())
+              it->setData(QVariant(), Qt::UserRole + 51);
+            ShowFooter_sevModRounds();
+          });
+  connect(sevRaceZeiten, &ResultGrid::cellDoubleClicked, this,
+          [this](int r, int c) { sevRaceZeiten_DblClick(r, c); });
+  SSTab1->setCurrentIndex(2);
+  // The user's column changes are kept.
+  for (ResultGrid* g : {sevRaceRangList, sevAllRace, sevRaceZeiten}) {
+    connect(g->view()->horizontalHeader(), &QHeaderView::sectionResized, g,
+            [g](int, int, int) { g->SaveLayout(); });
+    connect(g->view()->horizontalHeader(), &QHeaderView::sectionMoved, g,
+            [g](int, int, int) { g->SaveLayout(); });
+  }
+}
+
+void FrmRace::Form_Load() {
+  Guarded("Form_Load frmRace", [this] {
+    InitRace();
+    InitAllRace();
+    InitRaceTime();
+  });
+}
+
+void FrmRace::InitRace() {
+  Guarded("InitRace", [this] {
+    ResultGrid* g = sevRaceRangList;
+    const QSignalBlocker block(g->view()->horizontalHeader());
+    g->Clear();
+    const char* caps[] = {"Platz ", "Fahrer ", "Runden ", "Zeit ", "Punkte ", "Beste Rundenzeit"};
+    for (int i = 0; i < 6; ++i) g->AddColumn(QString::number(i), QString::fromUtf8(caps[i]));
+    g->SetCurrentRow(1);
+    g->LoadLayout();
+  });
+}
+
+void FrmRace::InitAllRace() {
+  Guarded("InitAllRace", [this] {
+    ResultGrid* g = sevAllRace;
+    const QSignalBlocker block(g->view()->horizontalHeader());
+    g->Clear();
+    g->AddColumn(QStringLiteral("0"), QStringLiteral("Runde "));
+    const CompetitionClassRecord& c = TheClass();
+    for (int d = 1; d <= c.iDriverCount; ++d) {
+      const CompetitionDriverRecord* r = DriverAt(gCurrentClass, d);
+      g->AddColumn(QString::number(d), r ? r->sDriverName : QString());
+    }
+    g->SetCurrentRow(1);
+    g->SetFooterVisible(true);
+    g->LoadLayout();
+  });
+}
+
+void FrmRace::InitRaceTime() {
+  Guarded("InitRaceTime", [this] {
+    ResultGrid* g = sevRaceZeiten;
+    const QSignalBlocker block(g->view()->horizontalHeader());
+    g->Clear();
+    g->AddColumn(QStringLiteral("0"), QStringLiteral("Rennen "));
+    const QString cap = CarIdMode() ? QStringLiteral("Auto ID") : QStringLiteral("Spur");
+    for (int n = 1; n <= LaneCount(); ++n)
+      g->AddColumn(QString::number(n), cap + QString::number(n));
+    g->SetCurrentRow(1);
+    g->LoadLayout();
+  });
+}
+
+void FrmRace::ShowFooter_sevAllRace() {
+  Guarded("ShowFooter_sevAllRace", [this] {
+    ResultGrid* g = sevAllRace;
+    g->SetFooterText(1, QStringLiteral("SUMME:"));
+    for (int c = 2; c <= g->Cols(); ++c) {
+      double sum = 0;
+      for (int r = 1; r <= g->Rows(); ++r) {
+        const QString t = g->Text(r, c);
+        if (t.isEmpty()) continue;
+        const auto v = basic::CDbl(t);
+        if (!v) throw std::invalid_argument("cell");
+        sum += *v;
+      }
+      g->SetFooterText(c, basic::NumToText(sum));
+    }
+  });
+}
+
+void FrmRace::chkSpurFarbe_Click() {
+  Guarded("chkSpurFarbe_Click", [this] { NewFillRace(); });
+}
+
+void FrmRace::NewFillRace() {
+  CompetitionClassRecord& c = TheClass();
+  const int kind = c.iDistributionKind;
+  if (kind < 0 || kind > 5) throw std::out_of_range("kind");
+  setWindowTitle(QStringLiteral("Wettkampf Übersicht : Rennaufstellung <") +
+                 gDistributionNames[static_cast<size_t>(kind)] + QStringLiteral("> | Titel :") +
+                 c.sTitle);
+  sevRaceRangList->SaveLayout();
+  InitAllRace();
+  const int N = c.iDriverCount;
+  const int L = LaneCount();
+  EnsureDrivers(c, N);
+  std::vector<int> used(static_cast<size_t>(N) + 1, 0);
+  for (int d = 1; d <= N; ++d) c.aDrivers[static_cast<size_t>(d)].dBestLap = kUnsetBestLap;
+  ResultGrid* g = sevAllRace;
+  const int heats = std::min<int>(c.iHeatCount, static_cast<int>(c.aHeats.size()) - 1);
+  for (int h = 1; h <= heats; ++h) {
+    const HeatRecord& heat = c.aHeats[static_cast<size_t>(h)];
+    if (heat.iStatus != heat::kFinished) continue;
+    for (int n = 1; n <= L; ++n) {
+      const HeatLaneRecord& s = heat.aLanes[static_cast<size_t>(n)];
+      if (!s.aLapTimes) continue;
+      const int d = s.iDriver;
+      if (d < 0 || d > N) throw std::out_of_range("driver");
+      const int U = static_cast<int>(s.aLapTimes->size()) - 1;
+      for (int j = 1; j <= U; ++j) {
+        const double t = (*s.aLapTimes)[static_cast<size_t>(j)];
+        if (t <= 0) continue;
+        const int row = used[static_cast<size_t>(d)] + j;
+        while (g->Rows() < row) g->AddRow();
+        g->SetText(row, d + 1, ResultTime(t));
+        if (d >= 1 && c.aDrivers[static_cast<size_t>(d)].dBestLap > t)
+          c.aDrivers[static_cast<size_t>(d)].dBestLap = t;
+        if (chkSpurFarbe->isChecked()) {
+          if (n >= static_cast<int>(c.aLaneColours.size())) throw std::out_of_range("colour");
+          g->SetBackground(row, d + 1, ColourOf(c.aLaneColours[static_cast<size_t>(n)]));
+        }
+      }
+      used[static_cast<size_t>(d)] += std::max(U, 0);
+    }
+  }
+  for (int r = 1; r <= g->Rows(); ++r) g->SetText(r, 1, QString::number(r));
+  ShowFooter_sevAllRace();
+  for (int col = 2; col <= g->Cols(); ++col) {
+    double best = 2E+16;
+    int bestRow = 0;
+    for (int r = 1; r <= g->Rows(); ++r) {
+      const QString t = g->Text(r, col);
+      if (t.isEmpty()) continue;
+      const auto v = basic::CDbl(t);
+      if (!v) throw std::invalid_argument("cell");
+      if (*v < best) {
+        best = *v;
+        bestRow = r;
+      }
+    }
+    if (bestRow > 0) g->SetMark(bestRow, col);
+  }
+
+  InitRace();
+  int maxPlace = 0;
+  for (int d = 1; d <= N; ++d)
+    maxPlace = std::max<int>(maxPlace, c.aDrivers[static_cast<size_t>(d)].iPlace);
+  for (int p = 1; p <= maxPlace; ++p) {
+    for (int d = 1; d <= N; ++d) {
+      const CompetitionDriverRecord& r = c.aDrivers[static_cast<size_t>(d)];
+      if (r.iPlace != p) continue;
+      const int row = sevRaceRangList->AddRow();
+      sevRaceRangList->SetText(row, 1, QString::number(p));
+      sevRaceRangList->SetText(row, 2, r.sDriverName);
+      sevRaceRangList->SetText(row, 3, QString::number(r.iLaps));
+      sevRaceRangList->SetText(row, 4, FormatSeconds(r.dTotalTime) + QStringLiteral(" min:sec."));
+      sevRaceRangList->SetText(row, 5, QString::number(r.iPoints));
+      sevRaceRangList->SetText(row, 6, basic::NumToText(r.dBestLap));
+    }
+  }
+
+  InitRaceTime();
+  ResultGrid* z = sevRaceZeiten;
+  for (int h = 1; h <= heats; ++h) {
+    const HeatRecord& heat = c.aHeats[static_cast<size_t>(h)];
+    if (heat.iStatus != heat::kFinished) continue;
+    const int names = z->AddRow();
+    const int times = z->AddRow();
+    z->SetText(names, 1, QStringLiteral("Name"));
+    z->SetText(times, 1, QString::number(h));
+    for (int n = 1; n <= L; ++n) {
+      const HeatLaneRecord& s = heat.aLanes[static_cast<size_t>(n)];
+      const CompetitionDriverRecord* r =
+          s.iDriver >= 1 && s.iDriver <= N ? DriverAt(gCurrentClass, s.iDriver) : nullptr;
+      z->SetText(names, n + 1, r ? r->sDriverName : QString());
+      z->SetText(times, n + 1, ResultTime(s.dTotalTime));
+    }
+  }
+}
+
+void FrmRace::sevRaceZeiten_DblClick(int r, int c) {
+  if (sevRaceZeiten->Text(r, c).isEmpty() || c == 1) return;
+  const double heat = basic::Val(sevRaceZeiten->Text(r, 1));
+  const auto h = basic::CInt(heat);
+  if (!h || *h == 0) return;
+  InitModRunden(*h, c - 1);
+}
+
+void FrmRace::InitModRunden(int iRennen, int iSpur) {
+  const QString where = QStringLiteral("InitModRunden ") + QString::number(iRennen) +
+                        QStringLiteral("Spur=") + QString::number(iSpur);
+  try {
+    const HeatLaneRecord* s = SlotAt(gCurrentClass, iRennen, iSpur);
+    if (!s) throw std::out_of_range("slot");
+    const CompetitionDriverRecord* d = DriverAt(gCurrentClass, s->iDriver);
+    QWidget* page = SSTab1->widget(2);
+    fraMoD->setGeometry(page->rect());
+    fraMoD->show();
+    fraMoD->raise();
+    for (QPushButton* b : cmdTabMod) b->setEnabled(true);
+    lblRennen->setText(QString::number(iRennen));
+    lblSpur->setText(QString::number(iSpur));
+    fraMoD->setTitle(QStringLiteral("Runden Änderung von Fahrer: ") +
+                     (d ? d->sDriverName : QString()));
+    ResultGrid* g = sevModRounds;
+    Filling filling(filling_);
+    g->Clear();
+    g->AddColumn(QStringLiteral("1"), QStringLiteral("Runde "));
+    g->AddColumn(QStringLiteral("2"), QStringLiteral("Zeit "));
+    g->SetColumnEditable(2, true);
+    g->SetFooterVisible(true);
+    if (!s->aLapTimes) throw std::out_of_range("laps");
+    for (size_t k = 1; k < s->aLapTimes->size(); ++k) {
+      const double t = (*s->aLapTimes)[k];
+      if (t <= 0) continue;
+      const int row = g->AddRow();
+      g->SetText(row, 1, QString::number(k));
+      const QString text = ResultTime(t);
+      g->SetText(row, 2, text);
+      QStandardItem* it = g->model().item(row - 1, 1);
+      it->setData(text, Qt::UserRole + 50);  // as shown
+      it->setData(t, Qt::UserRole + 51);     // as stored
+    }
+    g->SetCurrentRow(1);
+  } catch (const std::exception&) {
+    WriteLogFile(where, err::kSubscriptOutOfRange, true);
+  }
+  ShowFooter_sevModRounds();
+  sevModRounds->view()->viewport()->update();
+}
+
+void FrmRace::ShowFooter_sevModRounds() {
+  ResultGrid* g = sevModRounds;
+  g->SetFooterText(1, g->Text(g->Rows(), 1));
+  double sum = 0;
+  for (int r = 1; r <= g->Rows(); ++r) {
+    const QString t = g->Text(r, 2);
+    if (t.trimmed().isEmpty()) continue;  // a lap being typed
+    const auto v = basic::CDbl(t);
+    if (!v) {
+      WriteLogFile(QStringLiteral("ShowFooter_sevModRounds"), err::kTypeMismatch, true);
+      return;
+    }
+    sum += *v;
+  }
+  g->SetFooterText(2, basic::NumToText(sum));
+}
+
+void FrmRace::cmdTabMod_Click(int index) {
+  ResultGrid* g = sevModRounds;
+  switch (index) {
+    case 0: {
+      const int row = g->AddRow();
+      g->SetText(row, 1, QString::number(row));
+      g->Edit(row, 2);
+      break;
+    }
+    case 1: {
+      Filling filling(filling_);
+      g->DeleteSelectedRows();
+      for (int r = 1; r <= g->Rows(); ++r) g->SetText(r, 1, QString::number(r));
+      ShowFooter_sevModRounds();
+      g->view()->viewport()->update();
+      break;
+    }
+    case 2: {
+      const int heat = lblRennen->text().toInt();
+      const int lane = lblSpur->text().toInt();
+      std::vector<double> laps;
+      for (int r = 1; r <= g->Rows(); ++r) {
+        const QStandardItem* it = g->model().item(r - 1, 1);
+        const QVariant stored = it ? it->data(Qt::UserRole + 51) : QVariant();
+        if (stored.isValid()) {
+          laps.push_back(stored.toDouble());  // not edited: the lap as stored
+          continue;
+        }
+        const auto v = basic::CDbl(g->Text(r, 2));
+        if (!v || !(*v > 0)) {
+          MsgBox2(QStringLiteral("Ungültige Rundenzeit in Zeile ") + QString::number(r) +
+                      QStringLiteral("!"),
+                  0, QString());
+          return;
+        }
+        laps.push_back(*v);
+      }
+      try {
+        CompetitionClassRecord* c = CurrentClass();
+        if (!c || !::ModRoundTimes(*c, heat, lane, laps, LaneCount()))
+          throw std::out_of_range("heat");
+      } catch (const std::exception&) {
+        WriteLogFile(QStringLiteral("ModRoundTimes ") + QString::number(heat) +
+                         QStringLiteral(" Spur=") + QString::number(lane),
+                     err::kSubscriptOutOfRange, true);
+      }
+      fraMoD->hide();
+      Heats().Platzierung();
+      try {
+        NewFillRace();
+      } catch (const std::exception&) {}
+      break;
+    }
+    case 3: fraMoD->hide(); break;
+    default: break;
+  }
+}
+
+bool FrmRace::eventFilter(QObject* o, QEvent* e) {
+  // The correction panel covers the whole race-times page.
+  if (e->type() == QEvent::Resize && o == SSTab1->widget(2))
+    fraMoD->setGeometry(SSTab1->widget(2)->rect());
+  return QWidget::eventFilter(o, e);
+}
+
+bool FrmRace::Form_Unload() {
+  if (Live().iRaceMode == kModeCompetition) return false;
+  sevRaceRangList->SaveLayout();
+  SaveFormPosition(this);
+  return true;
+}
+
+void FrmRace::closeEvent(QCloseEvent* e) {
+  if (Form_Unload())
+    e->accept();
+  else
+    e->ignore();
+}
+
+CompetitionResults& CompetitionResultsEngine() {
+  static CompetitionResults engine;
+  return engine;
+}
+
+void CompetitionResults::NewFillRace() { frmRace().NewFillRace(); }
+
+void CompetitionResults::ShowResults() {
+  FrmRace& w = frmRace();
+  const bool first = !w.isVisible();
+  w.show();
+  if (first) LoadFormPosition(&w);
+}
+
+void CompetitionResults::RaiseResults() {
+  FrmRace& w = frmRace();
+  w.show();
+  w.raise();
+  w.activateWindow();
+}
+
+void CompetitionResults::CloseResults() {
+  if (FrmRace* w = ExistingRace()) {
+    w->Form_Unload();
+    w->hide();
+  }
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The competition results window "Wettkampf Übersicht": the ranking, every participant's lap
+// times over the finished heats, and the heats' total times by lane, rebuilt from the current
+// class by NewFillRace.
+#include <QWidget>
+
+#include "competition/heats.h"
+
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+class QLabel;
+class QTabWidget;
+class ResultGrid;
+
+class FrmRace : public QWidget {
+  Q_OBJECT
+ public:
+  explicit FrmRace(QWidget* parent = nullptr);
+
+  void Form_Load();
+  // False when the window is to stay open (while a competition runs).
+  bool Form_Unload();
+  void NewFillRace();
+  void InitRace();
+  void InitAllRace();
+  void InitRaceTime();
+  void ShowFooter_sevAllRace();
+  void chkSpurFarbe_Click();
+  // The lap-time correction panel.
+  void sevRaceZeiten_DblClick(int r, int c);
+  void InitModRunden(int iRennen, int iSpur);
+  void ShowFooter_sevModRounds();
+  void cmdTabMod_Click(int index);
+
+  QTabWidget* SSTab1 = nullptr;
+  ResultGrid* sevRaceRangList = nullptr;
+  ResultGrid* sevAllRace = nullptr;
+  ResultGrid* sevRaceZeiten = nullptr;
+  QCheckBox* chkSpurFarbe = nullptr;
+  QLabel* lblHinweis = nullptr;
+  QGroupBox* fraMoD = nullptr;
+  QLabel* lblRennen = nullptr;
+  QLabel* lblSpur = nullptr;
+  ResultGrid* sevModRounds = nullptr;
+  QPushButton* cmdTabMod[4] = {};
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  // While code fills the correction grid its change notifications are not the user's.
+  struct Filling {
+    explicit Filling(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Filling() { flag_ = false; }
+    bool& flag_;
+  };
+  bool filling_ = false;
+};
+
+// The one results window, loaded (hidden) on first use.
+FrmRace& frmRace();
+FrmRace* ExistingRace();
+void UnloadRace();
+
+// The heat engine with the results window's procedures.
+class CompetitionResults : public CompetitionHeats {
+ public:
+  void NewFillRace() override;
+  void ShowResults() override;
+  void RaiseResults() override;
+  void CloseResults() override;
+};
+CompetitionResults& CompetitionResultsEngine();
+
+// A time as the result grids show it: rounded to 3 decimals, in the time format.
+QString ResultTime(double t);

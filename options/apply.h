@@ -1,0 +1,37 @@
+#pragma once
+// F10 of the options window as plain code: the values of the window's controls checked,
+// corrected and applied to the live settings, and the writing of the options to the
+// settings file.
+#include <QString>
+#include <array>
+
+// The controls F10 reads, taken from the window at the moment of the key.
+struct OptionsSnapshot {
+  std::array<QString, 21> txt;  // txt(0)..txt(20)
+  std::array<bool, 21> chk{};   // chk(0)..chk(20): ticked
+  bool bLapRace = true;         // optModus(0) "Rundenrennen" selected
+  QString sAgentText;           // cmbAgent's text
+  bool bReporterAtOpen = false;
+};
+
+// The zero rule and the value rules, in their order, on the live settings record.
+void ApplyOptionValues(OptionsSnapshot snap);
+
+// The reporter after the apply: unloads the host where needed and takes the character.
+// True when the reporter must be shown again and greet after saving.
+bool ApplyReporterChoice(const OptionsSnapshot& snap);
+
+// Apply, save, then (after the window is gone, through finishAfterClose) the reporter, the
+// control-unit dialog and the printout window.
+struct F10Result {
+  bool bRestartReporter = false;
+};
+F10Result RunF10(const OptionsSnapshot& snap);
+void FinishF10(const F10Result& r, bool bPrintAfterClose);
+
+// F11: the wizard's first port closed; the caller closes the window, then ShowWizardAfterF11.
+void RunF11();
+void ShowWizardAfterF11();
+
+// Writes the options from memory into the settings file; nothing in training or qualifying.
+void SaveOptions();

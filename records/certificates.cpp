@@ -1,0 +1,171 @@
+#include "records/certificates.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <algorithm>
+
+#include "core/basic.h"
+#include "core/clock.h"
+#include "core/errorlog.h"
+#include "core/fileutil.h"
+#include "core/msgbox2.h"
+#include "core/prompt.h"
+#include "core/settings.h"
+#include "records/registercells.h"
+#include "records/templates.h"
+
+namespace {
+
+const QString kProcName = QStringLiteral("HTML_UrKunde_Erstellen ");
+
+QString LapTable(const CertificateClass& c, int i) {
+  const int lanes = std::clamp<int>(Live().iLaneCount, 0, 8);
+  QString rows;
+  for (size_t h = 1; h < c.aHeats.size(); ++h) {
+    const CertificateHeat& heat = c.aHeats[h];
+    if (heat.iStatus != -1) continue;
+    for (int k = 1; k <= lanes; ++k) {
+      const CertificateHeatLane& slot = heat.aLanes[k];
+      if (slot.iDriver != i) continue;
+      for (size_t j = 1; j < slot.aLapTimes.size(); ++j) {
+        const double t = slot.aLapTimes[j];
+        if (!(t > 0)) continue;
+        rows += QStringLiteral("<TR><TD>%1</TD><TD>%2</TD><TD>%3 sec.</TD></TR>")
+                    .arg(h)
+                    .arg(j)
+                    .arg(basic::NumToText(t));
+      }
+    }
+  }
+  return QStringLiteral("<TABLE BORDER><TR><TD>Rennen</TD><TD>Runde</TD><TD>Zeit</TD></TR>") +
+         rows + QStringLiteral("</tbody></TABLE>");
+}
+
+// The picture's file name under the run's "images" folder, the file copied there when found.
+QString CopyDriverPicture(long row, const QString& imagesFolder) {
+  DriverRegisterCells& reg = RegisterCells();
+  const QString cell = reg.GetCellText(row, Live().iDriverImageColumn);
+  const QString found = cell.isEmpty() ? QString() : reg.DriverPicFilenameCheck(cell);
+  if (found.isEmpty()) {
+    const qsizetype cut =
+        std::max(cell.lastIndexOf(QLatin1Char('/')), cell.lastIndexOf(QLatin1Char('\\')));
+    return cell.mid(cut + 1);
+  }
+  const QString name = QFileInfo(found).fileName();
+  const QString to = imagesFolder + name;
+  if (QFileInfo(to).canonicalFilePath() != QFileInfo(found).canonicalFilePath()) {
+    QFile::remove(to);
+    QFile::copy(found, to);
+  }
+  return name;
+}
+
+}  // namespace
+
+std::vector<std::pair<QString, QString>> CertificatePlaceholders(const CertificateClass& c, int i,
+                                                                 const QString& sPicture) {
+  const CertificateDriver& d = c.aDrivers[i];
+  const int count = static_cast<int>(c.aDrivers.size()) - 1;
+  return {
+      {QStringLiteral("Race_Titel"), HtmlEscape(c.sTitle)},
+      {QStringLiteral("Driver_Name"), HtmlEscape(d.sDriverName)},
+      {QStringLiteral("Driver_Place"), QString::number(d.iPlace)},
+      {QStringLiteral("Total_Time"), FormatSeconds(d.dTotalTime) + QStringLiteral(" min:sec.")},
+      {QStringLiteral("Driver_Points"), QString::number(d.iPoints)},
+      {QStringLiteral("Best_Round"), basic::NumToText(d.dBestLap)},
+      {QStringLiteral("Number_Of_Drivers"), QString::number(std::max(0, count))},
+      {QStringLiteral("Round_Times"), LapTable(c, i)},
+      {QStringLiteral("Driver_Picture"), HtmlEscape(sPicture)},
+  };
+}
+
+QString NewRunFolder(const QString& sTemplateFolder, const QDateTime& now) {
+  const QString base = sTemplateFolder + now.toString(QStringLiteral("yyyyMMddHHmmss"));
+  QString folder = base;
+  for (int n = 2; QFileInfo::exists(folder); ++n)
+    folder = base + QStringLiteral("_") + QString::number(n);
+  return folder + QLatin1Char('/');
+}
+
+CertificateRun HTML_UrKunde_Erstellen(const QString& sHTMLVorlage, const CertificateClass& c,
+                                      bool bOpen,
+                                      const std::function<void(const QString&)>& progress) {
+  CertificateRun run;
+  const QString templateFolder = TemplateFolderOf(sHTMLVorlage);
+  if (templateFolder.isEmpty()) {
+    WriteLogFile(kProcName + sHTMLVorlage, err::kBadFileName, true);
+    return run;
+  }
+  TemplateEncoding encoding = TemplateEncoding::Cp1252;
+  const QString text = HTMLVorlageLesen(sHTMLVorlage, &encoding);
+  if (text.isEmpty()) return run;  // the reader has reported it
+
+  run.sRunFolder = NewRunFolder(TemplateOutputFolder(templateFolder), DocumentNow());
+  const QString images = run.sRunFolder + QStringLiteral("images/");
+  CopyFolderFiles(templateFolder + QStringLiteral("images/"), images, QString());
+  CreateFolderPath(images);
+
+  const int count = static_cast<int>(c.aDrivers.size()) - 1;
+  for (int i = 1; i <= count; ++i) {
+    const CertificateDriver& d = c.aDrivers[i];
+    if (d.iPlace < 1) continue;
+    QCoreApplication::processEvents();
+    if (progress) progress(QStringLiteral("%1 (%2/%3)").arg(d.sDriverName).arg(i).arg(count));
+    QString picture;
+    if (d.lDriverIdNum >= 1)
+      picture = QStringLiteral("images/") + CopyDriverPicture(d.lDriverIdNum, images);
+    const QString file = run.sRunFolder + QString::number(i) + SafeFileNamePart(d.sDriverName) +
+                         QStringLiteral(".html");
+    if (!WriteTemplateOutput(file, FillPlaceholders(text, CertificatePlaceholders(c, i, picture)),
+                             encoding)) {
+      WriteLogFile(kProcName + sHTMLVorlage, err::kDeviceIO, true);
+      return run;
+    }
+    run.files << file;
+    if (bOpen) ShellOpen(file);
+  }
+
+  if (!run.files.isEmpty() && FolderHasFiles(run.sRunFolder)) {
+    const int answer = MsgBox2(QStringLiteral("Urkunden erstellt im Verzeichnis : ") +
+                                   QDir::toNativeSeparators(run.sRunFolder) +
+                                   QStringLiteral("\r\nVerzeichnis öffnen?"),
+                               36, QString());
+    if (answer == mb2::kYes) ShellOpen(run.sRunFolder);
+  }
+  return run;
+}
+
+CertificatePanel::CertificatePanel(CertificateSource* source, QWidget* parent)
+    : QGroupBox(parent), source_(source) {
+  setObjectName(QStringLiteral("fraUrkunden"));
+  cmdUrkunde = new QPushButton(QStringLiteral("&Urkunden erstellen"), this);
+  cmdUrkunde->setObjectName(QStringLiteral("cmdUrkunde"));
+  chkUrkunden = new QCheckBox(QStringLiteral("Urkunden öffnen"), this);
+  chkUrkunden->setObjectName(QStringLiteral("chkUrkunden"));
+  chkUrkunden->setChecked(true);
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(cmdUrkunde);
+  layout->addWidget(chkUrkunden);
+  connect(cmdUrkunde, &QPushButton::clicked, this, &CertificatePanel::cmdUrkunde_Click);
+}
+
+void CertificatePanel::cmdUrkunde_Click() {
+  PromptRequest request;
+  request.kind = PromptKind::OpenFile;
+  request.title = QStringLiteral("Urkunden Vorlage");
+  request.filter = QStringLiteral("HTM Vorlage (*.htm)");
+  request.folder = Live().sCertificateFolder;
+  request.defaultText = QStringLiteral("*.htm");
+  const PromptAnswer answer = AskPrompt(request);
+  if (!answer.accepted || answer.text.isEmpty() || answer.text == QStringLiteral("*.htm")) return;
+  if (!source_) return;
+  const QString caption = title();
+  HTML_UrKunde_Erstellen(answer.text, source_->CurrentClass(), chkUrkunden->isChecked(),
+                         [this](const QString& text) { setTitle(text); });
+  setTitle(caption);
+}

@@ -1,0 +1,118 @@
+#include "records/printout.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/basic.h"
+#include "core/settings.h"
+#include "race/lanes.h"
+#include "race/model.h"
+#include "race/services.h"
+#include "records/registercells.h"
+#include "records/templates.h"
+
+namespace {
+const QString kTD = QStringLiteral("    <td style=\"font-weight: bold;\">");
+
+double ReadBack(double v, const QString& fmt) {
+  return basic::CDbl(basic::Format(v, fmt)).value_or(v);
+}
+
+QString PictureTag(const QString& path) {
+  QString p = path;
+  if (p.startsWith(QLatin1Char('/'))) p.remove(0, 1);
+  return QStringLiteral("<img style=\"width: 90px; \" alt=\"\"src=\"file:///") + HtmlEscape(p) +
+         QStringLiteral("\">");
+}
+
+QString NameCell(const LaneRecord& l, const std::vector<QString>& cells) {
+  QString cell;
+  for (const QString& raw : cells) {
+    if (raw == QStringLiteral("ID")) {
+      cell = HtmlEscape(l.sDriverName);
+      continue;
+    }
+    if (raw.isEmpty()) continue;
+    QString x;
+    if (raw.right(4).toUpper() == QStringLiteral(".JPG")) {
+      const QString path = RegisterCells().DriverPicFilenameCheck(raw);
+      if (!path.isEmpty()) x = PictureTag(path);
+    } else {
+      x = HtmlEscape(raw);
+    }
+    cell += QStringLiteral(" ") + x + QStringLiteral("<br>");
+  }
+  return cell;
+}
+
+QString GapCell(const LaneRecord& l, const QString& fmt) {
+  QString cell = l.dGapLaps != 0 ? basic::NumToText(l.dGapLaps) : QString();
+  cell += QStringLiteral(" ");
+  const double gap = ReadBack(l.dGapTime, fmt);
+  cell += gap == 0 ? QStringLiteral("-") : QStringLiteral("+") + basic::NumToText(-gap);
+  return cell;
+}
+}  // namespace
+
+QString RennenDrucken() {
+  const SettingsRecord& s = Live();
+  const int n = std::clamp<int>(s.iLaneCount, 0, kMaxLanes);
+  const QString& fmt = s.sTimeFormat;
+  DriverRegisterCells& reg = RegisterCells();
+  const long c = std::max(0L, reg.GetColumnCount());
+
+  std::vector<int> placeLane(n + 1, 0);
+  for (int i = 1; i <= n; ++i) {
+    const int p = gLanes[i].iPlace;
+    if (p >= 0 && p <= n) placeLane[p] = i;
+  }
+  std::vector<std::vector<QString>> cells(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    for (long k = 1; k <= c; ++k) cells[i].push_back(reg.GetCellText(gLanes[i].lDriverIdNum, k));
+  }
+
+  QString html =
+      QStringLiteral("<br><br><br><br>") +
+      QStringLiteral("<body style=\"margin: 0px; padding: 0px;\">") +
+      QStringLiteral(
+          "<table style=\"text-align: left; width: 100%;\" border=\"2\" cellpadding=\"2\" "
+          "cellspacing=\"2\">") +
+      QStringLiteral("<tbody>") + QStringLiteral("  <tr>");
+  for (const char* h : {"Platz", "Spur/ID", "Name", "Runden", "Zeit", "Differenz", "Bestzeit"})
+    html += kTD + QString::fromUtf8(h) + QStringLiteral("</td>");
+  html += QStringLiteral("  </tr>");
+
+  for (int p = 1; p <= n; ++p) {
+    const int L = placeLane[p];
+    if (L == 0 || gLanes[L].bInactive) continue;
+    const LaneRecord& l = gLanes[L];
+    html += QStringLiteral("  <tr>") + kTD + QString::number(l.iPlace) + QStringLiteral("</td>") +
+            kTD + QString::number(L) + QStringLiteral("</td>") + kTD + NameCell(l, cells[L]) +
+            QStringLiteral("</td>") + kTD + QString::number(l.iLaps) + QStringLiteral("</td>") +
+            kTD + basic::Format(l.dTotalTime, fmt) + QStringLiteral("</td>") + kTD +
+            GapCell(l, fmt) + QStringLiteral("</td>") + kTD + basic::Format(l.dBestLap, fmt) +
+            QStringLiteral("</td>");
+  }
+  html += QStringLiteral("  </tr>") + QStringLiteral("</tbody>") + QStringLiteral(" </table>");
+
+  for (int i = 1; i <= n; ++i) {
+    const LaneRecord& l = gLanes[i];
+    if (l.bInactive) continue;
+    Screen().RoundTimes(static_cast<int16_t>(i));
+    const double best = ReadBack(l.dBestLap, fmt);
+    html += QStringLiteral("<br>") + HtmlEscape(l.sDriverName) + QStringLiteral("<br>");
+    for (size_t m = 1; m < gRoundTimes.size(); ++m) {
+      const double t = gRoundTimes[m];
+      const QString lap = QStringLiteral("  [") + QString::number(m) + QStringLiteral(".] ") +
+                          basic::Format(t, fmt);
+      html += QStringLiteral(" ");
+      if (t == best)
+        html +=
+            QStringLiteral("<span style=\"font-weight: bold;\">") + lap + QStringLiteral("</span>");
+      else
+        html += lap + QStringLiteral("   ");
+    }
+    html += QStringLiteral("<br><br>");
+  }
+  return html;
+}

@@ -1,0 +1,131 @@
+#include "records/templateprint.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+#include "core/basic.h"
+#include "core/clock.h"
+#include "core/errorlog.h"
+#include "core/settings.h"
+#include "race/lanes.h"
+#include "race/model.h"
+#include "race/services.h"
+#include "records/registercells.h"
+
+namespace {
+
+QString Num(long v) { return QString::number(v); }
+
+// The best lap as the printout shows it, read back: the lap that equals it is bold.
+double ShownBest(double dBestLap, const QString& fmt) {
+  return basic::CDbl(basic::Format(dBestLap, fmt)).value_or(dBestLap);
+}
+
+QString LapTable(int lane, const QString& fmt) {
+  Screen().RoundTimes(static_cast<int16_t>(lane));
+  const double best = ShownBest(gLanes[lane].dBestLap, fmt);
+  QString rows;
+  for (size_t m = 1; m < gRoundTimes.size(); ++m) {
+    const double t = gRoundTimes[m];
+    if (!(t > 0)) continue;
+    QString text = basic::Format(t, fmt);
+    if (t == best)
+      text =
+          QStringLiteral(" <span style=\"font-weight: bold;\">") + text + QStringLiteral("</span>");
+    rows += QStringLiteral("<TR><TD>") + Num(static_cast<long>(m)) + QStringLiteral("</TD><TD>") +
+            text + QStringLiteral(" sec.</TD></TR>");
+  }
+  return QStringLiteral("<TABLE BORDER><TR><TD>Runde</TD><TD>Zeit</TD></TR>") + rows +
+         QStringLiteral("</tbody></TABLE>");
+}
+
+}  // namespace
+
+bool IsSeveralDriversTemplate(const QString& sTemplate) {
+  return sTemplate.indexOf(QStringLiteral("Driver_Name#2"), 1) >= 1 &&
+         sTemplate.indexOf(QStringLiteral("Driver_Name#1"), 1) >= 1;
+}
+
+QString FillRaceTemplate(const QString& T) {
+  const SettingsRecord& s = Live();
+  const int lanes = std::clamp<int>(s.iLaneCount, 0, kMaxLanes);
+  const QString& fmt = s.sTimeFormat;
+  DriverRegisterCells& reg = RegisterCells();
+  const long columns = std::max(0L, reg.GetColumnCount());
+  const bool several = IsSeveralDriversTemplate(T);
+  const QDateTime now = DocumentNow();
+
+  QString W = T;
+  QString pages;
+  for (int j = 1; j <= lanes; ++j) {
+    const LaneRecord& l = gLanes[j];
+    if (l.iPlace > 0) {
+      QCoreApplication::processEvents();
+      const QString n = several ? QStringLiteral("#") + Num(j) : QString();
+      QString picture;
+      if (l.lDriverIdNum > 0) {
+        picture = reg.DriverPicFilenameCheck(reg.GetCellText(l.lDriverIdNum, s.iDriverImageColumn));
+      }
+      PlaceholderRows rows = {
+          {QStringLiteral("Race_Titel"), QStringLiteral("Talmeko")},
+          {QStringLiteral("Driver_Name") + n, HtmlEscape(l.sDriverName)},
+          {QStringLiteral("Driver_Place") + n, Num(l.iPlace)},
+          {QStringLiteral("Total_Time") + n,
+           FormatSeconds(l.dTotalTime) + QStringLiteral(" min:sec.")},
+          {QStringLiteral("Driver_Points"), QStringLiteral("___")},
+          {QStringLiteral("Best_Round") + n, basic::Format(l.dBestLap, fmt)},
+          {QStringLiteral("Number_Of_Drivers") + n, Num(s.iLaneCount)},
+          {QStringLiteral("Round_Times") + n, LapTable(j, fmt)},
+          {QStringLiteral("Driver_Picture") + n, HtmlEscape(picture)},
+          {QStringLiteral("Driver_Rounds") + n, Num(l.iLaps)},
+          {QStringLiteral("Race_Date"), now.toString(QStringLiteral("dd.MM.yyyy"))},
+          {QStringLiteral("Race_Time"), now.toString(QStringLiteral("HH:mm"))},
+      };
+      // Register columns: caption, the form's separator and the lane number.
+      const QString sep = several ? QStringLiteral("#") : QString();
+      for (long k = 1; k <= columns; ++k) {
+        const QString caption = reg.GetColumnCaption(k);
+        if (caption.isEmpty()) continue;
+        rows.emplace_back(caption + sep + Num(j), HtmlEscape(reg.GetCellText(l.lDriverIdNum, k)));
+      }
+      W = FillPlaceholders(W, rows);
+    }
+    if (!several && l.iPlace > 0) {
+      pages += W;
+      if (j < lanes) pages += QStringLiteral("<h6></h6>");
+      W = T;
+    }
+  }
+  if (several) return W;
+  return QStringLiteral(
+             "<head>  <style type=\"text/css\">h6 {page-break-before: always;}  </style> </head>") +
+         pages;
+}
+
+TemplatePrintout HTML_RennenDrucken(const QString& sHTMLVorlage, bool bOnlySave) {
+  TemplatePrintout out;
+  const QString folder = TemplateFolderOf(sHTMLVorlage);
+  if (folder.isEmpty()) {
+    WriteLogFile(QStringLiteral("HTML_RennenDrucken") + sHTMLVorlage, err::kBadFileName, true);
+    return out;
+  }
+  const QString T = HTMLVorlageLesen(sHTMLVorlage, &out.encoding);
+  out.sText = FillRaceTemplate(T);
+  const QString target = TemplateOutputFolder(folder);
+  const QString show = target + QStringLiteral("@Print_TK.htm");
+  if (!WriteTemplateOutput(show, out.sText, out.encoding)) {
+    WriteLogFile(QStringLiteral("HTML_RennenDrucken") + sHTMLVorlage, err::kDeviceIO, true);
+    return out;
+  }
+  out.sShowFile = show;
+  if (bOnlySave) {
+    const QString dated = target + QStringLiteral("Print_TK") +
+                          DocumentNow().toString(QStringLiteral("yyyyMMddHHmmss")) +
+                          QStringLiteral(".htm");
+    if (WriteTemplateOutput(dated, out.sText, out.encoding))
+      out.sSavedFile = dated;
+    else
+      WriteLogFile(QStringLiteral("HTML_RennenDrucken") + sHTMLVorlage, err::kDeviceIO, true);
+  }
+  return out;
+}

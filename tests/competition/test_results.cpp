@@ -1,0 +1,287 @@
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+
+#include "competition/lineup.h"
+#include "competition/resultgrid.h"
+#include "competition/results.h"
+#include "competitiontest.h"
+#include "core/basic.h"
+#include "core/clock.h"
+#include "race/modes.h"
+
+namespace {
+
+// "10.123" with the system's decimal separator.
+QString Dec(const char* text) {
+  return QString::fromLatin1(text).replace('.', basic::DecimalSeparator());
+}
+
+QStringList Cells(ResultGrid* g) {
+  QStringList out;
+  for (int r = 1; r <= g->Rows(); ++r) {
+    QStringList row;
+    for (int c = 1; c <= g->Cols(); ++c) row << g->Text(r, c);
+    out << row.join('|');
+  }
+  return out;
+}
+
+// Class 1: A, B, C, D. Heat 1 finished (A lane 1 with a 0-second lap, B lane 2, C lane 3), heat 2
+// locked, heat 3 finished (B lane 1, A lane 2), heat 4 open. Driven on three lanes, now two.
+class ResultsTest : public CompetitionTest {
+ protected:
+  void SetUp() override {
+    CompetitionTest::SetUp();
+    setUpRace(2, 2);
+    SetHeatEngine(&CompetitionResultsEngine());
+    FillDistributionTexts(false);
+    s().sTimeFormat = "###0.000";
+    CompetitionClassRecord& c = gClasses[1];
+    c.sTitle = "Pokal";
+    c.iDistributionKind = 2;
+    c.iDriverCount = 4;
+    c.aDrivers.resize(6);
+    const char* names[] = {"", "A", "B", "C", "D"};
+    for (int d = 1; d <= 4; ++d) c.aDrivers[static_cast<size_t>(d)].sDriverName = names[d];
+    c.iHeatCount = 4;
+    c.aHeats.resize(6);
+    c.aLaneColours = {0, 0x0000FF, 0x00FF00, 0xFF0000};
+    auto slot = [&](int h, int t, int d, std::vector<double> laps, double best) {
+      HeatLaneRecord& s = c.aHeats[static_cast<size_t>(h)].aLanes[static_cast<size_t>(t)];
+      s.iDriver = static_cast<int16_t>(d);
+      s.aLapTimes = laps;
+      s.iLaps = static_cast<int16_t>(laps.size() - 1);
+      for (double x : laps) s.dTotalTime += x;
+      s.dBestLap = best;
+    };
+    c.aHeats[1].iStatus = heat::kFinished;
+    slot(1, 1, 1, {0, 10.1234, 0, 9.5}, 9.5);
+    slot(1, 2, 2, {0, 11, 12}, 11);
+    slot(1, 3, 3, {0, 8.0}, 8);
+    c.aHeats[1].aLanes[1].iPlace = 1;
+    c.aHeats[1].aLanes[2].iPlace = 2;
+    c.aHeats[2].iStatus = heat::kLocked;
+    c.aHeats[2].aLanes[1].iDriver = 3;
+    c.aHeats[3].iStatus = heat::kFinished;
+    slot(3, 1, 2, {0, 9.5, 9.5}, 9.5);
+    slot(3, 2, 1, {0, 9.5}, 9.5);
+    c.aDrivers[1].iPlace = 2;
+    c.aDrivers[2].iPlace = 1;
+    c.aDrivers[3].iPlace = 2;
+    c.aDrivers[1].iLaps = 4;
+    c.aDrivers[1].dTotalTime = 29.1234;
+    c.aDrivers[2].iPoints = 3;
+    s().iLaneCount = 2;
+    gCurrentClass = 1;
+  }
+  void TearDown() override {
+    UnloadRace();
+    CompetitionTest::TearDown();
+  }
+  FrmRace& w() { return frmRace(); }
+  CompetitionClassRecord& cls() { return gClasses[1]; }
+};
+
+TEST_F(ResultsTest, NewFillRaceFillsAllThreeGrids) {
+  w().NewFillRace();
+  EXPECT_EQ(w().windowTitle(),
+            "Wettkampf Übersicht : Rennaufstellung <Komplettes Rennen> | Titel :Pokal");
+  ResultGrid* laps = w().sevAllRace;
+  EXPECT_EQ(laps->Caption(1), "Runde ");
+  EXPECT_EQ(laps->Caption(3), "B");
+  EXPECT_EQ(laps->ColumnKey(5), "4");
+  EXPECT_EQ(Cells(laps), (QStringList{"1|" + Dec("10.123") + "|" + Dec("11.000") + "||",
+                                      "2||" + Dec("12.000") + "||",
+                                      "3|" + Dec("9.500") + "|" + Dec("9.500") + "||",
+                                      "4|" + Dec("9.500") + "|" + Dec("9.500") + "||"}));
+  EXPECT_TRUE(laps->FooterVisible());
+  EXPECT_EQ(laps->FooterText(1), "SUMME:");
+  EXPECT_EQ(laps->FooterText(2), Dec("29.123"));
+  EXPECT_EQ(laps->FooterText(3), "42");
+  EXPECT_EQ(laps->FooterText(4), "0");
+  // The fastest formatted lap, the upper one on ties; none in an empty column.
+  for (int r = 1; r <= 4; ++r) {
+    EXPECT_EQ(laps->Marked(r, 2), r == 3) << r;
+    EXPECT_EQ(laps->Marked(r, 3), r == 3) << r;
+    EXPECT_FALSE(laps->Marked(r, 4));
+  }
+  EXPECT_FALSE(laps->Background(1, 2).isValid());
+  // Best laps over finished heats on lanes 1..2 only.
+  EXPECT_DOUBLE_EQ(cls().aDrivers[1].dBestLap, 9.5);
+  EXPECT_DOUBLE_EQ(cls().aDrivers[3].dBestLap, 2.3E+26);
+  EXPECT_DOUBLE_EQ(cls().aDrivers[4].dBestLap, 2.3E+26);
+
+  ResultGrid* rank = w().sevRaceRangList;
+  EXPECT_EQ(rank->Caption(4), "Zeit ");
+  EXPECT_EQ(Cells(rank),
+            (QStringList{"1|B|0|" + FormatSeconds(0) + " min:sec.|3|" + Dec("9.5"),
+                         "2|A|4|" + FormatSeconds(29.1234) + " min:sec.|0|" + Dec("9.5"),
+                         "2|C|0|" + FormatSeconds(0) + " min:sec.|0|" + Dec("2.3E+26")}));
+
+  ResultGrid* times = w().sevRaceZeiten;
+  EXPECT_EQ(times->Cols(), 3);
+  EXPECT_EQ(times->Caption(2), "Spur1");
+  EXPECT_EQ(Cells(times), (QStringList{"Name|A|B", "1|" + Dec("19.623") + "|" + Dec("23.000"),
+                                       "Name|B|A", "3|" + Dec("19.000") + "|" + Dec("9.500")}));
+  s().iSensorMode = 2;
+  w().NewFillRace();
+  EXPECT_EQ(times->Caption(3), "Auto ID2");
+}
+
+TEST_F(ResultsTest, LaneColoursWhenTicked) {
+  w().chkSpurFarbe->setChecked(true);
+  w().chkSpurFarbe_Click();
+  ResultGrid* laps = w().sevAllRace;
+  EXPECT_EQ(laps->Background(1, 2), QColor(255, 0, 0));  // A, heat 1 on lane 1
+  EXPECT_EQ(laps->Background(4, 2), QColor(0, 255, 0));  // A, heat 3 on lane 2
+  EXPECT_EQ(laps->Background(1, 3), QColor(0, 255, 0));  // B, heat 1 on lane 2
+  EXPECT_EQ(laps->Background(4, 3), QColor(255, 0, 0));  // B, heat 3 on lane 1 (row 3 is marked)
+  EXPECT_FALSE(laps->Background(2, 2).isValid());        // the 0-second lap
+  w().chkSpurFarbe->setChecked(false);
+  w().chkSpurFarbe_Click();
+  EXPECT_FALSE(laps->Background(4, 2).isValid());
+}
+
+TEST_F(ResultsTest, NoFinishedHeat) {
+  for (HeatRecord& h : cls().aHeats) h.iStatus = heat::kOpen;
+  cls().iDistributionKind = 1;
+  cls().sTitle.clear();
+  w().NewFillRace();
+  EXPECT_TRUE(w().windowTitle().endsWith("> | Titel :"));
+  EXPECT_EQ(w().sevAllRace->Rows(), 0);
+  EXPECT_EQ(w().sevAllRace->FooterText(2), "0");
+  EXPECT_EQ(w().sevRaceZeiten->Rows(), 0);
+  EXPECT_EQ(w().sevRaceRangList->Rows(), 3);
+}
+
+TEST_F(ResultsTest, ModRoundTimes) {
+  CompetitionClassRecord& c = cls();
+  // Heat 1 lane 2 (B) corrected to four laps: ahead of A's three.
+  ASSERT_TRUE(ModRoundTimes(c, 1, 2, {10, 10, 10.5, 10}, 2));
+  const HeatLaneRecord& b = c.aHeats[1].aLanes[2];
+  EXPECT_EQ(*b.aLapTimes, (std::vector<double>{0, 10, 10, 10.5, 10}));
+  EXPECT_DOUBLE_EQ(b.dTotalTime, 40.5);
+  EXPECT_EQ(b.iLaps, 4);
+  EXPECT_DOUBLE_EQ(b.dBestLap, 10);
+  EXPECT_EQ(b.iPlace, 1);
+  EXPECT_EQ(c.aHeats[1].aLanes[1].iPlace, 2);
+  EXPECT_EQ(c.aDrivers[2].iLaps, 4 + 2);
+  EXPECT_DOUBLE_EQ(c.aDrivers[2].dTotalTime, 40.5 + 19);
+  EXPECT_DOUBLE_EQ(c.aDrivers[2].dBestLap, 9.5);
+  EXPECT_EQ(c.aHeats[3].aLanes[1].iLaps, 2);  // other heats untouched
+
+  // Equal laps and totals: lane order.
+  ASSERT_TRUE(ModRoundTimes(c, 1, 1, {10, 10, 10.5, 10}, 2));
+  EXPECT_EQ(c.aHeats[1].aLanes[1].iPlace, 1);
+  EXPECT_EQ(c.aHeats[1].aLanes[2].iPlace, 2);
+
+  // Every lap deleted: no place, no best lap.
+  ASSERT_TRUE(ModRoundTimes(c, 1, 1, {}, 2));
+  const HeatLaneRecord& a = c.aHeats[1].aLanes[1];
+  EXPECT_EQ(*a.aLapTimes, (std::vector<double>{0}));
+  EXPECT_EQ(a.iLaps, 0);
+  EXPECT_EQ(a.iPlace, 0);
+  EXPECT_DOUBLE_EQ(a.dBestLap, 1E+33);
+  EXPECT_EQ(c.aHeats[1].aLanes[2].iPlace, 1);
+  // A driver without a positive best lap in his finished heats.
+  c.aHeats[3].aLanes[2].dBestLap = 0;
+  ASSERT_TRUE(ModRoundTimes(c, 1, 1, {}, 2));
+  EXPECT_DOUBLE_EQ(c.aDrivers[1].dBestLap, 2E+12);
+  EXPECT_FALSE(ModRoundTimes(c, 9, 1, {}, 2));
+  EXPECT_FALSE(ModRoundTimes(c, 1, 3, {}, 2));
+}
+
+TEST_F(ResultsTest, CorrectionPanel) {
+  FrmRace& f = w();
+  f.NewFillRace();
+  // A name row, the heat column and an empty cell open nothing.
+  f.sevRaceZeiten_DblClick(1, 2);
+  f.sevRaceZeiten_DblClick(2, 1);
+  f.sevRaceZeiten_DblClick(9, 2);
+  EXPECT_TRUE(f.fraMoD->isHidden());
+
+  f.sevRaceZeiten_DblClick(2, 2);  // heat 1, lane 1: A
+  EXPECT_FALSE(f.fraMoD->isHidden());
+  EXPECT_EQ(f.fraMoD->title(), "Runden Änderung von Fahrer: A");
+  ResultGrid* g = f.sevModRounds;
+  EXPECT_EQ(Cells(g), (QStringList{"1|" + Dec("10.123"), "3|" + Dec("9.500")}));
+  EXPECT_EQ(g->FooterText(1), "3");
+  EXPECT_EQ(g->FooterText(2), Dec("19.623"));
+
+  // OK without an edit keeps the stored laps (the 0-second one gone).
+  f.cmdTabMod_Click(2);
+  EXPECT_TRUE(f.fraMoD->isHidden());
+  EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 10.1234, 9.5}));
+  EXPECT_DOUBLE_EQ(cls().aHeats[1].aLanes[1].dTotalTime, 19.6234);
+  EXPECT_EQ(cls().aHeats[1].aLanes[1].iLaps, 2);
+  EXPECT_EQ(cls().aDrivers[1].iLaps, 3);  // 2 + heat 3's lap
+  // Platzierung ran over the recomputed sums: only A has a total now.
+  EXPECT_EQ(cls().aDrivers[1].iPlace, 1);
+  EXPECT_EQ(cls().aDrivers[2].iPlace, 0);
+
+  // Edit, add, delete, confirm.
+  f.sevRaceZeiten_DblClick(2, 2);
+  g->SetText(2, 2, Dec("9.25"));
+  EXPECT_EQ(g->FooterText(2), Dec("19.373"));
+  f.cmdTabMod_Click(0);
+  ASSERT_EQ(g->Rows(), 3);
+  EXPECT_EQ(g->Text(3, 1), "3");
+  g->SetText(3, 2, Dec("8.5"));
+  g->view()->clearSelection();
+  g->view()->selectionModel()->select(g->model().index(0, 0), QItemSelectionModel::Select);
+  f.cmdTabMod_Click(1);
+  EXPECT_EQ(Cells(g), (QStringList{"1|" + Dec("9.25"), "2|" + Dec("8.5")}));
+  f.cmdTabMod_Click(2);
+  EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 9.25, 8.5}));
+  EXPECT_DOUBLE_EQ(cls().aHeats[1].aLanes[1].dBestLap, 8.5);
+  EXPECT_EQ(Cells(f.sevAllRace).first(), "1|" + Dec("9.250") + "|" + Dec("11.000") + "||");
+
+  // A bad time is refused; the panel stays and nothing is stored.
+  f.sevRaceZeiten_DblClick(2, 2);
+  prompts->clear();
+  g->SetText(1, 2, "abc");
+  f.cmdTabMod_Click(2);
+  EXPECT_EQ(prompts->texts().last(), "Ungültige Rundenzeit in Zeile 1!");
+  EXPECT_FALSE(f.fraMoD->isHidden());
+  EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 9.25, 8.5}));
+  g->SetText(1, 2, "0");
+  f.cmdTabMod_Click(2);
+  EXPECT_FALSE(f.fraMoD->isHidden());
+  f.cmdTabMod_Click(3);
+  EXPECT_TRUE(f.fraMoD->isHidden());
+  EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 9.25, 8.5}));
+}
+
+TEST_F(ResultsTest, WindowOpensOnRaceTimesAndRefusesCloseInACompetition) {
+  FrmRace& f = w();
+  EXPECT_EQ(f.SSTab1->currentIndex(), 2);
+  EXPECT_EQ(f.SSTab1->tabText(0), "Rang");
+  EXPECT_EQ(f.SSTab1->tabText(1), "Rundenzeiten");
+  EXPECT_EQ(f.SSTab1->tabText(2), "Rennzeiten");
+  EXPECT_FALSE(f.chkSpurFarbe->isChecked());
+  EXPECT_EQ(f.lblHinweis->text(), "Hinweis: Rundenzeit ändern -> Doppelklick auf die Gesamtzeit");
+  f.show();
+  s().iRaceMode = kModeCompetition;
+  EXPECT_FALSE(f.close());
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(prompts->asked().empty());
+  s().iRaceMode = 0;
+  EXPECT_TRUE(f.close());
+}
+
+TEST_F(ResultsTest, LayoutsSurviveAReopen) {
+  w().NewFillRace();
+  w().sevRaceRangList->view()->setColumnWidth(1, 177);
+  w().sevAllRace->view()->setColumnWidth(0, 66);
+  s().iRaceMode = 0;
+  w().close();
+  UnloadRace();
+  w().NewFillRace();
+  EXPECT_EQ(w().sevRaceRangList->view()->columnWidth(1), 177);
+  EXPECT_EQ(w().sevAllRace->view()->columnWidth(0), 66);
+}
+
+}  // namespace

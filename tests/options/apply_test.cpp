@@ -1,0 +1,192 @@
+// F10's value rules, the reporter after F10, F11 and the writing of the settings file.
+#include <cmath>
+
+#include "core/hardware.h"
+#include "core/settings.h"
+#include "race/state.h"
+#include "tests/options/optionstest.h"
+
+namespace {
+
+struct Case {
+  int box;
+  const char* text;
+  double (*read)();
+  double expected;
+};
+
+double DeadTime() { return Live().dDeadTime; }
+double Laps() { return Live().iRaceLaps; }
+double Duration() { return Live().dRaceDuration; }
+double Length() { return Live().dTrackLength; }
+double Stand() { return Live().tPitStop.dPitStandTime; }
+double FalseStart() { return Live().tTrackPower.iFalseStartPowerOffTime; }
+double Finish() { return Live().tTrackPower.lFinishPowerOffTime; }
+double Tank() { return Live().tTrackPower.dTankLimit; }
+double Stutter() { return Live().tTrackPower.iStutterTime; }
+double Factor() { return Live().tTrackPower.dStutterFactor; }
+double Pause() { return Live().iPauseDelay; }
+double Refuel() { return Live().tPitStop.dRefuelRate; }
+
+}  // namespace
+
+TEST_F(OptionsTest, F10ValueRules) {
+  const Case cases[] = {
+      {7, "0", DeadTime, 0},
+      {7, "0,05", DeadTime, 0.05},
+      {7, "0.05", DeadTime, 0.05},
+      {1, "0", Laps, 1},
+      {1, "", Laps, 1},
+      {1, "12abc", Laps, 12},
+      {5, "1,5", Duration, 90},
+      {5, "0,5", Duration, 30},
+      {5, "0", Duration, 60},
+      {2, "1,2,3", Length, 1.2},
+      {2, "-3", Length, 5.8},
+      {2, "6.2", Length, 6.2},
+      {10, "61", Stand, 2.0},
+      {10, "60", Stand, 60},
+      {15, "61", FalseStart, 2},
+      {16, "61", Finish, 10},
+      {13, "101", Tank, 5.0},
+      {13, "0", Tank, 1},
+      {18, "60001", Stutter, 300},
+      {18, "45000", Stutter, 45000},
+      {17, "11", Factor, 1.0},
+      {17, "0,5", Factor, 0.5},
+      {17, "1,5", Factor, 1.5},
+      {17, "x", Factor, 1.0},
+      {20, "100", Pause, 0},
+      {20, "0", Pause, 0},
+      {20, "7", Pause, 7},
+      {9, "0,5", Refuel, 0.5},
+  };
+  for (const Case& c : cases) {
+    s().tTrackPower.dStutterFactor = 0.75;
+    s().dTrackLength = 5.8;
+    OptionsSnapshot o = defaults();
+    o.txt[c.box] = QString::fromUtf8(c.text);
+    ApplyOptionValues(o);
+    EXPECT_DOUBLE_EQ(c.read(), c.expected) << "txt(" << c.box << ") = " << c.text;
+  }
+}
+
+TEST_F(OptionsTest, TrackLengthKeepsOrResetsTheRecord) {
+  OptionsSnapshot o = defaults();
+  o.txt[2] = QStringLiteral("5.8");
+  ApplyOptionValues(o);
+  EXPECT_DOUBLE_EQ(s().dTrackRecord, 4.2);
+  EXPECT_EQ(s().sTrackRecordHolder, QStringLiteral("Anna"));
+  o.txt[2] = QStringLiteral("6,2");
+  ApplyOptionValues(o);
+  EXPECT_DOUBLE_EQ(s().dTrackRecord, kNoRecord);
+  EXPECT_TRUE(s().sTrackRecordHolder.isEmpty());
+  EXPECT_DOUBLE_EQ(s().dTrackLength, 6.2);
+}
+
+TEST_F(OptionsTest, F10ChecksAndRaceKind) {
+  OptionsSnapshot o = defaults();
+  o.chk[3] = o.chk[5] = o.chk[9] = o.chk[2] = true;
+  o.bLapRace = false;
+  ApplyOptionValues(o);
+  EXPECT_TRUE(s().bSoundOn);
+  EXPECT_TRUE(s().bBestLapRanking);
+  EXPECT_FALSE(s().bEndAtFirstFinish);
+  EXPECT_TRUE(s().bEndWhenAllFinished);
+  EXPECT_EQ(s().iRaceType, 1);
+  EXPECT_TRUE(s().tPitStop.bTyreChange);
+  EXPECT_FALSE(s().tPitStop.bRefuel);
+  EXPECT_TRUE(s().tPitStop.bPitStopsActive);
+}
+
+TEST_F(OptionsTest, ReporterMatrix) {
+  struct Row {
+    bool on, atOpen, ticked;
+    const char* agent;
+    bool unload, restart;
+    const char* file;
+  };
+  const Row rows[] = {
+      {false, false, false, "peedy.acs", true, false, "merlin.acs"},  // off: not taken over
+      {true, true, true, "peedy.acs", true, true, "peedy.acs"},       // new character
+      {true, false, true, "merlin.acs", false, true, "merlin.acs"},   // switched on
+      {true, true, true, "merlin.acs", false, false, "merlin.acs"},   // nothing changed
+  };
+  for (const Row& r : rows) {
+    fakes.log.clear();
+    gReporterOn = r.on;
+    gReporterCharacterFile = QStringLiteral("merlin.acs");
+    OptionsSnapshot o = defaults();
+    o.chk[7] = r.ticked;
+    o.bReporterAtOpen = r.atOpen;
+    o.sAgentText = QString::fromUtf8(r.agent);
+    const F10Result res = RunF10(o);
+    EXPECT_EQ(fakes.log.count(QStringLiteral("UnloadReporter")) > 0, r.unload) << r.agent << r.on;
+    EXPECT_EQ(res.bRestartReporter, r.restart) << r.agent << r.on;
+    EXPECT_EQ(gReporterCharacterFile, QString::fromUtf8(r.file));
+    FinishF10(res, false);
+    EXPECT_EQ(fakes.log.has(QStringLiteral("AgentSpeakField(1,0,false,false,false)")), r.restart);
+    EXPECT_EQ(fakes.log.has(QStringLiteral("ShowReporter()")), r.restart);
+  }
+}
+
+TEST_F(OptionsTest, AfterCloseControlUnitDialogAndPrintout) {
+  s().iControlUnitKind = 1;
+  gControlUnit[1].bCuDialog = true;
+  FinishF10(F10Result{}, true);
+  EXPECT_TRUE(fakes.log.has(QStringLiteral("CUDialog_Visible(true)")));
+  EXPECT_TRUE(fakes.log.has(QStringLiteral("ShowPrintout()")));
+}
+
+TEST_F(OptionsTest, SaveWritesTheKeyTextsAndKeepsOtherLines) {
+  writeIni("; Kopf\r\n[SET]\r\nAnzahlSpuren=4\r\nRundenAnzahl=3\r\n[LICHTSCHRANKEN]\r\nX=1\r\n");
+  s().iRaceLaps = 20;
+  s().dTrackLength = 5.8;
+  s().dDeadTime = 0.05;
+  s().dTrackRecord = kNoRecord;
+  s().sTrackRecordHolder.clear();
+  s().tPitStop.bPitStopHardware = true;
+  s().tPitStop.dPitStandTime = 2.5;
+  s().tPitStop.dRefLapPreset = -1;
+  s().tTrackPower.iStutterTime = 45000;
+  s().sPrintTemplate = QStringLiteral("a\r\nb.htm");
+  s().sStartLightLogo.clear();
+  SaveOptions();
+  const QString ini = QString::fromLatin1(iniBytes());
+  EXPECT_TRUE(ini.startsWith(QStringLiteral("; Kopf\r\n[SET]\r\n"))) << ini.toStdString();
+  for (const char* line :
+       {"RundenAnzahl=20\r\n", "StreckenMeter=5.8\r\n", "EndPrellZeit=0.05\r\n",
+        "StreckenRekord=1E+23\r\n", "StreckenRekordName=\r\n", "StehZeit=2,5\r\n",
+        "S_Time=45000\r\n", "Tonausgabe=True\r\n", "HTMLDruckVorlage=ab.htm\r\n",
+        "[LICHTSCHRANKEN]\r\nX=1\r\n", "AnzahlSpuren=4\r\n"})
+    EXPECT_TRUE(ini.contains(QString::fromLatin1(line))) << line;
+  EXPECT_FALSE(ini.contains(QStringLiteral("Rundenzeitvorgabe")));
+  EXPECT_FALSE(ini.contains(QStringLiteral("StartAmpelLogo")));
+}
+
+TEST_F(OptionsTest, SaveWithoutPitHardwareAndInTraining) {
+  writeIni("[BOXENSTOPP]\r\nTanken=True\r\n");
+  s().tPitStop.bPitStopHardware = false;
+  s().tPitStop.bRefuel = false;
+  SaveOptions();
+  EXPECT_TRUE(iniBytes().startsWith("[BOXENSTOPP]\r\nTanken=True\r\n[SET]"));
+
+  const QByteArray before = iniBytes();
+  s().iRaceLaps = 77;
+  gTrainingMode = true;
+  SaveOptions();
+  gTrainingMode = false;
+  gQualifyingMode = true;
+  SaveOptions();
+  gQualifyingMode = false;
+  EXPECT_EQ(iniBytes(), before);
+}
+
+TEST_F(OptionsTest, F11AppliesNothing) {
+  const int16_t laps = s().iRaceLaps;
+  RunF11();
+  ShowWizardAfterF11();
+  EXPECT_EQ(fakes.log.lines,
+            (QStringList{QStringLiteral("CloseWizardPort()"), QStringLiteral("ShowWizard()")}));
+  EXPECT_EQ(s().iRaceLaps, laps);
+}

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "core/basic.h"
+#include "records/printout.h"
+#include "tests/records/documentstest.h"
+
+namespace {
+
+const QString kTD = QStringLiteral("    <td style=\"font-weight: bold;\">");
+
+QString Head() {
+  QString h = QStringLiteral(
+      "<br><br><br><br><body style=\"margin: 0px; padding: 0px;\"><table style=\"text-align: left; "
+      "width: 100%;\" "
+      "border=\"2\" cellpadding=\"2\" cellspacing=\"2\"><tbody>  <tr>");
+  for (const char* c : {"Platz", "Spur/ID", "Name", "Runden", "Zeit", "Differenz", "Bestzeit"})
+    h += kTD + c + "</td>";
+  return h + "  </tr>";
+}
+
+QString Row(const QStringList& cells) {
+  QString r = QStringLiteral("  <tr>");
+  for (const QString& c : cells) r += kTD + c + "</td>";
+  return r;
+}
+
+const QString kTableEnd = QStringLiteral("  </tr></tbody> </table>");
+
+class PrintoutTest : public DocumentsTest {
+ protected:
+  void SetUp() override {
+    DocumentsTest::SetUp();
+    s().iLaneCount = 4;
+    // Anna leads, Ben 1.5 s behind on the same laps, Cleo has no place, Dirk's lane is off.
+    auto set = [&](int i, const char* name, int place, int laps, double total, double best,
+                   double gap) {
+      lane(i).sDriverName = QString::fromUtf8(name);
+      lane(i).iPlace = static_cast<int16_t>(place);
+      lane(i).iLaps = static_cast<int16_t>(laps);
+      lane(i).dTotalTime = total;
+      lane(i).dBestLap = best;
+      lane(i).dGapTime = gap;
+      lane(i).dGapLaps = 0;
+    };
+    set(1, "Anna", 1, 3, 10.5, 3.25, 0);
+    set(2, "Ben", 2, 3, 12, 3.5, -1.5);
+    set(3, "<i>Cleo</i>", 0, 1, 4, 4, 0);
+    set(4, "Dirk", 3, 0, 0, 1e33, 0);
+    lane(4).bInactive = true;
+    laps.laps[1] = {0, 3.5, 3.25, 3.25};
+    laps.laps[2] = {0, 4.5, 0, 3.5};
+    laps.laps[3] = {0, 4};
+    laps.laps[4] = {0, 9};
+  }
+};
+
+QString Bold(const char* lap) {
+  return QStringLiteral(" <span style=\"font-weight: bold;\">  ") + lap + "</span>";
+}
+QString Plain(const char* lap) { return QStringLiteral("   ") + lap + "   "; }
+
+TEST_F(PrintoutTest, PlacesGapsAndLapListsWithBoldBestLaps) {
+  EXPECT_EQ(RennenDrucken(),
+            Head() + Row({"1", "1", "", "3", "10,500", " -", "3,250"}) +
+                Row({"2", "2", "", "3", "12,000", " +1,5", "3,500"}) + kTableEnd + "<br>Anna<br>" +
+                Plain("[1.] 3,500") + Bold("[2.] 3,250") + Bold("[3.] 3,250") + "<br><br>" +
+                "<br>Ben<br>" + Plain("[1.] 4,500") + Plain("[2.] 0,000") + Bold("[3.] 3,500") +
+                "<br><br>" + "<br>&lt;i&gt;Cleo&lt;/i&gt;<br>" + Bold("[1.] 4,000") + "<br><br>");
+  EXPECT_EQ(laps.asked, std::vector<int>({1, 2, 3}));
+}
+
+TEST_F(PrintoutTest, RegisterCellsLapsBehindAndALaneWithoutLaps) {
+  reg.captions = {QStringLiteral("Name"), QStringLiteral("Bild"), QStringLiteral("Verein")};
+  const QString pic = put("DriverImages/anna.JPG", "jpg");
+  reg.rows[1] = {"1", "ID", "/anna.JPG", "<b>MSC \"Nord\"</b>"};
+  reg.rows[0] = {"", "", "/fehlt.jpg", "Gast"};
+  lane(1).lDriverIdNum = 1;
+  lane(2).dGapLaps = 1;
+  lane(2).dGapTime = 0;
+  lane(4).bInactive = false;
+  const QString html = RennenDrucken();
+  EXPECT_TRUE(
+      html.contains(Row({"1", "1",
+                         "Anna <img style=\"width: 90px; \" alt=\"\"src=\"file:///" + pic.mid(1) +
+                             "\"><br> &lt;b&gt;MSC &quot;Nord&quot;&lt;/b&gt;<br>",
+                         "3", "10,500", " -", "3,250"})))
+      << html.toStdString();
+  // Row 0 (a typed-in name): a missing picture leaves an empty entry.
+  EXPECT_TRUE(html.contains(Row({"2", "2", " <br> Gast<br>", "3", "12,000", "1 -", "3,500"})))
+      << html.toStdString();
+  EXPECT_TRUE(html.contains(Row({"3", "4", " <br> Gast<br>", "0", "0,000", " -",
+                                 "1000000000000000000000000000000000,000"}) +
+                            kTableEnd))
+      << html.toStdString();
+  EXPECT_TRUE(html.endsWith("<br>Dirk<br>" + Plain("[1.] 9,000") + "<br><br>"));
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include "core/cp1252.h"
+#include "race/stop.h"
+#include "records/printout.h"
+#include "records/printwindow.h"
+#include "tests/records/documentstest.h"
+
+namespace {
+
+// Copies go to numbered PDF files; previews are counted.
+class PdfPrinting : public PrintSeam {
+ public:
+  std::unique_ptr<QPrinter> DefaultPrinter() override {
+    if (noPrinter) return nullptr;
+    auto p = std::make_unique<QPrinter>();
+    p->setOutputFormat(QPrinter::PdfFormat);
+    p->setOutputFileName(QStringLiteral("%1/kopie%2.pdf").arg(folder_).arg(++printed));
+    return p;
+  }
+  void Preview(QTextDocument& document, QWidget*) override {
+    previews.push_back(document.toPlainText());
+  }
+  int printed = 0;
+  bool noPrinter = false;
+  std::vector<QString> previews;
+  QString folder_;
+};
+
+class PrintWindowTest : public DocumentsTest {
+ protected:
+  void SetUp() override {
+    DocumentsTest::SetUp();
+    pdfFolder = dataFolder() + "/pdf";
+    QDir().mkpath(pdfFolder);
+    printing.folder_ = pdfFolder;
+    SetPrintSeam(&printing);
+  }
+  void TearDown() override {
+    SetPrintSeam(nullptr);
+    DocumentsTest::TearDown();
+  }
+  // A two-lane lap race that Anna wins; the landed stop runs at its end.
+  void driveRace() {
+    setUpRace(2, 2);
+    s().bEndAtFirstFinish = true;
+    s().bPrintAtRaceEnd = true;
+    SetRaceScreen(&laps);
+    laps.laps[1] = {0, 10.5, 10.25};
+    laps.laps[2] = {0, 9.75};
+    startRace();
+    cross(1);
+    cross(2);
+    lap(2, 9.75);
+    lap(1, 10.5);
+    lap(1, 10.25);
+    ASSERT_FALSE(s().bRaceReleased);
+  }
+  QStringList pdfs() const { return QDir(pdfFolder).entryList({"*.pdf"}, QDir::Files, QDir::Name); }
+
+  QString pdfFolder;
+  PdfPrinting printing;
+};
+
+TEST_F(PrintWindowTest, PrintAtOnceMakesTheCopiesWithoutShowingTheWindow) {
+  PrintWindow& w = records.printWindow();
+  EXPECT_EQ(w.windowTitle(), "Drucken auf den Standarddrucker");
+  w.chkFenster->setChecked(true);
+  w.txtAnzahl->setText("3");
+  driveRace();
+  EXPECT_EQ(pdfs(), QStringList({"kopie1.pdf", "kopie2.pdf", "kopie3.pdf"}));
+  EXPECT_GT(QFileInfo(pdfFolder + "/kopie3.pdf").size(), 500);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(w.document()->toPlainText().contains("Bestzeit"));
+}
+
+TEST_F(PrintWindowTest, BothBoxesTickedOnlySaveTheStandardPrintout) {
+  PrintWindow& w = records.printWindow();
+  w.chkFenster->setChecked(true);
+  w.chkOnlySave->setChecked(true);
+  driveRace();
+  EXPECT_TRUE(pdfs().isEmpty());
+  EXPECT_FALSE(w.isVisible());
+  const QString file = s().sCertificateFolder + "202603031305.htm";
+  EXPECT_EQ(w.printFile(), file);
+  EXPECT_EQ(read(file), cp1252::Encode(RennenDrucken() + "\r\n"));
+  EXPECT_TRUE(read(file).contains("Anna"));
+}
+
+TEST_F(PrintWindowTest, NeitherBoxShowsTheWindowWithThePrintout) {
+  PrintWindow& w = records.printWindow();
+  driveRace();
+  EXPECT_TRUE(pdfs().isEmpty());
+  EXPECT_TRUE(w.isVisible());
+  const QString text = w.document()->toPlainText();
+  EXPECT_TRUE(text.contains("Platz")) << text.toStdString();
+  EXPECT_TRUE(text.contains("[2.] 10,250")) << text.toStdString();
+  // Closing only hides it.
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(&records.printWindow(), &w);
+}
+
+TEST_F(PrintWindowTest, PrintingWithoutAPrinterSaysSoAndKeepsTheWindow) {
+  printing.noPrinter = true;
+  PrintWindow& w = records.printWindow();
+  w.chkFenster->setChecked(true);
+  driveRace();
+  EXPECT_EQ(prompts->texts(), QStringList({"Kein Drucker vorhanden!"}));
+  EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(PrintWindowTest, CopyCountTakesDigitsOnly) {
+  const std::vector<std::pair<const char*, int>> counts = {{"", 1},  {"0", 1},   {"1", 1},
+                                                           {"2", 2}, {"007", 7}, {"99999", 1}};
+  for (const auto& [text, n] : counts) EXPECT_EQ(CopyCount(text), n) << text;
+  PrintWindow& w = records.printWindow();
+  EXPECT_EQ(w.txtAnzahl->text(), "1");
+  w.txtAnzahl->clear();
+  QTest::keyClicks(w.txtAnzahl, "2a-,3 x");
+  QTest::keyClick(w.txtAnzahl, Qt::Key_Backspace);
+  QTest::keyClicks(w.txtAnzahl, "4");
+  EXPECT_EQ(w.txtAnzahl->text(), "24");
+
+  setUpRace(2);
+  w.txtAnzahl->clear();
+  w.cmdDruck->click();
+  EXPECT_EQ(w.txtAnzahl->text(), "1");
+  EXPECT_EQ(pdfs().size(), 1);
+}
+
+TEST_F(PrintWindowTest, RefreshWithAMissingTemplateReportsItAndStillPreviews) {
+  setUpRace(2);
+  PrintWindow& w = records.printWindow();
+  w.opt1->setChecked(true);
+  w.txtHTMLVorlage->setText(dataFolder() + "/fehlt.htm");
+  w.cmdAktualisieren->click();
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text, "HTML Vorlage nicht vorhanden!");
+  EXPECT_EQ(prompts->asked()[0].style, vb::Critical);
+  EXPECT_EQ(printing.previews.size(), 1u);
+}
+
+TEST_F(PrintWindowTest, PickingATemplateSetsItAndPreviewsTheFilledTemplateWithItsPictures) {
+  setUpRace(2);
+  lane(1).iPlace = 1;
+  PrintWindow& w = records.printWindow();
+  const QString templ =
+      put("urkunden/vorlage.htm", "<p>Sieger: Driver_Name</p><img src=\"images/flagge.png\">");
+  QImage flag(8, 8, QImage::Format_RGB32);
+  flag.fill(Qt::red);
+  QDir().mkpath(dataFolder() + "/urkunden/images");
+  ASSERT_TRUE(flag.save(dataFolder() + "/urkunden/images/flagge.png"));
+
+  prompts->answerText(QString(), false);
+  w.cmdUrkunde->click();
+  EXPECT_TRUE(w.opt0->isChecked());
+  EXPECT_TRUE(printing.previews.empty());
+
+  prompts->answerText(templ);
+  w.cmdUrkunde->click();
+  EXPECT_EQ(prompts->asked()[0].title, "Urkunden Vorlage");
+  EXPECT_EQ(w.txtHTMLVorlage->text(), templ);
+  EXPECT_EQ(s().sPrintTemplate, templ);
+  EXPECT_TRUE(w.opt1->isChecked());
+  ASSERT_EQ(printing.previews.size(), 1u);
+  EXPECT_TRUE(printing.previews[0].contains("Sieger: Anna")) << printing.previews[0].toStdString();
+  EXPECT_EQ(w.printFile(), s().sCertificateFolder + "@Print_TK.htm");
+  const QVariant image =
+      w.document()->resource(QTextDocument::ImageResource, QUrl("images/flagge.png"));
+  EXPECT_FALSE(image.isNull());
+
+  // A fresh window takes the saved template.
+  PrintWindow other;
+  EXPECT_EQ(other.txtHTMLVorlage->text(), templ);
+  EXPECT_TRUE(other.opt1->isChecked());
+}
+
+TEST_F(PrintWindowTest, OnlySaveSwitchesThePrintButtonToClose) {
+  PrintWindow& w = records.printWindow();
+  EXPECT_EQ(w.cmdDruck->text(), "&Drucken");
+  EXPECT_FALSE(w.cmdDruck->icon().isNull());
+  w.chkOnlySave->setChecked(true);
+  EXPECT_EQ(w.cmdDruck->text(), "&schließen");
+  EXPECT_TRUE(w.cmdDruck->icon().isNull());
+  w.chkOnlySave->setChecked(false);
+  EXPECT_EQ(w.cmdDruck->text(), "&Drucken");
+  EXPECT_FALSE(w.cmdDruck->icon().isNull());
+}
+
+TEST_F(PrintWindowTest, OptionsWindowHooks) {
+  records.ClearPrintAtOnce();
+  PrintWindow& w = records.printWindow();
+  EXPECT_FALSE(w.isVisible());
+  w.chkFenster->setChecked(true);
+  records.ClearPrintAtOnce();
+  EXPECT_FALSE(w.chkFenster->isChecked());
+  records.ShowPrintWindow();
+  EXPECT_TRUE(w.isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include <QFile>
+
+#include "core/settings.h"
+#include "core/twips.h"
+#include "race/model.h"
+#include "race/state.h"
+#include "tests/screen/screentest.h"
+
+namespace {
+
+class CloseTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    setUpRace(4);
+    Live().sIniFile = tempPath("talmeko.ini");
+    QFile f(Live().sIniFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[SET]\r\nSpurAnzahl=4\r\n");
+    f.close();
+    window();
+    main->onEnd = [this] { ended = true; };
+  }
+  QString ini() {
+    QFile f(Live().sIniFile);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+  }
+  bool ended = false;
+};
+
+TEST_F(CloseTest, RefusedDuringAStartWithoutAMessage) {
+  Live().bStartPhase = true;
+  EXPECT_FALSE(main->Form_Unload());
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(CloseTest, NeinKeepsEverything) {
+  prompts->answer(vb::No);
+  EXPECT_FALSE(main->Form_Unload());
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text, "Programm beenden?");
+  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_FALSE(ini().contains("Spieler1"));
+  EXPECT_FALSE(ended);
+}
+
+TEST_F(CloseTest, JaWritesTheKeysInOrderAndEnds) {
+  MainModel().mnuAktivChecked = {false, true, true, false, true, true, true, true, true};
+  Live().dTrackRecord = 7.1234;
+  Live().sTrackRecordHolder = "Anna";
+  prompts->answer(vb::Yes);
+  EXPECT_TRUE(main->Form_Unload());
+  const QString text = ini();
+  QStringList keys;
+  for (const QString& line : text.split("\r\n")) {
+    if (line.contains('=')) keys << line.section('=', 0, 0);
+  }
+  EXPECT_EQ(keys, QStringList({"SpurAnzahl",
+                               "Spieler1",
+                               "Spieler2",
+                               "Spieler3",
+                               "Spieler4",
+                               "Spieler5",
+                               "Spieler6",
+                               "Spieler7",
+                               "Spieler8",
+                               "Car1",
+                               "Car2",
+                               "Car3",
+                               "Car4",
+                               "StreckenRekord",
+                               "StreckenRekordName",
+                               "HTMLDruckVorlage",
+                               "GAPPic",
+                               "SpurAktiv1",
+                               "SpurAktiv2",
+                               "SpurAktiv3",
+                               "SpurAktiv4",
+                               "AN"}));
+  EXPECT_TRUE(text.contains("Spieler8=Hugo"));
+  EXPECT_TRUE(text.contains("StreckenRekord=7,1234"));
+  EXPECT_TRUE(text.contains("SpurAktiv3=False"));
+  EXPECT_TRUE(text.contains("[AGENT]\r\nAN=False"));
+  EXPECT_TRUE(Live().bClosing);
+  EXPECT_EQ(Live().iRaceMode, 0);
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(CloseTest, TrainingSavesTheNormalRace) {
+  gSettings[0] = Live();
+  gSettings[0].sTrackRecordHolder = "Normal";
+  Live().sTrackRecordHolder = "Training";
+  gTrainingMode = true;
+  prompts->answer(vb::Yes);
+  EXPECT_TRUE(main->Form_Unload());
+  EXPECT_TRUE(ini().contains("StreckenRekordName=Normal"));
+  EXPECT_FALSE(gTrainingMode);
+}
+
+TEST_F(CloseTest, AStartDuringTheQuestionCancelsTheClose) {
+  prompts->onAsk = [](const PromptRequest&) { Live().bStartPhase = true; };
+  prompts->answer(vb::Yes);
+  EXPECT_FALSE(main->Form_Unload());
+  EXPECT_FALSE(ini().contains("Spieler1"));
+  EXPECT_FALSE(ended);
+}
+
+TEST_F(CloseTest, TitleAndLoad) {
+  main->MainTitel();
+  EXPECT_EQ(main->windowTitle(), "Talmeko   Version 4.2.0");
+  Live().lMainDesignWidth = 12000;
+  Live().lMainDesignHeight = 8595;
+  main->Form_Load();
+  EXPECT_GE(main->width(), TwipsToPixels(12000));
+}
+
+}  // namespace
