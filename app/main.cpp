@@ -10,9 +10,13 @@ int main(int argc, char** argv) {
   WireServices();
 
   InitLiveRecord();
+  const CommandLineResult command = CheckCommandLine(app.arguments().mid(1));
+  if (command == CommandLineResult::End) return 0;
   StartUpBeforeMainWindow();
   MainWindowHost host;
   LoadMainWindow(host);
-  StartUpAfterMainWindow(host);
-  return app.exec();
+  int rc = 0;
+  if (StartUpAfterMainWindow(host, command == CommandLineResult::ResetDisplay)) rc = app.exec();
+  CloseProgram(host);
+  return rc;
 }

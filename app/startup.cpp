@@ -6,17 +6,31 @@
 #include <QLocale>
 #include <QMainWindow>
 
+#include "app/hardwarestart.h"
+#include "app/wiring.h"
+#include "camera/frmcam.h"
+#include "controlunit/drzwindow.h"
 #include "core/fileutil.h"
+#include "core/hardware.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/prompt.h"
 #include "core/random.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "core/version.h"
+#include "race/lanes.h"
 #include "race/model.h"
+#include "race/roster.h"
 #include "race/services.h"
+#include "race/state.h"
+#include "records/service.h"
+#include "registers/registerwindow.h"
+#include "reporter/service.h"
 #include "screen/mainwindow.h"
+#include "timing/usbbox.h"
+#include "timing/winsock.h"
 #include "ui/debugwindow.h"
 #include "ui/lcdfont.h"
 #include "ui/splash.h"
@@ -34,7 +48,8 @@ void FirstRunCertificates(const QString& dataFolder) {
   if (FolderHasFiles(target, QStringLiteral("*.*"))) return;
   const QString source = JoinPath(ProgramFolder(), QStringLiteral("urkunden"));
   CopyFolderFiles(source + QLatin1Char('/'), target + QLatin1Char('/'), QString());
-  CopyFolderFiles(source + QStringLiteral("/images/"), target + QStringLiteral("/images/"), QString());
+  CopyFolderFiles(source + QStringLiteral("/images/"), target + QStringLiteral("/images/"),
+                  QString());
 }
 
 void InitLiveRecord() {
@@ -42,6 +57,7 @@ void InitLiveRecord() {
   s.iDisplayType = 1;
   s.dNoRecord = kNoRecord;
   s.bStartingUp = true;
+  gBoxName = QStringLiteral("TALMEKO USB");
   s.sDataFolder = ResolveDataFolder();
   FirstRunCertificates(s.sDataFolder);
   s.sCertificateFolder = JoinPath(s.sDataFolder, QStringLiteral("urkunden/"));
@@ -49,12 +65,31 @@ void InitLiveRecord() {
   s.sCarImageFolder = JoinPath(s.sDataFolder, QStringLiteral("CarImages/"));
   s.sDriverImageMark = QStringLiteral("/");
   s.sCarImageMark = QStringLiteral("/");
+  Randomize();
+  InitExactTimer();
+}
+
+CommandLineResult CheckCommandLine(const QStringList& arguments) {
+  const QString c = arguments.join(QLatin1Char(' ')).toUpper();
+  if (c.contains(QStringLiteral("RESETDISPLAY"))) {
+    const int answer =
+        MsgBox(QStringLiteral("Sollen die Fensterparameter zurückgesetzt werden?\r\n\r\n"
+                              "Das sind z.B. Fenstergrösse und Farben.\r\n"),
+               vb::Question | vb::YesNo);
+    return answer == vb::Yes ? CommandLineResult::ResetDisplay : CommandLineResult::Start;
+  }
+  if (!c.isEmpty()) {
+    MsgBox(QStringLiteral(
+               "Talmeko Befehle:\r\n\r\n /RestDisplay      : Fenstergrössen zurücksetzten.\r\n\r\n"
+               "Übergeben wurde : ") +
+               c,
+           vb::Information);
+    return CommandLineResult::End;
+  }
+  return CommandLineResult::Start;
 }
 
 void StartUpBeforeMainWindow() {
-  Randomize();
-  InitExactTimer();
-
   ShowSplash();
   InitGridLayouts();
   RegisterLcdFont();
@@ -72,41 +107,137 @@ void LoadMainWindow(MainWindowHost& host) {
   // asks "Programm beenden?" and ends the program.
   ResetMainModel();
   auto* frm = new FrmMain;
+  frm->setObjectName(QStringLiteral("frmMain"));
   host.main.reset(frm);
   SetRaceScreen(frm);
   frm->SaveTwoLaneCaptions();
   frm->Form_Load();
+  RecordsHost().SetMainWindow(frm);
+  ReporterHost().setMainWindow(frm);
 }
 
-void StartUpAfterMainWindow(MainWindowHost& host) {
+void ApplyLaneSettings() {
+  const SettingsFileValues& v = gSettingsFileValues;
+  for (int16_t lane = 1; lane <= kMaxLanes; ++lane) {
+    const auto i = static_cast<size_t>(lane);
+    if (!v.aDriverNames[i].isEmpty()) SetDriverName(lane, v.aDriverNames[i], 0);
+    if (v.aCarNames[i]) SetCarName(lane, *v.aCarNames[i], 0);
+    if (v.aInactiveBeforeToggle[i]) {
+      gLanes[i].bInactive = *v.aInactiveBeforeToggle[i];
+      mnuAktiv_Click(lane);
+    }
+  }
+}
+
+void StartReporter() {
+  const SettingsFileValues& v = gSettingsFileValues;
+  const QString installFolder = ProgramFolder() + QStringLiteral("/install/");
+  if (v.bAskReporter && MsgBox(Msg(MSG_ACTIVATE_REPORTER), vb::Question | vb::YesNo) == vb::Yes) {
+    ReporterHost().MSAgentInstall(installFolder, false);
+    gReporterOn = true;
+  }
+  if (!gReporterOn) return;
+  ReporterHost().MSAgentInstall(installFolder, true);
+  ReporterHost().Load();
+  gReporterSpeechOn = true;
+  ReporterHost().AgentSpeakField(1, 0, false, false, false);
+}
+
+bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
   QMainWindow& main = *host.main;
+  auto* frm = dynamic_cast<FrmMain*>(&main);
+  SettingsRecord& s = Live();
+
   ReadSettingsFileAfterScreenSetup();
+  ApplyLaneSettings();
+  if (frm) frm->SetGapPictureChoice(gSettingsFileValues.iGapPicture);
+
+  if (HardwareStart(&main) == HardwareStartResult::EndProgram) return false;
+
   ReadSettingsAfterHardwareStart();
+  StartReporter();
+  DrzWindow();
+  if (s.bDebug) ShowDrzWindowForDebug();
   CloseSplash();
   ReadRaceLapsAndDuration();
-  if (auto* frm = dynamic_cast<FrmMain*>(&main)) {
-    frm->SetGapPictureChoice(gSettingsFileValues.iGapPicture);
-    frm->InitGrid();
-    frm->SetStatusBar();
-    frm->MainTitel();
-    frm->initPlayer();
-  }
+
+  // The driver window exists hidden from the start: the roster reads its table.
+  frmDriverManager();
+
+  Screen().InitGrid();
   main.show();
-  if (auto* frm = dynamic_cast<FrmMain*>(&main); frm && Live().iDisplayType == 1) {
-    frm->InitGridMorePlayerResize();
+
+  if (s.iComPort == -1) {
+    s.iLaneCount = 2;
+    s.iSensorMode = 0;
+    s.iSimulation = 0;
+    s.tPitStop.bPitStopHardware = false;
+    s.tPitStop.bPitStopsActive = false;
+    s.iBoxType = 5;
+    s.bControlUnit = false;
+    ShowCameraWindow();
+  } else if (s.iComPort < -1) {
+    frmWinsock().OpenWinSock(-s.iComPort);
+    s.iLaneCount = 8;
   }
 
-  if (Live().tPitStop.bPitDebug || Live().bDebug) ShowDebugWindow();
+  Screen().initPlayer();
+  Screen().SetStatusBar();
+
+  if (s.iDisplayType != 0) {
+    if (frm) frm->ParameterLaden(false);
+  } else if (s.tPitStop.bPitStopHardware) {
+    for (int lane = 1; lane <= LaneCount(); ++lane) {
+      PitWidgets& pit = MainModel().pit[static_cast<size_t>(lane)];
+      if (s.tPitStop.bRefuel)
+        pit.fraBOXSTOP = {QStringLiteral("BOXENSTOPP"), pit.fraBOXSTOP.lBackColor, true};
+      if (s.tPitStop.bTyreChange) pit.fraReifen = {QString(), pit.fraReifen.lBackColor, true};
+      ModelChanged(ModelPart::PitWidgets, lane);
+    }
+  }
+
+  if (s.tPitStop.bPitDebug || s.bDebug) ShowDebugWindow();
 
   // The main window takes no input until the start-up timer's single tick.
+  if (frm) frm->MainTitel(); else main.setWindowTitle(AppTitle());
   main.setEnabled(false);
+  ArmStartUpTimer(host);
+
+  if (resetDisplay && frm) {
+    frm->ParameterLaden(true);
+    frm->ParameterSpeichern();
+  }
+
+  RecordsHost().LoadPointsTable();
+  if (s.iDisplayType == 1) {
+    Screen().IntGridMorePlayer();
+    Screen().InitGridMorePlayerResize();
+  }
+  if (gControlUnit[1].lTankMode > 0) Screen().IntGridMorePlayerTank();
+  return true;
+}
+
+void ArmStartUpTimer(MainWindowHost& host) {
   ProgramTimer& startup = host.startupTimer;
-  startup.setOnTimer([&host] {
-    Live().bStartingUp = false;
-    host.startupTimer.setEnabled(false);
-    host.main->setEnabled(true);
-    host.main->raise();
-    host.main->activateWindow();
-  });
+  startup.setOnTimer([&host] { StartUpTimerTick(host); });
   startup.setInterval(ReadStartupTimerInterval());
+  startup.setEnabled(true);
+}
+
+void StartUpTimerTick(MainWindowHost& host) {
+  host.startupTimer.setEnabled(false);
+  Live().bStartingUp = false;
+  host.main->setEnabled(true);
+  host.main->raise();
+  host.main->activateWindow();
+  gUsbRxBuffer.clear();
+  if (Live().iComPort == -1) ShowCameraWindow();
+  if (Live().bControlUnit && gControlUnit[1].bCuDialog) ControlUnit().CUDialog_Visible(true);
+}
+
+void CloseProgram(MainWindowHost& host) {
+  Live().bClosing = true;
+  if (gUsbBox[1].bAlive) SetUsbBoxMode(0);
+  UnwireAtClose();
+  host.startupTimer.setEnabled(false);
 }

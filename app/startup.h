@@ -3,6 +3,7 @@
 // and the reporter join as they are built.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "core/clock.h"
@@ -12,12 +13,17 @@ class QMainWindow;
 // The application's names and version, and the German locale.
 void SetUpApplication();
 // The live record's start values: display type, no-record marker, the data folder (with the
-// certificate templates on a first run) and the picture folders.
+// certificate templates on a first run) and the picture folders; the random generator and
+// the clock.
 void InitLiveRecord();
 // The certificate templates come from the program folder; a data folder that is the program
 // folder itself needs nothing.
 void FirstRunCertificates(const QString& dataFolder);
-// The random generator and the clock, the splash, the grid layouts and the LCD font, the
+// The command line (the arguments after the program's name): "RESETDISPLAY" asks whether to
+// reset the window parameters; any other text shows the help and ends the program.
+enum class CommandLineResult { Start, ResetDisplay, End };
+CommandLineResult CheckCommandLine(const QStringList& arguments);
+// The splash, the grid layouts and the LCD font, the
 // message texts and the settings file up to the race screen's set-up.
 void StartUpBeforeMainWindow();
 
@@ -31,6 +37,18 @@ struct MainWindowHost {
 };
 // Loads the main window hidden, before the lane states are read.
 void LoadMainWindow(MainWindowHost& host);
-// The rest of the settings file, the splash closed, the main window shown (and the debug
-// window in debug mode); the main window takes input after the start-up timer's single tick.
-void StartUpAfterMainWindow(MainWindowHost& host);
+// The lane names and states of the settings file handed to the roster.
+void ApplyLaneSettings();
+// Asks for the reporter when the settings do not say, and starts it when it is on.
+void StartReporter();
+// The rest of the settings file, the hardware start, the reporter, the splash closed, the
+// main window shown with the lap-input mode's forcing (camera, network) and the debug window
+// in debug mode; the main window takes input after the start-up timer's single tick. False
+// when the hardware start ended the program.
+bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay = false);
+// Arms the start-up timer with the settings' delay ("TimerProgStart").
+void ArmStartUpTimer(MainWindowHost& host);
+// The timer's tick: start-up is over.
+void StartUpTimerTick(MainWindowHost& host);
+// The program's end: the devices and windows that hold ports, threads or cameras go.
+void CloseProgram(MainWindowHost& host);

@@ -1,16 +1,164 @@
 #include "app/wiring.h"
 
+#include "camera/capture.h"
+#include "camera/formatdialog.h"
+#include "camera/frmcam.h"
+#include "camera/qtcapture.h"
+#include "competition/heatengine.h"
+#include "competition/heats.h"
+#include "competition/service.h"
+#include "controlunit/cudialog.h"
+#include "controlunit/culink.h"
+#include "controlunit/cuports.h"
+#include "controlunit/cuserial.h"
+#include "controlunit/cuservice.h"
 #include "race/services.h"
+#include "records/service.h"
+#include "registers/lookups.h"
+#include "registers/photostudio.h"
+#include "registers/registertable.h"
+#include "registers/registerwindow.h"
+#include "registers/studiocamera.h"
+#include "registers/studiohook.h"
+#include "reporter/qtspeech.h"
+#include "reporter/service.h"
+#include "screen/picturelookup.h"
 #include "screen/racescreen.h"
+#include "timing/comportform.h"
+#include "timing/hooks.h"
+#include "timing/portmap.h"
+#include "timing/portsearch.h"
+#include "timing/winsock.h"
 #include "ui/msgbox2.h"
 #include "ui/prompts.h"
 #include "ui/soundplayer.h"
+
+namespace {
+// The race screen's pictures come from the driver and car registers.
+class RegisterPictures final : public PictureLookup {
+ public:
+  QString SetFahrerBild(const QString& sName, int32_t iIDNUM) override {
+    return ::SetFahrerBild(sName, iIDNUM);
+  }
+  QString SetCarBild(const QString& sName, int32_t iIDNUM) override {
+    return ::SetCarBild(sName, iIDNUM);
+  }
+};
+
+// The control-unit dialog reads the car register.
+class CarRegisterForCu final : public CuCarTable {
+ public:
+  int32_t GetRowCount() override { return static_cast<int32_t>(CarTable().GetRowCount()); }
+  QString GetCellText(int32_t row, int32_t col) override {
+    return CarTable().GetCellText(row, col);
+  }
+};
+
+// The control-unit link numbers ports as the timing interfaces do.
+class TimingPortsForCu final : public CuTimingPorts {
+ public:
+  QString PortDevice(int16_t iPort) override { return portmap::Device(iPort); }
+  int16_t PortNumber(const QString& device) override {
+    return static_cast<int16_t>(portmap::NumberOf(device));
+  }
+  QStringList SystemPorts() override {
+    QStringList list;
+    for (const PortInfo& p : PortInfos().ports()) list << p.device;
+    return list;
+  }
+  bool IsWmiAvailable() override { return ::IsWmiAvailable(); }
+  QStringList ListFreeComPorts() override { return ::ListFreeComPorts(); }
+  void CloseFirstPortOn(int16_t iPort) override {
+    if (!ComPortFormLoaded()) return;
+    CommPort& port = frmComPort().MSComm1;
+    if (port.isOpen() && port.portNumber() == iPort) port.close();
+  }
+};
+
+// The timing interfaces reach the control unit's serial object through this.
+class ControlUnitPortForTiming final : public ControlUnitPort {
+ public:
+  bool PortOpen() override { return MSCommDRZ().isOpen(); }
+  void ClosePort() override {
+    if (MSCommDRZ().isOpen()) MSCommDRZ().close();
+  }
+  int16_t DRZAutoDetect(int16_t iComport) override { return ::DRZAutoDetect(iComport); }
+  void StopWatchdog() override { Timer_OUT1DRZ().setEnabled(false); }
+};
+
+// The photo studio shares the camera's one connection.
+class CameraForStudio final : public StudioCamera {
+ public:
+  QStringList DeviceNames() override { return CaptureSource().DeviceNames(); }
+  int ConnectedDevice() override { return CaptureSource().ConnectedDevice(); }
+  void ConnectDevice(int index) override { CaptureSource().ConnectDevice(index); }
+  void ShowFormatDialog(QWidget* parent) override {
+    ShowCaptureFormatDialog(CaptureSource(), parent);
+  }
+  QImage NewestFrame() override { return CaptureSource().NewestFrame(); }
+};
+
+QtCameraSource* gCamera = nullptr;
+}  // namespace
+
+RecordsService& RecordsHost() {
+  static RecordsService records;
+  return records;
+}
+
+ReporterService& ReporterHost() {
+  static ReporterService reporter;
+  return reporter;
+}
 
 void WireServices() {
   InstallRealPrompts();
   InstallMsgBox2();
   InstallSoundPlayer();
+  InstallReporterSpeech();
 
+  // Until the main window is loaded the screen answers with the plain model.
   static MainRaceScreen raceScreen;
   SetRaceScreen(&raceScreen);
+
+  SetTimingOutputs(&frmComPort());
+  static ControlUnitPortForTiming cuPortForTiming;
+  SetControlUnitPort(&cuPortForTiming);
+
+  static ControlUnitService cu;
+  SetControlUnitLink(&cu);
+  static CarRegisterForCu cuCars;
+  SetCuCarTable(&cuCars);
+  static TimingPortsForCu cuPorts;
+  SetCuTimingPorts(&cuPorts);
+
+  // The camera source holds Qt multimedia objects: it goes before the application does.
+  gCamera = new QtCameraSource;
+  SetCaptureSource(gCamera);
+  static CameraForStudio studioCamera;
+  SetStudioCamera(&studioCamera);
+
+  SetRegisters(&RegisterWindowsService());
+  SetPhotoStudio(&PhotoStudioService());
+  static RegisterPictures pictures;
+  SetPictureLookup(&pictures);
+
+  SetRecords(&RecordsHost());
+  SetReporter(&ReporterHost());
+
+  SetCompetition(&CompetitionServices());
+  SetHeatEngine(&CompetitionHeatEngine());
+}
+
+void UnwireAtClose() {
+  ReporterHost().Unload();
+  UnloadCameraWindow();
+  UnloadCamCapture();
+  UnloadRegisterWindows();
+  UnloadWinsock();
+  UnloadComPortForm();
+  SetStudioCamera(nullptr);
+  SetCaptureSource(nullptr);
+  delete gCamera;
+  gCamera = nullptr;
 }

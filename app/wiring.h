@@ -1,5 +1,16 @@
 #pragma once
 // Plugs every implementation in: the real dialogs and the message-box window behind the prompt
-// seam, the sound player, and the race screen behind the engine's services (race/services.h).
-// Subsystems join here as they are built. Call once, right after the application exists.
+// seam, the sound player, the race screen, the timing interfaces, the control unit, the camera,
+// the registers, records, reporter and competitions behind the engine's services
+// (race/services.h) and the interfaces the lower folders declare. Call once, right after the
+// application exists.
+class RecordsService;
+class ReporterService;
+
 void WireServices();
+// The records and reporter hosts, for the start-up steps that need more than the interface.
+RecordsService& RecordsHost();
+ReporterService& ReporterHost();
+// The program's end: the windows and devices that hold ports, threads or cameras go, while
+// the application still exists.
+void UnwireAtClose();

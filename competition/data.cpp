@@ -88,11 +88,6 @@ void FillDistributionTexts(bool bCarIds) {
       QString()};
 }
 
-bool CarIdMode() {
-  const int mode = gUsbBox[1].iMode;
-  return Live().iSensorMode > 0 || (mode >= 1 && mode <= 3);
-}
-
 void ResetCompetitionData() {
   for (auto& c : gClasses) c = CompetitionClassRecord();
   gCurrentClass = 1;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "records/results.h"
+
 constexpr int kMaxClass = 10;
 constexpr int kHeatSlots = 9;  // lanes 0..8 of a heat, 0 unused
 
@@ -80,8 +82,7 @@ void SumDriverTotals(CompetitionClassRecord& c, int iLanes);
 
 // The distribution kinds' names and texts; bCarIds picks the car-ID wording.
 void FillDistributionTexts(bool bCarIds);
-// Car IDs tell the lap sources apart: light barriers in use or a USB box that identifies cars.
-bool CarIdMode();
+// CarIdMode() (car IDs tell the lap sources apart) is the records' one, records/results.h.
 
 // Everything back to the start-up state.
 void ResetCompetitionData();

@@ -8,6 +8,8 @@ PACKAGES=(
   libqt6sql6-sqlite libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dseg
+  # the end-to-end test: a virtual display, a window manager, keys, closing and a screenshot
+  xvfb xdotool openbox wmctrl x11-utils imagemagick
 )
 if [ "${1:-}" = "--run" ]; then
   # gstreamer1.0-plugins-good: the v4l2 camera source of Qt's GStreamer backend

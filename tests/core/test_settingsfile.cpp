@@ -373,8 +373,10 @@ TEST_F(SettingsFileTest, EveryKeyConvertsAndLimitsAsStoredFilesExpect) {
       {"[BAHNSTROM]\nReifenGrenze=-30", tyre, 30},
       {"[BAHNSTROM]\nS_Time=0", stutter, 300},
       {"[BAHNSTROM]\nS_Time=-250", stutter, 250},
-      {"[BAHNSTROM]\nS_Time=40000", stutter, 0},
-      {"[BAHNSTROM]\nS_Time=-32768", stutter, 0},
+      // The stutter time is 32-bit: long phases the options window accepts are kept.
+      {"[BAHNSTROM]\nS_Time=40000", stutter, 40000},
+      {"[BAHNSTROM]\nS_Time=-32768", stutter, 32768},
+      {"[BAHNSTROM]\nS_Time=3000000000", stutter, 0},
       {"[BAHNSTROM]\nS_Time=Wort", stutter, 0},
       {"[BAHNSTROM]\nTaktFaktor=0,5", factor, 0.5},
       {"[BAHNSTROM]\nTaktFaktor=0", factor, 1.0},

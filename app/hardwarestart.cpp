@@ -1,0 +1,166 @@
+#include "app/hardwarestart.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include "controlunit/culink.h"
+#include "controlunit/cuserial.h"
+#include "core/clock.h"
+#include "core/hardware.h"
+#include "core/messages.h"
+#include "core/prompt.h"
+#include "core/settings.h"
+#include "core/settingsfile.h"
+#include "race/services.h"
+#include "timing/comportform.h"
+#include "timing/portsearch.h"
+#include "timing/usbbox.h"
+
+namespace {
+HardwareWizard* gWizard = nullptr;
+
+QString Num(int n) { return QString::number(n); }
+
+void CloseCuPort() {
+  if (MSCommDRZ().isOpen()) MSCommDRZ().close();
+}
+}  // namespace
+
+void SetHardwareWizard(HardwareWizard* wizard) { gWizard = wizard; }
+
+HardwareWizard& Wizard() {
+  static HardwareWizard none;
+  return gWizard ? *gWizard : none;
+}
+
+bool WaitForPortOrSimulation() {
+  SettingsRecord& s = Live();
+  if (!Wizard().Available()) return s.iComPort != 0;
+  Wizard().ShowForPort();
+  // The wizard sets the fields from its own events; the loop sleeps between looks.
+  QEventLoop loop;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (s.iComPort != 0 || s.iSimulation == 1 || !Wizard().Available()) loop.quit();
+  });
+  look.start(20);
+  loop.exec();
+  return s.iComPort != 0;
+}
+
+HardwareStartResult HardwareStart(QWidget* mainWindow) {
+  SettingsRecord& s = Live();
+  frmComPort();  // loaded and hidden: its loading prepares the ports and the decoder
+  if (s.iSimulation != 0) return HardwareStartResult::Continue;
+  s.iBoxType = 5;
+
+  for (;;) {
+    if (s.iComPort == -1) return HardwareStartResult::Continue;  // camera: no second port
+    if (s.iComPort == 0) {
+      if (!WaitForPortOrSimulation()) return HardwareStartResult::Continue;
+      break;  // the wizard opened the device itself
+    }
+    if (s.iComPort < -1) break;  // network input
+
+    UsbBoxRecord& usb = gUsbBox[1];
+    bool toUsb = usb.bConnected;
+    if (!toUsb) {
+      if (!frmComPort().TalmekoBoxComportFestlegen(s.iComPort).isEmpty()) {
+        if (mainWindow) mainWindow->hide();
+        const bool port = WaitForPortOrSimulation();
+        if (!port) return HardwareStartResult::Continue;
+        if (mainWindow) mainWindow->show();
+        break;
+      }
+      CloseCuPort();
+      if (frmComPort().MSComm1.isOpen()) frmComPort().MSComm1.close();
+      if (TalmekoBoxDetect(s.iComPort) == gBoxName) s.bControlUnit = false;
+      if (s.bControlUnit && OpenControlUnitPort(s.iComPort, MSCommDRZ(), true) != 0)
+        MsgBox(QStringLiteral("Kein ") + gControlUnit[1].aDeviceNames[0] +
+               QStringLiteral(" vorhanden!\r\nAn Comport : ") + Num(s.iComPort));
+      toUsb = usb.bConnected;
+    }
+
+    if (toUsb) {
+      const int16_t r = FindUsbBoxPort(QStringLiteral("TALMEKO"));
+      if (r > 0 && r != s.iComPort) s.iComPort = r;
+      if (usb.iHardwareKind == 2) {
+        if (OpenUsbBoxPort(s.iComPort) != QStringLiteral("0")) {
+          s.iComPort = 0;
+          continue;
+        }
+      } else if (!frmComPort().MSComm3.isOpen()) {
+        const QString e = OpenUsbBoxPort(0);
+        if (e == QStringLiteral("8002")) {
+          MsgBox(QStringLiteral("Comport ") + Num(s.iComPort) + QStringLiteral(" für ") + gBoxName +
+                     QStringLiteral("\r\nKann nicht geöffnet werden, bitte Einstellungen prüfen"),
+                 vb::Critical);
+          s.iComPort = 0;
+          continue;
+        }
+        if (e != QStringLiteral("0")) {
+          MsgBox(QStringLiteral(
+                     "Fehler bei der Initalizierung der DOD4e4 BOX \r\nBitte USB BOX von USB "
+                     "trennen und neu starten!\r\n\r\nTalmeko wird beendet!"),
+                 vb::Critical);
+          s.bControlUnit = false;
+          frmComPort().OptionenSpeichern();
+          return HardwareStartResult::EndProgram;
+        }
+      }
+      int16_t seconds = 2;
+      if (r < 1 && (usb.iHardwareKind == 2 || usb.iHardwareKind == -1)) {
+        WaitSeconds(2);
+        seconds = 3;
+      }
+      if (!PingUsbBox(seconds)) {
+        MsgBox(QStringLiteral("Keine Talmeko USB BOX gefunden!"), vb::Critical);
+        usb.bConnected = false;
+        Screen().SetStatusBar();
+        break;
+      }
+      if (usb.iHardwareKind != 2) {
+        ReadUsbBoxMode();
+        SetUsbBoxMode(usb.iMode);
+      }
+      if (s.iComPort2Mode == 10) {
+        s.bComPort2Ready = true;
+        s.iComPort2 = 0;
+      }
+      break;
+    }
+
+    if (s.bControlUnit) {
+      CloseCuPort();
+      if (OpenControlUnitPort(s.iComPort, MSCommDRZ(), true) != 0) {
+        s.iComPort = DRZAutoDetect(0);
+        if (s.iComPort > 0) {
+          MsgBox(gControlUnit[1].aDeviceNames[0] + QStringLiteral(" an Comport:") +
+                 Num(s.iComPort));
+          frmComPort().OptionenSpeichern();
+        } else {
+          Timer_OUT1DRZ().setEnabled(false);
+          MsgBox(
+              QStringLiteral("Kein ") + gControlUnit[1].aDeviceNames[0] +
+              QStringLiteral(" vorhanden!\r\n\r\nBitte PC-Unit mit Kabel zum PC verbinden!\r\n"));
+        }
+      }
+      break;
+    }
+
+    if (s.iBoxTypeIni > 0) s.iBoxType = s.iBoxTypeIni;
+    CommPort& first = frmComPort().MSComm1;
+    CloseCuPort();
+    if (!first.isOpen()) first.open(s.iComPort);
+    first.setDTREnable(true);
+    break;
+  }
+
+  if (s.iComPort2 > 0) {
+    s.bComPort2Ready = frmComPort().InitComport(s.iComPort2, s.iComPort2Mode);
+    if (!s.bComPort2Ready)
+      MsgBox(Num(s.iComPort2) + QStringLiteral(" : ") + Msg(MSG_PORT_INIT_FAILED));
+  }
+  return HardwareStartResult::Continue;
+}
