@@ -4,6 +4,7 @@ std::array<LightBarrierRecord, 9> gLightBarriers;
 std::array<UsbBoxRecord, 2> gUsbBox;
 std::array<ControlUnitRecord, 2> gControlUnit;
 QString gUsbRxBuffer;
+QString gBoxName;
 
 void ResetHardwareRecords() {
   gLightBarriers.fill(LightBarrierRecord{});

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -19,6 +22,7 @@
 #include "timing/hooks.h"
 #include "timing/portsearch.h"
 #include "timing/usbbox.h"
+#include "timing/usbpages.h"
 
 namespace {
 WizardHost gDefaultHost;
@@ -29,6 +33,38 @@ WizardWindow* gWizard = nullptr;
 // Twips to pixels.
 constexpr int T(int twips) { return twips / 15; }
 constexpr int kW = 6180, kH = 3675;
+
+// Small sketches of where the sensors sit: 1 the pit lane beside the track, 2 sensor 3 in the
+// pit lane and 4 on the track, 3 both before the start/finish sensor.
+QPixmap SensorSketch(int kind) {
+  QPixmap pm(kind == 1 ? 108 : 158, kind == 1 ? 44 : 70);
+  pm.fill(Qt::white);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const int w = pm.width(), h = pm.height();
+  p.setPen(QPen(Qt::darkGray, 3));
+  p.drawLine(4, h / 3, w - 4, h / 3);  // the track
+  p.setPen(QPen(Qt::gray, 2));
+  p.drawLine(w / 5, h / 3, w * 2 / 5, h * 3 / 4);  // the pit lane
+  p.drawLine(w * 2 / 5, h * 3 / 4, w * 3 / 5, h * 3 / 4);
+  p.drawLine(w * 3 / 5, h * 3 / 4, w * 4 / 5, h / 3);
+  if (kind == 1) return pm;
+  auto sensor = [&](int x, int y, const QString& n) {
+    p.setPen(QPen(Qt::red, 2));
+    p.drawLine(x, y - 6, x, y + 6);
+    p.setPen(Qt::black);
+    p.drawText(x - 4, y - 9, n);
+  };
+  sensor(w - 14, h / 3, "1");
+  if (kind == 2) {
+    sensor(w / 2, h * 3 / 4, "3");
+    sensor(w * 9 / 10 - 20, h / 3, "4");
+  } else {
+    sensor(w * 3 / 5 + 4, h / 3 - 2, "3");
+    sensor(w * 4 / 5 - 6, h / 3 + 2, "4");
+  }
+  return pm;
+}
 
 int16_t PortNumber(const QString& s) {
   bool ok = false;
@@ -77,15 +113,17 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
   connect(lstComPort, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (item->checkState() == Qt::Checked) lstComPort_Click(lstComPort->row(item));
   });
-  connect(chkSim, &QCheckBox::toggled, this, [this](bool on) {
-    // The new state decides: unticking must not count as simulation.
+  chkSim->onMouseDown = [this] {
+    // Runs before the press changes the box; the state it is about to take decides, so
+    // unticking never counts as simulation.
     auto& s = Live();
+    const bool on = !chkSim->isChecked();
     s.iSimulation = on ? 1 : 0;
     if (on && s.tPitStop.bPitStopHardware) s.iSensorMode = 5;
     chkPro_X->setChecked(false);
     ChkKontakte->setChecked(false);
     Host().PortSettingChanged();
-  });
+  };
 
   // Page 0.
   auto* p0 = MakePage(0, "TalmekoBox festlegen", false);
@@ -200,6 +238,92 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
     }
   });
 
+  // Page 5: the USB box's mode.
+  auto* p5 = MakePage(5, "Talmeko USB Konfiguration", false);
+  const char* modes[4] = {"Digital 124/132/143 Modus",
+                          "PRO-X Lochposition Modus (ein Loch im Leitkiel)",
+                          "PRO-X Lochzählung Modus", "Lichtschranken oder Reedkontakt Modus"};
+  for (int k = 0; k < 4; ++k) {
+    OptTKUSB[k] = new QRadioButton(modes[k], p5);
+    OptTKUSB[k]->setGeometry(T(300), T(450 + 420 * k), T(5600), T(330));
+  }
+
+  // Page 6: lanes, start lamps, track power, the button.
+  auto* p6 = MakePage(6, "Talmeko USB ", false);
+  fraSpurAnzahl = new QGroupBox("Anzahl Spuren bzw. Auto IDs", p6);
+  fraSpurAnzahl->setGeometry(T(120), T(300), T(3000), T(700));
+  cmbSpurAnzahl = new QComboBox(fraSpurAnzahl);
+  cmbSpurAnzahl->setEditable(true);
+  cmbSpurAnzahl->setEditText("2");
+  cmbSpurAnzahl->setGeometry(T(150), T(280), T(1000), T(330));
+  auto* line1 = new QFrame(p6);
+  line1->setFrameShape(QFrame::HLine);
+  line1->setGeometry(T(120), T(1060), T(5900), T(30));
+  chkTKUSB_BOXSTOPP = new QCheckBox("mit Boxenstopp Erweiterung vorhanden.", p6);
+  chkTKUSB_BOXSTOPP->setGeometry(T(150), T(1120), T(4000), T(300));
+  chkTKUSB_PITLANE = new QCheckBox("mit Pit Stop Lane  (Boxengasse / Einspur)", p6);
+  chkTKUSB_PITLANE->setGeometry(T(450), T(1420), T(3800), T(300));
+  chkTKUSB_PITLANE->setEnabled(false);
+  auto* pitPicture = new QLabel(p6);
+  pitPicture->setPixmap(SensorSketch(1));
+  pitPicture->setGeometry(T(4350), T(1090), T(1650), T(700));
+  auto* line2 = new QFrame(p6);
+  line2->setFrameShape(QFrame::HLine);
+  line2->setGeometry(T(120), T(1780), T(5900), T(30));
+  chkTKUSB_AMPEL = new QCheckBox("mit Ampelsteuerung.", p6);
+  chkTKUSB_AMPEL->setGeometry(T(150), T(1840), T(4000), T(300));
+  chkTKUSB_BAHNSTROM = new QCheckBox("mit Bahnstromschaltung.", p6);
+  chkTKUSB_BAHNSTROM->setGeometry(T(150), T(2140), T(4000), T(300));
+  chkTKUSB_RCLONG = new QCheckBox("kein Rennabbruch über Taster (>3 Sekunden)", p6);
+  chkTKUSB_RCLONG->setGeometry(T(150), T(2440), T(4300), T(300));
+  connect(chkTKUSB_BOXSTOPP, &QCheckBox::toggled, this, [this] { chkTKUSB_BOXSTOPP_Click(); });
+
+  // Page 7: where the pit-stop sensors sit.
+  auto* p7 = MakePage(7, "Sensoranordnung", false);
+  const char* layouts[4] = {
+      "Sensor 3/4 nach PitLane bzw. auf Spur 1/2, TopSpeed Messung möglich",
+      "Sensor 3/4 in der PitLane",
+      "Sensor 3 in der PitLane und 4 auf der Strecke, TopSpeed Messung möglich",
+      "Sensor 3 und 4 vor Start/Ziel Sensor"};
+  for (int k = 0; k < 4; ++k) {
+    optPL[k] = new QRadioButton(layouts[k], p7);
+    optPL[k]->setGeometry(T(150), T(330 + 330 * k), T(5900), T(300));
+    optPL[k]->hide();
+  }
+  optPL[2]->setChecked(true);
+  for (int k : {2, 3}) {
+    PicSensor[k] = new QLabel(p7);
+    PicSensor[k]->setPixmap(SensorSketch(k));
+    PicSensor[k]->setGeometry(T(150), T(1700), T(2400), T(1100));
+    PicSensor[k]->hide();
+  }
+
+  // Page 8: the box's inputs and outputs.
+  auto* p8 = MakePage(8, "TalmekoUSB I/O Test", false);
+  fraTKUSBStatus = new QGroupBox("Status", p8);
+  fraTKUSBStatus->setGeometry(T(120), T(300), T(5940), T(900));
+  lblTKUSBStatus = new QLabel(
+      "keine Komunnikation möglich,bitte Talmeko schliessen und Neustarten.", fraTKUSBStatus);
+  lblTKUSBStatus->setWordWrap(true);
+  lblTKUSBStatus->setGeometry(T(120), T(240), T(4500), T(600));
+  cmdTKUSB_INIT = new QPushButton("DOD4e4", fraTKUSBStatus);
+  cmdTKUSB_INIT->setGeometry(T(4700), T(300), T(1100), T(450));
+  cmdTKUSB_INIT->hide();
+  connect(cmdTKUSB_INIT, &QPushButton::clicked, this, [this] { cmdTKUSB_INIT_Click(); });
+  auto* fraInputs = new QGroupBox("Eingänge", p8);
+  fraInputs->setGeometry(T(120), T(1260), T(5940), T(1500));
+  for (int i = 0; i < 8; ++i) {
+    optInputDOD4e4[i] = new QRadioButton("_", fraInputs);
+    optInputDOD4e4[i]->setGeometry(T(150 + 2950 * (i / 4)), T(250 + 300 * (i % 4)), T(2800),
+                                   T(280));
+    optInputDOD4e4[i]->setEnabled(false);
+  }
+  auto* fraOutputs = new QGroupBox("Ausgänge", p8);
+  fraOutputs->setGeometry(T(120), T(2820), T(4300), T(700));
+  chkOutPutDOD4e4 = new QCheckBox("alle Ausgänge An/Aus", fraOutputs);
+  chkOutPutDOD4e4->setGeometry(T(150), T(280), T(4000), T(300));
+  connect(chkOutPutDOD4e4, &QCheckBox::toggled, this, [this] { chkOutPutDOD4e4_Click(); });
+
   SetPortListListener([] {
     if (gWizard) gWizard->RefreshPortList();
   });
@@ -211,6 +335,8 @@ WizardWindow::~WizardWindow() {
   h.Comport1TestAnzeige = nullptr;
   h.Comport2TestAnzeige = nullptr;
   h.ProXEinstellung = nullptr;
+  h.IOTESTTK_USB = nullptr;
+  h.SetlblTKUSBStatus = nullptr;
 }
 
 QGroupBox* WizardWindow::MakePage(int n, const QString& caption, bool back) {
@@ -236,6 +362,8 @@ void WizardWindow::Form_Load() {
   h.Comport1TestAnzeige = [this](int16_t p, int16_t k) { Comport1TestAnzeige(p, k); };
   h.Comport2TestAnzeige = [this](int16_t p) { Comport2TestAnzeige(p); };
   h.ProXEinstellung = [this] { ProXEinstellung(); };
+  h.IOTESTTK_USB = [this](int16_t n, int16_t k) { IOTESTTK_USB(n, k); };
+  h.SetlblTKUSBStatus = [this](const QString& t, int32_t c) { SetlblTKUSBStatus(t, c); };
   FillPortList();
   RefreshPortList();
   chkBoxenStopp->setChecked(Live().tPitStop.bPitStopHardware);
@@ -271,11 +399,18 @@ void WizardWindow::ShowPage(int n) {
   shownPages.append(n);
 }
 
+void WizardWindow::BringToFront() {
+  // A window system without stacking (offscreen) has nothing to raise.
+  if (!isVisible() || QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  raise();
+  activateWindow();
+}
+
 void WizardWindow::WaitPage(int n, bool withBack) {
   aPageDone[n] = false;
   if (withBack) aPageBack[n] = false;
   auto done = [&] { return aPageDone[n] || (withBack && aPageBack[n]); };
-  raise();
+  BringToFront();
   if (onPageWait) onPageWait(n);
   while (!done()) {
     QEventLoop loop;
@@ -304,6 +439,13 @@ void WizardWindow::cmd_Click(int n) {
     case 2:
       if (!Page2Weiter()) return;
       break;
+    case 5: UsbModeWeiter(Selected(OptTKUSB)); break;
+    case 6:
+      UsbConfigWeiter({cmbSpurAnzahl->currentText(), chkTKUSB_BOXSTOPP->isChecked(),
+                       chkTKUSB_AMPEL->isChecked(), chkTKUSB_BAHNSTROM->isChecked(),
+                       chkTKUSB_RCLONG->isChecked()});
+      break;
+    case 7: UsbSensorWeiter(Selected(optPL)); break;
     default: break;
   }
   fra[n]->hide();
@@ -435,16 +577,15 @@ void WizardWindow::OKButton_Click() {
       skipBoxPage = true;
     } else if (result == gBoxName) {
       box.bConnected = true;
-      // The USB box's own pages come with their own step; the settings are kept as found.
-      Completion();
       normalCursor();
+      UsbPages(true);
       return;
     } else if (result == "VEROZEZ") {
       box.bConnected = true;
       box.iHardwareKind = 2;
       s.iBoxType = 5;
-      Completion();
       normalCursor();
+      UsbPages(false);
       return;
     } else if (!gControlUnit[1].aDeviceNames[0].isEmpty() &&
                result == gControlUnit[1].aDeviceNames[0]) {
@@ -486,7 +627,7 @@ void WizardWindow::OKButton_Click() {
   Hardwarefestlegen();
   for (;;) {
     ShowPage(1);
-    raise();
+    BringToFront();
     s.bControlUnit = false;
     WaitPage(1, false);
     box.bConnected = false;
@@ -718,6 +859,161 @@ void WizardWindow::ProXEinstellung() {
   frmComPort().chkPro_X = chkPro_X->isChecked();
 }
 
+// The USB box's pages.
+
+void WizardWindow::UsbPages(bool fromModePage) {
+  auto& box = gUsbBox[1];
+  frmComPort().bWizardBusy = false;
+  if (fromModePage) {
+    ShowPage(5);
+    TKUSB_Festlegen();
+    WaitPage(5, false);
+  }
+  ShowPage(6);
+  TKUSB_Config1();
+  WaitPage(6, false);
+  if (UsbSensorPageNeeded(chkTKUSB_BOXSTOPP->isChecked(), chkTKUSB_PITLANE->isChecked())) {
+    ShowPage(7);
+    TKUSB_PL();
+    WaitPage(7, false);
+  }
+  ShowPage(8);
+  box.bIOTest = true;
+  TKUSB_Init_IO_Test();
+  ShowInitButtonWhenDisconnected();
+  WaitPage(8, false);
+  Completion();
+}
+
+int WizardWindow::Selected(const std::array<QRadioButton*, 4>& options) {
+  for (int k = 0; k < 4; ++k)
+    if (options[k]->isChecked()) return k;
+  return -1;
+}
+
+namespace {
+// An option button deselected without selecting another.
+void Deselect(QRadioButton* o) {
+  o->setAutoExclusive(false);
+  o->setChecked(false);
+  o->setAutoExclusive(true);
+}
+}  // namespace
+
+void WizardWindow::TKUSB_Festlegen() {
+  const auto& box = gUsbBox[1];
+  const auto shown = UsbModeOptionsShown();
+  for (int k = 0; k < 4; ++k) OptTKUSB[k]->setVisible(shown[k]);
+  fra[5]->setTitle(IsMicroBox() ? box.sTypeName : QStringLiteral("Talmeko USB Konfiguration"));
+  const int option = UsbModeOption();
+  if (option >= 0)
+    OptTKUSB[option]->setChecked(true);
+  else
+    for (auto* o : OptTKUSB) Deselect(o);
+}
+
+void WizardWindow::TKUSB_Config1() {
+  const auto& box = gUsbBox[1];
+  cmbSpurAnzahl->clear();
+  cmbSpurAnzahl->addItems(UsbLaneChoices());
+  if (IsMicroBox()) {
+    chkTKUSB_RCLONG->hide();
+    chkTKUSB_RCLONG->setChecked(false);
+    fra[6]->setTitle(box.sTypeName);
+  } else {
+    chkTKUSB_RCLONG->show();
+    fra[6]->setTitle(QStringLiteral("Talmeko USB "));
+  }
+  cmbSpurAnzahl->setEditText(QString::number(Live().iLaneCount));
+  Live().iDisplayType = 1;
+  const UsbConfigTicks t = UsbConfigTicksFromSettings();
+  if (t.boxStopp) chkTKUSB_BOXSTOPP->setChecked(true);
+  if (t.ampel) chkTKUSB_AMPEL->setChecked(true);
+  if (t.bahnStrom) chkTKUSB_BAHNSTROM->setChecked(true);
+  if (t.pitLane) chkTKUSB_PITLANE->setChecked(true);
+}
+
+void WizardWindow::chkTKUSB_BOXSTOPP_Click() {
+  if (chkTKUSB_BOXSTOPP->isChecked()) {
+    chkTKUSB_PITLANE->setEnabled(true);
+    cmbSpurAnzahl->setEditText(UsbLanesWithPitStop(cmbSpurAnzahl->currentText()));
+  } else {
+    chkTKUSB_PITLANE->setChecked(false);
+    chkTKUSB_PITLANE->setEnabled(false);
+  }
+}
+
+void WizardWindow::TKUSB_PL() {
+  for (auto* o : optPL) o->hide();
+  for (int k : {2, 3}) PicSensor[k]->hide();
+  const UsbSensorLayout l =
+      UsbSensorPageOpen(chkTKUSB_PITLANE->isChecked(), chkTKUSB_BOXSTOPP->isChecked());
+  if (l.tickBoxStopp) chkTKUSB_BOXSTOPP->setChecked(true);
+  for (int k = 0; k < 4; ++k) optPL[k]->setVisible(l.shown[k]);
+  if (l.selected >= 0) optPL[l.selected]->setChecked(true);
+  if (l.picture >= 0) PicSensor[l.picture]->show();
+}
+
+void WizardWindow::TKUSB_Init_IO_Test() {
+  if (IsMicroBox()) {
+    fraTKUSBStatus->hide();
+    fra[8]->setTitle(gUsbBox[1].sTypeName);
+    return;
+  }
+  fraTKUSBStatus->show();
+  fra[8]->setTitle(QStringLiteral("TalmekoUSB I/O Test"));
+  SetlblTKUSBStatus(kUsbStatusWaking, 0);
+  PingUsbBox(0);
+  SendUsbInit();
+}
+
+void WizardWindow::ShowInitButtonWhenDisconnected() {
+  if (!gUsbBox[1].bConnected) cmdTKUSB_INIT->show();
+}
+
+void WizardWindow::IOTESTTK_USB(int16_t iInputNr, int16_t iKontakt) {
+  for (auto* o : optInputDOD4e4) {
+    Deselect(o);
+    o->setEnabled(false);
+    o->setStyleSheet("color: black;");
+    o->setText(QString());
+  }
+  Screen().Beep();
+  const UsbInputLamp lamp = UsbInputForFrame(iInputNr, iKontakt);
+  if (lamp.index >= 0) {
+    auto* o = optInputDOD4e4[lamp.index];
+    o->setEnabled(true);
+    o->setChecked(true);
+    o->setText(lamp.caption);
+  }
+  ShowInitButtonWhenDisconnected();
+}
+
+void WizardWindow::SetlblTKUSBStatus(const QString& sText, int32_t vColor) {
+  QPalette pal = lblTKUSBStatus->palette();
+  pal.setColor(QPalette::WindowText,
+               QColor(vColor & 0xFF, (vColor >> 8) & 0xFF, (vColor >> 16) & 0xFF));
+  lblTKUSBStatus->setPalette(pal);
+  lblTKUSBStatus->setText(sText);
+  ShowInitButtonWhenDisconnected();
+}
+
+void WizardWindow::chkOutPutDOD4e4_Click() {
+  const bool on = chkOutPutDOD4e4->isChecked();
+  chkOutPutDOD4e4->setText(UsbOutputsCaption(on));
+  SetUsbOutput(0, on);
+}
+
+void WizardWindow::cmdTKUSB_INIT_Click() {
+  SetlblTKUSBStatus(kUsbReinitRunning, 0);
+  if (ReinitialiseUsbBox()) {
+    cmdTKUSB_INIT->hide();
+  } else {
+    SetlblTKUSBStatus(kUsbReinitFailed, 255);
+    cmdTKUSB_INIT->show();
+  }
+}
+
 // Input test page.
 
 bool WizardWindow::Lit(const QPushButton* b) { return b->property("lit").toBool(); }
@@ -819,7 +1115,7 @@ void WizardWindow::cmdC2Test_Click(int index) {
   if (!set) SetLamp(cmdC2Test[index], true);
 }
 
-WizardWindow& Wizard() {
+WizardWindow& WizardForm() {
   if (!gWizard) {
     gWizard = new WizardWindow;
     gWizard->Form_Load();

@@ -98,6 +98,25 @@ class WizardWindow final : public QWidget {
   std::array<QPushButton*, 4> cmdC1Test{};
   std::array<QPushButton*, 4> cmdC2Test{};
   QCheckBox* chkPITLANE = nullptr;
+  // Page 5: option k is mode k + 1.
+  std::array<QRadioButton*, 4> OptTKUSB{};
+  // Page 6.
+  QGroupBox* fraSpurAnzahl = nullptr;
+  QComboBox* cmbSpurAnzahl = nullptr;
+  QCheckBox* chkTKUSB_BOXSTOPP = nullptr;
+  QCheckBox* chkTKUSB_PITLANE = nullptr;
+  QCheckBox* chkTKUSB_AMPEL = nullptr;
+  QCheckBox* chkTKUSB_BAHNSTROM = nullptr;
+  QCheckBox* chkTKUSB_RCLONG = nullptr;
+  // Page 7.
+  std::array<QRadioButton*, 4> optPL{};
+  std::array<QLabel*, 4> PicSensor{};  // 2 and 3
+  // Page 8.
+  QGroupBox* fraTKUSBStatus = nullptr;
+  QLabel* lblTKUSBStatus = nullptr;
+  QPushButton* cmdTKUSB_INIT = nullptr;
+  std::array<QRadioButton*, 8> optInputDOD4e4{};
+  QCheckBox* chkOutPutDOD4e4 = nullptr;  // element 0, all outputs
 
   std::array<bool, 11> aPageDone{};
   std::array<bool, 11> aPageBack{};
@@ -115,6 +134,16 @@ class WizardWindow final : public QWidget {
   void Bahnfestlegen();
   void ComportTestFestlegen();
   void ProXEinstellung();
+  void TKUSB_Festlegen();
+  void TKUSB_Config1();
+  void TKUSB_PL();
+  void TKUSB_Init_IO_Test();
+  void IOTESTTK_USB(int16_t iInputNr, int16_t iKontakt);
+  // vColor: red in the low byte.
+  void SetlblTKUSBStatus(const QString& sText, int32_t vColor);
+  void chkTKUSB_BOXSTOPP_Click();
+  void chkOutPutDOD4e4_Click();
+  void cmdTKUSB_INIT_Click();
   void Comport1TestAnzeige(int16_t iPuls, int16_t iKontakt);
   void Comport2TestAnzeige(int16_t iPuls);
   void cmdC1Test_Click(int index);
@@ -129,9 +158,13 @@ class WizardWindow final : public QWidget {
   QGroupBox* MakePage(int n, const QString& caption, bool back);
   void ShowPage(int n);
   void WaitPage(int n, bool withBack);
+  void BringToFront();
   void SetLamp(QPushButton* b, bool lit);
   bool Page2Weiter();
   void Completion();
+  void UsbPages(bool fromModePage);
+  void ShowInitButtonWhenDisconnected();
+  static int Selected(const std::array<QRadioButton*, 4>& options);
   void SetBusyButtons(bool busy);
   void RefreshPortList();
   void chkPro_X_Click();
@@ -145,6 +178,6 @@ class WizardWindow final : public QWidget {
 };
 
 // The wizard's window, made on first use; nullptr before.
-WizardWindow& Wizard();
+WizardWindow& WizardForm();
 WizardWindow* WizardIfMade();
 void DeleteWizard();

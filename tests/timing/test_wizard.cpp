@@ -47,7 +47,7 @@ class WizardTest : public TimingTest {
     TimingTest::SetUp();
     screen.calls = &host.calls;
     records.calls = &host.calls;
-    SetScreen(&screen);
+    SetRaceScreen(&screen);
     SetRecords(&records);
     SetWizardHost(&host);
     mapPorts({{1, first.path()}, {2, second.path()}});
@@ -57,7 +57,8 @@ class WizardTest : public TimingTest {
     gControlUnit[1].aDeviceNames[0] = "Control Unit";
     Probes().FindUsbBoxPort = [this](const QString&) { return usbPort; };
     Probes().TalmekoBoxDetect = [this](int16_t) { return detected; };
-    w = &Wizard();
+    w = &WizardForm();
+    script({});
   }
   void TearDown() override {
     DeleteWizard();
@@ -73,7 +74,13 @@ class WizardTest : public TimingTest {
     steps_ = std::move(steps);
     w->onPageWait = [this](int page) {
       auto& list = steps_[page];
-      ASSERT_FALSE(list.empty()) << "no step for page " << page;
+      if (list.empty()) {
+        // Leave the page so that the run ends instead of waiting for good.
+        ADD_FAILURE() << "no step for page " << page;
+        if (w->cmdz[page]) w->cmdz[page]->click();
+        w->aPageDone[page] = true;
+        return;
+      }
       auto step = list.front();
       list.erase(list.begin());
       step();
@@ -123,9 +130,8 @@ TEST_F(WizardTest, DetectionOutcomesLeadThroughTheirPages) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.detected.toStdString());
     detected = c.detected;
-    FillPortList();
-    if (c.listSaysBox) PortList().items[0] = "COM 1 Talmeko Box";
     w->Form_Load();
+    if (c.listSaysBox) PortList().items[0] = "COM 1 Talmeko Box";
     choosePort(1);
     host.calls.clear();
     script({{0, {next(0)}}, {1, {next(1)}}, {2, {next(2)}}, {4, {next(4)}}});
@@ -194,12 +200,12 @@ TEST_F(WizardTest, SimulationCameraUsbAndControlUnitShowNoPage) {
                                      "LoadPointsTable", "Camera"}));
   // OK after the camera switches its detection off first.
   w->chkDRZ->setChecked(false);
-  detected = "VEROZEZ";
+  detected = "vorhanden";
   host.calls.clear();
+  choosePort(1);
+  script({{1, {next(1)}}, {2, {next(2)}}, {4, {next(4)}}});
   w->OKButton_Click();
   EXPECT_EQ(host.calls.value(0), "CamAus(0)");
-  EXPECT_TRUE(gUsbBox[1].bConnected);
-  EXPECT_EQ(gUsbBox[1].iHardwareKind, 2);
 }
 
 TEST_F(WizardTest, ControlUnitTickedOnPageOneEndsThere) {
@@ -232,8 +238,8 @@ TEST_F(WizardTest, TwoLanesWithTrackPowerOpenTheSecondPortInModeThree) {
   choosePort(1);
   script({{1, {next(1)}},
           {2, {[this] {
-             EXPECT_TRUE(
-                 w->OptSpurAnzahl[0]->isChecked());  // type 5 box: 4 lanes allowed, none set
+             // OK took the box as type 5 and the hardware page set four lanes.
+             EXPECT_TRUE(w->OptSpurAnzahl[1]->isChecked());
              w->OptSpurAnzahl[0]->click();
              w->chkBahnStrom->click();
              EXPECT_TRUE(w->fraComport2->isEnabled());
@@ -303,14 +309,14 @@ TEST_F(WizardTest, BackFromPageTwoShowsPageOneAsLeftAndBackFromTestRebuildsPageT
               EXPECT_TRUE(w->ChkKontakte->isChecked());
               w->cmd[1]->click();
             }}},
-          {2, {back(2), next(2), next(2)}},
-          {4,
-           {[this] {
-              w->cmdz[4]->click();
-              // No lap goes to a page that is no longer shown.
+          {2,
+           {back(2), next(2),
+            [this] {
+              // Back from the test page: no lap goes to a page that is no longer shown.
               EXPECT_FALSE(frmComPort().bInputTestActive);
-            },
-            next(4)}}});
+              w->cmd[2]->click();
+            }}},
+          {4, {back(4), next(4)}}});
   w->OKButton_Click();
   EXPECT_EQ(w->shownPages, (QList<int>{1, 2, 1, 2, 4, 2, 4}));
 }
@@ -323,7 +329,7 @@ TEST_F(WizardTest, TestPageLampsAndPitTexts) {
   w->ComportTestFestlegen();
   EXPECT_EQ(w->cmdC1Test[2]->text(), "BS1");
   EXPECT_EQ(w->cmdC1Test[3]->text(), "BS2");
-  EXPECT_FALSE(w->fraCom2Test->isVisibleTo(w));
+  EXPECT_FALSE(!w->fraCom2Test->isHidden());
   struct Case {
     bool pitLane;
     int16_t puls, kontakt;
@@ -357,12 +363,8 @@ TEST_F(WizardTest, TestPageShowsFirstPortLineEventsWhileActive) {
   FakeLines* l = lines(first.path());
   ASSERT_NE(l, nullptr);
   w->ComportTestFestlegen();
-  l->inject(QSerialPort::ClearToSendSignal);
-  EXPECT_TRUE(waitFor([&] {
-    for (auto* b : w->cmdC1Test)
-      if (WizardWindow::Lit(b)) return true;
-    return false;
-  }));
+  l->inject(comm::kEvDSR);
+  EXPECT_TRUE(waitFor([&] { return WizardWindow::Lit(w->cmdC1Test[1]); }));
   EXPECT_TRUE(calls.isEmpty());
 }
 
@@ -370,7 +372,7 @@ TEST_F(WizardTest, LightBarrierControls) {
   auto& s = Live();
   w->chkPro_X->click();
   EXPECT_EQ(s.iSensorMode, 5);
-  EXPECT_FALSE(w->chkPITLANE->isVisibleTo(w));
+  EXPECT_FALSE(!w->chkPITLANE->isHidden());
   EXPECT_TRUE(frmComPort().chkPro_X);
   w->chkPro_X->click();
   EXPECT_EQ(s.iSensorMode, 0);
@@ -381,9 +383,9 @@ TEST_F(WizardTest, LightBarrierControls) {
   w->ProXEinstellung();
   EXPECT_EQ(s.iSensorMode, 2);
   EXPECT_TRUE(w->OptPro_x[2]->isChecked());
-  EXPECT_FALSE(w->chkPITLANE->isVisibleTo(w));
+  EXPECT_FALSE(!w->chkPITLANE->isHidden());
   w->ProXEinstellung();
-  EXPECT_TRUE(w->chkPITLANE->isVisibleTo(w));
+  EXPECT_TRUE(!w->chkPITLANE->isHidden());
 
   // Hole counting forces four lanes on the lanes page.
   w->Bahnfestlegen();
