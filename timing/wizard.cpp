@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "core/hardware.h"
 #include "core/inifile.h"
@@ -77,9 +79,57 @@ void SetWizardHost(WizardHost* host) { gHost = host; }
 WizardHost& Host() { return gHost ? *gHost : gDefaultHost; }
 WizardProbes& Probes() { return gProbes; }
 
+namespace {
+// The box or circle as the style draws it, then the caption wrapped into the rest.
+template <class Button>
+void PaintWrapped(Button* b, QStyle::ControlElement control, QStyle::SubElement indicator,
+                  void (Button::*init)(QStyleOptionButton*) const) {
+  QStylePainter p(b);
+  QStyleOptionButton opt;
+  (b->*init)(&opt);
+  const QString text = opt.text;
+  opt.text.clear();
+  p.drawControl(control, opt);
+  const QRect box = b->style()->subElementRect(indicator, &opt, b);
+  const QRect r = b->rect().adjusted(box.right() + 5, 0, 0, 0);
+  b->style()->drawItemText(
+      &p, r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+      opt.palette, b->isEnabled(), text, QPalette::WindowText);
+}
+
+// A button whose caption wraps.
+class WrapButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QString text = opt.text;
+    opt.text.clear();
+    p.drawControl(QStyle::CE_PushButton, opt);
+    style()->drawItemText(&p, rect().adjusted(4, 4, -4, -4),
+                          Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, opt.palette,
+                          isEnabled(), text, QPalette::ButtonText);
+  }
+};
+}  // namespace
+
+void WrapCheckBox::paintEvent(QPaintEvent*) {
+  PaintWrapped<QCheckBox>(this, QStyle::CE_CheckBox, QStyle::SE_CheckBoxIndicator,
+                          &WrapCheckBox::initStyleOption);
+}
+
+void WrapRadioButton::paintEvent(QPaintEvent*) {
+  PaintWrapped<QRadioButton>(this, QStyle::CE_RadioButton, QStyle::SE_RadioButtonIndicator,
+                             &WrapRadioButton::initStyleOption);
+}
+
 void VbCheckBox::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && onMouseDown) onMouseDown();
-  QCheckBox::mousePressEvent(e);
+  WrapCheckBox::mousePressEvent(e);
 }
 
 WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
@@ -94,13 +144,13 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
   OKButton->setGeometry(T(4620), T(540), T(1215), T(375));
   SuchenButton = new QPushButton("Suchen", this);
   SuchenButton->setGeometry(T(4620), T(990), T(1215), T(375));
-  cmdCAM = new QPushButton("Erfassung mit Kamera", this);
+  cmdCAM = new WrapButton("Erfassung mit Kamera", this);
   cmdCAM->setGeometry(T(4620), T(1440), T(1215), T(885));
   chkSim = new VbCheckBox(
       "Simulation (Kontakteauslösungen werden simuliert, nur zum Testen) oder mit Tasten von 1 bis "
       "4",
       this);
-  chkSim->setGeometry(T(2610), T(2340), T(3255), T(570));
+  chkSim->setGeometry(T(2610), T(2240), T(3255), T(950));
   ProBar = new QProgressBar(this);
   ProBar->setGeometry(T(60), T(kH - 420), T(kW - 120), T(300));
   ProBar->setTextVisible(false);
@@ -158,7 +208,7 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
       "Control Unit 30352 oder D132/D124 Carrera Rundenzähler 30342 mit PC Anschluß\n"
       "(Anleitung: siehe Hilfe)",
       p1);
-  chkDRZ->setGeometry(T(300), T(1250), T(5700), T(600));
+  chkDRZ->setGeometry(T(300), T(1200), T(5700), T(750));
   ChkKontakte->onMouseDown = [this] {
     if (ChkKontakte->isChecked()) Live().iSensorMode = 0;
     chkPro_X->setChecked(false);
@@ -187,18 +237,18 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
       if (on) OptSpurAnzahl_Click(i);
     });
   }
-  chkScreenTyp = new QCheckBox("Rennanzeige in Tabellenform", p2);
-  chkScreenTyp->setGeometry(T(2600), T(350), T(3400), T(280));
-  chkBoxenStopp = new QCheckBox("mit Boxenstopp Erweiterung vorhanden.", p2);
-  chkBoxenStopp->setGeometry(T(2600), T(700), T(3400), T(280));
-  chkBS_SensorPOS = new QCheckBox("BoxenStopp ENDE Sensoren (3/4) vor START/ZIEL", p2);
-  chkBS_SensorPOS->setGeometry(T(2600), T(1050), T(3500), T(280));
+  chkScreenTyp = new WrapCheckBox("Rennanzeige in Tabellenform", p2);
+  chkScreenTyp->setGeometry(T(2550), T(330), T(3500), T(480));
+  chkBoxenStopp = new WrapCheckBox("mit Boxenstopp Erweiterung vorhanden.", p2);
+  chkBoxenStopp->setGeometry(T(2550), T(810), T(3500), T(480));
+  chkBS_SensorPOS = new WrapCheckBox("BoxenStopp ENDE Sensoren (3/4) vor START/ZIEL", p2);
+  chkBS_SensorPOS->setGeometry(T(2550), T(1290), T(3500), T(480));
   chkBS_SensorPOS->setEnabled(false);
-  chkBahnStrom = new QCheckBox("mit Bahnstromabschaltung", p2);
-  chkBahnStrom->setGeometry(T(2600), T(1400), T(3400), T(280));
+  chkBahnStrom = new WrapCheckBox("mit Bahnstromabschaltung", p2);
+  chkBahnStrom->setGeometry(T(2550), T(1770), T(3500), T(480));
   fraComport2 = new QGroupBox("Schnittstelle für Bahnstrom / Boxenstopp 4Spur auswählen!", p2);
   fraComport2->setStyleSheet("QGroupBox { color: #FF0000; }");
-  fraComport2->setGeometry(T(120), T(1750), T(4400), T(800));
+  fraComport2->setGeometry(T(120), T(2280), T(5940), T(720));
   auto* l2 = new QLabel("zweite Schnittstelle:", fraComport2);
   l2->setGeometry(T(150), T(350), T(1800), T(300));
   cmBComPort2 = new QComboBox(fraComport2);
@@ -261,21 +311,21 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
   line1->setGeometry(T(120), T(1060), T(5900), T(30));
   chkTKUSB_BOXSTOPP = new QCheckBox("mit Boxenstopp Erweiterung vorhanden.", p6);
   chkTKUSB_BOXSTOPP->setGeometry(T(150), T(1120), T(4000), T(300));
-  chkTKUSB_PITLANE = new QCheckBox("mit Pit Stop Lane  (Boxengasse / Einspur)", p6);
-  chkTKUSB_PITLANE->setGeometry(T(450), T(1420), T(3800), T(300));
+  chkTKUSB_PITLANE = new WrapCheckBox("mit Pit Stop Lane  (Boxengasse / Einspur)", p6);
+  chkTKUSB_PITLANE->setGeometry(T(450), T(1400), T(3750), T(480));
   chkTKUSB_PITLANE->setEnabled(false);
   auto* pitPicture = new QLabel(p6);
   pitPicture->setPixmap(SensorSketch(1));
-  pitPicture->setGeometry(T(4350), T(1090), T(1650), T(700));
+  pitPicture->setGeometry(T(4350), T(1120), T(1650), T(700));
   auto* line2 = new QFrame(p6);
   line2->setFrameShape(QFrame::HLine);
-  line2->setGeometry(T(120), T(1780), T(5900), T(30));
+  line2->setGeometry(T(120), T(1900), T(5900), T(30));
   chkTKUSB_AMPEL = new QCheckBox("mit Ampelsteuerung.", p6);
-  chkTKUSB_AMPEL->setGeometry(T(150), T(1840), T(4000), T(300));
+  chkTKUSB_AMPEL->setGeometry(T(150), T(1960), T(4000), T(300));
   chkTKUSB_BAHNSTROM = new QCheckBox("mit Bahnstromschaltung.", p6);
-  chkTKUSB_BAHNSTROM->setGeometry(T(150), T(2140), T(4000), T(300));
+  chkTKUSB_BAHNSTROM->setGeometry(T(150), T(2250), T(4000), T(300));
   chkTKUSB_RCLONG = new QCheckBox("kein Rennabbruch über Taster (>3 Sekunden)", p6);
-  chkTKUSB_RCLONG->setGeometry(T(150), T(2440), T(4300), T(300));
+  chkTKUSB_RCLONG->setGeometry(T(150), T(2540), T(5800), T(300));
   connect(chkTKUSB_BOXSTOPP, &QCheckBox::toggled, this, [this] { chkTKUSB_BOXSTOPP_Click(); });
 
   // Page 7: where the pit-stop sensors sit.
@@ -286,15 +336,15 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
       "Sensor 3 in der PitLane und 4 auf der Strecke, TopSpeed Messung möglich",
       "Sensor 3 und 4 vor Start/Ziel Sensor"};
   for (int k = 0; k < 4; ++k) {
-    optPL[k] = new QRadioButton(layouts[k], p7);
-    optPL[k]->setGeometry(T(150), T(330 + 330 * k), T(5900), T(300));
+    optPL[k] = new WrapRadioButton(layouts[k], p7);
+    optPL[k]->setGeometry(T(150), T(330 + 500 * k), T(5800), T(480));
     optPL[k]->hide();
   }
   optPL[2]->setChecked(true);
   for (int k : {2, 3}) {
     PicSensor[k] = new QLabel(p7);
     PicSensor[k]->setPixmap(SensorSketch(k));
-    PicSensor[k]->setGeometry(T(150), T(1700), T(2400), T(1100));
+    PicSensor[k]->setGeometry(T(150), T(2420), T(2400), T(1100));
     PicSensor[k]->hide();
   }
 

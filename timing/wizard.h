@@ -43,10 +43,26 @@ struct WizardProbes {
 };
 WizardProbes& Probes();
 
-// A check box whose mouse-down handler runs before the press changes it.
-class VbCheckBox : public QCheckBox {
+// Check boxes and option buttons whose long captions wrap onto further lines.
+class WrapCheckBox : public QCheckBox {
  public:
   using QCheckBox::QCheckBox;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+};
+class WrapRadioButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+};
+
+// A check box whose mouse-down handler runs before the press changes it.
+class VbCheckBox : public WrapCheckBox {
+ public:
+  using WrapCheckBox::WrapCheckBox;
   std::function<void()> onMouseDown;
   // A user's click: mouse-down, then the change.
   void userClick() {
