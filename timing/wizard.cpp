@@ -76,7 +76,7 @@ int16_t PortNumber(const QString& s) {
 }  // namespace
 
 void SetWizardHost(WizardHost* host) { gHost = host; }
-WizardHost& Host() { return gHost ? *gHost : gDefaultHost; }
+WizardHost& TheWizardHost() { return gHost ? *gHost : gDefaultHost; }
 WizardProbes& Probes() { return gProbes; }
 
 namespace {
@@ -172,7 +172,7 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
     if (on && s.tPitStop.bPitStopHardware) s.iSensorMode = 5;
     chkPro_X->setChecked(false);
     ChkKontakte->setChecked(false);
-    Host().PortSettingChanged();
+    TheWizardHost().PortSettingChanged();
   };
 
   // Page 0.
@@ -574,7 +574,7 @@ void WizardWindow::OKButton_Click() {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   };
 
-  if (s.iComPort == -1) Host().CamAuswertungAN_AUS(false);
+  if (s.iComPort == -1) TheWizardHost().CamAuswertungAN_AUS(false);
   if (chkSim->isChecked()) {
     s.iLaneCount = 4;
     s.iDisplayType = 1;
@@ -600,10 +600,10 @@ void WizardWindow::OKButton_Click() {
     if (PortList().selected >= 0) s.iComPort = static_cast<int16_t>(PortList().selected + 1);
     s.iBoxType = 5;
     s.bStartingUp = true;
-    Host().RestartStartupTimer(6000);
+    TheWizardHost().RestartStartupTimer(6000);
     box.bConnected = false;
   }
-  Host().PortSettingChanged();
+  TheWizardHost().PortSettingChanged();
 
   const int entry = s.iComPort - 1;
   const QString entryText =
@@ -665,11 +665,11 @@ void WizardWindow::OKButton_Click() {
   }
 
   // Port set-up and the hardware pages.
-  Host().MainTitel();
+  TheWizardHost().MainTitel();
   if (!form.TalmekoBoxComportFestlegen(s.iComPort).isEmpty()) {
     normalCursor();
     form.OptionenSpeichern();
-    Host().PortSettingChanged();
+    TheWizardHost().PortSettingChanged();
     return;
   }
   form.bWizardBusy = true;
@@ -736,13 +736,13 @@ void WizardWindow::Completion() {
   if (s.iDisplayType == 1)
     Screen().IntGridMorePlayer();
   else
-    Host().HideFraMore();
+    TheWizardHost().HideFraMore();
   RaceRecords().LoadPointsTable();
-  if (s.bControlUnit) Host().OpenControlUnitPort(s.iComPort);
+  if (s.bControlUnit) TheWizardHost().OpenControlUnitPort(s.iComPort);
   while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   hide();
   form.bVisible = false;
-  Host().PortSettingChanged();
+  TheWizardHost().PortSettingChanged();
 }
 
 void WizardWindow::cmdCAM_Click() {
@@ -758,16 +758,16 @@ void WizardWindow::cmdCAM_Click() {
   frmComPort().bWizardBusy = false;
   hide();
   frmComPort().bVisible = false;
-  Host().MainTitel();
+  TheWizardHost().MainTitel();
   frmComPort().OptionenSpeichern();
   Screen().SetStatusBar();
   if (s.iDisplayType == 1)
     Screen().IntGridMorePlayer();
   else
-    Host().HideFraMore();
+    TheWizardHost().HideFraMore();
   RaceRecords().LoadPointsTable();
-  Host().ShowCameraWindow();
-  Host().PortSettingChanged();
+  TheWizardHost().ShowCameraWindow();
+  TheWizardHost().PortSettingChanged();
 }
 
 void WizardWindow::TalmekoBoxfestlegen() {

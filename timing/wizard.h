@@ -34,7 +34,7 @@ class WizardHost {
 };
 // nullptr: nothing is called (the default).
 void SetWizardHost(WizardHost* host);
-WizardHost& Host();
+WizardHost& TheWizardHost();
 
 // The identification steps, replaceable by tests (empty: the real ones).
 struct WizardProbes {
