@@ -1,5 +1,7 @@
 #include "app/wiring.h"
 
+#include "app/optionshost.h"
+
 #include "camera/capture.h"
 #include "camera/formatdialog.h"
 #include "camera/frmcam.h"
@@ -148,9 +150,12 @@ void WireServices() {
 
   SetCompetition(&CompetitionServices());
   SetHeatEngine(&CompetitionHeatEngine());
+
+  WireOptions();
 }
 
 void UnwireAtClose() {
+  UnwireOptions();
   ReporterHost().Unload();
   UnloadCameraWindow();
   UnloadCamCapture();
