@@ -3,6 +3,7 @@
 
 #include "app/startup.h"
 #include "app/wiring.h"
+#include "app/wizardhost.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   StartUpBeforeMainWindow();
   MainWindowHost host;
   LoadMainWindow(host);
+  SetWizardStartupTimer(&host.startupTimer);
   int rc = 0;
   if (StartUpAfterMainWindow(host, command == CommandLineResult::ResetDisplay)) rc = app.exec();
   CloseProgram(host);
