@@ -341,12 +341,15 @@ TEST_F(WizardTest, TestPageLampsAndPitTexts) {
       {true, 4, 4, "ComPort : 1  |  BOXENSTOPP AUSFAHRT (Pit-Lane)", 3},
       {false, 9, 0, "ComPort : 1  |  ", -1},
   };
+  // The light-barrier decoder's passages reach the page while it is in use.
+  frmComPort().bInputTestActive = true;
   for (const auto& c : cases) {
     s.bPitLaneSensors = c.pitLane;
-    Hooks().Comport1TestAnzeige(c.puls, c.kontakt);
+    frmComPort().LS_EVENTNOW(c.puls, c.kontakt);
     EXPECT_EQ(w->fraCom1Test->title(), c.caption);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(WizardWindow::Lit(w->cmdC1Test[i]), i == c.lit) << i;
   }
+  EXPECT_TRUE(calls.isEmpty());
   // Hole counting shows the second port's events on the first display.
   s.iSensorMode = 2;
   Hooks().Comport2TestAnzeige(2);
@@ -392,6 +395,18 @@ TEST_F(WizardTest, LightBarrierControls) {
   EXPECT_TRUE(w->OptSpurAnzahl[1]->isChecked());
   EXPECT_FALSE(w->OptSpurAnzahl[0]->isEnabled());
   EXPECT_FALSE(w->fraComport2->isEnabled());
+  // The camera sets the mode to 0 while the box stays ticked: the hardware page's set-up then
+  // gives hole counting.
+  w->chkPro_X->setChecked(false);
+  w->OptPro_x[5]->setChecked(true);  // ticks the box again, as its click does
+  ASSERT_TRUE(w->chkPro_X->isChecked());
+  ASSERT_EQ(s.iSensorMode, 5);
+  w->cmdCAM_Click();
+  EXPECT_EQ(s.iSensorMode, 0);
+  w->Hardwarefestlegen();
+  EXPECT_EQ(s.iSensorMode, 2);
+  EXPECT_TRUE(w->chkPro_X->isChecked());
+
   // Contacts clear it again.
   w->ChkKontakte->userClick();
   EXPECT_FALSE(w->chkPro_X->isChecked());
