@@ -1,6 +1,7 @@
 #include "timing/wizard.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <utility>
 
 #include "core/hardware.h"
 #include "core/inifile.h"
@@ -380,6 +382,8 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
 }
 
 WizardWindow::~WizardWindow() {
+  // An abandoned window goes late: a newer one may hold the hooks by then.
+  if (gWizard && gWizard != this) return;
   SetPortListListener(nullptr);
   auto& h = Hooks();
   h.Comport1TestAnzeige = nullptr;
@@ -456,18 +460,19 @@ void WizardWindow::BringToFront() {
   activateWindow();
 }
 
-void WizardWindow::WaitPage(int n, bool withBack) {
+bool WizardWindow::WaitPage(int n, bool withBack) {
   aPageDone[n] = false;
   if (withBack) aPageBack[n] = false;
   auto done = [&] { return aPageDone[n] || (withBack && aPageBack[n]); };
   BringToFront();
   if (onPageWait) onPageWait(n);
-  while (!done()) {
+  while (!done() && !abandoned_) {
     QEventLoop loop;
     waitLoop_ = &loop;
     loop.exec();
     waitLoop_ = nullptr;
   }
+  return !abandoned_;
 }
 
 void WizardWindow::cmd_Click(int n) {
@@ -556,6 +561,7 @@ bool WizardWindow::Page2Weiter() {
 void WizardWindow::OKButton_Click() {
   if (okRunning_) return;
   okRunning_ = true;
+  abandoned_ = false;
   SetBusyButtons(true);
   struct Guard {
     WizardWindow* w;
@@ -660,7 +666,7 @@ void WizardWindow::OKButton_Click() {
     normalCursor();
     TalmekoBoxfestlegen();
     ShowPage(0);
-    WaitPage(0, false);
+    if (!WaitPage(0, false)) return;
     form.bWizardBusy = false;
   }
 
@@ -679,7 +685,7 @@ void WizardWindow::OKButton_Click() {
     ShowPage(1);
     BringToFront();
     s.bControlUnit = false;
-    WaitPage(1, false);
+    if (!WaitPage(1, false)) return;
     box.bConnected = false;
     box.iHardwareKind = -1;
     if (chkDRZ->isChecked()) {
@@ -700,7 +706,7 @@ void WizardWindow::OKButton_Click() {
     for (;;) {
       Bahnfestlegen();
       ShowPage(2);
-      WaitPage(2, true);
+      if (!WaitPage(2, true)) return;
       if (aPageBack[2] && !aPageDone[2]) {
         fra[2]->hide();
         backToPage1 = true;
@@ -710,7 +716,7 @@ void WizardWindow::OKButton_Click() {
       form.bInputTestActive = true;
       ShowPage(4);
       ComportTestFestlegen();
-      WaitPage(4, true);
+      if (!WaitPage(4, true)) return;
       if (aPageBack[4] && !aPageDone[4]) {
         fra[4]->hide();
         // Laps must not keep going to a page that is no longer shown.
@@ -917,21 +923,21 @@ void WizardWindow::UsbPages(bool fromModePage) {
   if (fromModePage) {
     ShowPage(5);
     TKUSB_Festlegen();
-    WaitPage(5, false);
+    if (!WaitPage(5, false)) return;
   }
   ShowPage(6);
   TKUSB_Config1();
-  WaitPage(6, false);
+  if (!WaitPage(6, false)) return;
   if (UsbSensorPageNeeded(chkTKUSB_BOXSTOPP->isChecked(), chkTKUSB_PITLANE->isChecked())) {
     ShowPage(7);
     TKUSB_PL();
-    WaitPage(7, false);
+    if (!WaitPage(7, false)) return;
   }
   ShowPage(8);
   box.bIOTest = true;
   TKUSB_Init_IO_Test();
   ShowInitButtonWhenDisconnected();
-  WaitPage(8, false);
+  if (!WaitPage(8, false)) return;
   Completion();
 }
 
@@ -1174,6 +1180,31 @@ WizardWindow& WizardForm() {
 }
 WizardWindow* WizardIfMade() { return gWizard; }
 void DeleteWizard() {
-  delete gWizard;
-  gWizard = nullptr;
+  WizardWindow* w = std::exchange(gWizard, nullptr);
+  if (!w) return;
+  if (!w->Abandon()) delete w;
+}
+
+void WizardWindow::closeEvent(QCloseEvent* e) {
+  // Only the program's end closes the window; a run waiting on a page ends with it.
+  if (!Live().bClosing) {
+    e->ignore();
+    return;
+  }
+  if (okRunning_) {
+    abandoned_ = true;
+    if (waitLoop_) waitLoop_->quit();
+  }
+  frmComPort().bVisible = false;
+  e->accept();
+}
+
+bool WizardWindow::Abandon() {
+  if (!okRunning_) return false;
+  // A run waits on a page further up the stack: it ends there, and the window goes after it.
+  abandoned_ = true;
+  hide();
+  if (waitLoop_) waitLoop_->quit();
+  deleteLater();
+  return true;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QComboBox;
+class QCloseEvent;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -167,13 +168,21 @@ class WizardWindow final : public QWidget {
   // A lamp is lit.
   static bool Lit(const QPushButton* b);
 
+  // The program ends while a run waits on a page: the run ends there and the window is deleted
+  // once it has; false when no run waits (the caller deletes it).
+  bool Abandon();
+
   // The pages a run showed, in order.
   QList<int> shownPages;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   QGroupBox* MakePage(int n, const QString& caption, bool back);
   void ShowPage(int n);
-  void WaitPage(int n, bool withBack);
+  // False when the run was abandoned (the window goes).
+  bool WaitPage(int n, bool withBack);
   void BringToFront();
   void SetLamp(QPushButton* b, bool lit);
   bool Page2Weiter();
@@ -191,6 +200,7 @@ class WizardWindow final : public QWidget {
 
   QEventLoop* waitLoop_ = nullptr;
   bool okRunning_ = false;
+  bool abandoned_ = false;
 };
 
 // The wizard's window, made on first use; nullptr before.

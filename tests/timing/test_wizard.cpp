@@ -2,7 +2,9 @@
 // pages it leads through, the lanes page's second-port rules, the input test page's displays
 // and the light-barrier controls.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 #include "core/hardware.h"
@@ -219,6 +221,32 @@ TEST_F(WizardTest, ControlUnitTickedOnPageOneEndsThere) {
   EXPECT_TRUE(Live().bControlUnit);
   EXPECT_FALSE(Live().tPitStop.bPitStopHardware);
   EXPECT_TRUE(host.calls.contains("OpenCU(1)"));
+}
+
+TEST_F(WizardTest, ProgramEndWhileAPageWaitsEndsTheRun) {
+  choosePort(1);
+  script({{1, {[] { DeleteWizard(); }}}});
+  w->OKButton_Click();
+  EXPECT_EQ(WizardIfMade(), nullptr);
+  EXPECT_EQ(w->shownPages, (QList<int>{1}));
+  EXPECT_FALSE(host.calls.contains("LoadPointsTable"));
+  QPointer<WizardWindow> gone(w);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(gone.isNull());
+}
+
+TEST_F(WizardTest, ClosingTheProgramEndsAWaitingRun) {
+  choosePort(1);
+  w->show();
+  script({{1, {[this] {
+             EXPECT_FALSE(w->close());  // not while the program runs
+             Live().bClosing = true;
+             EXPECT_TRUE(w->close());
+           }}}});
+  w->OKButton_Click();
+  EXPECT_EQ(w->shownPages, (QList<int>{1}));
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(host.calls.contains("LoadPointsTable"));
 }
 
 TEST_F(WizardTest, MissingPortKeepsTheFirstScreen) {
