@@ -3,19 +3,23 @@
 // and the light-barrier controls.
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "core/hardware.h"
 #include "core/inifile.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "race/services.h"
+#include "tests/timing/fakebox.h"
 #include "tests/timing/timingtest.h"
 #include "timing/comportform.h"
 #include "timing/hooks.h"
 #include "timing/portsearch.h"
+#include "timing/usbbox.h"
 #include "timing/wizard.h"
 
 namespace {
@@ -36,6 +40,7 @@ class RecordingScreen final : public RaceScreen {
   QStringList* calls = nullptr;
   void SetStatusBar() override { *calls << "SetStatusBar"; }
   void IntGridMorePlayer() override { *calls << "IntGridMorePlayer"; }
+  void Beep() override { *calls << "Beep"; }
 };
 class RecordingRecords final : public Records {
  public:
@@ -439,6 +444,329 @@ TEST_F(WizardTest, LightBarrierControls) {
   w->ChkKontakte->userClick();
   EXPECT_FALSE(w->chkPro_X->isChecked());
   EXPECT_EQ(s.iSensorMode, 0);
+}
+
+// ---- The USB box's pages, with the box on a pseudo-terminal ----------------------------------
+
+class UsbWizardTest : public WizardTest {
+ protected:
+  void SetUp() override {
+    WizardTest::SetUp();
+    mapPorts({{1, first.path()}, {2, second.path()}, {3, usb.path()}});
+    Live().iComPort = 3;
+    gBoxName = "TALMEKO DOD4e4";
+  }
+  // Opens the box's port as the wizard finds it and forgets the greeting.
+  void openBox() {
+    ASSERT_EQ(OpenUsbBoxPort(0), "0");
+    ASSERT_TRUE(box.waitReceived(1));
+    box.take();
+  }
+  QByteArray written(int expected) {
+    box.waitReceived(expected, expected == 0 ? 100 : 2000);
+    return box.take();
+  }
+  // Lets the box's bytes reach the parser.
+  void deliver(const QByteArray& bytes, std::function<bool()> done) {
+    box.send(bytes);
+    ASSERT_TRUE(waitFor(std::move(done)));
+  }
+  QColor statusColor() const { return w->lblTKUSBStatus->palette().color(QPalette::WindowText); }
+
+  Pty usb;
+  FakeBox box{usb};
+  UsbBoxRecord& b = gUsbBox[1];
+};
+
+TEST_F(UsbWizardTest, ModePageSelectsTheSavedModeAndSendsOnlyAChange) {
+  openBox();
+  struct Case {
+    int16_t mode;
+    int preselected;
+    int chosen;
+    QByteArray sent;
+  } cases[] = {
+      {0, -1, 1, "0>2"},  // none selected for mode 0
+      {3, 2, 2, ""},      // "PRO-X Lochzählung Modus", kept: nothing sent
+      {3, 2, 3, "0>4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    b.iMode = c.mode;
+    w->TKUSB_Festlegen();
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(w->OptTKUSB[k]->isChecked(), k == c.preselected) << k;
+      EXPECT_FALSE(w->OptTKUSB[k]->isHidden());
+    }
+    w->OptTKUSB[c.chosen]->click();
+    w->cmd_Click(5);
+    EXPECT_EQ(written(c.sent.size()), c.sent);
+    EXPECT_EQ(b.iMode, c.chosen + 1);
+  }
+  EXPECT_EQ(w->OptTKUSB[2]->text(), "PRO-X Lochzählung Modus");
+  EXPECT_EQ(w->fra[5]->title(), "Talmeko USB Konfiguration");
+}
+
+TEST_F(UsbWizardTest, MicrocontrollerBoxOffersContactsFourLanesAndNoButtonOption) {
+  b.iHardwareKind = 2;
+  b.iMode = 4;
+  b.sTypeName = "VEROZEZ";
+  w->TKUSB_Festlegen();
+  EXPECT_EQ(w->fra[5]->title(), "VEROZEZ");
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(w->OptTKUSB[k]->isHidden()) << k;
+  EXPECT_TRUE(w->OptTKUSB[3]->isChecked());
+  EXPECT_EQ(w->OptTKUSB[3]->text(), "Lichtschranken oder Reedkontakt Modus");
+
+  Live().iLaneCount = 3;
+  w->chkTKUSB_RCLONG->setChecked(true);
+  w->TKUSB_Config1();
+  EXPECT_EQ(w->fra[6]->title(), "VEROZEZ");
+  EXPECT_EQ(w->cmbSpurAnzahl->count(), 3);
+  EXPECT_EQ(w->cmbSpurAnzahl->itemText(2), "4");
+  EXPECT_EQ(w->cmbSpurAnzahl->currentText(), "3");
+  EXPECT_TRUE(w->chkTKUSB_RCLONG->isHidden());
+  EXPECT_FALSE(w->chkTKUSB_RCLONG->isChecked());
+  // A typed 6 becomes 4 once the pit-stop extension is ticked.
+  w->cmbSpurAnzahl->setEditText("6");
+  w->chkTKUSB_BOXSTOPP->click();
+  EXPECT_EQ(w->cmbSpurAnzahl->currentText(), "4");
+  EXPECT_TRUE(w->chkTKUSB_PITLANE->isEnabled());
+  // The test page sends nothing to this box and hides its status.
+  openBox();
+  w->TKUSB_Init_IO_Test();
+  EXPECT_TRUE(w->fraTKUSBStatus->isHidden());
+  EXPECT_EQ(w->fra[8]->title(), "VEROZEZ");
+  EXPECT_EQ(written(0), QByteArray());
+}
+
+TEST_F(UsbWizardTest, ConfigurationPageOnlyTicksAndStoresWhatIsTicked) {
+  auto& s = Live();
+  s.iLaneCount = 6;
+  s.iDisplayType = 0;
+  s.tPitStop.bPitStopHardware = false;
+  b.bNoRC2Long = true;
+  b.bTrafficLight = true;
+  w->chkTKUSB_BOXSTOPP->setChecked(true);  // left ticked by an earlier visit
+  w->TKUSB_Config1();
+  EXPECT_EQ(w->cmbSpurAnzahl->count(), 5);
+  EXPECT_EQ(w->cmbSpurAnzahl->currentText(), "6");
+  EXPECT_EQ(s.iDisplayType, 1);
+  EXPECT_TRUE(w->chkTKUSB_BOXSTOPP->isChecked());
+  EXPECT_TRUE(w->chkTKUSB_AMPEL->isChecked());
+  EXPECT_FALSE(w->chkTKUSB_RCLONG->isChecked());  // not filled from the setting
+  w->chkTKUSB_BAHNSTROM->click();
+  s.bPitLaneSensors = true;
+  w->cmd_Click(6);
+  EXPECT_TRUE(s.tPitStop.bPitStopHardware);
+  EXPECT_FALSE(b.bNoRC2Long);
+  EXPECT_TRUE(b.bTrafficLight);
+  EXPECT_EQ(s.iComPort2Mode, 10);
+  EXPECT_TRUE(s.bComPort2Ready);
+  EXPECT_FALSE(s.bPitLaneSensors);
+  EXPECT_EQ(s.iLaneCount, 6);
+
+  // Unticking the extension unticks and disables the pit-lane box.
+  w->chkTKUSB_PITLANE->click();
+  ASSERT_TRUE(w->chkTKUSB_PITLANE->isChecked());
+  w->chkTKUSB_BOXSTOPP->click();
+  EXPECT_FALSE(w->chkTKUSB_PITLANE->isChecked());
+  EXPECT_FALSE(w->chkTKUSB_PITLANE->isEnabled());
+  // A lane count that is no number leaves the lanes as they were; unticked power clears both.
+  w->cmbSpurAnzahl->setEditText("viele");
+  w->chkTKUSB_BAHNSTROM->click();
+  w->cmd_Click(6);
+  EXPECT_EQ(s.iLaneCount, 6);
+  EXPECT_EQ(s.iComPort2Mode, 0);
+  EXPECT_FALSE(s.bComPort2Ready);
+  EXPECT_FALSE(s.tPitStop.bPitStopHardware);
+}
+
+TEST_F(UsbWizardTest, SensorPageByModeAndBoxes) {
+  auto& s = Live();
+  struct Case {
+    int16_t mode;
+    bool pitLane, boxStopp, endBeforeLine;
+    std::array<bool, 4> shown;
+    int selected;
+    int picture;
+    bool pitLaneSensors;
+  } cases[] = {
+      {4, false, true, true, {true, false, false, true}, 3, -1, false},
+      {4, false, true, false, {true, false, false, true}, 0, -1, false},
+      {2, true, true, false, {true, true, true, false}, 2, 2, true},
+      {2, false, true, false, {true, false, false, true}, 3, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    b.iMode = c.mode;
+    s.tPitStop.bPitEndBeforeLine = c.endBeforeLine;
+    w->chkTKUSB_BOXSTOPP->setChecked(c.boxStopp);
+    w->chkTKUSB_PITLANE->setChecked(c.pitLane);
+    w->TKUSB_PL();
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(!w->optPL[k]->isHidden(), c.shown[k]) << k;
+    EXPECT_TRUE(w->optPL[c.selected]->isChecked());
+    for (int k : {2, 3}) EXPECT_EQ(!w->PicSensor[k]->isHidden(), k == c.picture) << k;
+    EXPECT_EQ(s.bPitLaneSensors, c.pitLaneSensors);
+    w->cmd_Click(7);
+    EXPECT_EQ(s.tPitStop.bPitEndBeforeLine, c.selected == 3);
+  }
+  EXPECT_EQ(w->optPL[2]->text(),
+            "Sensor 3 in der PitLane und 4 auf der Strecke, TopSpeed Messung möglich");
+  // Digital car IDs: eight of them.
+  b.iMode = 1;
+  s.iLaneCount = 4;
+  w->chkTKUSB_PITLANE->setChecked(true);
+  w->TKUSB_PL();
+  EXPECT_TRUE(w->chkTKUSB_BOXSTOPP->isChecked());
+  w->cmd_Click(7);
+  EXPECT_TRUE(s.bPitLaneSensors);
+  EXPECT_EQ(s.iLaneCount, 8);
+}
+
+TEST_F(UsbWizardTest, LapFramesLightTheirInputOnTheTestPage) {
+  openBox();
+  b.bIOTest = true;
+  struct Case {
+    int16_t mode;
+    QByteArray frame;
+    int lit;
+    QString caption;
+  } cases[] = {
+      {2, "1C\r", 0, "ID3 / Sensor: 1"},  // car 3 on sensor 1
+      {4, "2A\r", 1, "Spur: 2"},
+      {2, "9C\r", -1, ""},  // sensor 9 has no input
+      {2, "0C\r", -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame.toStdString());
+    b.iMode = c.mode;
+    host.calls.clear();
+    w->IOTESTTK_USB(5, 5);  // something lit before
+    host.calls.clear();
+    deliver(c.frame, [&] { return host.calls.contains("Beep"); });
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(w->optInputDOD4e4[i]->isChecked(), i == c.lit) << i;
+      EXPECT_EQ(w->optInputDOD4e4[i]->isEnabled(), i == c.lit) << i;
+      EXPECT_EQ(w->optInputDOD4e4[i]->text(), i == c.lit ? c.caption : QString()) << i;
+    }
+  }
+  EXPECT_TRUE(calls.isEmpty());  // nothing reached the race
+  // A mode report shows in the status label; a bad one in red.
+  deliver("mod3\r", [&] { return w->lblTKUSBStatus->text() == "Modus : PRO-X Lochzählung Modus"; });
+  EXPECT_EQ(statusColor(), QColor(Qt::black));
+  deliver("mod7\r", [&] { return w->lblTKUSBStatus->text() == "Fehler, kein Modus aktiv!"; });
+  EXPECT_EQ(statusColor(), QColor(Qt::red));
+}
+
+TEST_F(UsbWizardTest, AllOutputsSendNothingBeforeTheHandshakeAndNineLettersAfter) {
+  openBox();
+  w->chkOutPutDOD4e4->click();
+  EXPECT_EQ(w->chkOutPutDOD4e4->text(), "alle Ausgänge / DOD4e4 LED=AN");
+  EXPECT_EQ(written(0), QByteArray());
+  w->chkOutPutDOD4e4->click();
+  EXPECT_EQ(w->chkOutPutDOD4e4->text(), "alle Ausgänge An/Aus");
+  deliver("TKUSB_OK\r", [&] { return b.iOutputCount == 9; });
+  box.take();
+  w->chkOutPutDOD4e4->click();
+  EXPECT_EQ(written(9), QByteArray("ABCDEFGHI"));
+  w->chkOutPutDOD4e4->click();
+  EXPECT_EQ(written(9), QByteArray("abcdefghi"));
+}
+
+TEST_F(UsbWizardTest, ReinitialiseSucceedsOnlyWhenTheBoxAnswers) {
+  // A silent box: red text, the button stays, the port is closed.
+  openBox();
+  b.bConnected = true;  // as it stood before the press: must not count
+  w->cmdTKUSB_INIT_Click();
+  EXPECT_EQ(w->lblTKUSBStatus->text(),
+            "Fehler: TalmekoDOD4e4 trennen und wieder verbinden! Dann auf <DOD4e4> drücken >>");
+  EXPECT_EQ(statusColor(), QColor(Qt::red));
+  EXPECT_FALSE(w->cmdTKUSB_INIT->isHidden());
+  EXPECT_FALSE(frmComPort().MSComm3.isOpen());
+  EXPECT_FALSE(b.bConnected);
+  EXPECT_EQ(written(2), QByteArray("=v"));
+
+  // An answering box: its version within the wait, then "=" once more.
+  box.on('v', "V2.5\r");
+  w->cmdTKUSB_INIT_Click();
+  EXPECT_EQ(w->lblTKUSBStatus->text(), "DOD4e4 ...");
+  EXPECT_EQ(statusColor(), QColor(Qt::black));
+  EXPECT_TRUE(b.bConnected);
+  EXPECT_TRUE(frmComPort().MSComm3.isOpen());
+  EXPECT_TRUE(w->cmdTKUSB_INIT->isHidden());
+  EXPECT_EQ(written(3), QByteArray("=v="));
+
+  // No such port: the same failure.
+  mapPorts({});
+  w->cmdTKUSB_INIT_Click();
+  EXPECT_EQ(statusColor(), QColor(Qt::red));
+  EXPECT_FALSE(frmComPort().MSComm3.isOpen());
+}
+
+TEST_F(UsbWizardTest, WholeRunThroughTheUsbPagesEndsWithTheSavedSettings) {
+  usbPort = 3;  // found by its name
+  b.iMode = 4;
+  Live().iLaneCount = 2;
+  box.on('-', "TKUSB_OK\r");
+  script({{5, {[this] {
+             // The box had not answered: OK set it to mode 0, so nothing is preselected.
+             EXPECT_EQ(b.iMode, 0);
+             for (auto* o : w->OptTKUSB) EXPECT_FALSE(o->isChecked());
+             w->OptTKUSB[2]->click();  // hole counting
+             w->cmd[5]->click();
+           }}},
+          {6, {[this] {
+             w->cmbSpurAnzahl->setEditText("4");
+             w->chkTKUSB_BOXSTOPP->click();
+             w->chkTKUSB_PITLANE->click();
+             w->chkTKUSB_AMPEL->click();
+             w->cmd[6]->click();
+           }}},
+          {7, {[this] {
+             EXPECT_TRUE(w->optPL[2]->isChecked());
+             w->cmd[7]->click();
+           }}},
+          {8, {[this] {
+             EXPECT_TRUE(b.bIOTest);
+             EXPECT_TRUE(b.bAlive);  // the page's ping was answered
+             box.send("1B\r");
+             EXPECT_TRUE(waitFor([&] { return w->optInputDOD4e4[0]->isChecked(); }));
+             EXPECT_EQ(w->optInputDOD4e4[0]->text(), "ID2 / Sensor: 1");
+             w->cmd[8]->click();
+           }}}});
+  w->OKButton_Click();
+  EXPECT_EQ(w->shownPages, (QList<int>{5, 6, 7, 8}));
+  EXPECT_TRUE(w->chkTKUSB->isChecked());
+  EXPECT_FALSE(b.bIOTest);
+  EXPECT_FALSE(host.calls.contains("MainTitel"));  // the USB path sets up no first port
+  EXPECT_TRUE(calls.isEmpty());
+  // Opened for mode 0 (the box had not answered yet), then the chosen mode 3.
+  EXPECT_TRUE(box.received().contains("0>0"));
+  EXPECT_TRUE(box.received().contains("0>3"));
+  auto ini = [](const char* section, const char* key) {
+    return IniReadValue(section, key, Live().sIniFile);
+  };
+  EXPECT_EQ(ini("TALMEKO-USB", "Connected"), "True");
+  EXPECT_EQ(ini("TALMEKO-USB", "MODUS"), "3");
+  EXPECT_EQ(ini("SET", "SpurAnzahl"), "4");
+  EXPECT_EQ(ini("SET", "COMPORT"), "3");
+  EXPECT_EQ(ini("SET", "AnzeigeTyp"), "1");
+  EXPECT_EQ(ini("BOXENSTOPP", "Hardware"), "True");
+  EXPECT_EQ(ini("LICHTSCHRANKEN", "PitStopLane"), "True");
+  EXPECT_TRUE(Live().bPitLaneSensors);
+  EXPECT_TRUE(b.bTrafficLight);
+}
+
+TEST_F(UsbWizardTest, MicrocontrollerBoxStartsAtTheConfigurationPage) {
+  detected = "VEROZEZ";
+  Live().iComPort = 0;
+  choosePort(3);
+  script({{6, {next(6)}}, {8, {next(8)}}});
+  w->OKButton_Click();
+  EXPECT_EQ(w->shownPages, (QList<int>{6, 8}));
+  EXPECT_EQ(b.iHardwareKind, 2);
+  EXPECT_TRUE(b.bConnected);
+  EXPECT_EQ(Live().iBoxType, 5);
 }
 
 }  // namespace
