@@ -20,6 +20,7 @@
 #include "timing/hooks.h"
 #include "timing/portsearch.h"
 #include "timing/usbbox.h"
+#include "timing/usbpages.h"
 #include "timing/wizard.h"
 
 namespace {
@@ -164,6 +165,14 @@ TEST_F(WizardTest, BoxTypePageStoresTheChosenType) {
              EXPECT_FALSE(w->OptBoxType[2]->isChecked());
              EXPECT_FALSE(w->OptBoxType[4]->isChecked());
              EXPECT_TRUE(frmComPort().bWizardBusy);
+             // The wizard cannot start twice.
+             EXPECT_FALSE(w->OKButton->isEnabled());
+             EXPECT_FALSE(w->SuchenButton->isEnabled());
+             EXPECT_FALSE(w->cmdCAM->isEnabled());
+             w->OKButton_Click();
+             w->cmdCAM_Click();
+             EXPECT_EQ(w->shownPages, (QList<int>{0}));
+             EXPECT_EQ(Live().iComPort, 1);
              w->OptBoxType[4]->click();
              w->cmd[0]->click();
            }}},
@@ -347,6 +356,8 @@ TEST_F(WizardTest, BackFromPageTwoShowsPageOneAsLeftAndBackFromTestRebuildsPageT
             [this] {
               // Back from the test page: no lap goes to a page that is no longer shown.
               EXPECT_FALSE(frmComPort().bInputTestActive);
+              // Built three times, the second-port list still holds each port once.
+              EXPECT_EQ(w->cmBComPort2->count(), 3);
               w->cmd[2]->click();
             }}},
           {4, {back(4), next(4)}}});
@@ -729,6 +740,10 @@ TEST_F(UsbWizardTest, WholeRunThroughTheUsbPagesEndsWithTheSavedSettings) {
           {8, {[this] {
              EXPECT_TRUE(b.bIOTest);
              EXPECT_TRUE(b.bAlive);  // the page's ping was answered
+             EXPECT_EQ(w->lblTKUSBStatus->text(), kUsbStatusWaking);
+             // Ping, the handshake's mode, init.
+             EXPECT_TRUE(waitFor([&] { return box.received().endsWith("-0>3="); }))
+                 << box.received().toStdString();
              box.send("1B\r");
              EXPECT_TRUE(waitFor([&] { return w->optInputDOD4e4[0]->isChecked(); }));
              EXPECT_EQ(w->optInputDOD4e4[0]->text(), "ID2 / Sensor: 1");
