@@ -174,7 +174,7 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
     if (on && s.tPitStop.bPitStopHardware) s.iSensorMode = 5;
     chkPro_X->setChecked(false);
     ChkKontakte->setChecked(false);
-    TheWizardHost().PortSettingChanged();
+    // Start-up goes on once OK has saved the choice, not at the tick.
   };
 
   // Page 0.

@@ -39,6 +39,8 @@ TEST_F(WizardHostTest, StartUpWaitsUntilTheWizardChoosesTheSimulation) {
   ProgramTimer startup;
   SetWizardStartupTimer(&startup);
   bool shown = false;
+  bool returned = false;
+  bool okWhileWaiting = false;
   QMetaObject::invokeMethod(
       qApp,
       [&] {
@@ -46,11 +48,20 @@ TEST_F(WizardHostTest, StartUpWaitsUntilTheWizardChoosesTheSimulation) {
         ASSERT_NE(w, nullptr);
         shown = w->isVisible();
         w->chkSim->userClick();
-        w->OKButton->click();
+        // The tick alone does not end the wait: start-up goes on once OK has saved it.
+        QMetaObject::invokeMethod(
+            qApp,
+            [&, w] {
+              okWhileWaiting = !returned;
+              w->OKButton->click();
+            },
+            Qt::QueuedConnection);
       },
       Qt::QueuedConnection);
   EXPECT_EQ(HardwareStart(nullptr), HardwareStartResult::Continue);
+  returned = true;
   EXPECT_TRUE(shown);
+  EXPECT_TRUE(okWhileWaiting);
   EXPECT_EQ(Live().iSimulation, 1);
   EXPECT_EQ(Live().iLaneCount, 4);
   EXPECT_FALSE(WizardIfMade()->isVisible());
