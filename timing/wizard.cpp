@@ -568,6 +568,14 @@ void WizardWindow::OKButton_Click() {
     ~Guard() {
       w->okRunning_ = false;
       w->SetBusyButtons(DetectionRunning());
+      if (!w->abandoned_) return;
+      // A run cut off on a page leaves no flag that keeps events from the race.
+      gUsbBox[1].bIOTest = false;
+      if (ComPortFormLoaded()) {
+        frmComPort().bWizardBusy = false;
+        frmComPort().bInputTestActive = false;
+      }
+      while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     }
   } guard{this};
   shownPages.clear();

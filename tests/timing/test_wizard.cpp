@@ -243,6 +243,7 @@ TEST_F(WizardTest, ProgramEndWhileAPageWaitsEndsTheRun) {
   w->OKButton_Click();
   EXPECT_EQ(WizardIfMade(), nullptr);
   EXPECT_EQ(w->shownPages, (QList<int>{1}));
+  EXPECT_FALSE(frmComPort().bWizardBusy);
   EXPECT_FALSE(host.calls.contains("LoadPointsTable"));
   QPointer<WizardWindow> gone(w);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
