@@ -341,6 +341,48 @@ TEST_F(WizardTest, PitHardwareWithFourLanesGivesModeTwoAndFailingPortKeepsPage) 
   EXPECT_EQ(IniReadValue("BOXENSTOPP", "Hardware", Live().sIniFile), "True");
 }
 
+TEST_F(WizardTest, LanesPageStoresLanesAndTheSecondPort) {
+  auto& s = Live();
+  s.iComPort = 1;
+  s.iBoxType = 5;
+  struct Case {
+    int16_t sensorMode;
+    int option;  // OptSpurAnzahl: 0 two, 1 four, 2 three lanes
+    bool power, pit;
+    int16_t lanes, mode2, port2, display;
+  } cases[] = {
+      {0, 0, true, false, 2, 3, 2, 0},   // track power through the second port
+      {0, 2, false, true, 3, 2, 2, 1},   // three lanes with the pit-stop extension
+      {0, 0, false, false, 2, 0, 0, 0},  // neither: no second port
+      {2, 1, false, false, 4, 0, 0, 1},  // hole counting: four lanes, no second port
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lanes);
+    s.iSensorMode = c.sensorMode;
+    s.iComPort2Mode = 0;
+    s.tPitStop.bPitStopHardware = false;
+    w->chkBoxenStopp->setChecked(false);
+    w->chkBahnStrom->setChecked(false);
+    w->chkScreenTyp->setChecked(false);
+    w->Bahnfestlegen();
+    if (c.sensorMode != 2) w->OptSpurAnzahl[c.option]->click();
+    if (c.option == 0) w->chkScreenTyp->setChecked(false);  // the user's choice with two lanes
+    if (c.pit) w->chkBoxenStopp->click();
+    if (c.power) w->chkBahnStrom->click();
+    if (c.port2) w->cmBComPort2->setEditText("2");
+    const auto asked = prompts->asked().size();
+    w->cmd_Click(2);
+    EXPECT_TRUE(w->aPageDone[2]);
+    EXPECT_EQ(prompts->asked().size(), asked);
+    EXPECT_EQ(s.iLaneCount, c.lanes);
+    EXPECT_EQ(s.iComPort2Mode, c.mode2);
+    EXPECT_EQ(s.iComPort2, c.port2);
+    EXPECT_EQ(s.bComPort2Ready, c.port2 > 0);
+    EXPECT_EQ(s.iDisplayType, c.display);
+    frmComPort().MSComm2.close();
+  }
+}
+
 TEST_F(WizardTest, BackFromPageTwoShowsPageOneAsLeftAndBackFromTestRebuildsPageTwo) {
   choosePort(1);
   script({{1,
