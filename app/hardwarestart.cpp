@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QWidget>
 
+#include "app/starterror.h"
 #include "controlunit/culink.h"
 #include "controlunit/cuserial.h"
 #include "core/clock.h"
@@ -64,7 +65,10 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
   SettingsRecord& s = Live();
   frmComPort();  // loaded and hidden: its loading prepares the ports and the decoder
   Wizard().Load();
-  if (s.iSimulation != 0) return HardwareStartResult::Continue;
+  if (s.iSimulation != 0) {
+    SetStartUpError(0);
+    return HardwareStartResult::Continue;
+  }
   s.iBoxType = 5;
 
   for (;;) {
@@ -174,5 +178,8 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
     if (!s.bComPort2Ready)
       MsgBox(Num(s.iComPort2) + QStringLiteral(" : ") + Msg(MSG_PORT_INIT_FAILED));
   }
+  // What failed up to here is forgotten; the camera and a simulation chosen in the wizard
+  // left earlier and keep it.
+  SetStartUpError(0);
   return HardwareStartResult::Continue;
 }

@@ -16,6 +16,7 @@
 #include "controlunit/cuserial.h"
 #include "controlunit/cuservice.h"
 #include "race/services.h"
+#include "records/registercells.h"
 #include "records/service.h"
 #include "registers/lookups.h"
 #include "registers/photostudio.h"
@@ -45,6 +46,19 @@ class RegisterPictures final : public PictureLookup {
   }
   QString SetCarBild(const QString& sName, int32_t iIDNUM) override {
     return ::SetCarBild(sName, iIDNUM);
+  }
+};
+
+// Certificates and printouts read the driver register.
+class DriverRegisterForRecords final : public DriverRegisterCells {
+ public:
+  long GetColumnCount() override { return DriverTable().GetColumnCount(); }
+  QString GetColumnCaption(long iCol) override { return DriverTable().GetColumnCaption(iCol); }
+  QString GetCellText(long iRow, long iCol) override {
+    return DriverTable().GetCellText(iRow, iCol);
+  }
+  QString DriverPicFilenameCheck(const QString& sDriverFile_Path) override {
+    return ::DriverPicFilenameCheck(sDriverFile_Path);
   }
 };
 
@@ -147,6 +161,8 @@ void WireServices() {
   SetPictureLookup(&pictures);
 
   SetRecords(&RecordsHost());
+  static DriverRegisterForRecords driverCells;
+  SetDriverRegisterCells(&driverCells);
   SetReporter(&ReporterHost());
 
   SetCompetition(&CompetitionServices());
