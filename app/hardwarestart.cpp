@@ -1,7 +1,6 @@
 #include "app/hardwarestart.h"
 
 #include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 
 #include "app/starterror.h"
@@ -35,24 +34,37 @@ HardwareWizard& Wizard() {
   return gWizard ? *gWizard : none;
 }
 
+namespace {
+QEventLoop* gPortWait = nullptr;
+
+bool PortWaitOver() {
+  const SettingsRecord& s = Live();
+  return s.iComPort != 0 || s.iSimulation == 1 || !Wizard().Available();
+}
+}  // namespace
+
+void EndWaitForPort() {
+  if (gPortWait && PortWaitOver()) gPortWait->quit();
+}
+
 bool WaitForPortOrSimulation() {
   SettingsRecord& s = Live();
   if (!Wizard().Available()) return s.iComPort != 0;
   Wizard().ShowForPort();
-  // The wizard sets the fields from its own events; the loop sleeps between looks.
-  QEventLoop loop;
-  QTimer look;
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (s.iComPort != 0 || s.iSimulation == 1 || !Wizard().Available()) loop.quit();
-  });
-  look.start(20);
-  loop.exec();
+  // The wizard's changes end the loop (EndWaitForPort); nothing is polled.
+  if (!PortWaitOver()) {
+    QEventLoop loop;
+    gPortWait = &loop;
+    loop.exec();
+    gPortWait = nullptr;
+  }
   return s.iComPort != 0;
 }
 
 HardwareStartResult HardwareStart(QWidget* mainWindow) {
   SettingsRecord& s = Live();
   frmComPort();  // loaded and hidden: its loading prepares the ports and the decoder
+  Wizard().Load();
   if (s.iSimulation != 0) {
     SetStartUpError(0);
     return HardwareStartResult::Continue;

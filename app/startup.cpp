@@ -10,6 +10,7 @@
 #include "app/hardwarestart.h"
 #include "app/starterror.h"
 #include "app/wiring.h"
+#include "app/wizardhost.h"
 #include "camera/frmcam.h"
 #include "controlunit/drzwindow.h"
 #include "core/fileutil.h"
@@ -308,6 +309,7 @@ int RunProgram(QApplication& app) {
   StartUpBeforeMainWindow();
   MainWindowHost host;
   LoadMainWindow(host);
+  SetWizardStartupTimer(&host.startupTimer);
   int rc = 0;
   if (StartUpAfterMainWindow(host, command == CommandLineResult::ResetDisplay)) rc = app.exec();
   CloseProgram(host);

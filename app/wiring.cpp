@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/optionshost.h"
+#include "app/wizardhost.h"
 
 #include "camera/capture.h"
 #include "camera/formatdialog.h"
@@ -168,6 +169,7 @@ void WireServices() {
   SetHeatEngine(&CompetitionHeatEngine());
 
   WireOptions();
+  WireWizard();
 }
 
 void UnwireAtClose() {
@@ -177,6 +179,7 @@ void UnwireAtClose() {
   UnloadCamCapture();
   UnloadRegisterWindows();
   UnloadWinsock();
+  UnwireWizard();
   UnloadComPortForm();
   SetStudioCamera(nullptr);
   SetCaptureSource(nullptr);

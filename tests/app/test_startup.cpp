@@ -49,7 +49,13 @@ class ScriptedWizard final : public HardwareWizard {
   explicit ScriptedWizard(std::function<void()> choose) : choose_(std::move(choose)) {}
   void ShowForPort() override {
     ++shown;
-    QMetaObject::invokeMethod(qApp, choose_, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [this] {
+          choose_();
+          EndWaitForPort();
+        },
+        Qt::QueuedConnection);
   }
   bool Available() const override { return true; }
   int shown = 0;
