@@ -1,9 +1,9 @@
 #include "app/hardwarestart.h"
 
 #include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 
+#include "app/starterror.h"
 #include "controlunit/culink.h"
 #include "controlunit/cuserial.h"
 #include "core/clock.h"
@@ -34,25 +34,41 @@ HardwareWizard& Wizard() {
   return gWizard ? *gWizard : none;
 }
 
+namespace {
+QEventLoop* gPortWait = nullptr;
+
+bool PortWaitOver() {
+  const SettingsRecord& s = Live();
+  return s.iComPort != 0 || s.iSimulation == 1 || !Wizard().Available();
+}
+}  // namespace
+
+void EndWaitForPort() {
+  if (gPortWait && PortWaitOver()) gPortWait->quit();
+}
+
 bool WaitForPortOrSimulation() {
   SettingsRecord& s = Live();
   if (!Wizard().Available()) return s.iComPort != 0;
   Wizard().ShowForPort();
-  // The wizard sets the fields from its own events; the loop sleeps between looks.
-  QEventLoop loop;
-  QTimer look;
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (s.iComPort != 0 || s.iSimulation == 1 || !Wizard().Available()) loop.quit();
-  });
-  look.start(20);
-  loop.exec();
+  // The wizard's changes end the loop (EndWaitForPort); nothing is polled.
+  if (!PortWaitOver()) {
+    QEventLoop loop;
+    gPortWait = &loop;
+    loop.exec();
+    gPortWait = nullptr;
+  }
   return s.iComPort != 0;
 }
 
 HardwareStartResult HardwareStart(QWidget* mainWindow) {
   SettingsRecord& s = Live();
   frmComPort();  // loaded and hidden: its loading prepares the ports and the decoder
-  if (s.iSimulation != 0) return HardwareStartResult::Continue;
+  Wizard().Load();
+  if (s.iSimulation != 0) {
+    SetStartUpError(0);
+    return HardwareStartResult::Continue;
+  }
   s.iBoxType = 5;
 
   for (;;) {
@@ -162,5 +178,8 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
     if (!s.bComPort2Ready)
       MsgBox(Num(s.iComPort2) + QStringLiteral(" : ") + Msg(MSG_PORT_INIT_FAILED));
   }
+  // What failed up to here is forgotten; the camera and a simulation chosen in the wizard
+  // left earlier and keep it.
+  SetStartUpError(0);
   return HardwareStartResult::Continue;
 }

@@ -8,6 +8,9 @@ class QWidget;
 class HardwareWizard {
  public:
   virtual ~HardwareWizard() = default;
+  // Loads the wizard hidden along with the hardware form (its loading sets up the
+  // light-barrier page from the settings).
+  virtual void Load() {}
   // Shows the wizard so that the user can choose a port or the simulation.
   virtual void ShowForPort() {}
   virtual bool Available() const { return false; }
@@ -25,3 +28,6 @@ HardwareStartResult HardwareStart(QWidget* mainWindow);
 // Runs the event loop until iComPort is set or the simulation switched on (or the wizard is
 // gone); true when a port was set.
 bool WaitForPortOrSimulation();
+// The wizard changed the port or the simulation setting (or went): the wait above ends when
+// its condition holds.
+void EndWaitForPort();

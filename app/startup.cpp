@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
 
 #include "app/hardwarestart.h"
+#include "app/starterror.h"
 #include "app/wiring.h"
+#include "app/wizardhost.h"
 #include "camera/frmcam.h"
 #include "controlunit/drzwindow.h"
 #include "core/fileutil.h"
@@ -29,6 +32,7 @@
 #include "registers/registerwindow.h"
 #include "reporter/service.h"
 #include "screen/mainwindow.h"
+#include "screen/twolanescreen.h"
 #include "timing/usbbox.h"
 #include "timing/winsock.h"
 #include "ui/debugwindow.h"
@@ -90,12 +94,14 @@ CommandLineResult CheckCommandLine(const QStringList& arguments) {
 }
 
 void StartUpBeforeMainWindow() {
-  ShowSplash();
-  InitGridLayouts();
-  RegisterLcdFont();
-  InitMessageTexts();
-  InitSettingsDefaults();
-  ReadSettingsFile();
+  RunStartUpStep(ShowSplash);
+  RunStartUpStep([] {
+    InitGridLayouts();
+    RegisterLcdFont();
+    InitMessageTexts();
+  });
+  RunStartUpStep(InitSettingsDefaults);
+  RunStartUpStep(ReadSettingsFile);
 }
 
 MainWindowHost::MainWindowHost() = default;
@@ -112,6 +118,7 @@ void LoadMainWindow(MainWindowHost& host) {
   SetRaceScreen(frm);
   frm->SaveTwoLaneCaptions();
   frm->Form_Load();
+  frm->setBoxIdle = [] { SetUsbBoxMode(0); };
   RecordsHost().SetMainWindow(frm);
   ReporterHost().setMainWindow(frm);
 }
@@ -127,6 +134,15 @@ void ApplyLaneSettings() {
       mnuAktiv_Click(lane);
     }
   }
+}
+
+void ApplyReporterSettings() {
+  const SettingsFileValues& v = gSettingsFileValues;
+  gReporterLoaded = false;
+  gReporterOn = v.bReporterOn;
+  gReporterCharacterFile = v.sReporterCharacterFile;
+  gReporterSpeechOn = v.bReporterSpeechOn;
+  gReporterIdleInterval = v.lReporterIdleInterval;
 }
 
 void StartReporter() {
@@ -148,72 +164,111 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
   auto* frm = dynamic_cast<FrmMain*>(&main);
   SettingsRecord& s = Live();
 
-  ReadSettingsFileAfterScreenSetup();
-  ApplyLaneSettings();
-  if (frm) frm->SetGapPictureChoice(gSettingsFileValues.iGapPicture);
+  RunStartUpStep(ReadSettingsFileAfterScreenSetup);
+  RunStartUpStep(ApplyLaneSettings);
+  RunStartUpStep([frm] {
+    if (frm) frm->SetGapPictureChoice(gSettingsFileValues.iGapPicture);
+  });
 
-  if (HardwareStart(&main) == HardwareStartResult::EndProgram) return false;
+  HardwareStartResult hardware = HardwareStartResult::Continue;
+  RunStartUpStep([&] { hardware = HardwareStart(&main); });
+  if (hardware == HardwareStartResult::EndProgram) return false;
 
-  ReadSettingsAfterHardwareStart();
-  StartReporter();
-  DrzWindow();
-  if (s.bDebug) ShowDrzWindowForDebug();
-  CloseSplash();
-  ReadRaceLapsAndDuration();
+  RunStartUpStep([] {
+    ReadSettingsAfterHardwareStart();
+    ApplyReporterSettings();
+  });
+  // What fails while the reporter, the control-unit window and the splash come and go is
+  // not worth a message at the end.
+  ForgetErrorsOf([&s] {
+    RunStartUpStep(StartReporter);
+    RunStartUpStep([&s] {
+      DrzWindow();
+      if (s.bDebug) ShowDrzWindowForDebug();
+    });
+    RunStartUpStep(CloseSplash);
+  });
+  RunStartUpStep(ReadRaceLapsAndDuration);
 
-  // The driver window exists hidden from the start: the roster reads its table.
-  frmDriverManager();
-
-  Screen().InitGrid();
-  main.show();
-
-  if (s.iComPort == -1) {
-    s.iLaneCount = 2;
-    s.iSensorMode = 0;
-    s.iSimulation = 0;
-    s.tPitStop.bPitStopHardware = false;
-    s.tPitStop.bPitStopsActive = false;
-    s.iBoxType = 5;
-    s.bControlUnit = false;
-    ShowCameraWindow();
-  } else if (s.iComPort < -1) {
-    frmWinsock().OpenWinSock(-s.iComPort);
-    s.iLaneCount = 8;
-  }
-
-  Screen().initPlayer();
-  Screen().SetStatusBar();
-
-  if (s.iDisplayType != 0) {
-    if (frm) frm->ParameterLaden(false);
-  } else if (s.tPitStop.bPitStopHardware) {
-    for (int lane = 1; lane <= LaneCount(); ++lane) {
-      PitWidgets& pit = MainModel().pit[static_cast<size_t>(lane)];
-      if (s.tPitStop.bRefuel)
-        pit.fraBOXSTOP = {QStringLiteral("BOXENSTOPP"), pit.fraBOXSTOP.lBackColor, true};
-      if (s.tPitStop.bTyreChange) pit.fraReifen = {QString(), pit.fraReifen.lBackColor, true};
-      ModelChanged(ModelPart::PitWidgets, lane);
+  RunStartUpStep([&main, frm] {
+    // The driver window exists hidden from the start: the roster reads its table.
+    frmDriverManager();
+    Screen().InitGrid();
+    main.show();
+    if (frm) {
+      for (int lane = 1; lane <= 2; ++lane)
+        frm->twoLane()->lblName[static_cast<size_t>(lane)]->setText(
+            QStringLiteral("-------------"));
     }
-  }
+  });
 
-  if (s.tPitStop.bPitDebug || s.bDebug) ShowDebugWindow();
+  RunStartUpStep([&s] {
+    if (s.iComPort == -1) {
+      s.iLaneCount = 2;
+      s.iSensorMode = 0;
+      s.iSimulation = 0;
+      s.tPitStop.bPitStopHardware = false;
+      s.tPitStop.bPitStopsActive = false;
+      s.iBoxType = 5;
+      s.bControlUnit = false;
+      ShowCameraWindow();
+    } else if (s.iComPort < -1) {
+      frmWinsock().OpenWinSock(-s.iComPort);
+      s.iLaneCount = 8;
+    }
+  });
+
+  RunStartUpStep([] {
+    Screen().initPlayer();
+    Screen().SetStatusBar();
+  });
+
+  RunStartUpStep([&s, frm] {
+    if (s.iDisplayType != 0) {
+      if (frm) frm->ParameterLaden(false);
+    } else if (s.tPitStop.bPitStopHardware) {
+      for (int lane = 1; lane <= LaneCount(); ++lane) {
+        PitWidgets& pit = MainModel().pit[static_cast<size_t>(lane)];
+        if (s.tPitStop.bRefuel)
+          pit.fraBOXSTOP = {QStringLiteral("BOXENSTOPP"), pit.fraBOXSTOP.lBackColor, true};
+        if (s.tPitStop.bTyreChange) pit.fraReifen = {QString(), pit.fraReifen.lBackColor, true};
+        ModelChanged(ModelPart::PitWidgets, lane);
+      }
+    }
+  });
+
+  RunStartUpStep([&s] {
+    if (s.tPitStop.bPitDebug || s.bDebug) ShowDebugWindow();
+  });
 
   // The main window takes no input until the start-up timer's single tick.
-  if (frm) frm->MainTitel(); else main.setWindowTitle(AppTitle());
+  RunStartUpStep([&main, frm] {
+    if (frm)
+      frm->MainTitel();
+    else
+      main.setWindowTitle(AppTitle());
+  });
   main.setEnabled(false);
   ArmStartUpTimer(host);
 
   if (resetDisplay && frm) {
-    frm->ParameterLaden(true);
-    frm->ParameterSpeichern();
+    RunStartUpStep([frm] {
+      frm->ParameterLaden(true);
+      frm->ParameterSpeichern();
+    });
   }
 
-  RecordsHost().LoadPointsTable();
-  if (s.iDisplayType == 1) {
-    Screen().IntGridMorePlayer();
-    Screen().InitGridMorePlayerResize();
-  }
-  if (gControlUnit[1].lTankMode > 0) Screen().IntGridMorePlayerTank();
+  RunStartUpStep([] { RecordsHost().LoadPointsTable(); });
+  RunStartUpStep([&s] {
+    if (s.iDisplayType == 1) {
+      Screen().IntGridMorePlayer();
+      Screen().InitGridMorePlayerResize();
+    }
+  });
+  RunStartUpStep([] {
+    if (gControlUnit[1].lTankMode > 0) Screen().IntGridMorePlayerTank();
+  });
+  ReportStartUpError();
   return true;
 }
 
@@ -236,8 +291,27 @@ void StartUpTimerTick(MainWindowHost& host) {
 }
 
 void CloseProgram(MainWindowHost& host) {
+  // The main window's own close has already put the box into its idle mode.
+  const bool closedByWindow = Live().bClosing;
   Live().bClosing = true;
-  if (gUsbBox[1].bAlive) SetUsbBoxMode(0);
+  if (!closedByWindow && gUsbBox[1].bAlive) SetUsbBoxMode(0);
   UnwireAtClose();
   host.startupTimer.setEnabled(false);
+}
+
+int RunProgram(QApplication& app) {
+  SetUpApplication();
+  WireServices();
+
+  InitLiveRecord();
+  const CommandLineResult command = CheckCommandLine(app.arguments().mid(1));
+  if (command == CommandLineResult::End) return 0;
+  StartUpBeforeMainWindow();
+  MainWindowHost host;
+  LoadMainWindow(host);
+  SetWizardStartupTimer(&host.startupTimer);
+  int rc = 0;
+  if (StartUpAfterMainWindow(host, command == CommandLineResult::ResetDisplay)) rc = app.exec();
+  CloseProgram(host);
+  return rc;
 }

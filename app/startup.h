@@ -8,7 +8,12 @@
 
 #include "core/clock.h"
 
+class QApplication;
 class QMainWindow;
+
+// The whole program: the services plugged in, the start-up steps, the event loop until the
+// main window closes, the end. Returns the exit code.
+int RunProgram(QApplication& app);
 
 // The application's names and version, and the German locale.
 void SetUpApplication();
@@ -32,19 +37,20 @@ struct MainWindowHost {
   MainWindowHost();
   ~MainWindowHost();
   std::unique_ptr<QMainWindow> main;
-  std::unique_ptr<QObject> quitOnClose;
   ProgramTimer startupTimer;
 };
 // Loads the main window hidden, before the lane states are read.
 void LoadMainWindow(MainWindowHost& host);
 // The lane names and states of the settings file handed to the roster.
 void ApplyLaneSettings();
+// The reporter's values of the settings file handed to the reporter.
+void ApplyReporterSettings();
 // Asks for the reporter when the settings do not say, and starts it when it is on.
 void StartReporter();
 // The rest of the settings file, the hardware start, the reporter, the splash closed, the
 // main window shown with the lap-input mode's forcing (camera, network) and the debug window
-// in debug mode; the main window takes input after the start-up timer's single tick. False
-// when the hardware start ended the program.
+// in debug mode, and the report of a step that failed; the main window takes input after the
+// start-up timer's single tick. False when the hardware start ended the program.
 bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay = false);
 // Arms the start-up timer with the settings' delay ("TimerProgStart").
 void ArmStartUpTimer(MainWindowHost& host);

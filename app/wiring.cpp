@@ -1,5 +1,8 @@
 #include "app/wiring.h"
 
+#include "app/optionshost.h"
+#include "app/wizardhost.h"
+
 #include "camera/capture.h"
 #include "camera/formatdialog.h"
 #include "camera/frmcam.h"
@@ -13,6 +16,7 @@
 #include "controlunit/cuserial.h"
 #include "controlunit/cuservice.h"
 #include "race/services.h"
+#include "records/registercells.h"
 #include "records/service.h"
 #include "registers/lookups.h"
 #include "registers/photostudio.h"
@@ -42,6 +46,19 @@ class RegisterPictures final : public PictureLookup {
   }
   QString SetCarBild(const QString& sName, int32_t iIDNUM) override {
     return ::SetCarBild(sName, iIDNUM);
+  }
+};
+
+// Certificates and printouts read the driver register.
+class DriverRegisterForRecords final : public DriverRegisterCells {
+ public:
+  long GetColumnCount() override { return DriverTable().GetColumnCount(); }
+  QString GetColumnCaption(long iCol) override { return DriverTable().GetColumnCaption(iCol); }
+  QString GetCellText(long iRow, long iCol) override {
+    return DriverTable().GetCellText(iRow, iCol);
+  }
+  QString DriverPicFilenameCheck(const QString& sDriverFile_Path) override {
+    return ::DriverPicFilenameCheck(sDriverFile_Path);
   }
 };
 
@@ -144,18 +161,25 @@ void WireServices() {
   SetPictureLookup(&pictures);
 
   SetRecords(&RecordsHost());
+  static DriverRegisterForRecords driverCells;
+  SetDriverRegisterCells(&driverCells);
   SetReporter(&ReporterHost());
 
   SetCompetition(&CompetitionServices());
   SetHeatEngine(&CompetitionHeatEngine());
+
+  WireOptions();
+  WireWizard();
 }
 
 void UnwireAtClose() {
+  UnwireOptions();
   ReporterHost().Unload();
   UnloadCameraWindow();
   UnloadCamCapture();
   UnloadRegisterWindows();
   UnloadWinsock();
+  UnwireWizard();
   UnloadComPortForm();
   SetStudioCamera(nullptr);
   SetCaptureSource(nullptr);

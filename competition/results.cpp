@@ -2,8 +2,10 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -11,14 +13,18 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "competition/certificatesource.h"
 #include "competition/data.h"
+#include "competition/export.h"
 #include "competition/heatengine.h"
 #include "competition/lineup.h"
+#include "competition/raceconfig.h"
 #include "competition/resultgrid.h"
 #include "core/basic.h"
 #include "core/clock.h"
 #include "core/errorlog.h"
 #include "core/msgbox2.h"
+#include "core/prompt.h"
 #include "core/settings.h"
 #include "race/lanes.h"
 #include "race/modes.h"
@@ -26,6 +32,7 @@
 
 namespace {
 std::unique_ptr<FrmRace> gRace;
+CompetitionCertificates gCertificates;
 constexpr double kUnsetBestLap = 2.3E+26;
 
 template <class F>
@@ -78,6 +85,11 @@ FrmRace::FrmRace(QWidget* parent) : QWidget(parent) {
   sevRaceRangList = new ResultGrid(QStringLiteral("sevRaceRangList"));
   sevRaceRangList->view()->setAlternatingRowColors(true);
   rang->addWidget(sevRaceRangList);
+  fraUrkunden = new CertificatePanel(&gCertificates, SSTab1->widget(0));
+  auto* certRow = new QHBoxLayout;
+  certRow->addWidget(fraUrkunden);
+  certRow->addStretch();
+  rang->addLayout(certRow);
   QVBoxLayout* laps = page(QStringLiteral("Rundenzeiten"));
   sevAllRace = new ResultGrid(QStringLiteral("sevAllRace"));
   laps->addWidget(sevAllRace);
@@ -128,6 +140,20 @@ FrmRace::FrmRace(QWidget* parent) : QWidget(parent) {
   connect(sevRaceZeiten, &ResultGrid::cellDoubleClicked, this,
           [this](int r, int c) { sevRaceZeiten_DblClick(r, c); });
   SSTab1->setCurrentIndex(2);
+  auto* bar = new QHBoxLayout;
+  cmdKonfiguration = new QPushButton(QStringLiteral("Konfiguration"));
+  connect(cmdKonfiguration, &QPushButton::clicked, this, [this] { cmd_Click(3); });
+  bar->addWidget(cmdKonfiguration);
+  bar->addStretch();
+  cmbExport = new QComboBox;
+  cmbExport->setObjectName(QStringLiteral("cmbExport"));
+  cmbExport->setEditable(true);
+  cmbExport->setInsertPolicy(QComboBox::NoInsert);
+  bar->addWidget(cmbExport);
+  cmdExport = new QPushButton(QStringLiteral("Export"));
+  connect(cmdExport, &QPushButton::clicked, this, [this] { cmd_Click(2); });
+  bar->addWidget(cmdExport);
+  box->addLayout(bar);
   // The user's column changes are kept.
   for (ResultGrid* g : {sevRaceRangList, sevAllRace, sevRaceZeiten}) {
     connect(g->view()->horizontalHeader(), &QHeaderView::sectionResized, g,
@@ -142,6 +168,10 @@ void FrmRace::Form_Load() {
     InitRace();
     InitAllRace();
     InitRaceTime();
+    cmbExport->clear();
+    cmbExport->addItems(ExportModeNames());
+    cmbExport->setCurrentIndex(0);
+    sHtmlHeader = HtmlHeaderBlock();
   });
 }
 
@@ -430,6 +460,37 @@ void FrmRace::cmdTabMod_Click(int index) {
     case 3: fraMoD->hide(); break;
     default: break;
   }
+}
+
+void FrmRace::cmd_Click(int index) {
+  if (index == 3) {
+    FrmRaceConfig* config = ExistingRaceConfig();
+    if (config && config->isVisible()) {
+      config->raise();
+      config->activateWindow();
+    }
+    return;
+  }
+  if (index != 2) return;
+  CompetitionClassRecord* c = CurrentClass();
+  QString title = c ? c->sTitle : QString();
+  if (title.isEmpty()) {
+    title = QStringLiteral("Daten");
+    if (c) c->sTitle = title;
+  }
+  PromptRequest r;
+  r.kind = PromptKind::SaveFile;
+  r.title = QStringLiteral("Daten speichern");
+  r.filter = QStringLiteral("* (*)");
+  r.folder = Live().sDataFolder;
+  r.defaultText = title;
+  const PromptAnswer a = AskPrompt(r);
+  if (!a.accepted || a.text.isEmpty()) return;
+  const int tab = SSTab1->currentIndex();
+  ResultGrid* grids[] = {sevRaceRangList, sevAllRace, sevRaceZeiten};
+  if (tab < 0 || tab > 2) return;
+  sevExport(TableOfGrid(*grids[tab]), ExportModeOf(cmbExport->currentText()),
+            a.text + QString::number(tab), title);
 }
 
 bool FrmRace::eventFilter(QObject* o, QEvent* e) {

@@ -6,7 +6,9 @@
 
 #include "competition/heats.h"
 
+class CertificatePanel;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QPushButton;
 class QLabel;
@@ -32,6 +34,8 @@ class FrmRace : public QWidget {
   void InitModRunden(int iRennen, int iSpur);
   void ShowFooter_sevModRounds();
   void cmdTabMod_Click(int index);
+  // The bottom bar: 2 "Export", 3 "Konfiguration".
+  void cmd_Click(int index);
 
   QTabWidget* SSTab1 = nullptr;
   ResultGrid* sevRaceRangList = nullptr;
@@ -44,6 +48,12 @@ class FrmRace : public QWidget {
   QLabel* lblSpur = nullptr;
   ResultGrid* sevModRounds = nullptr;
   QPushButton* cmdTabMod[4] = {};
+  CertificatePanel* fraUrkunden = nullptr;
+  QPushButton* cmdKonfiguration = nullptr;
+  QComboBox* cmbExport = nullptr;
+  QPushButton* cmdExport = nullptr;
+  // The block above an exported page's table.
+  QString sHtmlHeader;
 
  protected:
   void closeEvent(QCloseEvent* e) override;

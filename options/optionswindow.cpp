@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/basic.h"
 #include "core/fileutil.h"
@@ -129,10 +130,10 @@ void FrmOpt::build() {
   pages = new QStackedWidget(this);
   pages->setGeometry(Tw(1740), Tw(15), Tw(5910), Tw(6015));
 
-  const auto newText = [this](int n, const QString& initial) {
+  const auto newText = [this](int n, const QString& initial, double pt = 12) {
     auto* e = new QLineEdit(initial);
     e->setObjectName(QStringLiteral("txt%1").arg(n));
-    e->setFont(LabelFont(12));
+    e->setFont(LabelFont(pt));
     e->setMaximumWidth(90);
     e->installEventFilter(this);
     txt[n] = e;
@@ -152,7 +153,13 @@ void FrmOpt::build() {
     return c;
   };
   const QFont big = LabelFont(12);
-  QFont blue = SansFont(9.75);
+  const QFont blue = SansFont(9.75);
+  // The captions of the check boxes that have no caption of their own.
+  const auto newBlueLabel = [&newLabel, &blue](const QString& text) {
+    QLabel* l = newLabel(text, blue);
+    l->setStyleSheet(QStringLiteral("color: #0000c0;"));
+    return l;
+  };
 
   for (int p = 0; p < 6; ++p) {
     auto* page = new QWidget;
@@ -219,15 +226,22 @@ void FrmOpt::build() {
 
   // Page 1: the track.
   {
+    // One line each: the blanks of the scale's caption put "1:" right before its box.
+    const auto plainLabel = [&newLabel](const QString& text, const QFont& font) {
+      QLabel* l = newLabel(text, font);
+      l->setWordWrap(false);
+      return l;
+    };
     auto* g = new QGridLayout;
-    g->addWidget(newLabel(QStringLiteral("Auto Maßstab                    1:"), big), 0, 0);
+    g->addWidget(plainLabel(QStringLiteral("Auto Maßstab                    1:"), big), 0, 0);
     g->addWidget(newText(0, QStringLiteral("32")), 0, 1);
-    g->addWidget(newLabel(QStringLiteral("Streckenlänge [m] :"), big), 1, 0);
+    g->addWidget(plainLabel(QStringLiteral("Streckenlänge [m] :"), big), 1, 0);
     g->addWidget(newText(2, QStringLiteral("10")), 1, 1);
-    auto* l7 = newLabel(QStringLiteral("Sperrzeit [sec]:"), big);
+    auto* l7 = plainLabel(QStringLiteral("Sperrzeit [sec]:"), big);
     l7->setToolTip(QStringLiteral("Totzeit für Schaltkontakte"));
     g->addWidget(l7, 2, 0);
     g->addWidget(newText(7, QStringLiteral("2")), 2, 1);
+    g->setColumnStretch(2, 1);
     auto* pl = static_cast<QVBoxLayout*>(fra[1]->layout());
     pl->addLayout(g);
     pl->addStretch();
@@ -240,7 +254,7 @@ void FrmOpt::build() {
     auto* sg = new QGridLayout(sound);
     auto* h3 = new QHBoxLayout;
     h3->addWidget(newCheck(3));
-    auto* l3 = newLabel(QStringLiteral("Tonausgabe"), blue);
+    auto* l3 = newBlueLabel(QStringLiteral("Tonausgabe"));
     h3->addWidget(l3, 1);
     sg->addLayout(h3, 0, 0, 1, 4);
     cmbAudio = new QComboBox;
@@ -278,7 +292,7 @@ void FrmOpt::build() {
     int row = 0;
     const auto checkRow = [&](int n, const QString& label) {
       g->addWidget(newCheck(n), row, 0);
-      g->addWidget(newLabel(label, blue), row, 1);
+      g->addWidget(newBlueLabel(label), row, 1);
       ++row;
     };
     checkRow(7, QStringLiteral("Reporter* aktivieren"));
@@ -308,19 +322,24 @@ void FrmOpt::build() {
   // Page 3: pit stops.
   {
     auto* g = new QGridLayout;
+    g->setVerticalSpacing(3);
+    g->setColumnStretch(0, 1);
     int row = 0;
     const auto pair = [&](int c, const QString& cl, int t, const QString& tl, const QString& init) {
       auto* box = new QGroupBox;
       auto* bg = new QGridLayout(box);
+      bg->setContentsMargins(6, 2, 6, 2);
+      bg->setVerticalSpacing(2);
+      bg->setColumnStretch(1, 1);
       bg->addWidget(newCheck(c), 0, 0);
-      bg->addWidget(newLabel(cl, blue), 0, 1);
+      bg->addWidget(newBlueLabel(cl), 0, 1, 1, 2);
       bg->addWidget(newLabel(tl, LabelFont(10)), 1, 1);
-      bg->addWidget(newText(t, init), 1, 2);
+      bg->addWidget(newText(t, init, 10), 1, 2);
       g->addWidget(box, row++, 0, 1, 3);
     };
     const auto line = [&](int t, const QString& label, const QString& init, const QString& unit) {
       g->addWidget(newLabel(label, LabelFont(10)), row, 0);
-      g->addWidget(newText(t, init), row, 1);
+      g->addWidget(newText(t, init, 10), row, 1);
       if (!unit.isEmpty()) g->addWidget(newLabel(unit, LabelFont(10)), row, 2);
       ++row;
     };
@@ -346,34 +365,40 @@ void FrmOpt::build() {
     auto* frame = new QGroupBox;
     frame->setObjectName(QStringLiteral("fraBahnStrom"));
     auto* g = new QGridLayout(frame);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setVerticalSpacing(2);
+    g->setColumnStretch(1, 1);
     const QFont small = LabelFont(10);
+    const auto newText10 = [&newText](int n, const QString& initial) {
+      return newText(n, initial, 10);
+    };
     int row = 0;
     g->addWidget(newCheck(10), row, 0);
-    g->addWidget(newLabel(QStringLiteral("Bahnstrom aktivieren"), blue), row++, 1, 1, 2);
+    g->addWidget(newBlueLabel(QStringLiteral("Bahnstrom aktivieren")), row++, 1, 1, 2);
     g->addWidget(newLabel(QStringLiteral("Bahnstromabschaltung bei..."), small), row++, 0, 1, 3);
     g->addWidget(newCheck(15), row, 0);
     g->addWidget(newLabel(QStringLiteral("Fehlstart,                  Bestrafzeit [sec.]:"), small),
                  row, 1);
-    g->addWidget(newText(15, QStringLiteral("2")), row++, 2);
+    g->addWidget(newText10(15, QStringLiteral("2")), row++, 2);
     g->addWidget(newCheck(14), row, 0);
     g->addWidget(newLabel(QStringLiteral("PAUSE / CRASH <Leertaste> :"), small), row++, 1);
     g->addWidget(newLabel(QStringLiteral("Nachlaufzeit [sec.]"), small), row, 1);
-    g->addWidget(newText(20, QStringLiteral("1")), row++, 2);
+    g->addWidget(newText10(20, QStringLiteral("1")), row++, 2);
     g->addWidget(newCheck(13), row, 0);
     g->addWidget(newLabel(QStringLiteral("Rennende, Wiedereinschaltzeit [sec.]:"), small), row, 1);
-    g->addWidget(newText(16, QStringLiteral("10")), row++, 2);
+    g->addWidget(newText10(16, QStringLiteral("10")), row++, 2);
     g->addWidget(newLabel(QStringLiteral("Verhalten bei Tank und Reifen-Verbrauch"), small), row++,
                  0, 1, 3);
     g->addWidget(newCheck(11), row, 0);
     g->addWidget(newLabel(QStringLiteral("Stotterverhalten"), small), row++, 1);
     g->addWidget(newLabel(QStringLiteral("Grenzen: Tank [%]"), small), row, 1);
-    g->addWidget(newText(13, QStringLiteral("5")), row++, 2);
+    g->addWidget(newText10(13, QStringLiteral("5")), row++, 2);
     g->addWidget(newLabel(QStringLiteral("Reifen [%]:"), small), row, 1);
-    g->addWidget(newText(14, QStringLiteral("5")), row++, 2);
+    g->addWidget(newText10(14, QStringLiteral("5")), row++, 2);
     g->addWidget(newLabel(QStringLiteral("Dauer [msec.]:"), small), row, 1);
-    g->addWidget(newText(18, QStringLiteral("300")), row++, 2);
+    g->addWidget(newText10(18, QStringLiteral("300")), row++, 2);
     g->addWidget(newLabel(QStringLiteral("Faktor z.b. 0,5 :"), small), row, 1);
-    g->addWidget(newText(17, QStringLiteral("1")), row++, 2);
+    g->addWidget(newText10(17, QStringLiteral("1")), row++, 2);
     chkTestBSBahnStrom = new QCheckBox(QStringLiteral("Test"));
     chkTestBSBahnStrom->setObjectName(QStringLiteral("chkTestBSBahnStrom"));
     chkTestBSBahnStrom->installEventFilter(this);
@@ -395,7 +420,7 @@ void FrmOpt::build() {
       auto* box = new QGroupBox;
       auto* bg = new QHBoxLayout(box);
       bg->addWidget(newCheck(n));
-      bg->addWidget(newLabel(QString::fromUtf8(label), blue), 1);
+      bg->addWidget(newBlueLabel(QString::fromUtf8(label)), 1);
       g->addWidget(box, row++, 0);
     }
     auto* hidden = new QGroupBox;
@@ -416,7 +441,10 @@ void FrmOpt::build() {
   cmd[0]->setDefault(true);
   cmd[1] = new QPushButton(QStringLiteral("&Konfiguration F11"), this);
   cmd[1]->setObjectName(QStringLiteral("Cmd1"));
-  cmd[1]->setGeometry(Tw(6195), Tw(6180), Tw(1395), Tw(700));
+  // The caption must fit whatever font the system gives: the button grows to the left.
+  const int f11Width = std::max(
+      Tw(1395), cmd[1]->fontMetrics().horizontalAdvance(QStringLiteral("Konfiguration F11")) + 16);
+  cmd[1]->setGeometry(Tw(6195) + Tw(1395) - f11Width, Tw(6180), f11Width, Tw(700));
   connect(cmd[0], &QPushButton::clicked, this, [this] { CmdF10(); });
   connect(cmd[1], &QPushButton::clicked, this, [this] { CmdF11(); });
 

@@ -38,6 +38,7 @@ void ResetMainModel() {
   gModel.CmdF[2].bEnabled = false;
   gModel.CmdF[6].sTag = gModel.CmdF[6].sCaption;
   gModel.mnuAktivEnabled.fill(true);
+  gModel.mnuAktivChecked.fill(true);  // every lane active, as designed
   gModel.CmdVisible = {false, true, true};
   gModel.pausePanel = PausePanelState{};
   gRoundTimes.clear();

@@ -96,6 +96,10 @@ class Registers {
   virtual void ShowMe(bool bVisible, bool bAll, int16_t iSpur) {
     (void)bVisible; (void)bAll; (void)iSpur;
   }
+  // frmCarManager.ShowMe.
+  virtual void CarShowMe(bool bVisible, bool bAll, int16_t iSpur) {
+    (void)bVisible; (void)bAll; (void)iSpur;
+  }
   // The drivers button: the window visible, in front, as wide as its three frames + 250.
   virtual void ShowDriverManager() {}
 };

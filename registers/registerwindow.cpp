@@ -661,6 +661,9 @@ class RegisterWindows final : public Registers {
   void ShowMe(bool bVisible, bool bAll, int16_t iSpur) override {
     frmDriverManager().ShowMe(bVisible, bAll, iSpur);
   }
+  void CarShowMe(bool bVisible, bool bAll, int16_t iSpur) override {
+    frmCarManager().ShowMe(bVisible, bAll, iSpur);
+  }
   void ShowDriverManager() override { frmDriverManager().ShowByButton(true); }
 };
 }  // namespace

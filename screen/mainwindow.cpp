@@ -51,6 +51,7 @@
 #include "screen/modewindow.h"
 #include "screen/paneltexts.h"
 #include "screen/picturelookup.h"
+#include "screen/resizer.h"
 #include "screen/pictures.h"
 #include "screen/startlight.h"
 #include "screen/timechart.h"
@@ -133,7 +134,10 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QString::fromLatin1(kFormName));
   setWindowTitle(QStringLiteral("Talmeko"));
   buildControls();
+  buildMenus();
+  buildPausePanel();
   resize(TwipsToPixels(12000), TwipsToPixels(8595));
+  placeDesign();
   SetModelListener([this](ModelPart part, int index) { render(part, index); });
   render(ModelPart::Label, 0);
   render(ModelPart::FunctionButton, -1);
@@ -141,6 +145,8 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
   render(ModelPart::ClockLabel, 0);
   render(ModelPart::PowerSwitch, 0);
   render(ModelPart::PitWidgets, -1);
+  render(ModelPart::LaneMenu, -1);
+  render(ModelPart::PausePanel, 0);
   qApp->installEventFilter(this);
 }
 
@@ -155,26 +161,21 @@ void FrmMain::buildControls() {
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("central"));
   setCentralWidget(central);
-  auto* v = new QVBoxLayout(central);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
+  central->installEventFilter(this);
 
   fra0_ = new QLabel(central);
   fra0_->setObjectName(QStringLiteral("fra0"));
-  fra0_->setFixedHeight(TwipsToPixels(495));
   fra0_->setContentsMargins(8, 0, 8, 0);
+  fra0_->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
   fra0_->setStyleSheet(QStringLiteral(
-      "QLabel#fra0 { color: white; font: bold 11pt 'Arial';"
+      "QLabel#fra0 { color: white;"
       " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #10205a, stop:1 #3a5fb0); }"));
-  v->addWidget(fra0_);
 
   fraMore_ = new QWidget(central);
   fraMore_->setObjectName(QStringLiteral("fraMore"));
   fraMore_->installEventFilter(this);
-  v->addWidget(fraMore_, 1);
   two_ = new TwoLaneScreen(central);
   two_->hide();
-  v->addWidget(two_, 1);
 
   fraGAPMore_ = new QFrame(fraMore_);
   fraGAPMore_->setObjectName(QStringLiteral("fraGAPMore"));
@@ -243,7 +244,6 @@ void FrmMain::buildControls() {
 
   fra3_ = new QFrame(central);
   fra3_->setObjectName(QStringLiteral("fra3"));
-  fra3_->setFixedHeight(TwipsToPixels(600));
   auto* keys = new QHBoxLayout(fra3_);
   keys->setContentsMargins(4, 3, 4, 3);
   keys->setSpacing(3);
@@ -267,7 +267,6 @@ void FrmMain::buildControls() {
     chkBSMaster_Click();
   });
   keys->addWidget(chkBSMaster_);
-  v->addWidget(fra3_);
   buildStatusBar();
 
   lbl0_ = new QLabel(central);
@@ -287,7 +286,7 @@ void FrmMain::buildControls() {
     a->setChecked(on);
     return a;
   };
-  mnuBild_ = check(QStringLiteral("Bild anzeigen"), false);
+  mnuBild_ = check(QStringLiteral("Bild anzeigen"), true);
   mnuBildMax_ = check(QStringLiteral("Bild maximieren"), false);
   mnuDiagramm_ = check(QStringLiteral("Diagramm"), true);
   mnuGap_ = check(QStringLiteral("GAP"), true);
@@ -319,8 +318,10 @@ void FrmMain::buildControls() {
 
   GridMore_->setColumnCount(std::max<int>(1, gGridColumns.iLastColumn + 1));
   GridMore_->setRowCount(1);
+  // The window filters every event of the application (for its keys), the grid's too.
   GridMore_->viewport()->setMouseTracking(true);
-  GridMore_->viewport()->installEventFilter(this);
+  // The grid takes the focus when pressed, so that leaving it saves the column widths.
+  GridMore_->setFocusPolicy(Qt::ClickFocus);
 }
 
 int FrmMain::columnEdgeAt(const QPoint& pos) const {
@@ -405,6 +406,15 @@ void FrmMain::placeMessageLabel() {
 void FrmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   placeMessageLabel();
+  Form_Resize();
+}
+
+void FrmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  // Minimising and coming back raise the resize handling as a new size does.
+  resize1_->Adapt();
+  Form_Resize();
 }
 
 // ---- model rendering ----
@@ -497,6 +507,8 @@ void FrmMain::render(ModelPart part, int index) {
       chkBSMaster_->setChecked(m.chkBSMaster);
       chkBSMaster_->setEnabled(m.chkBSMasterEnabled);
       break;
+    case ModelPart::LaneMenu: renderLaneMenu(index); break;
+    case ModelPart::PausePanel: renderPausePanel(); break;
     default: break;
   }
 }
@@ -779,6 +791,16 @@ void FrmMain::rebuildGapGrid() {
   rebuildGapWidths();
 }
 
+void FrmMain::refitGapRows() {
+  QTableWidget* G = GridGAPMore_;
+  const int n = G->rowCount() - 1;
+  if (n < 1) return;
+  const auto hg =
+      gridlayout::GapRowHeight(PixelsToTwips(G->height()), PixelsToTwips(G->rowHeight(0)), n);
+  if (!hg) return;
+  for (int k = 1; k <= n; ++k) G->setRowHeight(k, TwipsToPixels(*hg));
+}
+
 void FrmMain::InitGridMorePlayerResize() {
   const GridColumnsRecord& g = gGridColumns;
   const int lanes = LaneCount();
@@ -895,8 +917,9 @@ void FrmMain::ParameterLaden(bool bDefault) {
   DisplayTicks ticks{mnuSchriftSize_->isChecked(), mnuDiagramm_->isChecked(), mnuGap_->isChecked()};
   LoadDisplaySettings(bDefault, ticks);
   for (int i = 1; i <= LaneCount(); ++i) {
-    MorePlayerFarbeSetzen(static_cast<int16_t>(i), 1);
-    MorePlayerFarbeSetzen(static_cast<int16_t>(i), 2);
+    const LaneRecord& l = gLanes[static_cast<size_t>(i)];
+    MorePlayerFarbeSetzen(static_cast<int16_t>(i), l.lForeColor, 1);
+    MorePlayerFarbeSetzen(static_cast<int16_t>(i), l.lBackColor, 2);
   }
   MSChartType(chart_, Live().iChartType);
   if (Live().iChartType != 3) chkMsChart_->setChecked(true);
@@ -905,19 +928,21 @@ void FrmMain::ParameterLaden(bool bDefault) {
   mnuGap_->setChecked(ticks.gap);
 }
 
-void FrmMain::MorePlayerFarbeSetzen(int16_t iLane, int16_t iKind) {
-  if (iLane < 1 || iLane > kMaxLanes) return;
-  const LaneRecord& l = gLanes[static_cast<size_t>(iLane)];
+void FrmMain::MorePlayerFarbeSetzen(int16_t iSpur, int32_t vFarbe, int16_t iArt) {
+  if (iSpur < 1 || iSpur > kMaxLanes) return;
+  LaneRecord& l = gLanes[static_cast<size_t>(iSpur)];
+  if (iArt == 1) l.lForeColor = vFarbe;
+  if (iArt == 2) l.lBackColor = vFarbe;
   const GridColumnsRecord& g = gGridColumns;
   for (int16_t col : {g.iColName, g.iColLane}) {
-    CellState& c = GridCell(iLane, col);
-    if (iKind == 1) c.lForeColor = l.lForeColor;
-    if (iKind == 2) c.lBackColor = l.lBackColor;
-    renderCell(iLane, col);
+    CellState& c = GridCell(iSpur, col);
+    // Black stays in the lane record but leaves the cell as it is.
+    if (l.lForeColor > 0) c.lForeColor = l.lForeColor;
+    if (l.lBackColor > 0) c.lBackColor = l.lBackColor;
+    renderCell(iSpur, col);
   }
-  if (iKind == 2)
-    MSChartSetName_Color(iLane, l.bInactive ? QString() : l.sDriverName,
-                         l.bInactive ? 0x808080 : l.lBackColor);
+  MSChartSetName_Color(iSpur, l.bInactive ? QString() : l.sDriverName,
+                       l.bInactive ? 0x808080 : l.lBackColor);
 }
 
 void FrmMain::GAPDisplay(bool bOn, bool bOFF) {
@@ -1426,6 +1451,8 @@ void FrmMain::Form_Load() {
     ParameterLaden(false);
     IntGridMorePlayer();
   }
+  resize1_->Enabled = true;
+  resize1_->Adapt();
 }
 
 bool FrmMain::Form_Unload() {
@@ -1511,12 +1538,26 @@ bool FrmMain::handleKey(QKeyEvent* event) {
 bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fraMore_ && event->type() == QEvent::Resize && lblGraph_) {
     layoutGridScreen();
+    // Once the window follows its size, the lane rows share the new height.
+    if (resize1_ && resize1_->Enabled && !Live().bStartingUp && GridMore_->rowCount() > 1) {
+      InitGridMorePlayerResize();
+      refitGapRows();
+    }
+    return false;
+  }
+  if (resize1_ && watched == centralWidget() && event->type() == QEvent::Resize) {
+    resize1_->Adapt();
+    return false;
+  }
+  if (GridMore_ && watched == GridMore_ && event->type() == QEvent::FocusOut) {
+    GridMore_LostFocus();
     return false;
   }
   if (GridMore_ && watched == GridMore_->viewport() &&
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
        event->type() == QEvent::MouseButtonRelease)) {
-    return columnDrag(event);
+    if (columnDrag(event)) return true;
+    return gridMouse(event);
   }
   if (MSChart1_ && (watched == MSChart1_ || watched == MSChart1_->viewport()) &&
       event->type() == QEvent::MouseButtonPress &&

@@ -3,10 +3,13 @@
 // which it learns of through the model listener, and is the RaceScreen the engine calls.
 // The multi-lane grid GridMore shows its caption row as table row 0, so table row i is lane i.
 #include <QMainWindow>
+#include <QColor>
 #include <QPixmap>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "race/model.h"
@@ -22,6 +25,11 @@ class FrmTimeChart;
 class FrmsAmpel;
 class FrmBlack;
 class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QScrollBar;
+class ProportionalResizer;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
@@ -58,6 +66,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void BlackScreen(bool bOn) override;
   void PicPLATZGridSetzen(int16_t iRow, int16_t iCol, int16_t iPic) override;
   void PicPLATZReiheSetzen() override;
+  void SetPauseFocus() override;
   // The start-light window and the black screen, loaded at their first use.
   FrmsAmpel* frmsAmpel();
   FrmBlack* frmBlack();
@@ -86,9 +95,53 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void GAP_Pic(bool bOn);
   // The display settings of the main window.
   void ParameterSpeichern();
-  // Paints a lane's text colour (kind 1) or lane colour (kind 2) onto its name and lane cells,
-  // the lane colour also onto its chart series.
-  void MorePlayerFarbeSetzen(int16_t iLane, int16_t iKind);
+  // Gives the lane its text colour (kind 1) or lane colour (kind 2), then paints both onto its
+  // name and lane cells (a colour of 0 leaves the cells as they are) and the lane colour onto
+  // its chart series.
+  void MorePlayerFarbeSetzen(int16_t iSpur, int32_t vFarbe, int16_t iArt);
+
+  // Resizing: the controls follow the window (enabled at the end of the loading); the pause
+  // panel stays above the status bar. Window states 0 normal, 1 minimised, 2 maximised.
+  void Form_Resize();
+  ProportionalResizer& Resize1() { return *resize1_; }
+  int16_t iLastWindowState() const { return iLastWindowState_; }
+  int16_t WindowStateNumber() const;
+
+  // The grid's mouse handlers and menus.
+  void GridMore_MouseDown(Qt::MouseButton button, const QPoint& pos);
+  void GridMore_Click();
+  void GridMore_LostFocus();
+  void IntMorePlayerPoPupMenue(int16_t iSpuranzahl);
+  // The font dialog for a name and size (changed when a font is chosen); false when cancelled.
+  bool SchriftArt(QString& vFontName, int16_t& iFontSize);
+  void mnuColSchriftart_Click();
+  void mnuColSchriftartDefault_Click();
+  void mnuSchriftSize_Click();
+  // Class 0 texts ("Texte"), 1 numbers ("Zahlen"), 2 times ("Zeiten").
+  void mnuClassFont_Click(int iClass);
+  void mnuFarbe_Click(int16_t Index);
+  void mnuRZ_V_Click(int16_t Index);
+  // -1 while a caption-row press awaits its click, then the column the column menu changes.
+  std::optional<int> vFontMenuColumn() const { return vFontMenuColumn_; }
+  QMenu* mnuMorePlayer() const { return mnuMorePlayer_; }
+  QMenu* mnuRoundTimeV() const { return mnuRoundTimeV_; }
+  QMenu* mnuCol() const { return mnuCol_; }
+  QAction* mnuAktiv(int i) const { return mnuAktiv_[static_cast<size_t>(i)]; }
+  QAction* mnuFarbe(int i) const { return mnuFarbe_[static_cast<size_t>(i)]; }
+  QAction* mnuText() const { return mnuClassFont_[0]; }
+  QAction* mnuZahlen() const { return mnuClassFont_[1]; }
+  QAction* mnuZeiten() const { return mnuClassFont_[2]; }
+  QAction* mnuColSchriftart() const { return mnuColSchriftart_; }
+  QAction* mnuColSchriftartDefault() const { return mnuColSchriftartDefault_; }
+
+  // The pause panel "Pause Einstellungen" and the small box that takes the focus at a pause.
+  QGroupBox* fraPauseOptWindows() const { return fraPause_; }
+  QCheckBox* chkPauseLight() const { return chkPauseLight_; }
+  QListWidget* lstDriverStrafe() const { return lstDriverStrafe_; }
+  QLineEdit* txtStrafe() const { return txtStrafe_; }
+  QScrollBar* vSStrafe() const { return vSStrafe_; }
+  QPushButton* cmdStrafe() const { return cmdStrafe_; }
+  QLineEdit* txPauseSetFocus() const { return txPauseSetFocus_; }
 
   // The display settings (loaded from the per-user store once that store is wired).
   void ParameterLaden(bool bDefault = false);
@@ -110,6 +163,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   QLabel* lblRundenBestZeit() const { return lblRundenBestZeit_; }
   QLabel* lbl0() const { return lbl0_; }
   QLabel* fra0() const { return fra0_; }
+  QFrame* fra3() const { return fra3_; }
   QLabel* lblZeitMore() const { return lblZeitMore_; }
   QPushButton* CmdF(int i) const { return CmdF_[static_cast<size_t>(i)]; }
   QAction* mnuFahrerBildAnzeigenGrid() const { return mnuBild_; }
@@ -148,6 +202,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -155,6 +210,13 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void layoutGridScreen();
   void showScreen(bool grid);
   void buildStatusBar();
+  void buildMenus();
+  void buildPausePanel();
+  void placeDesign();
+  void renderPausePanel();
+  void renderLaneMenu(int index);
+  void placePausePanel();
+  bool gridMouse(QEvent* event);
   void renderPit(int lane);
   void renderTwoLaneGrid(int lane);
   void gapGrid();
@@ -172,6 +234,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void applyColumnWidths(const std::vector<int>& widths);
   std::vector<int> restoredColumnWidths();
   void rebuildGapGrid();
+  // The gap grid's rows share its new height (texts and places stay).
+  void refitGapRows();
   void rebuildGapWidths();
   void cellPictures(int lane);
   bool handleKey(QKeyEvent* event);
@@ -224,4 +288,28 @@ class FrmMain : public QMainWindow, public RaceScreen {
   int dragColumn_ = -1;
   int dragStartX_ = 0;
   int dragStartWidth_ = 0;
+
+  std::unique_ptr<ProportionalResizer> resize1_;
+  int16_t iLastWindowState_ = 0;
+
+  QMenu* mnuMorePlayer_ = nullptr;
+  QMenu* mnuRoundTimeV_ = nullptr;
+  QMenu* mnuCol_ = nullptr;
+  std::array<QAction*, 9> mnuAktiv_{};
+  std::array<QAction*, 4> mnuFarbe_{};
+  std::array<QAction*, 3> mnuClassFont_{};
+  QAction* mnuColSchriftart_ = nullptr;
+  QAction* mnuColSchriftartDefault_ = nullptr;
+  std::optional<int> vFontMenuColumn_;
+  int pressColumn_ = -1;  // the grid's current column, set by the press
+  bool pressed_ = false;
+  QColor colourDialogColour_{Qt::black};  // the colour dialog starts where it was left
+
+  QGroupBox* fraPause_ = nullptr;
+  QCheckBox* chkPauseLight_ = nullptr;
+  QListWidget* lstDriverStrafe_ = nullptr;
+  QLineEdit* txtStrafe_ = nullptr;
+  QScrollBar* vSStrafe_ = nullptr;
+  QPushButton* cmdStrafe_ = nullptr;
+  QLineEdit* txPauseSetFocus_ = nullptr;
 };

@@ -6,7 +6,8 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-multimedia-dev qt6-speech-dev
   qt6-declarative-dev qt6-speech-speechd-plugin qt6-speech-flite-plugin
   libqt6sql6-sqlite libxkbcommon-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libxlsxwriter-dev
+  libgtest-dev libgmock-dev libbenchmark-dev unzip
   fonts-dseg
   # the end-to-end test: a virtual display, a window manager, keys, closing and a screenshot
   xvfb xdotool openbox wmctrl x11-utils imagemagick

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -64,10 +65,15 @@ class QtPrompts final : public PromptBackend {
         a.text = QFileDialog::getOpenFileName(parent, title, r.folder.isEmpty() ? r.defaultText : r.folder, r.filter);
         a.accepted = !a.text.isEmpty();
         return a;
-      case PromptKind::SaveFile:
-        a.text = QFileDialog::getSaveFileName(parent, title, r.folder.isEmpty() ? r.defaultText : r.folder, r.filter);
+      case PromptKind::SaveFile: {
+        // A start name without wildcards is offered inside the start folder.
+        QString start = r.folder.isEmpty() ? r.defaultText : r.folder;
+        if (!r.folder.isEmpty() && !r.defaultText.isEmpty() && !r.defaultText.contains(QLatin1Char('*')))
+          start = QDir(r.folder).filePath(r.defaultText);
+        a.text = QFileDialog::getSaveFileName(parent, title, start, r.filter);
         a.accepted = !a.text.isEmpty();
         return a;
+      }
       case PromptKind::Folder:
         a.text = QFileDialog::getExistingDirectory(parent, title, r.folder);
         a.accepted = !a.text.isEmpty();

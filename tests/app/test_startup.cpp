@@ -1,10 +1,16 @@
 // Start-up on virtual time with scripted prompts: the command line, the hardware start's
-// port cases and the start-up timer.
+// port cases, the error report and the start-up timer.
 #include <QApplication>
+#include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QStringList>
+#include <new>
+#include <stdexcept>
+#include <vector>
 
 #include "app/hardwarestart.h"
+#include "app/starterror.h"
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "core/hardware.h"
@@ -12,6 +18,10 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
+#include "race/state.h"
+#include "reporter/service.h"
+#include "screen/mainwindow.h"
+#include "screen/twolanescreen.h"
 #include "testsupport.h"
 #include "timing/comportform.h"
 #include "timing/winsock.h"
@@ -23,6 +33,7 @@ class StartUpTest : public TalmekoTest {
     TalmekoTest::SetUp();
     InitMessageTexts();
     qputenv("TALMEKO_PORTS", "90=/nonexistent/tty90");
+    SetStartUpError(0);
   }
   void TearDown() override {
     UnloadWinsock();
@@ -38,7 +49,13 @@ class ScriptedWizard final : public HardwareWizard {
   explicit ScriptedWizard(std::function<void()> choose) : choose_(std::move(choose)) {}
   void ShowForPort() override {
     ++shown;
-    QMetaObject::invokeMethod(qApp, choose_, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [this] {
+          choose_();
+          EndWaitForPort();
+        },
+        Qt::QueuedConnection);
   }
   bool Available() const override { return true; }
   int shown = 0;
@@ -87,23 +104,29 @@ TEST_F(StartUpTest, SimulationTouchesNoPortAndAsksNothing) {
   Live().iSimulation = 1;
   Live().iComPort = 90;
   Live().iComPort2 = 91;
+  SetStartUpError(53);
   EXPECT_EQ(HardwareStart(nullptr), HardwareStartResult::Continue);
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_FALSE(frmComPort().MSComm1.isOpen());
   EXPECT_FALSE(Live().bComPort2Ready);
+  EXPECT_EQ(StartUpError(), 0);  // what failed before is forgotten
 }
 
 TEST_F(StartUpTest, CameraOpensNeitherInputNorSecondPort) {
   Live().iComPort = -1;
   Live().iComPort2 = 91;
+  SetStartUpError(53);
   EXPECT_EQ(HardwareStart(nullptr), HardwareStartResult::Continue);
   EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(StartUpError(), 53);  // the camera leaves before the error state is cleared
 }
 
 TEST_F(StartUpTest, NetworkInputStillOpensTheSecondPort) {
   Live().iComPort = -2000;
   Live().iComPort2 = 91;
+  SetStartUpError(53);
   HardwareStart(nullptr);
+  EXPECT_EQ(StartUpError(), 0);
   ASSERT_EQ(prompts->asked().size(), 1u);
   EXPECT_EQ(prompts->texts().value(0),
             QStringLiteral("91 : Schnitstelle kann nicht initialisiert werden"));
@@ -117,9 +140,11 @@ TEST_F(StartUpTest, WizardWaitEndsOnPortOrSimulation) {
     Live().iComPort = 0;
     ScriptedWizard wizard([] { Live().iSimulation = 1; });
     SetHardwareWizard(&wizard);
+    SetStartUpError(53);
     EXPECT_EQ(HardwareStart(&main), HardwareStartResult::Continue);
     EXPECT_EQ(wizard.shown, 1);
     EXPECT_EQ(Live().iComPort, 0);
+    EXPECT_EQ(StartUpError(), 53);  // the simulation chosen in the wizard ends early
   }
   {
     Live().iSimulation = 0;
@@ -162,5 +187,156 @@ TEST_F(StartUpTest, StartUpTimerEnablesTheWindowOnce) {
     EXPECT_FALSE(Live().bStartingUp);
     EXPECT_TRUE(gUsbRxBuffer.isEmpty());
     EXPECT_FALSE(host.startupTimer.enabled());
+  }
+}
+
+TEST_F(StartUpTest, AFailingStepBecomesTheErrorNumberAndStartUpGoesOn) {
+  struct Case {
+    std::function<void()> step;
+    long number;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, 7},
+      {[] { (void)std::vector<int>().at(1); }, 9},
+      {[] { throw std::overflow_error("Überlauf"); }, 6},
+      {[] { throw std::runtime_error("kaputt"); }, 5},
+      {[] { throw 42; }, 5},
+  };
+  for (const Case& c : cases) {
+    SetStartUpError(0);
+    bool nextRan = false;
+    RunStartUpStep(c.step);
+    RunStartUpStep([&nextRan] { nextRan = true; });
+    EXPECT_TRUE(nextRan);
+    EXPECT_EQ(StartUpError(), c.number);  // a later step that works keeps the number
+  }
+  // The reporter's, the control-unit window's and the splash's failures are forgotten; the
+  // number in force before them comes back.
+  for (long before : {0L, 53L}) {
+    SetStartUpError(before);
+    ForgetErrorsOf([] { RunStartUpStep([] { throw std::runtime_error("Reporter"); }); });
+    EXPECT_EQ(StartUpError(), before);
+  }
+}
+
+TEST_F(StartUpTest, ErrorReportAtTheEnd) {
+  struct Case {
+    long number;
+    const char* text;  // nullptr: no box
+  };
+  const Case cases[] = {
+      {0, nullptr},
+      {438, nullptr},
+      {-3, nullptr},
+      {53, "53 Datei nicht gefunden"},
+      {5, "5 Unzulässiger Prozeduraufruf oder ungültiges Argument"},
+      {8002, "8002 Ungültige Schnittstellennummer"},
+      {437, "437 Anwendungs- oder objektdefinierter Fehler"},
+  };
+  for (const Case& c : cases) {
+    prompts->clear();
+    SetStartUpError(c.number);
+    ReportStartUpError();
+    if (!c.text) {
+      EXPECT_TRUE(prompts->asked().empty()) << c.number;
+      continue;
+    }
+    ASSERT_EQ(prompts->asked().size(), 1u) << c.number;
+    EXPECT_EQ(prompts->asked()[0].text, QString::fromUtf8(c.text));
+    EXPECT_EQ(prompts->asked()[0].style, vb::OKOnly);
+    EXPECT_EQ(prompts->asked()[0].title, QStringLiteral("Talmeko"));
+  }
+}
+
+// The whole start-up with the real race screen: a simulated race shows the screen disabled
+// with the gap panel's names emptied, asks nothing, and takes input after the tick. An error
+// left before the hardware start is forgotten there, except in camera mode, which leaves the
+// hardware start early: it is reported at the end.
+TEST_F(StartUpTest, WholeStartUpUntilTheTick) {
+  struct Case {
+    const char* input;
+    const char* report;
+  };
+  const Case cases[] = {{"Simulation=1\r\nCOMPORT=3\r\n", nullptr},
+                        {"COMPORT=-1\r\n", "53 Datei nicht gefunden"}};
+  for (const Case& c : cases) {
+    prompts->clear();
+    QFile ini(dataFolder() + QStringLiteral("/talmeko.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QByteArray("[SET]\r\nSpurAnzahl=2\r\nSpieler1=Anna\r\nSpieler2=Bernd\r\n") + c.input +
+              "TimerProgStart=400\r\n[AGENT]\r\nAN=False\r\n");
+    ini.close();
+
+    InitLiveRecord();
+    StartUpBeforeMainWindow();
+    MainWindowHost host;
+    LoadMainWindow(host);
+    SetStartUpError(53);
+    ASSERT_TRUE(StartUpAfterMainWindow(host));
+    auto* frm = dynamic_cast<FrmMain*>(host.main.get());
+    ASSERT_NE(frm, nullptr);
+    EXPECT_TRUE(frm->isVisible());
+    EXPECT_FALSE(frm->isEnabled());
+    for (int lane = 1; lane <= 2; ++lane)
+      EXPECT_EQ(frm->twoLane()->lblName[static_cast<size_t>(lane)]->text(),
+                QStringLiteral("-------------"));
+    if (c.report) {
+      // The camera window may complain about the missing camera first; the report comes last.
+      ASSERT_FALSE(prompts->asked().empty());
+      EXPECT_EQ(prompts->texts().last(), QString::fromUtf8(c.report));
+      EXPECT_EQ(Live().iLaneCount, 2);
+    } else {
+      EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+    }
+    time->advanceMs(399);
+    EXPECT_FALSE(frm->isEnabled());
+    time->advanceMs(1);
+    EXPECT_TRUE(frm->isEnabled());
+    EXPECT_FALSE(Live().bStartingUp);
+    CloseProgram(host);
+    SetRaceScreen(nullptr);
+  }
+}
+
+// The reporter's keys of the settings file reach the reporter: on, its character, speech and
+// idle interval; a missing key asks, "Nein" leaves it off; off stays off whatever ran before.
+TEST_F(StartUpTest, ReporterFromTheSettingsFile) {
+  struct Case {
+    const char* agent;
+    int answer;  // to the reporter question, 0: not asked
+    bool on;
+    const char* file;
+    int32_t idle;
+  };
+  const Case cases[] = {
+      {"AN=True\r\nFile= anderer.acs \r\nSpeak=0\r\nTimeIdel=90000\r\n", 0, true, "anderer.acs",
+       60000},
+      {"", vb::No, false, "merlin.acs", 60000},
+      {"AN=False\r\nTimeIdel=2500\r\n", 0, false, "merlin.acs", 2500},
+  };
+  for (const Case& c : cases) {
+    prompts->clear();
+    if (c.answer) prompts->answer(c.answer);
+    gReporterOn = true;  // as a reporter switched on earlier in the run
+    QFile ini(dataFolder() + QStringLiteral("/talmeko.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QByteArray("[SET]\r\nSpurAnzahl=2\r\nSimulation=1\r\nCOMPORT=3\r\n[AGENT]\r\n") +
+              c.agent);
+    ini.close();
+
+    InitLiveRecord();
+    StartUpBeforeMainWindow();
+    MainWindowHost host;
+    LoadMainWindow(host);
+    ASSERT_TRUE(StartUpAfterMainWindow(host));
+    const QString question = QStringLiteral("Soll der Reporter aktiviert werden ?");
+    EXPECT_EQ(prompts->texts().contains(question), c.answer != 0) << c.agent;
+    EXPECT_EQ(gReporterOn, c.on) << c.agent;
+    EXPECT_EQ(ReporterHost().hostLoaded(), c.on) << c.agent;
+    EXPECT_EQ(gReporterSpeechOn, c.on) << c.agent;
+    EXPECT_EQ(gReporterCharacterFile, QString::fromLatin1(c.file));
+    EXPECT_EQ(gReporterIdleInterval, c.idle);
+    CloseProgram(host);
+    SetRaceScreen(nullptr);
   }
 }

@@ -1,10 +1,20 @@
+#include <QApplication>
 #include <QFile>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include "core/hardware.h"
 #include "core/settings.h"
 #include "core/twips.h"
+#include "core/userstore.h"
+#include "core/version.h"
 #include "race/model.h"
 #include "race/state.h"
 #include "tests/screen/screentest.h"
+#include "timing/comportform.h"
+#include "timing/usbbox.h"
 
 namespace {
 
@@ -106,6 +116,52 @@ TEST_F(CloseTest, AStartDuringTheQuestionCancelsTheClose) {
   EXPECT_FALSE(main->Form_Unload());
   EXPECT_FALSE(ini().contains("Spieler1"));
   EXPECT_FALSE(ended);
+}
+
+TEST_F(CloseTest, TheBoxGetsItsIdleModeOnlyAfterItsHandshake) {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  termios t{};
+  ::tcgetattr(master, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(master, TCSANOW, &t);
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  auto received = [master] {
+    QApplication::processEvents();
+    QByteArray out;
+    char buf[64];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) out.append(buf, n);
+    return out;
+  };
+  qputenv("TALMEKO_PORTS", QByteArray("7=") + name);
+  ASSERT_EQ(frmComPort().MSComm3.open(7), 0);
+
+  for (const bool alive : {false, true}) {
+    window();
+    main->onEnd = [] {};
+    main->setBoxIdle = [] { SetUsbBoxMode(0); };
+    Live().bClosing = false;
+    gUsbBox[1].bAlive = alive;
+    prompts->answer(vb::Yes);
+    EXPECT_TRUE(main->Form_Unload());
+    EXPECT_EQ(received(), alive ? QByteArray("0>0") : QByteArray()) << alive;
+  }
+  UnloadComPortForm();
+  qunsetenv("TALMEKO_PORTS");
+  ::close(slave);
+  ::close(master);
+}
+
+TEST_F(CloseTest, AMinimisedWindowIsSavedWithItsNormalPlacement) {
+  main->resize(TwipsToPixels(12600), TwipsToPixels(9000));
+  main->setWindowState(Qt::WindowMinimized);
+  prompts->answer(vb::Yes);
+  EXPECT_TRUE(main->Form_Unload());
+  auto store = OpenUserStore(version::kProductName);
+  EXPECT_EQ(store->value(UserStoreKey("frmMain", "WindowState")).toString(), "0");
+  EXPECT_EQ(store->value(UserStoreKey("frmMain", "Width")).toString(), "12600");
+  EXPECT_EQ(store->value(UserStoreKey("frmMain", "Height")).toString(), "9000");
 }
 
 TEST_F(CloseTest, TitleAndLoad) {

@@ -20,11 +20,13 @@
 #include "timing/portmap.h"
 #include "timing/portsearch.h"
 #include "timing/winsock.h"
+#include "timing/wizard.h"
 
 namespace {
 std::vector<FakeLines*> gLines;
 
 void ResetTiming() {
+  DeleteWizard();  // its window holds the form's hooks
   UnloadComPortForm();
   UnloadWinsock();
   ResetPortSearch();

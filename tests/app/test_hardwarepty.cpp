@@ -1,0 +1,273 @@
+// The hardware start against devices on a real pseudo-terminal: a scripted USB box on the
+// master side answers the ping (or stays silent), the program opens the slave as its port; a
+// plain timing box; a control unit whose port cannot be opened.
+#include <QCoreApplication>
+#include <QSerialPort>
+#include <atomic>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include "app/hardwarestart.h"
+#include "controlunit/culink.h"
+#include "controlunit/cuserial.h"
+#include "core/hardware.h"
+#include "core/inifile.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/settingsfile.h"
+#include "testsupport.h"
+#include "timing/comportform.h"
+#include "timing/seriallines.h"
+
+namespace {
+
+// A USB box on the master side of a pseudo-terminal: records what the program sends and
+// answers the ping with its handshake when it is switched on.
+class PtyBox {
+ public:
+  explicit PtyBox(bool answers) : answers_(answers) {
+    char name[256] = {};
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+    path_ = QString::fromLocal8Bit(name);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    termios t{};
+    ::tcgetattr(master_, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(master_, TCSANOW, &t);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~PtyBox() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  QString path() const { return path_; }
+  QByteArray received() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+  // What arrived once it ends with `tail`, or after a second of real time.
+  QByteArray receivedEndingWith(const QByteArray& tail) {
+    for (int i = 0; i < 1000 && !received().endsWith(tail); ++i) ::usleep(1000);
+    return received();
+  }
+
+ private:
+  void run() {
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 5) <= 0) continue;
+      char buf[256];
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (ssize_t i = 0; i < n; ++i) {
+        received_.append(buf[i]);
+        if (buf[i] == '-' && answers_) {
+          static constexpr char kHandshake[] = "TKUSB_OK\r";
+          if (::write(master_, kHandshake, sizeof kHandshake - 1) < 0) return;
+        }
+      }
+    }
+  }
+
+  bool answers_;
+  int master_ = -1;
+  int slave_ = -1;
+  QString path_;
+  std::mutex mutex_;
+  QByteArray received_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A pseudo-terminal has no modem lines.
+class NoLines final : public SerialLines {
+ public:
+  void setDtr(bool) override {}
+  void setRts(bool) override {}
+  void start(Handler) override {}
+  void stop() override {}
+};
+
+// A control unit's port that cannot be opened (its device is gone).
+class DeadCuPort final : public CuPort {
+ public:
+  void setPortNumber(int16_t n) override { number_ = n; }
+  int16_t portNumber() const override { return number_; }
+  long open() override {
+    ++opens;
+    return 8002;
+  }
+  void close() override {}
+  bool isOpen() const override { return false; }
+  bool write(const QByteArray&) override { return false; }
+  int opens = 0;
+
+ private:
+  int16_t number_ = 0;
+};
+
+class HardwarePtyTest : public TalmekoTest {
+ protected:
+  void SetUp() override {
+    TalmekoTest::SetUp();
+    InitMessageTexts();
+    InitSettingsDefaults();
+    SetSerialLinesFactory([](int, const QString&) { return std::make_unique<NoLines>(); });
+    // The box's answer needs a moment of real time to cross the pseudo-terminal.
+    time->onWaitStep = [] {
+      QCoreApplication::processEvents();
+      ::usleep(200);
+      QCoreApplication::processEvents();
+    };
+    SettingsRecord& s = Live();
+    s.iComPort = 4;
+    s.iComPort2 = 91;
+    s.iComPort2Mode = 10;  // track power through the USB box
+    gUsbBox[1].bConnected = true;
+    gBoxName = QStringLiteral("TALMEKO USB");
+  }
+  void TearDown() override {
+    UnloadComPortForm();
+    SetSerialLinesFactory({});
+    qunsetenv("TALMEKO_PORTS");
+    TalmekoTest::TearDown();
+  }
+  void mapPorts(const QString& port4) {
+    qputenv("TALMEKO_PORTS", ("4=" + port4 + ";91=/nonexistent/tty91").toLocal8Bit());
+  }
+  // Virtual seconds the hardware start took.
+  double run(HardwareStartResult expected = HardwareStartResult::Continue) {
+    const Ticks begin = GetExactSeconds();
+    EXPECT_EQ(HardwareStart(nullptr), expected);
+    return static_cast<double>(GetExactSeconds() - begin) / kTicksPerSecond;
+  }
+};
+
+}  // namespace
+
+TEST_F(HardwarePtyTest, AnsweringBoxGetsItsModeAndTakesOverTheSecondPort) {
+  PtyBox box(true);
+  mapPorts(box.path());
+  gUsbBox[1].iHardwareKind = 0;
+  IniWriteValue(QStringLiteral("TALMEKO-USB"), QStringLiteral("MODUS"), QStringLiteral("2"),
+                Live().sIniFile);
+  EXPECT_NEAR(run(), 2.0, 0.1);
+  EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+  EXPECT_TRUE(gUsbBox[1].bConnected);
+  EXPECT_EQ(gUsbBox[1].iMode, 2);
+  // Initialised, pinged, the handshake's own mode, then the mode of the settings file.
+  EXPECT_EQ(box.receivedEndingWith("0>2"), QByteArray("=-0>00>2"));
+  // Track power goes through the box: no second serial port.
+  EXPECT_EQ(Live().iComPort2, 0);
+  EXPECT_TRUE(Live().bComPort2Ready);
+}
+
+TEST_F(HardwarePtyTest, SilentBoxIsDroppedAndTheSecondPortStillOpens) {
+  struct Case {
+    int16_t kind;
+    double seconds;  // a box not yet identified gets two seconds first, then three
+  };
+  for (const Case c : {Case{0, 2.0}, Case{-1, 5.0}}) {
+    prompts->clear();
+    PtyBox box(false);
+    mapPorts(box.path());
+    Live().iComPort = 4;
+    Live().iComPort2 = 91;
+    gUsbBox[1].bConnected = true;
+    gUsbBox[1].iHardwareKind = c.kind;
+    EXPECT_NEAR(run(), c.seconds, 0.1) << c.kind;
+    ASSERT_EQ(prompts->asked().size(), 2u) << c.kind;
+    EXPECT_EQ(prompts->asked()[0].text, QStringLiteral("Keine Talmeko USB BOX gefunden!"));
+    EXPECT_EQ(prompts->asked()[0].style, vb::Critical);
+    EXPECT_EQ(prompts->asked()[1].text,
+              QStringLiteral("91 : Schnitstelle kann nicht initialisiert werden"));
+    EXPECT_FALSE(gUsbBox[1].bConnected);
+    EXPECT_TRUE(box.received().contains('-'));
+    UnloadComPortForm();
+  }
+}
+
+TEST_F(HardwarePtyTest, MissingBoxPortSendsStartUpBackToTheWizard) {
+  mapPorts(QStringLiteral("/nonexistent/tty4"));
+  gUsbBox[1].iHardwareKind = 0;
+  run();
+  ASSERT_FALSE(prompts->asked().empty());
+  EXPECT_EQ(prompts->asked()[0].text,
+            QStringLiteral("Comport 4 für TALMEKO USB\r\n"
+                           "Kann nicht geöffnet werden, bitte Einstellungen prüfen"));
+  EXPECT_EQ(prompts->asked()[0].style, vb::Critical);
+  EXPECT_EQ(Live().iComPort, 0);  // no wizard here: the wait ends without a port
+}
+
+TEST_F(HardwarePtyTest, BoxPortHeldByAnotherProgramEndsTheProgram) {
+  PtyBox box(true);
+  mapPorts(box.path());
+  QSerialPort other(box.path());
+  ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+  gUsbBox[1].iHardwareKind = 0;
+  Live().bControlUnit = true;
+  run(HardwareStartResult::EndProgram);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text,
+            QStringLiteral("Fehler bei der Initalizierung der DOD4e4 BOX \r\nBitte USB BOX von "
+                           "USB trennen und neu starten!\r\n\r\nTalmeko wird beendet!"));
+  EXPECT_FALSE(Live().bControlUnit);
+  Live().bControlUnit = true;
+  ReadControlUnitSettings();
+  EXPECT_FALSE(Live().bControlUnit);  // saved switched off
+}
+
+TEST_F(HardwarePtyTest, PlainTimingBoxTakesTheSettingsBoxTypeAndDtr) {
+  struct Case {
+    int16_t iBoxTypeIni;
+    int16_t iBoxType;
+  };
+  for (const Case c : {Case{4, 4}, Case{0, 5}}) {
+    prompts->clear();
+    PtyBox box(false);
+    mapPorts(box.path());
+    Live().iComPort = 4;
+    Live().iComPort2 = 0;
+    Live().iBoxTypeIni = c.iBoxTypeIni;
+    Live().bControlUnit = false;
+    gUsbBox[1].bConnected = false;
+    run();
+    EXPECT_EQ(Live().iBoxType, c.iBoxType);
+    EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+    EXPECT_TRUE(frmComPort().MSComm1.isOpen());
+    EXPECT_EQ(frmComPort().MSComm1.portNumber(), 4);
+    EXPECT_TRUE(frmComPort().MSComm1.DTREnable());
+    UnloadComPortForm();
+  }
+}
+
+TEST_F(HardwarePtyTest, ControlUnitNowhereGivesTwoMessagesAndStopsTheWatchdog) {
+  PtyBox box(false);
+  mapPorts(box.path());
+  DeadCuPort cuPort;
+  SetCuPort(&cuPort);
+  Live().bControlUnit = true;
+  gUsbBox[1].bConnected = false;
+  Timer_OUT1DRZ().setEnabled(true);
+  run();
+  const QStringList expected = {
+      QStringLiteral("Kein DRZ Carrera vorhanden!\r\nAn Comport : 4"),
+      QStringLiteral(
+          "Kein DRZ Carrera vorhanden!\r\n\r\nBitte PC-Unit mit Kabel zum PC verbinden!\r\n"),
+      QStringLiteral("91 : Schnitstelle kann nicht initialisiert werden"),
+  };
+  EXPECT_EQ(prompts->texts(), expected);
+  EXPECT_GE(cuPort.opens, 2);
+  EXPECT_EQ(Live().iComPort, 0);
+  EXPECT_FALSE(Timer_OUT1DRZ().enabled());
+  SetCuPort(nullptr);
+}

@@ -1,0 +1,81 @@
+// The hardware wizard in the running program: start-up's wait ends through the wizard's own
+// buttons, the wizard loads with the hardware form, and it goes before the form does.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QPushButton>
+
+#include "app/hardwarestart.h"
+#include "app/wizardhost.h"
+#include "core/clock.h"
+#include "core/inikeys.h"
+#include "core/settings.h"
+#include "core/settingsfile.h"
+#include "testsupport.h"
+#include "timing/comportform.h"
+#include "timing/wizard.h"
+
+namespace {
+class WizardHostTest : public TalmekoTest {
+ protected:
+  void SetUp() override {
+    TalmekoTest::SetUp();
+    InitIniNameTables();
+    InitSettingsDefaults();
+    Live().sIniFile = tempPath(QStringLiteral("talmeko.ini"));
+    WireWizard();
+  }
+  void TearDown() override {
+    UnwireWizard();
+    EXPECT_EQ(WizardIfMade(), nullptr);
+    UnloadComPortForm();
+    TalmekoTest::TearDown();
+  }
+};
+}  // namespace
+
+TEST_F(WizardHostTest, StartUpWaitsUntilTheWizardChoosesTheSimulation) {
+  Live().iComPort = 0;
+  Live().iSimulation = 0;
+  ProgramTimer startup;
+  SetWizardStartupTimer(&startup);
+  bool shown = false;
+  bool returned = false;
+  bool okWhileWaiting = false;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        WizardWindow* w = WizardIfMade();
+        ASSERT_NE(w, nullptr);
+        shown = w->isVisible();
+        w->chkSim->userClick();
+        // The tick alone does not end the wait: start-up goes on once OK has saved it.
+        QMetaObject::invokeMethod(
+            qApp,
+            [&, w] {
+              okWhileWaiting = !returned;
+              w->OKButton->click();
+            },
+            Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
+  EXPECT_EQ(HardwareStart(nullptr), HardwareStartResult::Continue);
+  returned = true;
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(okWhileWaiting);
+  EXPECT_EQ(Live().iSimulation, 1);
+  EXPECT_EQ(Live().iLaneCount, 4);
+  EXPECT_FALSE(WizardIfMade()->isVisible());
+  EXPECT_EQ(ReadIni(ini::kSet, ini::kSimulation), QStringLiteral("1"));
+  SetWizardStartupTimer(nullptr);
+}
+
+TEST_F(WizardHostTest, LightBarrierModeSurvivesASaveBeforeTheWizardWasShown) {
+  // The start loads the wizard with the form, so its light-barrier box follows the settings.
+  Live().iSimulation = 1;
+  Live().iSensorMode = 5;
+  HardwareStart(nullptr);
+  ASSERT_NE(WizardIfMade(), nullptr);
+  frmComPort().OptionenSpeichern();
+  EXPECT_EQ(Live().iSensorMode, 5);
+  EXPECT_EQ(ReadIni(ini::kLightBarriers, ini::kSensorMode), QStringLiteral("5"));
+}

@@ -1,0 +1,316 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <map>
+
+#include "competition/certificatesource.h"
+#include "competition/export.h"
+#include "competition/resultgrid.h"
+#include "competition/results.h"
+#include "competitiontest.h"
+#include "core/fileutil.h"
+#include "core/msgbox2.h"
+
+namespace {
+
+const QString kOdd = QStringLiteral("<&;\"äß");
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The texts of every element named `name`, with the element's attribute `attr` when given.
+QList<QPair<QString, QString>> Elements(const QByteArray& xml, const QString& name,
+                                        const QString& attr = QString()) {
+  QList<QPair<QString, QString>> out;
+  QXmlStreamReader r(xml);
+  while (!r.atEnd()) {
+    if (r.readNext() == QXmlStreamReader::StartElement && r.name() == name) {
+      const QString a = attr.isEmpty() ? QString() : r.attributes().value(attr).toString();
+      out << qMakePair(r.readElementText(QXmlStreamReader::IncludeChildElements), a);
+    }
+  }
+  EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+  return out;
+}
+
+// Class 1 "Pokal <A&B>": the odd name and Ben; heat 1 finished on both lanes, heat 2 open.
+class ExportTest : public CompetitionTest {
+ protected:
+  void SetUp() override {
+    CompetitionTest::SetUp();
+    setUpRace(2, 2);
+    s().sTimeFormat = "###0.000";
+    s().iLaneCount = 2;
+    CompetitionClassRecord& c = gClasses[1];
+    c.sTitle = "Pokal <A&B>";
+    c.iDistributionKind = 1;
+    c.iDriverCount = 2;
+    c.aDrivers.resize(4);
+    c.aDrivers[1].sDriverName = kOdd;
+    c.aDrivers[1].lDriverIdNum = 7;
+    c.aDrivers[2].sDriverName = "Ben";
+    c.aDrivers[1].iPlace = 1;
+    c.aDrivers[2].iPlace = 2;
+    c.aDrivers[1].iLaps = 2;
+    c.aDrivers[1].iPoints = 10;
+    c.iHeatCount = 2;
+    c.aHeats.resize(4);
+    c.aHeats[1].iStatus = heat::kFinished;
+    c.aHeats[1].aLanes[1] = {1, 21, 10.5, 2, 1, std::vector<double>{0, 10.5, 10.5}, 0};
+    c.aHeats[1].aLanes[2] = {2, 12, 12, 1, 2, std::vector<double>{0, 12}, 0};
+    c.aHeats[2].aLanes[1].iDriver = 2;  // open, never driven: no lap list
+    gCurrentClass = 1;
+    w().NewFillRace();
+    SetShellOpener([this](const QUrl& url) {
+      opened << url.toLocalFile();
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetShellOpener(nullptr);
+    UnloadRace();
+    CompetitionTest::TearDown();
+  }
+  FrmRace& w() { return frmRace(); }
+
+  // "Export" on the tab with the combo text; the dialog answers `chosen`, the question `answer`.
+  void exportTo(int tab, const QString& mode, const QString& chosen, int answer = mb2::kNo) {
+    prompts->clear();
+    w().SSTab1->setCurrentIndex(tab);
+    w().cmbExport->setEditText(mode);
+    prompts->answerText(chosen);
+    prompts->answer(answer);
+    w().cmd_Click(2);
+  }
+  QString out(const QString& name) { return JoinPath(dataFolder(), name); }
+
+  QStringList opened;
+};
+
+TEST_F(ExportTest, EveryTabInEveryFormatUnderTheChosenNameWithTheTabDigit) {
+  ASSERT_EQ(w().cmbExport->count(), 4);
+  EXPECT_EQ(w().cmbExport->currentText(), "HTML");
+  const QStringList modes = {"HTML", "Excel", "XML", "ASCII"};
+  const QStringList exts = {".htm", ".xlsx", ".xml", ".txt"};
+  for (int tab = 0; tab < 3; ++tab) {
+    for (int m = 0; m < 4; ++m) {
+      exportTo(tab, modes[m], out("Lauf"));
+      const QString file = out("Lauf" + QString::number(tab) + exts[m]);
+      EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+      EXPECT_EQ(prompts->asked().size(), m == 0 ? 1u : 2u) << file.toStdString();
+    }
+  }
+  const PromptRequest& dialog = prompts->asked().front();
+  EXPECT_EQ(dialog.kind, PromptKind::SaveFile);
+  EXPECT_EQ(dialog.title, "Daten speichern");
+  EXPECT_EQ(dialog.folder, s().sDataFolder);
+  EXPECT_EQ(dialog.defaultText, "Pokal <A&B>");
+
+  // A name with an extension keeps it before the digit; a typed text that is no item is HTML.
+  exportTo(0, "HTML", out("Lauf.htm"));
+  EXPECT_TRUE(QFileInfo(out("Lauf.htm0.htm")).isFile());
+  exportTo(1, "Tabelle", out("Typed"));
+  EXPECT_TRUE(QFileInfo(out("Typed1.htm")).isFile());
+  EXPECT_EQ(ExportFileName("Lauf", 1, kExportXml), "Lauf1.xml");
+  // Nothing but the files themselves and the logo: no temporary file is left behind.
+  EXPECT_EQ(QDir(dataFolder()).entryList({"*.tmp", ".*.tmp"}, QDir::Files | QDir::Hidden).size(),
+            0);
+}
+
+TEST_F(ExportTest, EmptyTitleBecomesDatenAlsoWhenTheDialogIsCancelled) {
+  gClasses[1].sTitle.clear();
+  prompts->clear();
+  w().cmd_Click(2);  // the script is empty: the dialog is cancelled
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].defaultText, "Daten");
+  EXPECT_EQ(gClasses[1].sTitle, "Daten");
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_TRUE(QDir(dataFolder()).entryList({"*0.*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(ExportTest, HtmlPageEscapedWithHeaderAndTheLogoBesideIt) {
+  const QString folder = out("seiten");
+  QDir().mkpath(folder);
+  QFile old(folder + "/tklogo.gif");
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+  exportTo(0, "HTML", folder + "/Lauf");
+  const QString page = QString::fromUtf8(ReadAll(folder + "/Lauf0.htm"));
+  EXPECT_TRUE(page.contains("<title>Talmeko Race Liste</title>"));
+  EXPECT_TRUE(page.contains("<h2>Pokal &lt;A&amp;B&gt;</h2>"));
+  EXPECT_TRUE(page.contains(
+      "<p><TABLE BORDER=0 CELLPADDING=0 CELLSPACING=0><TR><TD><IMG SRC=\"tklogo.gif\"></TD>"
+      "<TD WIDTH=15 NOWRAP>&nbsp;</TD><TD><FONT SIZE=+1><B><BR><FONT COLOR=RED></B>"
+      "</FONT><BR><B></TD></TR></TABLE></P>"));
+  EXPECT_EQ(w().sHtmlHeader, HtmlHeaderBlock());
+  EXPECT_TRUE(page.contains("<th>Platz </th>"));
+  EXPECT_TRUE(page.contains("<td>&lt;&amp;;&quot;äß</td>"));
+  EXPECT_FALSE(page.contains(kOdd));
+  // The logo is the program's, replacing the old one; HTML asks nothing and opens nothing.
+  const QByteArray logo = ReadAll(folder + "/tklogo.gif");
+  EXPECT_TRUE(logo.startsWith("GIF89a"));
+  EXPECT_EQ(logo, ReadAll(JoinPath(ProgramFolder(), "tklogo.gif")));
+  EXPECT_EQ(prompts->asked().size(), 1u);
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ExportTest, TextFileSeparatedQuotedInTheCodePageWithCrLf) {
+  const std::pair<const char*, const char*> fields[] = {
+      {"plain", "plain"},
+      {"a;b", "\"a;b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\""},
+      {"", ""},
+  };
+  for (const auto& [in, want] : fields) EXPECT_EQ(TextField(in), want) << in;
+
+  exportTo(0, "ASCII", out("Lauf"));
+  const QByteArray rank = ReadAll(out("Lauf0.txt"));
+  EXPECT_TRUE(rank.startsWith("Platz ;Fahrer ;Runden ;Zeit ;Punkte ;Beste Rundenzeit\r\n"));
+  EXPECT_TRUE(rank.contains("\r\n1;\"<&;\"\"\xE4\xDF\";2;"));
+  EXPECT_TRUE(rank.endsWith("\r\n"));
+  EXPECT_EQ(rank.count('\n'), rank.count("\r\n"));
+  EXPECT_EQ(rank.count("\r\n"), 3);
+  // The lap times carry their footer as the last line.
+  exportTo(1, "ASCII", out("Lauf"));
+  const QList<QByteArray> laps = ReadAll(out("Lauf1.txt")).split('\n');
+  ASSERT_GE(laps.size(), 2);
+  EXPECT_TRUE(laps[laps.size() - 2].startsWith("SUMME:;"));
+}
+
+TEST_F(ExportTest, XmlReadsBackWithColumnCaptions) {
+  exportTo(1, "XML", out("Lauf"));
+  const QByteArray xml = ReadAll(out("Lauf1.xml"));
+  EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+  QXmlStreamReader r(xml);
+  r.readNextStartElement();
+  EXPECT_EQ(r.name(), u"table");
+  EXPECT_EQ(r.attributes().value("title"), u"Pokal <A&B>");
+  const auto columns = Elements(xml, "column");
+  ASSERT_EQ(columns.size(), 3);
+  EXPECT_EQ(columns[1].first, kOdd);
+  const auto cells = Elements(xml, "cell", "column");
+  // Two lap rows and the footer, three cells each.
+  ASSERT_EQ(cells.size(), 9);
+  EXPECT_EQ(cells[1].second, kOdd);
+  EXPECT_EQ(cells[0].first, "1");
+  EXPECT_EQ(cells[6].first, "SUMME:");
+  EXPECT_EQ(Elements(xml, "row").size(), 2);
+  EXPECT_EQ(Elements(xml, "footer").size(), 1);
+}
+
+TEST_F(ExportTest, WorkbookIsARealXlsxWithTextsAsStringsAndNumbersAsNumbers) {
+  const QString unzip = QStandardPaths::findExecutable("unzip");
+  if (unzip.isEmpty()) GTEST_SKIP() << "unzip is not installed";
+  exportTo(0, "Excel", out("Lauf"));
+  const QString file = out("Lauf0.xlsx");
+  auto run = [&](const QStringList& args) {
+    QProcess p;
+    p.start(unzip, args);
+    EXPECT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString();
+    return p.readAllStandardOutput();
+  };
+  const QList<QByteArray> entries = run({"-Z1", file}).split('\n');
+  for (const char* e : {"[Content_Types].xml", "xl/workbook.xml", "xl/worksheets/sheet1.xml",
+                        "xl/sharedStrings.xml"})
+    EXPECT_TRUE(entries.contains(e)) << e;
+  QStringList strings;
+  for (const auto& t : Elements(run({"-p", file, "xl/sharedStrings.xml"}), "t")) strings << t.first;
+  for (const QString& s : {QString("Platz "), QString("Beste Rundenzeit"), kOdd, QString("Ben")})
+    EXPECT_TRUE(strings.contains(s)) << s.toStdString();
+  EXPECT_FALSE(strings.contains("1"));  // places are numbers
+  // Cell A2 (the first place) is a number, B2 (its name) a shared string.
+  std::map<QString, QString> type;
+  QXmlStreamReader r(run({"-p", file, "xl/worksheets/sheet1.xml"}));
+  while (!r.atEnd())
+    if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"c")
+      type[r.attributes().value("r").toString()] = r.attributes().value("t").toString();
+  EXPECT_EQ(type["A2"], "");
+  EXPECT_EQ(type["B2"], "s");
+  EXPECT_EQ(type["F2"], "");  // the best lap
+}
+
+TEST_F(ExportTest, QuestionAfterTheOtherFormatsOpensOnJaOnly) {
+  exportTo(2, "XML", out("Lauf"), mb2::kYes);
+  const QString file = out("Lauf2.xml");
+  ASSERT_EQ(prompts->asked().size(), 2u);
+  const PromptRequest& q = prompts->asked()[1];
+  EXPECT_EQ(q.kind, PromptKind::MsgBox2);
+  EXPECT_EQ(q.text, "Datei wurde gespeichert: \r\n" + QDir::toNativeSeparators(file) +
+                        "\r\nSoll die Datei öffnen werden?");
+  EXPECT_EQ(q.style, 36);
+  EXPECT_EQ(opened, QStringList{file});
+  opened.clear();
+  exportTo(2, "ASCII", out("Lauf"), mb2::kNo);
+  EXPECT_EQ(prompts->asked().size(), 2u);
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ExportTest, FailedExportIsReportedAndLeavesNothing) {
+  const QStringList modes = {"HTML", "Excel", "XML", "ASCII"};
+  for (int m = 0; m < 4; ++m) {
+    // The target is a folder, so no file can take its name.
+    const QString file = ExportFileName(out("Weg"), 0, m);
+    ASSERT_TRUE(QDir().mkpath(file));
+    exportTo(0, modes[m], out("Weg"), mb2::kYes);
+    ASSERT_EQ(prompts->asked().size(), 2u) << m;
+    EXPECT_EQ(prompts->asked()[1].text, "Export fehlgeschlagen: " + QDir::toNativeSeparators(file));
+    EXPECT_TRUE(QFileInfo(file).isDir());
+  }
+  exportTo(0, "XML", out("fehlt/Lauf"));
+  EXPECT_EQ(prompts->asked().back().text,
+            "Export fehlgeschlagen: " + QDir::toNativeSeparators(out("fehlt/Lauf0.xml")));
+  EXPECT_TRUE(QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden).filter("Weg").isEmpty());
+  EXPECT_FALSE(QFileInfo(JoinPath(dataFolder(), "tklogo.gif")).exists());
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ExportTest, KonfigurationRaisesTheCompetitionWindowOnlyWhenVisible) {
+  w().cmd_Click(3);
+  EXPECT_EQ(ExistingRaceConfig(), nullptr);  // nothing is made
+  FrmRaceConfig& config = window();
+  config.hide();
+  w().cmd_Click(3);
+  EXPECT_FALSE(config.isVisible());
+  config.show();
+  w().show();
+  w().activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w(); }, 2000));
+  w().cmd_Click(3);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &config; }, 2000));
+}
+
+TEST_F(ExportTest, CertificatesTakeTheShownClass) {
+  EXPECT_TRUE(w().SSTab1->widget(0)->isAncestorOf(w().fraUrkunden));
+  CompetitionCertificates source;
+  const CertificateClass c = source.CurrentClass();
+  EXPECT_EQ(c.sTitle, "Pokal <A&B>");
+  ASSERT_EQ(c.aDrivers.size(), 3u);  // participants 1..N, not the spare element
+  EXPECT_EQ(c.aDrivers[1].sDriverName, kOdd);
+  EXPECT_EQ(c.aDrivers[1].lDriverIdNum, 7);
+  EXPECT_EQ(c.aDrivers[1].iPlace, 1);
+  EXPECT_EQ(c.aDrivers[1].iPoints, 10);
+  EXPECT_DOUBLE_EQ(c.aDrivers[1].dBestLap, 10.5);  // as the results window left it
+  ASSERT_EQ(c.aHeats.size(), 3u);
+  EXPECT_EQ(c.aHeats[1].iStatus, -1);
+  EXPECT_EQ(c.aHeats[1].aLanes[2].iDriver, 2);
+  EXPECT_EQ(c.aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 10.5, 10.5}));
+  EXPECT_EQ(c.aHeats[2].iStatus, 0);
+  EXPECT_TRUE(c.aHeats[2].aLanes[1].aLapTimes.empty());
+  gCurrentClass = 11;
+  const CertificateClass none = source.CurrentClass();
+  EXPECT_EQ(none.aDrivers.size(), 1u);
+  EXPECT_EQ(none.aHeats.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// The real sound player: its effect belongs to the application, so that it is gone before the
+// multimedia library's globals at the program's exit.
+#include <QCoreApplication>
+#include <QObjectList>
+
+#include "core/media.h"
+#include "core/paths.h"
+#include "testsupport.h"
+#include "ui/soundplayer.h"
+
+TEST(SoundPlayer, TheEffectIsOwnedByTheApplication) {
+  InstallSoundPlayer();
+  auto owned = [] {
+    QObjectList effects;
+    for (QObject* child : qApp->children())
+      if (child->inherits("QSoundEffect")) effects << child;
+    return effects;
+  };
+  ASSERT_TRUE(owned().isEmpty());
+  EXPECT_FALSE(CurrentSoundBackend().play(ProgramFolder() + QStringLiteral("/keine.wav")));
+  EXPECT_TRUE(CurrentSoundBackend().play(ProgramFolder() + QStringLiteral("/beep.wav")));
+  EXPECT_TRUE(CurrentSoundBackend().play(ProgramFolder() + QStringLiteral("/start.wav")));
+  EXPECT_EQ(owned().size(), 1);  // one effect, reused
+  qDeleteAll(owned());
+  EXPECT_TRUE(CurrentSoundBackend().play(ProgramFolder() + QStringLiteral("/beep.wav")));
+  EXPECT_EQ(owned().size(), 1);  // a deleted effect is made again, not used after its end
+  qDeleteAll(owned());
+  SetSoundPlayer(nullptr);
+}
