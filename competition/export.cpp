@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QTableView>
 #include <QUuid>
 #include <QXmlStreamWriter>
@@ -23,17 +22,6 @@ namespace {
 
 const QString kLogo = QStringLiteral("tklogo.gif");
 const QString kCrLf = QStringLiteral("\r\n");
-
-// Same care as the code page writer: a short write or a failed flush never replaces the file.
-bool WriteBytesAtomic(const QString& path, const QByteArray& bytes) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes) != bytes.size() || !f.flush() || f.size() != bytes.size()) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
-}
 
 QString Esc(const QString& s) { return s.toHtmlEscaped(); }
 
