@@ -1,8 +1,9 @@
 // Every test program starts here: offscreen widgets, the German locale, test-mode paths.
+#include <gmock/gmock.h>
+
 #include <QApplication>
 #include <QLocale>
 #include <QStandardPaths>
-#include <gmock/gmock.h>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -45,4 +45,6 @@ void TalmekoTest::TearDown() {
   temp.reset();
 }
 
-QString TalmekoTest::tempPath(const QString& name) const { return QDir(temp->path()).filePath(name); }
+QString TalmekoTest::tempPath(const QString& name) const {
+  return QDir(temp->path()).filePath(name);
+}
