@@ -2,7 +2,6 @@
 
 #include "app/optionshost.h"
 #include "app/wizardhost.h"
-
 #include "camera/capture.h"
 #include "camera/formatdialog.h"
 #include "camera/frmcam.h"

@@ -144,8 +144,10 @@ QString Format(double v, const QString& pattern, QChar dec, QChar group) {
     ip = g;
   }
   QString out = ip;
-  if (dot >= 0 && (!fp.isEmpty() || minFrac > 0)) out += dec + fp;
-  else if (dot >= 0 && fp.isEmpty()) out += dec;  // "0." keeps its separator
+  if (dot >= 0 && (!fp.isEmpty() || minFrac > 0))
+    out += dec + fp;
+  else if (dot >= 0 && fp.isEmpty())
+    out += dec;  // "0." keeps its separator
   bool allZero = true;
   for (QChar c : out)
     if (c.isDigit() && c != QLatin1Char('0')) allZero = false;
@@ -176,11 +178,14 @@ double Val(const QString& text) {
       ++i;
       ++digits;
     }
-    if (digits <= 4 && v > 0x7FFF) v -= 0x10000;
-    else if (digits > 4 && v > 0x7FFFFFFF) v -= 0x100000000LL;
+    if (digits <= 4 && v > 0x7FFF)
+      v -= 0x10000;
+    else if (digits > 4 && v > 0x7FFFFFFF)
+      v -= 0x100000000LL;
     return static_cast<double>(v);
   }
-  if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) s += text.at(i++);
+  if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+    s += text.at(i++);
   bool seenDot = false, seenDigit = false;
   while (i < n) {
     const QChar c = text.at(i);
@@ -197,11 +202,13 @@ double Val(const QString& text) {
     }
     ++i;
   }
-  if (seenDigit && i < n && (text.at(i) == QLatin1Char('E') || text.at(i) == QLatin1Char('e') ||
-                             text.at(i) == QLatin1Char('D') || text.at(i) == QLatin1Char('d'))) {
+  if (seenDigit && i < n &&
+      (text.at(i) == QLatin1Char('E') || text.at(i) == QLatin1Char('e') ||
+       text.at(i) == QLatin1Char('D') || text.at(i) == QLatin1Char('d'))) {
     int j = i + 1;
     QString e = QStringLiteral("e");
-    if (j < n && (text.at(j) == QLatin1Char('-') || text.at(j) == QLatin1Char('+'))) e += text.at(j++);
+    if (j < n && (text.at(j) == QLatin1Char('-') || text.at(j) == QLatin1Char('+')))
+      e += text.at(j++);
     bool expDigit = false;
     while (j < n && text.at(j).isDigit()) {
       e += text.at(j++);
@@ -215,7 +222,9 @@ double Val(const QString& text) {
   return ok ? v : 0.0;
 }
 
-std::optional<double> CDbl(const QString& text) { return CDbl(text, DecimalSeparator(), GroupSeparator()); }
+std::optional<double> CDbl(const QString& text) {
+  return CDbl(text, DecimalSeparator(), GroupSeparator());
+}
 
 std::optional<double> CDbl(const QString& text, QChar dec, QChar group) {
   const QString t = text.trimmed();

@@ -1,8 +1,5 @@
 #include "core/clock.h"
 
-#include "core/basic.h"
-#include "core/settings.h"
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -11,6 +8,9 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+
+#include "core/basic.h"
+#include "core/settings.h"
 
 namespace {
 int64_t gTimerFrequency = 0;
@@ -116,7 +116,8 @@ void WaitMilliseconds(int64_t ms) {
 
 QString FormatSeconds(double dSeconds) {
   const SettingsRecord& s = gSettings[1];
-  const QChar dec = s.sDecimalSeparator.isEmpty() ? basic::DecimalSeparator() : s.sDecimalSeparator.at(0);
+  const QChar dec =
+      s.sDecimalSeparator.isEmpty() ? basic::DecimalSeparator() : s.sDecimalSeparator.at(0);
   const QString fmt = s.sTimeFormat.isEmpty() ? QStringLiteral("###0.000") : s.sTimeFormat;
   if (dSeconds >= 3600) {
     long h = 0, m = 0;
@@ -138,9 +139,11 @@ QString FormatSeconds(double dSeconds) {
   if (k > 0 && dSeconds > 59) minutes = q.left(k);
   // A whole number of minutes has no separator; a tiny value in exponent form has none either
   // and stays at 0 minutes.
-  else if (k == -1 && !q.contains(QLatin1Char('E'))) minutes = q;
+  else if (k == -1 && !q.contains(QLatin1Char('E')))
+    minutes = q;
   const double rest = dSeconds - basic::Val(minutes) * 60.0;
-  return minutes + QLatin1Char(':') + basic::Format(rest, fmt, dec, QChar(dec == QLatin1Char(',') ? '.' : ','));
+  return minutes + QLatin1Char(':') +
+         basic::Format(rest, fmt, dec, QChar(dec == QLatin1Char(',') ? '.' : ','));
 }
 
 // ---- ProgramTimer --------------------------------------------------------------------------
@@ -164,8 +167,10 @@ void ProgramTimer::setEnabled(bool on) {
 }
 
 void ProgramTimer::update() {
-  if (running()) CurrentTimeBackend().arm(this);
-  else CurrentTimeBackend().disarm(this);
+  if (running())
+    CurrentTimeBackend().arm(this);
+  else
+    CurrentTimeBackend().disarm(this);
 }
 
 void ProgramTimer::fire() {
@@ -200,8 +205,10 @@ int VirtualTime::armedCount() const { return static_cast<int>(impl_->armed.size(
 void VirtualTime::wait(Ticks duration) {
   const Ticks end = now_ + std::max<Ticks>(0, duration);
   for (;;) {
-    if (onWaitStep) onWaitStep();
-    else if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    if (onWaitStep)
+      onWaitStep();
+    else if (QCoreApplication::instance())
+      QCoreApplication::processEvents();
     if (now_ >= end) break;
     advanceTo(std::min(end, now_ + kWaitStep));
   }
@@ -214,7 +221,8 @@ void VirtualTime::advanceTo(Ticks target) {
     ProgramTimer* next = nullptr;
     for (auto& [t, on] : impl_->armed) {
       if (t->due > target) continue;
-      if (!next || t->due < next->due || (t->due == next->due && t->sequence < next->sequence)) next = t;
+      if (!next || t->due < next->due || (t->due == next->due && t->sequence < next->sequence))
+        next = t;
     }
     if (!next) break;
     if (next->due > now_) now_ = next->due;

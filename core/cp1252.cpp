@@ -7,10 +7,10 @@
 namespace cp1252 {
 namespace {
 // 0x80..0x9F; 0 marks the five unused bytes, which map to the C1 controls of the same value.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 }  // namespace
 
 QString Decode(const QByteArray& bytes) {
@@ -18,8 +18,10 @@ QString Decode(const QByteArray& bytes) {
   out.reserve(bytes.size());
   for (char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
-    if (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0) out += QChar(kHigh[b - 0x80]);
-    else out += QChar(b);
+    if (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0)
+      out += QChar(kHigh[b - 0x80]);
+    else
+      out += QChar(b);
   }
   return out;
 }

@@ -64,10 +64,11 @@ QString LogFileName() { return ProgramFileName() + QStringLiteral("-error.txt");
 
 QString LogLine(const QString& where, long number) {
   const QDateTime now = QDateTime::currentDateTime();
-  return QStringLiteral("Zeit:") + now.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("; ") +
-         now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("\tFehler im Unterprogramm: ") + where +
-         QStringLiteral("\tFehlernummer: ") + QString::number(number) + QStringLiteral("\tFehlerbeschreibung: ") +
-         ErrorDescription(number);
+  return QStringLiteral("Zeit:") + now.toString(QStringLiteral("dd.MM.yyyy")) +
+         QStringLiteral("; ") + now.toString(QStringLiteral("HH:mm:ss")) +
+         QStringLiteral("\tFehler im Unterprogramm: ") + where +
+         QStringLiteral("\tFehlernummer: ") + QString::number(number) +
+         QStringLiteral("\tFehlerbeschreibung: ") + ErrorDescription(number);
 }
 
 // A missing name reads as empty, as an unset environment value does.
@@ -89,17 +90,21 @@ QString ProgramVersionText() {
   const QString set = QCoreApplication::applicationVersion();
   const QVersionNumber v = QVersionNumber::fromString(set);
   if (set.isEmpty() || v.isNull()) return VersionText();
-  return QStringLiteral("%1.%2.%3").arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion());
+  return QStringLiteral("%1.%2.%3")
+      .arg(v.majorVersion())
+      .arg(v.minorVersion())
+      .arg(v.microVersion());
 }
 
 int WriteLogFile(const QString& sProcName, long vErrNumber, bool bMsgBox) {
   if (bMsgBox) {
-    MsgBox(QStringLiteral("Fehler im Unterprogramm: ") + sProcName + QStringLiteral("\rFehlernummer: ") +
-               QString::number(vErrNumber) + QStringLiteral("\rFehlerbeschreibung: ") +
-               ErrorDescription(vErrNumber),
+    MsgBox(QStringLiteral("Fehler im Unterprogramm: ") + sProcName +
+               QStringLiteral("\rFehlernummer: ") + QString::number(vErrNumber) +
+               QStringLiteral("\rFehlerbeschreibung: ") + ErrorDescription(vErrNumber),
            vb::Critical | vb::OKOnly, AppTitle());
   }
-  cp1252::AppendFile(JoinPath(LogFolder(), LogFileName()), LogLine(sProcName, vErrNumber) + QStringLiteral("\r\n"));
+  cp1252::AppendFile(JoinPath(LogFolder(), LogFileName()),
+                     LogLine(sProcName, vErrNumber) + QStringLiteral("\r\n"));
   return 0;
 }
 
@@ -110,8 +115,9 @@ int WriteLogFileEx(const QString& sProcName, long vErrNumber) {
   const QString user = Env("USERDOMAIN") + QLatin1Char('\\') +
                        Env("COMPUTERNAME", QSysInfo::machineHostName()) + QLatin1Char('\\') +
                        Env("USERNAME", Env("USER")) + QLatin1Char('\\');
-  cp1252::AppendFile(JoinPath(folder, LogFileName()), LogLine(sProcName, vErrNumber) + QLatin1Char('\t') + user +
-                                                          QStringLiteral("\tVersion ") + ProgramVersionText() +
-                                                          QStringLiteral("\r\n"));
+  cp1252::AppendFile(JoinPath(folder, LogFileName()),
+                     LogLine(sProcName, vErrNumber) + QLatin1Char('\t') + user +
+                         QStringLiteral("\tVersion ") + ProgramVersionText() +
+                         QStringLiteral("\r\n"));
   return 0;
 }

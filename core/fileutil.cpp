@@ -93,8 +93,10 @@ void ShellOpen(const QString& sFile) {
     url = asUrl;
   else
     url = QUrl::fromLocalFile(QFileInfo(sFile).absoluteFilePath());
-  if (gShellOpener) gShellOpener(url);
-  else QDesktopServices::openUrl(url);
+  if (gShellOpener)
+    gShellOpener(url);
+  else
+    QDesktopServices::openUrl(url);
 }
 
 void SetShellOpener(std::function<bool(const QUrl&)> opener) { gShellOpener = std::move(opener); }

@@ -14,24 +14,25 @@ constexpr int kMaxEdgeTimes = 20;
 struct LightBarrierRecord {
   // Clock readings: 0 the lane's last full reset, 1..20 the edges of the passage in progress.
   std::array<Ticks, kMaxEdgeTimes + 1> aEdgeTimes{};
-  int16_t iEdgeCount = 0;  // edges of the passage in progress; may pass 20
-  int16_t iCarId = 0;      // car of the last evaluated passage, 0 none
+  int16_t iEdgeCount = 0;                        // edges of the passage in progress; may pass 20
+  int16_t iCarId = 0;                            // car of the last evaluated passage, 0 none
   std::array<int16_t, 5> aPositionThresholds{};  // 1..4: hole-position limits in percent
   int16_t iMaxEdgeCount = 0;                     // aPulseCounts(4) + 2 at the last full reset
   std::array<int16_t, 5> aPulseCounts{};         // 1..4: hole-count limits
-  Ticks dEdgeInterval = 0;       // between the last two edges
-  Ticks dReferenceInterval = 0;  // first to third edge, at least the minimum; 0 when idle
-  bool bReferenceRaised = false; // the reference was raised to the minimum
+  Ticks dEdgeInterval = 0;                       // between the last two edges
+  Ticks dReferenceInterval = 0;   // first to third edge, at least the minimum; 0 when idle
+  bool bReferenceRaised = false;  // the reference was raised to the minimum
 };
 
 struct UsbBoxRecord {
-  bool bConnected = false;      // the USB timing box is the lap source
-  int16_t iMode = 0;            // operating mode 0..4
-  int16_t iHardwareKind = 0;    // -1 not identified, 0 and 1 USB box generations, 2 microcontroller box
-  bool bTrafficLight = false;   // the box drives start-light lamps
-  bool bNoRC2Long = false;      // a long button press does not stop the race
+  bool bConnected = false;  // the USB timing box is the lap source
+  int16_t iMode = 0;        // operating mode 0..4
+  int16_t iHardwareKind =
+      0;  // -1 not identified, 0 and 1 USB box generations, 2 microcontroller box
+  bool bTrafficLight = false;  // the box drives start-light lamps
+  bool bNoRC2Long = false;     // a long button press does not stop the race
   // Set by the link while the program runs.
-  bool bAlive = false;         // the box answered its handshake; commands go out only while set
+  bool bAlive = false;  // the box answered its handshake; commands go out only while set
   QString sVersion;
   QString sTypeName;
   int16_t iOutputCount = 0;    // outputs that output 0 (all) addresses

@@ -68,7 +68,8 @@ void QuickSortStrings(QStringList& aValues, qsizetype lFirst, qsizetype lLast) {
       if (Caps(aValues[first]) > Caps(aValues[last])) aValues.swapItemsAt(first, last);
       return;
     }
-    const qsizetype p = first + static_cast<qsizetype>(basic::RoundHalfEven(Rnd() * (last - first)));
+    const qsizetype p =
+        first + static_cast<qsizetype>(basic::RoundHalfEven(Rnd() * (last - first)));
     aValues.swapItemsAt(p, last);
     const QString pivot = Caps(aValues[last]);
     qsizetype i = first;
@@ -96,8 +97,12 @@ long RandomNumber(double vLower, double vUpper) {
 
 // Whole-number division truncates towards zero, as the colour's signed 32-bit value divides.
 int16_t GetRed(uint32_t lColor) { return static_cast<int16_t>(static_cast<int32_t>(lColor) & 255); }
-int16_t GetGreen(uint32_t lColor) { return static_cast<int16_t>((static_cast<int32_t>(lColor) / 256) & 255); }
-int16_t GetBlue(uint32_t lColor) { return static_cast<int16_t>((static_cast<int32_t>(lColor) / 65536) & 255); }
+int16_t GetGreen(uint32_t lColor) {
+  return static_cast<int16_t>((static_cast<int32_t>(lColor) / 256) & 255);
+}
+int16_t GetBlue(uint32_t lColor) {
+  return static_cast<int16_t>((static_cast<int32_t>(lColor) / 65536) & 255);
+}
 
 uint32_t BlendColor(uint8_t bPercent, uint32_t lColorFull, uint32_t lColorEmpty) {
   const long c = static_cast<long>(basic::RoundHalfEven(bPercent / 100.0 * 256.0));
@@ -113,7 +118,8 @@ uint32_t BlendColor(uint8_t bPercent, uint32_t lColorFull, uint32_t lColorEmpty)
     if (i < 255)
       for (int k = 0; k < 3; ++k) value[k] = static_cast<int16_t>(value[k] + step[k]);
     if (i == c)
-      return Rgb(basic::Int(value[0] / 100.0), basic::Int(value[1] / 100.0), basic::Int(value[2] / 100.0));
+      return Rgb(basic::Int(value[0] / 100.0), basic::Int(value[1] / 100.0),
+                 basic::Int(value[2] / 100.0));
   }
   return 0;
 }

@@ -79,9 +79,7 @@ bool KeyName(const QString& line, QString* key, int* equals) {
   return true;
 }
 
-bool SameName(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // Index of the first header of the section, or -1; *end receives the index after its last line.
 int FindSection(const std::vector<Line>& lines, const QString& section, int* end) {
@@ -164,7 +162,8 @@ bool IniWriteValue(const QString& sSection, const QString& sKey, const QString& 
   QString text;
   if (info.exists()) {
     // A file marked read-only stays untouched, also for an administrator.
-    const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const auto anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (!info.isFile() || !info.isWritable() || !(info.permissions() & anyWrite)) return false;
     if (!ReadIniText(vIniFile, &text)) return false;
   }

@@ -43,8 +43,13 @@ SpeechBackend& CurrentSpeechBackend();
 class RecordingSound final : public SoundBackend {
  public:
   RecordingSound() { SetSoundBackend(this); }
-  ~RecordingSound() override { if (&CurrentSoundBackend() == this) SetSoundBackend(nullptr); }
-  bool play(const QString& file) override { played << file; return result; }
+  ~RecordingSound() override {
+    if (&CurrentSoundBackend() == this) SetSoundBackend(nullptr);
+  }
+  bool play(const QString& file) override {
+    played << file;
+    return result;
+  }
   QStringList played;
   bool result = true;
 };
@@ -52,9 +57,14 @@ class RecordingSound final : public SoundBackend {
 class RecordingSpeech final : public SpeechBackend {
  public:
   RecordingSpeech() { SetSpeechBackend(this); }
-  ~RecordingSpeech() override { if (&CurrentSpeechBackend() == this) SetSpeechBackend(nullptr); }
+  ~RecordingSpeech() override {
+    if (&CurrentSpeechBackend() == this) SetSpeechBackend(nullptr);
+  }
   // Every text has ended as soon as it is handed over.
-  void say(const QString& text) override { spoken << text; notifyEnded(); }
+  void say(const QString& text) override {
+    spoken << text;
+    notifyEnded();
+  }
   void stop() override { ++stops; }
   bool hasGermanVoice() override { return germanVoice; }
   QStringList spoken;

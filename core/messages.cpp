@@ -18,8 +18,10 @@ void InitMessageTexts() {
   Set(MSG_ENTER_PORT, QStringLiteral("Bitte serielle Schnitstelle eingeben!\""));
   Set(MSG_ENTER_NUMBER, QStringLiteral("Bitte eine Zahl eingeben!"));
   Set(MSG_PORT_INIT_FAILED, QStringLiteral("Schnitstelle kann nicht initialisiert werden"));
-  Set(MSG_REPORTER_FILE_MISSING, QStringLiteral("Reporter Datei nicht vorhanden, bitte nachinstallatieren!"));
-  Set(MSG_NO_REPORTER_SUPPORT, QStringLiteral("Keine Reporter Unterstützung möglich, bitte Talmeko installieren!"));
+  Set(MSG_REPORTER_FILE_MISSING,
+      QStringLiteral("Reporter Datei nicht vorhanden, bitte nachinstallatieren!"));
+  Set(MSG_NO_REPORTER_SUPPORT,
+      QStringLiteral("Keine Reporter Unterstützung möglich, bitte Talmeko installieren!"));
   Set(MSG_INSTALL_REPORTER, QStringLiteral("Es sind noch nicht alle Software Pakete für \r\n"
                                            "die Reporter Unterstützung installiert worden.\r\n"
                                            "Soll folgendes Setup Paket installiert werden ? "));

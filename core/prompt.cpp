@@ -27,8 +27,10 @@ class NoDialogs final : public PromptBackend {
  public:
   PromptAnswer ask(const PromptRequest& request) override {
     PromptAnswer a;
-    if (request.kind == PromptKind::MsgBox) a.result = FirstButtonOf(request.style);
-    else if (request.kind != PromptKind::MsgBox2) a.accepted = false;
+    if (request.kind == PromptKind::MsgBox)
+      a.result = FirstButtonOf(request.style);
+    else if (request.kind != PromptKind::MsgBox2)
+      a.accepted = false;
     return a;
   }
 };
@@ -39,7 +41,9 @@ PromptBackend* gRealPrompts = &gNoDialogs;
 
 void SetPromptBackend(PromptBackend* backend) { gPromptBackend = backend; }
 PromptBackend& CurrentPromptBackend() { return gPromptBackend ? *gPromptBackend : *gRealPrompts; }
-void SetRealPromptBackend(PromptBackend* backend) { gRealPrompts = backend ? backend : &gNoDialogs; }
+void SetRealPromptBackend(PromptBackend* backend) {
+  gRealPrompts = backend ? backend : &gNoDialogs;
+}
 void SetMsgBox2Handler(std::function<PromptAnswer(const PromptRequest&)> handler) {
   Handler() = std::move(handler);
 }

@@ -13,9 +13,19 @@
 // Message box styles and answers, with the values that stored files and callers know.
 namespace vb {
 enum MsgBoxStyle : int {
-  OKOnly = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5,
-  Critical = 16, Question = 32, Exclamation = 48, Information = 64,
-  DefaultButton1 = 0, DefaultButton2 = 256, DefaultButton3 = 512,
+  OKOnly = 0,
+  OKCancel = 1,
+  AbortRetryIgnore = 2,
+  YesNoCancel = 3,
+  YesNo = 4,
+  RetryCancel = 5,
+  Critical = 16,
+  Question = 32,
+  Exclamation = 48,
+  Information = 64,
+  DefaultButton1 = 0,
+  DefaultButton2 = 256,
+  DefaultButton3 = 512,
   SystemModal = 4096
 };
 enum MsgBoxResult : int { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
@@ -25,14 +35,14 @@ enum class PromptKind { MsgBox, MsgBox2, InputBox, OpenFile, SaveFile, Folder, C
 
 struct PromptRequest {
   PromptKind kind = PromptKind::MsgBox;
-  QString text;        // message or prompt
-  QString title;       // window title
-  int style = 0;       // MsgBox: buttons + icon + default button; MsgBox2: its own button set
-  QString defaultText; // InputBox default, file dialog start name
-  QString filter;      // file dialogs
-  QString folder;      // file dialogs: start folder
-  QColor color;        // colour dialog start colour
-  QFont font;          // font dialog start font
+  QString text;         // message or prompt
+  QString title;        // window title
+  int style = 0;        // MsgBox: buttons + icon + default button; MsgBox2: its own button set
+  QString defaultText;  // InputBox default, file dialog start name
+  QString filter;       // file dialogs
+  QString folder;       // file dialogs: start folder
+  QColor color;         // colour dialog start colour
+  QFont font;           // font dialog start font
 };
 
 struct PromptAnswer {
@@ -62,7 +72,8 @@ const std::function<PromptAnswer(const PromptRequest&)>& MsgBox2Handler();
 // Convenience wrappers.
 int MsgBox(const QString& text, int style = vb::OKOnly, const QString& title = QString());
 // Empty string when cancelled, as an input box gives it.
-QString InputBox(const QString& text, const QString& title = QString(), const QString& defaultText = QString());
+QString InputBox(const QString& text, const QString& title = QString(),
+                 const QString& defaultText = QString());
 PromptAnswer AskPrompt(const PromptRequest& request);
 
 // The program's title for message boxes ("Talmeko" unless set otherwise).
@@ -77,16 +88,26 @@ class ScriptedPrompts final : public PromptBackend {
 
   // Queue answers. When the script runs dry, message boxes answer with their first
   // button's value and dialogs are cancelled.
-  void answer(int result) { PromptAnswer a; a.result = result; script_.push_back(a); }
+  void answer(int result) {
+    PromptAnswer a;
+    a.result = result;
+    script_.push_back(a);
+  }
   void answerText(const QString& text, bool accepted = true) {
-    PromptAnswer a; a.text = text; a.accepted = accepted; a.result = accepted ? vb::OK : vb::Cancel;
+    PromptAnswer a;
+    a.text = text;
+    a.accepted = accepted;
+    a.result = accepted ? vb::OK : vb::Cancel;
     script_.push_back(a);
   }
   void answerWith(const PromptAnswer& a) { script_.push_back(a); }
 
   const std::vector<PromptRequest>& asked() const { return asked_; }
   QStringList texts() const;
-  void clear() { asked_.clear(); script_.clear(); }
+  void clear() {
+    asked_.clear();
+    script_.clear();
+  }
   size_t pending() const { return script_.size(); }
   // Runs inside ask(), before the answer is given (to act while a box is "open").
   std::function<void(const PromptRequest&)> onAsk;

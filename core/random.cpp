@@ -25,11 +25,10 @@ double Rnd() {
 }
 
 void Randomize() {
-  Engine().seed(static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+  Engine().seed(
+      static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
 }
 
-void ScriptRandom(std::vector<double> values) {
-  Script().assign(values.begin(), values.end());
-}
+void ScriptRandom(std::vector<double> values) { Script().assign(values.begin(), values.end()); }
 
 void ClearRandomScript() { Script().clear(); }

@@ -31,8 +31,10 @@ void Apply(T& field, const std::optional<T>& v) {
 // The common Boolean row: empty or "0" false, else rule B.
 void ReadFlag(bool& field, int section, int key) {
   const QString v = ReadIni(section, key);
-  if (v.isEmpty() || v == kZero) field = false;
-  else Apply(field, B(v));
+  if (v.isEmpty() || v == kZero)
+    field = false;
+  else
+    Apply(field, B(v));
 }
 
 QString ExistingFileOrEmpty(const QString& v) { return FileExists(v) ? v : QString(); }
@@ -67,26 +69,37 @@ void ReadGeneralSettings() {
     x.aCarNames[lane] = ReadIniNamed(ini::kSet, NumberedKey(ini::kCarStem, lane));
 
   QString v = ReadIni(ini::kSet, ini::kBoxType);
-  if (v.isEmpty()) s.iBoxTypeIni = 0;
-  else Apply(s.iBoxTypeIni, VInt(v));
+  if (v.isEmpty())
+    s.iBoxTypeIni = 0;
+  else
+    Apply(s.iBoxTypeIni, VInt(v));
 
   v = ReadIni(ini::kSet, ini::kScale);
-  if (v.isEmpty()) s.iScale = 32;
-  else Apply(s.iScale, VInt(v));
+  if (v.isEmpty())
+    s.iScale = 32;
+  else
+    Apply(s.iScale, VInt(v));
 
   v = ReadIni(ini::kSet, ini::kTrackLength);
-  if (v.isEmpty() || v == kZero) s.dTrackLength = 5.8;
-  else Apply(s.dTrackLength, D(v));
+  if (v.isEmpty() || v == kZero)
+    s.dTrackLength = 5.8;
+  else
+    Apply(s.dTrackLength, D(v));
   if (!(s.dTrackLength > 0)) s.dTrackLength = 5.8;
 
   v = ReadIni(ini::kSet, ini::kSoundOn);
-  if (v.isEmpty()) s.bSoundOn = true;
-  else if (v == kZero) s.bSoundOn = false;
-  else Apply(s.bSoundOn, B(v));
+  if (v.isEmpty())
+    s.bSoundOn = true;
+  else if (v == kZero)
+    s.bSoundOn = false;
+  else
+    Apply(s.bSoundOn, B(v));
 
   v = ReadIni(ini::kSet, ini::kDeadTime);
-  if (v.isEmpty() || v == kZero) s.dDeadTime = 1.0;
-  else Apply(s.dDeadTime, D(v));
+  if (v.isEmpty() || v == kZero)
+    s.dDeadTime = 1.0;
+  else
+    Apply(s.dDeadTime, D(v));
 
   v = ReadIni(ini::kSet, ini::kTimeFormat);
   if (v.isEmpty()) {
@@ -97,30 +110,42 @@ void ReadGeneralSettings() {
   }
 
   v = ReadIni(ini::kSet, ini::kLapChart);
-  if (v.isEmpty()) s.bLapChart = true;
-  else if (v == kZero) s.bLapChart = false;
-  else Apply(s.bLapChart, B(v));
+  if (v.isEmpty())
+    s.bLapChart = true;
+  else if (v == kZero)
+    s.bLapChart = false;
+  else
+    Apply(s.bLapChart, B(v));
 
   v = ReadIni(ini::kSet, ini::kMaxComPort);
-  if (v.isEmpty()) s.lMaxComPort = 15;
-  else Apply(s.lMaxComPort, ILong(v));
+  if (v.isEmpty())
+    s.lMaxComPort = 15;
+  else
+    Apply(s.lMaxComPort, ILong(v));
 
   v = ReadIni(ini::kSet, ini::kRaceType);
-  if (v.isEmpty()) s.iRaceType = 0;
-  else Apply(s.iRaceType, I(v));
+  if (v.isEmpty())
+    s.iRaceType = 0;
+  else
+    Apply(s.iRaceType, I(v));
 
   ReadFlag(s.bBestLapRanking, ini::kSet, ini::kBestLapRanking);
   ReadFlag(s.bEndAtFirstFinish, ini::kSet, ini::kEndAtFirstFinish);
   ReadFlag(s.bEndWhenAllFinished, ini::kSet, ini::kEndWhenAllFinished);
 
   v = ReadIni(ini::kSet, ini::kComPort2);
-  if (v.isEmpty() || v == kZero) s.iComPort2 = 0;
-  else Apply(s.iComPort2, I(v));
+  if (v.isEmpty() || v == kZero)
+    s.iComPort2 = 0;
+  else
+    Apply(s.iComPort2, I(v));
 
   v = ReadIni(ini::kSet, ini::kComPort2Mode);
-  if (v.isEmpty()) s.iComPort2 = 0;  // a port without its mode is no second port
-  else if (v == kZero) s.iComPort2Mode = 0;
-  else Apply(s.iComPort2Mode, I(v));
+  if (v.isEmpty())
+    s.iComPort2 = 0;  // a port without its mode is no second port
+  else if (v == kZero)
+    s.iComPort2Mode = 0;
+  else
+    Apply(s.iComPort2Mode, I(v));
 }
 
 // Step 12: the pause keys, each written back when missing, then the first port.
@@ -168,8 +193,10 @@ void ReadPauseSettingsAndPort() {
 
   // A port name with letters is no port at all.
   v = ReadIni(ini::kSet, ini::kComPort);
-  if (v.isEmpty() || !N(v)) s.iComPort = 0;
-  else Apply(s.iComPort, VInt(v));
+  if (v.isEmpty() || !N(v))
+    s.iComPort = 0;
+  else
+    Apply(s.iComPort, VInt(v));
 }
 
 // Step 14: the track record, its holder and the start-light delay.
@@ -211,8 +238,10 @@ void ReadLaneStatesAndModes() {
   for (int lane = 1; lane <= LanesToRead(); ++lane) {
     v = ReadIniNamed(ini::kSet, NumberedKey(ini::kLaneActiveStem, lane));
     bool inactive = false;  // the lane record's state before the read
-    if (v.isEmpty()) inactive = true;
-    else Apply(inactive, B(v));
+    if (v.isEmpty())
+      inactive = true;
+    else
+      Apply(inactive, B(v));
     x.aInactiveBeforeToggle[lane] = inactive;
   }
 
@@ -242,7 +271,7 @@ void ReadPrintSettings() {
 
 QString FindDecimalSeparator() {
   return basic::NumToText(1.0 / 12).contains(QLatin1Char(',')) ? QStringLiteral(",")
-                                                              : QStringLiteral(".");
+                                                               : QStringLiteral(".");
 }
 
 void InitSettingsDefaults() {
@@ -275,8 +304,9 @@ void InitSettingsDefaults() {
   s.sRaceLogFolder = s.sDataFolder;
   s.aRaceLogFiles[0].clear();
   for (int n = 1; n <= 8; ++n)
-    s.aRaceLogFiles[n] = n == 2 ? program + QStringLiteral(".lst")
-                                : QString::number(n) + QLatin1Char('_') + program + QStringLiteral(".lst");
+    s.aRaceLogFiles[n] =
+        n == 2 ? program + QStringLiteral(".lst")
+               : QString::number(n) + QLatin1Char('_') + program + QStringLiteral(".lst");
   s.sRaceLogFile = program + QStringLiteral(".lst");
 }
 
@@ -355,9 +385,12 @@ void ReadTrackPowerSettings() {
   TrackPowerSettingsRecord& p = Live().tTrackPower;
   const auto limit = [](double& field, int key) {
     const QString v = ReadIni(ini::kTrackPower, key);
-    if (v.isEmpty()) field = 5;
-    else if (v == kZero) field = 0;
-    else Apply(field, N(v));
+    if (v.isEmpty())
+      field = 5;
+    else if (v == kZero)
+      field = 0;
+    else
+      Apply(field, N(v));
     field = std::min(std::fabs(field), 100.0);
   };
   limit(p.dTankLimit, ini::kTankLimit);
@@ -370,20 +403,26 @@ void ReadTrackPowerSettings() {
   };
 
   QString v = ReadIni(ini::kTrackPower, ini::kStutterTime);
-  if (v.isEmpty() || v == kZero) p.iStutterTime = 300;
-  else if (const auto t = ILong(v); t && *t != INT32_MIN) p.iStutterTime = std::abs(*t);
+  if (v.isEmpty() || v == kZero)
+    p.iStutterTime = 300;
+  else if (const auto t = ILong(v); t && *t != INT32_MIN)
+    p.iStutterTime = std::abs(*t);
 
   v = ReadIni(ini::kTrackPower, ini::kStutterFactor);
-  if (v.isEmpty() || v == kZero) p.dStutterFactor = 1.0;
-  else Apply(p.dStutterFactor, N(v));
+  if (v.isEmpty() || v == kZero)
+    p.dStutterFactor = 1.0;
+  else
+    Apply(p.dStutterFactor, N(v));
   p.dStutterFactor = std::fabs(p.dStutterFactor);
 
   ReadFlag(p.bStutterAtLimits, ini::kTrackPower, ini::kStutterAtLimits);
   ReadFlag(p.bFalseStartPowerCut, ini::kTrackPower, ini::kFalseStartPowerCut);
 
   v = ReadIni(ini::kTrackPower, ini::kFalseStartPowerOffTime);
-  if (v.isEmpty() || v == kZero) p.iFalseStartPowerOffTime = 2;
-  else Apply(p.iFalseStartPowerOffTime, absInt(I(v)));
+  if (v.isEmpty() || v == kZero)
+    p.iFalseStartPowerOffTime = 2;
+  else
+    Apply(p.iFalseStartPowerOffTime, absInt(I(v)));
   if (p.iFalseStartPowerOffTime > 60) p.iFalseStartPowerOffTime = 6;  // six, as stored files expect
 
   ReadFlag(p.bPowerOffInPause, ini::kTrackPower, ini::kPowerOffInPause);
@@ -405,22 +444,28 @@ void ReadPitStopSettings() {
   PitStopSettingsRecord& p = Live().tPitStop;
   const auto decimal = [](double& field, int key, double fallback) {
     const QString v = ReadIni(ini::kPitStop, key);
-    if (v.isEmpty() || v == kZero) field = fallback;
-    else Apply(field, D(v));
+    if (v.isEmpty() || v == kZero)
+      field = fallback;
+    else
+      Apply(field, D(v));
   };
 
   ReadFlag(p.bRefuel, ini::kPitStop, ini::kRefuel);
   ReadFlag(p.bPitStopHardware, ini::kPitStop, ini::kPitStopHardware);
 
   QString v = ReadIni(ini::kPitStop, ini::kPitStopCount);
-  if (v.isEmpty()) p.lPitStopCount = 1;
-  else Apply(p.lPitStopCount, VLong(v));
+  if (v.isEmpty())
+    p.lPitStopCount = 1;
+  else
+    Apply(p.lPitStopCount, VLong(v));
 
   decimal(p.dPitStandTime, ini::kPitStandTime, 2.0);
 
   v = ReadIni(ini::kPitStop, ini::kRefLapPreset);
-  if (v == kZero) p.dRefLapPreset = 0;
-  else if (!v.isEmpty()) Apply(p.dRefLapPreset, D(v));
+  if (v == kZero)
+    p.dRefLapPreset = 0;
+  else if (!v.isEmpty())
+    Apply(p.dRefLapPreset, D(v));
 
   decimal(p.dTyreChangeRate, ini::kTyreChangeRate, 25.0);
   decimal(p.dRefuelRate, ini::kRefuelRate, 25.0);
@@ -431,8 +476,10 @@ void ReadPitStopSettings() {
   ReadFlag(p.bTopSpeed, ini::kPitStop, ini::kTopSpeed);
 
   v = ReadIni(ini::kPitStop, ini::kTopSpeedDistance);
-  if (v.isEmpty() || v == kZero) p.dTopSpeedDistance = 350.0;
-  else Apply(p.dTopSpeedDistance, N(v));
+  if (v.isEmpty() || v == kZero)
+    p.dTopSpeedDistance = 350.0;
+  else
+    Apply(p.dTopSpeedDistance, N(v));
 
   p.bPitStopsActive = p.bRefuel || p.bTyreChange;
 }
@@ -448,12 +495,15 @@ void ReadLightBarrierSettings() {
   };
 
   const QString mode = ReadIni(ini::kLightBarriers, ini::kSensorMode).trimmed();
-  s.iSensorMode = mode == QLatin1String("1") || mode == QLatin1String("2") || mode == QLatin1String("5") ? 5 : 0;
+  s.iSensorMode =
+      mode == QLatin1String("1") || mode == QLatin1String("2") || mode == QLatin1String("5") ? 5
+                                                                                             : 0;
 
   lb.aPositionThresholds = {0, 32, 50, 67, 100};
   for (int k = 1; k <= 4; ++k)
-    positive(lb.aPositionThresholds[k],
-             ReadIniNamed(ini::kLightBarriers, NumberedKey(ini::kPositionThresholdStem, k)).trimmed());
+    positive(
+        lb.aPositionThresholds[k],
+        ReadIniNamed(ini::kLightBarriers, NumberedKey(ini::kPositionThresholdStem, k)).trimmed());
   if (lb.aPositionThresholds[4] < lb.aPositionThresholds[3]) lb.aPositionThresholds[4] = 100;
 
   lb.aPulseCounts = {0, 4, 6, 8, 10};
@@ -478,13 +528,17 @@ void ReadUsbBoxSettings() {
   const auto flag = [](bool& field, int key) {
     const QString v = ReadIni(ini::kUsbBox, key);
     if (v.isEmpty()) return;
-    if (v == kZero) field = false;
-    else Apply(field, B(v));
+    if (v == kZero)
+      field = false;
+    else
+      Apply(field, B(v));
   };
   flag(box.bConnected, ini::kUsbConnected);
   const QString v = ReadIni(ini::kUsbBox, ini::kUsbHardwareKind);
-  if (v.isEmpty()) box.iHardwareKind = -1;
-  else Apply(box.iHardwareKind, I(v));
+  if (v.isEmpty())
+    box.iHardwareKind = -1;
+  else
+    Apply(box.iHardwareKind, I(v));
   flag(box.bTrafficLight, ini::kUsbTrafficLight);
   flag(box.bNoRC2Long, ini::kUsbNoRC2Long);
 }
@@ -493,8 +547,10 @@ void ReadUsbBoxMode() {
   UsbBoxRecord& box = gUsbBox[1];
   const QString v = ReadIni(ini::kUsbBox, ini::kUsbMode);
   if (v.isEmpty()) return;
-  if (v == kZero) box.iMode = 0;
-  else Apply(box.iMode, VInt(v));
+  if (v == kZero)
+    box.iMode = 0;
+  else
+    Apply(box.iMode, VInt(v));
 }
 
 void ReadControlUnitSettings() {
@@ -544,7 +600,9 @@ void ReadAgentSettings() {
   if (x.bReporterOn) x.bReporterSpeechOn = true;
 
   v = ReadIni(ini::kAgent, ini::kReporterIdle);
-  if (v.isEmpty()) x.lReporterIdleInterval = 60000;
-  else Apply(x.lReporterIdleInterval, VLong(v));
+  if (v.isEmpty())
+    x.lReporterIdleInterval = 60000;
+  else
+    Apply(x.lReporterIdleInterval, VLong(v));
   if (x.lReporterIdleInterval > 60000) x.lReporterIdleInterval = 60000;
 }

@@ -1,8 +1,8 @@
 #include "core/sounds.h"
 
+#include "core/inikeys.h"
 #include "core/media.h"
 #include "core/paths.h"
-#include "core/inikeys.h"
 
 namespace {
 
@@ -68,7 +68,8 @@ void SaveSoundTable() {
   // Entries 15 and 16 share "BestRound": the later one decides what the key holds.
   for (int n = 1; n < kSoundCount; ++n) {
     const SoundEntry& e = s.aSounds[n];
-    if (e.sFile != e.sDefaultFile) WriteIni(ini::kSound, ini::kSoundBase + n, e.sFile);
+    if (e.sFile != e.sDefaultFile)
+      WriteIni(ini::kSound, ini::kSoundBase + n, e.sFile);
     else if (!s.aIniKeys[ini::kSoundBase + n].isEmpty())
       WriteIni(ini::kSound, ini::kSoundBase + n, QString());
   }

@@ -3,7 +3,7 @@
 #include <QString>
 
 namespace version {
-inline const QString kProductName = QStringLiteral("Talmeko");   // product name and trademark
+inline const QString kProductName = QStringLiteral("Talmeko");  // product name and trademark
 inline const QString kComments = QStringLiteral("Talmeko");
 inline const QString kFileDescription = QStringLiteral("Talmeko Zeitmessung für Slot-Bahnen");
 constexpr int kMajor = 4;
@@ -15,5 +15,8 @@ inline const QString kWebAddress = QStringLiteral("https://www.talmeko.de");
 
 // "4.2.0": the numbers as plain decimals, no leading zeros.
 inline QString VersionText() {
-  return QStringLiteral("%1.%2.%3").arg(version::kMajor).arg(version::kMinor).arg(version::kRevision);
+  return QStringLiteral("%1.%2.%3")
+      .arg(version::kMajor)
+      .arg(version::kMinor)
+      .arg(version::kRevision);
 }

@@ -35,9 +35,7 @@ bool Enabled(int index) { return MainModel().CmdF[index].bEnabled; }
 void LaneChange() {
   const SettingsRecord& s = Live();
   switch (s.iRaceMode) {
-    case kModeGroupRace:
-      SpurWechsel(true);
-      break;
+    case kModeGroupRace: SpurWechsel(true); break;
     case kModeCompetition:
       MsgBox(QStringLiteral("Spurwechsel nicht möglich in diesem Modus!"), vb::Information);
       break;
@@ -47,8 +45,7 @@ void LaneChange() {
       // During a pause the whole records move, so the drivers race on with their laps.
       SpurWechsel(s.bPauseActive);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -85,8 +82,7 @@ void Mode() {
       SetFunctionButton(2, false);
       for (int i : {1, 0, 3, 4, 5, 6}) SetFunctionButton(i, true);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -110,8 +106,9 @@ void FunctionKeys(int16_t KeyCode, int16_t Shift) {
   if (KeyCode == kKeyT && Shift == (vk::kCtrl | vk::kAlt)) {
     s.bTestMode = !s.bTestMode;
     if (s.bTestMode) {
-      MsgBox(QStringLiteral("Test-Modus ist aktiviert: \r\nFahrer-Namens-Tasten können zur Auslösung von "
-                            "Schaltimpulsen verwendet werden!"),
+      MsgBox(QStringLiteral(
+                 "Test-Modus ist aktiviert: \r\nFahrer-Namens-Tasten können zur Auslösung von "
+                 "Schaltimpulsen verwendet werden!"),
              vb::Information);
     } else {
       MsgBox(QStringLiteral("Test-Modus aus "), vb::Information);
@@ -181,27 +178,16 @@ void CmdF_Click(int16_t Index) {
         InitBoxenstopp();
         Screen().InitGridMorePlayerResize();
         break;
-      case 2:
-        RennenStopp(false);
-        break;
-      case 3:
-        LaneChange();
-        break;
-      case 4:
-        Results();
-        break;
+      case 2: RennenStopp(false); break;
+      case 3: LaneChange(); break;
+      case 4: Results(); break;
       case 5:
         DriverRegister().ShowDriverManager();
         Screen().initPlayer();
         break;
-      case 6:
-        Mode();
-        break;
-      case 7:
-        TimeChart();
-        break;
-      default:
-        break;
+      case 6: Mode(); break;
+      case 7: TimeChart(); break;
+      default: break;
     }
     if (gTrainingMode || gQualifyingMode) SetFunctionButton(1, false);
   } catch (...) {
@@ -299,4 +285,6 @@ VirtualKey VirtualKeyFromQt(int key, Qt::KeyboardModifiers modifiers) {
   return out;
 }
 
-VirtualKey VirtualKeyFromQt(const QKeyEvent& event) { return VirtualKeyFromQt(event.key(), event.modifiers()); }
+VirtualKey VirtualKeyFromQt(const QKeyEvent& event) {
+  return VirtualKeyFromQt(event.key(), event.modifiers());
+}

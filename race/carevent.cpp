@@ -3,12 +3,12 @@
 #include "core/clock.h"
 #include "core/colors.h"
 #include "core/errorlog.h"
+#include "core/hardware.h"
 #include "core/messages.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/sounds.h"
 #include "race/buttons.h"
-#include "core/hardware.h"
 #include "race/finish.h"
 #include "race/lanes.h"
 #include "race/model.h"
@@ -34,8 +34,9 @@ PitEventKind EventKind() {
       (s.iBoxType >= 4 && s.iSensorMode == 0 && s.iLaneCount == 4 && !box.bConnected)) {
     return PitEventKind::SharedInput;
   }
-  const bool ownInputs = (s.iBoxType >= 4 && s.iLaneCount <= 4 && s.iSensorMode >= 0 && box.iMode == 0) ||
-                         s.iSimulation > 0 || (box.iMode >= 1 && box.iMode <= 4);
+  const bool ownInputs =
+      (s.iBoxType >= 4 && s.iLaneCount <= 4 && s.iSensorMode >= 0 && box.iMode == 0) ||
+      s.iSimulation > 0 || (box.iMode >= 1 && box.iMode <= 4);
   if (ownInputs) return s.bPitLaneSensors ? PitEventKind::PitLaneBarriers : PitEventKind::OwnInputs;
   return PitEventKind::None;
 }
@@ -103,8 +104,8 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
       TopSpeedAtFirstCrossing(lane);
       ++l.iIntervalIndex;
       if (s.tPitStop.bPitDebug) {
-        PitTrace(QString::number(lane) + QStringLiteral(": Start ") + QString::number(l.iIntervalIndex) +
-                 QStringLiteral(" Zeit:") + TimeOfDayText());
+        PitTrace(QString::number(lane) + QStringLiteral(": Start ") +
+                 QString::number(l.iIntervalIndex) + QStringLiteral(" Zeit:") + TimeOfDayText());
       }
     }
     return 0;
@@ -127,13 +128,11 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
     e.pitInput = pitInput;
     e.partner = partner;
     switch (PitContactStep(e)) {
-      case PitOutcome::End:
-        return -1;
+      case PitOutcome::End: return -1;
       case PitOutcome::SpeedTrap:
         if (!SpeedTrapStep(lane, now)) return -1;
         break;
-      case PitOutcome::LapTest:
-        break;
+      case PitOutcome::LapTest: break;
     }
   }
 
@@ -173,8 +172,8 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
     s.sRaceBestLapDriver = l.sDriverName;
     ShowMessage(Msg(MSG_TRACK_RECORD) + l.sDriverName, kRecordBlue);
     if (gReporterOn) {
-      RaceReporter().AgentSpeak(QStringLiteral("Neuer Streckenrekord von ") + l.sDriverName, QString(),
-                                false, false);
+      RaceReporter().AgentSpeak(QStringLiteral("Neuer Streckenrekord von ") + l.sDriverName,
+                                QString(), false, false);
       stopSpeech = false;
     }
     PlaySound(s.iSoundTrackRecord);
@@ -184,8 +183,8 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
     s.sRaceBestLapDriver = l.sDriverName;
     ShowMessage(Msg(MSG_BEST_LAP) + l.sDriverName, kBestLapBlue);
     if (gReporterOn) {
-      RaceReporter().AgentSpeak(QStringLiteral("Neue Rundenbestzeit von ") + l.sDriverName, QString(),
-                                false, false);
+      RaceReporter().AgentSpeak(QStringLiteral("Neue Rundenbestzeit von ") + l.sDriverName,
+                                QString(), false, false);
       stopSpeech = false;
     }
     PlaySound(s.iSoundBestLap);

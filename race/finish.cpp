@@ -1,10 +1,10 @@
 #include "race/finish.h"
 
+#include "core/hardware.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/sounds.h"
 #include "race/buttons.h"
-#include "core/hardware.h"
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/pitstop.h"
@@ -106,9 +106,9 @@ bool AfterAcceptedLap(int16_t lane, bool stopSpeech, bool recordSound) {
       ModelChanged(ModelPart::DriverPicture, lane);
     }
     if (gReporterOn) {
-      RaceReporter().AgentSpeak(l.sDriverName + QStringLiteral(" im Ziel. Auf Platz ") +
-                                    QString::number(l.iPlace),
-                                QString(), false, false);
+      RaceReporter().AgentSpeak(
+          l.sDriverName + QStringLiteral(" im Ziel. Auf Platz ") + QString::number(l.iPlace),
+          QString(), false, false);
     }
     PlaySound(s.iSoundRaceEnd);
     if (s.bRaceOver) {

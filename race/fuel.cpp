@@ -22,11 +22,13 @@ void TakePenaltyLap(LaneRecord& l) {
 }
 
 void SayTankEmpty(const LaneRecord& l) {
-  pit::Say(QStringLiteral("Der Tank von ") + l.sDriverName + QStringLiteral(" ist leer. Eine Strafrunde!"));
+  pit::Say(QStringLiteral("Der Tank von ") + l.sDriverName +
+           QStringLiteral(" ist leer. Eine Strafrunde!"));
 }
 
 void SayTyresBurst(const LaneRecord& l) {
-  pit::Say(QStringLiteral("Die Reifen von ") + l.sDriverName + QStringLiteral(" sind geplatzt. Eine Strafrunde!"));
+  pit::Say(QStringLiteral("Die Reifen von ") + l.sDriverName +
+           QStringLiteral(" sind geplatzt. Eine Strafrunde!"));
 }
 
 // The reference lap, taken from the lane's best lap while the race has none. A time race

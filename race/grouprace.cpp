@@ -105,8 +105,9 @@ void GruppenRennenNachLauf(bool bCountdownStop) {
   }
   --s.iGroupRunsLeft;
   const int n = LaneCount();
-  MsgBox2(ChangeRequest() + QStringLiteral("\r\nDurchlauf ") + QString::number(n - s.iGroupRunsLeft) +
-              QStringLiteral(" von ") + QString::number(n) + QStringLiteral(" ist beendet!"),
+  MsgBox2(ChangeRequest() + QStringLiteral("\r\nDurchlauf ") +
+              QString::number(n - s.iGroupRunsLeft) + QStringLiteral(" von ") + QString::number(n) +
+              QStringLiteral(" ist beendet!"),
           0, ProgramFileName());
   SpurWechsel(true);
 }
@@ -114,7 +115,8 @@ void GruppenRennenNachLauf(bool bCountdownStop) {
 void GruppenRennenResetFrage() {
   const SettingsRecord& s = Live();
   if (s.iRaceMode != kModeGroupRace || s.iGroupRunsLeft <= 0) return;
-  if (MsgBox(QStringLiteral(" Gruppenrennen zurücksetzten ?"), vb::YesNo | vb::Question) == vb::Yes) {
+  if (MsgBox(QStringLiteral(" Gruppenrennen zurücksetzten ?"), vb::YesNo | vb::Question) ==
+      vb::Yes) {
     GruppenRennenReset();
   }
 }

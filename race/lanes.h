@@ -27,16 +27,16 @@ struct LaneRecord {
   double dTotalTime = 0;      // seconds, sum of the accepted laps
   double dBestLap = 0;        // seconds; kNoLaneBestLap = none yet
   int32_t lBestLapNumber = 0;
-  bool bStarted = false;      // first crossing after the release seen
+  bool bStarted = false;  // first crossing after the release seen
   int16_t iLaps = 0;
-  double dLapTime = 0;        // nonzero only while one lap is being accepted
-  double dLastLapTime = 0;    // -1.0 = none yet
+  double dLapTime = 0;      // nonzero only while one lap is being accepted
+  double dLastLapTime = 0;  // -1.0 = none yet
   int16_t iDriverTotalLaps = 0;
-  double dLapSpeed = 0;       // km/h at model scale
+  double dLapSpeed = 0;  // km/h at model scale
   bool bFinished = false;
   double dGapTime = 0;
   double dGapLaps = 0;
-  int16_t iPlace = 0;         // 1 = leader, 0 = none
+  int16_t iPlace = 0;  // 1 = leader, 0 = none
   bool bPitStopMade = false;
   bool bContact1Passed = false;
   bool bContact2Passed = false;

@@ -27,13 +27,15 @@ void ModelChanged(ModelPart part, int index) {
   if (gListener) gListener(part, index);
 }
 
-void SetModelListener(std::function<void(ModelPart, int)> listener) { gListener = std::move(listener); }
+void SetModelListener(std::function<void(ModelPart, int)> listener) {
+  gListener = std::move(listener);
+}
 
 void ResetMainModel() {
   gModel = MainWindowModel{};
-  static const char* const kCaptions[8] = {
-      "Start (F1)",      "Einstellungen (F5)", "Stopp (F3)",  "Spurwechsel (F4)",
-      "Ergebnisse (F6)", "Fahrer (F7)",        "Modus (F8)",  "Rundenzeit (F9)"};
+  static const char* const kCaptions[8] = {"Start (F1)",       "Einstellungen (F5)", "Stopp (F3)",
+                                           "Spurwechsel (F4)", "Ergebnisse (F6)",    "Fahrer (F7)",
+                                           "Modus (F8)",       "Rundenzeit (F9)"};
   for (int i = 0; i < 8; ++i) gModel.CmdF[i].sCaption = QString::fromUtf8(kCaptions[i]);
   gModel.CmdF[2].bEnabled = false;
   gModel.CmdF[6].sTag = gModel.CmdF[6].sCaption;

@@ -14,22 +14,22 @@
 
 // Parts of the model, as the listener is told of them (with the element's index).
 enum class ModelPart {
-  Label,          // lbl(index)
-  FunctionButton, // CmdF(index)
-  PlacePicture,   // PicPlatz(lane)
-  DriverPicture,  // picDriver(lane)
-  GridCell,       // GridMore, row index
-  PitWidgets,     // fraBOXSTOP, BSProBar, fraReifen, ProBarReifen, lblReifen, ShapeReifen (lane)
-  TopSpeedLabel,  // lblTopSpeed(lane)
-  ClockLabel,     // lblZeit / lblZeitMore
-  StartFrames,    // fraStart(index)
-  StartLight,     // frmsAmpel
-  PowerSwitch,    // chkBSMaster
-  LaneMenu,       // mnuAktiv(lane)
-  PausePanel,     // fraPauseOptWindows and its controls
-  Frames,         // fra(index) captions
-  DriverButton,   // Cmd(index) of the two-lane screen
-  TimeChart,      // frmTimeChart and its copy button
+  Label,           // lbl(index)
+  FunctionButton,  // CmdF(index)
+  PlacePicture,    // PicPlatz(lane)
+  DriverPicture,   // picDriver(lane)
+  GridCell,        // GridMore, row index
+  PitWidgets,      // fraBOXSTOP, BSProBar, fraReifen, ProBarReifen, lblReifen, ShapeReifen (lane)
+  TopSpeedLabel,   // lblTopSpeed(lane)
+  ClockLabel,      // lblZeit / lblZeitMore
+  StartFrames,     // fraStart(index)
+  StartLight,      // frmsAmpel
+  PowerSwitch,     // chkBSMaster
+  LaneMenu,        // mnuAktiv(lane)
+  PausePanel,      // fraPauseOptWindows and its controls
+  Frames,          // fra(index) captions
+  DriverButton,    // Cmd(index) of the two-lane screen
+  TimeChart,       // frmTimeChart and its copy button
 };
 
 struct LabelState {
@@ -80,36 +80,36 @@ struct StartLightState {
 
 struct PausePanelState {
   bool bVisible = false;
-  bool chk0 = false;                  // "mit Startampel einblenden"
-  QStringList lstDriverStrafe;        // items
-  std::vector<bool> lstDriverChecked; // tick box per item
+  bool chk0 = false;                   // "mit Startampel einblenden"
+  QStringList lstDriverStrafe;         // items
+  std::vector<bool> lstDriverChecked;  // tick box per item
   QString txtStrafe = QStringLiteral("1");
   int16_t vSStrafe = 0;
 };
 
 struct MainWindowModel {
-  LabelState lbl0;                       // lbl(0), the large message label
-  std::array<ButtonState, 8> CmdF;       // function buttons 0..7
-  std::array<PictureState, 9> PicPlatz;  // place boxes over the grid, lanes 1..8
-  std::array<PictureState, 9> picDriver; // lane pictures of the two-lane screen
+  LabelState lbl0;                        // lbl(0), the large message label
+  std::array<ButtonState, 8> CmdF;        // function buttons 0..7
+  std::array<PictureState, 9> PicPlatz;   // place boxes over the grid, lanes 1..8
+  std::array<PictureState, 9> picDriver;  // lane pictures of the two-lane screen
   // Cells of GridMore the engine wrote, by (row, column); columns as gGridColumns numbers them.
   std::map<std::pair<int16_t, int16_t>, CellState> GridMore;
-  std::array<PitWidgets, 9> pit;         // two-lane screen, lanes 1..2 (room for 8)
-  std::array<QString, 9> lblTopSpeed;    // captions, lanes 1..2
-  QString lblZeit;                       // clock of the two-lane screen
-  QString lblZeitMore;                   // clock of the grid screen
-  std::array<bool, 5> fraStart{};        // visibility
-  StartLightState ampel;                 // frmsAmpel
+  std::array<PitWidgets, 9> pit;       // two-lane screen, lanes 1..2 (room for 8)
+  std::array<QString, 9> lblTopSpeed;  // captions, lanes 1..2
+  QString lblZeit;                     // clock of the two-lane screen
+  QString lblZeitMore;                 // clock of the grid screen
+  std::array<bool, 5> fraStart{};      // visibility
+  StartLightState ampel;               // frmsAmpel
   bool chkBSMasterEnabled = true;
-  bool chkBSMaster = false;              // "Bahnstrom aus" ticked
-  std::array<bool, 9> mnuAktivChecked{}; // lanes 1..8
+  bool chkBSMaster = false;               // "Bahnstrom aus" ticked
+  std::array<bool, 9> mnuAktivChecked{};  // lanes 1..8
   std::array<bool, 9> mnuAktivEnabled{};
   PausePanelState pausePanel;
-  std::array<QString, 4> fra;            // captions of fra(0)..fra(3)
-  std::array<QString, 3> CmdCaption;     // driver-name buttons Cmd(1), Cmd(2)
+  std::array<QString, 4> fra;         // captions of fra(0)..fra(3)
+  std::array<QString, 3> CmdCaption;  // driver-name buttons Cmd(1), Cmd(2)
   std::array<bool, 3> CmdVisible{};
   bool bTimeChartVisible = false;
-  bool bTimeChartCopyEnabled = false;    // Cmd(1) "&kopieren F9" of the lap-time window
+  bool bTimeChartCopyEnabled = false;  // Cmd(1) "&kopieren F9" of the lap-time window
 };
 
 MainWindowModel& MainModel();

@@ -10,8 +10,8 @@
 
 namespace {
 
-const char* const kModeCaptions[kModeCount] = {
-    "&normales Rennen ", "&Training", "&Qualifying", "einfaches &Gruppenrennen", "&Wettkampf Modul"};
+const char* const kModeCaptions[kModeCount] = {"&normales Rennen ", "&Training", "&Qualifying",
+                                               "einfaches &Gruppenrennen", "&Wettkampf Modul"};
 
 // The limit of one mode as the window holds it, in laps or minutes.
 QString LimitText(int16_t endKind, int16_t limit) {

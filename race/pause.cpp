@@ -23,8 +23,8 @@ constexpr int16_t kDarkLamp = 1;
 constexpr int16_t kLitLamp = 2;
 constexpr int kLampCount = 5;
 constexpr int kRunOnPollMs = 50;
-constexpr int kMaxPenaltyLaps = 9;        // the scroll bar's maximum
-constexpr int kLaneNumberBlanks = 120;    // keeps the lane number out of sight in the list
+constexpr int kMaxPenaltyLaps = 9;      // the scroll bar's maximum
+constexpr int kLaneNumberBlanks = 120;  // keeps the lane number out of sight in the list
 
 // The restart light is on; a PauseStopp meanwhile (the stop, a second key press) ends the
 // pause at once instead of lighting the lamps again.
@@ -35,8 +35,7 @@ template <typename F>
 void Step(F&& f) {
   try {
     f();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 bool UsbBoxAnswers() { return gUsbBox[1].bAlive; }
@@ -71,7 +70,8 @@ void FillPausePanel() {
   for (int lane = 1; lane <= LaneCount(); ++lane) {
     const LaneRecord& l = gLanes[lane];
     if (l.bInactive || l.bFinished) continue;
-    p.lstDriverStrafe << l.sDriverName + QString(kLaneNumberBlanks, QLatin1Char(' ')) + QString::number(lane);
+    p.lstDriverStrafe << l.sDriverName + QString(kLaneNumberBlanks, QLatin1Char(' ')) +
+                             QString::number(lane);
     p.lstDriverChecked.push_back(false);
   }
   p.bVisible = true;
@@ -192,7 +192,8 @@ void PauseStopp(bool bRestartLight) {
   s.dPauseDuration = TicksToSeconds(pause);
   s.dPauseStart = TicksToSeconds(now);
   // The running lap loses the pause and gains the allowance.
-  const Ticks allowance = s.lPauseTimeAddMs > 0 ? static_cast<Ticks>(s.lPauseTimeAddMs) * kTicksPerMs : 0;
+  const Ticks allowance =
+      s.lPauseTimeAddMs > 0 ? static_cast<Ticks>(s.lPauseTimeAddMs) * kTicksPerMs : 0;
   for (int lane = 1; lane <= LaneCount(); ++lane) gLanes[lane].dLapStart += pause - allowance;
   s.dRaceStartTime = TicksToSeconds(SecondsToTicks(s.dRaceStartTime) + pause);
 
@@ -219,7 +220,9 @@ void cmdStrafe_Click() {
   const int16_t laps = PenaltyLaps(p.txtStrafe);
   for (int i = 0; i < static_cast<int>(p.lstDriverStrafe.size()); ++i) {
     Step([&] {
-      if (i >= static_cast<int>(p.lstDriverChecked.size()) || !p.lstDriverChecked[static_cast<size_t>(i)]) return;
+      if (i >= static_cast<int>(p.lstDriverChecked.size()) ||
+          !p.lstDriverChecked[static_cast<size_t>(i)])
+        return;
       QString number = p.lstDriverStrafe[i].right(2);
       number.remove(QLatin1Char(' '));
       bool ok = false;
@@ -228,7 +231,8 @@ void cmdStrafe_Click() {
       LaneRecord& l = gLanes[lane];
       l.iDriverTotalLaps = Reduced(l.iDriverTotalLaps, laps);
       l.iLaps = Reduced(l.iLaps, laps);
-      Screen().InGrid(static_cast<int16_t>(lane), l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime, l.dLapSpeed, true);
+      Screen().InGrid(static_cast<int16_t>(lane), l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime,
+                      l.dLapSpeed, true);
     });
   }
   Step([] { GAPCalc(); });

@@ -40,7 +40,9 @@ void TopSpeedTrace(MakeLine&& makeLine) {
   if (Live().bDebug) DebugLine(makeLine());
 }
 
-PitOutcome TrapOrEnd() { return Live().tPitStop.bTopSpeed ? PitOutcome::SpeedTrap : PitOutcome::End; }
+PitOutcome TrapOrEnd() {
+  return Live().tPitStop.bTopSpeed ? PitOutcome::SpeedTrap : PitOutcome::End;
+}
 
 // Kind 1: contact 1 (the line) and contact 2 (the pit end) share the lane's input and are
 // told apart by their timing: a contact whose interval is shorter than the one before by
@@ -81,8 +83,7 @@ PitOutcome SharedInput(const PitEvent& e) {
       l.bContact1Passed = false;
       l.bContact2Passed = false;
       l.iPitSequence = 0;
-      PitTrace(
-          [&] { return Number(e.lane) + QStringLiteral("Kontakt2 durchfahren, nach START"); });
+      PitTrace([&] { return Number(e.lane) + QStringLiteral("Kontakt2 durchfahren, nach START"); });
     }
     return PitOutcome::End;
   }
@@ -90,8 +91,7 @@ PitOutcome SharedInput(const PitEvent& e) {
   // Contact 1 after the dead time: the lap, and the stand timer runs.
   if (e.eventTime - l.dPitContactTime > deadTime && !l.bContact1Passed && !l.bContact2Passed &&
       (l.iPitSequence == 0 || l.iPitSequence == 2)) {
-    PitTrace(
-        [&] { return Number(e.lane) + QStringLiteral("Kontakt1 durchfahren, Endprellung "); });
+    PitTrace([&] { return Number(e.lane) + QStringLiteral("Kontakt1 durchfahren, Endprellung "); });
     l.iIntervalIndex = 1;
     l.bContact1Passed = true;
     l.bContact2Passed = false;
@@ -175,12 +175,12 @@ PitOutcome PitInput(const PitEvent& e) {
   LaneRecord& l = gLanes[e.lane];
 
   Ticks& last = PitInputContacts()[e.lane];
-  if (last != kNoContact && e.eventTime - last < SecondsToTicks(s.dDeadTime)) return PitOutcome::End;
+  if (last != kNoContact && e.eventTime - last < SecondsToTicks(s.dDeadTime))
+    return PitOutcome::End;
   last = e.eventTime;
 
   if (!l.bFirstLapDone) {
-    PitTrace(
-        [&] { return Number(e.lane) + QStringLiteral("Kontakt2 durchfahren, nach START"); });
+    PitTrace([&] { return Number(e.lane) + QStringLiteral("Kontakt2 durchfahren, nach START"); });
     if (!p.bTopSpeed) return PitOutcome::End;
     if (!p.bPitEndBeforeLine) return PitOutcome::SpeedTrap;
     l.dTimeTopSpeed_Start = l.dLastContact;
@@ -245,11 +245,8 @@ PitOutcome Barriers(const PitEvent& e) {
       BoxStoppTimerStarten(e.lane, 100);
       l.dTimeTopSpeed_Start = 0;
       return PitOutcome::End;
-    case 4:
-      BoxStoppTimerStoppen(e.lane);
-      return TrapOrEnd();
-    default:
-      return PitOutcome::LapTest;
+    case 4: BoxStoppTimerStoppen(e.lane); return TrapOrEnd();
+    default: return PitOutcome::LapTest;
   }
 }
 
@@ -259,17 +256,10 @@ PitOutcome PitContactStep(const PitEvent& e) {
   if (e.lane < 1 || e.lane > kMaxLanes) return PitOutcome::LapTest;
   PitOutcome outcome = PitOutcome::LapTest;
   switch (e.kind) {
-    case PitEventKind::SharedInput:
-      outcome = SharedInput(e);
-      break;
-    case PitEventKind::OwnInputs:
-      outcome = e.pitInput ? PitInput(e) : LaneInput(e);
-      break;
-    case PitEventKind::PitLaneBarriers:
-      outcome = Barriers(e);
-      break;
-    case PitEventKind::None:
-      break;
+    case PitEventKind::SharedInput: outcome = SharedInput(e); break;
+    case PitEventKind::OwnInputs: outcome = e.pitInput ? PitInput(e) : LaneInput(e); break;
+    case PitEventKind::PitLaneBarriers: outcome = Barriers(e); break;
+    case PitEventKind::None: break;
   }
   // A pit input's intervals are 0: it must not count a lap, whatever the dead time.
   if (e.pitInput && outcome == PitOutcome::LapTest) outcome = PitOutcome::End;

@@ -21,8 +21,8 @@ enum class PitOutcome {
 };
 
 struct PitEvent {
-  int16_t lane = 0;        // after folding
-  int16_t contact = 0;     // contact kind of the source
+  int16_t lane = 0;     // after folding
+  int16_t contact = 0;  // contact kind of the source
   PitEventKind kind = PitEventKind::None;
   Ticks eventTime = 0;
   Ticks sinceLastContact = 0;  // 0 for a pit input

@@ -27,7 +27,8 @@ int RoundLevel(double level) {
 void ShowLevel(int16_t lane, CellState& cell, double level) {
   const int shown = RoundLevel(level);
   cell.sText = QString::number(shown);
-  cell.lBackColor = static_cast<int32_t>(BlendColor(static_cast<uint8_t>(std::clamp(shown, 0, 100)), colour::kGreen, colour::kRed));
+  cell.lBackColor = static_cast<int32_t>(
+      BlendColor(static_cast<uint8_t>(std::clamp(shown, 0, 100)), colour::kGreen, colour::kRed));
   ModelChanged(ModelPart::GridCell, lane);
 }
 

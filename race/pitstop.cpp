@@ -153,8 +153,8 @@ void ServiceTick(int16_t lane) {
   }
 
   const TrackPowerSettingsRecord& tp = s.tTrackPower;
-  const bool switchable = (s.iComPort2Mode == 3 && tp.bStutterAtLimits) ||
-                          (s.iComPort2Mode == 10 && gUsbBox[1].bAlive);
+  const bool switchable =
+      (s.iComPort2Mode == 3 && tp.bStutterAtLimits) || (s.iComPort2Mode == 10 && gUsbBox[1].bAlive);
   if (switchable) {
     bool backAtLimits = false;
     if (p.bRefuel && p.bTyreChange) {
@@ -193,7 +193,8 @@ void BoxStoppTimerStarten(int16_t iSpur, int16_t iTimerBoxenStoppIntervall) {
 
   if (pit::TwoLaneScreen()) {
     PitWidgets& w = pit::Widgets(iSpur);
-    if (p.bRefuel) pit::SetFrame(w.fraBOXSTOP, colour::kMagenta, QStringLiteral("BOXENSTOPP einlegen?"));
+    if (p.bRefuel)
+      pit::SetFrame(w.fraBOXSTOP, colour::kMagenta, QStringLiteral("BOXENSTOPP einlegen?"));
     if (p.bTyreChange) pit::SetFrame(w.fraReifen, colour::kMagenta, QStringLiteral("?"));
     pit::Changed(iSpur);
   } else {
@@ -221,8 +222,11 @@ void BOXENSTOPP(int16_t iSpur) {
     ModelChanged(ModelPart::GridCell, iSpur);
   } else {
     PitWidgets& w = pit::Widgets(iSpur);
-    if (p.bRefuel) pit::SetFrame(w.fraBOXSTOP, colour::kYellow, QStringLiteral("BOXENSTOPP: Auto wird getankt!"));
-    if (p.bTyreChange) pit::SetFrame(w.fraReifen, colour::kYellow, QStringLiteral("Reifenwechsel!"));
+    if (p.bRefuel)
+      pit::SetFrame(w.fraBOXSTOP, colour::kYellow,
+                    QStringLiteral("BOXENSTOPP: Auto wird getankt!"));
+    if (p.bTyreChange)
+      pit::SetFrame(w.fraReifen, colour::kYellow, QStringLiteral("Reifenwechsel!"));
     pit::Changed(iSpur);
   }
   Start(Timers().service[iSpur], kServiceIntervalMs);
@@ -319,11 +323,16 @@ void TankCUAnzeigeDisplay(int16_t iSpur) {
   }
   pit::ShowEmpty(iSpur, c);
   l.dTankPercent = 0;
-  pit::Say(QStringLiteral("Der Tank von ") + l.sDriverName + QStringLiteral(" ist leer. Eine Strafrunde!"));
+  pit::Say(QStringLiteral("Der Tank von ") + l.sDriverName +
+           QStringLiteral(" ist leer. Eine Strafrunde!"));
 }
 
-bool StandTimerRunning(int16_t iSpur) { return ValidLane(iSpur) && Timers().stand[iSpur].running(); }
-bool ServiceTimerRunning(int16_t iSpur) { return ValidLane(iSpur) && Timers().service[iSpur].running(); }
+bool StandTimerRunning(int16_t iSpur) {
+  return ValidLane(iSpur) && Timers().stand[iSpur].running();
+}
+bool ServiceTimerRunning(int16_t iSpur) {
+  return ValidLane(iSpur) && Timers().service[iSpur].running();
+}
 
 void ResetPitStops() {
   PitTimers& t = Timers();

@@ -86,11 +86,8 @@ bool SwitchLanePower(int16_t lane, bool bOff) {
       if (lane == 1) Timing().BahnStromSpur1(bOff);
       if (lane == 2) Timing().BahnStromSpur2(bOff);
       return true;
-    case LanePowerSwitch::kUsbBox:
-      Timing().SetUsbOutput(lane, bOff);
-      return true;
-    case LanePowerSwitch::kNone:
-      break;
+    case LanePowerSwitch::kUsbBox: Timing().SetUsbOutput(lane, bOff); return true;
+    case LanePowerSwitch::kNone: break;
   }
   return false;
 }
@@ -109,8 +106,7 @@ void SwitchAllLanesPower(LanePowerSwitch how, bool bOff) {
         t.UsbAllLanesOn();
       }
       break;
-    case LanePowerSwitch::kNone:
-      break;
+    case LanePowerSwitch::kNone: break;
   }
 }
 
@@ -135,8 +131,7 @@ void InitComPort2FKT() {
   for (int lane = 1; lane <= LaneCount(); ++lane) {
     try {
       Timing().InitTimerBahnStrom(static_cast<int16_t>(lane), false, 0);
-    } catch (...) {
-    }
+    } catch (...) {}
     s.tTrackPower.aLanePowerCut[lane] = false;
   }
   s.tTrackPower.bPausePowerOff = false;
@@ -177,7 +172,8 @@ void StartAfterFinishCut(int32_t lSeconds) {
     return;
   }
   ProgramTimer& t = TimerAbSchaltungZielTimer();
-  t.setInterval(static_cast<int>(std::min<int64_t>(static_cast<int64_t>(lSeconds) * 1000, std::numeric_limits<int>::max())));
+  t.setInterval(static_cast<int>(
+      std::min<int64_t>(static_cast<int64_t>(lSeconds) * 1000, std::numeric_limits<int>::max())));
   t.setEnabled(true);
 }
 

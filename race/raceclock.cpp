@@ -31,8 +31,7 @@ template <typename F>
 void Step(F&& f) {
   try {
     f();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 bool AnyLaneRunning() {
@@ -49,13 +48,15 @@ void EndTimeRace() {
   s.dRaceElapsed = s.dRaceDuration;
   Step([] { Screen().SetStatusBar(); });
   Step([&] {
-    if (s.iSoundTimeUp >= 0 && s.iSoundTimeUp < kSoundCount) PlaySoundEntry(s.aSounds[s.iSoundTimeUp], false);
+    if (s.iSoundTimeUp >= 0 && s.iSoundTimeUp < kSoundCount)
+      PlaySoundEntry(s.aSounds[s.iSoundTimeUp], false);
   });
   if (s.bBestLapRanking) Step([] { BestRoundTime(); });
   for (int i = 1; i <= LaneCount(); ++i) {
     const auto lane = static_cast<int16_t>(i);
     Step([lane] { ShowPlace(lane); });
-    if (s.iDisplayType == 0 && s.tPitStop.bPitStopsActive) Step([lane] { BoxStoppTimerStoppen(lane); });
+    if (s.iDisplayType == 0 && s.tPitStop.bPitStopsActive)
+      Step([lane] { BoxStoppTimerStoppen(lane); });
   }
   s.bRaceOver = true;
   Step([] { CmdF_Click(2); });
@@ -90,7 +91,9 @@ void ZeitRennenM() {
   }
 
   if (!s.bPauseActive) {
-    Step([&] { s.dRaceElapsed = TicksToSeconds(GetExactSeconds() - SecondsToTicks(s.dRaceStartTime)); });
+    Step([&] {
+      s.dRaceElapsed = TicksToSeconds(GetExactSeconds() - SecondsToTicks(s.dRaceStartTime));
+    });
   }
 
   if (s.iRaceType == 1 && s.dRaceElapsed >= s.dRaceDuration) {

@@ -17,8 +17,13 @@ class RaceScreen {
   // a redraw, without an entry in the lap lists.
   virtual void InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTime,
                       double dGesTime, double& dGeschwindigKeit, bool bAnsichtAktuallisieren) {
-    (void)Index; (void)iRound; (void)dTime; (void)dBestTime; (void)dGesTime;
-    (void)dGeschwindigKeit; (void)bAnsichtAktuallisieren;
+    (void)Index;
+    (void)iRound;
+    (void)dTime;
+    (void)dBestTime;
+    (void)dGesTime;
+    (void)dGeschwindigKeit;
+    (void)bAnsichtAktuallisieren;
   }
   virtual void GAPAnzeigen() {}
   virtual void SetStatusBar() {}
@@ -30,19 +35,27 @@ class RaceScreen {
   virtual void InitTwoPlayerScreen() {}
   virtual void InitChart() {}
   virtual void MSChartSetName_Color(int16_t iSeries, const QString& sName, int32_t lColor) {
-    (void)iSeries; (void)sName; (void)lColor;
+    (void)iSeries;
+    (void)sName;
+    (void)lColor;
   }
   virtual void PicPLATZReiheSetzen() {}
   // Lays the place box PicPlatz(iPic) over the cell (iRow, iCol) of GridMore.
   virtual void PicPLATZGridSetzen(int16_t iRow, int16_t iCol, int16_t iPic) {
-    (void)iRow; (void)iCol; (void)iPic;
+    (void)iRow;
+    (void)iCol;
+    (void)iPic;
   }
   virtual void FahrerBildZuweisung(int16_t iIndex) { (void)iIndex; }
   virtual void CarBildZuweisung(int16_t iIndex) { (void)iIndex; }
   virtual void SetStartAmpelLOGO() {}
   virtual void TimeGridResize_Set() {}
   // Refills gRoundTimes with the lane's lap times from the lap-time table.
-  virtual bool RoundTimes(int16_t iDriver) { (void)iDriver; gRoundTimes.clear(); return false; }
+  virtual bool RoundTimes(int16_t iDriver) {
+    (void)iDriver;
+    gRoundTimes.clear();
+    return false;
+  }
   virtual void BlackScreen(bool bOn) { (void)bOn; }
   // SaveColumnWidths of the multi-lane grid under the main window's name.
   virtual void SaveColumnWidths() {}
@@ -61,7 +74,10 @@ class RaceScreen {
 class TimingOutputs {
  public:
   virtual ~TimingOutputs() = default;
-  virtual void SetUsbOutput(int16_t iOutput, bool bActive) { (void)iOutput; (void)bActive; }
+  virtual void SetUsbOutput(int16_t iOutput, bool bActive) {
+    (void)iOutput;
+    (void)bActive;
+  }
   virtual void UsbAllLanesOff() {}
   virtual void UsbAllLanesOn() {}
   virtual void ResetUsbStartLamps() {}
@@ -70,7 +86,9 @@ class TimingOutputs {
   virtual void BahnStromSpur1(bool bAUS) { (void)bAUS; }
   virtual void BahnStromSpur2(bool bAUS) { (void)bAUS; }
   virtual void InitTimerBahnStrom(int16_t iNr, bool bOn, int32_t iTimeMSEC) {
-    (void)iNr; (void)bOn; (void)iTimeMSEC;
+    (void)iNr;
+    (void)bOn;
+    (void)iTimeMSEC;
   }
   virtual void InitLSZ(int16_t iSpurNummer) { (void)iSpurNummer; }
   virtual void InitLSZQuick(int16_t iSpurNummer) { (void)iSpurNummer; }
@@ -94,11 +112,15 @@ class Registers {
   virtual ~Registers() = default;
   // frmDriverManager.ShowMe.
   virtual void ShowMe(bool bVisible, bool bAll, int16_t iSpur) {
-    (void)bVisible; (void)bAll; (void)iSpur;
+    (void)bVisible;
+    (void)bAll;
+    (void)iSpur;
   }
   // frmCarManager.ShowMe.
   virtual void CarShowMe(bool bVisible, bool bAll, int16_t iSpur) {
-    (void)bVisible; (void)bAll; (void)iSpur;
+    (void)bVisible;
+    (void)bAll;
+    (void)iSpur;
   }
   // The drivers button: the window visible, in front, as wide as its three frames + 250.
   virtual void ShowDriverManager() {}
@@ -117,7 +139,12 @@ class Competition {
   // The lane's slot in the current heat receives a kept result.
   virtual void StoreHeatLane(int16_t iLane, double dTotalTime, int16_t iLaps, int16_t iPlace,
                              double dBestLap, const std::vector<double>& aLapTimes) {
-    (void)iLane; (void)dTotalTime; (void)iLaps; (void)iPlace; (void)dBestLap; (void)aLapTimes;
+    (void)iLane;
+    (void)dTotalTime;
+    (void)iLaps;
+    (void)iPlace;
+    (void)dBestLap;
+    (void)aLapTimes;
   }
 };
 
@@ -127,11 +154,17 @@ class Records {
   virtual ~Records() = default;
   virtual void LoadPointsTable() {}
   virtual void RangListe(const QString& sName, int16_t iPlatz, double dBestZeit) {
-    (void)sName; (void)iPlatz; (void)dBestZeit;
+    (void)sName;
+    (void)iPlatz;
+    (void)dBestZeit;
   }
   virtual void AppendRaceLog(const QString& sFolder, const QString& sFile, int16_t iLane,
                              int16_t iPlace, int16_t iRaceKind) {
-    (void)sFolder; (void)sFile; (void)iLane; (void)iPlace; (void)iRaceKind;
+    (void)sFolder;
+    (void)sFile;
+    (void)iLane;
+    (void)iPlace;
+    (void)iRaceKind;
   }
   virtual void TabelleListeNeu() {}
   // frmHTMLDruck shown, then its RacePrintOut for the race just finished.
@@ -146,21 +179,30 @@ class Reporter {
   virtual ~Reporter() = default;
   virtual QString AgentSpeak(const QString& sText, const QString& sSoundDatei, bool bStopSpeak,
                              bool bWaitSpeak) {
-    (void)sText; (void)sSoundDatei; (void)bStopSpeak; (void)bWaitSpeak;
+    (void)sText;
+    (void)sSoundDatei;
+    (void)bStopSpeak;
+    (void)bWaitSpeak;
     return QString();
   }
-  virtual QString AgentSpeakField(int32_t EventNr, int32_t TagNr, bool bStopSpeak,
-                                  bool bWaitSpeak, bool bPlay) {
-    (void)EventNr; (void)TagNr; (void)bStopSpeak; (void)bWaitSpeak; (void)bPlay;
+  virtual QString AgentSpeakField(int32_t EventNr, int32_t TagNr, bool bStopSpeak, bool bWaitSpeak,
+                                  bool bPlay) {
+    (void)EventNr;
+    (void)TagNr;
+    (void)bStopSpeak;
+    (void)bWaitSpeak;
+    (void)bPlay;
     return QString();
   }
   virtual QString InitAgnetTextfeld(int16_t EventNr, int16_t iCarIndex) {
-    (void)EventNr; (void)iCarIndex;
+    (void)EventNr;
+    (void)iCarIndex;
     return QString();
   }
   // The idle-remarks timer TimerIdel.
   virtual void SetIdleTimer(int32_t iIntervalMs, bool bEnabled) {
-    (void)iIntervalMs; (void)bEnabled;
+    (void)iIntervalMs;
+    (void)bEnabled;
   }
 };
 

@@ -33,7 +33,6 @@ constexpr int16_t kLitLamp = 2;
 constexpr int16_t kCountdownPicture = 3;
 constexpr int16_t kGoPicture = 4;
 
-
 struct StartTimers {
   ProgramTimer lamps{[] { Timer1_Timer(); }};
   ProgramTimer release{[] { TimerZufallAmpel_Timer(); }};
@@ -111,12 +110,12 @@ void ResetLaneForStart(int lane) {
       l.dTotalTime = 0;
       l.iLaps = 0;
       break;
-    default:
-      break;
+    default: break;
   }
   SetFunctionButton(0, false);
   SetFunctionButton(2, true);
-  if (s.iControlUnitKind == 1 && ControlUnit().CUDialog_IsVisible()) ControlUnit().CUDialog_Visible(false);
+  if (s.iControlUnitKind == 1 && ControlUnit().CUDialog_IsVisible())
+    ControlUnit().CUDialog_Visible(false);
   SetFunctionButton(6, false);
   l.dLapTime = 0;
   l.dLastLapTime = -1.0;
@@ -266,16 +265,19 @@ bool CmdF_Start() {
   if (s.iRaceMode == 3) {
     if (s.iGroupRunsLeft == 0) s.iGroupRunsLeft = s.iLaneCount;
     ButtonState& mode = m.CmdF[6];
-    mode.sCaption = mode.sTag + QStringLiteral("\r\n") + QString::number(s.iLaneCount - s.iGroupRunsLeft + 1) +
-                    QStringLiteral(" / ") + QString::number(s.iLaneCount);
+    mode.sCaption = mode.sTag + QStringLiteral("\r\n") +
+                    QString::number(s.iLaneCount - s.iGroupRunsLeft + 1) + QStringLiteral(" / ") +
+                    QString::number(s.iLaneCount);
     ModelChanged(ModelPart::FunctionButton, 6);
   }
 
   if (gTrainingMode) {
-    StartWithoutLight(QStringLiteral("F R E I E S - T R A I N I N G"), QStringLiteral("T R A I N I N G"),
-                      gTrainingLimit > 0 && gTrainingLimited, colour::kYellow);
+    StartWithoutLight(QStringLiteral("F R E I E S - T R A I N I N G"),
+                      QStringLiteral("T R A I N I N G"), gTrainingLimit > 0 && gTrainingLimited,
+                      colour::kYellow);
   } else if (gQualifyingMode) {
-    StartWithoutLight(QStringLiteral("OFFENES - Q U A L I F Y I N G"), QStringLiteral("Q U A L I F Y I N G"),
+    StartWithoutLight(QStringLiteral("OFFENES - Q U A L I F Y I N G"),
+                      QStringLiteral("Q U A L I F Y I N G"),
                       gQualifyingLimit > 0 && gQualifyingLimited, colour::kBlue);
   } else {
     ShowStartLightWithDarkLamps();
@@ -295,9 +297,11 @@ void Timer1_Timer() {
     PlaySound(s.iSoundStartLamp);
     s.iStartLampCount = static_cast<int16_t>(s.iStartLampCount + 1);
     ModelChanged(ModelPart::StartLight);  // the window to the front
-    if (s.iStartLampCount >= 1 && s.iStartLampCount <= kLampCount) SetLamp(s.iStartLampCount - 1, kLitLamp);
+    if (s.iStartLampCount >= 1 && s.iStartLampCount <= kLampCount)
+      SetLamp(s.iStartLampCount - 1, kLitLamp);
     if (UsbStartLight()) {
-      Timing().SetUsbOutput(static_cast<int16_t>(gUsbBox[1].iStartLampBase - s.iStartLampCount), true);
+      Timing().SetUsbOutput(static_cast<int16_t>(gUsbBox[1].iStartLampBase - s.iStartLampCount),
+                            true);
     }
     if (s.iStartLampCount >= kLampCount) {
       Timer1().setEnabled(false);

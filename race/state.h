@@ -7,7 +7,7 @@
 
 // Training and qualifying (program modes 1 and 2).
 extern bool gTrainingMode;
-extern int16_t gTrainingEndKind;   // 0 ends after gTrainingLimit laps, 1 after gTrainingLimit s
+extern int16_t gTrainingEndKind;  // 0 ends after gTrainingLimit laps, 1 after gTrainingLimit s
 extern int16_t gTrainingLimit;
 extern bool gTrainingLimited;
 extern bool gQualifyingMode;

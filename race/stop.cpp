@@ -67,7 +67,8 @@ bool Decide(bool NoQuestion, bool& keep) {
   if (AnyLaneFinished()) {
     ShowMessage(QStringLiteral("Rennabbruch !"), colour::kRed);
     if (!NoQuestion) {
-      keep = MsgBox(QStringLiteral("Sollen die Renndaten gespeichert werden?"), vb::YesNo | vb::Question) != vb::No;
+      keep = MsgBox(QStringLiteral("Sollen die Renndaten gespeichert werden?"),
+                    vb::YesNo | vb::Question) != vb::No;
       if (StoppedMeanwhile()) return false;
     }
   }

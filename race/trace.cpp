@@ -33,7 +33,6 @@ void LogCurrentException(const QString& where) {
     number = err::kSubscriptOutOfRange;
   } catch (const std::overflow_error&) {
     number = err::kOverflow;
-  } catch (...) {
-  }
+  } catch (...) {}
   WriteLogFile(where, number, false);
 }

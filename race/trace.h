@@ -10,7 +10,7 @@ void PitTrace(const QString& line);
 bool PitTraceOn();
 // The same for a line that costs formatting: makeLine runs only while pit tracing is on.
 template <typename MakeLine>
-  requires std::invocable<MakeLine>
+requires std::invocable<MakeLine>
 void PitTrace(MakeLine&& makeLine) {
   if (PitTraceOn()) PitTrace(QString(makeLine()));
 }

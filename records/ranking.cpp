@@ -1,4 +1,5 @@
 #include "records/ranking.h"
+
 #include "records/printwindow.h"
 #include "records/registercells.h"
 #include "records/templates.h"

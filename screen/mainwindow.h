@@ -2,8 +2,8 @@
 // The main window frmMain: the race screen. It renders the engine-side model (race/model.h),
 // which it learns of through the model listener, and is the RaceScreen the engine calls.
 // The multi-lane grid GridMore shows its caption row as table row 0, so table row i is lane i.
-#include <QMainWindow>
 #include <QColor>
+#include <QMainWindow>
 #include <QPixmap>
 #include <array>
 #include <cstdint>

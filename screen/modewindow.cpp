@@ -89,14 +89,14 @@ FrmModus::FrmModus(QWidget* parent)
   }
   optMod_[kModeGroupRace]->setToolTip(QStringLiteral("Fahrer werden duchgewechselt"));
 
-  QWidget* training = MakeLimitFrame(
-      frame1, "fraTraining", QStringLiteral("mit Einstellungen für Trainingsende"),
-      "chkTrainingMitEinstellungen", "optTraning", "txtTraining", "fraTrainigAnzahl",
-      {chkTraining_, optTraining_, txtTraining_, lblTrainingUnit_});
-  QWidget* quali = MakeLimitFrame(
-      frame1, "Frame2", QStringLiteral("mit Einstellungen für Qualifying"),
-      "chkQualiMitEinstellungen", "optQuali", "txtQuali", "fraQualiAnzahl",
-      {chkQuali_, optQuali_, txtQuali_, lblQualiUnit_});
+  QWidget* training =
+      MakeLimitFrame(frame1, "fraTraining", QStringLiteral("mit Einstellungen für Trainingsende"),
+                     "chkTrainingMitEinstellungen", "optTraning", "txtTraining", "fraTrainigAnzahl",
+                     {chkTraining_, optTraining_, txtTraining_, lblTrainingUnit_});
+  QWidget* quali =
+      MakeLimitFrame(frame1, "Frame2", QStringLiteral("mit Einstellungen für Qualifying"),
+                     "chkQualiMitEinstellungen", "optQuali", "txtQuali", "fraQualiAnzahl",
+                     {chkQuali_, optQuali_, txtQuali_, lblQualiUnit_});
   txtTraining_->installEventFilter(this);
   txtQuali_->installEventFilter(this);
 
@@ -160,8 +160,9 @@ bool FrmModus::eventFilter(QObject* watched, QEvent* event) {
     const int k = key->key();
     if (k != Qt::Key_Tab && k != Qt::Key_Backtab && k != Qt::Key_Delete && !text.isEmpty()) {
       const QChar c = text.at(0);
-      const bool allowed = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('\b') ||
-                           c == QLatin1Char('\r') || c == QLatin1Char('\n');
+      const bool allowed = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                           c == QLatin1Char('\b') || c == QLatin1Char('\r') ||
+                           c == QLatin1Char('\n');
       if (!allowed) return true;
     }
   }

@@ -1,8 +1,9 @@
 // Every test program starts here: offscreen widgets, the German locale, test-mode paths.
+#include <gmock/gmock.h>
+
 #include <QApplication>
 #include <QLocale>
 #include <QStandardPaths>
-#include <gmock/gmock.h>
 
 #if defined(__SANITIZE_ADDRESS__) && defined(TALMEKO_LSAN_SUPPRESSIONS)
 // The sanitizer build's leak check passes over what system libraries keep until the end.

@@ -50,7 +50,9 @@ void TalmekoTest::TearDown() {
   temp.reset();
 }
 
-QString TalmekoTest::tempPath(const QString& name) const { return QDir(temp->path()).filePath(name); }
+QString TalmekoTest::tempPath(const QString& name) const {
+  return QDir(temp->path()).filePath(name);
+}
 
 FullTmpfs::FullTmpfs() {
   if (geteuid() != 0) {

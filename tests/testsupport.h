@@ -1,8 +1,9 @@
 #pragma once
 // Shared fixtures for every test program.
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "core/clock.h"

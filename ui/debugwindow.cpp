@@ -42,7 +42,8 @@ FrmDeBug::~FrmDeBug() {
 void FrmDeBug::refresh() {
   const QStringList& lines = DebugLines();
   // Writers add one line at the top; take just that one instead of refilling the list.
-  if (lines.size() == lstBS_->count() + 1 && (lstBS_->count() == 0 || lstBS_->item(0)->text() == lines.at(1))) {
+  if (lines.size() == lstBS_->count() + 1 &&
+      (lstBS_->count() == 0 || lstBS_->item(0)->text() == lines.at(1))) {
     lstBS_->insertItem(0, lines.first());
     return;
   }

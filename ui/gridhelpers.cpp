@@ -43,7 +43,8 @@ std::optional<QDateTime> StrictDate(const QString& text) {
   if (!d.isValid()) return std::nullopt;
   QTime t(0, 0, 0);
   if (m.capturedLength(4) > 0) {
-    t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0);
+    t = QTime(m.captured(4).toInt(), m.captured(5).toInt(),
+              m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0);
     if (!t.isValid()) return std::nullopt;
   }
   return QDateTime(d, t);
@@ -52,7 +53,8 @@ std::optional<QDateTime> StrictDate(const QString& text) {
 // A number as the generic order sees it: the system's format ("63,6", "1.234,5") or a plain
 // point decimal ("63.6").
 std::optional<double> CellNumber(const QString& text) {
-  static const QRegularExpression plain(QStringLiteral("^[+-]?\\d+(?:[.,]\\d+)?(?:[eE][+-]?\\d+)?$"));
+  static const QRegularExpression plain(
+      QStringLiteral("^[+-]?\\d+(?:[.,]\\d+)?(?:[eE][+-]?\\d+)?$"));
   const QString t = text.trimmed();
   if (t.isEmpty()) return std::nullopt;
   if (plain.match(t).hasMatch()) {
@@ -87,7 +89,8 @@ void MergeSort(std::vector<int>& idx, const std::function<bool(int, int)>& befor
   std::vector<int> tmp(idx.size());
   for (size_t width = 1; width < idx.size(); width *= 2) {
     for (size_t lo = 0; lo < idx.size(); lo += 2 * width) {
-      const size_t mid = std::min(lo + width, idx.size()), hi = std::min(lo + 2 * width, idx.size());
+      const size_t mid = std::min(lo + width, idx.size()),
+                   hi = std::min(lo + 2 * width, idx.size());
       size_t i = lo, j = mid, k = lo;
       while (i < mid && j < hi) tmp[k++] = before(idx[j], idx[i]) ? idx[j++] : idx[i++];
       while (i < mid) tmp[k++] = idx[i++];
@@ -169,7 +172,8 @@ void GridSortieren(QTableWidget* grd, int iCol, bool bDescending) {
 
   const bool sorting = grd->isSortingEnabled();
   grd->setSortingEnabled(false);
-  std::vector<std::vector<QTableWidgetItem*>> items(rows, std::vector<QTableWidgetItem*>(cols, nullptr));
+  std::vector<std::vector<QTableWidgetItem*>> items(rows,
+                                                    std::vector<QTableWidgetItem*>(cols, nullptr));
   for (int r = 0; r < rows; ++r)
     for (int col = 0; col < cols; ++col) items[r][col] = grd->takeItem(first + r, col);
   for (int r = 0; r < rows; ++r)
@@ -182,7 +186,8 @@ void GridSortieren(QTableWidget* grd, int iCol, bool bDescending) {
       QTableWidgetItem* it = grd->item(first + r, c);
       if (!d || !it) continue;
       QString text = d->date().toString(QStringLiteral("dd.MM.yyyy"));
-      if (d->time() != QTime(0, 0)) text += QLatin1Char(' ') + d->time().toString(QStringLiteral("HH:mm:ss"));
+      if (d->time() != QTime(0, 0))
+        text += QLatin1Char(' ') + d->time().toString(QStringLiteral("HH:mm:ss"));
       it->setText(text);
     }
   }
@@ -211,7 +216,9 @@ void GridToClipboard(QTableWidget* grd, const QString& sTitle) {
       text += cells.join(QLatin1Char('\t')) + crlf;
     };
     if (!grd->horizontalHeader()->isHidden())
-      addRow([&](int c) { return grd->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(); });
+      addRow([&](int c) {
+        return grd->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      });
     for (int r = 0; r < grd->rowCount(); ++r) addRow([&](int c) { return TableText(grd, r, c); });
   }
   clip->setText(text);
@@ -278,17 +285,22 @@ void CellPictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   } else if (align == 10) {
     painter->drawTiledPixmap(cell, pm);
   } else {
-    const int h = align >= 0 && align <= 8 ? align / 3 : 0;  // 0 left, 1 centre, 2 right
+    const int h = align >= 0 && align <= 8 ? align / 3 : 0;     // 0 left, 1 centre, 2 right
     const int vpos = align >= 0 && align <= 8 ? align % 3 : 0;  // 0 top, 1 centre, 2 bottom
-    const int x = h == 0 ? cell.left() : h == 1 ? cell.left() + (cell.width() - pm.width()) / 2 : cell.right() + 1 - pm.width();
-    const int y = vpos == 0 ? cell.top() : vpos == 1 ? cell.top() + (cell.height() - pm.height()) / 2 : cell.bottom() + 1 - pm.height();
+    const int x = h == 0   ? cell.left()
+                  : h == 1 ? cell.left() + (cell.width() - pm.width()) / 2
+                           : cell.right() + 1 - pm.width();
+    const int y = vpos == 0   ? cell.top()
+                  : vpos == 1 ? cell.top() + (cell.height() - pm.height()) / 2
+                              : cell.bottom() + 1 - pm.height();
     painter->drawPixmap(x, y, pm);
   }
   painter->restore();
 }
 
-void SetGridCellPicture(QTableWidget* grd, const QPixmap& picImage, int lRow, int lCol, double dScale,
-                        int lWidth, int lHeight, int iAlignment, bool bClear, bool bNoScale) {
+void SetGridCellPicture(QTableWidget* grd, const QPixmap& picImage, int lRow, int lCol,
+                        double dScale, int lWidth, int lHeight, int iAlignment, bool bClear,
+                        bool bNoScale) {
   if (!grd) return;
   const int row = lRow - (grd->horizontalHeader()->isHidden() ? 0 : 1);
   if (row < 0 || row >= grd->rowCount() || lCol < 0 || lCol >= grd->columnCount()) return;
@@ -321,7 +333,8 @@ void SetGridCellPicture(QTableWidget* grd, const QPixmap& picImage, int lRow, in
     item = new QTableWidgetItem;
     grd->setItem(row, lCol, item);
   }
-  item->setData(kCellPictureRole, picImage.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  item->setData(kCellPictureRole,
+                picImage.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   item->setData(kCellPictureAlignmentRole, bNoScale ? 9 : iAlignment);
   QAbstractItemDelegate* current = grd->itemDelegate();
   if (current && current->metaObject() == &QStyledItemDelegate::staticMetaObject)

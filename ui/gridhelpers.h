@@ -8,8 +8,8 @@
 // row 0 and table row r is grid row r + 1; when the header is hidden, the table's own row 0
 // holds the captions and the numbers are the same.
 #include <QPixmap>
-#include <QStyledItemDelegate>
 #include <QString>
+#include <QStyledItemDelegate>
 
 class QComboBox;
 class QListWidget;
@@ -42,15 +42,17 @@ constexpr int kCellPictureAlignmentRole = Qt::UserRole + 0x7c02;
 class CellPictureDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
 };
 
 // Puts picImage into the cell (lRow, lCol): scaled to the cell's width, or to 1/1.2 of its
 // height when it is relatively taller, times dScale when not 0; lWidth × lHeight twips when
 // both are given; its own size with bNoScale (then stretched over the cell). bClear removes the
 // cell's picture instead.
-void SetGridCellPicture(QTableWidget* grd, const QPixmap& picImage, int lRow, int lCol, double dScale,
-                        int lWidth, int lHeight, int iAlignment, bool bClear, bool bNoScale);
+void SetGridCellPicture(QTableWidget* grd, const QPixmap& picImage, int lRow, int lCol,
+                        double dScale, int lWidth, int lHeight, int iAlignment, bool bClear,
+                        bool bNoScale);
 
 // Type-ahead completion for an editable combo box; call it from the key handler with the
 // character code of the key (8 for Backspace) and let the box not process the key itself.

@@ -14,16 +14,14 @@
 #include "core/fileutil.h"
 #include "core/prompt.h"
 #include "core/settings.h"
-#include "ui/splash.h"
 #include "core/twips.h"
 #include "core/version.h"
+#include "ui/splash.h"
 
 namespace {
 std::function<bool(const QUrl&)> gOpener;
 
-bool OpenUrl(const QUrl& url) {
-  return gOpener ? gOpener(url) : QDesktopServices::openUrl(url);
-}
+bool OpenUrl(const QUrl& url) { return gOpener ? gOpener(url) : QDesktopServices::openUrl(url); }
 
 QLabel* MakeLink(QWidget* parent, const char* name, const QString& caption) {
   auto* l = new QLabel(caption, parent);
@@ -56,7 +54,9 @@ QString InfoKeysText() {
 }
 
 QString InfoHelpAddress() { return version::kWebAddress + QStringLiteral("/hilfe/indexhlp.htm"); }
-QString InfoDownloadAddress() { return version::kWebAddress + QStringLiteral("/download/download2.htm"); }
+QString InfoDownloadAddress() {
+  return version::kWebAddress + QStringLiteral("/download/download2.htm");
+}
 
 void SetDataFolderOpener(std::function<bool(const QUrl&)> opener) { gOpener = std::move(opener); }
 
@@ -125,11 +125,8 @@ void FrmInfo::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      accept();
-      return;
-    default:
-      QDialog::keyPressEvent(event);
+    case Qt::Key_Escape: accept(); return;
+    default: QDialog::keyPressEvent(event);
   }
 }
 

@@ -22,7 +22,7 @@ constexpr int kButtonWidth = 1100;
 constexpr int kButtonHeight = 350;
 constexpr int kButton1DesignLeft = 120;
 constexpr int kBelowButtons = kInitialHeight - kButtonTop;  // room under the buttons
-constexpr int kTextMargin = 60;                              // between prompt and buttons
+constexpr int kTextMargin = 60;                             // between prompt and buttons
 
 QString DisplayText(const QString& prompt) {
   QString t = prompt;
@@ -49,11 +49,28 @@ MsgBox2Buttons MsgBox2ButtonsFor(int buttons) {
                 retry = QStringLiteral("&Wiederholen"), ignore = QStringLiteral("&Ignorieren"),
                 yes = QStringLiteral("&Ja"), no = QStringLiteral("&Nein");
   switch (buttons & 7) {
-    case 1: b.caption[0] = ok; b.caption[1] = cancel; break;
-    case 2: b.caption[0] = cancel; b.caption[1] = retry; b.caption[2] = ignore; break;
-    case 3: b.caption[0] = yes; b.caption[1] = no; b.caption[2] = cancel; break;
-    case 4: b.caption[0] = yes; b.caption[1] = no; break;
-    case 5: b.caption[0] = retry; b.caption[1] = cancel; break;
+    case 1:
+      b.caption[0] = ok;
+      b.caption[1] = cancel;
+      break;
+    case 2:
+      b.caption[0] = cancel;
+      b.caption[1] = retry;
+      b.caption[2] = ignore;
+      break;
+    case 3:
+      b.caption[0] = yes;
+      b.caption[1] = no;
+      b.caption[2] = cancel;
+      break;
+    case 4:
+      b.caption[0] = yes;
+      b.caption[1] = no;
+      break;
+    case 5:
+      b.caption[0] = retry;
+      b.caption[1] = cancel;
+      break;
     default: b.caption[0] = ok; break;
   }
   switch (buttons & 0x70) {
@@ -82,8 +99,10 @@ QPoint FormPosition(QSize size, QPoint centre, const QRect& screen) {
   int top = centre.y() - size.height() / 2;
   if (left < screen.left()) left = screen.left();
   if (top < screen.top()) top = screen.top();
-  if (left + size.width() > screen.left() + screen.width()) left = screen.left() + screen.width() - size.width();
-  if (top + size.height() > screen.top() + screen.height()) top = screen.top() + screen.height() - size.height();
+  if (left + size.width() > screen.left() + screen.width())
+    left = screen.left() + screen.width() - size.width();
+  if (top + size.height() > screen.top() + screen.height())
+    top = screen.top() + screen.height() - size.height();
   return {left, top};
 }
 
@@ -147,7 +166,8 @@ MsgBox2Layout ComputeMsgBox2Layout(int buttons, QSize labelSize, QSize iconSize)
   l.windowWidth = windowWidth;
   l.windowHeight = buttonTop + kBelowButtons;
   l.label = QRect(labelLeft, labelTop, lw, lh);
-  for (int i = 0; i < count; ++i) l.button[i] = QRect(left[i], buttonTop, kButtonWidth, kButtonHeight);
+  for (int i = 0; i < count; ++i)
+    l.button[i] = QRect(left[i], buttonTop, kButtonWidth, kButtonHeight);
   return l;
 }
 
@@ -174,7 +194,8 @@ FrmMsgBox::FrmMsgBox(const QString& prompt, int buttons, const QString& title)
   if (set_.iconId != 0) {
     const int extent = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     iconPixels = QSize(extent, extent);
-    picIcon_->setPixmap(style()->standardIcon(PixmapFor(set_.iconId), nullptr, this).pixmap(iconPixels));
+    picIcon_->setPixmap(
+        style()->standardIcon(PixmapFor(set_.iconId), nullptr, this).pixmap(iconPixels));
     bIconShown_ = true;
     picIcon_->show();
   }
@@ -236,7 +257,8 @@ int FrmMsgBox::run() {
     const QSize design(TwipsToPixels(kInitialWidth), TwipsToPixels(kInitialHeight));
     QPoint at = FormPosition(design, mouse, bounds);
     // A grown box still stays on the screen.
-    if (at.y() + height() > bounds.bottom() + 1) at.setY(std::max(bounds.top(), bounds.bottom() + 1 - height()));
+    if (at.y() + height() > bounds.bottom() + 1)
+      at.setY(std::max(bounds.top(), bounds.bottom() + 1 - height()));
     move(at);
   }
   show();

@@ -27,9 +27,9 @@ QPoint FormPosition(QSize size, QPoint centre, const QRect& screen);
 struct MsgBox2Layout {
   int windowWidth = 0;
   int windowHeight = 0;
-  QRect icon;      // empty without an icon
+  QRect icon;  // empty without an icon
   QRect label;
-  QRect button[3]; // empty for a hidden button
+  QRect button[3];  // empty for a hidden button
 };
 // Lays out a box for buttons, a label of labelSize twips and, with an icon, an icon of
 // iconSize twips. A prompt taller than the room above the buttons grows the box downwards.

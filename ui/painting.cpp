@@ -24,12 +24,15 @@ QColor ToQColor(double r, double g, double b) {
   return QColor(part(r), part(g), part(b));
 }
 
-void PaintGradient(QPainter& p, int w, int h, int depth, uint32_t colorA, uint32_t colorB, int direction) {
+void PaintGradient(QPainter& p, int w, int h, int depth, uint32_t colorA, uint32_t colorB,
+                   int direction) {
   if (gGradientBands == 0) {
     gColorDepth = static_cast<int16_t>(depth);
     switch (depth) {
       case 15: gGradientBands = 32; break;
-      case 16: case 24: case 32: gGradientBands = 256; break;
+      case 16:
+      case 24:
+      case 32: gGradientBands = 256; break;
       default: gGradientBands = 64; break;
     }
   }
@@ -46,8 +49,9 @@ void PaintGradient(QPainter& p, int w, int h, int depth, uint32_t colorA, uint32
   const double bandW = basic::Int(w / static_cast<double>(bands) * 100.0);
   int left = 0, top = 0, right = w, bottom = h;
   for (int i = 0; i < bands; ++i) {
-    const QColor col = ToQColor(basic::RoundHalfEven(value[0] / 100.0), basic::RoundHalfEven(value[1] / 100.0),
-                                basic::RoundHalfEven(value[2] / 100.0));
+    const QColor col =
+        ToQColor(basic::RoundHalfEven(value[0] / 100.0), basic::RoundHalfEven(value[1] / 100.0),
+                 basic::RoundHalfEven(value[2] / 100.0));
     if (direction == 1) {
       top = h - static_cast<int>(basic::RoundHalfEven(i * bandH / 100.0));
       p.fillRect(QRect(left, top, right - left, bottom - top), col);
@@ -62,8 +66,10 @@ void PaintGradient(QPainter& p, int w, int h, int depth, uint32_t colorA, uint32
   }
   const QColor last = ToQColor(basic::Int(value[0] / 100.0), basic::Int(value[1] / 100.0),
                                basic::Int(value[2] / 100.0));
-  if (direction == 1) p.fillRect(QRect(0, 0, w, bottom), last);
-  else p.fillRect(QRect(0, 0, right, h), last);
+  if (direction == 1)
+    p.fillRect(QRect(0, 0, w, bottom), last);
+  else
+    p.fillRect(QRect(0, 0, right, h), last);
 }
 }  // namespace
 
@@ -72,7 +78,8 @@ void ResetGradientBands() {
   gGradientBands = 0;
 }
 
-void FillGradient(QPainter& painter, int iWidth, int iHeight, uint32_t lColorA, uint32_t lColorB, int iDirection) {
+void FillGradient(QPainter& painter, int iWidth, int iHeight, uint32_t lColorA, uint32_t lColorB,
+                  int iDirection) {
   if (!painter.isActive() || iWidth <= 0 || iHeight <= 0) return;
   PaintGradient(painter, iWidth, iHeight, painter.device()->depth(), lColorA, lColorB, iDirection);
 }
@@ -95,7 +102,8 @@ void FillGradient(QWidget* frmTarget, uint32_t lColorA, uint32_t lColorB, int iD
   QImage picture(frmTarget->size(), QImage::Format_RGB32);
   {
     QPainter p(&picture);
-    PaintGradient(p, picture.width(), picture.height(), frmTarget->depth(), lColorA, lColorB, iDirection);
+    PaintGradient(p, picture.width(), picture.height(), frmTarget->depth(), lColorA, lColorB,
+                  iDirection);
   }
   QPalette pal = frmTarget->palette();
   pal.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(picture)));

@@ -10,7 +10,8 @@ class QWidget;
 
 // Paints bands from colour B (bottom for iDirection 1, else the right edge) to colour A (top
 // or left) over the whole target. A widget gets the picture as its background.
-void FillGradient(QPainter& painter, int iWidth, int iHeight, uint32_t lColorA, uint32_t lColorB, int iDirection);
+void FillGradient(QPainter& painter, int iWidth, int iHeight, uint32_t lColorA, uint32_t lColorB,
+                  int iDirection);
 void FillGradient(QImage& frmTarget, uint32_t lColorA, uint32_t lColorB, int iDirection);
 void FillGradient(QPixmap& frmTarget, uint32_t lColorA, uint32_t lColorB, int iDirection);
 void FillGradient(QWidget* frmTarget, uint32_t lColorA, uint32_t lColorB, int iDirection);

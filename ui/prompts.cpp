@@ -34,18 +34,40 @@ class QtPrompts final : public PromptBackend {
           case vb::Information: box.setIcon(QMessageBox::Information); break;
           default: break;
         }
-        struct B { int result; const char* caption; QMessageBox::ButtonRole role; };
+        struct B {
+          int result;
+          const char* caption;
+          QMessageBox::ButtonRole role;
+        };
         std::vector<B> buttons;
         switch (r.style & 7) {
-          case vb::OKCancel: buttons = {{vb::OK, "OK", QMessageBox::AcceptRole}, {vb::Cancel, "Abbrechen", QMessageBox::RejectRole}}; break;
-          case vb::AbortRetryIgnore: buttons = {{vb::Abort, "&Abbrechen", QMessageBox::RejectRole}, {vb::Retry, "&Wiederholen", QMessageBox::AcceptRole}, {vb::Ignore, "&Ignorieren", QMessageBox::AcceptRole}}; break;
-          case vb::YesNoCancel: buttons = {{vb::Yes, "&Ja", QMessageBox::YesRole}, {vb::No, "&Nein", QMessageBox::NoRole}, {vb::Cancel, "Abbrechen", QMessageBox::RejectRole}}; break;
-          case vb::YesNo: buttons = {{vb::Yes, "&Ja", QMessageBox::YesRole}, {vb::No, "&Nein", QMessageBox::NoRole}}; break;
-          case vb::RetryCancel: buttons = {{vb::Retry, "&Wiederholen", QMessageBox::AcceptRole}, {vb::Cancel, "Abbrechen", QMessageBox::RejectRole}}; break;
+          case vb::OKCancel:
+            buttons = {{vb::OK, "OK", QMessageBox::AcceptRole},
+                       {vb::Cancel, "Abbrechen", QMessageBox::RejectRole}};
+            break;
+          case vb::AbortRetryIgnore:
+            buttons = {{vb::Abort, "&Abbrechen", QMessageBox::RejectRole},
+                       {vb::Retry, "&Wiederholen", QMessageBox::AcceptRole},
+                       {vb::Ignore, "&Ignorieren", QMessageBox::AcceptRole}};
+            break;
+          case vb::YesNoCancel:
+            buttons = {{vb::Yes, "&Ja", QMessageBox::YesRole},
+                       {vb::No, "&Nein", QMessageBox::NoRole},
+                       {vb::Cancel, "Abbrechen", QMessageBox::RejectRole}};
+            break;
+          case vb::YesNo:
+            buttons = {{vb::Yes, "&Ja", QMessageBox::YesRole},
+                       {vb::No, "&Nein", QMessageBox::NoRole}};
+            break;
+          case vb::RetryCancel:
+            buttons = {{vb::Retry, "&Wiederholen", QMessageBox::AcceptRole},
+                       {vb::Cancel, "Abbrechen", QMessageBox::RejectRole}};
+            break;
           default: buttons = {{vb::OK, "OK", QMessageBox::AcceptRole}}; break;
         }
         std::vector<QPushButton*> made;
-        for (const B& b : buttons) made.push_back(box.addButton(QString::fromUtf8(b.caption), b.role));
+        for (const B& b : buttons)
+          made.push_back(box.addButton(QString::fromUtf8(b.caption), b.role));
         const int def = (r.style >> 8) & 3;
         if (def < static_cast<int>(made.size())) box.setDefaultButton(made[def]);
         box.exec();
@@ -56,19 +78,22 @@ class QtPrompts final : public PromptBackend {
       }
       case PromptKind::InputBox: {
         bool ok = false;
-        a.text = QInputDialog::getText(parent, title, r.text, QLineEdit::Normal, r.defaultText, &ok);
+        a.text =
+            QInputDialog::getText(parent, title, r.text, QLineEdit::Normal, r.defaultText, &ok);
         a.accepted = ok;
         if (!ok) a.text.clear();
         return a;
       }
       case PromptKind::OpenFile:
-        a.text = QFileDialog::getOpenFileName(parent, title, r.folder.isEmpty() ? r.defaultText : r.folder, r.filter);
+        a.text = QFileDialog::getOpenFileName(
+            parent, title, r.folder.isEmpty() ? r.defaultText : r.folder, r.filter);
         a.accepted = !a.text.isEmpty();
         return a;
       case PromptKind::SaveFile: {
         // A start name without wildcards is offered inside the start folder.
         QString start = r.folder.isEmpty() ? r.defaultText : r.folder;
-        if (!r.folder.isEmpty() && !r.defaultText.isEmpty() && !r.defaultText.contains(QLatin1Char('*')))
+        if (!r.folder.isEmpty() && !r.defaultText.isEmpty() &&
+            !r.defaultText.contains(QLatin1Char('*')))
           start = QDir(r.folder).filePath(r.defaultText);
         a.text = QFileDialog::getSaveFileName(parent, title, start, r.filter);
         a.accepted = !a.text.isEmpty();

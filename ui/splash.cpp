@@ -71,10 +71,13 @@ FrmSplash::FrmSplash()
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(frame);
 
-  lblDescription_ = MakeLabel(frame, "lblDescription", version::kFileDescription, 8.25, false, Qt::AlignRight);
-  lblCompanyProduct_ = MakeLabel(frame, "lblCompanyProduct", version::kProductName, 18, true, Qt::AlignLeft);
+  lblDescription_ =
+      MakeLabel(frame, "lblDescription", version::kFileDescription, 8.25, false, Qt::AlignRight);
+  lblCompanyProduct_ =
+      MakeLabel(frame, "lblCompanyProduct", version::kProductName, 18, true, Qt::AlignLeft);
   lblPlatform_ = MakeLabel(frame, "lblPlatform", version::kComments, 15.75, true, Qt::AlignRight);
-  lblVersion_ = MakeLabel(frame, "lblVersion", QStringLiteral("Version ") + VersionText(), 12, true, Qt::AlignRight);
+  lblVersion_ = MakeLabel(frame, "lblVersion", QStringLiteral("Version ") + VersionText(), 12, true,
+                          Qt::AlignRight);
 
   auto* imgLogo = new QLabel(frame);
   imgLogo->setObjectName(QStringLiteral("imgLogo"));
@@ -103,7 +106,8 @@ FrmSplash::FrmSplash()
 void FrmSplash::keyPressEvent(QKeyEvent* event) {
   // Any key that yields a character closes the splash (Enter and Esc included).
   const int k = event->key();
-  if (!event->text().isEmpty() || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) {
+  if (!event->text().isEmpty() || k == Qt::Key_Return || k == Qt::Key_Enter ||
+      k == Qt::Key_Escape) {
     close();
     return;
   }

@@ -50,8 +50,10 @@ void SaveFormPosition(QWidget* frm) {
   const Qt::WindowStates st = frm->windowState();
   const int state = st.testFlag(Qt::WindowMinimized) ? 1 : st.testFlag(Qt::WindowMaximized) ? 2 : 0;
   s->setValue(UserStoreKey(section, QStringLiteral("WindowState")), QString::number(state));
-  s->setValue(UserStoreKey(section, QStringLiteral("Height")), SingleText(PixelsToTwips(frm->height())));
-  s->setValue(UserStoreKey(section, QStringLiteral("Width")), SingleText(PixelsToTwips(frm->width())));
+  s->setValue(UserStoreKey(section, QStringLiteral("Height")),
+              SingleText(PixelsToTwips(frm->height())));
+  s->setValue(UserStoreKey(section, QStringLiteral("Width")),
+              SingleText(PixelsToTwips(frm->width())));
   s->setValue(UserStoreKey(section, QStringLiteral("Top")), SingleText(PixelsToTwips(frm->y())));
   s->setValue(UserStoreKey(section, QStringLiteral("Left")), SingleText(PixelsToTwips(frm->x())));
 }
@@ -119,7 +121,8 @@ void LoadColumnWidths(QTableWidget* grd, const QString& sFormName) {
     const QVariant v = s->value(UserStoreKey(section, QString::number(i)));
     if (v.isValid()) {
       const auto d = basic::CDbl(v.toString());
-      if (d && std::isfinite(*d) && std::fabs(*d) < 2e9) twips = static_cast<int>(basic::RoundHalfEven(*d));
+      if (d && std::isfinite(*d) && std::fabs(*d) < 2e9)
+        twips = static_cast<int>(basic::RoundHalfEven(*d));
     }
     SetColumnWidthTwips(grd, i, twips);
   }
@@ -128,7 +131,8 @@ void LoadColumnWidths(QTableWidget* grd, const QString& sFormName) {
 void LoadGridLayout(QTableView* grd) {
   if (!grd) return;
   auto s = OpenUserStore(ProgramFileName());
-  const QByteArray state = s->value(UserStoreKey(kGridLayoutSection, grd->objectName())).toByteArray();
+  const QByteArray state =
+      s->value(UserStoreKey(kGridLayoutSection, grd->objectName())).toByteArray();
   grd->setUpdatesEnabled(false);
   if (!state.isEmpty()) grd->horizontalHeader()->restoreState(state);
   grd->setUpdatesEnabled(true);
@@ -138,5 +142,6 @@ void LoadGridLayout(QTableView* grd) {
 void SaveGridLayout(QTableView* grd) {
   if (!grd) return;
   auto s = OpenUserStore(ProgramFileName());
-  s->setValue(UserStoreKey(kGridLayoutSection, grd->objectName()), grd->horizontalHeader()->saveState());
+  s->setValue(UserStoreKey(kGridLayoutSection, grd->objectName()),
+              grd->horizontalHeader()->saveState());
 }

@@ -7,8 +7,11 @@
 using namespace basic;
 
 TEST(BasicNumbers, WholeNumbersRoundHalfToEven) {
-  struct Case { double in; int out; } cases[] = {
-      {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {2.51, 3}, {32767.4, 32767}};
+  struct Case {
+    double in;
+    int out;
+  } cases[] = {{0.5, 0},   {1.5, 2},    {2.5, 2},  {-0.5, 0},
+               {-1.5, -2}, {2.4999, 2}, {2.51, 3}, {32767.4, 32767}};
   for (auto c : cases) {
     ASSERT_TRUE(CInt(c.in).has_value()) << c.in;
     EXPECT_EQ(*CInt(c.in), c.out) << c.in;
@@ -27,7 +30,10 @@ TEST(BasicNumbers, IntFloorsAndFixCuts) {
 }
 
 TEST(BasicNumbers, NumberToText) {
-  struct Case { double in; const char* out; } cases[] = {
+  struct Case {
+    double in;
+    const char* out;
+  } cases[] = {
       {0, "0"},
       {1.5, "1,5"},
       {-0.25, "-0,25"},
@@ -49,7 +55,11 @@ TEST(BasicNumbers, NumberToText) {
 }
 
 TEST(BasicNumbers, FormatPatternsRoundHalfAwayFromZero) {
-  struct Case { double in; const char* pattern; const char* out; } cases[] = {
+  struct Case {
+    double in;
+    const char* pattern;
+    const char* out;
+  } cases[] = {
       {5.3, "###0.000", "5,300"},
       {59.9996, "###0.000", "60,000"},
       {0.0005, "###0.000", "0,001"},
@@ -74,21 +84,29 @@ TEST(BasicNumbers, FormatPatternsRoundHalfAwayFromZero) {
       {1E-20, "0.00", "0,00"},
   };
   for (auto c : cases)
-    EXPECT_EQ(Format(c.in, QString::fromUtf8(c.pattern), QChar(','), QChar('.')), QString::fromUtf8(c.out))
+    EXPECT_EQ(Format(c.in, QString::fromUtf8(c.pattern), QChar(','), QChar('.')),
+              QString::fromUtf8(c.out))
         << c.in << " " << c.pattern;
 }
 
 TEST(BasicNumbers, ValReadsTheLeadingNumber) {
-  struct Case { const char* in; double out; } cases[] = {
-      {"2.6", 2.6}, {"2,6", 2}, {"  12abc", 12}, {"abc", 0}, {"", 0}, {"-3.5e2", -350},
-      {"1 000", 1000}, {"&HFF", 255}, {"&HFFFF", -1}, {"+7", 7}, {".5", 0.5}};
+  struct Case {
+    const char* in;
+    double out;
+  } cases[] = {{"2.6", 2.6},   {"2,6", 2},       {"  12abc", 12}, {"abc", 0},
+               {"", 0},        {"-3.5e2", -350}, {"1 000", 1000}, {"&HFF", 255},
+               {"&HFFFF", -1}, {"+7", 7},        {".5", 0.5}};
   for (auto c : cases) EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(c.in)), c.out) << c.in;
 }
 
 TEST(BasicNumbers, TextToDoubleUsesTheSystemSeparators) {
-  struct Case { const char* in; bool ok; double out; } cases[] = {
-      {"1,5", true, 1.5}, {" 0,09 ", true, 0.09}, {"-20", true, -20}, {"1.000", true, 1000},
-      {"1E+23", true, 1E+23}, {"abc", false, 0}, {"", false, 0}, {"1,5x", false, 0}, {"1E", false, 0}};
+  struct Case {
+    const char* in;
+    bool ok;
+    double out;
+  } cases[] = {{"1,5", true, 1.5},    {" 0,09 ", true, 0.09}, {"-20", true, -20},
+               {"1.000", true, 1000}, {"1E+23", true, 1E+23}, {"abc", false, 0},
+               {"", false, 0},        {"1,5x", false, 0},     {"1E", false, 0}};
   for (auto c : cases) {
     auto v = CDbl(QString::fromUtf8(c.in), QChar(','), QChar('.'));
     EXPECT_EQ(v.has_value(), c.ok) << c.in;

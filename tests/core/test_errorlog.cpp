@@ -21,8 +21,10 @@ class EnvGuard {
   }
   ~EnvGuard() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->wasSet) qputenv(it->name, it->value);
-      else qunsetenv(it->name);
+      if (it->wasSet)
+        qputenv(it->name, it->value);
+      else
+        qunsetenv(it->name);
     }
   }
 
@@ -35,7 +37,8 @@ class EnvGuard {
   std::vector<Saved> saved_;
 };
 
-const QRegularExpression kStamp(QStringLiteral("^Zeit:(\\d\\d\\.\\d\\d\\.\\d{4}; \\d\\d:\\d\\d:\\d\\d)\\t"));
+const QRegularExpression kStamp(
+    QStringLiteral("^Zeit:(\\d\\d\\.\\d\\d\\.\\d{4}; \\d\\d:\\d\\d:\\d\\d)\\t"));
 }  // namespace
 
 class ErrorLogTest : public TalmekoTest {
@@ -59,7 +62,8 @@ class ErrorLogTest : public TalmekoTest {
     const auto m = kStamp.match(line);
     EXPECT_TRUE(m.hasMatch()) << line.toStdString();
     if (!m.hasMatch()) return line;
-    const QDateTime at = QDateTime::fromString(m.captured(1), QStringLiteral("dd.MM.yyyy; HH:mm:ss"));
+    const QDateTime at =
+        QDateTime::fromString(m.captured(1), QStringLiteral("dd.MM.yyyy; HH:mm:ss"));
     EXPECT_LE(qAbs(at.secsTo(QDateTime::currentDateTime())), 5) << line.toStdString();
     return line.mid(m.capturedLength());
   }
@@ -73,13 +77,17 @@ TEST_F(ErrorLogTest, WithTheFlagTheCriticalBoxComesFirstThenTheLine) {
   ASSERT_EQ(prompts->asked().size(), 1u);
   const PromptRequest& box = prompts->asked()[0];
   EXPECT_EQ(box.kind, PromptKind::MsgBox);
-  EXPECT_EQ(box.text, "Fehler im Unterprogramm: CarEvent(3)\rFehlernummer: 6\rFehlerbeschreibung: Überlauf");
+  EXPECT_EQ(box.text,
+            "Fehler im Unterprogramm: CarEvent(3)\rFehlernummer: 6\rFehlerbeschreibung: Überlauf");
   EXPECT_EQ(box.style, vb::Critical | vb::OKOnly);
   EXPECT_EQ(box.title, "Talmeko");
   EXPECT_TRUE(logEmptyWhileBoxOpen);
 
   const QByteArray bytes = logBytes();
-  EXPECT_TRUE(bytes.endsWith("Fehlerbeschreibung: \xDC" "berlauf\r\n")) << bytes.toStdString();
+  EXPECT_TRUE(
+      bytes.endsWith("Fehlerbeschreibung: \xDC"
+                     "berlauf\r\n"))
+      << bytes.toStdString();
   ASSERT_EQ(logLines().size(), 1);
   EXPECT_EQ(AfterStamp(logLines()[0]),
             "Fehler im Unterprogramm: CarEvent(3)\tFehlernummer: 6\tFehlerbeschreibung: Überlauf");
@@ -89,8 +97,9 @@ TEST_F(ErrorLogTest, WithoutTheFlagOnlyTheLineIsWritten) {
   WriteLogFile("RennenStopp", -5, false);
   EXPECT_TRUE(prompts->asked().empty());
   ASSERT_EQ(logLines().size(), 1);
-  EXPECT_EQ(AfterStamp(logLines()[0]), "Fehler im Unterprogramm: RennenStopp\tFehlernummer: -5\t"
-                                       "Fehlerbeschreibung: Anwendungs- oder objektdefinierter Fehler");
+  EXPECT_EQ(AfterStamp(logLines()[0]),
+            "Fehler im Unterprogramm: RennenStopp\tFehlernummer: -5\t"
+            "Fehlerbeschreibung: Anwendungs- oder objektdefinierter Fehler");
 }
 
 TEST_F(ErrorLogTest, EntriesAreAppendedToWhatIsThere) {
@@ -153,8 +162,10 @@ TEST_F(ErrorLogTest, TheUsbBoxLineCarriesUserAndVersionAfterATab) {
     EXPECT_EQ(WriteLogFileEx("TK_USBAuswerten", err::kTypeMismatch), 0);
     ASSERT_EQ(logLines().size(), 1);
     EXPECT_EQ(AfterStamp(logLines()[0]),
-              "Fehler im Unterprogramm: TK_USBAuswerten\tFehlernummer: 13\tFehlerbeschreibung: Typen unverträglich"
-              "\tRENNBAHN\\PC1\\fahrer\\\tVersion " + c.version);
+              "Fehler im Unterprogramm: TK_USBAuswerten\tFehlernummer: 13\tFehlerbeschreibung: "
+              "Typen unverträglich"
+              "\tRENNBAHN\\PC1\\fahrer\\\tVersion " +
+                  c.version);
     EXPECT_TRUE(logBytes().endsWith("Version " + c.version.toLatin1() + "\r\n"));
   }
   QCoreApplication::setApplicationVersion(before);

@@ -76,18 +76,24 @@ TEST_F(FileUtilTest, FolderHasFilesAsksWhetherAnyFileMatches) {
     QString folder, pattern;
     bool has;
   } cases[] = {
-      {at("u"), "*.*", true},   {at("u"), "", true},          {at("u"), "*.htm", true},
-      {at("u"), "*.HtM", true}, {at("u"), "liesm?ch", true},  {at("u"), "*.txt", false},
-      {at("u"), "*.jpg", false}, {at("nur_versteckt"), "*.*", false}, {at("nur_ordner"), "*.*", false},
-      {at("leer"), "*.*", false}, {at("gibtsnicht"), "*.*", false}, {"", "*.*", false},
+      {at("u"), "*.*", true},           {at("u"), "", true},
+      {at("u"), "*.htm", true},         {at("u"), "*.HtM", true},
+      {at("u"), "liesm?ch", true},      {at("u"), "*.txt", false},
+      {at("u"), "*.jpg", false},        {at("nur_versteckt"), "*.*", false},
+      {at("nur_ordner"), "*.*", false}, {at("leer"), "*.*", false},
+      {at("gibtsnicht"), "*.*", false}, {"", "*.*", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FolderHasFiles(c.folder, c.pattern), c.has) << c.folder.toStdString() << " " << c.pattern.toStdString();
+    EXPECT_EQ(FolderHasFiles(c.folder, c.pattern), c.has)
+        << c.folder.toStdString() << " " << c.pattern.toStdString();
 }
 
 TEST_F(FileUtilTest, ShellOpenHandsAUrlToTheDesktopAndNeverACommand) {
   std::vector<QUrl> opened;
-  SetShellOpener([&](const QUrl& url) { opened.push_back(url); return false; });
+  SetShellOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return false;
+  });
   Put(at("druck.html"), "x");
   struct Case {
     QString target;
@@ -99,7 +105,8 @@ TEST_F(FileUtilTest, ShellOpenHandsAUrlToTheDesktopAndNeverACommand) {
       {dataFolder(), QUrl::fromLocalFile(dataFolder())},
       {"bericht.html", QUrl::fromLocalFile(QDir::current().absoluteFilePath("bericht.html"))},
       {at("x.html; rm -rf ~"), QUrl::fromLocalFile(at("x.html; rm -rf ~"))},
-      {"javascript:alert(1)", QUrl::fromLocalFile(QDir::current().absoluteFilePath("javascript:alert(1)"))},
+      {"javascript:alert(1)",
+       QUrl::fromLocalFile(QDir::current().absoluteFilePath("javascript:alert(1)"))},
   };
   for (const Case& c : cases) {
     opened.clear();
@@ -124,8 +131,11 @@ TEST_F(FileUtilTest, GetWindowsFolderIsTheDataFolderEndingWithASlash) {
 
 TEST_F(FileUtilTest, WriteTextFileReplacesTheFileAndEndsWithCrLf) {
   Put(at("t.txt"), "eine viel längere alte Fassung\r\nmit zwei Zeilen\r\n");
-  const std::pair<QString, QByteArray> cases[] = {
-      {"Grüße", "Gr\xFC\xDF" "e\r\n"}, {"", "\r\n"}, {"a\r\nb", "a\r\nb\r\n"}};
+  const std::pair<QString, QByteArray> cases[] = {{"Grüße",
+                                                   "Gr\xFC\xDF"
+                                                   "e\r\n"},
+                                                  {"", "\r\n"},
+                                                  {"a\r\nb", "a\r\nb\r\n"}};
   for (const auto& [text, bytes] : cases) {
     WriteTextFile(at("t.txt"), text);
     EXPECT_EQ(Bytes(at("t.txt")), bytes);
@@ -165,12 +175,14 @@ TEST_F(FileUtilTest, CopyFolderFilesCopiesTheVisibleFilesOfOneLevel) {
   int n = 0;
   for (const Case& c : cases) {
     const QString target = at(QString("daten%1/urkunden/").arg(n++));
-    if (c.names.contains("urkunde.htm")) Put(target + "urkunde.htm", "alt, viel laenger");  // replaced
+    if (c.names.contains("urkunde.htm"))
+      Put(target + "urkunde.htm", "alt, viel laenger");  // replaced
     for (int twice = 0; twice < 2; ++twice) {
       CopyFolderFiles(src, target, c.pattern);
       EXPECT_EQ(Names(target), c.names) << c.pattern.toStdString();
     }
-    for (const QString& name : c.names) EXPECT_EQ(Bytes(target + name), Bytes(src + name)) << name.toStdString();
+    for (const QString& name : c.names)
+      EXPECT_EQ(Bytes(target + name), Bytes(src + name)) << name.toStdString();
   }
   // A target that does not exist yet is created level by level, also from an empty source.
   CopyFolderFiles(at("leer/"), at("x/y/z/"), "");

@@ -68,7 +68,8 @@ TEST_F(HelpersTest, ShellSortSortsEntriesOneToCountAscending) {
 }
 
 TEST_F(HelpersTest, QuickSortStringsIgnoresCaseWhateverPivotIsDrawn) {
-  const std::vector<std::vector<double>> scripts = {{0.0, 0.0, 0.0}, {0.999, 0.999, 0.999}, {0.5, 0.2, 0.7}, {}};
+  const std::vector<std::vector<double>> scripts = {
+      {0.0, 0.0, 0.0}, {0.999, 0.999, 0.999}, {0.5, 0.2, 0.7}, {}};
   for (const auto& script : scripts) {
     ScriptRandom(script);
     QStringList names{"Otto", "anna", "Bernd", "ANNA"};
@@ -97,7 +98,8 @@ TEST_F(HelpersTest, QuickSortStringsKeepsOutsideTheRangeAndSortsLongLists) {
   QStringList many;
   for (int i = 0; i < 2000; ++i) many << QString("Fahrer %1").arg((i * 7919) % 1000) << "gleich";
   QStringList want = many;
-  std::stable_sort(want.begin(), want.end(), [](const QString& a, const QString& b) { return Caps(a) < Caps(b); });
+  std::stable_sort(want.begin(), want.end(),
+                   [](const QString& a, const QString& b) { return Caps(a) < Caps(b); });
   QuickSortStrings(many);
   EXPECT_EQ(many, want);
 }
@@ -122,11 +124,9 @@ TEST_F(HelpersTest, ColourParts) {
     uint32_t color;
     int16_t red, green, blue;
   } cases[] = {
-      {65280, 0, 255, 0},
-      {255, 255, 0, 0},
-      {16711935, 255, 0, 255},
-      {0x123456, 0x56, 0x34, 0x12},
-      {0x80000005, 5, 1, 1},  // a negative 32-bit value divides towards zero
+      {65280, 0, 255, 0},           {255, 255, 0, 0},      {16711935, 255, 0, 255},
+      {0x123456, 0x56, 0x34, 0x12}, {0x80000005, 5, 1, 1},  // a negative 32-bit value divides
+                                                            // towards zero
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetRed(c.color), c.red) << c.color;
@@ -139,7 +139,8 @@ TEST_F(HelpersTest, BlendColorStepsFromEmptyToFull) {
   const std::pair<int, uint32_t> cases[] = {
       {100, kGreen}, {50, Rgb(126, 129, 0)}, {0, Rgb(254, 1, 0)}, {101, 0}, {255, 0},
   };
-  for (const auto& [percent, color] : cases) EXPECT_EQ(BlendColor(percent, kGreen, kRed), color) << percent;
+  for (const auto& [percent, color] : cases)
+    EXPECT_EQ(BlendColor(percent, kGreen, kRed), color) << percent;
   for (int p = 1; p <= 100; ++p) {
     const uint32_t before = BlendColor(p - 1, kGreen, kRed);
     const uint32_t now = BlendColor(p, kGreen, kRed);

@@ -81,10 +81,12 @@ TEST_F(IniFileTest, ReplacingAValueKeepsEveryOtherLineByteForByte) {
   expected.replace("  spuranzahl = 2 \r\n", "spuranzahl=4\r\n");
   EXPECT_EQ(bytes(), expected);
 
-  ASSERT_TRUE(IniWriteValue("set", QString::fromUtf8("MAßSTAB"), QString::fromUtf8("1:24 für €"), path));
+  ASSERT_TRUE(
+      IniWriteValue("set", QString::fromUtf8("MAßSTAB"), QString::fromUtf8("1:24 für €"), path));
   expected.replace("Ma\xDFStab=32\n", "Ma\xDFStab=1:24 f\xFCr \x80\n");
   EXPECT_EQ(bytes(), expected);
-  EXPECT_EQ(IniReadValue("SET", QString::fromUtf8("MaßStab"), path), QString::fromUtf8("1:24 für €"));
+  EXPECT_EQ(IniReadValue("SET", QString::fromUtf8("MaßStab"), path),
+            QString::fromUtf8("1:24 für €"));
 }
 
 TEST_F(IniFileTest, CrLfWindows1252FileRoundTripsUnchanged) {

@@ -63,13 +63,23 @@ TEST_F(MessagesTest, EveryEntryHoldsExactlyItsTextAndTheRestIsEmpty) {
 TEST_F(MessagesTest, ConstantsNameTheirEntries) {
   InitMessageTexts();
   const std::pair<MessageId, std::pair<int, int>> cases[] = {
-      {MSG_NO_PORT, {1, 1}},           {MSG_FALSE_START, {1, 2}},         {MSG_TRACK_RECORD, {1, 3}},
-      {MSG_BEST_LAP, {1, 4}},          {MSG_PAUSE_ACTIVE, {1, 5}},        {MSG_RUN_ON_ACTIVE, {1, 6}},
-      {MSG_ENTER_PORT, {2, 1}},        {MSG_ENTER_NUMBER, {2, 2}},        {MSG_PORT_INIT_FAILED, {3, 1}},
-      {MSG_REPORTER_FILE_MISSING, {3, 3}}, {MSG_NO_REPORTER_SUPPORT, {3, 4}}, {MSG_INSTALL_REPORTER, {3, 5}},
-      {MSG_ACTIVATE_REPORTER, {3, 6}}, {MSG_SENSOR_SYSTEM, {4, 1}},
+      {MSG_NO_PORT, {1, 1}},
+      {MSG_FALSE_START, {1, 2}},
+      {MSG_TRACK_RECORD, {1, 3}},
+      {MSG_BEST_LAP, {1, 4}},
+      {MSG_PAUSE_ACTIVE, {1, 5}},
+      {MSG_RUN_ON_ACTIVE, {1, 6}},
+      {MSG_ENTER_PORT, {2, 1}},
+      {MSG_ENTER_NUMBER, {2, 2}},
+      {MSG_PORT_INIT_FAILED, {3, 1}},
+      {MSG_REPORTER_FILE_MISSING, {3, 3}},
+      {MSG_NO_REPORTER_SUPPORT, {3, 4}},
+      {MSG_INSTALL_REPORTER, {3, 5}},
+      {MSG_ACTIVATE_REPORTER, {3, 6}},
+      {MSG_SENSOR_SYSTEM, {4, 1}},
   };
-  for (const auto& [id, at] : cases) EXPECT_EQ(Msg(id), Expected().at(at)) << at.first << "," << at.second;
+  for (const auto& [id, at] : cases)
+    EXPECT_EQ(Msg(id), Expected().at(at)) << at.first << "," << at.second;
   // The installer question breaks into three lines at its two CR LF pairs.
   EXPECT_EQ(Msg(MSG_INSTALL_REPORTER).split("\r\n").size(), 3);
 }

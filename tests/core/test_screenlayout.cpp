@@ -21,7 +21,12 @@ class ScreenLayoutTest : public TalmekoTest {
 TEST_F(ScreenLayoutTest, GridColumnsAreFixedWithTheirCaptionsClassesAndScales) {
   InitGridLayouts();
   const GridColumnsRecord& g = gGridColumns;
-  struct Col { int16_t number; const char* caption; int32_t cls; int16_t scale; };
+  struct Col {
+    int16_t number;
+    const char* caption;
+    int32_t cls;
+    int16_t scale;
+  };
   const Col expected[] = {
       {g.iColLane, "Spur", 1, 80},
       {g.iColName, "Name", 0, 50},

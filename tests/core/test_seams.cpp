@@ -21,7 +21,8 @@ TEST_F(SeamTest, PromptsAnswerFromTheScriptAndRecordTheQuestion) {
   EXPECT_EQ(InputBox("Strafrunden?"), "12");
   prompts->answerText("egal", false);
   EXPECT_EQ(InputBox("Strafrunden?"), "");
-  EXPECT_EQ(prompts->texts(), (QStringList{"Rennen abbrechen?", "x", "Strafrunden?", "Strafrunden?"}));
+  EXPECT_EQ(prompts->texts(),
+            (QStringList{"Rennen abbrechen?", "x", "Strafrunden?", "Strafrunden?"}));
 }
 
 TEST_F(SeamTest, SoundAndSpeechAreRecorded) {

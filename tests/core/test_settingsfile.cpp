@@ -108,7 +108,8 @@ TEST_F(SettingsFileTest, WithoutAFileEveryFieldTakesItsDefault) {
   EXPECT_EQ(p.dStutterFactor, 1.0);
   EXPECT_EQ(p.iFalseStartPowerOffTime, 2);
   EXPECT_EQ(p.lFinishPowerOffTime, 2);
-  EXPECT_FALSE(p.bStutterAtLimits || p.bFalseStartPowerCut || p.bPowerOffInPause || p.bPowerOffAtFinish);
+  EXPECT_FALSE(p.bStutterAtLimits || p.bFalseStartPowerCut || p.bPowerOffInPause ||
+               p.bPowerOffAtFinish);
 
   const PitStopSettingsRecord& b = s.tPitStop;
   EXPECT_EQ(b.lPitStopCount, 1);
@@ -232,8 +233,8 @@ TEST_F(SettingsFileTest, EveryKeyConvertsAndLimitsAsStoredFilesExpect) {
   const auto finish = [] { return double(S().tTrackPower.lFinishPowerOffTime); };
   const auto powerFlags = [] {
     const auto& p = S().tTrackPower;
-    return double(p.bStutterAtLimits * 1000 + p.bFalseStartPowerCut * 100 + p.bPowerOffInPause * 10 +
-                  p.bPowerOffAtFinish);
+    return double(p.bStutterAtLimits * 1000 + p.bFalseStartPowerCut * 100 +
+                  p.bPowerOffInPause * 10 + p.bPowerOffAtFinish);
   };
   const auto pitCount = [] { return double(S().tPitStop.lPitStopCount); };
   const auto stand = [] { return S().tPitStop.dPitStandTime; };
@@ -245,7 +246,8 @@ TEST_F(SettingsFileTest, EveryKeyConvertsAndLimitsAsStoredFilesExpect) {
   const auto pitDebug = [] { return double(S().tPitStop.bPitDebug); };
   const auto pitFlags = [] {
     const auto& p = S().tPitStop;
-    return double(p.bPitStopsActive * 1000 + p.bPitStopHardware * 100 + p.bRefuel * 10 + p.bTyreChange);
+    return double(p.bPitStopsActive * 1000 + p.bPitStopHardware * 100 + p.bRefuel * 10 +
+                  p.bTyreChange);
   };
   const auto sensorMode = [] { return double(S().iSensorMode); };
   const auto thresholds = [] {
@@ -266,8 +268,9 @@ TEST_F(SettingsFileTest, EveryKeyConvertsAndLimitsAsStoredFilesExpect) {
   };
   const auto controlUnit = [] {
     const auto& s = S();
-    return double(s.bControlUnit * 100000 + s.iLaneCount * 10000 + s.tPitStop.bPitStopHardware * 1000 +
-                  s.tPitStop.bTopSpeed * 100 + s.iComPort2Mode * 10 + gUsbBox[1].bConnected);
+    return double(s.bControlUnit * 100000 + s.iLaneCount * 10000 +
+                  s.tPitStop.bPitStopHardware * 1000 + s.tPitStop.bTopSpeed * 100 +
+                  s.iComPort2Mode * 10 + gUsbBox[1].bConnected);
   };
   const auto cuOptions = [] {
     const auto& c = gControlUnit[1];
@@ -432,7 +435,8 @@ TEST_F(SettingsFileTest, EveryKeyConvertsAndLimitsAsStoredFilesExpect) {
       {"[CARRERA_DRZ]\nDRZ=True\n[TALMEKO-USB]\nConnected=True\n"
        "[SET]\nSpurAnzahl=3\nCOMPORT2Modus=3\n[BOXENSTOPP]\nHardware=True\nTopSpeed=True",
        controlUnit, 180000},
-      {"[CARRERA_DRZ]\nDRZ=Wort\n[SET]\nSpurAnzahl=3\n[BOXENSTOPP]\nTopSpeed=True", controlUnit, 30100},
+      {"[CARRERA_DRZ]\nDRZ=Wort\n[SET]\nSpurAnzahl=3\n[BOXENSTOPP]\nTopSpeed=True", controlUnit,
+       30100},
       {"[CARRERA_DRZ]\nDRZ=True\n[SET]\nAnzeigeTyp=0", display, 2},
       {"[CARRERA_DRZ]\nPostionTower=True\nSetTank=x\nCuDialog=1", cuOptions, 101},
       {"[CARRERA_DRZ]\nTankReset=True", cuOptions, 10},
@@ -451,8 +455,8 @@ TEST_F(SettingsFileTest, StartupTimerIntervalAlwaysFires) {
   const struct {
     const char* value;
     int32_t expected;
-  } cases[] = {{"", 1000}, {"250", 250}, {"60000", 60000}, {"60001", 1000},
-               {"0", 1000}, {"-5", 1000}, {"bald", 1000}, {"1E+20", 1000}};
+  } cases[] = {{"", 1000},  {"250", 250}, {"60000", 60000}, {"60001", 1000},
+               {"0", 1000}, {"-5", 1000}, {"bald", 1000},   {"1E+20", 1000}};
   for (const auto& c : cases) {
     putIni(QString("[SET]\r\nTimerProgStart=") + c.value + "\r\n");
     EXPECT_EQ(startUp(), c.expected) << c.value;
@@ -465,10 +469,11 @@ TEST_F(SettingsFileTest, LaneRosterReporterAndFilesForTheWindowsAbove) {
     QFile f(logo);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
-  putIni(QString::fromUtf8("[SET]\r\nSpurAnzahl=3\r\nSpieler2=Jürgen\r\nSpieler8=Eva\r\n"
-                           "Car1=Porsche 917\r\nCar4=nicht gelesen\r\n"
-                           "SpurAktiv1=False\r\nSpurAktiv2=Wort\r\nSpurAktiv3=True\r\nSpurAktiv4=True\r\n"
-                           "StartAmpelLogo=") +
+  putIni(QString::fromUtf8(
+             "[SET]\r\nSpurAnzahl=3\r\nSpieler2=Jürgen\r\nSpieler8=Eva\r\n"
+             "Car1=Porsche 917\r\nCar4=nicht gelesen\r\n"
+             "SpurAktiv1=False\r\nSpurAktiv2=Wort\r\nSpurAktiv3=True\r\nSpurAktiv4=True\r\n"
+             "StartAmpelLogo=") +
          logo + "\r\nHTMLDruckVorlage=" + tempPath("fehlt.html") +
          "\r\n[AGENT]\r\nFile=  robby.acs  \r\n");
   startUp();

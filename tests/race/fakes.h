@@ -59,8 +59,10 @@ class Screen : public RaceScreen {
 
   void InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTime, double dGesTime,
               double& dGeschwindigKeit, bool bAnsichtAktuallisieren) override {
-    inGrid.push_back({Index, iRound, dTime, dBestTime, dGesTime, dGeschwindigKeit, bAnsichtAktuallisieren});
-    log_.add("InGrid", Index, iRound, dTime, dBestTime, dGesTime, dGeschwindigKeit, bAnsichtAktuallisieren);
+    inGrid.push_back(
+        {Index, iRound, dTime, dBestTime, dGesTime, dGeschwindigKeit, bAnsichtAktuallisieren});
+    log_.add("InGrid", Index, iRound, dTime, dBestTime, dGesTime, dGeschwindigKeit,
+             bAnsichtAktuallisieren);
     if (onInGrid) onInGrid();
   }
   void GAPAnzeigen() override { log_.add("GAPAnzeigen"); }
@@ -98,8 +100,8 @@ class Screen : public RaceScreen {
   void SetPauseFocus() override { log_.add("SetPauseFocus"); }
   void Beep() override { log_.add("Beep"); }
 
-  std::vector<double> roundTimes;       // what RoundTimes hands back
-  std::function<void()> onModeWindow;   // what the user does in the mode window
+  std::vector<double> roundTimes;      // what RoundTimes hands back
+  std::function<void()> onModeWindow;  // what the user does in the mode window
 
  private:
   CallLog& log_;
@@ -108,7 +110,9 @@ class Screen : public RaceScreen {
 class Timing : public TimingOutputs {
  public:
   explicit Timing(CallLog& log) : log_(log) {}
-  void SetUsbOutput(int16_t iOutput, bool bActive) override { log_.add("SetUsbOutput", iOutput, bActive); }
+  void SetUsbOutput(int16_t iOutput, bool bActive) override {
+    log_.add("SetUsbOutput", iOutput, bActive);
+  }
   void UsbAllLanesOff() override { log_.add("UsbAllLanesOff"); }
   void UsbAllLanesOn() override { log_.add("UsbAllLanesOn"); }
   void ResetUsbStartLamps() override { log_.add("ResetUsbStartLamps"); }
@@ -146,7 +150,9 @@ class ControlUnit : public ControlUnitLink {
 class DriverRegister : public Registers {
  public:
   explicit DriverRegister(CallLog& log) : log_(log) {}
-  void ShowMe(bool bVisible, bool bAll, int16_t iSpur) override { log_.add("ShowMe", bVisible, bAll, iSpur); }
+  void ShowMe(bool bVisible, bool bAll, int16_t iSpur) override {
+    log_.add("ShowMe", bVisible, bAll, iSpur);
+  }
   void ShowDriverManager() override { log_.add("ShowDriverManager"); }
 
  private:
@@ -163,9 +169,10 @@ class Heat : public Competition {
     log_.add("SetCurrentHeatStatus", iStatus);
     status = iStatus;
   }
-  void StoreHeatLane(int16_t iLane, double dTotalTime, int16_t iLaps, int16_t iPlace, double dBestLap,
-                     const std::vector<double>& aLapTimes) override {
-    log_.add("StoreHeatLane", iLane, dTotalTime, iLaps, iPlace, dBestLap, static_cast<int>(aLapTimes.size()));
+  void StoreHeatLane(int16_t iLane, double dTotalTime, int16_t iLaps, int16_t iPlace,
+                     double dBestLap, const std::vector<double>& aLapTimes) override {
+    log_.add("StoreHeatLane", iLane, dTotalTime, iLaps, iPlace, dBestLap,
+             static_cast<int>(aLapTimes.size()));
   }
   int16_t status = 0;
 
@@ -203,11 +210,13 @@ class RecordsFake : public Records {
 class ReporterFake : public Reporter {
  public:
   explicit ReporterFake(CallLog& log) : log_(log) {}
-  QString AgentSpeak(const QString& sText, const QString& sSoundDatei, bool bStopSpeak, bool bWaitSpeak) override {
+  QString AgentSpeak(const QString& sText, const QString& sSoundDatei, bool bStopSpeak,
+                     bool bWaitSpeak) override {
     log_.add("AgentSpeak", sText, sSoundDatei, bStopSpeak, bWaitSpeak);
     return QString();
   }
-  QString AgentSpeakField(int32_t EventNr, int32_t TagNr, bool bStopSpeak, bool bWaitSpeak, bool bPlay) override {
+  QString AgentSpeakField(int32_t EventNr, int32_t TagNr, bool bStopSpeak, bool bWaitSpeak,
+                          bool bPlay) override {
     log_.add("AgentSpeakField", EventNr, TagNr, bStopSpeak, bWaitSpeak, bPlay);
     return QString();
   }
@@ -215,7 +224,9 @@ class ReporterFake : public Reporter {
     log_.add("InitAgnetTextfeld", EventNr, iCarIndex);
     return QString();
   }
-  void SetIdleTimer(int32_t iIntervalMs, bool bEnabled) override { log_.add("SetIdleTimer", iIntervalMs, bEnabled); }
+  void SetIdleTimer(int32_t iIntervalMs, bool bEnabled) override {
+    log_.add("SetIdleTimer", iIntervalMs, bEnabled);
+  }
 
  private:
   CallLog& log_;

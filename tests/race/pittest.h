@@ -49,8 +49,12 @@ class PitTest : public RaceTest {
     InitBoxenstopp();
   }
 
-  CellState& tankCell(int lane) { return GridCell(static_cast<int16_t>(lane), gGridColumns.iColTank); }
-  CellState& tyreCell(int lane) { return GridCell(static_cast<int16_t>(lane), gGridColumns.iColTyres); }
+  CellState& tankCell(int lane) {
+    return GridCell(static_cast<int16_t>(lane), gGridColumns.iColTank);
+  }
+  CellState& tyreCell(int lane) {
+    return GridCell(static_cast<int16_t>(lane), gGridColumns.iColTyres);
+  }
   PitWidgets& widgets(int lane) { return MainModel().pit[static_cast<size_t>(lane)]; }
   QStringList spoken() const { return fakes.log.calls("AgentSpeak"); }
 };

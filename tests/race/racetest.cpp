@@ -40,7 +40,8 @@ void RaceTest::setUpRace(int lanes, int laps) {
   st.aSounds[3].sFile = sounds::kFalseStart;
   st.aSounds[4].sFile = sounds::kTrackRecord;
   st.aSounds[5].sFile = sounds::kBestLap;
-  static const char* const kNames[9] = {"", "Anna", "Ben", "Cleo", "Dirk", "Eva", "Finn", "Gabi", "Hugo"};
+  static const char* const kNames[9] = {"",    "Anna", "Ben",  "Cleo", "Dirk",
+                                        "Eva", "Finn", "Gabi", "Hugo"};
   for (int i = 1; i <= kMaxLanes; ++i) {
     st.aLaneSounds[i] = static_cast<int16_t>(10 + i);
     st.aSounds[10 + i].sFile = sounds::Lane(i);

@@ -21,7 +21,10 @@ class RaceTest : public TalmekoTest {
   // The release: every lane's lap starts now, its last contact a dead time earlier.
   void release();
   // start() and release() together.
-  void startAndRelease() { start(); release(); }
+  void startAndRelease() {
+    start();
+    release();
+  }
   // Moves virtual time on by the given seconds (exactly, in ticks), then the lane crosses.
   void crossAfter(double seconds, int lane, int contact = 0);
   // The lane crosses now.

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int16_t kF1 = 112, kF2 = 113, kF3 = 114, kF4 = 115, kF5 = 116, kF6 = 117, kF7 = 118, kF8 = 119,
-                  kF9 = 120;
+constexpr int16_t kF1 = 112, kF2 = 113, kF3 = 114, kF4 = 115, kF5 = 116, kF6 = 117, kF7 = 118,
+                  kF8 = 119, kF9 = 120;
 constexpr int16_t kShift = 1, kCtrl = 2, kCtrlAlt = 6;
 int16_t Digit(int d) { return static_cast<int16_t>('0' + d); }
 
@@ -44,8 +44,9 @@ TEST_F(ButtonsTest, FunctionKeysPressTheirButtonOnlyWhileItIsEnabledAndWithoutSh
     int button;
     const char* sign;  // a call that only this button makes
   } cases[] = {
-      {kF1, 0, "SaveColumnWidths()"}, {kF3, 2, "SetRtsEnable(false)"}, {kF5, 1, "ShowOptions()"},
-      {kF4, 3, "initPlayer()"},       {kF6, 4, "ShowResults()"},       {kF7, 5, "ShowDriverManager()"},
+      {kF1, 0, "SaveColumnWidths()"}, {kF3, 2, "SetRtsEnable(false)"},
+      {kF5, 1, "ShowOptions()"},      {kF4, 3, "initPlayer()"},
+      {kF6, 4, "ShowResults()"},      {kF7, 5, "ShowDriverManager()"},
       {kF8, 6, "ShowModeWindow()"},   {kF9, 7, "TimeGridResize_Set()"},
   };
   for (const auto& c : cases) {
@@ -185,8 +186,9 @@ TEST_F(ButtonsTest, TestModeShowsKeyCodesAndLetsTheDriverButtonsRaiseLapEvents) 
   key(84, kCtrlAlt);
   ASSERT_TRUE(s().bTestMode);
   ASSERT_EQ(prompts->asked().size(), 1u);
-  EXPECT_EQ(prompts->asked()[0].text, QString::fromUtf8("Test-Modus ist aktiviert: \r\nFahrer-Namens-Tasten können zur "
-                                                        "Auslösung von Schaltimpulsen verwendet werden!"));
+  EXPECT_EQ(prompts->asked()[0].text,
+            QString::fromUtf8("Test-Modus ist aktiviert: \r\nFahrer-Namens-Tasten können zur "
+                              "Auslösung von Schaltimpulsen verwendet werden!"));
   EXPECT_EQ(prompts->asked()[0].style, vb::Information);
   key(80);
   EXPECT_EQ(MainModel().fra[0], "80 0");
@@ -218,7 +220,8 @@ TEST_F(ButtonsTest, DebugFrameAndBlackScreenSwitches) {
   key(78, kShift);
   key(78);
   key(78, kCtrlAlt);
-  EXPECT_EQ(fakes.log.lines, (QStringList{"ShowDebugWindow()", "BlackScreen(true)", "BlackScreen(false)"}));
+  EXPECT_EQ(fakes.log.lines,
+            (QStringList{"ShowDebugWindow()", "BlackScreen(true)", "BlackScreen(false)"}));
 }
 
 TEST_F(ButtonsTest, PitSensorKeyTogglesWhereThePitSensorsSit) {
@@ -260,7 +263,8 @@ TEST_F(ButtonsTest, PitSensorKeyTogglesWhereThePitSensorsSit) {
     EXPECT_EQ(first.style, 64);
     EXPECT_EQ(first.title, AppTitle());  // no title of its own
     EXPECT_EQ(first.text, "Sensorenanorgnung gewechselt! \r\nBoxenstopp Sensoren VOR Start/Ziel");
-    EXPECT_EQ(prompts->asked()[1].text, "Sensorenanorgnung gewechselt! \r\nBoxenstopp Sensoren NACH Start/Ziel");
+    EXPECT_EQ(prompts->asked()[1].text,
+              "Sensorenanorgnung gewechselt! \r\nBoxenstopp Sensoren NACH Start/Ziel");
   }
 }
 
@@ -271,7 +275,8 @@ TEST_F(ButtonsTest, LaneChangeButtonByModeAndPause) {
   s().iRaceMode = kModeCompetition;
   CmdF_Click(3);
   ASSERT_EQ(prompts->asked().size(), 1u);
-  EXPECT_EQ(prompts->asked()[0].text, QString::fromUtf8("Spurwechsel nicht möglich in diesem Modus!"));
+  EXPECT_EQ(prompts->asked()[0].text,
+            QString::fromUtf8("Spurwechsel nicht möglich in diesem Modus!"));
   EXPECT_EQ(prompts->asked()[0].style, vb::Information);
   EXPECT_EQ(names(), (QStringList{"Anna", "Ben", "Cleo"}));
 
@@ -307,7 +312,8 @@ TEST_F(ButtonsTest, ResultsWindowOpensOnceAndAFailureNeitherBlocksItNorEscapes) 
   fakes.records.onShowResults = [] { throw std::runtime_error("window"); };
   CmdF_Click(4);
   EXPECT_FALSE(gResultsOpen);
-  EXPECT_TRUE(errorLog().contains("Fehler im Unterprogramm: CmdF_Click (4)")) << errorLog().toStdString();
+  EXPECT_TRUE(errorLog().contains("Fehler im Unterprogramm: CmdF_Click (4)"))
+      << errorLog().toStdString();
   fakes.records.onShowResults = nullptr;
   CmdF_Click(4);
   EXPECT_EQ(fakes.log.count("ShowResults"), 3);
@@ -352,7 +358,8 @@ TEST_F(ButtonsTest, ModeButtonSetsTheButtonsOfTheChosenMode) {
 
 TEST_F(ButtonsTest, OptionsDriversAndLapTimeButtons) {
   CmdF_Click(1);
-  EXPECT_EQ(fakes.log.lines, (QStringList{"ShowOptions()", "SetStatusBar()", "InitGridMorePlayerResize()"}));
+  EXPECT_EQ(fakes.log.lines,
+            (QStringList{"ShowOptions()", "SetStatusBar()", "InitGridMorePlayerResize()"}));
   fakes.log.clear();
   CmdF_Click(5);
   EXPECT_EQ(fakes.log.lines, (QStringList{"ShowDriverManager()", "initPlayer()"}));

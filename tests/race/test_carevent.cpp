@@ -1,13 +1,14 @@
-#include <QFile>
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include "core/colors.h"
 #include "core/debuglines.h"
+#include "core/hardware.h"
 #include "core/messages.h"
 #include "core/screenlayout.h"
 #include "race/buttons.h"
 #include "race/carevent.h"
-#include "core/hardware.h"
 #include "race/model.h"
 #include "race/state.h"
 #include "tests/race/racetest.h"
@@ -243,7 +244,8 @@ TEST_F(CarEventTest, RecordsAreStrictAndAnnouncedOnce) {
   EXPECT_EQ(MainModel().lbl0.sCaption, "STRECKENREKORD von Ben");
   EXPECT_EQ(MainModel().lbl0.lForeColor, kRecordBlue);
   EXPECT_EQ(sound->played, QStringList{sounds::kTrackRecord});
-  EXPECT_EQ(fakes.log.calls("AgentSpeak"), QStringList{"AgentSpeak(Neuer Streckenrekord von Ben,,false,false)"});
+  EXPECT_EQ(fakes.log.calls("AgentSpeak"),
+            QStringList{"AgentSpeak(Neuer Streckenrekord von Ben,,false,false)"});
 
   // A lap equal to the personal best does not move the best-lap number.
   crossAfter(9.5, 2);
@@ -267,7 +269,7 @@ TEST_F(CarEventTest, PitInputsFoldOntoTheirLanes) {
       {3, 4, 0, {1, true, 1, false}},  // the 3-or-4 step starts from the folded lane
       {3, 6, 0, {3, true, 3, false}},
       {3, 7, 0, {3, true, 7, false}},
-      {3, 8, 0, {4, true, 8, true}},   // lane 4 of three
+      {3, 8, 0, {4, true, 8, true}},  // lane 4 of three
       {4, 5, 0, {1, true, 5, false}},
       {4, 8, 0, {4, true, 8, false}},
       {4, 2, 0, {2, false, 2, false}},
@@ -277,7 +279,11 @@ TEST_F(CarEventTest, PitInputsFoldOntoTheirLanes) {
   s().tPitStop.bPitStopHardware = true;
   s().iBoxType = 4;
   for (const Case& c : cases) {
-    SCOPED_TRACE(QStringLiteral("%1 lanes, input %2, contact %3").arg(c.lanes).arg(c.input).arg(c.contact).toStdString());
+    SCOPED_TRACE(QStringLiteral("%1 lanes, input %2, contact %3")
+                     .arg(c.lanes)
+                     .arg(c.input)
+                     .arg(c.contact)
+                     .toStdString());
     s().iLaneCount = c.lanes;
     const FoldedInput f = FoldInput(c.input, c.contact, PitEventKind::OwnInputs);
     EXPECT_EQ(f.lane, c.expected.lane);

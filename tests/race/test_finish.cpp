@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/hardware.h"
 #include "core/screenlayout.h"
 #include "race/buttons.h"
-#include "core/hardware.h"
 #include "race/model.h"
 #include "race/state.h"
 #include "tests/race/racetest.h"
@@ -23,7 +23,8 @@ TEST_F(FinishTest, LapRaceOnTheGridEndsWhenEveryLaneHasFinished) {
   sound->played.clear();
   fakes.log.clear();
   lap(1, 10);  // lap 2 of 3: the last lap
-  EXPECT_EQ(fakes.log.calls("AgentSpeak"), QStringList{"AgentSpeak(Anna ist in der letzten Runde.,,false,false)"});
+  EXPECT_EQ(fakes.log.calls("AgentSpeak"),
+            QStringList{"AgentSpeak(Anna ist in der letzten Runde.,,false,false)"});
   EXPECT_EQ(fakes.log.count("AgentSpeakField"), 0);
   EXPECT_EQ(sound->played, QStringList{sounds::kLastLap});
   lap(2, 11);
@@ -37,7 +38,8 @@ TEST_F(FinishTest, LapRaceOnTheGridEndsWhenEveryLaneHasFinished) {
   EXPECT_EQ(MainModel().PicPlatz[1].iPicture, 8);
   EXPECT_TRUE(MainModel().PicPlatz[1].bVisible);
   EXPECT_FALSE(MainModel().PicPlatz[2].bVisible);
-  EXPECT_TRUE(fakes.log.has(QStringLiteral("PicPLATZGridSetzen(1,%1,1)").arg(gGridColumns.iColLane)));
+  EXPECT_TRUE(
+      fakes.log.has(QStringLiteral("PicPLATZGridSetzen(1,%1,1)").arg(gGridColumns.iColLane)));
   EXPECT_TRUE(fakes.log.has("AgentSpeak(Anna im Ziel. Auf Platz 1,,false,false)"));
   EXPECT_EQ(sound->played, QStringList{sounds::kRaceEnd});
   EXPECT_TRUE(s().bRaceReleased);
@@ -157,7 +159,7 @@ TEST_F(FinishTest, TimeRaceFinishesEachLaneAtItsFirstLapAfterTimeIsUp) {
   sound->played.clear();
   lap(1, 10);
   EXPECT_TRUE(lane(1).bFinished);
-  EXPECT_EQ(lane(1).iLaps, 2);                            // still counted
+  EXPECT_EQ(lane(1).iLaps, 2);                             // still counted
   EXPECT_EQ(sound->played, QStringList{sounds::Lane(1)});  // as a normal lap
   lap(1, 10);
   EXPECT_EQ(lane(1).iLaps, 2);

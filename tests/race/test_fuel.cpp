@@ -152,7 +152,8 @@ TEST_F(FuelTest, TwoLaneBarIsEmptyOnlyWhenTheLapCostsMoreThanItHolds) {
   EXPECT_EQ(widgets(1).fraBOXSTOP.sCaption, "STRAFRUNDE");
   EXPECT_EQ(widgets(1).fraBOXSTOP.lBackColor, colour::kRed);
   EXPECT_EQ(widgets(1).BSProBar, 0);
-  EXPECT_EQ(spoken(), QStringList{"AgentSpeak(Der Tank von Anna ist leer. Eine Strafrunde!,,false,false)"});
+  EXPECT_EQ(spoken(),
+            QStringList{"AgentSpeak(Der Tank von Anna ist leer. Eine Strafrunde!,,false,false)"});
 }
 
 TEST_F(FuelTest, TyresWearByTheLapsDeviationFromTheirAverage) {
@@ -206,7 +207,9 @@ TEST_F(FuelTest, BurstTyresCostALap) {
   EXPECT_EQ(l.dTyrePercent, 0);
   EXPECT_EQ(tyreCell(1).sText, "0");
   EXPECT_EQ(tyreCell(1).lBackColor, colour::kRed);
-  EXPECT_EQ(spoken(), QStringList{"AgentSpeak(Die Reifen von Anna sind geplatzt. Eine Strafrunde!,,false,false)"});
+  EXPECT_EQ(
+      spoken(),
+      QStringList{"AgentSpeak(Die Reifen von Anna sind geplatzt. Eine Strafrunde!,,false,false)"});
 
   // The tyre step waits for a counted lap.
   l.iLaps = 0;
@@ -281,8 +284,10 @@ TEST_F(FuelTest, NothingChangesInAPauseOrWhileTheControlUnitKeepsTheFuel) {
     s().iComPort2Mode = 3;
     s().tTrackPower.bStutterAtLimits = true;
     lane(1).dTankPercent = 1;
-    if (variant == 0) s().bPauseActive = true;
-    else gControlUnit[1].lTankMode = 1;
+    if (variant == 0)
+      s().bPauseActive = true;
+    else
+      gControlUnit[1].lTankMode = 1;
     fakes.log.clear();
     VerbrauchBerechnen(1);
     EXPECT_EQ(lane(1).dTankPercent, 1);

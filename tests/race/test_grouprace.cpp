@@ -132,8 +132,8 @@ TEST_F(GroupRaceTest, WithTimesTheWholeRecordMovesWithoutOnlyNameAndPicture) {
   EXPECT_EQ(lane(2).sDriverName, lane2.sDriverName);
   EXPECT_EQ(lane(2).dTotalTime, lane2.dTotalTime);
   EXPECT_EQ(fakes.log.lines, (QStringList{"initPlayer()", "InGrid(1,3,0,12,91.5,53,true)",
-                                          "InGrid(2,2,0,11,61,52,true)", "InGrid(3,1,0,10,30.5,51,true)",
-                                          "GAPAnzeigen()"}));
+                                          "InGrid(2,2,0,11,61,52,true)",
+                                          "InGrid(3,1,0,10,30.5,51,true)", "GAPAnzeigen()"}));
 }
 
 TEST_F(GroupRaceTest, RotationEndsEveryLanesPowerCutAndPulsing) {
@@ -153,12 +153,14 @@ TEST_F(GroupRaceTest, RotationEndsEveryLanesPowerCutAndPulsing) {
 TEST_F(GroupRaceTest, ThreeLanesRunThreeRunsAndEveryDriverDrivesEveryLane) {
   setUpRace(3, 2);
   s().iRaceMode = kModeGroupRace;
-  const QStringList expectedNames[] = {{"Anna", "Ben", "Cleo"}, {"Ben", "Cleo", "Anna"}, {"Cleo", "Anna", "Ben"}};
+  const QStringList expectedNames[] = {
+      {"Anna", "Ben", "Cleo"}, {"Ben", "Cleo", "Anna"}, {"Cleo", "Anna", "Ben"}};
   QMap<QString, double> totals;
   for (int run = 1; run <= 3; ++run) {
     SCOPED_TRACE(run);
     fakes.screen.inGrid.clear();
-    const std::array<double, 4> carried{0, lane(1).dTotalTime, lane(2).dTotalTime, lane(3).dTotalTime};
+    const std::array<double, 4> carried{0, lane(1).dTotalTime, lane(2).dTotalTime,
+                                        lane(3).dTotalTime};
     startRun();
     EXPECT_EQ(s().iGroupRunsLeft, 4 - run);
     EXPECT_EQ(MainModel().CmdF[6].sCaption, QStringLiteral("Modus (F8)\r\n%1 / 3").arg(run));
@@ -194,7 +196,9 @@ TEST_F(GroupRaceTest, ThreeLanesRunThreeRunsAndEveryDriverDrivesEveryLane) {
     EXPECT_EQ(lastMessage().style, 0);
     EXPECT_EQ(lastMessage().title, "talmeko");
     if (run < 3) {
-      EXPECT_EQ(lastMessage().text, QStringLiteral("Bitte, Spuren wechseln!\r\nDurchlauf %1 von 3 ist beendet!").arg(run));
+      EXPECT_EQ(
+          lastMessage().text,
+          QStringLiteral("Bitte, Spuren wechseln!\r\nDurchlauf %1 von 3 ist beendet!").arg(run));
       EXPECT_EQ(s().iGroupRunsLeft, 3 - run);
     }
   }
@@ -218,9 +222,10 @@ TEST_F(GroupRaceTest, AnInactiveLaneKeepsItsDriverAndTheRunsStillNumberTheLanes)
   s().iRaceMode = kModeGroupRace;
   lane(2).bInactive = true;
   lane(2).sDriverName = "x";
-  const QStringList expectedNames[] = {
-      {"Anna", "x", "Cleo", "Dirk"}, {"Cleo", "x", "Dirk", "Anna"}, {"Dirk", "x", "Anna", "Cleo"},
-      {"Anna", "x", "Cleo", "Dirk"}};
+  const QStringList expectedNames[] = {{"Anna", "x", "Cleo", "Dirk"},
+                                       {"Cleo", "x", "Dirk", "Anna"},
+                                       {"Dirk", "x", "Anna", "Cleo"},
+                                       {"Anna", "x", "Cleo", "Dirk"}};
   for (int run = 1; run <= 4; ++run) {
     SCOPED_TRACE(run);
     startRun();
@@ -230,9 +235,11 @@ TEST_F(GroupRaceTest, AnInactiveLaneKeepsItsDriverAndTheRunsStillNumberTheLanes)
     driveRun();
     EXPECT_FALSE(s().bRaceReleased);
     EXPECT_EQ(lane(2).iLaps, 0);
-    EXPECT_EQ(lastMessage().text,
-              run < 4 ? QStringLiteral("Bitte, Spuren wechseln!\r\nDurchlauf %1 von 4 ist beendet!").arg(run)
-                      : QStringLiteral("Das Gruppenrennen ist fertig!"));
+    EXPECT_EQ(
+        lastMessage().text,
+        run < 4
+            ? QStringLiteral("Bitte, Spuren wechseln!\r\nDurchlauf %1 von 4 ist beendet!").arg(run)
+            : QStringLiteral("Das Gruppenrennen ist fertig!"));
   }
   EXPECT_EQ(prompts->asked().size(), 4u);
   EXPECT_EQ(s().iGroupRunsLeft, 0);
@@ -252,7 +259,8 @@ TEST_F(GroupRaceTest, CarsChangeWhenTheLapSourceTellsCarsApart) {
     gUsbBox[1].iMode = c.usbMode;
     s().iGroupRunsLeft = 2;
     afterRun();
-    EXPECT_EQ(lastMessage().text, QString::fromUtf8(c.request) + "\r\nDurchlauf 1 von 2 ist beendet!")
+    EXPECT_EQ(lastMessage().text,
+              QString::fromUtf8(c.request) + "\r\nDurchlauf 1 von 2 ist beendet!")
         << c.sensorMode << " " << c.usbMode;
   }
 }

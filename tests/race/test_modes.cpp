@@ -56,9 +56,18 @@ class ModesTest : public RaceTest {
   };
   Snapshot snapshot() {
     const SettingsRecord& r = s();
-    return {r.iRaceType, r.iRaceLaps, r.iRaceMode, r.dRaceDuration, r.dTrackRecord, r.dDeadTime,
-            r.tPitStop.dRefuelRate, r.bBestLapRanking, r.tTrackPower.aLanePowerCut[2],
-            r.sTrackRecordHolder, r.aSounds[7].sFile, r.sModeText};
+    return {r.iRaceType,
+            r.iRaceLaps,
+            r.iRaceMode,
+            r.dRaceDuration,
+            r.dTrackRecord,
+            r.dDeadTime,
+            r.tPitStop.dRefuelRate,
+            r.bBestLapRanking,
+            r.tTrackPower.aLanePowerCut[2],
+            r.sTrackRecordHolder,
+            r.aSounds[7].sFile,
+            r.sModeText};
   }
   void expectSettings(const Snapshot& e) {
     const Snapshot a = snapshot();
@@ -229,11 +238,20 @@ TEST_F(ModesTest, LimitsAreReadFromTheTextAndCutToWhatTheyCanHold) {
     int16_t endKind;
     int16_t limit;
   } cases[] = {
-      {"", false, 0, 3},          {"", true, 1, 180},        {"0", false, 0, 0},
-      {"12abc", false, 0, 12},    {"abc", false, 0, 0},      {" 7", false, 0, 7},
-      {"2.5", false, 0, 2},       {"3.5", false, 0, 4},      {"32767", false, 0, 32767},
-      {"40000", false, 0, 32767}, {"546", true, 1, 32760},   {"600", true, 1, 32760},
-      {"99999999999", true, 1, 32760}, {"-5", false, 0, 0},
+      {"", false, 0, 3},
+      {"", true, 1, 180},
+      {"0", false, 0, 0},
+      {"12abc", false, 0, 12},
+      {"abc", false, 0, 0},
+      {" 7", false, 0, 7},
+      {"2.5", false, 0, 2},
+      {"3.5", false, 0, 4},
+      {"32767", false, 0, 32767},
+      {"40000", false, 0, 32767},
+      {"546", true, 1, 32760},
+      {"600", true, 1, 32760},
+      {"99999999999", true, 1, 32760},
+      {"-5", false, 0, 0},
   };
   choose(kModeQualifying);
   for (const auto& c : cases) {

@@ -55,7 +55,8 @@ TEST_F(PauseTest, EndOfAPauseMovesTheLapStartsByThePauseLessTheAllowance) {
   const struct {
     int32_t allowanceMs;
     Ticks lapShift;
-  } cases[] = {{2000, SecondsToTicks(10.5)}, {0, SecondsToTicks(12.5)}, {-500, SecondsToTicks(12.5)}};
+  } cases[] = {
+      {2000, SecondsToTicks(10.5)}, {0, SecondsToTicks(12.5)}, {-500, SecondsToTicks(12.5)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.allowanceMs);
     s().lPauseTimeAddMs = c.allowanceMs;
@@ -71,7 +72,8 @@ TEST_F(PauseTest, EndOfAPauseMovesTheLapStartsByThePauseLessTheAllowance) {
     PauseStopp();
     EXPECT_FALSE(s().bPauseActive);
     EXPECT_EQ(s().dPauseDuration, 12.5);
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(lane(i).dLapStart - before[static_cast<size_t>(i)], c.lapShift) << i;
+    for (int i = 1; i <= 3; ++i)
+      EXPECT_EQ(lane(i).dLapStart - before[static_cast<size_t>(i)], c.lapShift) << i;
     EXPECT_EQ(lane(4).dLapStart, 777);
     EXPECT_EQ(SecondsToTicks(s().dRaceStartTime) - SecondsToTicks(raceStart), SecondsToTicks(12.5));
 
@@ -133,10 +135,12 @@ TEST_F(PauseTest, PauseShowsItselfItsPanelAndItsLampsAndTheEndTakesThemBack) {
   EXPECT_TRUE(m.lbl0.bVisible);
   EXPECT_TRUE(m.CmdF[3].bEnabled);  // lane change during the pause
   EXPECT_EQ(sound->played, QStringList{kPauseOn});
-  EXPECT_EQ(fakes.log.lines, (QStringList{"SetPauseFocus()", "SetUsbPauseLamp(true)", "SetUsbGoLamp(false)"}));
+  EXPECT_EQ(fakes.log.lines,
+            (QStringList{"SetPauseFocus()", "SetUsbPauseLamp(true)", "SetUsbGoLamp(false)"}));
   EXPECT_TRUE(m.pausePanel.bVisible);
   const QString blanks(120, QLatin1Char(' '));
-  EXPECT_EQ(m.pausePanel.lstDriverStrafe, (QStringList{"Anna" + blanks + "1", "Cleo" + blanks + "3"}));
+  EXPECT_EQ(m.pausePanel.lstDriverStrafe,
+            (QStringList{"Anna" + blanks + "1", "Cleo" + blanks + "3"}));
   EXPECT_EQ(m.pausePanel.lstDriverChecked, (std::vector<bool>{false, false}));
 
   fakes.log.clear();
@@ -146,7 +150,8 @@ TEST_F(PauseTest, PauseShowsItselfItsPanelAndItsLampsAndTheEndTakesThemBack) {
   EXPECT_FALSE(m.CmdF[3].bEnabled);
   EXPECT_FALSE(m.pausePanel.bVisible);
   EXPECT_EQ(sound->played, QStringList{kPauseOff});
-  EXPECT_EQ(fakes.log.lines, (QStringList{"SetPauseFocus()", "SetUsbPauseLamp(false)", "SetUsbGoLamp(true)"}));
+  EXPECT_EQ(fakes.log.lines,
+            (QStringList{"SetPauseFocus()", "SetUsbPauseLamp(false)", "SetUsbGoLamp(true)"}));
 
   // In a group race the lanes are the group race's to change.
   s().iRaceMode = kModeGroupRace;
@@ -162,7 +167,11 @@ TEST_F(PauseTest, RunOnCutsThePowerAtOnceWhileLapsStillCount) {
     bool boxAlive;
     QStringList off, on;
   } cases[] = {
-      {"second port", 3, false, {"BahnStromSpur1(true)", "BahnStromSpur2(true)"}, {"BahnStromSpur1(false)", "BahnStromSpur2(false)"}},
+      {"second port",
+       3,
+       false,
+       {"BahnStromSpur1(true)", "BahnStromSpur2(true)"},
+       {"BahnStromSpur1(false)", "BahnStromSpur2(false)"}},
       {"USB box", 10, true, {"UsbAllLanesOff()"}, {"UsbAllLanesOn()"}},
   };
   for (const auto& c : cases) {
@@ -211,7 +220,8 @@ TEST_F(PauseTest, PauseStoppDuringTheRunOnCancelsThePause) {
   EXPECT_FALSE(gPauseRunOnPending);
   EXPECT_FALSE(MainModel().lbl0.bVisible);
   EXPECT_FALSE(s().tTrackPower.bPausePowerOff);
-  EXPECT_EQ(fakes.log.calls("BahnStromSpur1"), (QStringList{"BahnStromSpur1(true)", "BahnStromSpur1(false)"}));
+  EXPECT_EQ(fakes.log.calls("BahnStromSpur1"),
+            (QStringList{"BahnStromSpur1(true)", "BahnStromSpur1(false)"}));
 }
 
 TEST_F(PauseTest, ASecondRequestDuringTheRunOnBeginsThePauseOnce) {
@@ -354,7 +364,8 @@ TEST_F(PauseTest, AStopDuringAPauseEndsItWithoutTheRestartLight) {
   at(2500, [] { RennenStopp(true); });
   const Ticks resumed = now();
   PauseStopp();
-  EXPECT_EQ(now() - resumed, 3 * kTicksPerSecond);  // the lamp lit before the stop still had its second
+  EXPECT_EQ(now() - resumed,
+            3 * kTicksPerSecond);  // the lamp lit before the stop still had its second
   EXPECT_FALSE(s().bPauseActive);
   EXPECT_FALSE(MainModel().ampel.bVisible);
   EXPECT_TRUE(MainModel().CmdVisible[2]);
@@ -365,7 +376,8 @@ TEST_F(PauseTest, PenaltyLapsTakeTheNumberTheBoxHolds) {
   const struct {
     const char* text;
     int16_t laps;
-  } cases[] = {{"3", 3}, {"0", 0}, {"9", 9}, {"a", 0}, {"", 0}, {" ", 0}, {"-", 0}, {",", 0}, {"7x", 7}, {"12", 9}, {"&H", 0}};
+  } cases[] = {{"3", 3}, {"0", 0}, {"9", 9},  {"a", 0},  {"", 0},  {" ", 0},
+               {"-", 0}, {",", 0}, {"7x", 7}, {"12", 9}, {"&H", 0}};
   for (const auto& c : cases) EXPECT_EQ(PenaltyLaps(QString::fromUtf8(c.text)), c.laps) << c.text;
 }
 
@@ -398,7 +410,8 @@ TEST_F(PauseTest, PenaltyLapsComeOffTheTickedDriversAndThePlacesFollow) {
   EXPECT_EQ(fakes.screen.inGrid[0].lane, 1);
   EXPECT_EQ(fakes.screen.inGrid[0].laps, -1);
   EXPECT_TRUE(fakes.screen.inGrid[0].redrawOnly);
-  EXPECT_EQ(fakes.log.lines.mid(fakes.log.lines.size() - 2), (QStringList{"GAPAnzeigen()", "SetStatusBar()"}));
+  EXPECT_EQ(fakes.log.lines.mid(fakes.log.lines.size() - 2),
+            (QStringList{"GAPAnzeigen()", "SetStatusBar()"}));
 
   // The ticks stay: a second click takes the laps again; a letter takes none.
   cmdStrafe_Click();

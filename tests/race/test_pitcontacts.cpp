@@ -36,21 +36,21 @@ TEST_F(PitContactTest, SharedInputDrivesAWholePitStop) {
   s().iBoxType = 2;
   ASSERT_EQ(EventKind(), PitEventKind::SharedInput);
   go();
-  pass(0.5);    // first crossing
-  pass(0.28);   // pit end: its short interval is the first recognised contact
+  pass(0.5);   // first crossing
+  pass(0.28);  // pit end: its short interval is the first recognised contact
   EXPECT_TRUE(lane(1).bFirstLapDone);
   EXPECT_EQ(lane(1).iLaps, 0);
 
-  pass(9.68);   // line: lap 1 from the release, the stand timer runs
+  pass(9.68);  // line: lap 1 from the release, the stand timer runs
   EXPECT_EQ(lane(1).iLaps, 1);
   EXPECT_DOUBLE_EQ(lane(1).dLastLapTime, 10.5);
   EXPECT_TRUE(StandTimerRunning(1));
-  pass(0.28);   // pit end without a stop: lap 1 is charged, no lap counted
+  pass(0.28);  // pit end without a stop: lap 1 is charged, no lap counted
   EXPECT_FALSE(StandTimerRunning(1));
   EXPECT_EQ(lane(1).iLaps, 1);
   EXPECT_DOUBLE_EQ(lane(1).dTankPercent, 100 - Use(10.5));
 
-  pass(9.68);   // line: lap 2; the car stops in its pit before the pit end
+  pass(9.68);  // line: lap 2; the car stops in its pit before the pit end
   EXPECT_EQ(lane(1).iLaps, 2);
   time->advanceMs(2000);
   EXPECT_TRUE(lane(1).bPitStopMade);
@@ -59,16 +59,16 @@ TEST_F(PitContactTest, SharedInputDrivesAWholePitStop) {
   EXPECT_EQ(lane(1).dTankPercent, 100);
   EXPECT_EQ(sound->played.count(sounds::kTankFull), 1);
   EXPECT_EQ(sound->played.count(sounds::kRefuel), 0);
-  pass(2.5);    // pit end after the stop: the stop ends, nothing charged, no lap
+  pass(2.5);  // pit end after the stop: the stop ends, nothing charged, no lap
   EXPECT_FALSE(ServiceTimerRunning(1));
   EXPECT_FALSE(lane(1).bPitStopMade);
   EXPECT_EQ(lane(1).iLaps, 2);
   EXPECT_EQ(lane(1).dTankPercent, 100);
 
-  pass(9.68);   // line: lap 3 holds the stop
+  pass(9.68);  // line: lap 3 holds the stop
   EXPECT_EQ(lane(1).iLaps, 3);
   EXPECT_NEAR(lane(1).dLastLapTime, 0.02 + 2 + 0.999 + 2.5 + 0.02 + 9.68, 1e-9);
-  pass(0.28);   // and is charged at its pit end
+  pass(0.28);  // and is charged at its pit end
   EXPECT_NEAR(lane(1).dTankPercent, 100 - Use(lane(1).dLastLapTime), 1e-9);
   EXPECT_EQ(lane(1).iLaps, 3);
 }
@@ -161,7 +161,7 @@ TEST_F(PitContactTest, OwnPitInputAfterTheLineDrivesAWholePitStop) {
   EXPECT_TRUE(StandTimerRunning(1));
   time->advanceMs(2000 + 999);  // stands, then one service tick
   EXPECT_EQ(lane(1).dTankPercent, 100);
-  crossAfter(2, 3);    // leaves: the stop ends, nothing charged
+  crossAfter(2, 3);  // leaves: the stop ends, nothing charged
   EXPECT_FALSE(ServiceTimerRunning(1));
   EXPECT_EQ(lane(1).dTankPercent, 100);
   EXPECT_EQ(lane(1).iLaps, 2);
@@ -189,7 +189,7 @@ TEST_F(PitContactTest, OwnPitInputBeforeTheLineSwapsTheRoles) {
   crossAfter(9.5, 3);  // stops in the pit
   time->advanceMs(2000 + 999);
   EXPECT_EQ(lane(1).dTankPercent, 100);
-  crossAfter(1, 1);    // serviced: nothing charged, the stop ends, the lap counts
+  crossAfter(1, 1);  // serviced: nothing charged, the stop ends, the lap counts
   EXPECT_FALSE(ServiceTimerRunning(1));
   EXPECT_EQ(lane(1).dTankPercent, 100);
   EXPECT_EQ(lane(1).iLaps, 3);
@@ -254,17 +254,17 @@ TEST_F(PitContactTest, PitLaneBarriersDriveAWholePitStop) {
   EXPECT_EQ(lane(1).iLaps, 2);
   EXPECT_DOUBLE_EQ(lane(1).dTankPercent, 100 - Use(10.5));
 
-  crossAfter(3, 1, 3);   // pit-lane entry: service 100 ms later, no lap
+  crossAfter(3, 1, 3);  // pit-lane entry: service 100 ms later, no lap
   time->advanceMs(99);
   EXPECT_FALSE(lane(1).bPitStopMade);
   time->advanceMs(1);
   EXPECT_TRUE(lane(1).bPitStopMade);
   time->advanceMs(999);
   EXPECT_EQ(lane(1).dTankPercent, 100);
-  crossAfter(2, 1, 4);   // exit: the stop ends, no lap
+  crossAfter(2, 1, 4);  // exit: the stop ends, no lap
   EXPECT_FALSE(ServiceTimerRunning(1));
   EXPECT_EQ(lane(1).iLaps, 2);
-  crossAfter(3, 1, 1);   // lap 3; lap 2 is charged
+  crossAfter(3, 1, 1);  // lap 3; lap 2 is charged
   EXPECT_EQ(lane(1).iLaps, 3);
   EXPECT_DOUBLE_EQ(lane(1).dTankPercent, 100 - Use(10));
 }

@@ -263,7 +263,8 @@ TEST_F(PitStopTest, InitBoxenstoppEndsEveryStopAndResetsTheDisplays) {
   EXPECT_FALSE(lane(1).bPitStopMade);
   EXPECT_EQ(tankCell(1).sText, "100");
   EXPECT_EQ(tankCell(1).lForeColor, colour::kBlue);
-  EXPECT_EQ(tankCell(1).lBackColor, static_cast<int32_t>(BlendColor(100, colour::kGreen, colour::kRed)));
+  EXPECT_EQ(tankCell(1).lBackColor,
+            static_cast<int32_t>(BlendColor(100, colour::kGreen, colour::kRed)));
   EXPECT_EQ(tyreCell(2).sText, "100");
 
   // Two-lane screen: the fuel frame shows only while pit stops are in use.
@@ -335,7 +336,8 @@ TEST_F(PitStopTest, ControlUnitFuelIsShownRoundedAndAnEmptyTankAnnounced) {
   EXPECT_EQ(tankCell(1).lForeColor, colour::kBlue);
   EXPECT_EQ(lane(1).dTankPercent, 0);
   EXPECT_EQ(lane(1).iLaps, 7);
-  EXPECT_EQ(spoken(), QStringList{"AgentSpeak(Der Tank von Anna ist leer. Eine Strafrunde!,,false,false)"});
+  EXPECT_EQ(spoken(),
+            QStringList{"AgentSpeak(Der Tank von Anna ist leer. Eine Strafrunde!,,false,false)"});
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST_F(PlacesTest, GapCalcRanksByLapsThenTotalTime) {
       // The leader's gap is its total cut to whole milliseconds minus its total.
       {"five and four laps", {{5, 65.4321}, {4, 60}}, {{1, 0, 65.432 - 65.4321}, {2, 1, 0}}},
       {"equal laps", {{5, 66.0}, {5, 65.5}}, {{2, 0, -0.5}, {1, 0, 0}}},
-      {"equal to the millisecond: lane order", {{5, 65.4329}, {5, 65.4321}},
+      {"equal to the millisecond: lane order",
+       {{5, 65.4329}, {5, 65.4321}},
        {{1, 0, 65.432 - 65.4329}, {2, 0, 65.432 - 65.4321}}},
       {"totals of fewer decimals", {{3, 9.5}, {3, 9.12}}, {{2, 0, 9.12 - 9.5}, {1, 0, 0}}},
       {"a whole-second total", {{2, 8}, {2, 7.9999}}, {{2, 0, 7.999 - 8}, {1, 0, 7.999 - 7.9999}}},

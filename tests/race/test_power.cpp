@@ -1,5 +1,6 @@
-#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include "core/hardware.h"
 #include "core/random.h"
@@ -38,9 +39,12 @@ TEST_F(PowerTest, MasterSwitchPerPortMode) {
     bool boxAnswers;
     QStringList cut, on;
   } cases[] = {
-      {0, false, {}, {}},           {2, true, {}, {}},
-      {3, false, kLinesCut, kLinesOn}, {3, true, kUsbCut, kUsbOn},  // the box whenever it answers
-      {10, true, kUsbCut, kUsbOn},  {10, false, kLinesCut, kLinesOn},
+      {0, false, {}, {}},
+      {2, true, {}, {}},
+      {3, false, kLinesCut, kLinesOn},
+      {3, true, kUsbCut, kUsbOn},  // the box whenever it answers
+      {10, true, kUsbCut, kUsbOn},
+      {10, false, kLinesCut, kLinesOn},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode * 10 + c.boxAnswers);
@@ -90,7 +94,8 @@ TEST_F(PowerTest, ResetOfTheSecondPortPerMode) {
     power.bPausePowerOff = true;
     fakes.log.clear();
     InitComPort2FKT();
-    EXPECT_EQ(fakes.log.lines, c.resets ? QStringList({"InitTimerBahnStrom(1,false,0)", "InitTimerBahnStrom(2,false,0)"})
+    EXPECT_EQ(fakes.log.lines, c.resets ? QStringList({"InitTimerBahnStrom(1,false,0)",
+                                                       "InitTimerBahnStrom(2,false,0)"})
                                         : QStringList{});
     EXPECT_EQ(power.aLanePowerCut[1], !c.resets);
     EXPECT_EQ(power.aLanePowerCut[2], !c.resets);
@@ -105,7 +110,8 @@ TEST_F(PowerTest, ResetStopsEveryFalseStartCutTimer) {
     s().iComPort2Mode = mode;
     for (int i = 1; i <= kMaxLanes; ++i) arm(i, 2000);
     InitComPort2FKT();
-    for (int i = 1; i <= kMaxLanes; ++i) EXPECT_FALSE(TimerBahnStrom(static_cast<int16_t>(i)).running()) << i;
+    for (int i = 1; i <= kMaxLanes; ++i)
+      EXPECT_FALSE(TimerBahnStrom(static_cast<int16_t>(i)).running()) << i;
   }
 }
 
@@ -116,7 +122,7 @@ TEST_F(PowerTest, PenaltyTimerOfOneRaceNeverFiresInTheNext) {
   ScriptRandom({0.0, 0.0});
   ASSERT_TRUE(CmdF_Start());
   time->advanceMs(5 * 999);
-  cross(1);  // false start: lane 1 cut
+  cross(1);                 // false start: lane 1 cut
   time->advanceSeconds(2);  // released; the penalty runs 5 s
   ASSERT_TRUE(TimerBahnStrom(1).running());
   CmdF_Click(2);

@@ -98,7 +98,8 @@ TEST_F(RaceClockTest, TimeRaceEndsAtTheRightTick) {
     // The places are shown and the stop keeps the results without a question.
     EXPECT_EQ(MainModel().PicPlatz[1].iPicture, 8);
     EXPECT_TRUE(MainModel().PicPlatz[1].bVisible);
-    EXPECT_TRUE(fakes.log.has(QStringLiteral("PicPLATZGridSetzen(1,%1,1)").arg(gGridColumns.iColLane)));
+    EXPECT_TRUE(
+        fakes.log.has(QStringLiteral("PicPLATZGridSetzen(1,%1,1)").arg(gGridColumns.iColLane)));
     EXPECT_EQ(fakes.log.count("RangListe"), 2);
     EXPECT_TRUE(prompts->asked().empty());
     EXPECT_TRUE(fakes.log.has("InitAgnetTextfeld(7,0)"));
@@ -143,7 +144,7 @@ TEST_F(RaceClockTest, PlacePicturesAtTheEndFollowTheRanking) {
     bool laps;
     int16_t picture1, picture2;
   } cases[] = {
-      {1, false, true, 8, 9}, {1, true, true, 9, 8}, {0, false, true, 5, 6},
+      {1, false, true, 8, 9}, {1, true, true, 9, 8},   {0, false, true, 5, 6},
       {0, true, true, 6, 5},  {1, false, false, 7, 7}, {0, false, false, 4, 4},
   };
   timeRace(30);

@@ -14,7 +14,9 @@ class RosterTest : public RaceTest {
     setUpRace(4);
     for (int i = 1; i <= kMaxLanes; ++i) lane(i).lBackColor = 1000 + i;
   }
-  const CellState& cell(int row, int col) { return GridCell(static_cast<int16_t>(row), static_cast<int16_t>(col)); }
+  const CellState& cell(int row, int col) {
+    return GridCell(static_cast<int16_t>(row), static_cast<int16_t>(col));
+  }
 };
 
 TEST_F(RosterTest, TwoLaneScreenChangesTheLaneAndTheButtonOnly) {
@@ -43,7 +45,8 @@ TEST_F(RosterTest, GridScreenShowsNameCarChartAndPictures) {
   EXPECT_EQ(lane(2).lDriverIdNum, 12);
   EXPECT_EQ(lane(2).iDriverTotalLaps, 40);
   EXPECT_EQ(cell(2, gGridColumns.iColName).sText, "Zoe");
-  EXPECT_EQ(fakes.log.lines, (QStringList{"MSChartSetName_Color(2,Zoe,1002)", "FahrerBildZuweisung(2)"}));
+  EXPECT_EQ(fakes.log.lines,
+            (QStringList{"MSChartSetName_Color(2,Zoe,1002)", "FahrerBildZuweisung(2)"}));
 
   fakes.log.clear();
   SetCarName(3, "Ferrari", 5);
@@ -107,7 +110,8 @@ TEST_F(RosterTest, LaneSwitchWithoutALaneOnlyLaysOutAgain) {
   for (int16_t index : {0, 9}) {
     fakes.log.clear();
     mnuAktiv_Click(index);
-    EXPECT_EQ(fakes.log.lines, (QStringList{"InitGridMorePlayerResize()", "InitChart()", "TimeGridResize_Set()"}));
+    EXPECT_EQ(fakes.log.lines,
+              (QStringList{"InitGridMorePlayerResize()", "InitChart()", "TimeGridResize_Set()"}));
   }
   for (int i = 0; i <= kMaxLanes; ++i) EXPECT_FALSE(lane(i).bInactive) << i;
   EXPECT_TRUE(MainModel().GridMore.empty());

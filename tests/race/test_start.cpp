@@ -125,7 +125,8 @@ TEST_F(StartTest, KeepsWhatTheGroupRaceAndTheCompetitionCarryOver) {
     EXPECT_TRUE(fakes.log.has(QStringLiteral("InGrid(4,%1,0,0,55,0,true)").arg(c.laps)));
     EXPECT_TRUE(MainModel().CmdF[1].bEnabled);
     const QString design = QStringLiteral("Modus (F8)");
-    EXPECT_EQ(MainModel().CmdF[6].sCaption, c.modeCaption ? QString::fromUtf8(c.modeCaption) : design);
+    EXPECT_EQ(MainModel().CmdF[6].sCaption,
+              c.modeCaption ? QString::fromUtf8(c.modeCaption) : design);
     EXPECT_EQ(s().iGroupRunsLeft, c.runsLeftAfter);
   }
 }
@@ -194,7 +195,7 @@ TEST_F(StartTest, ReleasesAfterWholeSecondsFromOneToTheLongestDelay) {
     double r;
     int delayMs;
   } cases[] = {
-      {2, 0.0, 1000},  {2, 0.4999, 1000}, {2, 0.5, 2000},   {2, 0.99999, 2000},
+      {2, 0.0, 1000},  {2, 0.4999, 1000},    {2, 0.5, 2000},  {2, 0.99999, 2000},
       {0, 0.99, 1000}, {60, 0.99999, 60000}, {-3, 0.7, 1000},
   };
   for (const Case& c : cases) {
@@ -225,11 +226,13 @@ TEST_F(StartTest, DrivesTheFirstPortsRtsLineFromStartToRelease) {
     gUsbBox[1].bAlive = c.boxAnswers;
     ScriptRandom({0.0});
     startAndCountDown();
-    EXPECT_EQ(fakes.log.calls("SetRtsEnable"), c.drives ? QStringList{"SetRtsEnable(true)"} : QStringList{});
+    EXPECT_EQ(fakes.log.calls("SetRtsEnable"),
+              c.drives ? QStringList{"SetRtsEnable(true)"} : QStringList{});
     EXPECT_EQ(s().iRtsState, c.drives ? 1 : 0);
     time->advanceSeconds(2);
-    EXPECT_EQ(fakes.log.calls("SetRtsEnable"),
-              c.drives ? QStringList({"SetRtsEnable(true)", "SetRtsEnable(false)"}) : QStringList{});
+    EXPECT_EQ(
+        fakes.log.calls("SetRtsEnable"),
+        c.drives ? QStringList({"SetRtsEnable(true)", "SetRtsEnable(false)"}) : QStringList{});
     EXPECT_EQ(s().iRtsState, c.drives ? 1 : 0);  // kept until the stop
     // No box lamps without the box's start light.
     EXPECT_TRUE(fakes.log.calls("SetUsbOutput").isEmpty());

@@ -6,8 +6,8 @@
 #include "core/hardware.h"
 #include "core/prompt.h"
 #include "race/grouprace.h"
-#include "race/modes.h"
 #include "race/model.h"
+#include "race/modes.h"
 #include "race/pause.h"
 #include "race/power.h"
 #include "race/raceclock.h"
@@ -98,7 +98,9 @@ TEST_F(StopTest, AbortAnsweredYesWithEveryLaneDrivenKeepsNothing) {
     CmdF_Click(2);
     EXPECT_EQ(asked(), QStringList{kAbort});  // no lane has finished: no second question
     EXPECT_EQ(fakes.log.has("SETCUStart_Reset()"), c.resets);
-    EXPECT_EQ(fakes.log.count("RangListe") + fakes.log.count("AppendRaceLog") + fakes.log.count("TabelleListeNeu"), 0);
+    EXPECT_EQ(fakes.log.count("RangListe") + fakes.log.count("AppendRaceLog") +
+                  fakes.log.count("TabelleListeNeu"),
+              0);
     EXPECT_FALSE(MainModel().lbl0.bVisible && MainModel().lbl0.sCaption == "Rennabbruch !");
     expectIdle();
     EXPECT_EQ(lane(1).iLaps, 1);  // the lanes keep the race's values for the results
@@ -125,9 +127,11 @@ TEST_F(StopTest, AbortWithADriverlessLaneAsksWhetherToSave) {
     EXPECT_TRUE(MainModel().lbl0.bVisible);
     if (answer == vb::Yes) {
       // Kept: the two drivers, not the empty lane.
-      EXPECT_EQ(fakes.log.calls("RangListe"), (QStringList{"RangListe(Anna,1,10)", "RangListe(Ben,2,11)"}));
+      EXPECT_EQ(fakes.log.calls("RangListe"),
+                (QStringList{"RangListe(Anna,1,10)", "RangListe(Ben,2,11)"}));
       EXPECT_EQ(fakes.log.calls("AppendRaceLog"),
-                (QStringList{"AppendRaceLog(/daten,3_talmeko.lst,1,1,0)", "AppendRaceLog(/daten,3_talmeko.lst,2,2,0)"}));
+                (QStringList{"AppendRaceLog(/daten,3_talmeko.lst,1,1,0)",
+                             "AppendRaceLog(/daten,3_talmeko.lst,2,2,0)"}));
       EXPECT_EQ(fakes.log.count("TabelleListeNeu"), 1);
     } else {
       EXPECT_EQ(fakes.log.count("RangListe") + fakes.log.count("TabelleListeNeu"), 0);
@@ -148,7 +152,9 @@ TEST_F(StopTest, NoQuestionAbortsWithoutAskingAndKeepsNothing) {
   RennenStopp(true);
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_EQ(MainModel().lbl0.sCaption, "Rennabbruch !");
-  EXPECT_EQ(fakes.log.count("RangListe") + fakes.log.count("AppendRaceLog") + fakes.log.count("TabelleListeNeu"), 0);
+  EXPECT_EQ(fakes.log.count("RangListe") + fakes.log.count("AppendRaceLog") +
+                fakes.log.count("TabelleListeNeu"),
+            0);
   expectIdle();
 }
 
@@ -173,12 +179,15 @@ TEST_F(StopTest, ADecidedRaceHandsItsResultsOverOncePerActiveLaneWithADriver) {
   };
   lap(2, 9.5);  // Ben is the last lane running: decided, and stopped without a question
   EXPECT_TRUE(prompts->asked().empty());
-  EXPECT_EQ(fakes.log.calls("RangListe"), (QStringList{"RangListe(Anna,1,10)", "RangListe(Ben,2,9.5)"}));
+  EXPECT_EQ(fakes.log.calls("RangListe"),
+            (QStringList{"RangListe(Anna,1,10)", "RangListe(Ben,2,9.5)"}));
   EXPECT_EQ(fakes.log.calls("AppendRaceLog"),
-            (QStringList{"AppendRaceLog(/daten,3_talmeko.lst,1,1,0)", "AppendRaceLog(/daten,3_talmeko.lst,2,2,0)"}));
+            (QStringList{"AppendRaceLog(/daten,3_talmeko.lst,1,1,0)",
+                         "AppendRaceLog(/daten,3_talmeko.lst,2,2,0)"}));
   const QStringList& log = fakes.log.lines;
   ASSERT_EQ(fakes.log.count("TabelleListeNeu"), 1);
-  EXPECT_LT(log.indexOf("AppendRaceLog(/daten,3_talmeko.lst,2,2,0)"), log.indexOf("TabelleListeNeu()"));
+  EXPECT_LT(log.indexOf("AppendRaceLog(/daten,3_talmeko.lst,2,2,0)"),
+            log.indexOf("TabelleListeNeu()"));
   EXPECT_EQ(log.indexOf("RacePrintOut()"), log.indexOf("TabelleListeNeu()") + 1);
   EXPECT_TRUE(fakes.log.has("SetIdleTimer(60000,true)"));
   expectIdle();
@@ -202,7 +211,8 @@ TEST_F(StopTest, ARaceDecidedWhileTheAbortQuestionIsOpenIsStoppedOnce) {
   prompts->answer(vb::Yes);
   CmdF_Click(2);
   EXPECT_EQ(asked(), QStringList{kAbort});
-  EXPECT_EQ(fakes.log.calls("RangListe"), (QStringList{"RangListe(Anna,1,10)", "RangListe(Ben,2,12)"}));
+  EXPECT_EQ(fakes.log.calls("RangListe"),
+            (QStringList{"RangListe(Anna,1,10)", "RangListe(Ben,2,12)"}));
   EXPECT_EQ(fakes.log.count("TabelleListeNeu"), 1);
   EXPECT_EQ(fakes.log.calls("SetRtsEnable"), QStringList{"SetRtsEnable(false)"});  // one clean-up
   expectIdle();
@@ -215,23 +225,27 @@ TEST_F(StopTest, EveryStopLeavesTheRaceIdle) {
   };
   const Case cases[] = {
       {"Start pressed, no lamp yet", [this] { CmdF_Click(0); }},
-      {"countdown", [this] {
+      {"countdown",
+       [this] {
          CmdF_Click(0);
          time->advanceMs(2 * 999);
        }},
-      {"release pending", [this] {
+      {"release pending",
+       [this] {
          ScriptRandom({0.9});
          s().lStartDelayMax = 5;
          CmdF_Click(0);
          time->advanceMs(5 * 999 + 500);
        }},
-      {"running with the simulation", [this] {
+      {"running with the simulation",
+       [this] {
          s().iSimulation = 2;
          runRace();
          ASSERT_TRUE(TimerSimulation().running());
          prompts->answer(vb::Yes);
        }},
-      {"decided", [this] {
+      {"decided",
+       [this] {
          s().iRaceLaps = 1;
          runRace();
          firstCrossings();
@@ -239,7 +253,8 @@ TEST_F(StopTest, EveryStopLeavesTheRaceIdle) {
          lap(2, 10);
          lap(3, 10);  // stops by itself; the Stop below finds an idle race
        }},
-      {"training", [this] {
+      {"training",
+       [this] {
          gTrainingMode = true;
          s().iRaceMode = kModeTraining;
          CmdF_Click(0);
@@ -247,7 +262,8 @@ TEST_F(StopTest, EveryStopLeavesTheRaceIdle) {
          lap(1, 10);
          lap(1, 10);
        }},
-      {"paused", [this] {
+      {"paused",
+       [this] {
          runRace();
          PauseStart();
          prompts->answer(vb::Yes);
@@ -337,8 +353,11 @@ TEST_F(StopTest, AfterFinishPowerCutHoldsTheTrackAndRefusesAStart) {
     QStringList calls;
   };
   const Case cases[] = {
-      {"second port", 3, false,
-       {"BahnStromSpur1(true)", "BahnStromSpur2(true)", "BahnStromSpur1(false)", "BahnStromSpur2(false)"}},
+      {"second port",
+       3,
+       false,
+       {"BahnStromSpur1(true)", "BahnStromSpur2(true)", "BahnStromSpur1(false)",
+        "BahnStromSpur2(false)"}},
       {"USB box", 10, true, {"UsbAllLanesOff()", "UsbAllLanesOn()"}},
       {"USB box silent", 10, false, {}},
       {"no switching", 0, false, {}},
@@ -366,7 +385,8 @@ TEST_F(StopTest, AfterFinishPowerCutHoldsTheTrackAndRefusesAStart) {
     CmdF_Click(2);
     press.setEnabled(false);
     EXPECT_EQ(TimerAbSchaltungZielTimer().interval(), 60000);
-    const QStringList power = fakes.log.calls("BahnStromSpur1") + fakes.log.calls("BahnStromSpur2") +
+    const QStringList power = fakes.log.calls("BahnStromSpur1") +
+                              fakes.log.calls("BahnStromSpur2") +
                               fakes.log.calls("UsbAllLanesOff") + fakes.log.calls("UsbAllLanesOn");
     QStringList inOrder;
     for (const QString& line : fakes.log.lines) {
@@ -396,7 +416,9 @@ TEST_F(StopTest, AfterFinishPowerCutHoldsTheTrackAndRefusesAStart) {
 TEST_F(StopTest, GroupRaceCountsARunOnlyWhenOneWasDriven) {
   s().iRaceMode = kModeGroupRace;
   const QStringList start = {"Anna", "Ben", "Cleo"};
-  auto names = [this] { return QStringList{lane(1).sDriverName, lane(2).sDriverName, lane(3).sDriverName}; };
+  auto names = [this] {
+    return QStringList{lane(1).sDriverName, lane(2).sDriverName, lane(3).sDriverName};
+  };
 
   RennenStopp(true);  // no race set up: nothing to count
   EXPECT_TRUE(prompts->asked().empty());
@@ -431,11 +453,14 @@ TEST_F(StopTest, CompetitionHeatIsStoredWhenKeptAndHandedBackAlways) {
   fakes.log.clear();
   lap(3, 12);  // decided
   EXPECT_EQ(fakes.log.calls("StoreHeatLane"),
-            (QStringList{"StoreHeatLane(1,10,1,1,10,2)", "StoreHeatLane(2,11,1,2,11,2)", "StoreHeatLane(3,12,1,3,12,2)"}));
-  EXPECT_EQ(fakes.log.lines.indexOf("RoundTimes(2)") + 1, fakes.log.lines.indexOf("StoreHeatLane(2,11,1,2,11,2)"));
+            (QStringList{"StoreHeatLane(1,10,1,1,10,2)", "StoreHeatLane(2,11,1,2,11,2)",
+                         "StoreHeatLane(3,12,1,3,12,2)"}));
+  EXPECT_EQ(fakes.log.lines.indexOf("RoundTimes(2)") + 1,
+            fakes.log.lines.indexOf("StoreHeatLane(2,11,1,2,11,2)"));
   EXPECT_EQ(fakes.competition.status, -1);
   EXPECT_EQ(fakes.log.count("RaceOver"), 1);
-  EXPECT_LT(fakes.log.lines.indexOf("SetCurrentHeatStatus(-1)"), fakes.log.lines.indexOf("RaceOver()"));
+  EXPECT_LT(fakes.log.lines.indexOf("SetCurrentHeatStatus(-1)"),
+            fakes.log.lines.indexOf("RaceOver()"));
   EXPECT_EQ(fakes.log.count("RangListe"), 0);  // the competition keeps its own results
   for (int b : {1, 3, 4, 5}) EXPECT_FALSE(MainModel().CmdF[b].bEnabled) << b;
   EXPECT_TRUE(MainModel().CmdF[0].bEnabled);

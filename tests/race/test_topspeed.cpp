@@ -9,7 +9,9 @@ namespace {
 
 class TopSpeedTest : public PitTest {
  protected:
-  QString speedCell(int lane) { return GridCell(static_cast<int16_t>(lane), gGridColumns.iColTopSpeed).sText; }
+  QString speedCell(int lane) {
+    return GridCell(static_cast<int16_t>(lane), gGridColumns.iColTopSpeed).sText;
+  }
   // Two lanes on a contact box: lane 1's pit-end sensor is input 3.
   void setUpTrap(bool sensorsBeforeLine) {
     setUpPits(2);
@@ -79,13 +81,14 @@ TEST_F(TopSpeedTest, SensorsAfterTheLineTimeTheCarFromTheLapToThePitEnd) {
   EXPECT_EQ(lane(1).dTimeTopSpeed_Start, 0);
   EXPECT_EQ(lane(1).iLaps, 1);
   ASSERT_FALSE(DebugLines().isEmpty());
-  EXPECT_EQ(DebugLines()[0].toStdString(), "TOPSPEED: 1: dExactTimer_Value - .dTimeTopSpeed_Start 1010,6 - 1010,5=0,1");
+  EXPECT_EQ(DebugLines()[0].toStdString(),
+            "TOPSPEED: 1: dExactTimer_Value - .dTimeTopSpeed_Start 1010,6 - 1010,5=0,1");
 }
 
 TEST_F(TopSpeedTest, APitEndReachedWithoutATrapTimeMakesTheNextCrossingDisarmIt) {
   setUpTrap(false);
   crossAfter(0.5, 1);
-  crossAfter(10, 1);  // lap 1 opens the trap
+  crossAfter(10, 1);   // lap 1 opens the trap
   crossAfter(0.1, 3);  // and the pit end closes it
   fakes.log.clear();
   crossAfter(5, 3);  // no trap time runs: it waits, with a beep

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -6,10 +8,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
-#include <gtest/gtest.h>
 
-#include "ui/gridhelpers.h"
 #include "testsupport.h"
+#include "ui/gridhelpers.h"
 
 class GridHelpersTest : public TalmekoTest {};
 
@@ -28,7 +29,8 @@ std::unique_ptr<QTableWidget> MakeGrid(const QStringList& values) {
 
 QStringList Column(const QTableWidget& g, int col, int firstRow = 0) {
   QStringList out;
-  for (int r = firstRow; r < g.rowCount(); ++r) out << (g.item(r, col) ? g.item(r, col)->text() : QString());
+  for (int r = firstRow; r < g.rowCount(); ++r)
+    out << (g.item(r, col) ? g.item(r, col)->text() : QString());
   return out;
 }
 }  // namespace
@@ -43,26 +45,40 @@ TEST_F(GridHelpersTest, SortByDatesNumbersAndTexts) {
   };
   const Case cases[] = {
       {"dates, written back in the system's format",
-       {"12.05.2024", "1.1.2023", "3.2.2024 14:30"}, false,
-       {"R2", "R3", "R1"}, {"01.01.2023", "03.02.2024 14:30:00", "12.05.2024"}},
+       {"12.05.2024", "1.1.2023", "3.2.2024 14:30"},
+       false,
+       {"R2", "R3", "R1"},
+       {"01.01.2023", "03.02.2024 14:30:00", "12.05.2024"}},
       {"dates descending",
-       {"12.05.2024", "12.05.2024 08:00:00", "31.12.2023"}, true,
-       {"R2", "R1", "R3"}, {"12.05.2024 08:00:00", "12.05.2024", "31.12.2023"}},
+       {"12.05.2024", "12.05.2024 08:00:00", "31.12.2023"},
+       true,
+       {"R2", "R1", "R3"},
+       {"12.05.2024 08:00:00", "12.05.2024", "31.12.2023"}},
       {"numbers with point or comma are numbers, never dates",
-       {"63.6", "100,5", "9", "10"}, false,
-       {"R3", "R4", "R1", "R2"}, {"9", "10", "63.6", "100,5"}},
+       {"63.6", "100,5", "9", "10"},
+       false,
+       {"R3", "R4", "R1", "R2"},
+       {"9", "10", "63.6", "100,5"}},
       {"lap times with a decimal comma",
-       {"12,345", "9,876", "10,001"}, false,
-       {"R2", "R3", "R1"}, {"9,876", "10,001", "12,345"}},
+       {"12,345", "9,876", "10,001"},
+       false,
+       {"R2", "R3", "R1"},
+       {"9,876", "10,001", "12,345"}},
       {"a column that only starts like dates stays text",
-       {"12.05.2024", "Ziel", "01.01.2024"}, false,
-       {"R3", "R1", "R2"}, {"01.01.2024", "12.05.2024", "Ziel"}},
+       {"12.05.2024", "Ziel", "01.01.2024"},
+       false,
+       {"R3", "R1", "R2"},
+       {"01.01.2024", "12.05.2024", "Ziel"}},
       {"an impossible date is no date",
-       {"31.02.2024", "01.03.2024"}, false,
-       {"R2", "R1"}, {"01.03.2024", "31.02.2024"}},
+       {"31.02.2024", "01.03.2024"},
+       false,
+       {"R2", "R1"},
+       {"01.03.2024", "31.02.2024"}},
       {"texts ignore case, descending",
-       {"anna", "Otto", "Bernd"}, true,
-       {"R2", "R3", "R1"}, {"Otto", "Bernd", "anna"}},
+       {"anna", "Otto", "Bernd"},
+       true,
+       {"R2", "R3", "R1"},
+       {"Otto", "Bernd", "anna"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,9 +199,30 @@ TEST_F(GridHelpersTest, ComboCompletesTypedTextFromTheList) {
       {"b in an empty box", {"Anna", "Bernd"}, "", 0, 0, 'b', "Bernd", "ernd"},
       {"no entry matches", {"Anna", "Bernd"}, "", 0, 0, 'x', "", ""},
       {"a second letter", {"Anna", "Bernd"}, "Bernd", 1, 4, 'e', "Bernd", "rnd"},
-      {"a wrong second letter keeps the text", {"Anna", "Bernd"}, "Bernd", 1, 4, 'x', "Bernd", "ernd"},
-      {"backspace takes the letter before the caret", {"Anna", "Bernd"}, "Bernd", 2, 3, 8, "Bernd", "ernd"},
-      {"backspace at the start does nothing", {"Anna", "Bernd"}, "Bernd", 0, 5, 8, "Bernd", "Bernd"},
+      {"a wrong second letter keeps the text",
+       {"Anna", "Bernd"},
+       "Bernd",
+       1,
+       4,
+       'x',
+       "Bernd",
+       "ernd"},
+      {"backspace takes the letter before the caret",
+       {"Anna", "Bernd"},
+       "Bernd",
+       2,
+       3,
+       8,
+       "Bernd",
+       "ernd"},
+      {"backspace at the start does nothing",
+       {"Anna", "Bernd"},
+       "Bernd",
+       0,
+       5,
+       8,
+       "Bernd",
+       "Bernd"},
       {"the first entry is tried last", {"Anna", "Andreas"}, "", 0, 0, 'a', "Andreas", "ndreas"},
       {"the first entry when no other matches", {"Anna", "Bernd"}, "", 0, 0, 'A', "Anna", "nna"},
   };

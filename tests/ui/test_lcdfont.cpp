@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QFontDatabase>
-#include <gtest/gtest.h>
 
 #include "core/paths.h"
 #include "core/settings.h"

@@ -1,12 +1,13 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
-#include "ui/msgbox2.h"
 #include "testsupport.h"
+#include "ui/msgbox2.h"
 
 class MsgBox2Test : public TalmekoTest {};
 

@@ -28,7 +28,8 @@ TEST_F(PaintingTest, FillGradientPutsColourBAtTheBottomOrRightAndColourAAtTheTop
   FillGradient(vertical, kGreen, kRed, 1);
   EXPECT_EQ(Pixel(vertical, 4, 0), kGreen);
   EXPECT_EQ(Pixel(vertical, 4, 511), Rgb(254, 1, 0));
-  for (int y = 1; y < 512; ++y) ASSERT_LE(GetGreen(Pixel(vertical, 0, y)), GetGreen(Pixel(vertical, 0, y - 1))) << y;
+  for (int y = 1; y < 512; ++y)
+    ASSERT_LE(GetGreen(Pixel(vertical, 0, y)), GetGreen(Pixel(vertical, 0, y - 1))) << y;
 
   QImage horizontal(512, 8, QImage::Format_RGB32);
   FillGradient(horizontal, kGreen, kRed, 0);
@@ -52,6 +53,7 @@ TEST_F(PaintingTest, RoundFormCornersCutsTheCornersOnly) {
   const QRegion mask = window.mask();
   for (QPoint corner : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 99), QPoint(199, 99), QPoint(3, 3)})
     EXPECT_FALSE(mask.contains(corner)) << corner.x() << "," << corner.y();
-  for (QPoint inside : {QPoint(100, 50), QPoint(100, 1), QPoint(1, 50), QPoint(198, 50), QPoint(100, 98)})
+  for (QPoint inside :
+       {QPoint(100, 50), QPoint(100, 1), QPoint(1, 50), QPoint(198, 50), QPoint(100, 98)})
     EXPECT_TRUE(mask.contains(inside)) << inside.x() << "," << inside.y();
 }

@@ -1,16 +1,17 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QHeaderView>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "core/userstore.h"
-#include "ui/userstore.h"
 #include "testsupport.h"
+#include "ui/userstore.h"
 
 // Every test keeps its store in its own temporary folder, never in the user's real settings.
 class UserStoreTest : public TalmekoTest {

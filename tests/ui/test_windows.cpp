@@ -1,18 +1,19 @@
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
 #include "core/debuglines.h"
-#include "ui/debugwindow.h"
 #include "core/fileutil.h"
-#include "ui/infowindow.h"
 #include "core/settings.h"
-#include "ui/splash.h"
 #include "testsupport.h"
+#include "ui/debugwindow.h"
+#include "ui/infowindow.h"
+#include "ui/splash.h"
 
 class WindowsTest : public TalmekoTest {
  protected:
@@ -53,9 +54,13 @@ TEST_F(WindowsTest, SplashShowsTheVersionInformation) {
 }
 
 TEST_F(WindowsTest, AKeyWithACharacterClosesTheSplashAndALaterCloseDoesNothing) {
-  struct Case { Qt::Key key; bool closes; };
-  for (const Case c : {Case{Qt::Key_A, true}, Case{Qt::Key_Return, true}, Case{Qt::Key_Escape, true},
-                       Case{Qt::Key_Shift, false}, Case{Qt::Key_F5, false}}) {
+  struct Case {
+    Qt::Key key;
+    bool closes;
+  };
+  for (const Case c :
+       {Case{Qt::Key_A, true}, Case{Qt::Key_Return, true}, Case{Qt::Key_Escape, true},
+        Case{Qt::Key_Shift, false}, Case{Qt::Key_F5, false}}) {
     SCOPED_TRACE(c.key);
     ShowSplash();
     ASSERT_NE(Splash(), nullptr);
