@@ -58,9 +58,11 @@ class RealTimeBackend final : public TimeBackend {
   }
 };
 
+// Never destroyed: timers in objects with static storage still release through it at the
+// program's exit, in whatever order those objects go.
 RealTimeBackend& Real() {
-  static RealTimeBackend real;
-  return real;
+  static auto* real = new RealTimeBackend;
+  return *real;
 }
 }  // namespace
 

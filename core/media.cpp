@@ -24,6 +24,7 @@ void SetSoundPlayer(SoundBackend* player) { gPlayer = player ? player : &gNoSoun
 SoundBackend& CurrentSoundBackend() { return gSound ? *gSound : *gPlayer; }
 void SetSpeechBackend(SpeechBackend* backend) { gSpeech = backend; }
 SpeechBackend& CurrentSpeechBackend() {
-  static SilentSpeech silent;
-  return gSpeech ? *gSpeech : silent;
+  // Never destroyed: a reporter with static storage still calls it at the program's exit.
+  static auto* silent = new SilentSpeech;
+  return gSpeech ? *gSpeech : *silent;
 }

@@ -78,7 +78,12 @@ class SpeechWorker : public QObject {
 
 class QtSpeech final : public SpeechBackend {
  public:
-  ~QtSpeech() override { shutDown(); }
+  // It goes at the program's exit, possibly before the reporter that still calls the
+  // current backend: from then on that is the silent one.
+  ~QtSpeech() override {
+    if (&CurrentSpeechBackend() == this) SetSpeechBackend(nullptr);
+    shutDown();
+  }
 
   void say(const QString& text) override {
     if (!startWorker()) {
