@@ -21,6 +21,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kInstallLog = QStringLiteral("info.txt");
 const QString kInstallSection = QStringLiteral("InsatllLOG");
 const QString kVoiceKey = QStringLiteral("speech-dispatcher-espeak-ng");
+// The service whose window goes when the application does.
+ReporterService* gPanelOwner = nullptr;
 }  // namespace
 
 ReporterService::ReporterService() {
@@ -43,6 +45,7 @@ ReporterService::ReporterService() {
 }
 
 ReporterService::~ReporterService() {
+  if (gPanelOwner == this) gPanelOwner = nullptr;
   speaker_.onAlternative = nullptr;
   speaker_.onFinished = nullptr;
   // A host that outlives the application leaves its window to the end of the process.
@@ -69,6 +72,14 @@ void ReporterService::Load() {
     panel_ = std::make_unique<ReporterPanel>();
     panel_->onShown = [] { gReporterHiddenByUser = false; };
     panel_->onHidden = [](int cause) { gReporterHiddenByUser = cause == kHiddenByUserMenu; };
+    // A host with static storage outlives the application, and a window cannot be deleted
+    // after it: the window goes first, as the application ends.
+    gPanelOwner = this;
+    static const bool kRegistered = (qAddPostRoutine([] {
+                                       if (gPanelOwner) gPanelOwner->panel_.reset();
+                                     }),
+                                     true);
+    (void)kRegistered;
   }
   InitAgent();
   // The voice is made ready while loading, not at the first lap.
