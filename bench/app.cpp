@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -23,6 +22,7 @@
 #include <unistd.h>
 
 #include "app/startup.h"
+#include "benchmain.h"
 #include "core/paths.h"
 #include "core/settings.h"
 
@@ -141,10 +141,5 @@ int main(int argc, char** argv) {
   const QByteArray child = qgetenv(kChildVariable);
   if (!child.isEmpty()) return RunChild(child, argc, argv);
   QCoreApplication app(argc, argv);
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QLocale>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include "benchmain.h"
 #include "core/clock.h"
 #include "core/media.h"
 #include "core/messages.h"
@@ -158,10 +158,5 @@ BENCHMARK(BM_LapWithChartFromLap200)->Unit(benchmark::kMicrosecond)->Iterations(
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -154,7 +154,7 @@ CertificatePanel::CertificatePanel(CertificateSource* source, QWidget* parent)
   connect(cmdUrkunde, &QPushButton::clicked, this, &CertificatePanel::cmdUrkunde_Click);
 }
 
-void CertificatePanel::cmdUrkunde_Click() {
+QString AskCertificateTemplate() {
   PromptRequest request;
   request.kind = PromptKind::OpenFile;
   request.title = QStringLiteral("Urkunden Vorlage");
@@ -162,10 +162,15 @@ void CertificatePanel::cmdUrkunde_Click() {
   request.folder = Live().sCertificateFolder;
   request.defaultText = QStringLiteral("*.htm");
   const PromptAnswer answer = AskPrompt(request);
-  if (!answer.accepted || answer.text.isEmpty() || answer.text == QStringLiteral("*.htm")) return;
-  if (!source_) return;
+  if (!answer.accepted || answer.text == QStringLiteral("*.htm")) return {};
+  return answer.text;
+}
+
+void CertificatePanel::cmdUrkunde_Click() {
+  const QString sTemplate = AskCertificateTemplate();
+  if (sTemplate.isEmpty() || !source_) return;
   const QString caption = title();
-  HTML_UrKunde_Erstellen(answer.text, source_->CurrentClass(), chkUrkunden->isChecked(),
+  HTML_UrKunde_Erstellen(sTemplate, source_->CurrentClass(), chkUrkunden->isChecked(),
                          [this](const QString& text) { setTitle(text); });
   setTitle(caption);
 }

@@ -63,6 +63,9 @@ CertificateRun HTML_UrKunde_Erstellen(const QString& sHTMLVorlage, const Certifi
                                       bool bOpen,
                                       const std::function<void(const QString&)>& progress = {});
 
+// Asks for a certificate template (*.htm) in the certificate folder; empty when cancelled.
+QString AskCertificateTemplate();
+
 class CertificatePanel : public QGroupBox {
   Q_OBJECT
  public:

@@ -29,6 +29,7 @@
 #include "core/fileutil.h"
 #include "core/prompt.h"
 #include "core/settings.h"
+#include "records/certificates.h"
 #include "records/printout.h"
 #include "records/templateprint.h"
 #include "records/templates.h"
@@ -244,16 +245,10 @@ void PrintWindow::cmdDruck_Click() {
 }
 
 void PrintWindow::cmdUrkunde_Click() {
-  PromptRequest request;
-  request.kind = PromptKind::OpenFile;
-  request.title = QStringLiteral("Urkunden Vorlage");
-  request.filter = QStringLiteral("HTM Vorlage (*.htm)");
-  request.folder = Live().sCertificateFolder;
-  request.defaultText = QStringLiteral("*.htm");
-  const PromptAnswer answer = AskPrompt(request);
-  if (!answer.accepted || answer.text.isEmpty() || answer.text == QStringLiteral("*.htm")) return;
-  txtHTMLVorlage->setText(answer.text);
-  Live().sPrintTemplate = answer.text;
+  const QString sTemplate = AskCertificateTemplate();
+  if (sTemplate.isEmpty()) return;
+  txtHTMLVorlage->setText(sTemplate);
+  Live().sPrintTemplate = sTemplate;
   opt1->setChecked(true);
   cmdAktualisieren_Click();
 }
