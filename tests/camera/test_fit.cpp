@@ -9,6 +9,7 @@
 #include "camera/frmcam.h"
 #include "camera/preview.h"
 #include "camtest.h"
+#include "fitshot.h"
 #include "textfit.h"
 
 namespace {
@@ -30,6 +31,7 @@ TEST_F(CameraFitTest, WindowWithItsNoticeInNormalAndDebugMode) {
     Live().bDebug = debug;
     window = std::make_unique<FrmCam>(source, events);  // no camera: the notice shows
     window->show();
+    SaveFitShot(window.get(), debug ? "camera-debug" : "camera");
     CameraPreview* preview = window->vcx();
     ASSERT_FALSE(preview->notice().isEmpty());
     const auto cuts = FindCutTextsAtSizes(window.get());
@@ -52,6 +54,8 @@ TEST_F(CameraFitTest, CaptureFormatDialog) {
   source.formats = {{QSize(640, 480), 30, QStringLiteral("YUYV")},
                     {QSize(320, 240), 15, QStringLiteral("MJPEG")}};
   CaptureFormatDialog dialog(source);
+  dialog.show();
+  SaveFitShot(&dialog, "camera-formats");
   const auto cuts = FindCutTextsAtSizes(&dialog);
   EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
 }

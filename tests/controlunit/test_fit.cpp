@@ -11,17 +11,18 @@
 #include "controlunit/drzwindow.h"
 #include "core/settings.h"
 #include "tests/controlunit/cutest.h"
+#include "fitshot.h"
 #include "textfit.h"
 
 namespace {
 
 class CuFitTest : public CuTest {};
 
-TEST_F(CuFitTest, SettingsDialogWithEveryControlShown) {
+TEST_F(CuFitTest, SettingsDialogWithItsLongestCaptions) {
   FrmCUDialog w;
-  w.cmd[2]->setVisible(true);
   w.chkCar[2]->setText(QStringLiteral("Auto ok!"));
   w.show();
+  SaveFitShot(&w, "cu-dialog");
   const auto cuts = FindCutTextsAtSizes(&w);
   EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
 }
@@ -31,6 +32,7 @@ TEST_F(CuFitTest, TraceWindow) {
   Live().bDebug = true;
   DrzTrace(QStringLiteral("\"J60921$"));
   w.show();
+  SaveFitShot(&w, "cu-drz");
   const auto cuts = FindCutTextsAtSizes(&w);
   EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
 }

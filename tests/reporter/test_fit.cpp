@@ -7,6 +7,7 @@
 
 #include "reporter/panel.h"
 #include "testsupport.h"
+#include "fitshot.h"
 #include "textfit.h"
 
 namespace {
@@ -28,6 +29,7 @@ TEST_F(ReporterFitTest, BalloonTextsFromShortToTheLongest) {
     ReporterPanel panel;
     panel.show();
     panel.setBalloonText(text);
+    SaveFitShot(&panel, QStringLiteral("reporter%1").arg(text.size()));
     auto* balloon = panel.findChild<QLabel*>(QStringLiteral("lblBalloon"));
     ASSERT_NE(balloon, nullptr);
     EXPECT_TRUE(balloon->isVisible());

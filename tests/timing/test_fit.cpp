@@ -10,6 +10,7 @@
 #include "core/hardware.h"
 #include "core/settings.h"
 #include "tests/timing/timingtest.h"
+#include "fitshot.h"
 #include "textfit.h"
 #include "timing/portsearch.h"
 #include "timing/usbpages.h"
@@ -42,6 +43,8 @@ TEST_F(WizardFitTest, FirstScreenWithTheLongestPortEntries) {
   for (int n = 8; n <= 15; ++n) PortList().items << QStringLiteral("COM %1 nicht vorhanden").arg(n);
   lstComPort_Click(4);
   ASSERT_EQ(w->lstComPort->count(), 16);
+  w->show();
+  SaveFitShot(w, "wizard-ports");
   const auto cuts = FindCutTextsAtSizes(w);
   EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
 }
@@ -73,6 +76,7 @@ TEST_F(WizardFitTest, EveryPageWithAllItsControlsShown) {
       if (f) f->hide();
     w->fra[n]->show();
     w->fra[n]->raise();
+    SaveFitShot(w, QStringLiteral("wizard-page%1").arg(n));
     for (bool on : {false, true}) {
       w->chkOutPutDOD4e4->setText(UsbOutputsCaption(on));
       const auto cuts = FindCutTexts(w);

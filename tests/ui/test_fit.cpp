@@ -9,6 +9,7 @@
 
 #include "core/debuglines.h"
 #include "testsupport.h"
+#include "fitshot.h"
 #include "textfit.h"
 #include "ui/debugwindow.h"
 #include "ui/infowindow.h"
@@ -31,10 +32,13 @@ class UiFitTest : public TalmekoTest {
 TEST_F(UiFitTest, SplashAndAboutWindow) {
   ShowSplash();
   ASSERT_NE(Splash(), nullptr);
+  SaveFitShot(Splash(), "splash");
   auto cuts = FindCutTextsAtSizes(Splash());
   EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
 
   FrmInfo info;
+  info.show();
+  SaveFitShot(&info, "about");
   cuts = FindCutTextsAtSizes(&info);
   EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
 }
@@ -44,6 +48,7 @@ TEST_F(UiFitTest, DebugWindowFitsItsMenuAndStaysOnTheScreen) {
   ShowDebugWindow();
   FrmDeBug* w = DebugWindow();
   ASSERT_NE(w, nullptr);
+  SaveFitShot(w, "debug");
   const auto cuts = FindCutTextsAtSizes(w);
   EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
   const QRect screen = w->screen()->availableGeometry();
@@ -68,6 +73,7 @@ TEST_F(UiFitTest, MessageBoxWithLongPrompts) {
     SCOPED_TRACE(c.buttons);
     FrmMsgBox box(c.prompt, c.buttons, QStringLiteral("Talmeko"));
     box.show();
+    SaveFitShot(&box, QStringLiteral("msgbox%1").arg(c.buttons));
     const auto cuts = FindCutTexts(&box);
     EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
     EXPECT_LE(box.height(), box.screen()->availableGeometry().height());
