@@ -211,11 +211,19 @@ FrmMsgBox::FrmMsgBox(const QString& prompt, int buttons, const QString& title)
     cmdKey_[i] = b;
   }
 
+  // A prompt wider than most of the screen wraps instead of running past its edge.
+  int widest = 1000;
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    widest = std::max(300, screen->availableGeometry().width() * 3 / 4);
+  if (lblText_->sizeHint().width() > widest) lblText_->setWordWrap(true);
   // The label is as large as its text: the size hint can be a pixel short of the lines drawn.
+  const int room = lblText_->wordWrap() ? widest : 100000;
   const QSize labelPixels =
-      lblText_->sizeHint().expandedTo(
+      (lblText_->wordWrap() ? QSize() : lblText_->sizeHint()).expandedTo(
           lblText_->fontMetrics()
-              .boundingRect(QRect(0, 0, 100000, 100000), int(lblText_->alignment()),
+              .boundingRect(QRect(0, 0, room, 100000),
+                            int(lblText_->alignment()) |
+                                (lblText_->wordWrap() ? int(Qt::TextWordWrap) : 0),
                             lblText_->text())
               .size()) +
       QSize(1, 1);

@@ -68,7 +68,8 @@ TEST_F(UiFitTest, MessageBoxWithLongPrompts) {
   struct Case {
     QString prompt;
     int buttons;
-  } cases[] = {{lines, 0}, {lines, 35}, {oneLine, 4}, {oneLine, 18}, {"Weiter?", 36}};
+  } cases[] = {{lines, 0},   {lines, 35},           {oneLine, 4},
+               {oneLine, 18}, {oneLine + oneLine, 0}, {"Weiter?", 36}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.buttons);
     FrmMsgBox box(c.prompt, c.buttons, QStringLiteral("Talmeko"));
@@ -77,6 +78,7 @@ TEST_F(UiFitTest, MessageBoxWithLongPrompts) {
     const auto cuts = FindCutTexts(&box);
     EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
     EXPECT_LE(box.height(), box.screen()->availableGeometry().height());
+    EXPECT_LE(box.width(), box.screen()->availableGeometry().width());
   }
 }
 
