@@ -8,6 +8,10 @@
 // One received character.
 void DRZ_Receive(QChar sRec);
 
+// A new connection to the unit: its clock gets a new offset onto the program's, and no
+// earlier lap frame counts as a repeat.
+void NewCuConnection();
+
 // Lamp iLamp (0..4) of the start-light window lit; ClearStartLamps darkens all five.
 void ShowStartLamp(int16_t iLamp);
 void ClearStartLamps();
