@@ -18,6 +18,8 @@ class CuTest : public TalmekoTest {
   void feed(const QString& chars);
   // A frame with its closing "$".
   void frame(const QString& text) { feed(text + QLatin1Char('$')); }
+  // The frames as the unit writes them (also for the simulated units of the tests).
+ public:
   // The text with its check character added, as the unit sends it.
   static QString checked(const QString& text);
   // A 16-character status frame: fuel characters of cars 1..6, start-light state, fuel mode
@@ -33,6 +35,7 @@ class CuTest : public TalmekoTest {
     return lap(car, stamp(ms), crossed);
   }
 
+ protected:
   SettingsRecord& s() { return Live(); }
   LaneRecord& lane(int i) { return gLanes[i]; }
   QStringList played() const { return sound->played; }

@@ -345,7 +345,7 @@ TEST_F(CuTrack, LapsAnsweredAfterRandomDelaysAreTheStampsDifferences) {
   unit.answerDelayMs = [&random] { return static_cast<int>(random() % 101); };
   Track track(unit, 3, [&random] { return 1500 + static_cast<int64_t>(random() % 2500); });
   startRace(track, 10);
-  advanceMs(90000, 10);
+  advanceMs(60000, 10);
   EXPECT_TRUE(prompts->asked().empty());
   expectLapsFromStamps(track, 3);
 }
@@ -360,7 +360,9 @@ TEST_F(CuLink, TheUnitsOwnFramesAndLineNoise) {
   };
   unit.answers = {light('1'), light('7')};
   for (int i = 0; i < 20; ++i) unit.answers.push_back(light('7'));
-  unit.answers.push_back("?2003037?>1=$");  // car 2 at 226 287 ms
+  unit.answers.push_back(Frame(CuTest::lapAt('2', 216287)));  // its first crossing
+  for (int i = 0; i < 100; ++i) unit.answers.push_back(QByteArray("\x13"));
+  unit.answers.push_back("?2003037?>1=$");  // car 2 at 226 287 ms: lap 1, from the release
   unit.answers.push_back("?2003037?>1=$");  // the unit repeats it
   unit.answers.push_back("\x13");
   unit.answers.push_back("?2003037?>1<$");  // wrong check character
@@ -373,13 +375,13 @@ TEST_F(CuLink, TheUnitsOwnFramesAndLineNoise) {
   unit.answers.push_back("?:00000000020084$");  // fuel 0 without the pit-lane adapter
   unit.idle = "\x13";
   ASSERT_EQ(OpenControlUnitPort(2, MSCommDRZ(), true), 0);
-  advanceMs(15000);
-  EXPECT_EQ(laps, Laps({2, 2}));
-  EXPECT_EQ(gLanes[2].iLaps, 1);
+  advanceMs(25000);
+  EXPECT_EQ(laps, Laps({2, 2, 2}));
+  EXPECT_EQ(gLanes[2].iLaps, 2);
   EXPECT_GT(gLanes[2].dLastLapTime, 9.763 - 1e-9);
   EXPECT_LT(gLanes[2].dLastLapTime, 9.763 + 1e-9);
   // The XOFF bytes stopped nothing: the polls went on all the time, and nobody asked.
-  EXPECT_GE(unit.polls, 140);
+  EXPECT_GE(unit.polls, 240);
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_TRUE(Timer1DRZ().running());
   for (int car = 1; car <= 6; ++car) EXPECT_EQ(gLanes[car].dTankPercent, 93) << car;

@@ -86,7 +86,6 @@ TEST(CuProtocol, FramesFromTheUnit) {
       {"?2003037?>1==", false},       {"?:>>>>>>0006008", false},
       {"?:>>>>>>00060080<", false},   {"?:>>>>>>0006008000<", false},
       {"!2003037?>1=", false},        {"", false},
-      {"?:>>>>>>000600800<\x", false},
   };
   for (const auto& f : frames)
     EXPECT_EQ(CuFrameIsSound(QString::fromLatin1(f.frame)), f.sound) << f.frame;
