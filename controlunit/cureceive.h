@@ -1,7 +1,10 @@
 #pragma once
 // The receiver of the control-unit link: assembles frames from single characters, turns lap
-// frames into lap events and status frames into fuel levels, the start light (start, lamps,
-// release, pause, resumption, false start) and the fuel mode; "J" goes to the command queue.
+// frames into lap events at the unit's own crossing times and status frames into fuel levels
+// (only with the pit-lane adapter), the start light (start, lamps, release, pause,
+// resumption, false start) and the fuel mode; "J" goes to the command queue. Only frames of
+// the right length with a right check character count; a repeated lap frame (same car, same
+// stamp) counts once.
 #include <QChar>
 #include <cstdint>
 
