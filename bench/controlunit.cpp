@@ -6,6 +6,12 @@
 // car outside 1..8 and the frame buffer never grows past 64 characters; "laps" counts the laps
 // that line noise made (the receiver that read frames unchecked counted 37,505 here).
 //
+// BM_ReceiverCorruptedFrames feeds ten million characters of the unit's own frames (lap frames
+// with random cars and stamps, status frames), each character corrupted at 3 %: "laps" counts
+// the laps of intact lap frames, "false_laps" those that a corrupted frame still made (the
+// four-bit check alone lets one change in sixteen through; the length, the printable range and
+// the timer's nibbles catch most of those).
+//
 // BM_LapTimesUnderAnswerDelays runs four cars for an hour on a unit polled every 100 ms that
 // answers each poll 0 to 100 ms late. "worst_error_ms" is the worst difference between a lap the
 // engine counted and the unit's own stamps (the first lap, from the release, left out);
@@ -246,5 +252,74 @@ void BM_LapTimesUnderAnswerDelays(benchmark::State& state) {
   fakes.unplug();
 }
 BENCHMARK(BM_LapTimesUnderAnswerDelays)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ReceiverCorruptedFrames(benchmark::State& state) {
+  VirtualTime time;
+  RecordingSound sound;
+  ScriptedPrompts prompts;
+  InitExactTimer();
+  ResetSettings();
+  ResetHardwareRecords();
+  ResetRaceEngine();
+  ResetControlUnitLink();
+  InitMessageTexts();
+  SettingsRecord& s = Live();
+  s.iLaneCount = 8;
+  s.iDisplayType = 1;
+  fake::Services fakes;
+  fakes.plug();
+
+  int64_t laps = 0;
+  SetCuLapListener([&laps](int16_t) { ++laps; });
+  std::mt19937 random(20261214);
+  auto below = [&random](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  constexpr int64_t kCharacters = 10'000'000;
+  int64_t intact = 0;
+  int64_t falseLaps = 0;
+  int64_t stamp = 0;
+  for (auto _ : state) {
+    int64_t n = 0;
+    while (n < kCharacters) {
+      QByteArray out;
+      if (below(2) == 0) {
+        stamp += 1 + below(5000);
+        out = LapFrame(1 + below(8), stamp);
+      } else {
+        QByteArray text = "?:";
+        for (int i = 0; i < 6; ++i) text += static_cast<char>('0' + below(16));
+        text += "00";
+        text += static_cast<char>('0' + below(10));
+        text += static_cast<char>('0' + below(16));
+        text += "008";
+        out = UnitFrame(text);
+      }
+      bool corrupted = false;
+      for (char& c : out) {
+        if (below(100) < 3) {
+          const char was = c;
+          c = static_cast<char>(below(256));
+          corrupted = corrupted || c != was;
+        }
+      }
+      const int64_t before = laps;
+      for (char c : out) DRZ_Receive(QChar::fromLatin1(c));
+      n += out.size();
+      if (laps > before) (corrupted ? falseLaps : intact) += laps - before;
+      if ((n & 0xFFFF) < out.size()) {
+        time.advanceMs(50);
+        fakes.log.clear();
+        sound.played.clear();
+        prompts.clear();
+      }
+    }
+  }
+  state.counters["laps"] = static_cast<double>(intact);
+  state.counters["false_laps"] = static_cast<double>(falseLaps);
+  if (intact == 0) state.SkipWithError("no intact lap frame counted: the stream exercised nothing");
+  SetCuLapListener(nullptr);
+  ResetControlUnitLink();
+  fakes.unplug();
+}
+BENCHMARK(BM_ReceiverCorruptedFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
