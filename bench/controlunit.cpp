@@ -174,9 +174,7 @@ void BM_LapTimesUnderAnswerDelays(benchmark::State& state) {
   auto feed = [](const QByteArray& bytes) {
     for (char c : bytes) DRZ_Receive(QChar::fromLatin1(c));
   };
-  auto light = [](char state) {
-    return UnitFrame(QByteArray("?:>>>>>>00") + state + "6000");
-  };
+  auto light = [](char state) { return UnitFrame(QByteArray("?:>>>>>>00") + state + "6000"); };
 
   double worst = 0;
   double worstArrival = 0;

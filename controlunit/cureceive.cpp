@@ -69,7 +69,8 @@ Ticks CrossingTime(int64_t stamp) {
   UnitClock& c = gUnitClock;
   const Ticks arrival = CurrentTimeBackend().now();
   const Ticks unit = stamp * kTicksPerMs;
-  if (!c.known || stamp < c.lastStamp - kStampStepBackMs || unit + c.offset > arrival + kStampAhead) {
+  if (!c.known || stamp < c.lastStamp - kStampStepBackMs ||
+      unit + c.offset > arrival + kStampAhead) {
     c.offset = arrival - unit;
     c.known = true;
   }

@@ -1,12 +1,11 @@
 #include "tests/controlunit/cusim.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 CuSimulator::CuSimulator() {
   char name[256] = {};

@@ -1,11 +1,10 @@
 // The link through a real QSerialPort on pseudo-terminals, with a simulated control unit.
 #include <gtest/gtest.h>
 
-#include <termios.h>
-
 #include <algorithm>
 #include <map>
 #include <random>
+#include <termios.h>
 
 #include "controlunit/culink.h"
 #include "controlunit/cuprotocol.h"
@@ -72,10 +71,10 @@ TEST_F(CuLink, LapFramesThroughThePortCountOnceEach) {
   const QString status1 = CuTest::status("99999A", '0');  // "A" is no fuel level
   QString withJ = lap('5', "00000002");
   withJ.insert(6, QLatin1Char('J'));
-  for (const QString& f : {lap('3', "00000001"), lap('3', "00000001"), status1,
-                           lap('3', "00000001"), QStringLiteral("?3000#") + lap('4', "00000002"),
-                           withJ, lap('9', "00000003"),
-                           lap('0', "00000003"), lap('3', "00000004"), lap('6', "00000004", '2')}) {
+  for (const QString& f :
+       {lap('3', "00000001"), lap('3', "00000001"), status1, lap('3', "00000001"),
+        QStringLiteral("?3000#") + lap('4', "00000002"), withJ, lap('9', "00000003"),
+        lap('0', "00000003"), lap('3', "00000004"), lap('6', "00000004", '2')}) {
     unit.answers.push_back(Frame(f));
   }
   unit.idle = Frame(lap('6', "00000004", '2'));  // the unit repeats its last lap frame
@@ -355,9 +354,7 @@ TEST_F(CuTrack, LapsAnsweredAfterRandomDelaysAreTheStampsDifferences) {
 TEST_F(CuLink, TheUnitsOwnFramesAndLineNoise) {
   CuSimulator& unit = addUnit(2);
   gReporterOn = true;
-  auto light = [](char state) {
-    return Frame(CuTest::status(">>>>>>", QLatin1Char(state), '6'));
-  };
+  auto light = [](char state) { return Frame(CuTest::status(">>>>>>", QLatin1Char(state), '6')); };
   unit.answers = {light('1'), light('7')};
   for (int i = 0; i < 20; ++i) unit.answers.push_back(light('7'));
   unit.answers.push_back(Frame(CuTest::lapAt('2', 216287)));  // its first crossing

@@ -80,12 +80,10 @@ TEST(CuProtocol, FramesFromTheUnit) {
     const char* frame;
     bool sound;
   } frames[] = {
-      {"?2003037?>1=", true},         {"?20030:9211<", true},
-      {"?:>>>>>>0006008<", true},     {"?:>>>>>>000600800<", true},
-      {"?2003037?>1<", false},        {"?2003037?>1", false},
-      {"?2003037?>1==", false},       {"?:>>>>>>0006008", false},
-      {"?:>>>>>>00060080<", false},   {"?:>>>>>>0006008000<", false},
-      {"!2003037?>1=", false},        {"", false},
+      {"?2003037?>1=", true},         {"?20030:9211<", true},     {"?:>>>>>>0006008<", true},
+      {"?:>>>>>>000600800<", true},   {"?2003037?>1<", false},    {"?2003037?>1", false},
+      {"?2003037?>1==", false},       {"?:>>>>>>0006008", false}, {"?:>>>>>>00060080<", false},
+      {"?:>>>>>>0006008000<", false}, {"!2003037?>1=", false},    {"", false},
   };
   for (const auto& f : frames)
     EXPECT_EQ(CuFrameIsSound(QString::fromLatin1(f.frame)), f.sound) << f.frame;

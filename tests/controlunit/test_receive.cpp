@@ -35,7 +35,8 @@ TEST_F(CuReceive, EachNewLapFrameReachesTheEngineOnce) {
       {"status between", lap('3') + "$" + status("999999", '0') + "$" + lap('3') + "$", {3}},
       // The unit repeats a car's frame after another car's: still the same crossing.
       {"repeat after another car",
-       lapAt('2', 5000) + "$" + lapAt('3', 5100) + "$" + lapAt('2', 5000) + "$", {2, 3}},
+       lapAt('2', 5000) + "$" + lapAt('3', 5100) + "$" + lapAt('2', 5000) + "$",
+       {2, 3}},
       {"two cars, one stamp", lapAt('2', 5000) + "$" + lapAt('3', 5000) + "$", {2, 3}},
       {"# discards", "?4000#" + lap('4') + "$", {4}},
       {"J inside", withJ + "$", {5}},
@@ -365,7 +366,7 @@ TEST_F(CuStartLight, LapTimesComeFromTheUnitsClock) {
   ASSERT_TRUE(s().bRaceReleased);
   frame(QStringLiteral("?2003037?>1="));  // car 2 at 226 287 ms
   const Ticks first = time->now();
-  time->advanceMs(9763 + 80);  // the next one comes 80 ms late
+  time->advanceMs(9763 + 80);             // the next one comes 80 ms late
   frame(QStringLiteral("?20030:9211<"));  // 236 050 ms
   ASSERT_EQ(lane(2).iLaps, 1);
   EXPECT_EQ(lane(2).dLapStart, first + 9763 * kTicksPerMs);
