@@ -423,7 +423,7 @@ void FrmMain::placeMessageLabel() {
 
 void FrmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  placeMessageLabel();
+  if (lbl0_->isVisible()) placeMessageLabel();
   Form_Resize();
 }
 
@@ -1161,12 +1161,15 @@ void FrmMain::showScreen(bool grid) {
 void FrmMain::ShowTwoLaneScreen() {
   showScreen(false);
   InitGrid();
-  InitTwoPlayerScreen();
+  // Before start-up has kept the design captions (the wizard at a first start) the labels
+  // still show them and must keep them.
+  if (captionsSaved_) InitTwoPlayerScreen();
   initPlayer();
 }
 
 void FrmMain::SaveTwoLaneCaptions() {
   SettingsRecord& s = Live();
+  captionsSaved_ = true;
   for (int i = 1; i <= 2; ++i) {
     const size_t k = static_cast<size_t>(i);
     s.aLastLapCaption[k] = two_->lblLRunde[i]->text();

@@ -288,6 +288,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   bool gapShown_ = true;
   bool chartShown_ = true;
   bool switchingScreen_ = false;  // showScreen at work: its own hiding is no switch
+  bool captionsSaved_ = false;    // SaveTwoLaneCaptions has run
   int dragColumn_ = -1;
   int dragStartX_ = 0;
   int dragStartWidth_ = 0;

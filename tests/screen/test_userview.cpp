@@ -161,6 +161,22 @@ TEST_F(UserViewTest, SwitchingToTheTwoLaneDisplayShowsItWithTheNames) {
   EXPECT_FALSE(t->isVisibleTo(main.get()));
 }
 
+// The wizard of a first start runs before start-up keeps the two-lane labels' design
+// captions: the switch shows the names and leaves the captions for start-up to keep.
+TEST_F(UserViewTest, SwitchingBeforeStartUpKeptTheCaptionsLeavesThem) {
+  setUpRace(4, 10);
+  window();
+  Live().iDisplayType = 0;
+  Live().iLaneCount = 2;
+  main->fraMore()->hide();
+  TwoLaneScreen* t = main->twoLane();
+  EXPECT_TRUE(t->isVisible());
+  EXPECT_EQ(t->Cmd[2]->text(), "Ben");
+  main->SaveTwoLaneCaptions();
+  EXPECT_EQ(Live().aLastLapCaption[1], "Letzte Runde :     ");
+  EXPECT_EQ(Live().aBestLapCaption[2], "Beste Runde :      ");
+}
+
 }  // namespace
 
 namespace {
