@@ -342,22 +342,21 @@ OversizedSettings CheckSettingsFileSize() {
   // can start with a fresh one and keep what the user chooses from now on.
   WriteLogFile(QStringLiteral("ReadSettingsFile: ") + path, err::kOutOfMemory, false);
   const QString kept = KeptSettingsFileName(path, QDateTime::currentDateTime());
-  const QString size = QLocale().toString(static_cast<double>(info.size()) / (1024.0 * 1024.0),
-                                          'f', 1);
+  const QString size =
+      QLocale().toString(static_cast<double>(info.size()) / (1024.0 * 1024.0), 'f', 1);
   const QString crlf = QStringLiteral("\r\n");
-  const int answer = MsgBox(
-      QStringLiteral("Die Einstellungsdatei") + crlf + QDir::toNativeSeparators(path) + crlf +
-          QStringLiteral("kann nicht gelesen werden: Sie ist ") + size +
-          QStringLiteral(" MB groß, eine Einstellungsdatei hat nur wenige KB (erlaubt ist "
-                         "höchstens 1 MB).") +
-          crlf + crlf +
-          QStringLiteral("Soll die Datei unverändert unter dem Namen") + crlf +
-          QFileInfo(kept).fileName() + crlf +
-          QStringLiteral("aufbewahrt und eine neue Einstellungsdatei angelegt werden?") + crlf +
-          crlf +
-          QStringLiteral("Bei \"Nein\" startet das Programm mit den Grundeinstellungen, und "
-                         "Einstellungen werden bis zum Programmende nicht gespeichert."),
-      vb::YesNo | vb::Exclamation, AppTitle());
+  const int answer =
+      MsgBox(QStringLiteral("Die Einstellungsdatei") + crlf + QDir::toNativeSeparators(path) +
+                 crlf + QStringLiteral("kann nicht gelesen werden: Sie ist ") + size +
+                 QStringLiteral(" MB groß, eine Einstellungsdatei hat nur wenige KB (erlaubt ist "
+                                "höchstens 1 MB).") +
+                 crlf + crlf + QStringLiteral("Soll die Datei unverändert unter dem Namen") + crlf +
+                 QFileInfo(kept).fileName() + crlf +
+                 QStringLiteral("aufbewahrt und eine neue Einstellungsdatei angelegt werden?") +
+                 crlf + crlf +
+                 QStringLiteral("Bei \"Nein\" startet das Programm mit den Grundeinstellungen, und "
+                                "Einstellungen werden bis zum Programmende nicht gespeichert."),
+             vb::YesNo | vb::Exclamation, AppTitle());
   if (answer != vb::Yes) return OversizedSettings::Refused;
 
   if (!QFile::rename(path, kept)) {

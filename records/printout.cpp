@@ -89,12 +89,12 @@ QString RennenDrucken() {
     for (const int L : placeLanes[p]) {
       if (gLanes[L].bInactive) continue;
       const LaneRecord& l = gLanes[L];
-      html += QStringLiteral("  <tr>") + kTD + QString::number(l.iPlace) +
-              QStringLiteral("</td>") + kTD + QString::number(L) + QStringLiteral("</td>") + kTD +
-              NameCell(l, cells[L]) + QStringLiteral("</td>") + kTD + QString::number(l.iLaps) +
-              QStringLiteral("</td>") + kTD + basic::Format(l.dTotalTime, fmt) +
-              QStringLiteral("</td>") + kTD + GapCell(l, fmt) + QStringLiteral("</td>") + kTD +
-              basic::Format(l.dBestLap, fmt) + QStringLiteral("</td>");
+      html += QStringLiteral("  <tr>") + kTD + QString::number(l.iPlace) + QStringLiteral("</td>") +
+              kTD + QString::number(L) + QStringLiteral("</td>") + kTD + NameCell(l, cells[L]) +
+              QStringLiteral("</td>") + kTD + QString::number(l.iLaps) + QStringLiteral("</td>") +
+              kTD + basic::Format(l.dTotalTime, fmt) + QStringLiteral("</td>") + kTD +
+              GapCell(l, fmt) + QStringLiteral("</td>") + kTD + basic::Format(l.dBestLap, fmt) +
+              QStringLiteral("</td>");
     }
   }
   html += QStringLiteral("  </tr>") + QStringLiteral("</tbody>") + QStringLiteral(" </table>");

@@ -411,8 +411,7 @@ void FrmMain::placeMessageLabel() {
   const int frame = 2 * lbl0_->frameWidth() + 4;
   while (f.pointSize() > 6) {
     const QFontMetrics fm(f);
-    if (fm.height() + frame <= bar.height() &&
-        fm.horizontalAdvance(lbl0_->text()) + frame + 8 <= w)
+    if (fm.height() + frame <= bar.height() && fm.horizontalAdvance(lbl0_->text()) + frame + 8 <= w)
       break;
     f.setPointSize(f.pointSize() - 1);
   }

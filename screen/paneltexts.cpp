@@ -79,8 +79,8 @@ void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const Q
       // Behind on the leader's lap, also by less than half a millisecond.
       g.fraPosition[2] = QStringLiteral(" 2. Position");
       g.lblName[2] = l.sDriverName;
-      g.lblPOSGAP[2] = QStringLiteral("GAP: ") + FormatSeconds(std::fabs(gap)) +
-                       QStringLiteral(" min:sec.");
+      g.lblPOSGAP[2] =
+          QStringLiteral("GAP: ") + FormatSeconds(std::fabs(gap)) + QStringLiteral(" min:sec.");
       G = QStringLiteral("Rückstand (GAP): ") + laptexts::SecondsText(std::fabs(gap), fmt) +
           QStringLiteral(" sec.");
     } else if (l.dGapLaps > 0) {

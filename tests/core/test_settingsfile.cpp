@@ -553,8 +553,7 @@ TEST_F(SettingsFileTest, AnOversizedFileIsKeptAfterAskingAndANewOneSaved) {
   prompts->answer(vb::Yes);
   startUp();
   ASSERT_EQ(prompts->asked().size(), 1u);
-  const QStringList kept =
-      QDir(dataFolder()).entryList({"talmeko-zu-gross-*.ini"}, QDir::Files);
+  const QStringList kept = QDir(dataFolder()).entryList({"talmeko-zu-gross-*.ini"}, QDir::Files);
   ASSERT_EQ(kept.size(), 1);
   EXPECT_TRUE(prompts->asked()[0].text.contains(kept[0])) << "the new name is told";
   QFile keptFile(QDir(dataFolder()).filePath(kept[0]));
