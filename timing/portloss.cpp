@@ -1,0 +1,120 @@
+#include "timing/portloss.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <map>
+
+#include "core/errorlog.h"
+#include "core/hardware.h"
+#include "core/messages.h"
+#include "core/prompt.h"
+#include "race/services.h"
+
+namespace {
+
+std::map<LostPort, int16_t> gLost;
+
+QString Location(LostPort which) {
+  switch (which) {
+    case LostPort::First: return QStringLiteral("MSComm1_OnComm");
+    case LostPort::Second: return QStringLiteral("MSComm2_OnComm");
+    case LostPort::UsbBox: return QStringLiteral("MSComm3_OnComm");
+  }
+  return QString();
+}
+
+// The main window's status bar, when the program has one (tests have none).
+QStatusBar* MainStatusBar() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* main = qobject_cast<QMainWindow*>(w);
+    if (main && main->objectName() == QStringLiteral("frmMain")) return main->statusBar();
+  }
+  return nullptr;
+}
+
+// A panel of its own at the bar's right end: the status bar's redraw after every lap
+// rewrites the other panels and leaves this one alone.
+void ShowInStatusBar() {
+  QStatusBar* bar = MainStatusBar();
+  if (!bar) return;
+  auto* label = bar->findChild<QLabel*>(QStringLiteral("PortLost"));
+  const QString text = LostPortsText();
+  if (!label) {
+    if (text.isEmpty()) return;
+    label = new QLabel(bar);
+    label->setObjectName(QStringLiteral("PortLost"));
+    label->setTextFormat(Qt::PlainText);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setFont(QFont(QStringLiteral("Arial"), 8, QFont::Bold));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Qt::red);
+    label->setPalette(p);
+    bar->addPermanentWidget(label);
+  }
+  label->setText(text);
+  label->setVisible(!text.isEmpty());
+}
+
+void Refresh() {
+  ShowInStatusBar();
+  Screen().SetStatusBar();
+}
+
+// The device's own message, as start-up shows it when the device is missing there.
+void Tell(LostPort which, int16_t number) {
+  // Not from inside the port's notification: the box waits while events run.
+  if (!QCoreApplication::instance()) return;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [which, number] {
+        const auto it = gLost.find(which);
+        if (it == gLost.end() || it->second != number) return;  // back already
+        if (which == LostPort::UsbBox)
+          MsgBox(QStringLiteral("Keine Talmeko USB BOX gefunden!"), vb::Critical | vb::OKOnly,
+                 AppTitle());
+        else
+          MsgBox(QString::number(number) + QStringLiteral(" : ") + Msg(MSG_PORT_INIT_FAILED),
+                 vb::OKOnly);
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void PortLost(LostPort which, int16_t number) {
+  gLost[which] = number;
+  if (which == LostPort::UsbBox) {
+    // The race engine's senders skip the box until it has answered its handshake again.
+    gUsbBox[1].bAlive = false;
+    WriteLogFileEx(Location(which), err::kDeviceIO);
+  } else {
+    WriteLogFile(Location(which), err::kDeviceIO, false);
+  }
+  Refresh();
+  Tell(which, number);
+}
+
+void PortBack(LostPort which, int16_t number) {
+  (void)number;
+  gLost.erase(which);
+  Refresh();
+}
+
+QString LostPortsText() {
+  QStringList parts;
+  for (const auto& [which, number] : gLost) {
+    QString text = QStringLiteral("Comport ") + QString::number(number);
+    if (which == LostPort::UsbBox) text = QStringLiteral("USB-Box an ") + text;
+    parts << text + QStringLiteral(" getrennt");
+  }
+  return parts.join(QStringLiteral(", "));
+}
+
+void ResetLostPorts() {
+  gLost.clear();
+  ShowInStatusBar();
+}
