@@ -1,12 +1,14 @@
 // Debug mode with the USB box: the time the window thread spends per character the box
 // sends, with the debug window open and its list already holding 100 to 5000 lines (5000 is
-// the bound: every new line pushes the oldest out). Each character is one trace line; the
-// time covers the parser, the trace line and the window following the list (its rows, layout
-// and painting, offscreen). Target: flat in the list's length.
+// the bound: every new line pushes the oldest out; 50000 lines fed leave the bound). Each
+// character is one trace line; the time covers the parser, the trace line and the window
+// following the list (its rows, layout and painting, offscreen). Target: flat in the list's
+// length.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QListWidget>
+#include <algorithm>
 
 #include "benchmain.h"
 #include "core/clock.h"
@@ -59,6 +61,7 @@ BENCHMARK(BM_DebugTracePerCharacter)
     ->Arg(1000)
     ->Arg(4000)
     ->Arg(kMaxDebugLines)
+    ->Arg(10 * kMaxDebugLines)  // fed ten times the bound: the list holds the bound
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200);
 

@@ -35,28 +35,40 @@ QStatusBar* MainStatusBar() {
   return nullptr;
 }
 
-// A panel of its own at the bar's right end: the status bar's redraw after every lap
-// rewrites the other panels and leaves this one alone.
+// The note stands in the place of the hardware and interface panels ("TalmekoBox" and
+// "Comport"), which it hides while a device is away: that is what they would show, and the
+// status bar's redraw after every lap writes their texts without showing them again.
 void ShowInStatusBar() {
   QStatusBar* bar = MainStatusBar();
   if (!bar) return;
-  auto* label = bar->findChild<QLabel*>(QStringLiteral("PortLost"));
   const QString text = LostPortsText();
-  if (!label) {
+  auto* note = bar->findChild<QLabel*>(QStringLiteral("PortLost"));
+  auto* box = bar->findChild<QLabel*>(QStringLiteral("TalmekoBox"));
+  auto* port = bar->findChild<QLabel*>(QStringLiteral("Comport"));
+  if (!note) {
     if (text.isEmpty()) return;
-    label = new QLabel(bar);
-    label->setObjectName(QStringLiteral("PortLost"));
-    label->setTextFormat(Qt::PlainText);
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    label->setFont(QFont(QStringLiteral("Arial"), 8, QFont::Bold));
-    QPalette p = label->palette();
+    note = new QLabel(bar);
+    note->setObjectName(QStringLiteral("PortLost"));
+    note->setTextFormat(Qt::PlainText);
+    note->setFrameShape(QFrame::Panel);
+    note->setFrameShadow(QFrame::Sunken);
+    note->setFont(QFont(QStringLiteral("Arial"), 8, QFont::Bold));
+    QPalette p = note->palette();
     p.setColor(QPalette::WindowText, Qt::red);
-    label->setPalette(p);
-    bar->addPermanentWidget(label);
+    note->setPalette(p);
+    if (box && port) {
+      note->setMinimumWidth(box->minimumWidth() + port->minimumWidth());
+      bar->insertWidget(0, note, 1250 + 2190);  // the two panels' share of the bar
+    } else {
+      bar->addPermanentWidget(note);
+    }
   }
-  label->setText(text);
-  label->setVisible(!text.isEmpty());
+  note->setText(text);
+  note->setToolTip(text);
+  note->setVisible(!text.isEmpty());
+  for (QLabel* panel : {box, port}) {
+    if (panel) panel->setVisible(text.isEmpty());
+  }
 }
 
 void Refresh() {

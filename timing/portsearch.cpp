@@ -163,7 +163,7 @@ namespace {
 // The devices of the numbers 1..count as a user knows them: a stable by-id name shows the
 // device it stands for now (/dev/ttyUSB0), as long as it is plugged in.
 QStringList DevicesOf(int count) {
-  const std::map<int, QString> map = portmap::All();
+  const std::map<int, QString> map = portmap::Peek();
   QStringList out;
   for (int n = 1; n <= count; ++n) {
     const auto it = map.find(n);

@@ -237,7 +237,13 @@ TEST_F(PortLossTest, APortClosedOnPurposeIsNotLookedForAndTheNoteGoes) {
 TEST_F(PortLossTest, TheMainWindowsStatusBarShowsTheNoteWhileTheDeviceIsAway) {
   QMainWindow main;
   main.setObjectName(QStringLiteral("frmMain"));
-  main.statusBar();
+  QLabel* panels[3] = {};
+  const char* keys[3] = {"TalmekoBox", "Comport", "RekordZeit"};
+  for (int i = 0; i < 3; ++i) {
+    panels[i] = new QLabel(QString::fromLatin1(keys[i]), main.statusBar());
+    panels[i]->setObjectName(QString::fromLatin1(keys[i]));
+    main.statusBar()->addWidget(panels[i], 1);
+  }
   Socket a(dataFolder());
   a.plug();
   mapPorts({{3, a.path()}});
@@ -250,9 +256,14 @@ TEST_F(PortLossTest, TheMainWindowsStatusBarShowsTheNoteWhileTheDeviceIsAway) {
   EXPECT_EQ(note->text(), QStringLiteral("Comport 3 getrennt"));
   EXPECT_TRUE(note->isVisibleTo(&main));
   EXPECT_EQ(note->textFormat(), Qt::PlainText);
+  // In the place of the hardware and interface panels; the others stay.
+  EXPECT_FALSE(panels[0]->isVisibleTo(&main));
+  EXPECT_FALSE(panels[1]->isVisibleTo(&main));
+  EXPECT_TRUE(panels[2]->isVisibleTo(&main));
   a.plug();
   nextRetry();
   EXPECT_FALSE(note->isVisibleTo(&main));
+  for (QLabel* p : panels) EXPECT_TRUE(p->isVisibleTo(&main));
 }
 
 }  // namespace
