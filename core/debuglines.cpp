@@ -6,7 +6,14 @@ DebugLinesCounts gCounts;
 std::function<void()> gListener;
 }  // namespace
 
+// Room for twice the bound: a full list that takes a line at one end and drops one at the
+// other moves its lines only once per bound's worth of lines.
+void MakeRoom() {
+  if (gLines.capacity() < 2 * kMaxDebugLines) gLines.reserve(2 * kMaxDebugLines);
+}
+
 void DebugLine(const QString& line) {
+  MakeRoom();
   gLines.prepend(line);
   ++gCounts.addedTop;
   if (gLines.size() > kMaxDebugLines) {
@@ -17,6 +24,7 @@ void DebugLine(const QString& line) {
 }
 
 void DebugLineAppend(const QString& line) {
+  MakeRoom();
   gLines.append(line);
   ++gCounts.addedEnd;
   if (gLines.size() > kMaxDebugLines) {
