@@ -84,52 +84,6 @@ int ActiveLanes() {
 }
 }  // namespace
 
-QString GridCellDelegate::displayText(const QVariant& value, const QLocale& locale) const {
-  QString text = CellPictureDelegate::displayText(value, locale);
-  text.remove(QLatin1Char('\r'));
-  return text;
-}
-
-void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                             const QModelIndex& index) const {
-  if (index.data(kCellPictureRole).isValid() || (option.state & QStyle::State_Selected)) {
-    CellPictureDelegate::paint(painter, option, index);
-    return;
-  }
-  const QRect r = option.rect;
-  const QVariant back = index.data(Qt::BackgroundRole);
-  if (back.isValid()) painter->fillRect(r, back.value<QBrush>());
-  QString text = index.data(Qt::DisplayRole).toString();
-  if (text.isEmpty() || r.width() <= 2 || r.height() <= 0) return;
-  text.remove(QLatin1Char('\r'));
-  const QVariant fontData = index.data(Qt::FontRole);
-  const QFont font = fontData.isValid() ? fontData.value<QFont>() : option.font;
-  const int width = r.width() - 4;
-  const QString key =
-      text + QLatin1Char('\x1f') + font.key() + QLatin1Char('\x1f') + QString::number(width);
-  auto it = layouts_.find(key);
-  if (it == layouts_.end()) {
-    if (layouts_.size() > 4000) layouts_.clear();
-    QStaticText st(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
-    st.setTextFormat(Qt::RichText);
-    QTextOption opt(Qt::AlignHCenter);
-    opt.setWrapMode(QTextOption::WordWrap);
-    st.setTextOption(opt);
-    st.setTextWidth(width);
-    st.prepare(QTransform(), font);
-    it = layouts_.insert(key, st);
-  }
-  const QVariant fore = index.data(Qt::ForegroundRole);
-  painter->save();
-  painter->setClipRect(r);
-  painter->setFont(font);
-  painter->setPen(fore.isValid() ? fore.value<QBrush>().color()
-                                 : option.palette.color(QPalette::Text));
-  const QSizeF size = it->size();
-  painter->drawStaticText(QPointF(r.left() + 2, r.top() + (r.height() - size.height()) / 2), *it);
-  painter->restore();
-}
-
 FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QString::fromLatin1(kFormName));
   setWindowTitle(QStringLiteral("Talmeko"));

@@ -1,0 +1,105 @@
+// Every race-screen window shows its texts whole, at its design size and maximised: the grid
+// with 4 and 8 lanes (also on a control unit's track), the two-lane screen with its position
+// panel, the status bar, the lap-time window, the start-light window and the mode window.
+#include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include "core/hardware.h"
+#include "core/screenlayout.h"
+#include "core/settings.h"
+#include "core/twips.h"
+#include "race/model.h"
+#include "screen/modewindow.h"
+#include "screen/startlight.h"
+#include "screen/timechart.h"
+#include "screen/twolanescreen.h"
+#include "tests/screen/screentest.h"
+#include "textfit.h"
+
+namespace {
+
+class FitTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    Live().lMainDesignWidth = 12000;
+    Live().lMainDesignHeight = 8595;
+    Live().iSimulation = 1;  // the status bar's longest box text, "Simulationsmodus"
+    Live().sTrackRecordHolder = QStringLiteral("Maximilian");
+    Live().dTrackRecord = 7.123;
+    Live().bLapChart = true;
+  }
+  // The main window loaded as start-up does, then laps of every lane (the longest texts:
+  // minute times, three-digit speeds).
+  void loadAndRace(int lanes) {
+    window();
+    main->SaveTwoLaneCaptions();
+    main->InitGrid();
+    main->initPlayer();
+    main->Form_Load();
+    main->SetStatusBar();
+    startAndRelease();
+    for (int lane = 1; lane <= lanes; ++lane) crossAfter(0.1, lane);
+    for (int lap = 0; lap < 3; ++lap) {
+      for (int lane = 1; lane <= lanes; ++lane) crossAfter(lane == 1 ? 61.234 : 0.9, lane);
+    }
+    main->SetStatusBar();
+    QApplication::processEvents();
+  }
+  void expectFits(QWidget* w) {
+    const auto cuts = FindCutTextsAtSizes(w, {}, QSize(1920, 1080));
+    EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
+  }
+};
+
+TEST_F(FitTest, GridScreenWithFourAndEightLanes) {
+  for (int lanes : {4, 8}) {
+    SCOPED_TRACE(lanes);
+    setUpRace(lanes, 20);
+    loadAndRace(lanes);
+    expectFits(main.get());
+  }
+}
+
+TEST_F(FitTest, GridScreenOnAControlUnitTrack) {
+  setUpRace(8, 20);
+  Live().bControlUnit = true;
+  gControlUnit[1].aDeviceNames[0] = QStringLiteral("Control Unit");
+  gControlUnit[1].aTankModeTexts = {QStringLiteral("Tank aus"), QStringLiteral("Tank an"),
+                                    QStringLiteral("Tank real")};
+  gControlUnit[1].lTankMode = 2;
+  loadAndRace(8);
+  expectFits(main.get());
+}
+
+TEST_F(FitTest, TwoLaneScreenWithItsPositionPanel) {
+  setUpRace(2, 20);
+  Live().iDisplayType = 0;
+  Live().sLapListHeader = QStringLiteral("Runde |Zeit [sec] |km/h   ");
+  loadAndRace(2);
+  ASSERT_TRUE(main->twoLane()->isVisible());
+  expectFits(main.get());
+  // The statistics page and the lap list each in front.
+  for (int page : {0, 1}) {
+    for (int i = 1; i <= 2; ++i) main->twoLane()->SSTab[i]->setCurrentIndex(page);
+    expectFits(main.get());
+  }
+}
+
+TEST_F(FitTest, LapTimeStartLightAndModeWindows) {
+  setUpRace(8, 20);
+  loadAndRace(8);
+  FrmTimeChart* t = main->timeChart();
+  t->show();
+  t->TimeGridResize_Set();
+  expectFits(t);
+  FrmsAmpel* a = main->frmsAmpel();
+  expectFits(a);
+  FrmModus m(main.get());
+  expectFits(&m);
+}
+
+}  // namespace
