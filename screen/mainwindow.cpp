@@ -67,6 +67,8 @@ constexpr int32_t kBlue = 0xFF0000;
 constexpr int32_t kBlack = 0;
 constexpr int kHeaderRowTwips = 240;
 constexpr const char* kFormName = "frmMain";
+// The folding buttons "X": room for the letter in the window's button frame.
+constexpr int kCloseBoxPx = 17;
 
 QColor ToQColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -272,6 +274,15 @@ void FrmMain::buildControls() {
 
   GridMore_->setColumnCount(std::max<int>(1, gGridColumns.iLastColumn + 1));
   GridMore_->setRowCount(1);
+  // A width the user gives a column at any size is kept as its width at the design size.
+  connect(GridMore_->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int col, int, int px) {
+            if (scalingColumns_ || col < 0 || static_cast<size_t>(col) >= colTwips_.size()) return;
+            colTwips_[static_cast<size_t>(col)] =
+                GridMore_->isColumnHidden(col)
+                    ? 0
+                    : static_cast<int>(std::lround(PixelsToTwips(px) / gridScale()));
+          });
   // The window filters every event of the application (for its keys), the grid's too.
   GridMore_->viewport()->setMouseTracking(true);
   // The grid takes the focus when pressed, so that leaving it saves the column widths.
@@ -319,18 +330,24 @@ bool FrmMain::columnDrag(QEvent* event) {
 int FrmMain::gridHeightTwips() const { return PixelsToTwips(GridMore_->height()); }
 
 int FrmMain::headerRowTwips() const {
-  return GridMore_->rowCount() > 0 ? PixelsToTwips(GridMore_->rowHeight(0)) : 0;
+  // The row the fonts take their ratio from: one line of the grid's font. The caption row
+  // itself is drawn taller where its captions need two lines.
+  return GridMore_->rowCount() > 0 ? kHeaderRowTwips : 0;
 }
 
 void FrmMain::layoutGridScreen() {
   const int W = fraMore_->width(), H = fraMore_->height();
-  const int gapW = gapShown_ ? std::min(W, TwipsToPixels(gapWidthTwips_)) : 0;
+  // The gap strip grows with the window as the columns do.
+  const int gapW =
+      gapShown_ ? std::min(W, static_cast<int>(std::lround(TwipsToPixels(gapWidthTwips_) *
+                                                            gridScale())))
+                : 0;
   const int chartH = chartShown_ ? H * 2 / 5 : 0;
   fraGAPMore_->setGeometry(0, 0, gapW, H);
   const int bestH = std::min(H, TwipsToPixels(900));
   const int clockH = TwipsToPixels(600);
   lblZeitMore_->setGeometry(0, 0, gapW, clockH);
-  cmdMinGAP_->setGeometry(gapW - TwipsToPixels(225), 0, TwipsToPixels(225), TwipsToPixels(195));
+  cmdMinGAP_->setGeometry(gapW - kCloseBoxPx, 0, kCloseBoxPx, kCloseBoxPx);
   cmdMinGAP_->raise();
   GridGAPMore_->setGeometry(0, clockH, gapW, std::max(0, H - bestH - clockH));
   lblRundenBestZeit_->setGeometry(0, H - bestH, gapW, bestH);
@@ -342,11 +359,12 @@ void FrmMain::layoutGridScreen() {
   chkMsChart_->setGeometry(lblGraph_->width() - box.width() - 4,
                            lblGraph_->height() - box.height() - 2, box.width(), box.height());
   chkMsChart_->raise();
-  const int bw = TwipsToPixels(225), bh = TwipsToPixels(195);
+  const int bw = kCloseBoxPx, bh = kCloseBoxPx;
   cmdMinChart_->setGeometry(chartShown_ ? gapW + 1 : gapW + 1,
                             chartShown_ ? H - chartH + 1 : H - bh, bw, bh);
   cmdMinChart_->raise();
   fraGAPMore_->setVisible(gapShown_);
+  applyColumnScale();
 }
 
 void FrmMain::placeMessageLabel() {
@@ -562,9 +580,34 @@ std::vector<int> FrmMain::restoredColumnWidths() {
 }
 
 void FrmMain::applyColumnWidths(const std::vector<int>& widths) {
-  for (int c = 0; c < static_cast<int>(widths.size()) && c < GridMore_->columnCount(); ++c) {
-    SetColumnWidthTwips(GridMore_, c, widths[static_cast<size_t>(c)]);
+  colTwips_ = widths;
+  applyColumnScale();
+}
+
+double FrmMain::gridScale() const {
+  if (designFrameWidth_ <= 0 || fraMore_->width() <= 0) return 1.0;
+  return static_cast<double>(fraMore_->width()) / designFrameWidth_;
+}
+
+void FrmMain::applyColumnScale() {
+  // The columns grow and shrink with the grid in proportion to their stored widths; the
+  // stored widths stay those of the design size.
+  const double k = gridScale();
+  scalingColumns_ = true;
+  for (int c = 0; c < static_cast<int>(colTwips_.size()) && c < GridMore_->columnCount(); ++c) {
+    const int w = colTwips_[static_cast<size_t>(c)];
+    SetColumnWidthTwips(GridMore_, c, w < 0 ? w : static_cast<int>(std::lround(w * k)));
   }
+  scalingColumns_ = false;
+}
+
+void FrmMain::saveGridColumnWidths() {
+  const QString section = QString::fromLatin1(kFormName) + GridMore_->objectName();
+  for (int c = 0; c < static_cast<int>(colTwips_.size()) && c < GridMore_->columnCount(); ++c) {
+    const int w = colTwips_[static_cast<size_t>(c)];
+    if (w >= 0) SaveUserSetting(ProgramFileName(), section, QString::number(c), QString::number(w));
+  }
+  if (colTwips_.empty()) ::SaveColumnWidths(GridMore_, QString::fromLatin1(kFormName));
 }
 
 namespace {
@@ -599,8 +642,9 @@ void FrmMain::IntGridMorePlayer() {
 
   // 2: caption row; the lane column reads "Auto ID" where cars are told apart by ID.
   GridMore_->setRowCount(lanes + 1);
-  GridMore_->setRowHeight(0, TwipsToPixels(kHeaderRowTwips));
   QFont headerFont(QStringLiteral("Arial"), 7);
+  GridMore_->setRowHeight(0, std::max(TwipsToPixels(kHeaderRowTwips),
+                                      2 * QFontMetrics(headerFont).lineSpacing() + 2));
   const QColor face = palette().color(QPalette::Button);
   for (int c = 0; c < cols; ++c) {
     QTableWidgetItem* it = cell(GridMore_, 0, c);
@@ -905,7 +949,9 @@ void FrmMain::GAPDisplay(bool bOn, bool bOFF) {
   if (mnuGap_->isChecked()) {
     // Fold: remember the width to unfold to; a strip already folded keeps the earlier one,
     // so unfolding never leaves it invisible under a ticked menu.
-    const int w = gapShown_ ? PixelsToTwips(fraGAPMore_->width()) : 0;
+    const int w = gapShown_ ? static_cast<int>(std::lround(PixelsToTwips(fraGAPMore_->width()) /
+                                                            gridScale()))
+                            : 0;
     if (w > 0) gapWidthTwips_ = w;
     gapShown_ = false;
     mnuGap_->setChecked(false);
@@ -1061,6 +1107,23 @@ void FrmMain::buildStatusBar() {
   tick();
 }
 
+namespace {
+// A status-bar panel's text in its font, smaller where the panel is too narrow for it.
+void FitPanelText(QLabel* l) {
+  QFont f(QStringLiteral("Arial"), 8);
+  const int room = l->contentsRect().width() - 2 * l->margin() - 2;
+  for (double pt = 8; pt > 4; pt -= 0.25) {
+    f.setPointSizeF(pt);
+    if (QFontMetrics(f).horizontalAdvance(l->text()) <= room) break;
+  }
+  if (l->font() != f) l->setFont(f);
+}
+}  // namespace
+
+void FrmMain::fitStatusPanels() {
+  for (QLabel* l : statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) FitPanelText(l);
+}
+
 void FrmMain::SetStatusBar() {
   const paneltexts::StatusTexts t = paneltexts::StatusBarTexts();
   auto put = [this](const char* key, const std::optional<QString>& text) {
@@ -1082,6 +1145,7 @@ void FrmMain::SetStatusBar() {
     }
   }
   if (t.powerSwitch) chkBSMaster_->setVisible(*t.powerSwitch);
+  fitStatusPanels();
   if (t.failed) WriteLogFile(QStringLiteral("SetStatusBar"), err::kSubscriptOutOfRange, false);
 }
 
@@ -1447,7 +1511,7 @@ bool FrmMain::Form_Unload() {
   if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   SaveFormPosition(this);
   if (timeChart_) SaveFormPosition(timeChart_);
-  ::SaveColumnWidths(GridMore_, QString::fromLatin1(kFormName));
+  saveGridColumnWidths();
   ParameterSpeichern();
   Live().bClosing = true;
   if (gUsbBox[1].bAlive && setBoxIdle) setBoxIdle();
@@ -1476,7 +1540,7 @@ void FrmMain::closeEvent(QCloseEvent* event) {
   }
 }
 
-void FrmMain::SaveColumnWidths() { ::SaveColumnWidths(GridMore_, QString::fromLatin1(kFormName)); }
+void FrmMain::SaveColumnWidths() { saveGridColumnWidths(); }
 
 // ---- keys ----
 
@@ -1497,6 +1561,11 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
       InitGridMorePlayerResize();
       refitGapRows();
     }
+    return false;
+  }
+  if (event->type() == QEvent::Resize && watched->parent() == statusBar() &&
+      qobject_cast<QLabel*>(watched)) {
+    FitPanelText(static_cast<QLabel*>(watched));
     return false;
   }
   if (resize1_ && watched == centralWidget() && event->type() == QEvent::Resize) {
