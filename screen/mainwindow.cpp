@@ -644,7 +644,7 @@ void FrmMain::IntGridMorePlayer() {
   GridMore_->setRowCount(lanes + 1);
   QFont headerFont(QStringLiteral("Arial"), 7);
   GridMore_->setRowHeight(0, std::max(TwipsToPixels(kHeaderRowTwips),
-                                      2 * QFontMetrics(headerFont).lineSpacing() + 2));
+                                      2 * QFontMetrics(headerFont).height() + 4));
   const QColor face = palette().color(QPalette::Button);
   for (int c = 0; c < cols; ++c) {
     QTableWidgetItem* it = cell(GridMore_, 0, c);

@@ -2,6 +2,7 @@
 // with 4 and 8 lanes (also on a control unit's track), the two-lane screen with its position
 // panel, the status bar, the lap-time window, the start-light window and the mode window.
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -12,12 +13,14 @@
 #include "core/settings.h"
 #include "core/twips.h"
 #include "race/model.h"
+#include "screen/griddelegate.h"
 #include "screen/modewindow.h"
 #include "screen/startlight.h"
 #include "screen/timechart.h"
 #include "screen/twolanescreen.h"
 #include "tests/screen/screentest.h"
 #include "textfit.h"
+#include "ui/lcdfont.h"
 
 namespace {
 
@@ -100,6 +103,45 @@ TEST_F(FitTest, LapTimeStartLightAndModeWindows) {
   expectFits(a);
   FrmModus m(main.get());
   expectFits(&m);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- how a cell's text is fitted ----
+
+TEST(CellText, WrapsWordsBeforeItShrinksAndPutsUnitsInANormalFont) {
+  const QFont arial(QStringLiteral("Arial"), 7);
+  // Room for two lines of the caption font, not for its whole width.
+  const QSizeF room(89, 2 * QFontMetricsF(arial).height() + 1);
+  const celltext::Layout caption =
+      celltext::Fit(QStringLiteral("Beste/Letzte Rundenzeit"), arial, room, Qt::AlignHCenter);
+  EXPECT_EQ(caption.scale, 1.0) << "two lines at the caption's own size";
+  ASSERT_EQ(caption.runs.size(), 2u);
+  EXPECT_LE(caption.size.width(), room.width());
+  EXPECT_LE(caption.size.height(), room.height());
+
+  const QFont digits(LcdFontFamily(), 20);
+  const celltext::Layout total =
+      celltext::Fit(QStringLiteral("2:20,361 min:sec."), digits, QSizeF(400, 60), Qt::AlignHCenter);
+  ASSERT_EQ(total.runs.size(), 2u);
+  EXPECT_EQ(total.runs[0].text, "2:20,361");
+  EXPECT_EQ(total.runs[0].font.family(), LcdFontFamily());
+  EXPECT_EQ(total.runs[1].text.trimmed(), "min:sec.");
+  EXPECT_EQ(total.runs[1].font.family(), "Arial");
+  EXPECT_EQ(total.runs[0].baseline, total.runs[1].baseline) << "side by side";
+  // The speed view's unit line, and a narrow cell: the unit under the digits, then smaller.
+  const celltext::Layout speed =
+      celltext::Fit(QStringLiteral("164\n\n160\nkm/h"), digits, QSizeF(400, 200), Qt::AlignHCenter);
+  EXPECT_EQ(speed.runs.back().text, "km/h");
+  EXPECT_EQ(speed.runs.back().font.family(), "Arial");
+  const celltext::Layout narrow =
+      celltext::Fit(QStringLiteral("2:20,361 min:sec."), digits, QSizeF(90, 60), Qt::AlignHCenter);
+  ASSERT_EQ(narrow.runs.size(), 2u);
+  EXPECT_GT(narrow.runs[1].baseline, narrow.runs[0].baseline);
+  EXPECT_LE(narrow.size.width(), 90);
+  EXPECT_LE(narrow.size.height(), 60);
 }
 
 }  // namespace
