@@ -41,7 +41,9 @@ QBarSet* LapChartView::barSet(int column) const {
 int LapChartView::labelEvery(int divisions, double plotHeight) {
   // Every division gets its tick; where the labels of all of them would not fit, only every
   // k-th is a labelled major tick and the ones between are minor ticks.
-  constexpr double kLabelSpacing = 14;
+  // The chart drops every label that comes closer than this to the one below it, so with
+  // closer ticks no label at all would show.
+  constexpr double kLabelSpacing = 30;
   if (divisions <= 0) return 1;
   for (int k = 1; k <= divisions; ++k) {
     if (divisions % k == 0 && plotHeight * k / divisions >= kLabelSpacing) return k;

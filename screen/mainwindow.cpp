@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QChart>
+#include <QLegend>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -358,12 +360,21 @@ void FrmMain::layoutGridScreen() {
   const QSize box = chkMsChart_->sizeHint();
   chkMsChart_->setGeometry(lblGraph_->width() - box.width() - 4,
                            lblGraph_->height() - box.height() - 2, box.width(), box.height());
+  // The legend ends above "Balken", in a font small enough for every lane's entry.
+  QChart* chart = MSChart1_->chart();
+  chart->setMargins(QMargins(4, 4, 4, box.height() + 2));
+  // Where the lanes' entries do not fit one above the other, they go in a row under the plot.
+  const int entries = std::max(1, LaneCount());
+  const double room = lblGraph_->height() - box.height() - 14;
+  const Qt::Alignment side = entries * 22.0 <= room ? Qt::AlignRight : Qt::AlignBottom;
+  if (chart->legend()->alignment() != side) chart->legend()->setAlignment(side);
   chkMsChart_->raise();
   const int bw = kCloseBoxPx, bh = kCloseBoxPx;
   cmdMinChart_->setGeometry(chartShown_ ? gapW + 1 : gapW + 1,
                             chartShown_ ? H - chartH + 1 : H - bh, bw, bh);
   cmdMinChart_->raise();
   fraGAPMore_->setVisible(gapShown_);
+  if (gapShown_ && GridGAPMore_->columnCount() > 0) rebuildGapWidths();
   applyColumnScale();
 }
 

@@ -3,7 +3,12 @@
 // panel, the status bar, the lap-time window, the start-light window and the mode window.
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QChart>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLegend>
+#include <QLineSeries>
+#include <QValueAxis>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -13,6 +18,7 @@
 #include "core/settings.h"
 #include "core/twips.h"
 #include "race/model.h"
+#include "screen/chartview.h"
 #include "screen/griddelegate.h"
 #include "screen/modewindow.h"
 #include "screen/startlight.h"
@@ -89,6 +95,39 @@ TEST_F(FitTest, TwoLaneScreenWithItsPositionPanel) {
   for (int page : {0, 1}) {
     for (int i = 1; i <= 2; ++i) main->twoLane()->SSTab[i]->setCurrentIndex(page);
     expectFits(main.get());
+  }
+}
+
+TEST_F(FitTest, ChartLinesStayInThePlotAndTheLegendClearOfBalken) {
+  for (int lanes : {4, 8}) {
+    SCOPED_TRACE(lanes);
+    setUpRace(lanes, 20);
+    loadAndRace(lanes);
+    for (QSize size : {main->size(), QSize(1920, 1080)}) {
+      main->resize(size);
+      QApplication::processEvents();
+      LapChartView* v = main->MSChart1();
+      QChart* c = v->chart();
+      const QRectF plot = c->plotArea().adjusted(-1, -1, 1, 1);
+      for (int lane = 1; lane <= lanes; ++lane) {
+        const QLineSeries* s = v->lineSeries(lane);
+        ASSERT_TRUE(s);
+        ASSERT_GT(s->count(), 0);
+        for (const QPointF& p : s->points()) {
+          EXPECT_TRUE(plot.contains(c->mapToPosition(p, const_cast<QLineSeries*>(s))))
+              << "lane " << lane << " lap " << p.x() << " at " << size.width();
+        }
+      }
+      // Every lane's legend entry shows, and none reaches the check box.
+      const QRectF legend = c->legend()->sceneBoundingRect();
+      const QRect legendInFrame = v->mapFromScene(legend).boundingRect();
+      EXPECT_FALSE(legendInFrame.intersects(main->chkMsChart()->geometry())) << size.width();
+      EXPECT_LE(legend.bottom(), c->rect().bottom());
+      // The labelled ticks of the time axis far enough apart for their labels to show.
+      const int ticks = v->axisY()->tickCount();
+      ASSERT_GT(ticks, 1);
+      EXPECT_GE(c->plotArea().height() / (ticks - 1), 30) << size.width();
+    }
   }
 }
 
