@@ -946,7 +946,7 @@ void FrmMain::MorePlayerFarbeSetzen(int16_t iSpur, int32_t vFarbe, int16_t iArt)
   for (int16_t col : {g.iColName, g.iColLane}) {
     CellState& c = GridCell(iSpur, col);
     // Black stays in the lane record but leaves the cell as it is.
-    if (l.lForeColor > 0) c.lForeColor = l.lForeColor;
+    if (l.lForeColor > 0) c.lForeColor = ReadableForeColor(iSpur, l.lForeColor, l.lBackColor);
     if (l.lBackColor > 0) c.lBackColor = l.lBackColor;
     renderCell(iSpur, col);
   }
@@ -1012,7 +1012,8 @@ void FrmMain::gapGrid() {
       WriteLogFile(QStringLiteral("GAPAnzeigen"), err::kSubscriptOutOfRange, false);
       return;
     }
-    const paneltexts::GapCell c = paneltexts::GapCellFor(l, choice, s.sTimeFormat);
+    paneltexts::GapCell c = paneltexts::GapCellFor(l, choice, s.sTimeFormat);
+    if (l.lForeColor > 0) c.placeFore = ReadableForeColor(i, c.placeFore, c.placeBack);
     QTableWidgetItem* gap = cell(G, p, 1);
     gap->setForeground(QColor(Qt::yellow));
     switch (c.picture) {
