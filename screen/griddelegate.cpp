@@ -11,7 +11,7 @@ namespace celltext {
 
 namespace {
 constexpr double kSmallestPoints = 4;
-constexpr double kUnitScale = 0.5;  // units beside the digits, at half their size
+constexpr double kUnitScale = 0.6;  // units beside the digits, smaller than them
 
 struct Piece {
   QString text;
