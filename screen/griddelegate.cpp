@@ -166,7 +166,8 @@ const celltext::Layout& GridCellDelegate::layoutFor(const QStyleOptionViewItem& 
   QString text = index.data(Qt::DisplayRole).toString();
   text.remove(QLatin1Char('\r'));
   const QVariant fontData = index.data(Qt::FontRole);
-  const QFont font = fontData.isValid() ? fontData.value<QFont>().resolve(option.font) : option.font;
+  const QFont font =
+      fontData.isValid() ? fontData.value<QFont>().resolve(option.font) : option.font;
   const QVariant alignData = index.data(Qt::TextAlignmentRole);
   const Qt::Alignment align =
       alignData.isValid() ? Qt::Alignment(alignData.toInt()) : Qt::Alignment(Qt::AlignHCenter);

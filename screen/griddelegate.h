@@ -49,7 +49,7 @@ class GridCellDelegate : public CellPictureDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
-  const celltext::Layout& layoutFor(const QStyleOptionViewItem& option,
-                                    const QModelIndex& index, const QRect& r) const;
+  const celltext::Layout& layoutFor(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                    const QRect& r) const;
   mutable QHash<QString, celltext::Layout> layouts_;
 };

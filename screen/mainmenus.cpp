@@ -339,9 +339,7 @@ void FrmMain::GridMore_Click() {
   mnuCol_->popup(QCursor::pos());
 }
 
-void FrmMain::GridMore_LostFocus() {
-  saveGridColumnWidths();
-}
+void FrmMain::GridMore_LostFocus() { saveGridColumnWidths(); }
 
 bool FrmMain::SchriftArt(QString& vFontName, int16_t& iFontSize) {
   PromptRequest r;

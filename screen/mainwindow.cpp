@@ -4,7 +4,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QChart>
-#include <QLegend>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -15,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLegend>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -341,9 +341,9 @@ void FrmMain::layoutGridScreen() {
   const int W = fraMore_->width(), H = fraMore_->height();
   // The gap strip grows with the window as the columns do.
   const int gapW =
-      gapShown_ ? std::min(W, static_cast<int>(std::lround(TwipsToPixels(gapWidthTwips_) *
-                                                            gridScale())))
-                : 0;
+      gapShown_
+          ? std::min(W, static_cast<int>(std::lround(TwipsToPixels(gapWidthTwips_) * gridScale())))
+          : 0;
   const int chartH = chartShown_ ? H * 2 / 5 : 0;
   fraGAPMore_->setGeometry(0, 0, gapW, H);
   const int bestH = std::min(H, TwipsToPixels(900));
@@ -654,8 +654,8 @@ void FrmMain::IntGridMorePlayer() {
   // 2: caption row; the lane column reads "Auto ID" where cars are told apart by ID.
   GridMore_->setRowCount(lanes + 1);
   QFont headerFont(QStringLiteral("Arial"), 7);
-  GridMore_->setRowHeight(0, std::max(TwipsToPixels(kHeaderRowTwips),
-                                      2 * QFontMetrics(headerFont).height() + 4));
+  GridMore_->setRowHeight(
+      0, std::max(TwipsToPixels(kHeaderRowTwips), 2 * QFontMetrics(headerFont).height() + 4));
   const QColor face = palette().color(QPalette::Button);
   for (int c = 0; c < cols; ++c) {
     QTableWidgetItem* it = cell(GridMore_, 0, c);
@@ -960,9 +960,9 @@ void FrmMain::GAPDisplay(bool bOn, bool bOFF) {
   if (mnuGap_->isChecked()) {
     // Fold: remember the width to unfold to; a strip already folded keeps the earlier one,
     // so unfolding never leaves it invisible under a ticked menu.
-    const int w = gapShown_ ? static_cast<int>(std::lround(PixelsToTwips(fraGAPMore_->width()) /
-                                                            gridScale()))
-                            : 0;
+    const int w =
+        gapShown_ ? static_cast<int>(std::lround(PixelsToTwips(fraGAPMore_->width()) / gridScale()))
+                  : 0;
     if (w > 0) gapWidthTwips_ = w;
     gapShown_ = false;
     mnuGap_->setChecked(false);

@@ -287,7 +287,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   // Driver and car pictures of lanes 1..8 (PicFahrer, PicCar).
   std::array<QPixmap, 9> PicFahrer_;
   std::array<QPixmap, 9> PicCar_;
-  int gapWidthTwips_ = 2505;  // width of the unfolded gap panel at the design size
+  int gapWidthTwips_ = 2505;   // width of the unfolded gap panel at the design size
   std::vector<int> colTwips_;  // the grid's column widths at the design size
   int designFrameWidth_ = 0;   // pixels of the grid screen's frame at the design size
   bool scalingColumns_ = false;

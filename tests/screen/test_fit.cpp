@@ -2,16 +2,16 @@
 // with 4 and 8 lanes (also on a control unit's track), the two-lane screen with its position
 // panel, the status bar, the lap-time window, the start-light window and the mode window.
 #include <QApplication>
-#include <QFontMetricsF>
 #include <QChart>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
-#include <QValueAxis>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QValueAxis>
 
 #include "core/hardware.h"
 #include "core/screenlayout.h"

@@ -174,7 +174,8 @@ TEST_F(ResizeTest, ColumnsGrowWithTheGridAndTheStoredWidthsStayTheDesignOnes) {
   auto stored = [](int c) {
     return GetUserSetting(ProgramFileName(), "frmMainGridMore", QString::number(c), "<fehlt>");
   };
-  EXPECT_EQ(stored(gGridColumns.iColLaps), QString::number(PixelsToTwips(before[gGridColumns.iColLaps])));
+  EXPECT_EQ(stored(gGridColumns.iColLaps),
+            QString::number(PixelsToTwips(before[gGridColumns.iColLaps])));
   const int nameTwips = stored(col).toInt();
   EXPECT_NEAR(nameTwips, PixelsToTwips(before[col]) + PixelsToTwips(90) / k, 20);
 
