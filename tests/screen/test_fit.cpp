@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QValueAxis>
@@ -88,6 +90,13 @@ TEST_F(FitTest, TwoLaneScreenWithItsPositionPanel) {
   setUpRace(2, 20);
   Live().iDisplayType = 0;
   Live().sLapListHeader = QStringLiteral("Runde |Zeit [sec] |km/h   ");
+  // Fresh, with the design captions ("Fahrer 1"), then through a race.
+  main = std::make_unique<FrmMain>();
+  main->InitTwoPlayerScreen();
+  main->show();
+  ASSERT_TRUE(main->twoLane()->isVisible());
+  ASSERT_EQ(main->twoLane()->Cmd[1]->text(), "Fahrer 1");
+  expectFits(main.get());
   loadAndRace(2);
   ASSERT_TRUE(main->twoLane()->isVisible());
   expectFits(main.get());
