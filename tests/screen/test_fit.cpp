@@ -147,6 +147,14 @@ TEST_F(FitTest, LapTimeStartLightAndModeWindows) {
   t->show();
   t->TimeGridResize_Set();
   expectFits(t);
+  // Maximised, the lane columns share the whole width.
+  t->resize(1920, 1080);
+  QApplication::processEvents();
+  QTableWidget* g = t->GridTime();
+  int used = 0;
+  for (int c = 0; c < g->columnCount(); ++c) used += g->columnWidth(c);
+  EXPECT_GT(used, g->viewport()->width() * 9 / 10);
+  EXPECT_LE(used, g->viewport()->width());
   FrmsAmpel* a = main->frmsAmpel();
   expectFits(a);
   FrmModus m(main.get());
