@@ -60,11 +60,9 @@ TEST_F(ChartTest, RaceFillsChartAndTable) {
   // Every half second is a tick; labelled ones as far apart as the plot's height allows.
   EXPECT_EQ((v->axisY()->tickCount() - 1) * (v->axisY()->minorTickCount() + 1),
             static_cast<int>(top / 0.5));
-  // Labels closer than 30 pixels are dropped by the chart, so none would show.
-  EXPECT_EQ(LapChartView::labelEvery(28, 28 * 30), 1);
-  EXPECT_EQ(LapChartView::labelEvery(28, 28 * 30 - 1), 2);
-  EXPECT_EQ(LapChartView::labelEvery(28, 200), 7);
-  EXPECT_EQ(LapChartView::labelEvery(28, 100), 14);
+  EXPECT_EQ(LapChartView::labelEvery(28, 28 * 14), 1);
+  EXPECT_EQ(LapChartView::labelEvery(28, 200), 2);
+  EXPECT_EQ(LapChartView::labelEvery(28, 100), 4);
   EXPECT_EQ(LapChartView::labelEvery(7, 10), 7);
   // The lap-time table: lane 1's laps 2 and 1, lane 2's lap 1 in the bottom row.
   ASSERT_EQ(times()->rowCount(), 4);

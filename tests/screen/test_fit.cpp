@@ -132,10 +132,13 @@ TEST_F(FitTest, ChartLinesStayInThePlotAndTheLegendClearOfBalken) {
       const QRect legendInFrame = v->mapFromScene(legend).boundingRect();
       EXPECT_FALSE(legendInFrame.intersects(main->chkMsChart()->geometry())) << size.width();
       EXPECT_LE(legend.bottom(), c->rect().bottom());
-      // The labelled ticks of the time axis far enough apart for their labels to show.
+      // The labelled ticks of the time axis far enough apart for their labels to show (the
+      // chart drops a label that comes closer than its text item with its margins).
       const int ticks = v->axisY()->tickCount();
       ASSERT_GT(ticks, 1);
-      EXPECT_GE(c->plotArea().height() / (ticks - 1), 30) << size.width();
+      EXPECT_GE(c->plotArea().height() / (ticks - 1),
+                QFontMetricsF(v->axisY()->labelsFont()).height() + 8)
+          << size.width();
     }
   }
 }
