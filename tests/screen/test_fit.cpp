@@ -72,6 +72,15 @@ TEST_F(FitTest, GridScreenWithFourAndEightLanes) {
     setUpRace(lanes, 20);
     loadAndRace(lanes);
     expectFits(main.get());
+    // No column runs past the grid's right edge (the grid does not scroll), at both sizes.
+    for (QSize size : {main->size(), QSize(1920, 1080)}) {
+      main->resize(size);
+      QApplication::processEvents();
+      QTableWidget* g = main->GridMore();
+      int used = 0;
+      for (int c = 0; c < g->columnCount(); ++c) used += g->columnWidth(c);
+      EXPECT_LE(used, g->viewport()->width()) << size.width();
+    }
   }
 }
 

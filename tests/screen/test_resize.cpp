@@ -174,8 +174,8 @@ TEST_F(ResizeTest, ColumnsGrowWithTheGridAndTheStoredWidthsStayTheDesignOnes) {
   auto stored = [](int c) {
     return GetUserSetting(ProgramFileName(), "frmMainGridMore", QString::number(c), "<fehlt>");
   };
-  EXPECT_EQ(stored(gGridColumns.iColLaps),
-            QString::number(PixelsToTwips(before[gGridColumns.iColLaps])));
+  // An untouched column keeps its design-size width in the store, not its grown one.
+  EXPECT_EQ(TwipsToPixels(stored(gGridColumns.iColLaps).toInt()), before[gGridColumns.iColLaps]);
   const int nameTwips = stored(col).toInt();
   EXPECT_NEAR(nameTwips, PixelsToTwips(before[col]) + PixelsToTwips(90) / k, 20);
 
