@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs the race screen's fit tests once on a real X display (Xvfb with openbox, the xcb
+# Runs every window's fit tests once on a real X display (Xvfb with openbox, the xcb
 # platform) instead of offscreen: real window-manager frames, real fonts through X.
-# Usage: fit_xvfb.sh <test_screen executable>
+# Usage: fit_xvfb.sh <test executable> [...]
 set -uo pipefail
-PROGRAM=$1
+[ $# -ge 1 ] || { echo "usage: fit_xvfb.sh <test executable> [...]"; exit 2; }
 command -v Xvfb > /dev/null || { echo "SKIP: Xvfb missing (scripts/deps.sh)"; exit 77; }
 
 WORK=$(mktemp -d)
@@ -27,4 +27,8 @@ fi
 
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$WORK"
-"$PROGRAM" --gtest_filter='FitTest.*:CellText.*' --gtest_brief=1
+status=0
+for program in "$@"; do
+  "$program" --gtest_filter='*FitTest.*:CellText.*' --gtest_brief=1 || status=1
+done
+exit $status
