@@ -23,6 +23,7 @@
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/twips.h"
+#include "ui/fitting.h"
 #include "race/roster.h"
 #include "registers/lookups.h"
 #include "registers/studiohook.h"
@@ -96,6 +97,7 @@ RegisterWindow::RegisterWindow(RegisterKind kind, QWidget* parent)
   setObjectName(isDriver() ? QStringLiteral("frmDriverManager") : QStringLiteral("frmCarManager"));
   setWindowTitle(isDriver() ? QStringLiteral("Fahrer") : QStringLiteral("Auto"));
   buildControls();
+  GrowTextControlsToTheirLine(this);
   qApp->installEventFilter(this);
   resize(Px(regdesign::kDesignWidth), Px(regdesign::kDesignHeight));
   // Loading the window loads its table.
@@ -115,8 +117,11 @@ RegisterWindow::~RegisterWindow() { qApp->removeEventFilter(this); }
 RegisterTable& RegisterWindow::table() const { return isDriver() ? DriverTable() : CarTable(); }
 
 void RegisterWindow::buildControls() {
-  const QFont buttonFont(QStringLiteral("Verdana"), 8);
-  const QFont sansFont(QStringLiteral("MS Sans Serif"), 8);
+  // Verdana and MS Sans Serif of the design are rarely installed here; their stand-ins are
+  // wider than the places the window gives its texts.
+  UseDesignFont(this);
+  const QFont buttonFont = DesignFont();
+  const QFont sansFont = DesignFont();
 
   fraAuswahl = new QGroupBox(this);
   fraAuswahl->setGeometry(TwipsRect(30, 60, 2445, 7635));
@@ -159,6 +164,8 @@ void RegisterWindow::buildControls() {
   sevGrid->setFont(sansFont);
   sevGrid->setShowGrid(true);
   sevGrid->setModel(&table());
+  sevGrid->setWordWrap(false);
+  KeepColumnsFitted(sevGrid);
   sevGrid->setItemDelegate(new CellDelegate(
       &table(), isDriver() ? QColor(128, 128, 255) : QColor(0, 255, 255), sevGrid));
   sevGrid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);

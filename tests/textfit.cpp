@@ -19,6 +19,11 @@
 
 namespace {
 
+// The view's own item options (icon mode puts the picture above a wrapped text).
+struct ViewOptions : QAbstractItemView {
+  using QAbstractItemView::initViewItemOption;
+};
+
 constexpr int kHuge = 100000;
 constexpr int kMaxCellsPerView = 4000;
 
@@ -114,7 +119,14 @@ class Collector {
     }
     const QRect room = button->style()->subElementRect(element, &opt, button);
     QSize need = button->fontMetrics().size(Qt::TextShowMnemonic, text);
-    if (!opt.icon.isNull()) need.rwidth() += opt.iconSize.width() + 4;
+    auto* tool = qobject_cast<QToolButton*>(button);
+    if (tool && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon && !opt.icon.isNull()) {
+      // The icon stands above the text.
+      need = QSize(qMax(need.width(), opt.iconSize.width()),
+                   need.height() + opt.iconSize.height());
+    } else if (!opt.icon.isNull()) {
+      need.rwidth() += opt.iconSize.width() + 4;
+    }
     add(button, {}, text, need, room.size());
   }
 
@@ -230,15 +242,12 @@ class Collector {
     const QString text = delegate ? delegate->displayText(value, view->locale()) : value.toString();
     if (text.trimmed().isEmpty()) return;
     QStyleOptionViewItem opt;
-    opt.initFrom(view);
+    (view->*(&ViewOptions::initViewItemOption))(&opt);
     opt.rect = rect;
     opt.font = view->font();
     const QVariant fontValue = index.data(Qt::FontRole);
     if (fontValue.canConvert<QFont>()) opt.font = fontValue.value<QFont>().resolve(view->font());
     opt.fontMetrics = QFontMetrics(opt.font);
-    opt.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
-    opt.textElideMode = view->textElideMode();
-    opt.showDecorationSelected = true;
     QSize need;
     if (delegate) {
       need = delegate->sizeHint(opt, index);
