@@ -586,7 +586,9 @@ void RegisterWindow::chkWithPic_Click() {
   if (chkWithPic->isChecked()) {
     lstthumbs->setViewMode(QListView::IconMode);
     lstthumbs->setIconSize(QSize(kThumbSize, kThumbSize));
-    lstthumbs->setGridSize(QSize(kThumbSize + 10, kThumbSize + 24));
+    // Room for a name of up to three lines under its picture.
+    lstthumbs->setGridSize(
+        QSize(kThumbSize + 10, kThumbSize + 10 + 3 * lstthumbs->fontMetrics().lineSpacing()));
     lstthumbs->setWordWrap(true);
   } else {
     lstthumbs->setViewMode(QListView::ListMode);

@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <vector>
 
 void WidenColumnsToContents(QTableView* view) {
   if (!view || !view->model()) return;
@@ -30,18 +31,22 @@ void WidenColumnsToContents(QTableView* view) {
 
 namespace {
 
-// Refits the view's columns once the events that changed it have run.
+// Refits the view's columns once the events that changed it have run. Each column has a base
+// width (stored, set by the user, or widened to its texts); room that the bases leave free is
+// shared among the columns in proportion to their bases, and given back when the view shrinks.
 class ColumnKeeper : public QObject {
  public:
   explicit ColumnKeeper(QTableView* view) : QObject(view), view_(view) {
     view->installEventFilter(this);
-    view->horizontalHeader()->setStretchLastSection(true);
+    QHeaderView* header = view->horizontalHeader();
+    header->setStretchLastSection(false);
     QAbstractItemModel* model = view->model();
     if (model) {
-      connect(model, &QAbstractItemModel::modelReset, this, &ColumnKeeper::later);
+      connect(model, &QAbstractItemModel::modelReset, this, &ColumnKeeper::reset);
       connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnKeeper::later);
       connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnKeeper::later);
-      connect(model, &QAbstractItemModel::columnsInserted, this, &ColumnKeeper::later);
+      connect(model, &QAbstractItemModel::columnsInserted, this, &ColumnKeeper::reset);
+      connect(model, &QAbstractItemModel::columnsRemoved, this, &ColumnKeeper::reset);
       connect(model, &QAbstractItemModel::dataChanged, this, &ColumnKeeper::later);
       connect(model, &QAbstractItemModel::headerDataChanged, this, &ColumnKeeper::later);
     }
@@ -50,21 +55,63 @@ class ColumnKeeper : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == view_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
-      WidenColumnsToContents(view_);
+      refit();
     return false;
   }
 
  private:
+  void reset() {
+    base_.clear();
+    later();
+  }
   void later() {
     if (pending_) return;
     pending_ = true;
     QTimer::singleShot(0, this, [this] {
       pending_ = false;
-      if (view_) WidenColumnsToContents(view_);
+      refit();
     });
   }
+  void refit() {
+    if (!view_ || !view_->model()) return;
+    QHeaderView* header = view_->horizontalHeader();
+    const int columns = header->count();
+    // Widths set from outside (a stored layout) since the last fit become the bases.
+    if (static_cast<int>(base_.size()) != columns || static_cast<int>(last_.size()) != columns) {
+      base_.assign(static_cast<size_t>(columns), -1);
+      last_.assign(static_cast<size_t>(columns), -1);
+    }
+    for (int c = 0; c < columns; ++c) {
+      if (base_[static_cast<size_t>(c)] < 0 || header->sectionSize(c) != last_[static_cast<size_t>(c)]) base_[static_cast<size_t>(c)] = header->sectionSize(c);
+    }
+    applying_ = true;
+    WidenColumnsToContents(view_);
+    long total = 0;
+    for (int c = 0; c < columns; ++c) {
+      if (view_->isColumnHidden(c) || header->sectionSize(c) <= 0) continue;
+      base_[static_cast<size_t>(c)] = qMax(base_[static_cast<size_t>(c)], header->sectionSize(c));
+      total += base_[static_cast<size_t>(c)];
+    }
+    const int spare = view_->viewport()->width() - static_cast<int>(total);
+    int given = 0, lastShown = -1;
+    for (int c = 0; c < columns; ++c) {
+      if (view_->isColumnHidden(c) || header->sectionSize(c) <= 0) continue;
+      const int extra = spare > 0 && total > 0 ? static_cast<int>(spare * base_[static_cast<size_t>(c)] / total) : 0;
+      header->resizeSection(c, base_[static_cast<size_t>(c)] + extra);
+      given += extra;
+      lastShown = c;
+    }
+    if (spare > 0 && lastShown >= 0)
+      header->resizeSection(lastShown, header->sectionSize(lastShown) + spare - given);
+    for (int c = 0; c < columns; ++c) last_[static_cast<size_t>(c)] = header->sectionSize(c);
+    applying_ = false;
+  }
+
   QPointer<QTableView> view_;
+  std::vector<int> base_;
+  std::vector<int> last_;
   bool pending_ = false;
+  bool applying_ = false;
 };
 
 }  // namespace

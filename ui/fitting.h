@@ -11,8 +11,9 @@ class QWidget;
 // Widens every visible column to its title and to the cells the view shows.
 void WidenColumnsToContents(QTableView* view);
 
-// The view keeps its columns fitted: after every change of its rows, columns or size, and its
-// last column takes the room that the others leave, so a large window shows no empty band.
+// The view keeps its columns fitted after every change of its rows, columns or size; room the
+// columns leave free is shared among them in proportion to their widths, so a large window
+// shows no empty band, and given back when the window shrinks.
 void KeepColumnsFitted(QTableView* view);
 
 // The check and radio boxes, labels and push buttons under `root` get at least the height their
