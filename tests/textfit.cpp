@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -301,8 +302,18 @@ std::vector<CutText> FindCutTextsAtSizes(QWidget* window, const QStringList& all
   const QSize before = window->size();
   const bool wasVisible = window->isVisible();
   std::vector<CutText> all;
+  // With TALMEKO_FIT_SHOTS set to a folder, every checked state is also saved as a picture.
+  const QString shots = qEnvironmentVariable("TALMEKO_FIT_SHOTS");
   auto at = [&](const QString& label) {
     QApplication::processEvents();
+    if (!shots.isEmpty()) {
+      static int shot = 0;
+      window->grab().save(QStringLiteral("%1/%2-%3-%4x%5.png")
+                              .arg(shots, window->objectName())
+                              .arg(++shot)
+                              .arg(window->width())
+                              .arg(window->height()));
+    }
     for (CutText cut : FindCutTexts(window, allowed)) {
       cut.where = label + QLatin1Char(' ') + cut.where;
       all.push_back(cut);
