@@ -23,11 +23,11 @@
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/twips.h"
-#include "ui/fitting.h"
 #include "race/roster.h"
 #include "registers/lookups.h"
 #include "registers/studiohook.h"
 #include "registers/thumbs.h"
+#include "ui/fitting.h"
 #include "ui/userstore.h"
 
 namespace {

@@ -123,8 +123,7 @@ class Collector {
     auto* tool = qobject_cast<QToolButton*>(button);
     if (tool && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon && !opt.icon.isNull()) {
       // The icon stands above the text.
-      need = QSize(qMax(need.width(), opt.iconSize.width()),
-                   need.height() + opt.iconSize.height());
+      need = QSize(qMax(need.width(), opt.iconSize.width()), need.height() + opt.iconSize.height());
     } else if (!opt.icon.isNull()) {
       need.rwidth() += opt.iconSize.width() + 4;
     }

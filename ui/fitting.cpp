@@ -11,11 +11,20 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableView>
 #include <QTimer>
 #include <vector>
+
+namespace {
+// The width the column's title and visible cells need.
+int ColumnNeed(const QTableView* view, int c) {
+  const QHeaderView* header = view->horizontalHeader();
+  return qMax(header->isHidden() ? 0 : header->sectionSizeHint(c),
+              static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(c));
+}
+}  // namespace
 
 void WidenColumnsToContents(QTableView* view) {
   if (!view || !view->model()) return;
@@ -23,8 +32,7 @@ void WidenColumnsToContents(QTableView* view) {
   const int columns = view->model()->columnCount(view->rootIndex());
   for (int c = 0; c < columns; ++c) {
     if (view->isColumnHidden(c) || header->sectionSize(c) <= 0) continue;
-    const int need = qMax(header->isHidden() ? 0 : header->sectionSizeHint(c),
-                          static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(c));
+    const int need = ColumnNeed(view, c);
     if (need > header->sectionSize(c)) header->resizeSection(c, need);
   }
 }
@@ -37,7 +45,9 @@ namespace {
 class ColumnKeeper : public QObject {
  public:
   explicit ColumnKeeper(QTableView* view) : QObject(view), view_(view) {
+    // The viewport's own resize: the view's comes before the viewport has its new size.
     view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
     QHeaderView* header = view->horizontalHeader();
     header->setStretchLastSection(false);
     QAbstractItemModel* model = view->model();
@@ -54,7 +64,9 @@ class ColumnKeeper : public QObject {
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == view_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+    if (!view_) return false;
+    if ((watched == view_ && event->type() == QEvent::Show) ||
+        (watched == view_->viewport() && event->type() == QEvent::Resize))
       refit();
     return false;
   }
@@ -73,7 +85,8 @@ class ColumnKeeper : public QObject {
     });
   }
   void refit() {
-    if (!view_ || !view_->model()) return;
+    // Resizing sections can show or hide a scroll bar, which resizes the viewport again.
+    if (applying_ || !view_ || !view_->model()) return;
     QHeaderView* header = view_->horizontalHeader();
     const int columns = header->count();
     // Widths set from outside (a stored layout) since the last fit become the bases.
@@ -82,21 +95,25 @@ class ColumnKeeper : public QObject {
       last_.assign(static_cast<size_t>(columns), -1);
     }
     for (int c = 0; c < columns; ++c) {
-      if (base_[static_cast<size_t>(c)] < 0 || header->sectionSize(c) != last_[static_cast<size_t>(c)]) base_[static_cast<size_t>(c)] = header->sectionSize(c);
+      if (base_[static_cast<size_t>(c)] < 0 ||
+          header->sectionSize(c) != last_[static_cast<size_t>(c)])
+        base_[static_cast<size_t>(c)] = header->sectionSize(c);
     }
     applying_ = true;
-    WidenColumnsToContents(view_);
     long total = 0;
     for (int c = 0; c < columns; ++c) {
       if (view_->isColumnHidden(c) || header->sectionSize(c) <= 0) continue;
-      base_[static_cast<size_t>(c)] = qMax(base_[static_cast<size_t>(c)], header->sectionSize(c));
-      total += base_[static_cast<size_t>(c)];
+      int& base = base_[static_cast<size_t>(c)];
+      base = qMax(base, ColumnNeed(view_, c));
+      total += base;
     }
     const int spare = view_->viewport()->width() - static_cast<int>(total);
     int given = 0, lastShown = -1;
     for (int c = 0; c < columns; ++c) {
       if (view_->isColumnHidden(c) || header->sectionSize(c) <= 0) continue;
-      const int extra = spare > 0 && total > 0 ? static_cast<int>(spare * base_[static_cast<size_t>(c)] / total) : 0;
+      const int extra = spare > 0 && total > 0
+                            ? static_cast<int>(spare * base_[static_cast<size_t>(c)] / total)
+                            : 0;
       header->resizeSection(c, base_[static_cast<size_t>(c)] + extra);
       given += extra;
       lastShown = c;
@@ -138,9 +155,12 @@ int HeightDeficit(QWidget* w) {
   opt.initFrom(button);
   opt.text = button->text();
   QStyle::SubElement element = QStyle::SE_PushButtonContents;
-  if (qobject_cast<QCheckBox*>(button)) element = QStyle::SE_CheckBoxContents;
-  else if (qobject_cast<QRadioButton*>(button)) element = QStyle::SE_RadioButtonContents;
-  else if (!qobject_cast<QPushButton*>(button)) return 0;
+  if (qobject_cast<QCheckBox*>(button))
+    element = QStyle::SE_CheckBoxContents;
+  else if (qobject_cast<QRadioButton*>(button))
+    element = QStyle::SE_RadioButtonContents;
+  else if (!qobject_cast<QPushButton*>(button))
+    return 0;
   const int room = button->style()->subElementRect(element, &opt, button).height();
   return qMax(0, button->fontMetrics().size(Qt::TextShowMnemonic, opt.text).height() - room);
 }
@@ -154,7 +174,8 @@ void GrowTextControlsToTheirLine(QWidget* root) {
     if (parent && parent->layout() && parent->layout()->indexOf(w) >= 0) continue;
     const int lack = HeightDeficit(w);
     // Grown around its middle, so that it keeps its place between its neighbours.
-    if (lack > 0) w->setGeometry(w->x(), qMax(0, w->y() - lack / 2), w->width(), w->height() + lack);
+    if (lack > 0)
+      w->setGeometry(w->x(), qMax(0, w->y() - lack / 2), w->width(), w->height() + lack);
   }
 }
 

@@ -26,8 +26,7 @@ class CompetitionFitTest : public CompetitionTest {
     setUpRace(lanes, 2);
     FrmRaceConfig& w = window();
     QStringList names;
-    for (int i = 1; i <= lanes + 2; ++i)
-      names << QStringLiteral("Maximilian Mustermann %1").arg(i);
+    for (int i = 1; i <= lanes + 2; ++i) names << QStringLiteral("Maximilian Mustermann %1").arg(i);
     SetEntries(w.lstDriver, names);
     w.cmbAufteilung->setCurrentIndex(1);
     w.cmbAufteilung_Click();
