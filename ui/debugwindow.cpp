@@ -1,9 +1,11 @@
 #include "ui/debugwindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <algorithm>
 
 #include "core/debuglines.h"
@@ -76,6 +78,18 @@ void FrmDeBug::closeEvent(QCloseEvent* event) {
 
 void ShowDebugWindow() {
   if (!gDebugWindow) gDebugWindow = new FrmDeBug;
+  if (!gDebugWindow->isVisible() && !gDebugWindow->placed_) {
+    // Left to the window manager the window can end up running past the bottom of the screen:
+    // it opens in the top right corner of the screen's free area, no taller than that area.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect free = screen->availableGeometry();
+      constexpr int kFrame = 8, kTitle = 32;  // room for the window manager's decoration
+      gDebugWindow->resize(std::min(gDebugWindow->width(), free.width() - 2 * kFrame),
+                           std::min(gDebugWindow->height(), free.height() - kTitle - kFrame));
+      gDebugWindow->move(free.right() + 1 - gDebugWindow->width() - 2 * kFrame, free.top());
+    }
+    gDebugWindow->placed_ = true;
+  }
   gDebugWindow->show();
   gDebugWindow->raise();
 }

@@ -27,6 +27,9 @@ class FrmDeBug : public QWidget {
   QListWidget* lstBS_ = nullptr;
   QAction* mnuDel_ = nullptr;
   bool listening_ = false;
+  bool placed_ = false;  // placed on the screen once; the user moves it after that
+
+  friend void ShowDebugWindow();
 };
 
 // Shows the debug window without waiting, loading it first when needed.
