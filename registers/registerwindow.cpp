@@ -44,6 +44,24 @@ QRect TwipsRect(int left, int top, int width, int height) {
 
 // Every odd row (1, 3, ...) in the register's colour; a password column is edited without
 // showing its text.
+// In the list of names, a name longer than the list is wide goes on to a second line, as in
+// the picture view, instead of running out of the list.
+class WrappedNameDelegate : public QStyledItemDelegate {
+ public:
+  explicit WrappedNameDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (view_->viewMode() != QListView::ListMode)
+      return QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem opt(option);
+    opt.features |= QStyleOptionViewItem::WrapText;
+    opt.rect.setWidth(view_->viewport()->width() - 2 * view_->spacing() - 2);
+    return QStyledItemDelegate::sizeHint(opt, index);
+  }
+
+ private:
+  QListView* view_;
+};
+
 class CellDelegate : public QStyledItemDelegate {
  public:
   CellDelegate(RegisterTable* table, QColor oddRows, QObject* parent)
@@ -136,6 +154,8 @@ void RegisterWindow::buildControls() {
   lstthumbs->setViewMode(QListView::ListMode);
   lstthumbs->setIconSize(QSize(16, 16));
   lstthumbs->setResizeMode(QListView::Adjust);
+  lstthumbs->setWordWrap(true);
+  lstthumbs->setItemDelegate(new WrappedNameDelegate(lstthumbs));
   chkWithPic = new QCheckBox(QStringLiteral("mit Bild"), fraAuswahl);
   chkWithPic->setGeometry(TwipsRect(45, 6765, 2190, 195));
   lbl = new QLabel(fraAuswahl);
@@ -594,6 +614,7 @@ void RegisterWindow::chkWithPic_Click() {
     lstthumbs->setViewMode(QListView::ListMode);
     lstthumbs->setIconSize(QSize(16, 16));
     lstthumbs->setGridSize(QSize());
+    lstthumbs->doItemsLayout();
   }
 }
 
