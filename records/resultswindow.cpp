@@ -52,7 +52,7 @@ QTableWidget* MakeGrid(const QString& name) {
   grd->horizontalHeader()->setSectionsClickable(true);
   grd->horizontalHeader()->setHighlightSections(false);
   grd->setWordWrap(false);
-  // Dates, names and the long titles get their room; the last column takes the rest.
+  // Dates, names and the long titles get their room; a large window shares its width out.
   KeepColumnsFitted(grd);
   // The marked rows show only while the grid has the focus.
   QPalette p = grd->palette();
