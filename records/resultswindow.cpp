@@ -28,6 +28,7 @@
 #include "records/results.h"
 #include "ui/fitting.h"
 #include "ui/gridhelpers.h"
+#include "ui/plaintext.h"
 #include "ui/userstore.h"
 
 namespace {
@@ -210,6 +211,8 @@ void ResultsWindow::buildWindow() {
   connect(SSTab1, &QTabWidget::currentChanged, this,
           [this](int page) { Cmd[2]->setEnabled(page != 1); });
 
+  // The record holder's name shows as typed.
+  ShowLabelsPlain(this);
   // The window sees the keys before its controls; the two sortable grids their header presses.
   installEventFilter(this);
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);

@@ -435,7 +435,8 @@ void WizardWindow::RefreshPortList() {
   QSignalBlocker block(lstComPort);
   lstComPort->clear();
   for (int i = 0; i < m.items.size(); ++i) {
-    auto* item = new QListWidgetItem(m.items[i], lstComPort);
+    auto* item = new QListWidgetItem(PortListText(i), lstComPort);
+    item->setToolTip(item->text());  // a long device name runs past the narrow list
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(i == m.selected ? Qt::Checked : Qt::Unchecked);
   }
