@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -19,6 +20,11 @@
 #include <QToolButton>
 
 namespace {
+
+// The view's own item options (icon mode puts the picture above a wrapped text).
+struct ViewOptions : QAbstractItemView {
+  using QAbstractItemView::initViewItemOption;
+};
 
 constexpr int kHuge = 100000;
 constexpr int kMaxCellsPerView = 4000;
@@ -126,7 +132,13 @@ class Collector {
     } else {
       need = button->fontMetrics().size(Qt::TextShowMnemonic, text);
     }
-    if (!opt.icon.isNull()) need.rwidth() += opt.iconSize.width() + 4;
+    auto* tool = qobject_cast<QToolButton*>(button);
+    if (tool && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon && !opt.icon.isNull()) {
+      // The icon stands above the text.
+      need = QSize(qMax(need.width(), opt.iconSize.width()), need.height() + opt.iconSize.height());
+    } else if (!opt.icon.isNull()) {
+      need.rwidth() += opt.iconSize.width() + 4;
+    }
     add(button, {}, text, need, room.size());
   }
 
@@ -252,15 +264,12 @@ class Collector {
     const QString text = delegate ? delegate->displayText(value, view->locale()) : value.toString();
     if (text.trimmed().isEmpty()) return;
     QStyleOptionViewItem opt;
-    opt.initFrom(view);
+    (view->*(&ViewOptions::initViewItemOption))(&opt);
     opt.rect = rect;
     opt.font = view->font();
     const QVariant fontValue = index.data(Qt::FontRole);
     if (fontValue.canConvert<QFont>()) opt.font = fontValue.value<QFont>().resolve(view->font());
     opt.fontMetrics = QFontMetrics(opt.font);
-    opt.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
-    opt.textElideMode = view->textElideMode();
-    opt.showDecorationSelected = true;
     QSize need;
     if (delegate) {
       need = delegate->sizeHint(opt, index);
@@ -314,8 +323,18 @@ std::vector<CutText> FindCutTextsAtSizes(QWidget* window, const QStringList& all
   const QSize before = window->size();
   const bool wasVisible = window->isVisible();
   std::vector<CutText> all;
+  // With TALMEKO_FIT_SHOTS set to a folder, every checked state is also saved as a picture.
+  const QString shots = qEnvironmentVariable("TALMEKO_FIT_SHOTS");
   auto at = [&](const QString& label) {
     QApplication::processEvents();
+    if (!shots.isEmpty()) {
+      static int shot = 0;
+      window->grab().save(QStringLiteral("%1/%2-%3-%4x%5.png")
+                              .arg(shots, window->objectName())
+                              .arg(++shot)
+                              .arg(window->width())
+                              .arg(window->height()));
+    }
     for (CutText cut : FindCutTexts(window, allowed)) {
       cut.where = label + QLatin1Char(' ') + cut.where;
       all.push_back(cut);
