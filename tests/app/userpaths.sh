@@ -247,7 +247,8 @@ xdotool windowactivate --sync "$CFG" 2> /dev/null
 xdotool mousemove --window "$CFG" 540 142 click 1
 Q=$(wait_window "^Talmeko$" 50) || fail "no question at the competition's end"
 sleep 0.5
-xdotool key --window "$Q" Return
+xdotool windowactivate --sync "$Q" 2> /dev/null
+xdotool key space  # "Ja", the first button, has the focus
 wait_window "^Modus$" 50 > /dev/null || fail "no mode window after the competition"
 xdotool key alt+n
 sleep 0.3
