@@ -1,0 +1,310 @@
+#include "textfit.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kHuge = 100000;
+constexpr int kMaxCellsPerView = 4000;
+
+QString PathOf(const QWidget* w, const QWidget* root) {
+  QStringList parts;
+  for (const QWidget* p = w; p; p = p->parentWidget()) {
+    QString name = p->objectName();
+    if (name.isEmpty()) name = QString::fromLatin1(p->metaObject()->className());
+    parts.prepend(name);
+    if (p == root) break;
+  }
+  return parts.join(QLatin1Char('/'));
+}
+
+class Collector {
+ public:
+  Collector(QWidget* root, const QStringList& allowed) : root_(root), allowed_(allowed) {}
+
+  void check(QWidget* w) {
+    if (w != root_ && !w->isVisibleTo(root_)) return;
+    if (!w->isVisible() && w != root_) return;
+    if (auto* label = qobject_cast<QLabel*>(w)) return checkLabel(label);
+    if (auto* tab = qobject_cast<QTabBar*>(w)) return checkTabBar(tab);
+    if (auto* header = qobject_cast<QHeaderView*>(w)) return checkHeader(header);
+    if (auto* view = qobject_cast<QAbstractItemView*>(w)) return checkCells(view);
+    if (auto* group = qobject_cast<QGroupBox*>(w)) return checkGroupBox(group);
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return checkCombo(combo);
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return checkButton(button);
+  }
+
+  std::vector<CutText> cuts;
+
+ private:
+  void add(const QWidget* w, const QString& suffix, const QString& text, QSize need, QSize have) {
+    if (need.width() <= have.width() && need.height() <= have.height()) return;
+    if (allowed_.contains(w->objectName()) || allowed_.contains(text)) return;
+    QString where = PathOf(w, root_);
+    if (!suffix.isEmpty()) where += QLatin1Char(' ') + suffix;
+    cuts.push_back({where, text, need, have});
+  }
+
+  void checkLabel(QLabel* label) {
+    const QString text = label->text();
+    if (text.trimmed().isEmpty() || !label->pixmap().isNull()) return;
+    QRect room = label->contentsRect();
+    const int margin = label->margin();
+    room.adjust(margin, margin, -margin, -margin);
+    if (label->indent() > 0) room.adjust(label->indent(), 0, 0, 0);
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    QSize need;
+    if (rich) {
+      QTextDocument doc;
+      doc.setDocumentMargin(0);
+      doc.setDefaultFont(label->font());
+      doc.setHtml(text);
+      if (label->wordWrap()) {
+        doc.setTextWidth(room.width());
+        need = QSize(qCeil(doc.idealWidth()), qCeil(doc.size().height()));
+      } else {
+        need = doc.size().toSize();
+      }
+    } else {
+      int flags = int(label->alignment());
+      if (label->wordWrap()) flags |= Qt::TextWordWrap;
+      if (label->buddy()) flags |= Qt::TextShowMnemonic;
+      const QRect bound(0, 0, label->wordWrap() ? room.width() : kHuge, kHuge);
+      need = label->fontMetrics().boundingRect(bound, flags, text).size();
+    }
+    add(label, {}, text, need, room.size());
+  }
+
+  void checkButton(QAbstractButton* button) {
+    const QString text = button->text();
+    if (text.trimmed().isEmpty()) return;
+    QStyleOptionButton opt;
+    opt.initFrom(button);
+    opt.text = text;
+    opt.icon = button->icon();
+    opt.iconSize = button->iconSize();
+    QStyle::SubElement element;
+    if (qobject_cast<QCheckBox*>(button)) {
+      element = QStyle::SE_CheckBoxContents;
+    } else if (qobject_cast<QRadioButton*>(button)) {
+      element = QStyle::SE_RadioButtonContents;
+    } else if (auto* tool = qobject_cast<QToolButton*>(button)) {
+      if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()) return;
+      element = QStyle::SE_PushButtonContents;
+    } else {
+      if (auto* push = qobject_cast<QPushButton*>(button); push && push->isFlat())
+        opt.features |= QStyleOptionButton::Flat;
+      element = QStyle::SE_PushButtonContents;
+    }
+    const QRect room = button->style()->subElementRect(element, &opt, button);
+    QSize need = button->fontMetrics().size(Qt::TextShowMnemonic, text);
+    if (!opt.icon.isNull()) need.rwidth() += opt.iconSize.width() + 4;
+    add(button, {}, text, need, room.size());
+  }
+
+  void checkGroupBox(QGroupBox* group) {
+    const QString title = group->title();
+    if (title.trimmed().isEmpty()) return;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(group);
+    opt.text = title;
+    opt.lineWidth = 1;
+    opt.midLineWidth = 0;
+    opt.textAlignment = group->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (group->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &opt,
+                                                       QStyle::SC_GroupBoxLabel, group);
+    const QSize need = group->fontMetrics().size(Qt::TextShowMnemonic, title);
+    const QSize have(qMax(0, qMin(label.width(), group->width() - qMax(0, label.left()))),
+                     label.height());
+    add(group, {}, title, QSize(need.width(), qMin(need.height(), have.height())), have);
+  }
+
+  void checkCombo(QComboBox* combo) {
+    const QString text = combo->currentText();
+    if (text.trimmed().isEmpty()) return;
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = combo->isEditable();
+    opt.currentText = text;
+    opt.frame = combo->hasFrame();
+    opt.subControls = QStyle::SC_All;
+    const QRect room = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt,
+                                                      QStyle::SC_ComboBoxEditField, combo);
+    QSize need = combo->fontMetrics().size(Qt::TextSingleLine, text);
+    if (!combo->itemIcon(combo->currentIndex()).isNull())
+      need.rwidth() += combo->iconSize().width() + 4;
+    add(combo, {}, text, need, room.size());
+  }
+
+  void checkTabBar(QTabBar* bar) {
+    const QStyle* style = bar->style();
+    const int hspace = style->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+    for (int i = 0; i < bar->count(); ++i) {
+      if (!bar->isTabVisible(i)) continue;
+      const QString text = bar->tabText(i);
+      if (text.trimmed().isEmpty()) continue;
+      const QRect tab = bar->tabRect(i);
+      QSize need = bar->fontMetrics().size(Qt::TextShowMnemonic, text);
+      need.rwidth() += hspace;
+      if (!bar->tabIcon(i).isNull()) need.rwidth() += bar->iconSize().width() + 4;
+      // A tab pushed out of the bar is as hidden as a cut one.
+      const int inside = qMax(0, qMin(tab.right(), bar->width() - 1) - qMax(tab.left(), 0) + 1);
+      add(bar, QStringLiteral("tab %1").arg(i), text, QSize(need.width(), 0),
+          QSize(qMin(inside, tab.width()), tab.height()));
+    }
+  }
+
+  void checkHeader(QHeaderView* header) {
+    QAbstractItemModel* model = header->model();
+    if (!model) return;
+    const QStyle* style = header->style();
+    const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const bool horizontal = header->orientation() == Qt::Horizontal;
+    const int extent = horizontal ? header->viewport()->width() : header->viewport()->height();
+    for (int section = 0; section < header->count(); ++section) {
+      if (header->isSectionHidden(section)) continue;
+      const int size = header->sectionSize(section);
+      const int pos = header->sectionViewportPosition(section);
+      if (size <= 0 || pos < 0 || pos + size > extent) continue;
+      const QString text =
+          model->headerData(section, header->orientation(), Qt::DisplayRole).toString();
+      if (text.trimmed().isEmpty()) continue;
+      QFont font = header->font();
+      const QVariant fontValue = model->headerData(section, header->orientation(), Qt::FontRole);
+      if (fontValue.canConvert<QFont>()) font = fontValue.value<QFont>();
+      int flags = Qt::AlignLeft;
+      const QVariant align =
+          model->headerData(section, header->orientation(), Qt::TextAlignmentRole);
+      if (align.isValid()) flags = align.toInt();
+      int room = (horizontal ? size : header->width()) - 2 * margin;
+      if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section)
+        room -= style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
+      const QRect bound(0, 0, (flags & Qt::TextWordWrap) ? room : kHuge, kHuge);
+      const QSize need = QFontMetrics(font).boundingRect(bound, flags, text).size();
+      const int height = horizontal ? header->height() : size;
+      add(header, QStringLiteral("header %1").arg(section), text, need, QSize(room, height));
+    }
+  }
+
+  void checkCells(QAbstractItemView* view) {
+    QAbstractItemModel* model = view->model();
+    if (!model) return;
+    const QRect visible = view->viewport()->rect();
+    const int rows = model->rowCount(view->rootIndex());
+    const int columns = model->columnCount(view->rootIndex());
+    int checked = 0;
+    for (int r = 0; r < rows && checked < kMaxCellsPerView; ++r) {
+      for (int c = 0; c < columns && checked < kMaxCellsPerView; ++c) {
+        const QModelIndex index = model->index(r, c, view->rootIndex());
+        const QRect rect = view->visualRect(index);
+        // Cells only partly in the viewport are a matter of scrolling, not of cut texts.
+        if (rect.isEmpty() || !visible.contains(rect)) continue;
+        ++checked;
+        checkCell(view, index, rect);
+      }
+    }
+  }
+
+  void checkCell(QAbstractItemView* view, const QModelIndex& index, const QRect& rect) {
+    const QVariant value = index.data(Qt::DisplayRole);
+    if (!value.isValid()) return;
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(view->itemDelegateForIndex(index));
+    const QString text = delegate ? delegate->displayText(value, view->locale()) : value.toString();
+    if (text.trimmed().isEmpty()) return;
+    QStyleOptionViewItem opt;
+    opt.initFrom(view);
+    opt.rect = rect;
+    opt.font = view->font();
+    const QVariant fontValue = index.data(Qt::FontRole);
+    if (fontValue.canConvert<QFont>()) opt.font = fontValue.value<QFont>().resolve(view->font());
+    opt.fontMetrics = QFontMetrics(opt.font);
+    opt.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+    opt.textElideMode = view->textElideMode();
+    opt.showDecorationSelected = true;
+    QSize need;
+    if (delegate) {
+      need = delegate->sizeHint(opt, index);
+    } else {
+      need = opt.fontMetrics.size(0, text);
+    }
+    add(view, QStringLiteral("cell %1,%2").arg(index.row()).arg(index.column()), text, need,
+        rect.size());
+  }
+
+  QWidget* root_;
+  QStringList allowed_;
+};
+
+}  // namespace
+
+std::vector<CutText> FindCutTexts(QWidget* root, const QStringList& allowed) {
+  Collector collector(root, allowed);
+  collector.check(root);
+  const auto children = root->findChildren<QWidget*>();
+  for (QWidget* w : children) {
+    // Windows of their own (dialogs parented to this one) are checked on their own.
+    if (w->isWindow()) continue;
+    bool insideOwnWindow = false;
+    for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget()) {
+      if (p->isWindow()) {
+        insideOwnWindow = true;
+        break;
+      }
+    }
+    if (!insideOwnWindow) collector.check(w);
+  }
+  return collector.cuts;
+}
+
+QString DescribeCutTexts(const std::vector<CutText>& cuts) {
+  QStringList lines;
+  for (const CutText& cut : cuts) {
+    lines << QStringLiteral("%1 \"%2\": needs %3x%4, has %5x%6")
+                 .arg(cut.where, cut.text)
+                 .arg(cut.need.width())
+                 .arg(cut.need.height())
+                 .arg(cut.have.width())
+                 .arg(cut.have.height());
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+std::vector<CutText> FindCutTextsAtSizes(QWidget* window, const QStringList& allowed,
+                                         QSize large) {
+  const QSize before = window->size();
+  const bool wasVisible = window->isVisible();
+  std::vector<CutText> all;
+  auto at = [&](const QString& label) {
+    QApplication::processEvents();
+    for (CutText cut : FindCutTexts(window, allowed)) {
+      cut.where = label + QLatin1Char(' ') + cut.where;
+      all.push_back(cut);
+    }
+  };
+  window->show();
+  at(QStringLiteral("[%1x%2]").arg(window->width()).arg(window->height()));
+  window->resize(large);
+  at(QStringLiteral("[%1x%2]").arg(large.width()).arg(large.height()));
+  window->resize(before);
+  QApplication::processEvents();
+  if (!wasVisible) window->hide();
+  return all;
+}
