@@ -45,18 +45,20 @@
 #include "ui/userstore.h"
 
 namespace {
-// Every window that opens is checked against today's screens once it has taken its place:
-// a stored placement from a screen that is gone, or a window centred over a smaller owner,
-// would otherwise open with its title bar out of reach.
+// Every window that opens is checked against today's screens once it has taken its place and
+// its frame: a stored placement from a screen that is gone, or a window centred over a smaller
+// owner, would otherwise open with its title bar out of reach.
 class KeepWindowsOnScreen final : public QObject {
  public:
+  // The window manager has framed a new window by then, so its title bar counts.
+  static constexpr int kFramedAfterMs = 250;
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
       auto* w = static_cast<QWidget*>(watched);
       const Qt::WindowType type = w->windowType();
       if (w->isWindow() && type != Qt::Popup && type != Qt::ToolTip)
-        QTimer::singleShot(0, w, [w] { MoveOntoScreen(w); });
+        QTimer::singleShot(kFramedAfterMs, w, [w] { MoveOntoScreen(w); });
     }
     return QObject::eventFilter(watched, event);
   }
