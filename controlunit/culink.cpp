@@ -51,6 +51,13 @@ std::function<void(int16_t)> gLapListener;
 CuPort* gPort = nullptr;
 bool gDetecting = false;
 int gProbeMs = 1000;
+// The watchdog measures silence: from the last character, or from its arming when later.
+Ticks gLastCharacterAt = 0;
+Ticks gWatchdogArmedAt = 0;
+// A write failed: the next tick reports the unit lost whatever arrived.
+bool gWatchdogAtOnce = false;
+
+Ticks Now() { return CurrentTimeBackend().now(); }
 
 QtCuPort& RealPort() {
   static QtCuPort* port = new QtCuPort();
@@ -106,9 +113,13 @@ ProgramTimer& Timer_OUT1DRZ() { return Timers().watchdog; }
 ProgramTimer& Timer1SendeImmerDRZ() { return Timers().sendAlways; }
 
 void ArmCuWatchdog(int intervalMs) {
+  // Auto-detect probes with its own wait; the watchdog starts afresh once it has found a unit.
+  if (gDetecting) return;
   ProgramTimer& t = Timer_OUT1DRZ();
   gCuWatchdogCount = kCuWatchdogCount;
+  if (intervalMs < kCuWatchdogMs) gWatchdogAtOnce = true;
   if (!t.running()) {
+    gWatchdogArmedAt = Now();
     t.setInterval(intervalMs);
     t.setEnabled(true);
   } else if (intervalMs < t.interval()) {
@@ -126,6 +137,7 @@ long OpenControlUnitPort(int16_t iPort, CuPort& oComm, bool bOpen) {
   long lastError = 0;
   if (oComm.isOpen()) oComm.close();
   oComm.setPortNumber(iPort);
+  NewCuConnection();
   if (bOpen) lastError = oComm.open();
   if (lastError != 0 && lastError != err::kPortAlreadyOpen) return lastError;
 
@@ -134,8 +146,12 @@ long OpenControlUnitPort(int16_t iPort, CuPort& oComm, bool bOpen) {
   if (!Timer_OUT1DRZ().running() && Timer_OUT1DRZ().interval() != kCuWatchdogMs) {
     Timer_OUT1DRZ().setInterval(kCuWatchdogMs);
   }
-  // A unit that never answers is reported, not only one behind a closed port.
-  if (MSCommDRZ().isOpen()) ArmCuWatchdog();
+  // A unit that never answers is reported, not only one behind a closed port; a port just
+  // opened gets a whole period.
+  if (MSCommDRZ().isOpen()) {
+    gWatchdogArmedAt = Now();
+    ArmCuWatchdog();
+  }
   return 0;
 }
 
@@ -172,6 +188,9 @@ int16_t DRZAutoDetect(int16_t iComport) {
   DrzChanged();
   CuPort& port = MSCommDRZ();
   if (port.isOpen()) port.close();
+  // The watchdog waits while the candidates are probed: a silent one is no lost unit.
+  Timer_OUT1DRZ().setEnabled(false);
+  gWatchdogAtOnce = false;
 
   std::vector<int16_t> candidates;
   auto add = [&candidates](const QString& text) {
@@ -202,12 +221,15 @@ int16_t DRZAutoDetect(int16_t iComport) {
     s.tPitStop.bTopSpeed = false;
     s.iSensorMode = 0;
     gUsbBox[1].bConnected = false;
+    gDetecting = false;
+    ArmCuWatchdog();
     return candidate;
   }
   return 0;
 }
 
 void MSCommDRZ_OnComm(const QByteArray& data) {
+  if (!data.isEmpty()) gLastCharacterAt = Now();
   for (char c : data) DRZ_Receive(QChar::fromLatin1(c));
   if (!Timer1DRZ().enabled()) {
     Timer1DRZ().setEnabled(true);
@@ -219,10 +241,16 @@ void MSCommDRZ_OnComm(const QByteArray& data) {
 void Timer1DRZ_Timer() { SendToControlUnit(kCuPoll, MSCommDRZ()); }
 
 void Timer_OUT1DRZ_Timer() {
-  if (gCuWatchdogCount <= 0) {
+  // Lost only after a whole period without any character; until then the watchdog looks again
+  // when the period since the last one has passed.
+  const Ticks quiet = Now() - std::max(gLastCharacterAt, gWatchdogArmedAt);
+  const Ticks period = static_cast<Ticks>(kCuWatchdogMs) * kTicksPerMs;
+  if (!gWatchdogAtOnce && quiet < period) {
     gCuWatchdogCount = kCuWatchdogCount;
+    Timer_OUT1DRZ().setInterval(static_cast<int>((period - quiet + kTicksPerMs - 1) / kTicksPerMs));
     return;
   }
+  gWatchdogAtOnce = false;
   SettingsRecord& s = Live();
   const ControlUnitRecord& cu = gControlUnit[1];
   Timer_OUT1DRZ().setInterval(kCuWatchdogMs);
@@ -293,5 +321,9 @@ void ResetControlUnitLink() {
   gLapListener = nullptr;
   gDetecting = false;
   gProbeMs = 1000;
+  gLastCharacterAt = 0;
+  gWatchdogArmedAt = 0;
+  gWatchdogAtOnce = false;
+  NewCuConnection();
   DrzChanged();
 }

@@ -12,7 +12,8 @@
 
 // The characters of the frame being received (at most kCuRxBufferMax).
 extern QString gCuRxBuffer;
-// Lowered by every received character; the watchdog sets it to 100.
+// Lowered by every received character; the watchdog sets it to 100. The watchdog itself
+// measures the silence since the last character.
 extern int32_t gCuWatchdogCount;
 
 constexpr int kCuRxBufferMax = 64;
@@ -54,8 +55,9 @@ ProgramTimer& Timer1SendeImmerDRZ();  // "sende immer"
 long OpenControlUnitPort(int16_t iPort, CuPort& oComm, bool bOpen);
 // Writes the text when the port is open; a closed port or a write error arms the watchdog.
 void SendToControlUnit(const QString& sText, CuPort& oComm);
-// The watchdog: 10 s (or at once for a write error) until it looks at the counter.
-// A running 10 s countdown is not restarted.
+// The watchdog: the unit is lost after 10 s without any character since the last one or since
+// the arming, whichever is later; a write error (a shorter interval) reports it at once.
+// Arming a running watchdog does not restart its period; auto-detect holds it off.
 void ArmCuWatchdog(int intervalMs = kCuWatchdogMs);
 
 // Searches iComport, or every candidate port for 0, for a unit that answers within the

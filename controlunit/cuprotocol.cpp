@@ -87,3 +87,34 @@ QString BuildCuCommand(int32_t lParam, int32_t lCar, int32_t lValue, int32_t lRe
 
   return QStringLiteral("\"J") + low + high + value + repeat + check + QLatin1Char('$');
 }
+
+QChar CuCheckCharacter(const QString& frame) {
+  uint32_t sum = 0;
+  for (qsizetype i = 1; i + 1 < frame.size(); ++i) sum += frame.at(i).unicode();
+  return QChar(static_cast<char16_t>('0' + (sum & 0xF)));
+}
+
+bool CuFrameIsSound(const QString& frame) {
+  if (frame.size() < 2 || frame.at(0) != QLatin1Char('?')) return false;
+  const qsizetype n = frame.size();
+  const bool status = frame.at(1) == QLatin1Char(':');
+  if (status ? (n != kCuStatusFrameLength && n != kCuLongStatusFrameLength)
+             : n != kCuLapFrameLength)
+    return false;
+  for (QChar c : frame) {
+    if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
+  }
+  return frame.at(n - 1) == CuCheckCharacter(frame);
+}
+
+int64_t CuLapStamp(const QString& frame) {
+  if (frame.size() < 10) return -1;
+  int64_t stamp = 0;
+  for (int byte = 0; byte < 4; ++byte) {
+    const int low = frame.at(2 + 2 * byte).unicode() - '0';
+    const int high = frame.at(3 + 2 * byte).unicode() - '0';
+    if (low < 0 || low > 15 || high < 0 || high > 15) return -1;
+    stamp = stamp << 8 | (high << 4 | low);
+  }
+  return stamp;
+}

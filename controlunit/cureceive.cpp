@@ -2,10 +2,13 @@
 
 #include <QString>
 #include <QTime>
+#include <array>
 
 #include "controlunit/cucommands.h"
 #include "controlunit/culink.h"
+#include "controlunit/cuprotocol.h"
 #include "core/basic.h"
+#include "core/clock.h"
 #include "core/colors.h"
 #include "core/hardware.h"
 #include "core/messages.h"
@@ -42,18 +45,61 @@ int DigitValue(const QString& frame, int position) {
   return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? c.unicode() - '0' : 0;
 }
 
+// The unit's clock mapped onto the program's: one offset per connection, so the laps are the
+// differences of the unit's own stamps, whatever the frames met on their way.
+struct UnitClock {
+  bool known = false;
+  int64_t lastStamp = 0;
+  Ticks offset = 0;  // program clock minus unit clock
+};
+UnitClock gUnitClock;
+// The last stamp of each car: the unit repeats a timer frame on several polls.
+std::array<int64_t, kMaxLanes + 1> gLastStamp = [] {
+  std::array<int64_t, kMaxLanes + 1> none;
+  none.fill(-1);
+  return none;
+}();
+
+// Frames of two cars may come a little out of order; a longer step back is a reset unit.
+constexpr int64_t kStampStepBackMs = 1000;
+// A crossing cannot lie ahead of its arrival by more than this: the unit's clock jumped.
+constexpr Ticks kStampAhead = 1000 * kTicksPerMs;
+
+Ticks CrossingTime(int64_t stamp) {
+  UnitClock& c = gUnitClock;
+  const Ticks arrival = CurrentTimeBackend().now();
+  const Ticks unit = stamp * kTicksPerMs;
+  if (!c.known || stamp < c.lastStamp - kStampStepBackMs ||
+      unit + c.offset > arrival + kStampAhead) {
+    c.offset = arrival - unit;
+    c.known = true;
+  }
+  c.lastStamp = stamp;
+  return unit + c.offset;
+}
+
+void Noise(const QString& frame) {
+  if (Live().bDebug) DrzTrace(QStringLiteral("$ ; ") + frame);
+}
+
 void LapFrame(const QString& frame) {
-  const SettingsRecord& s = Live();
-  if (s.bDebug)
-    DrzTrace(QStringLiteral("ID: ") + frame.at(1) + QStringLiteral("  String:") + frame);
   const int car = DigitValue(frame, 2);
+  const int64_t stamp = CuLapStamp(frame);
   // Only cars the lane records know; any other digit would index past them.
-  if (car < 1 || car > kMaxLanes) return;
+  if (car < 1 || car > kMaxLanes || stamp < 0) {
+    Noise(frame);
+    return;
+  }
+  if (gLastStamp[car] == stamp) return;
+  gLastStamp[car] = stamp;
+  if (Live().bDebug)
+    DrzTrace(QStringLiteral("ID: ") + frame.at(1) + QStringLiteral("  String:") + frame);
   Drz().sLastLapFrame = frame;
+  const Ticks crossing = CrossingTime(stamp);
   const auto index = static_cast<int16_t>(car);
-  if (frame.size() >= 11 && frame.at(10) == QLatin1Char('1')) {
+  if (frame.at(10) == QLatin1Char('1')) {
     NotifyCuLap(index);
-    Step([&] { CarEvent(index, 0); });
+    Step([&] { CarEventAt(index, crossing); });
   }
   gControlUnit[1].aPitStopAnnounced[car] = false;
 }
@@ -202,7 +248,10 @@ void StatusFrame(const QString& frame) {
   SetFunctionButton(0, false);
   s.iControlUnitKind = 1;
   s.tTrackPower.dTankLimit = 0;
-  if (cu.bRaceActive && !cu.bPaused) {
+  // Without the pit-lane adapter (flag 4 of the mode) the unit reports every tank empty.
+  const int mode = frame.at(11).unicode() - '0';
+  const bool pitLaneAdapter = mode >= 0 && mode <= 15 && (mode & 4) != 0;
+  if (cu.bRaceActive && !cu.bPaused && pitLaneAdapter) {
     for (int i = 1; i <= kFuelCars && 2 + i <= frame.size(); ++i) FuelOfCar(i, frame.at(1 + i));
   }
   s.tTrackPower.bPowerOffAtFinish = false;
@@ -213,14 +262,14 @@ void StatusFrame(const QString& frame) {
 }
 
 void EvaluateFrame(const QString& frame) {
-  Live().bControlUnit = true;
-  if (frame.isEmpty() || frame.at(0) != QLatin1Char('?')) {
-    if (Live().bDebug) DrzTrace(QStringLiteral("$ ; ") + frame);
+  // A frame of the wrong length or with a wrong check character is line noise.
+  if (!CuFrameIsSound(frame)) {
+    Noise(frame);
     return;
   }
-  if (frame.size() < 2) return;
+  Live().bControlUnit = true;
   if (frame.at(1) != QLatin1Char(':')) {
-    if (frame != Drz().sLastLapFrame) LapFrame(frame);
+    LapFrame(frame);
   } else if (frame != Drz().sLastStatusFrame) {
     StatusFrame(frame);
   }
@@ -239,6 +288,8 @@ void DRZ_Receive(QChar sRec) {
     gCuRxBuffer.clear();
   } else if (sRec == QLatin1Char('J')) {
     CuCommandAcknowledged();
+  } else if (sRec.unicode() < 0x20 || sRec.unicode() > 0x7E) {
+    // The unit sends printable characters only: a control byte is line noise, dropped.
   } else if (gCuRxBuffer.size() >= kCuRxBufferMax) {
     // No frame is this long: what was collected is noise.
     gCuRxBuffer.clear();
@@ -263,6 +314,11 @@ void ClearStartLamps() {
   StartLightState& ampel = MainModel().ampel;
   for (int lamp = 0; lamp < kLampCount; ++lamp) ampel.PIC[lamp] = kDarkLamp;
   ModelChanged(ModelPart::StartLight);
+}
+
+void NewCuConnection() {
+  gUnitClock = UnitClock();
+  gLastStamp.fill(-1);
 }
 
 void VirtuellerTankZurueckSetzen() {

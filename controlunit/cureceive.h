@@ -1,12 +1,19 @@
 #pragma once
 // The receiver of the control-unit link: assembles frames from single characters, turns lap
-// frames into lap events and status frames into fuel levels, the start light (start, lamps,
-// release, pause, resumption, false start) and the fuel mode; "J" goes to the command queue.
+// frames into lap events at the unit's own crossing times and status frames into fuel levels
+// (only with the pit-lane adapter), the start light (start, lamps, release, pause,
+// resumption, false start) and the fuel mode; "J" goes to the command queue. Only frames of
+// the right length with a right check character count; a repeated lap frame (same car, same
+// stamp) counts once.
 #include <QChar>
 #include <cstdint>
 
 // One received character.
 void DRZ_Receive(QChar sRec);
+
+// A new connection to the unit: its clock gets a new offset onto the program's, and no
+// earlier lap frame counts as a repeat.
+void NewCuConnection();
 
 // Lamp iLamp (0..4) of the start-light window lit; ClearStartLamps darkens all five.
 void ShowStartLamp(int16_t iLamp);

@@ -38,7 +38,7 @@ long QtCuPort::open() {
   port_->setParity(QSerialPort::NoParity);
   port_->setDataBits(QSerialPort::Data8);
   port_->setStopBits(QSerialPort::OneStop);
-  port_->setFlowControl(QSerialPort::SoftwareControl);
+  port_->setFlowControl(QSerialPort::NoFlowControl);
   port_->clearError();
   if (port_->open(QIODevice::ReadWrite)) return 0;
   const QSerialPort::SerialPortError e = port_->error();

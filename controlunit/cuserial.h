@@ -27,7 +27,8 @@ class CuPort {
   std::function<void()> onError;
 };
 
-// 19200 baud, no parity, 8 data bits, 1 stop bit, XON/XOFF.
+// 19200 baud, no parity, 8 data bits, 1 stop bit, no flow control: the unit's frames are
+// printable, and a stray XOFF byte of line noise must not stop the polls.
 class QtCuPort final : public CuPort {
  public:
   QtCuPort();

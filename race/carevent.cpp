@@ -1,5 +1,7 @@
 #include "race/carevent.h"
 
+#include <optional>
+
 #include "core/clock.h"
 #include "core/colors.h"
 #include "core/errorlog.h"
@@ -87,12 +89,13 @@ namespace {
 // Steps 9 to 18 for an event that may count: the lane is active and the race is under way.
 // Returns the error number of a failure that was passed over (0 when none); -1 when the
 // call ended without reaching the error-log step.
-long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, int16_t partner) {
+long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, int16_t partner,
+               std::optional<Ticks> crossing) {
   SettingsRecord& s = Live();
   LaneRecord& l = gLanes[lane];
   if (!(s.bStartPhase && s.bRaceReleased) || l.bFinished) return 0;
 
-  const Ticks now = GetExactSeconds();
+  const Ticks now = crossing ? *crossing : GetExactSeconds();
 
   // The first crossing counts no lap: the first lap runs from the release to the second.
   if (!l.bStarted) {
@@ -203,9 +206,7 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   return error;
 }
 
-}  // namespace
-
-void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt) {
+void LapEvent(int16_t iIndex, int16_t iPROX_Kontakt, std::optional<Ticks> crossing) {
   // The lane table ends at 8; only the TCP input can name more.
   if (iIndex > kMaxLanes) return;
   try {
@@ -245,9 +246,17 @@ void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt) {
       return;
     }
 
-    const long error = TakeEvent(lane, iPROX_Kontakt, kind, in.pitInput, in.partner);
+    const long error = TakeEvent(lane, iPROX_Kontakt, kind, in.pitInput, in.partner, crossing);
     if (error > 0) WriteLogFile(QStringLiteral("CarEvent(%1)").arg(iIndex), error, false);
   } catch (...) {
     LogCurrentException(QStringLiteral("CarEvent(%1)").arg(iIndex));
   }
+}
+
+}  // namespace
+
+void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt) { LapEvent(iIndex, iPROX_Kontakt, {}); }
+
+void CarEventAt(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt) {
+  LapEvent(iIndex, iPROX_Kontakt, tCrossing);
 }

@@ -2,12 +2,17 @@
 // The lap event: every lap source hands its contact events to the race engine here.
 #include <cstdint>
 
+#include "core/clock.h"
 #include "race/pitcontacts.h"
 
 // iIndex: lane, car ID or input number (inputs above the lane count may be pit inputs that
 // fold onto their lanes); iPROX_Kontakt: 0 plain crossing, 1 and 2 finish-line contacts,
 // 3 pit entry, 4 pit exit. The engine reads the clock itself when it takes the event.
 void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt = 0);
+// The same event for a source that stamps its crossings itself (the digital control unit):
+// tCrossing, on the program clock, stands in for the reading taken when the event arrives, so
+// the time it spent on the way counts to no lap.
+void CarEventAt(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt = 0);
 
 // How pit contacts reach the program, from the live settings and the USB box record.
 PitEventKind EventKind();

@@ -1,5 +1,6 @@
 #include "tests/controlunit/cusim.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -22,9 +23,19 @@ CuSimulator::~CuSimulator() {
   if (master_ >= 0) ::close(master_);
 }
 
+void CuSimulator::sendDue() {
+  const Ticks now = CurrentTimeBackend().now();
+  while (!late_.empty() && late_.front().first <= now) {
+    send(late_.front().second);
+    late_.pop_front();
+  }
+}
+
 bool CuSimulator::service(int waitMs) {
+  const qint64 before = sentBytes;
+  sendDue();
   pollfd p{master_, POLLIN, 0};
-  if (::poll(&p, 1, waitMs) <= 0 || !(p.revents & POLLIN)) return false;
+  if (::poll(&p, 1, waitMs) <= 0 || !(p.revents & POLLIN)) return sentBytes != before;
   char buf[512];
   bool any = false;
   for (;;) {
@@ -44,11 +55,21 @@ void CuSimulator::parse() {
       pending_.remove(0, 2);
       ++polls;
       QByteArray answer = idle;
-      if (!answers.empty()) {
+      if (onPoll) {
+        answer = onPoll();
+      } else if (!answers.empty()) {
         answer = answers.front();
         answers.pop_front();
       }
-      if (!answer.isEmpty()) send(answer);
+      if (answer.isEmpty()) continue;
+      if (answerDelayMs) {
+        Ticks due = CurrentTimeBackend().now() + answerDelayMs() * kTicksPerMs;
+        if (!late_.empty()) due = std::max(due, late_.back().first);
+        late_.emplace_back(due, answer);
+        sendDue();
+      } else {
+        send(answer);
+      }
       continue;
     }
     if (pending_.startsWith("\"J")) {

@@ -2,11 +2,16 @@
 // A small control unit on the master side of a pseudo-terminal: the program opens the slave
 // path as its serial port. It answers each poll with the next scripted frame (or its idle
 // frame, or nothing), acknowledges program commands with "J" or stays silent, and records
-// every byte it received.
+// every byte it received. A unit on a track computes each answer when the poll comes and may
+// answer late (on the program's clock, virtual in tests).
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
+#include <utility>
+
+#include "core/clock.h"
 
 class CuSimulator {
  public:
@@ -27,6 +32,10 @@ class CuSimulator {
   std::deque<QByteArray> answers;  // one per poll, in order
   QByteArray idle;                 // answer once the script is used up ("" stays silent)
   bool acknowledge = true;         // answer program commands with "J"
+  // When set, answers every poll in place of answers and idle.
+  std::function<QByteArray()> onPoll;
+  // When set, each answer leaves this many ms after its poll, in the order of the polls.
+  std::function<int()> answerDelayMs;
 
   QByteArray received;  // everything the program wrote
   int polls = 0;
@@ -38,5 +47,7 @@ class CuSimulator {
   int master_ = -1;
   int slave_ = -1;
   QString slavePath_;
+  void sendDue();
   QByteArray pending_;
+  std::deque<std::pair<Ticks, QByteArray>> late_;
 };

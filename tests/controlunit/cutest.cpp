@@ -1,6 +1,7 @@
 #include "tests/controlunit/cutest.h"
 
 #include "controlunit/culink.h"
+#include "controlunit/cuprotocol.h"
 #include "controlunit/cureceive.h"
 #include "core/messages.h"
 #include "core/screenlayout.h"
@@ -50,11 +51,26 @@ void CuTest::feed(const QString& chars) {
   for (QChar c : chars) DRZ_Receive(c);
 }
 
-QString CuTest::status(const QString& fuel, QChar light, QChar mode) {
-  return QStringLiteral("?:") + fuel.leftJustified(6, QLatin1Char('?')) + QStringLiteral("00") +
-         light + mode;
+QString CuTest::checked(const QString& text) {
+  return text + CuCheckCharacter(text + QLatin1Char(' '));
+}
+
+QString CuTest::status(const QString& fuel, QChar light, QChar mode, int serial) {
+  return checked(QStringLiteral("?:") + fuel.leftJustified(6, QLatin1Char('?')) +
+                 QStringLiteral("00") + light + mode +
+                 QString::number(serial % 1000).rightJustified(3, QLatin1Char('0')));
 }
 
 QString CuTest::lap(QChar car, const QString& timer, QChar crossed) {
-  return QStringLiteral("?") + car + timer + crossed;
+  return checked(QStringLiteral("?") + car + timer + crossed);
+}
+
+QString CuTest::stamp(int64_t ms) {
+  QString text;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const auto byte = static_cast<int>((ms >> shift) & 0xFF);
+    text += QChar(static_cast<char16_t>('0' + (byte & 0xF)));
+    text += QChar(static_cast<char16_t>('0' + (byte >> 4)));
+  }
+  return text;
 }

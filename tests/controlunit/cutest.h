@@ -18,12 +18,24 @@ class CuTest : public TalmekoTest {
   void feed(const QString& chars);
   // A frame with its closing "$".
   void frame(const QString& text) { feed(text + QLatin1Char('$')); }
-  // A status frame: fuel characters of cars 1..6, start-light state, fuel mode.
-  static QString status(const QString& fuel, QChar light, QChar mode = QLatin1Char('5'));
+  // The frames as the unit writes them (also for the simulated units of the tests).
+ public:
+  // The text with its check character added, as the unit sends it.
+  static QString checked(const QString& text);
+  // A 16-character status frame: fuel characters of cars 1..6, start-light state, fuel mode
+  // ("5": fuel on with the pit-lane adapter), and `serial` in the characters nobody reads.
+  static QString status(const QString& fuel, QChar light, QChar mode = QLatin1Char('5'),
+                        int serial = 0);
   // A lap frame of car `car` (a character) with the timer text and the crossing character.
   static QString lap(QChar car, const QString& timer = QStringLiteral("00000000"),
                      QChar crossed = QLatin1Char('1'));
+  // The eight timer characters of the unit's clock at `ms`.
+  static QString stamp(int64_t ms);
+  static QString lapAt(QChar car, int64_t ms, QChar crossed = QLatin1Char('1')) {
+    return lap(car, stamp(ms), crossed);
+  }
 
+ protected:
   SettingsRecord& s() { return Live(); }
   LaneRecord& lane(int i) { return gLanes[i]; }
   QStringList played() const { return sound->played; }

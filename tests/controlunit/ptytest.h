@@ -42,6 +42,8 @@ class PtyTest : public CuTest {
   void settle();
   // Virtual time moves on in steps (10 ms unless set), the port's events running in between.
   void advanceMs(int64_t ms, int stepMs = 10);
+  // The step of the waits that the code under test makes itself, until the next advanceMs.
+  void waitStepMs(int ms) { stepMs_ = ms; }
 
   FakePorts ports;
   std::vector<std::unique_ptr<CuSimulator>> units;

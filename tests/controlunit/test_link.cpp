@@ -1,12 +1,17 @@
 // The link through a real QSerialPort on pseudo-terminals, with a simulated control unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <termios.h>
 
 #include "controlunit/culink.h"
 #include "controlunit/cuprotocol.h"
+#include "controlunit/cuservice.h"
 #include "core/hardware.h"
 #include "core/msgbox2.h"
+#include "race/model.h"
 #include "race/start.h"
 #include "race/state.h"
 #include "tests/controlunit/ptytest.h"
@@ -36,8 +41,9 @@ TEST_F(CuLink, OpensWithTheLineSettingsAndPollsOnlyOnceTheUnitSpeaks) {
   EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_FALSE(t.c_cflag & PARENB);
   EXPECT_FALSE(t.c_cflag & CSTOPB);
-  EXPECT_TRUE(t.c_iflag & IXON);
-  EXPECT_TRUE(t.c_iflag & IXOFF);
+  // No flow control: a stray XOFF byte must not stop the polls.
+  EXPECT_FALSE(t.c_iflag & IXON);
+  EXPECT_FALSE(t.c_iflag & IXOFF);
   EXPECT_EQ(gControlUnit[1].aDeviceNames[0], QStringLiteral("DRZ Carrera"));
   EXPECT_EQ(ports.closedFirstPort, QList<int>{4});
 
@@ -63,10 +69,12 @@ TEST_F(CuLink, OpensWithTheLineSettingsAndPollsOnlyOnceTheUnitSpeaks) {
 TEST_F(CuLink, LapFramesThroughThePortCountOnceEach) {
   CuSimulator& unit = addUnit(2);
   const QString status1 = CuTest::status("99999A", '0');  // "A" is no fuel level
-  for (const QString& f : {lap('3', "00000001"), lap('3', "00000001"), status1,
-                           lap('3', "00000001"), QStringLiteral("?3000#") + lap('4', "00000002"),
-                           QStringLiteral("?5000J000001"), lap('9', "00000003"),
-                           lap('0', "00000003"), lap('3', "00000004"), lap('6', "00000004", '2')}) {
+  QString withJ = lap('5', "00000002");
+  withJ.insert(6, QLatin1Char('J'));
+  for (const QString& f :
+       {lap('3', "00000001"), lap('3', "00000001"), status1, lap('3', "00000001"),
+        QStringLiteral("?3000#") + lap('4', "00000002"), withJ, lap('9', "00000003"),
+        lap('0', "00000003"), lap('3', "00000004"), lap('6', "00000004", '2')}) {
     unit.answers.push_back(Frame(f));
   }
   unit.idle = Frame(lap('6', "00000004", '2'));  // the unit repeats its last lap frame
@@ -209,6 +217,233 @@ TEST_F(CuLink, DebugPanelSendsAndSendsAlways) {
   frmDRZ::Check1_Click(false);
   advanceMs(200);
   EXPECT_EQ(unit.commands.size(), 5);
+}
+
+// A unit on a track: the cars cross the line at their own pace on the unit's clock, each
+// crossing is reported on the next two polls (the unit repeats a timer frame), status frames
+// with the start light in between.
+class Track {
+ public:
+  Track(CuSimulator& unit, int cars, std::function<int64_t()> lapMs)
+      : cars_(cars), lapMs_(std::move(lapMs)), origin_(CurrentTimeBackend().now()) {
+    unit.onPoll = [this] { return answer(); };
+  }
+  char light = '0';
+  // The cars start lapping, or stop.
+  void go(bool on = true) {
+    running_ = on;
+    for (int car = 1; on && car <= cars_; ++car) next_[car] = clock() + 250 * car;
+  }
+  // Each car's crossings, in the unit's ms.
+  std::map<int, std::vector<int64_t>> stamps;
+
+ private:
+  int64_t clock() const { return 100000 + (CurrentTimeBackend().now() - origin_) / kTicksPerMs; }
+  QByteArray answer() {
+    const int64_t now = clock();
+    for (int car = 1; running_ && car <= cars_; ++car) {
+      for (; next_[car] <= now; next_[car] += lapMs_()) {
+        const auto at = std::upper_bound(
+            queue_.begin(), queue_.end(), next_[car],
+            [](int64_t t, const std::pair<int, int64_t>& q) { return t < q.second; });
+        queue_.insert(at, {car, next_[car]});
+        stamps[car].push_back(next_[car]);
+      }
+    }
+    if (queue_.empty()) return Frame(CuTest::status(">>>>>>", QLatin1Char(light), '6'));
+    const auto [car, at] = queue_.front();
+    if (++repeats_ == 2) {
+      queue_.erase(queue_.begin());
+      repeats_ = 0;
+    }
+    return Frame(CuTest::lapAt(QChar(static_cast<char16_t>('0' + car)), at));
+  }
+
+  int cars_;
+  std::function<int64_t()> lapMs_;
+  Ticks origin_;
+  bool running_ = false;
+  std::map<int, int64_t> next_;
+  std::vector<std::pair<int, int64_t>> queue_;
+  int repeats_ = 0;
+};
+
+// A race started and released by the unit's start light, then lapping.
+class CuTrack : public PtyTest {
+ protected:
+  void SetUp() override {
+    PtyTest::SetUp();
+    s().iRaceLaps = 10000;
+    s().dDeadTime = 0.5;
+    prompts->answer(mb2::kYes);
+  }
+  void TearDown() override {
+    SetControlUnitLink(&fakes.controlUnit);
+    PtyTest::TearDown();
+  }
+  void startRace(Track& track, int stepMs) {
+    ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+    for (char light : {'0', '1', '2', '3', '4', '5', '6', '7'}) {
+      track.light = light;
+      advanceMs(500, stepMs);
+    }
+    ASSERT_TRUE(s().bRaceReleased);
+    track.go();
+  }
+  // Every lap after the first (which runs from the release) is the difference of two stamps.
+  void expectLapsFromStamps(Track& track, int cars) {
+    std::map<int, std::vector<double>> times;
+    for (const auto& g : fakes.screen.inGrid)
+      if (!g.redrawOnly && g.laps > 0) times[g.lane].push_back(g.lap);
+    for (int car = 1; car <= cars; ++car) {
+      const std::vector<int64_t>& st = track.stamps[car];
+      ASSERT_GE(times[car].size(), 20u) << car;
+      ASSERT_LE(times[car].size() + 1, st.size()) << car;
+      for (size_t k = 1; k < times[car].size(); ++k)
+        EXPECT_EQ(SecondsToTicks(times[car][k]), (st[k + 1] - st[k]) * kTicksPerMs)
+            << "car " << car << " lap " << k + 1;
+      EXPECT_EQ(lane(car).iLaps, static_cast<int>(times[car].size()));
+    }
+  }
+  LaneRecord& lane(int i) { return gLanes[i]; }
+  ControlUnitService realLink;
+};
+
+// With the position tower on, every lap sends the leader's count and polling pauses for it;
+// the link stays up because what arrives meanwhile is no silence.
+TEST_F(CuTrack, TowerOnForTenMinutesWithALapEverySecondNeitherStallsNorAsks) {
+  CuSimulator& unit = addUnit(3);
+  std::mt19937 random(49);
+  Track track(unit, 3, [&random] { return 900 + static_cast<int64_t>(random() % 300); });
+  gControlUnit[1].bPositionTower = true;
+  SetControlUnitLink(&realLink);
+  startRace(track, 100);
+  advanceMs(600000, 100);
+  track.go(false);
+  advanceMs(3000, 100);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_TRUE(s().bControlUnit);
+  EXPECT_TRUE(Timer1DRZ().running());
+  expectLapsFromStamps(track, 3);
+  for (int car = 1; car <= 3; ++car) EXPECT_GE(lane(car).iLaps, 500);
+  // The tower shows the leader's count (above 199: 100 and its last two digits).
+  int leader = 0;
+  for (int car = 1; car <= 3; ++car) leader = std::max<int>(leader, lane(car).iLaps);
+  const int shown = leader >= 200 ? 100 + leader % 100 : leader;
+  QStringList tower;
+  for (const QString& c : unit.commands)
+    if (c.startsWith("\"J")) tower << c;
+  ASSERT_GE(tower.size(), 200);
+  EXPECT_EQ(tower.at(tower.size() - 2), BuildCuCommand(17, 7, shown >> 4, 1));
+  EXPECT_EQ(tower.last(), BuildCuCommand(18, 7, shown & 15, 1));
+}
+
+TEST_F(CuTrack, LapsAnsweredAfterRandomDelaysAreTheStampsDifferences) {
+  CuSimulator& unit = addUnit(3);
+  std::mt19937 random(4949);
+  unit.answerDelayMs = [&random] { return static_cast<int>(random() % 101); };
+  Track track(unit, 3, [&random] { return 1500 + static_cast<int64_t>(random() % 2500); });
+  startRace(track, 10);
+  advanceMs(60000, 10);
+  EXPECT_TRUE(prompts->asked().empty());
+  expectLapsFromStamps(track, 3);
+}
+
+// The unit's own frames with noise between them: a wrong check character, an XOFF byte of
+// line noise, the short and the long status frame.
+TEST_F(CuLink, TheUnitsOwnFramesAndLineNoise) {
+  CuSimulator& unit = addUnit(2);
+  gReporterOn = true;
+  auto light = [](char state) { return Frame(CuTest::status(">>>>>>", QLatin1Char(state), '6')); };
+  unit.answers = {light('1'), light('7')};
+  for (int i = 0; i < 20; ++i) unit.answers.push_back(light('7'));
+  unit.answers.push_back(Frame(CuTest::lapAt('2', 216287)));  // its first crossing
+  for (int i = 0; i < 100; ++i) unit.answers.push_back(QByteArray("\x13"));
+  unit.answers.push_back("?2003037?>1=$");  // car 2 at 226 287 ms: lap 1, from the release
+  unit.answers.push_back("?2003037?>1=$");  // the unit repeats it
+  unit.answers.push_back("\x13");
+  unit.answers.push_back("?2003037?>1<$");  // wrong check character
+  for (int i = 0; i < 96; ++i) unit.answers.push_back(QByteArray("\x13"));
+  unit.answers.push_back("?20030\x13:9211<$");  // 236 050 ms, an XOFF byte inside
+  unit.answers.push_back("?20030:9211<$");
+  unit.answers.push_back("?20030:9211=$");  // wrong check character
+  unit.answers.push_back("?2003:9211<$");   // one short
+  unit.answers.push_back("?:>>>>>>000600800<$");
+  unit.answers.push_back("?:00000000020084$");  // fuel 0 without the pit-lane adapter
+  unit.idle = "\x13";
+  ASSERT_EQ(OpenControlUnitPort(2, MSCommDRZ(), true), 0);
+  advanceMs(25000);
+  EXPECT_EQ(laps, Laps({2, 2, 2}));
+  EXPECT_EQ(gLanes[2].iLaps, 2);
+  EXPECT_GT(gLanes[2].dLastLapTime, 9.763 - 1e-9);
+  EXPECT_LT(gLanes[2].dLastLapTime, 9.763 + 1e-9);
+  // The XOFF bytes stopped nothing: the polls went on all the time, and nobody asked.
+  EXPECT_GE(unit.polls, 240);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_TRUE(Timer1DRZ().running());
+  for (int car = 1; car <= 6; ++car) EXPECT_EQ(gLanes[car].dTankPercent, 93) << car;
+  for (const QString& said : fakes.log.calls("AgentSpeak"))
+    EXPECT_FALSE(said.contains(QStringLiteral("leer"))) << said.toStdString();
+}
+
+TEST_F(CuLink, AutoDetectOverTwelveSilentPortsFindsNothingAndAsksNothing) {
+  QStringList paths;
+  for (int n = 1; n <= 12; ++n) paths << addUnit(n).slavePath();
+  ports.system = paths;
+  s().iLaneCount = 4;
+  prompts->answer(mb2::kYes);
+  waitStepMs(250);
+  const Ticks started = time->now();
+  EXPECT_EQ(DRZAutoDetect(0), 0);
+  EXPECT_EQ(time->now() - started, 12 * kTicksPerSecond);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(s().iLaneCount, 4);
+  EXPECT_FALSE(s().bControlUnit);
+  for (const auto& u : units) EXPECT_EQ(u->received, QByteArray("\"?\"?"));
+  EXPECT_FALSE(Timer_OUT1DRZ().running());
+  advanceMs(60000, 1000);
+  EXPECT_TRUE(prompts->asked().empty());
+}
+
+TEST_F(CuLink, AfterAutoDetectTheWatchdogStartsAfresh) {
+  addUnit(1);
+  CuSimulator& unit = addUnit(2);
+  ports.system = {units[0]->slavePath(), unit.slavePath()};
+  unit.idle = Frame(CuTest::status("??????", '0'));
+  EXPECT_EQ(DRZAutoDetect(0), 2);
+  EXPECT_TRUE(Timer_OUT1DRZ().running());
+  // The unit falls silent: lost 10 s after its last character, not earlier.
+  unit.idle.clear();
+  advanceMs(200);
+  prompts->answer(mb2::kNo);
+  advanceMs(9300, 100);
+  EXPECT_TRUE(prompts->asked().empty());
+  advanceMs(600, 100);
+  EXPECT_EQ(prompts->asked().size(), 1u);
+}
+
+// A frame every three seconds is under a hundred characters in ten seconds, and still no
+// silence; the unit is lost a whole period after its last character.
+TEST_F(CuLink, WatchdogMeasuresSilence) {
+  CuSimulator& unit = addUnit(1);
+  for (int i = 0; i < 400; ++i)
+    unit.answers.push_back(i % 30 == 0 ? Frame(CuTest::status("5", '0', '5', i)) : QByteArray());
+  ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
+  prompts->answer(mb2::kNo);
+  Ticks lastCharacter = time->now();
+  qint64 sent = unit.sentBytes;
+  while (prompts->asked().empty() && time->now() - lastCharacter < 20 * kTicksPerSecond) {
+    advanceMs(100, 50);
+    if (unit.sentBytes != sent) {
+      sent = unit.sentBytes;
+      lastCharacter = time->now();
+    }
+  }
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_GE(unit.polls, 380);
+  const Ticks quiet = time->now() - lastCharacter;
+  EXPECT_GE(quiet, 9900 * kTicksPerMs);
+  EXPECT_LE(quiet, 10100 * kTicksPerMs);
 }
 
 }  // namespace

@@ -74,4 +74,31 @@ TEST(CuProtocol, NumberHelpers) {
   EXPECT_EQ(BinToLong(QStringLiteral("1x1")), 5);
 }
 
+// The unit's own frames: the check character and the clock of a lap frame.
+TEST(CuProtocol, FramesFromTheUnit) {
+  const struct {
+    const char* frame;
+    bool sound;
+  } frames[] = {
+      {"?2003037?>1=", true},         {"?20030:9211<", true},     {"?:>>>>>>0006008<", true},
+      {"?:>>>>>>000600800<", true},   {"?2003037?>1<", false},    {"?2003037?>1", false},
+      {"?2003037?>1==", false},       {"?:>>>>>>0006008", false}, {"?:>>>>>>00060080<", false},
+      {"?:>>>>>>0006008000<", false}, {"!2003037?>1=", false},    {"", false},
+  };
+  for (const auto& f : frames)
+    EXPECT_EQ(CuFrameIsSound(QString::fromLatin1(f.frame)), f.sound) << f.frame;
+  // A control byte inside a frame is no part of what the unit sends.
+  QString withBell = QStringLiteral("?2003037?>1=");
+  withBell[4] = QChar(0x07);
+  withBell[11] = CuCheckCharacter(withBell);
+  EXPECT_FALSE(CuFrameIsSound(withBell));
+
+  EXPECT_EQ(CuLapStamp(QStringLiteral("?2003037?>1=")), 226287);
+  EXPECT_EQ(CuLapStamp(QStringLiteral("?20030:9211<")), 236050);
+  EXPECT_EQ(CuLapStamp(QStringLiteral("?1????????1=")), 0xFFFFFFFFLL);
+  EXPECT_EQ(CuLapStamp(QStringLiteral("?1000000001=")), 0);
+  EXPECT_EQ(CuLapStamp(QStringLiteral("?10000000@1=")), -1);
+  EXPECT_EQ(CuLapStamp(QStringLiteral("?1/00000001=")), -1);
+}
+
 }  // namespace

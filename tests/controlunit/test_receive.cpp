@@ -18,16 +18,33 @@ using Laps = std::vector<int>;
 class CuReceive : public CuTest {};
 
 TEST_F(CuReceive, EachNewLapFrameReachesTheEngineOnce) {
+  QString withJ = lap('5');
+  withJ.insert(5, QLatin1Char('J'));
+  QString wrongCheck = lap('3');
+  wrongCheck[11] = QChar(wrongCheck.at(11).unicode() ^ 1);
+  QString withXoff = lap('4');
+  withXoff.insert(3, QChar(0x13));
   const struct {
     const char* name;
     QString chars;
     Laps expected;
   } cases[] = {
+      {"the unit's own", "?2003037?>1=$?20030:9211<$", {2, 2}},
       {"repeat", lap('3') + "$" + lap('3') + "$", {3}},
       {"new timer", lap('3', "00000001") + "$" + lap('3', "00000002") + "$", {3, 3}},
       {"status between", lap('3') + "$" + status("999999", '0') + "$" + lap('3') + "$", {3}},
+      // The unit repeats a car's frame after another car's: still the same crossing.
+      {"repeat after another car",
+       lapAt('2', 5000) + "$" + lapAt('3', 5100) + "$" + lapAt('2', 5000) + "$",
+       {2, 3}},
+      {"two cars, one stamp", lapAt('2', 5000) + "$" + lapAt('3', 5000) + "$", {2, 3}},
       {"# discards", "?4000#" + lap('4') + "$", {4}},
-      {"J inside", "?50000J00001$", {5}},
+      {"J inside", withJ + "$", {5}},
+      {"control byte inside", withXoff + "$", {4}},
+      {"wrong check", wrongCheck + "$" + "?2003037?>1<$", {}},
+      {"without check", "?20030371$" + lap('6').left(11) + "$", {}},
+      {"one too long", lap('6').insert(3, QLatin1Char('0')) + "$", {}},
+      {"timer not nibbles", checked("?20030@7001") + "$", {}},
       {"car 0, 9, letter", lap('0') + "$" + lap('9') + "$" + lap('x') + "$", {}},
       {"all eight",
        [] {
@@ -38,7 +55,7 @@ TEST_F(CuReceive, EachNewLapFrameReachesTheEngineOnce) {
        {1, 2, 3, 4, 5, 6, 7, 8}},
       {"not crossed", lap('2', "00000000", '2') + "$" + lap('2', "00000001", '3') + "$", {}},
       {"too short", "?2000$?2$?$", {}},
-      {"no ? first", "X20000000001$", {}},
+      {"no ? first", "X" + lap('2').mid(1) + "$", {}},
       {"overlong frame", "?" + QString(70, QLatin1Char('1')) + "$" + lap('6') + "$", {6}},
       {"65 then frame",
        lap('7') + QString(60, QLatin1Char('0')) + "$" + lap('7', "00000009") + "$",
@@ -50,8 +67,30 @@ TEST_F(CuReceive, EachNewLapFrameReachesTheEngineOnce) {
     laps.clear();
     feed(c.chars);
     EXPECT_EQ(laps, c.expected) << c.name;
-    EXPECT_TRUE(s().bControlUnit) << c.name;
   }
+}
+
+TEST_F(CuReceive, OnlyASoundFrameMarksTheLinkAliveNoiseIsTracedInDebugMode) {
+  s().bDebug = true;
+  QString wrong = status("999999", '7');
+  wrong[15] = QChar(wrong.at(15).unicode() ^ 2);
+  for (const QString& noise : {wrong, wrong.left(15), QStringLiteral("?"), QString()}) {
+    Drz().List1.clear();
+    frame(noise);
+    EXPECT_FALSE(s().bControlUnit) << noise.toStdString();
+    EXPECT_EQ(Drz().List1, QStringList{"$ ; " + noise});
+  }
+  // No lamp, no start: the start light of a noisy frame is not read.
+  EXPECT_FALSE(gRaceArmed);
+  EXPECT_EQ(s().iControlUnitKind, 0);
+  // Both lengths of the unit's status frame count.
+  frame(QStringLiteral("?:>>>>>>0006008<"));
+  EXPECT_TRUE(s().bControlUnit);
+  EXPECT_EQ(gControlUnit[1].lTankMode, 2);
+  s().bControlUnit = false;
+  frame(QStringLiteral("?:>>>>>>000500800;"));
+  EXPECT_TRUE(s().bControlUnit);
+  EXPECT_EQ(gControlUnit[1].lTankMode, 1);
 }
 
 TEST_F(CuReceive, TheBufferNeverHoldsMoreThan64Characters) {
@@ -132,8 +171,8 @@ TEST_F(CuReceive, FuelModeTable) {
     EXPECT_FALSE(s().tPitStop.bTopSpeed);
     EXPECT_EQ(fakes.log.count("IntGridMorePlayerTank"), before != c.mode ? 1 : 0) << c.c.toLatin1();
   }
-  // A frame without a 12th character leaves the mode alone.
-  frame(QStringLiteral("?:1111110000"));
+  // A frame cut short is noise: the mode stays.
+  frame(checked(QStringLiteral("?:1111110000")));
   EXPECT_EQ(gControlUnit[1].lTankMode, 0);
   EXPECT_TRUE(gControlUnit[1].aTankModeTexts[1] == QStringLiteral("Tank:Normal"));
 }
@@ -146,7 +185,9 @@ class CuFuel : public CuTest {
     gControlUnit[1].bRaceActive = true;
     gReporterOn = true;
   }
-  void fuel(const QString& levels) { frame(status(levels, '0') + QString::number(++n_)); }
+  void fuel(const QString& levels, QChar mode = QLatin1Char('5')) {
+    frame(status(levels, '0', mode, ++n_));
+  }
   int n_ = 0;
 };
 
@@ -168,6 +209,34 @@ TEST_F(CuFuel, LevelsBecomePercentWithoutAVirtualTank) {
   gControlUnit[1].bPaused = true;
   fuel("555555");
   EXPECT_EQ(lane(1).dTankPercent, 0);
+}
+
+// Without the pit-lane adapter the unit reports every tank empty: nothing is read.
+TEST_F(CuFuel, FuelIsReadOnlyWithThePitLaneAdapter) {
+  for (QChar mode : {'0', '1', '2', '3', '8', ':', ';'}) {
+    fuel("000000", mode);
+    EXPECT_EQ(lane(1).dTankPercent, 100) << mode.toLatin1();
+    EXPECT_EQ(lane(6).dTankPercent, 100);
+  }
+  lane(2).dTankPercent = 50;
+  fuel("??????", '2');
+  EXPECT_EQ(lane(2).dTankPercent, 50);
+  gControlUnit[1].iVirtualTankFactor = 3;
+  VirtuellerTankZurueckSetzen();
+  fuel("000000", '1');
+  EXPECT_EQ(gControlUnit[1].aTankState[0], 0);
+  EXPECT_EQ(gControlUnit[1].aRefuelCount[1], 0);
+  EXPECT_EQ(fakes.log.count("AgentSpeak"), 0);
+  EXPECT_TRUE(played().isEmpty());
+  gControlUnit[1].iVirtualTankFactor = 0;
+  // The unit's own frames with flag 4: fuel 14 for cars 1..6, in both lengths.
+  frame(QStringLiteral("?:>>>>>>0006008<"));
+  EXPECT_EQ(lane(1).dTankPercent, 93);
+  EXPECT_EQ(lane(6).dTankPercent, 93);
+  fuel("888888", '4');
+  EXPECT_EQ(lane(3).dTankPercent, 53);
+  frame(QStringLiteral("?:>>>>>>000600800<"));
+  EXPECT_EQ(lane(3).dTankPercent, 93);
 }
 
 TEST_F(CuFuel, ARefuelIsAnnouncedOnceWithTheSoundInEveryFrame) {
@@ -225,7 +294,7 @@ TEST_F(CuFuel, VirtualTankWithFactorTwo) {
 // Races started, released, paused and stopped by the unit's start light.
 class CuStartLight : public CuTest {
  protected:
-  void light(char state) { frame(status("??????", QLatin1Char(state)) + QString::number(++n_)); }
+  void light(char state) { frame(status("??????", QLatin1Char(state), '5', ++n_)); }
   int lit() const {
     int n = 0;
     for (int i = 0; i < 5; ++i) n += MainModel().ampel.PIC[i] == 2 ? 1 : 0;
@@ -279,14 +348,51 @@ TEST_F(CuStartLight, LapFramesCountLapsInTheEngine) {
   light('7');
   time->advanceSeconds(2);
   ASSERT_TRUE(s().bRaceReleased);
-  frame(lap('2', "00000001"));
-  frame(lap('2', "00000001"));  // a repeat
+  frame(lapAt('2', 100000));
+  frame(lapAt('2', 100000));  // a repeat
   time->advanceSeconds(5);
-  frame(lap('2', "00000002"));
+  frame(lapAt('2', 105000));
   time->advanceSeconds(5);
-  frame(lap('2', "00000003"));
+  frame(lapAt('2', 110000));
   EXPECT_EQ(lane(2).iLaps, 2);
   EXPECT_EQ(lane(3).iLaps, 0);
+}
+
+// The laps are the differences of the unit's own stamps, however late each frame came.
+TEST_F(CuStartLight, LapTimesComeFromTheUnitsClock) {
+  light('1');
+  light('7');
+  time->advanceSeconds(2);
+  ASSERT_TRUE(s().bRaceReleased);
+  frame(QStringLiteral("?2003037?>1="));  // car 2 at 226 287 ms
+  const Ticks first = time->now();
+  time->advanceMs(9763 + 80);             // the next one comes 80 ms late
+  frame(QStringLiteral("?20030:9211<"));  // 236 050 ms
+  ASSERT_EQ(lane(2).iLaps, 1);
+  EXPECT_EQ(lane(2).dLapStart, first + 9763 * kTicksPerMs);
+  time->advanceMs(5000 - 80 - 40);  // and this one 40 ms early
+  frame(lapAt('2', 241050));
+  ASSERT_EQ(lane(2).iLaps, 2);
+  EXPECT_DOUBLE_EQ(lane(2).dLastLapTime, 5.0);
+  // The unit was reset: its clock starts again near 0 with a new offset.
+  time->advanceSeconds(7);
+  frame(lapAt('2', 1500));
+  ASSERT_EQ(lane(2).iLaps, 3);
+  EXPECT_EQ(lane(2).dLapStart, time->now());
+  time->advanceMs(4321);
+  frame(lapAt('2', 5821));
+  ASSERT_EQ(lane(2).iLaps, 4);
+  EXPECT_DOUBLE_EQ(lane(2).dLastLapTime, 4.321);
+  // A clock that jumps ahead of the program's is taken afresh too: no lap in the future.
+  time->advanceSeconds(3);
+  frame(lapAt('2', 900000));
+  ASSERT_EQ(lane(2).iLaps, 5);
+  EXPECT_EQ(lane(2).dLapStart, time->now());
+  // A new connection starts a new offset as well, and forgets the stamps seen.
+  NewCuConnection();
+  time->advanceSeconds(3);
+  frame(lapAt('2', 5821));
+  EXPECT_EQ(lane(2).iLaps, 6);
 }
 
 TEST_F(CuStartLight, PauseAndResumeFromTheUnit) {

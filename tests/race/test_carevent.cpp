@@ -421,4 +421,35 @@ TEST_F(CarEventTest, ALaneWaitingForTheOthersByBestLapEndsTheEventWithoutItsLogL
   EXPECT_FALSE(QFile::exists(dataFolder() + "/talmeko-error.txt"));
 }
 
+// A source that stamps its crossings: the laps are the differences of the stamps, whenever
+// the events arrive, and the next lap starts at the stamped crossing.
+TEST_F(CarEventTest, AStampedCrossingTimesTheLapNotItsArrival) {
+  setUpRace(2);
+  startAndRelease();
+  time->advanceSeconds(1);
+  const Ticks first = now() - 300 * kTicksPerMs;
+  CarEventAt(1, first);  // first crossing: no lap
+  EXPECT_EQ(lane(1).dLastContact, first);
+  time->advanceSeconds(10);
+  const Ticks second = first + SecondsToTicks(9.763);
+  CarEventAt(1, second);  // arrives 537 ms late
+  ASSERT_EQ(lane(1).iLaps, 1);
+  EXPECT_EQ(SecondsToTicks(lane(1).dLastLapTime), second - releasedAt);
+  EXPECT_EQ(lane(1).dLapStart, second);
+  time->advanceSeconds(1.9);
+  const Ticks third = second + SecondsToTicks(2.5);
+  CarEventAt(1, third);  // 63 ms ahead of the clock it was mapped onto
+  ASSERT_EQ(lane(1).iLaps, 2);
+  EXPECT_DOUBLE_EQ(lane(1).dLastLapTime, 2.5);
+  EXPECT_EQ(SecondsToTicks(lane(1).dTotalTime), third - releasedAt);
+  // The dead time is measured between the stamps too.
+  CarEventAt(1, third + SecondsToTicks(0.9));
+  EXPECT_EQ(lane(1).iLaps, 2);
+  // Without a stamp the clock is read as before.
+  time->advanceSeconds(4);
+  cross(1);
+  EXPECT_EQ(lane(1).iLaps, 3);
+  EXPECT_EQ(lane(1).dLapStart, now());
+}
+
 }  // namespace
