@@ -1,7 +1,10 @@
 #include "camera/preview.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "ui/fitfont.h"
 
 QImage AimingOverlay() {
   QImage img(320, 240, QImage::Format_ARGB32_Premultiplied);
@@ -55,17 +58,56 @@ QImage AimingOverlay() {
 
 CameraPreview::CameraPreview(QWidget* parent) : QWidget(parent), overlay_(AimingOverlay()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  lblNotice_ = new QLabel(this);
+  lblNotice_->setObjectName(QStringLiteral("lblNotice"));
+  lblNotice_->setWordWrap(true);
+  lblNotice_->setAlignment(Qt::AlignCenter);
+  lblNotice_->setTextFormat(Qt::PlainText);
+  lblNotice_->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 220);"));
+  lblNotice_->setMargin(4);
+  lblNotice_->hide();
 }
 
 void CameraPreview::setFrame(const QImage& frame) {
   if (frame.isNull() && frame_.isNull()) return;
   frame_ = frame;
+  placeNotice();
   update();
 }
 
 void CameraPreview::setNotice(const QString& text) {
   notice_ = text;
+  placeNotice();
   update();
+}
+
+QRect CameraPreview::noticeRect() const {
+  return lblNotice_->isVisibleTo(this) ? lblNotice_->geometry() : QRect();
+}
+
+void CameraPreview::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeNotice();
+}
+
+void CameraPreview::placeNotice() {
+  if (!frame_.isNull() || notice_.isEmpty()) {
+    lblNotice_->hide();
+    return;
+  }
+  // The notice stands in lane 1's half, below its finish strip, so that it keeps clear of the
+  // separating band down the middle.
+  const QRect room(width() * 6 / 320, height() * 30 / 240, width() * 140 / 320,
+                   height() * 200 / 240);
+  lblNotice_->setGeometry(room);
+  lblNotice_->setText(notice_);
+  const QRect text = room.adjusted(4, 4, -4, -4);
+  lblNotice_->setFont(FittedFont(font(), [&](const QFont& f) {
+    const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, text.width(), 100000),
+                                                    Qt::TextWordWrap | Qt::AlignCenter, notice_);
+    return need.width() <= text.width() && need.height() <= text.height();
+  }));
+  lblNotice_->show();
 }
 
 void CameraPreview::paintEvent(QPaintEvent*) {
@@ -73,12 +115,4 @@ void CameraPreview::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), Qt::black);
   if (!frame_.isNull()) p.drawImage(rect(), frame_);
   p.drawImage(rect(), overlay_);
-  if (frame_.isNull() && !notice_.isEmpty()) {
-    const QRect area = rect().adjusted(12, 30, -12, -12);
-    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
-    const QRect box = p.boundingRect(area, flags, notice_).adjusted(-8, -6, 8, 6);
-    p.fillRect(box, QColor(0, 0, 0, 220));
-    p.setPen(Qt::white);
-    p.drawText(area, flags, notice_);
-  }
 }

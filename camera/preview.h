@@ -17,12 +17,17 @@ class CameraPreview : public QWidget {
   // Shown while there is no picture.
   void setNotice(const QString& text);
   const QString& notice() const { return notice_; }
+  // Where the notice stands (empty while none is shown).
+  QRect noticeRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void placeNotice();
   QImage frame_;
   QImage overlay_;
   QString notice_;
+  class QLabel* lblNotice_ = nullptr;
 };

@@ -53,6 +53,10 @@ FrmCUDialog::FrmCUDialog(QWidget* parent)
     Label1[i]->setFont(Sized(font(), 12, true));
     Label1[i]->setStyleSheet(QStringLiteral("color: #000080;"));
     Label1[i]->setAlignment(Qt::AlignCenter);
+    // The whole line height of the large font, which the layout would otherwise shave.
+    Label1[i]->setMinimumHeight(
+        Label1[i]->fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignCenter, "Speed")
+            .height());
     chk[i] = new QCheckBox(QStringLiteral("Aktive"), upper);
     txt[i] = new QLineEdit(upper);
     txt[i]->setMaxLength(3);

@@ -2,23 +2,45 @@
 
 namespace {
 QStringList gLines;
+DebugLinesCounts gCounts;
 std::function<void()> gListener;
 }  // namespace
 
+// Room for twice the bound: a full list that takes a line at one end and drops one at the
+// other moves its lines only once per bound's worth of lines.
+void MakeRoom() {
+  if (gLines.capacity() < 2 * kMaxDebugLines) gLines.reserve(2 * kMaxDebugLines);
+}
+
 void DebugLine(const QString& line) {
+  MakeRoom();
   gLines.prepend(line);
+  ++gCounts.addedTop;
+  if (gLines.size() > kMaxDebugLines) {
+    gLines.removeLast();
+    ++gCounts.droppedEnd;
+  }
   if (gListener) gListener();
 }
 
 void DebugLineAppend(const QString& line) {
+  MakeRoom();
   gLines.append(line);
+  ++gCounts.addedEnd;
+  if (gLines.size() > kMaxDebugLines) {
+    gLines.removeFirst();
+    ++gCounts.droppedTop;
+  }
   if (gListener) gListener();
 }
 
 const QStringList& DebugLines() { return gLines; }
 
+DebugLinesCounts DebugLinesChanges() { return gCounts; }
+
 void ClearDebugLines() {
   gLines.clear();
+  ++gCounts.clears;
   if (gListener) gListener();
 }
 

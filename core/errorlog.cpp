@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QSysInfo>
 #include <QVersionNumber>
+#include <algorithm>
 #include <iterator>
+#include <map>
 
 #include "core/cp1252.h"
 #include "core/fileutil.h"
@@ -71,6 +74,51 @@ QString LogLine(const QString& where, long number) {
          QStringLiteral("\tFehlerbeschreibung: ") + ErrorDescription(number);
 }
 
+// The last entry of each log file this run, so that a repetition is counted into its line.
+struct LastEntry {
+  QString kind;   // place and error number
+  QString line;   // as first written, without its line end
+  qint64 start = 0;
+  qint64 end = 0;  // the file's size after the line; another size: something else wrote
+  int count = 0;
+};
+std::map<QString, LastEntry> gLastEntry;
+
+qint64 FileSize(const QString& path) {
+  QFile f(path);
+  return f.exists() ? f.size() : -1;
+}
+
+void AppendEntry(const QString& path, const QString& kind, const QString& line) {
+  LastEntry& last = gLastEntry[path];
+  const qint64 size = FileSize(path);
+  if (last.count > 0 && last.kind == kind && size == last.end) {
+    // The counted line only ever grows, so writing it over the old one leaves no rest.
+    const QString counted = last.line + QStringLiteral("\tAnzahl: ") +
+                            QString::number(last.count + 1) + QStringLiteral(", zuletzt: ") +
+                            QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
+                            QStringLiteral("\r\n");
+    QFile f(path);
+    const QByteArray bytes = cp1252::Encode(counted);
+    if (f.open(QIODevice::ReadWrite | QIODevice::Unbuffered) && f.seek(last.start) &&
+        f.write(bytes) == bytes.size()) {
+      ++last.count;
+      last.end = f.size();
+      return;
+    }
+  }
+  const qint64 start = std::max<qint64>(size, 0);
+  if (!cp1252::AppendFile(path, line + QStringLiteral("\r\n"))) {
+    gLastEntry.erase(path);
+    return;
+  }
+  last = LastEntry{kind, line, start, FileSize(path), 1};
+}
+
+QString Kind(const QString& where, long number) {
+  return where + QLatin1Char('\t') + QString::number(number);
+}
+
 // A missing name reads as empty, as an unset environment value does.
 QString Env(const char* name, const QString& fallback = QString()) {
   const QString v = qEnvironmentVariable(name);
@@ -103,8 +151,8 @@ int WriteLogFile(const QString& sProcName, long vErrNumber, bool bMsgBox) {
                QStringLiteral("\rFehlerbeschreibung: ") + ErrorDescription(vErrNumber),
            vb::Critical | vb::OKOnly, AppTitle());
   }
-  cp1252::AppendFile(JoinPath(LogFolder(), LogFileName()),
-                     LogLine(sProcName, vErrNumber) + QStringLiteral("\r\n"));
+  AppendEntry(JoinPath(LogFolder(), LogFileName()), Kind(sProcName, vErrNumber),
+              LogLine(sProcName, vErrNumber));
   return 0;
 }
 
@@ -115,9 +163,8 @@ int WriteLogFileEx(const QString& sProcName, long vErrNumber) {
   const QString user = Env("USERDOMAIN") + QLatin1Char('\\') +
                        Env("COMPUTERNAME", QSysInfo::machineHostName()) + QLatin1Char('\\') +
                        Env("USERNAME", Env("USER")) + QLatin1Char('\\');
-  cp1252::AppendFile(JoinPath(folder, LogFileName()),
-                     LogLine(sProcName, vErrNumber) + QLatin1Char('\t') + user +
-                         QStringLiteral("\tVersion ") + ProgramVersionText() +
-                         QStringLiteral("\r\n"));
+  AppendEntry(JoinPath(folder, LogFileName()), QStringLiteral("Ex\t") + Kind(sProcName, vErrNumber),
+              LogLine(sProcName, vErrNumber) + QLatin1Char('\t') + user +
+                  QStringLiteral("\tVersion ") + ProgramVersionText());
   return 0;
 }

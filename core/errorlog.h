@@ -6,6 +6,9 @@
 // Fehlerbeschreibung: <text>" and CR LF to <data folder>/<program>-error.txt. With bMsgBox
 // the critical box with the same three parts comes first; the line is written once it is
 // closed. Returns 0. An entry that cannot be written is lost; the caller goes on.
+// An entry of the same kind (place and number) as the file's last line is not written again:
+// that line gets "\tAnzahl: <n>, zuletzt: <time>" instead, so a flood of one error stays one
+// line.
 int WriteLogFile(const QString& sProcName, long vErrNumber, bool bMsgBox);
 // The USB box link's log: a file of the same name in the Windows folder (the data folder
 // here), whose line goes on with TAB, domain\computer\user\, TAB, "Version 4.2.0".

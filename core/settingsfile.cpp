@@ -1,15 +1,22 @@
 #include "core/settingsfile.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
 #include "core/basic.h"
+#include "core/errorlog.h"
 #include "core/fileutil.h"
 #include "core/hardware.h"
 #include "core/inifile.h"
 #include "core/inikeys.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/prompt.h"
 #include "core/settings.h"
 #include "core/sounds.h"
 
@@ -311,10 +318,65 @@ void InitSettingsDefaults() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A settings file too large to read
+
+QString KeptSettingsFileName(const QString& sIniFile, const QDateTime& when) {
+  const QFileInfo info(sIniFile);
+  const QString stem = info.completeBaseName() + QStringLiteral("-zu-gross-") +
+                       when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  QString name = info.dir().filePath(stem + suffix);
+  for (int n = 2; QFileInfo::exists(name); ++n)
+    name = info.dir().filePath(stem + QLatin1Char('-') + QString::number(n) + suffix);
+  return name;
+}
+
+OversizedSettings CheckSettingsFileSize() {
+  const QString path = Live().sIniFile;
+  const QFileInfo info(path);
+  if (path.isEmpty() || !info.isFile() || info.size() <= kIniMaxFileBytes)
+    return OversizedSettings::None;
+
+  // A file this large was never written by the program (a real one holds a few KB): it is
+  // not read. The user is told, and the file is kept under a new name so that the program
+  // can start with a fresh one and keep what the user chooses from now on.
+  WriteLogFile(QStringLiteral("ReadSettingsFile: ") + path, err::kOutOfMemory, false);
+  const QString kept = KeptSettingsFileName(path, QDateTime::currentDateTime());
+  const QString size =
+      QLocale().toString(static_cast<double>(info.size()) / (1024.0 * 1024.0), 'f', 1);
+  const QString crlf = QStringLiteral("\r\n");
+  const int answer =
+      MsgBox(QStringLiteral("Die Einstellungsdatei") + crlf + QDir::toNativeSeparators(path) +
+                 crlf + QStringLiteral("kann nicht gelesen werden: Sie ist ") + size +
+                 QStringLiteral(" MB groß, eine Einstellungsdatei hat nur wenige KB (erlaubt ist "
+                                "höchstens 1 MB).") +
+                 crlf + crlf + QStringLiteral("Soll die Datei unverändert unter dem Namen") + crlf +
+                 QFileInfo(kept).fileName() + crlf +
+                 QStringLiteral("aufbewahrt und eine neue Einstellungsdatei angelegt werden?") +
+                 crlf + crlf +
+                 QStringLiteral("Bei \"Nein\" startet das Programm mit den Grundeinstellungen, und "
+                                "Einstellungen werden bis zum Programmende nicht gespeichert."),
+             vb::YesNo | vb::Exclamation, AppTitle());
+  if (answer != vb::Yes) return OversizedSettings::Refused;
+
+  if (!QFile::rename(path, kept)) {
+    WriteLogFile(QStringLiteral("ReadSettingsFile: ") + kept, err::kPathFileAccess, false);
+    MsgBox(QStringLiteral("Die Einstellungsdatei konnte nicht umbenannt werden:") + crlf +
+               QDir::toNativeSeparators(path) + crlf + crlf +
+               QStringLiteral("Das Programm startet mit den Grundeinstellungen, und "
+                              "Einstellungen werden bis zum Programmende nicht gespeichert."),
+           vb::OKOnly | vb::Critical, AppTitle());
+    return OversizedSettings::Refused;
+  }
+  return OversizedSettings::Kept;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Start-up's reading
 
 void ReadSettingsFile() {
   SettingsRecord& s = Live();
+  CheckSettingsFileSize();
   s.bWinnerShown = false;
   s.iLaneCount = 2;
   ReadLaneCount();

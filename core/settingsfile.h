@@ -2,6 +2,7 @@
 // Start-up's reading of the settings file "<program>.ini" in the data folder, with every
 // default and limit. Its section and key numbers and the rules by which its texts become
 // numbers and flags are core/inikeys.h.
+#include <QDateTime>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -35,8 +36,17 @@ void InitSettingsDefaults();
 // "," or "." as the system writes 1/12.
 QString FindDecimalSeparator();
 // From the lane count to the light-barrier section; writes back the five keys of [SET]
-// that are missing. The race screen's set-up follows.
+// that are missing. The race screen's set-up follows. A settings file too large to read is
+// checked first (CheckSettingsFileSize).
 void ReadSettingsFile();
+
+// A settings file larger than kIniMaxFileBytes cannot be read. The user is told which file and
+// why, and asked whether to keep it under a new name (KeptSettingsFileName) and start a fresh
+// one; without that the program runs on its defaults and saves nothing.
+enum class OversizedSettings { None, Kept, Refused };
+OversizedSettings CheckSettingsFileSize();
+// "talmeko.ini" kept as "talmeko-zu-gross-20261214-145000.ini" (a number added when taken).
+QString KeptSettingsFileName(const QString& sIniFile, const QDateTime& when);
 // The gap picture, the lane states, DEBUG, Simulation, the USB box and control unit, the
 // start-light logo and the printout.
 void ReadSettingsFileAfterScreenSetup();

@@ -5,6 +5,7 @@
 
 #include "core/basic.h"
 #include "core/settings.h"
+#include "race/gaptime.h"
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/services.h"
@@ -48,7 +49,7 @@ QString NameCell(const LaneRecord& l, const std::vector<QString>& cells) {
 QString GapCell(const LaneRecord& l, const QString& fmt) {
   QString cell = l.dGapLaps != 0 ? basic::NumToText(l.dGapLaps) : QString();
   cell += QStringLiteral(" ");
-  const double gap = ReadBack(l.dGapTime, fmt);
+  const double gap = ReadBack(ShownGapTime(l), fmt);
   cell += gap == 0 ? QStringLiteral("-") : QStringLiteral("+") + basic::NumToText(-gap);
   return cell;
 }
@@ -61,10 +62,12 @@ QString RennenDrucken() {
   DriverRegisterCells& reg = RegisterCells();
   const long c = std::max(0L, reg.GetColumnCount());
 
-  std::vector<int> placeLane(n + 1, 0);
+  // The lanes of each place in lane order: places by best lap can be shared, and every lane
+  // that holds one gets its row.
+  std::vector<std::vector<int>> placeLanes(n + 1);
   for (int i = 1; i <= n; ++i) {
     const int p = gLanes[i].iPlace;
-    if (p >= 0 && p <= n) placeLane[p] = i;
+    if (p >= 1 && p <= n) placeLanes[p].push_back(i);
   }
   std::vector<std::vector<QString>> cells(n + 1);
   for (int i = 1; i <= n; ++i) {
@@ -83,15 +86,16 @@ QString RennenDrucken() {
   html += QStringLiteral("  </tr>");
 
   for (int p = 1; p <= n; ++p) {
-    const int L = placeLane[p];
-    if (L == 0 || gLanes[L].bInactive) continue;
-    const LaneRecord& l = gLanes[L];
-    html += QStringLiteral("  <tr>") + kTD + QString::number(l.iPlace) + QStringLiteral("</td>") +
-            kTD + QString::number(L) + QStringLiteral("</td>") + kTD + NameCell(l, cells[L]) +
-            QStringLiteral("</td>") + kTD + QString::number(l.iLaps) + QStringLiteral("</td>") +
-            kTD + basic::Format(l.dTotalTime, fmt) + QStringLiteral("</td>") + kTD +
-            GapCell(l, fmt) + QStringLiteral("</td>") + kTD + basic::Format(l.dBestLap, fmt) +
-            QStringLiteral("</td>");
+    for (const int L : placeLanes[p]) {
+      if (gLanes[L].bInactive) continue;
+      const LaneRecord& l = gLanes[L];
+      html += QStringLiteral("  <tr>") + kTD + QString::number(l.iPlace) + QStringLiteral("</td>") +
+              kTD + QString::number(L) + QStringLiteral("</td>") + kTD + NameCell(l, cells[L]) +
+              QStringLiteral("</td>") + kTD + QString::number(l.iLaps) + QStringLiteral("</td>") +
+              kTD + basic::Format(l.dTotalTime, fmt) + QStringLiteral("</td>") + kTD +
+              GapCell(l, fmt) + QStringLiteral("</td>") + kTD + basic::Format(l.dBestLap, fmt) +
+              QStringLiteral("</td>");
+    }
   }
   html += QStringLiteral("  </tr>") + QStringLiteral("</tbody>") + QStringLiteral(" </table>");
 

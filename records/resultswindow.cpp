@@ -27,6 +27,7 @@
 #include "records/ranking.h"
 #include "records/results.h"
 #include "ui/gridhelpers.h"
+#include "ui/plaintext.h"
 #include "ui/userstore.h"
 
 namespace {
@@ -205,6 +206,8 @@ void ResultsWindow::buildWindow() {
   connect(SSTab1, &QTabWidget::currentChanged, this,
           [this](int page) { Cmd[2]->setEnabled(page != 1); });
 
+  // The record holder's name shows as typed.
+  ShowLabelsPlain(this);
   // The window sees the keys before its controls; the two sortable grids their header presses.
   installEventFilter(this);
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);

@@ -151,6 +151,7 @@ FrmCamCapture::FrmCamCapture(QWidget* parent)
   Command1[2] = new QPushButton(QStringLiteral("&schliessen"), this);
   Command1[2]->setGeometry(TwipsRect(8715, 4950, 2340, 420));
   lblStatus = new QLabel(this);
+  lblStatus->setTextFormat(Qt::PlainText);  // names the driver, as typed
   lblStatus->setGeometry(TwipsRect(240, 5460, 10815, 600));
   lblStatus->setWordWrap(true);
   QFont bold = lblStatus->font();

@@ -134,6 +134,7 @@ void RegisterWindow::buildControls() {
   chkWithPic = new QCheckBox(QStringLiteral("mit Bild"), fraAuswahl);
   chkWithPic->setGeometry(TwipsRect(45, 6765, 2190, 195));
   lbl = new QLabel(fraAuswahl);
+  lbl->setTextFormat(Qt::PlainText);  // the chosen name, as typed
   lbl->setFrameShape(QFrame::Box);
   lbl->setAlignment(Qt::AlignCenter);
   lbl->setWordWrap(true);

@@ -1,13 +1,17 @@
 #include "reporter/panel.h"
 
+#include <algorithm>
+
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 
 #include "core/twips.h"
+#include "ui/fitfont.h"
 
 namespace {
 constexpr int kMargin = 6;
@@ -25,6 +29,16 @@ ReporterPanel::ReporterPanel(QWidget* parent)
   setFocusPolicy(Qt::NoFocus);
   setWindowTitle(QStringLiteral("Reporter"));
   setFixedSize(kWidth, kHeight);
+  lblBalloon_ = new QLabel(this);
+  lblBalloon_->setObjectName(QStringLiteral("lblBalloon"));
+  lblBalloon_->setWordWrap(true);
+  lblBalloon_->setTextFormat(Qt::PlainText);
+  lblBalloon_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblBalloon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QPalette ink = lblBalloon_->palette();
+  ink.setColor(QPalette::WindowText, kInkColor);
+  lblBalloon_->setPalette(ink);
+  lblBalloon_->hide();
   animationTimer_.setEnabled(false);
   animationTimer_.setOnTimer([this] { stopAnimation(); });
 }
@@ -42,7 +56,44 @@ void ReporterPanel::setCharacter(const ReporterCharacter& character) {
 
 void ReporterPanel::setBalloonText(const QString& text) {
   balloon_ = text;
+  placeBalloon();
   update();
+}
+
+void ReporterPanel::placeBalloon() {
+  if (balloon_.isEmpty()) {
+    lblBalloon_->hide();
+    setFixedHeight(kHeight);
+    return;
+  }
+  lblBalloon_->setText(balloon_);
+  const int textWidth = kWidth - 2 * kMargin - 16;
+  auto needed = [&](const QFont& f) {
+    return QFontMetrics(f)
+        .boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, balloon_)
+        .height();
+  };
+  // Room above the picture: the balloon, its tail and the margins.
+  auto roomFor = [](int panelHeight) {
+    return panelHeight - kPictureSize - 3 * kMargin - 10 - 12;
+  };
+  QFont base = font();
+  base.setPointSizeF(9);
+  const QFont fitted =
+      FittedFont(base, [&](const QFont& f) { return needed(f) <= roomFor(kHeight); }, 7.5);
+  lblBalloon_->setFont(fitted);
+  // A long text that no readable font fits makes the panel taller instead of being cut.
+  int panelHeight = kHeight;
+  const int need = needed(fitted);
+  if (need > roomFor(kHeight)) {
+    panelHeight = need + kPictureSize + 3 * kMargin + 10 + 12;
+    if (const QScreen* s = screen())
+      panelHeight = std::min(panelHeight, s->availableGeometry().height());
+  }
+  setFixedHeight(panelHeight);
+  lblBalloon_->setGeometry(kMargin + 8, kMargin + 6, textWidth,
+                           std::min(need, roomFor(panelHeight)));
+  lblBalloon_->show();
 }
 
 bool ReporterPanel::playAnimation(const QString& name) {
@@ -123,15 +174,8 @@ void ReporterPanel::paintEvent(QPaintEvent*) {
                  picture.bottom() + 1 - scaled.height(), scaled);
   }
 
-  if (balloon_.isEmpty()) return;
-  QFont font = p.font();
-  font.setPointSizeF(9);
-  p.setFont(font);
-  const QRect area(kMargin, kMargin, width() - 2 * kMargin, picture.top() - 2 * kMargin - 10);
-  QRect text = p.boundingRect(area.adjusted(8, 6, -8, -6), Qt::TextWordWrap, balloon_);
-  text.setWidth(area.width() - 16);
-  text.setHeight(std::min(text.height(), area.height() - 12));
-  const QRect bubble = text.adjusted(-8, -6, 8, 6);
+  if (balloon_.isEmpty() || !lblBalloon_->isVisibleTo(this)) return;
+  const QRect bubble = lblBalloon_->geometry().adjusted(-8, -6, 8, 6);
   QPainterPath path;
   path.addRoundedRect(bubble, 10, 10);
   // The tail points down to the character.
@@ -145,6 +189,4 @@ void ReporterPanel::paintEvent(QPaintEvent*) {
   p.setPen(QPen(kInkColor, 1.2));
   p.setBrush(kBalloonColor);
   p.drawPath(path);
-  p.setPen(kInkColor);
-  p.drawText(text, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, balloon_);
 }

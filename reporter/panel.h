@@ -52,10 +52,14 @@ class ReporterPanel : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // The balloon's words in a font fitted to the room above the picture.
+  void placeBalloon();
+
   QPixmap rest_;
   QPixmap shown_;
   ReporterCharacter character_;
   QString balloon_;
+  class QLabel* lblBalloon_ = nullptr;
   QString animation_;
   int hideCause_ = kHiddenByProgram;
   ProgramTimer animationTimer_;

@@ -4,11 +4,14 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFontMetricsF>
 #include <QLegend>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QValueAxis>
+
+#include "ui/plaintext.h"
 
 namespace {
 QColor ToQColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
@@ -38,15 +41,20 @@ QBarSet* LapChartView::barSet(int column) const {
                                                                 : nullptr;
 }
 
-int LapChartView::labelEvery(int divisions, double plotHeight) {
+int LapChartView::labelEvery(int divisions, double plotHeight, double labelHeight) {
   // Every division gets its tick; where the labels of all of them would not fit, only every
   // k-th is a labelled major tick and the ones between are minor ticks.
-  constexpr double kLabelSpacing = 14;
   if (divisions <= 0) return 1;
   for (int k = 1; k <= divisions; ++k) {
-    if (divisions % k == 0 && plotHeight * k / divisions >= kLabelSpacing) return k;
+    if (divisions % k == 0 && plotHeight * k / divisions >= labelHeight) return k;
   }
   return divisions;
+}
+
+double LapChartView::labelHeight() const {
+  // The chart draws each label as a text item with a margin of 4 pixels all round and cuts a
+  // label to "..." where the space between two ticks is lower than that item.
+  return QFontMetricsF(axisY_->labelsFont()).height() + 2 * 4 + 2;
 }
 
 void LapChartView::applyAxis(const ChartModel& m) {
@@ -54,7 +62,7 @@ void LapChartView::applyAxis(const ChartModel& m) {
   const int divisions = m.yMax > 0 ? std::max(1, m.divisions) : 2;
   const double plot =
       chart()->plotArea().height() > 0 ? chart()->plotArea().height() : height() * 0.7;
-  const int k = labelEvery(divisions, plot);
+  const int k = labelEvery(divisions, plot, labelHeight());
   if (axisY_->max() != max || axisY_->min() != 0) axisY_->setRange(0, max);
   if (axisY_->tickCount() != divisions / k + 1) axisY_->setTickCount(divisions / k + 1);
   if (axisY_->minorTickCount() != k - 1) axisY_->setMinorTickCount(k - 1);
@@ -105,7 +113,7 @@ void LapChartView::rebuild(const ChartModel& m) {
     axisXBars_->append(cats);
     axisXBars_->setLabelsFont(QFont(QStringLiteral("Arial"), 7));
     for (int col = 1; col <= m.columns; ++col) {
-      auto* set = new QBarSet(m.seriesName[static_cast<size_t>(col)]);
+      auto* set = new QBarSet(PlainForHtml(m.seriesName[static_cast<size_t>(col)]));
       for (int r = 1; r <= m.rows; ++r) set->append(m.value(r, col));
       sets_[static_cast<size_t>(col)] = set;
       bars_->append(set);
@@ -145,7 +153,8 @@ void LapChartView::rebuild(const ChartModel& m) {
 void LapChartView::seriesChanged(const ChartModel& m) {
   for (int col = 1; col <= m.columns; ++col) {
     const size_t k = static_cast<size_t>(col);
-    const QString& name = m.seriesName[k];
+    // The legend renders HTML; a driver's name shows as typed.
+    const QString name = PlainForHtml(m.seriesName[k]);
     if (QLineSeries* s = lineSeries(col)) {
       s->setName(name);
       QPen pen(ToQColor(m.seriesColor[k]));

@@ -31,8 +31,9 @@ class LapChartView : public QChartView {
   QValueAxis* axisY() const { return axisY_; }
   // Called with (row, column) when the user clicks a point.
   std::function<void(int, int)> onPointClicked;
-  // Divisions per labelled tick so that labels stay apart on a plot this high (pixels).
-  static int labelEvery(int divisions, double plotHeight);
+  // Divisions per labelled tick so that labels of this height stay apart on a plot this high
+  // (pixels).
+  static int labelEvery(int divisions, double plotHeight, double labelHeight = 14);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -40,6 +41,7 @@ class LapChartView : public QChartView {
 
  private:
   void applyAxis(const ChartModel& m);
+  double labelHeight() const;
   void fillLine(const ChartModel& m, int column);
 
   QValueAxis* axisY_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "core/basic.h"
@@ -36,11 +37,22 @@ QString Caption(int col) {
   const auto& c = gGridColumns.aCaption;
   return col >= 0 && static_cast<size_t>(col) < c.size() ? c[static_cast<size_t>(col)] : QString();
 }
-// A whole number, or nothing when the text is missing or not one.
+// A whole number, or nothing when the text is not one.
 std::optional<int16_t> WholeNumber(const QString& text) {
   const auto v = basic::CDbl(text);
-  if (!v || *v != basic::Int(*v)) return std::nullopt;
+  if (!v || *v != basic::Int(*v) || std::fabs(*v) > 32767) return std::nullopt;
   return basic::CInt(*v);
+}
+
+// A stored size read into `field`. A missing entry (nothing stored yet, as on every start
+// before the first save) leaves the size as it is and is no failure; only a stored text that
+// is no whole number counts as one.
+void ReadSize(int16_t& field, const QString& text, long& failure) {
+  if (text.isEmpty()) return;
+  if (const auto size = WholeNumber(text))
+    field = *size;
+  else
+    failure = err::kTypeMismatch;
 }
 }  // namespace
 
@@ -98,8 +110,10 @@ bool LoadDisplaySettings(bool bDefault, DisplayTicks& ticks) {
   if (bDefault) {
     Live().iChartType = 3;
   } else {
-    const auto type = WholeNumber(Get(QStringLiteral("Chart"), QStringLiteral("Type")));
+    const QString stored = Get(QStringLiteral("Chart"), QStringLiteral("Type"));
+    const auto type = WholeNumber(stored);
     Live().iChartType = type ? *type : 3;
+    if (!stored.isEmpty() && !type) failure = err::kTypeMismatch;
   }
   if (bDefault) {
     g.aClassFontName = {};
@@ -110,23 +124,14 @@ bool LoadDisplaySettings(bool bDefault, DisplayTicks& ticks) {
     for (int k = 0; k < 3; ++k) {
       g.aClassFontName[static_cast<size_t>(k)] =
           Get(QStringLiteral("Font"), QString::fromLatin1(kClassKeys[k]));
-      const auto size =
-          WholeNumber(Get(QStringLiteral("FontSize"), QString::fromLatin1(kClassKeys[k])));
-      if (size) {
-        g.aClassFontSize[static_cast<size_t>(k)] = *size;
-      } else {
-        failure = err::kTypeMismatch;
-      }
+      ReadSize(g.aClassFontSize[static_cast<size_t>(k)],
+               Get(QStringLiteral("FontSize"), QString::fromLatin1(kClassKeys[k])), failure);
     }
     ticks.autoSize = ReadBool(Get(QStringLiteral("FontSize"), QStringLiteral("Auto")), true);
     for (int c = 0; c <= g.iLastColumn && static_cast<size_t>(c) < g.aColumnFontSize.size(); ++c) {
       const QString section = QStringLiteral("COL") + QString::number(c);
-      const auto size = WholeNumber(Get(section, QStringLiteral("FontSize")));
-      if (size) {
-        g.aColumnFontSize[static_cast<size_t>(c)] = *size;
-      } else {
-        failure = err::kTypeMismatch;
-      }
+      ReadSize(g.aColumnFontSize[static_cast<size_t>(c)], Get(section, QStringLiteral("FontSize")),
+               failure);
       if (static_cast<size_t>(c) < g.aColumnFontName.size()) {
         g.aColumnFontName[static_cast<size_t>(c)] = Get(section, QStringLiteral("FontName"));
       }

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -61,6 +62,7 @@
 #include "ui/gridhelpers.h"
 #include "ui/infowindow.h"
 #include "ui/lcdfont.h"
+#include "ui/plaintext.h"
 #include "ui/userstore.h"
 
 namespace {
@@ -68,6 +70,7 @@ constexpr int32_t kYellow = 0x00FFFF;
 constexpr int32_t kBlue = 0xFF0000;
 constexpr int32_t kBlack = 0;
 constexpr int kHeaderRowTwips = 240;
+constexpr int kMessagePoints = 24;  // the message label's design size
 constexpr const char* kFormName = "frmMain";
 
 // A left click on the info label or picture opens the about window modally.
@@ -166,6 +169,9 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
   render(ModelPart::PitWidgets, -1);
   render(ModelPart::LaneMenu, -1);
   render(ModelPart::PausePanel, 0);
+  // Driver names reach the message label, the best-lap labels, the position blocks and the
+  // status bar: they show as typed, never as HTML.
+  ShowLabelsPlain(this);
   qApp->installEventFilter(this);
 }
 
@@ -304,8 +310,7 @@ void FrmMain::buildControls() {
   lbl0_ = new QLabel(central);
   lbl0_->setObjectName(QStringLiteral("lbl0"));
   lbl0_->setAlignment(Qt::AlignCenter);
-  lbl0_->setWordWrap(true);
-  QFont big(QStringLiteral("Arial"), 24);
+  QFont big(QStringLiteral("Arial"), kMessagePoints);
   big.setBold(true);
   lbl0_->setFont(big);
   lbl0_->setAutoFillBackground(true);
@@ -428,16 +433,28 @@ void FrmMain::layoutGridScreen() {
 }
 
 void FrmMain::placeMessageLabel() {
-  const QWidget* c = centralWidget();
-  const int w = c->width() * 4 / 5;
-  const int h = std::max(lbl0_->heightForWidth(w), lbl0_->sizeHint().height()) + 8;
-  lbl0_->setGeometry((c->width() - w) / 2, fra0_->height() + TwipsToPixels(1200), w, h);
+  // The message stands in the top bar, which holds nothing a driver needs, so that it hides
+  // no lane of the grid or the two-lane screen while it shows (a record stays until the next
+  // start). The font shrinks from its 24 points until the text fits the bar.
+  const QRect bar = fra0_->geometry();
+  const int w = bar.width() * 4 / 5;
+  QFont f = lbl0_->font();
+  f.setPointSize(kMessagePoints);
+  const int frame = 2 * lbl0_->frameWidth() + 4;
+  while (f.pointSize() > 6) {
+    const QFontMetrics fm(f);
+    if (fm.height() + frame <= bar.height() && fm.horizontalAdvance(lbl0_->text()) + frame + 8 <= w)
+      break;
+    f.setPointSize(f.pointSize() - 1);
+  }
+  lbl0_->setFont(f);
+  lbl0_->setGeometry(bar.x() + (bar.width() - w) / 2, bar.y(), w, bar.height());
   lbl0_->raise();
 }
 
 void FrmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  placeMessageLabel();
+  if (lbl0_->isVisible()) placeMessageLabel();
   Form_Resize();
 }
 
@@ -1166,12 +1183,24 @@ void FrmMain::SetStatusBar() {
 // ---- two-lane screen ----
 
 void FrmMain::showScreen(bool grid) {
+  switchingScreen_ = true;
   fraMore_->setVisible(grid);
   two_->setVisible(!grid);
+  switchingScreen_ = false;
+}
+
+void FrmMain::ShowTwoLaneScreen() {
+  showScreen(false);
+  InitGrid();
+  // Before start-up has kept the design captions (the wizard at a first start) the labels
+  // still show them and must keep them.
+  if (captionsSaved_) InitTwoPlayerScreen();
+  initPlayer();
 }
 
 void FrmMain::SaveTwoLaneCaptions() {
   SettingsRecord& s = Live();
+  captionsSaved_ = true;
   for (int i = 1; i <= 2; ++i) {
     const size_t k = static_cast<size_t>(i);
     s.aLastLapCaption[k] = two_->lblLRunde[i]->text();
@@ -1583,6 +1612,14 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
   }
   if (resize1_ && watched == centralWidget() && event->type() == QEvent::Resize) {
     resize1_->Adapt();
+    if (lbl0_->isVisible()) placeMessageLabel();
+    return false;
+  }
+  if (watched == fraMore_ && event->type() == QEvent::Hide && fraMore_->isHidden() &&
+      !switchingScreen_ && Live().iDisplayType == 0) {
+    // The wizard and the options window fold the grid screen away when they switch to the
+    // two-lane display: the two-lane screen takes its place at once, with the drivers' names.
+    ShowTwoLaneScreen();
     return false;
   }
   if (GridMore_ && watched == GridMore_ && event->type() == QEvent::FocusOut) {

@@ -61,6 +61,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void SetStatusBar() override;
   void InitGrid() override;
   void initPlayer() override;
+  // The two-lane screen in place of the grid screen: lap lists, labels and drivers' names.
+  void ShowTwoLaneScreen();
   void InitTwoPlayerScreen() override;
   void SetStartAmpelLOGO() override;
   void BlackScreen(bool bOn) override;
@@ -285,6 +287,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   int gapWidthTwips_ = 2505;  // width of the unfolded gap panel
   bool gapShown_ = true;
   bool chartShown_ = true;
+  bool switchingScreen_ = false;  // showScreen at work: its own hiding is no switch
+  bool captionsSaved_ = false;    // SaveTwoLaneCaptions has run
   int dragColumn_ = -1;
   int dragStartX_ = 0;
   int dragStartWidth_ = 0;

@@ -7,6 +7,7 @@
 #include "core/hardware.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "race/gaptime.h"
 #include "race/lanes.h"
 #include "screen/laptexts.h"
 
@@ -26,7 +27,7 @@ QString Laps(double v) { return basic::NumToText(v); }
 
 GapCell GapCellFor(const LaneRecord& l, int16_t iGapPicture, const QString& fmt) {
   GapCell c;
-  const QString secs = laptexts::SecondsText(std::fabs(l.dGapTime), fmt);
+  const QString secs = laptexts::SecondsText(std::fabs(ShownGapTime(l)), fmt);
   if (l.dGapLaps != 0) {
     c.text = l.sDriverName + kCrLf + QStringLiteral("GAP: ") + Laps(l.dGapLaps) +
              QStringLiteral(" Runde(n)");
@@ -68,17 +69,19 @@ void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const Q
     const LaneRecord& l = gLanes[static_cast<size_t>(i)];
     g.lblGAP[static_cast<size_t>(i)].clear();
     QString G;
-    if (basic::RoundHalfEven(l.dGapTime * 1e5) == 0 && l.dGapLaps == 0) {
+    const double gap = ShownGapTime(l);
+    if (basic::RoundHalfEven(gap * 1e5) == 0 && l.dGapLaps == 0) {
       G = QString::number(l.iLaps) + QStringLiteral(". Runde(n)");
       g.fraPosition[1] = QStringLiteral(" 1. Position");
       g.lblName[1] = l.sDriverName;
       g.lblPOSGAP[1] = G;
-    } else if (laptexts::Round3(std::fabs(l.dGapTime)) > 0 && l.dGapLaps == 0) {
+    } else if (l.dGapLaps == 0) {
+      // Behind on the leader's lap, also by less than half a millisecond.
       g.fraPosition[2] = QStringLiteral(" 2. Position");
       g.lblName[2] = l.sDriverName;
-      g.lblPOSGAP[2] = QStringLiteral("GAP: ") + FormatSeconds(std::fabs(l.dGapTime)) +
-                       QStringLiteral(" min:sec.");
-      G = QStringLiteral("Rückstand (GAP): ") + laptexts::SecondsText(std::fabs(l.dGapTime), fmt) +
+      g.lblPOSGAP[2] =
+          QStringLiteral("GAP: ") + FormatSeconds(std::fabs(gap)) + QStringLiteral(" min:sec.");
+      G = QStringLiteral("Rückstand (GAP): ") + laptexts::SecondsText(std::fabs(gap), fmt) +
           QStringLiteral(" sec.");
     } else if (l.dGapLaps > 0) {
       g.fraPosition[2] = QStringLiteral(" 2. Position");

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -113,13 +114,24 @@ class Collector {
       element = QStyle::SE_PushButtonContents;
     }
     const QRect room = button->style()->subElementRect(element, &opt, button);
-    QSize need = button->fontMetrics().size(Qt::TextShowMnemonic, text);
+    QSize need;
+    if (button->property("wordWrap").toBool()) {
+      // A button that paints its caption wrapped says so with this property.
+      const QRect bound(0, 0, room.width(), kHuge);
+      need = button->fontMetrics()
+                 .boundingRect(bound, Qt::TextWordWrap | Qt::TextShowMnemonic, text)
+                 .size();
+    } else {
+      need = button->fontMetrics().size(Qt::TextShowMnemonic, text);
+    }
     if (!opt.icon.isNull()) need.rwidth() += opt.iconSize.width() + 4;
     add(button, {}, text, need, room.size());
   }
 
   void checkGroupBox(QGroupBox* group) {
-    const QString title = group->title();
+    // Blanks at the end of a title show nothing.
+    QString title = group->title();
+    while (title.endsWith(QLatin1Char(' '))) title.chop(1);
     if (title.trimmed().isEmpty()) return;
     QStyleOptionGroupBox opt;
     opt.initFrom(group);
@@ -208,13 +220,21 @@ class Collector {
     QAbstractItemModel* model = view->model();
     if (!model) return;
     const QRect visible = view->viewport()->rect();
+    auto* listView = qobject_cast<QListView*>(view);
+    const bool list = listView && listView->viewMode() == QListView::ListMode &&
+                      !listView->isWrapping();
     const int rows = model->rowCount(view->rootIndex());
     const int columns = model->columnCount(view->rootIndex());
     int checked = 0;
     for (int r = 0; r < rows && checked < kMaxCellsPerView; ++r) {
       for (int c = 0; c < columns && checked < kMaxCellsPerView; ++c) {
         const QModelIndex index = model->index(r, c, view->rootIndex());
-        const QRect rect = view->visualRect(index);
+        QRect rect = view->visualRect(index);
+        if (rect.isEmpty()) continue;
+        // A plain list's entry wider than the list is read only by scrolling sideways: it is
+        // held against the width the list shows.
+        if (list && rect.top() >= visible.top() && rect.bottom() <= visible.bottom())
+          rect = rect.intersected(QRect(visible.left(), rect.top(), visible.width(), rect.height()));
         // Cells only partly in the viewport are a matter of scrolling, not of cut texts.
         if (rect.isEmpty() || !visible.contains(rect)) continue;
         ++checked;

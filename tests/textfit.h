@@ -19,6 +19,7 @@ struct CutText {
 // Texts under `root` (itself included) that are wider or taller than the room they have. Only
 // widgets visible under root count; a view's cells only where they are in its viewport.
 // `allowed` names texts that may be cut on purpose: an object name, or a text itself.
+// A button whose caption wraps onto further lines carries the property "wordWrap" = true.
 std::vector<CutText> FindCutTexts(QWidget* root, const QStringList& allowed = {});
 
 // One line per cut text, for a test's failure message.

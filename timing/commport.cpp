@@ -30,14 +30,24 @@ long OpenError(QSerialPort::SerialPortError e) {
 
 CommPort::CommPort(Kind kind) : kind_(kind) {
   QObject::connect(&serial_, &QSerialPort::readyRead, this, [this] { readAvailable(); });
+  QObject::connect(&serial_, &QSerialPort::errorOccurred, this,
+                   [this](QSerialPort::SerialPortError e) { failed(e); });
+  retry_.setEnabled(false);
+  retry_.setInterval(kRetryMs);
+  retry_.setOnTimer([this] { retry(); });
 }
 
 CommPort::~CommPort() { close(); }
 
 long CommPort::open(int16_t number) {
   if (isOpen()) return err::kPortAlreadyOpen;
+  endLoss();
   number_ = number;
-  device_ = portmap::Device(number);
+  return openDevice();
+}
+
+long CommPort::openDevice() {
+  device_ = portmap::Device(number_);
   int checkFd = -1;
   switch (CheckSerialDevice(device_, &checkFd)) {
     case DeviceState::Missing: return err::kInvalidPortNumber;
@@ -76,6 +86,18 @@ long CommPort::open(int16_t number) {
 }
 
 void CommPort::close() {
+  endLoss();
+  closeDevice();
+}
+
+void CommPort::endLoss() {
+  retry_.setEnabled(false);
+  if (!lost_) return;
+  lost_ = false;
+  if (onBack_) onBack_(false);
+}
+
+void CommPort::closeDevice() {
   if (lines_) lines_->stop();
   if (serial_.isOpen()) serial_.close();
   lines_.reset();
@@ -101,6 +123,7 @@ bool CommPort::write(const QByteArray& bytes) {
 }
 
 void CommPort::readAvailable() {
+  ++readCount_;
   const QByteArray bytes = serial_.readAll();
   if (bytes.isEmpty()) return;
   if (kind_ == Kind::Data) {
@@ -116,6 +139,39 @@ void CommPort::readAvailable() {
   }
   const Ticks stamp = Now();
   for (const int event : marks_.feed(bytes)) lineEvent(event, stamp);
+}
+
+void CommPort::failed(QSerialPort::SerialPortError error) {
+  // A device that went away reads as end of file or fails every read and write; the port
+  // would report it again at once for as long as it stays open.
+  if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
+      error != QSerialPort::WriteError)
+    return;
+  ++readCount_;
+  if (!isOpen() || lossQueued_) return;
+  // Closed outside the serial port's own notification, which is still running here.
+  lossQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] { goneAway(); }, Qt::QueuedConnection);
+}
+
+void CommPort::goneAway() {
+  lossQueued_ = false;
+  if (!isOpen()) return;  // closed on purpose meanwhile
+  closeDevice();
+  lost_ = true;
+  retry_.setEnabled(true);
+  if (onLost_) onLost_();
+}
+
+void CommPort::retry() {
+  if (!lost_ || isOpen()) return;
+  if (openDevice() != 0) {
+    if (isOpen()) closeDevice();
+    return;
+  }
+  lost_ = false;
+  retry_.setEnabled(false);
+  if (onBack_) onBack_(true);
 }
 
 void CommPort::deliverData() {

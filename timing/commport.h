@@ -2,7 +2,9 @@
 // A serial object as the hardware form holds three of them: a QSerialPort for the data
 // (9600 baud, 8 data bits, no parity, 1 stop bit) and the port's status and output lines,
 // opened by port number through the port map. Events come as OnComm numbers with the
-// clock's stamp, on the GUI thread.
+// clock's stamp, on the GUI thread. A port whose device goes away while it is open (unplugged,
+// end of file, read error) is closed once and opened again every two seconds on the same
+// number, with the same lines, until the device is back.
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
@@ -27,7 +29,7 @@ class CommPort final : public QObject {
   // 0 when the port opened, else the serial control's error number: 8002 no such port (or a
   // device that is not a terminal), 8005 the port is open already, busy or locked.
   long open(int16_t number);
-  // Stops the line watcher first, then closes the port.
+  // Stops the line watcher first, then closes the port. Ends a lost port's retries too.
   void close();
   bool isOpen() const { return serial_.isOpen(); }
   int16_t portNumber() const { return number_; }
@@ -41,6 +43,17 @@ class CommPort final : public QObject {
 
   void setOnComm(Handler handler) { onComm_ = std::move(handler); }
   void setOnData(DataHandler handler) { onData_ = std::move(handler); }
+  // Told once when the open port's device went away, and once when that ends: a retry opened
+  // it again (true), or the port was closed or opened anew on purpose (false).
+  void setOnLost(std::function<void()> handler) { onLost_ = std::move(handler); }
+  void setOnBack(std::function<void(bool reopened)> handler) { onBack_ = std::move(handler); }
+
+  // The device went away and the port is being opened again.
+  bool lost() const { return lost_; }
+  // Reads and read errors handled since the port object was made: it stands still while the
+  // device is away, so a port that spins on a dead device shows here.
+  uint64_t readCount() const { return readCount_; }
+  static constexpr int kRetryMs = 2000;
 
   // Writes the bytes at once; false when the port is closed or the write fails.
   bool write(const QByteArray& bytes);
@@ -48,7 +61,13 @@ class CommPort final : public QObject {
   QSerialPort& serial() { return serial_; }
 
  private:
+  long openDevice();
+  void endLoss();
+  void closeDevice();
   void readAvailable();
+  void failed(QSerialPort::SerialPortError error);
+  void goneAway();
+  void retry();
   void lineEvent(int event, Ticks stamp);
   void deliverData();
 
@@ -58,6 +77,12 @@ class CommPort final : public QObject {
   MarkParser marks_;
   Handler onComm_;
   DataHandler onData_;
+  std::function<void()> onLost_;
+  std::function<void(bool)> onBack_;
+  ProgramTimer retry_;
+  bool lost_ = false;
+  bool lossQueued_ = false;
+  uint64_t readCount_ = 0;
   int16_t number_ = 0;
   QString device_;
   bool dtr_ = false;

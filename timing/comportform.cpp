@@ -13,6 +13,7 @@
 #include "race/model.h"
 #include "race/trace.h"
 #include "timing/hooks.h"
+#include "timing/portloss.h"
 #include "timing/portsearch.h"
 #include "timing/usbbox.h"
 
@@ -91,12 +92,35 @@ HardwareForm::HardwareForm() {
   MSComm1.setOnComm([this](int event, Ticks stamp) { MSComm1_OnComm(event, stamp); });
   MSComm2.setOnComm([this](int event, Ticks) { MSComm2_OnComm(event); });
   MSComm3.setOnData([](const QByteArray& bytes) { TK_USBAuswerten(bytes); });
+
+  // A device that went away: the user is told once, the port is looked for again.
+  MSComm1.setOnLost([this] { PortLost(LostPort::First, MSComm1.portNumber()); });
+  MSComm2.setOnLost([this] { PortLost(LostPort::Second, MSComm2.portNumber()); });
+  MSComm3.setOnLost([this] {
+    ResetUsbParser();  // half a message must not run into the first one after the replug
+    PortLost(LostPort::UsbBox, MSComm3.portNumber());
+  });
+  MSComm1.setOnBack([this](bool) { PortBack(LostPort::First, MSComm1.portNumber()); });
+  MSComm2.setOnBack([this](bool) { PortBack(LostPort::Second, MSComm2.portNumber()); });
+  MSComm3.setOnBack([this](bool reopened) {
+    if (reopened) {
+      // As at start-up: initialise, then the handshake; its answer sends the box's mode again.
+      SendUsbInit();
+      RequestUsbHandshake();
+    }
+    PortBack(LostPort::UsbBox, MSComm3.portNumber());
+  });
 }
 
 HardwareForm::~HardwareForm() {
+  for (CommPort* port : {&MSComm1, &MSComm2, &MSComm3}) {
+    port->setOnLost({});
+    port->setOnBack({});
+  }
   MSComm1.close();
   MSComm2.close();
   MSComm3.close();
+  ResetLostPorts();
 }
 
 void HardwareForm::Form_Load() {

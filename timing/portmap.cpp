@@ -56,8 +56,9 @@ bool SameDevice(const QString& mapped, const PortInfo& p) {
   return mapped == p.device || (!p.stableName.isEmpty() && mapped == p.stableName);
 }
 
-// The map with every present port numbered; new numbers are written to the settings file.
-std::map<int, QString> Build() {
+// The map with every present port numbered; new numbers are written to the settings file
+// (unless only looked at).
+std::map<int, QString> Build(bool write = true) {
   std::map<int, QString> map;
   if (FromEnvironment(&map)) return map;
   map = FromSettings();
@@ -78,7 +79,7 @@ std::map<int, QString> Build() {
     if (next > kMaxMappedNumber) break;
     const QString dev = p.stableName.isEmpty() ? p.device : p.stableName;
     map[next] = dev;
-    if (!Live().sIniFile.isEmpty())
+    if (write && !Live().sIniFile.isEmpty())
       IniWriteValue(portmap::kSection, Key(next), dev, Live().sIniFile);
   }
   return map;
@@ -127,6 +128,8 @@ QString Device(int number) {
 }
 
 std::map<int, QString> All() { return Build(); }
+
+std::map<int, QString> Peek() { return Build(false); }
 
 int NumberOf(const QString& device) {
   const QString canonical = QFileInfo(device).canonicalFilePath();

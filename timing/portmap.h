@@ -37,6 +37,8 @@ inline const QString kSection = QStringLiteral("PORTS");
 QString Device(int number);
 // Every number the map knows, with its device (present ports get their numbers first).
 std::map<int, QString> All();
+// The same map, only looked at: a present port's new number is not written down yet.
+std::map<int, QString> Peek();
 // The number of a device (its own path or its stable name), 0 when it has none.
 int NumberOf(const QString& device);
 }  // namespace portmap

@@ -1,6 +1,7 @@
 #include "timing/portsearch.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "core/errorlog.h"
@@ -152,12 +153,36 @@ QString TalmekoBoxDetect(int16_t iComport) {
 
 PortListModel& PortList() { return gList; }
 
+QString PortListText(int index) {
+  if (index < 0 || index >= gList.items.size()) return QString();
+  const QString device = index < gList.devices.size() ? gList.devices[index] : QString();
+  return device.isEmpty() ? gList.items[index] : gList.items[index] + QStringLiteral("  ") + device;
+}
+
+namespace {
+// The devices of the numbers 1..count as a user knows them: a stable by-id name shows the
+// device it stands for now (/dev/ttyUSB0), as long as it is plugged in.
+QStringList DevicesOf(int count) {
+  const std::map<int, QString> map = portmap::Peek();
+  QStringList out;
+  for (int n = 1; n <= count; ++n) {
+    const auto it = map.find(n);
+    QString dev = it == map.end() ? QString() : it->second;
+    const QString now = QFileInfo(dev).canonicalFilePath();
+    if (!now.isEmpty()) dev = now;
+    out << dev;
+  }
+  return out;
+}
+}  // namespace
+
 void FillPortList() {
   const SettingsRecord& s = Live();
   gList = PortListModel{};
   gList.progressMax = static_cast<int>(std::clamp<int32_t>(s.lMaxComPort, 0, INT16_MAX));
   for (int i = 0; i <= gList.progressMax + 1; ++i)
     gList.items << QStringLiteral("COM ") + QString::number(i + 1);
+  gList.devices = DevicesOf(static_cast<int>(gList.items.size()));
   if (s.iComPort >= 1 && s.iComPort <= gList.items.size()) gList.selected = s.iComPort - 1;
   Changed();
 }
@@ -179,14 +204,17 @@ void SuchenButton_Click() {
     ModelChanged(ModelPart::Frames, 0);
   }
   gList.items.clear();
+  gList.devices.clear();
   gList.selected = -1;
   gList.progress = 0;
   Changed();
   s.bStartingUp = true;
   const int max = static_cast<int>(std::clamp<int32_t>(s.lMaxComPort, 0, INT16_MAX));
+  const QStringList devices = DevicesOf(max);
   for (int n = 1; n <= max; ++n) {
     const QString r = TalmekoBoxDetect(static_cast<int16_t>(n));
     gList.items << QStringLiteral("COM ") + QString::number(n) + QLatin1Char(' ') + r;
+    gList.devices << devices[n - 1];
     if (gList.selected < 0 && !r.isEmpty())
       gList.selected = static_cast<int>(gList.items.size()) - 1;
     gList.progress = n;

@@ -25,12 +25,16 @@ bool IsWmiAvailable();
 
 // The wizard's port list (lstComPort) and progress bar (ProBar), as its window shows them.
 struct PortListModel {
-  QStringList items;  // "COM 1", or "COM 1 vorhanden" after a search
+  QStringList items;    // "COM 1", or "COM 1 vorhanden" after a search
+  QStringList devices;  // the device behind each entry's number, "" when none is mapped
   int selected = -1;  // the one selected entry, -1 none
   int progress = 0;
   int progressMax = 0;
 };
 PortListModel& PortList();
+// An entry as the window shows it: its text and, two blanks on, its device
+// ("COM 3  /dev/ttyUSB0").
+QString PortListText(int index);
 // Fills the list as the form's loading does: "COM 1" .. "COM lMaxComPort+2", iComPort selected.
 void FillPortList();
 // A click on an entry: it alone is selected.

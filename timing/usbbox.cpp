@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <exception>
+#include <utility>
 
 #include "core/basic.h"
 #include "core/debuglines.h"
@@ -17,8 +18,13 @@ namespace {
 
 // Characters received and not yet handled; a nested pass takes them from here, in order.
 std::deque<char> gPending;
-// A message ran over the limit: what follows up to its carriage return is dropped too.
-bool gOverrun = false;
+// The message being read holds line noise (a byte the box never sends, or more characters
+// than any message has); the run of noise has been logged.
+bool gNoise = false;
+bool gNoiseLogged = false;
+// A frame read from the end of a noisy message: it counts unless noise goes straight on
+// (then it was noise too), so random bytes that look like a frame do not make laps.
+QString gNoiseFrame;
 
 constexpr Ticks kButtonLock = kTicksPerSecond / 2;
 
@@ -167,31 +173,62 @@ void HandleMessage(const QString& msg) {
   if (has("RC2")) Button();
 }
 
-void HandleChar(char ch) {
-  const QString read = (ch == '\n' || ch == '\0') ? QString() : QString(QChar::fromLatin1(ch));
-  if (gOverrun) {
-    // The rest of an overlong message goes, up to and with its carriage return.
-    if (ch == '\r') gOverrun = false;
-    return;
-  }
-  gUsbRxBuffer += read;
-  Trace(read);
-  if (!gUsbRxBuffer.endsWith(QLatin1Char('\r'))) {
-    if (gUsbRxBuffer.size() >= kUsbRxBufferLimit) {
-      // A box that never ends its message: drop it with one log line and go on.
-      gUsbRxBuffer.clear();
-      gOverrun = true;
-      WriteLogFileEx(QStringLiteral("TK_USBAuswerten"), err::kOverflow);
-    }
-    return;
-  }
-  const QString msg = gUsbRxBuffer;
-  gUsbRxBuffer.clear();
+// The box sends printable text only; anything else is line noise.
+bool IsNoiseByte(char ch) {
+  const auto b = static_cast<unsigned char>(ch);
+  return b >= 0x80 || (b < 0x20 && b != '\r' && b != '\n' && b != 0);
+}
+
+// A lap frame as the box sends it: a digit, a letter, the carriage return.
+bool LooksLikeFrame(const QString& msg) {
+  auto ascii = [](QChar c) { return c.unicode() < 128; };
+  return msg.size() == 3 && ascii(msg[0]) && msg[0].isDigit() && ascii(msg[1]) &&
+         msg[1].isLetter() && msg[2] == QLatin1Char('\r');
+}
+
+void Handle(const QString& msg) {
   try {
     HandleMessage(msg);
   } catch (const std::exception&) {
     WriteLogFileEx(QStringLiteral("TK_USBAuswerten"), err::kInvalidProcedureCall);
   }
+}
+
+void HandleNoiseFrame() {
+  if (!gNoiseFrame.isEmpty()) Handle(std::exchange(gNoiseFrame, QString()));
+}
+
+// One log line for a run of noise, however long it is; a flood of runs is one line with its
+// count in the log.
+void Noise() {
+  gNoise = true;
+  gNoiseFrame.clear();
+  if (!gNoiseLogged) WriteLogFileEx(QStringLiteral("TK_USBAuswerten"), err::kDeviceIO);
+  gNoiseLogged = true;
+}
+
+void HandleChar(char ch) {
+  const QString read = (ch == '\n' || ch == '\0') ? QString() : QString(QChar::fromLatin1(ch));
+  if (IsNoiseByte(ch)) Noise();
+  gUsbRxBuffer += read;
+  Trace(read);
+  if (!gUsbRxBuffer.endsWith(QLatin1Char('\r'))) {
+    if (gUsbRxBuffer.size() >= kUsbRxBufferLimit) Noise();  // a message that never ends
+    // In noise only the last two characters can still begin the frame that follows it.
+    if (gNoise && gUsbRxBuffer.size() > 2) gUsbRxBuffer = gUsbRxBuffer.right(2);
+    return;
+  }
+  QString msg = gUsbRxBuffer;
+  gUsbRxBuffer.clear();
+  gNoiseLogged = false;
+  if (std::exchange(gNoise, false)) {
+    // Noise up to here: only a whole frame right before the carriage return can count.
+    msg = msg.right(3);
+    gNoiseFrame = LooksLikeFrame(msg) ? msg : QString();
+    return;
+  }
+  HandleNoiseFrame();  // a clean message after it: the noise had ended
+  Handle(msg);
 }
 
 }  // namespace
@@ -221,6 +258,11 @@ bool PingUsbBox(int16_t iSeconds) {
 }
 
 void RequestUsbVersion() { Send('v'); }
+
+void RequestUsbHandshake() {
+  Box().bAlive = false;
+  Send('-');
+}
 
 void SendUsbQuery() {
   Send('?');
@@ -260,10 +302,14 @@ void TK_USBAuswerten(const QByteArray& bytes) {
     gPending.pop_front();
     HandleChar(c);
   }
+  // Nothing more has come: the noise ended with that frame.
+  HandleNoiseFrame();
 }
 
 void ResetUsbParser() {
   gPending.clear();
   gUsbRxBuffer.clear();  // a half message must not run into the next port's first one
-  gOverrun = false;
+  gNoise = false;
+  gNoiseLogged = false;
+  gNoiseFrame.clear();
 }

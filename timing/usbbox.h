@@ -15,6 +15,9 @@ void OpenUsbBoxAndIdentify();
 // answered. A port that cannot be written gives false at once.
 bool PingUsbBox(int16_t iSeconds);
 void RequestUsbVersion();
+// Clears bAlive and sends "-" without waiting: the box's answer sets bAlive again and brings
+// its mode back (a box plugged in again).
+void RequestUsbHandshake();
 // "?", then a wait of one second.
 void SendUsbQuery();
 void SendUsbInit();

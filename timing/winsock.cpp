@@ -29,7 +29,7 @@ QString Caption(const QByteArray& piece) {
 
 }  // namespace
 
-WinsockInput::WinsockInput() : sck0_(new QTcpServer(this)), sck_(1, nullptr) {
+WinsockInput::WinsockInput() : sck0_(new QTcpServer(this)), sck_(1, nullptr), lastHeard_(1, 0) {
   QObject::connect(sck0_, &QTcpServer::newConnection, this, [this] { ConnectionRequest(); });
 }
 
@@ -63,23 +63,39 @@ int WinsockInput::slotOfPeerPort(uint16_t peerPort) const {
   return 0;
 }
 
+int WinsockInput::IdleLongest() const {
+  int best = 0;
+  for (size_t i = 1; i < sck_.size(); ++i) {
+    if (sck_[i] && (best == 0 || lastHeard_[i] < lastHeard_[static_cast<size_t>(best)]))
+      best = static_cast<int>(i);
+  }
+  return best;
+}
+
 void WinsockInput::ConnectionRequest() {
   while (QTcpSocket* socket = sck0_->nextPendingConnection()) {
     int inUse = 0;
     for (QTcpSocket* s : sck_) inUse += s ? 1 : 0;
     if (inUse >= kMaxConnections) {
-      // Further clients are turned away; the log says so once until a place is free again.
-      if (!refusedLogged_)
+      // The log says so once until the clients leave by themselves again.
+      if (!evictedLogged_)
         WriteLogFile(QStringLiteral("Sck_ConnectionRequest"), err::kTooManyFiles, false);
-      refusedLogged_ = true;
-      socket->abort();
-      socket->deleteLater();
-      continue;
+      evictedLogged_ = true;
+      const int idle = IdleLongest();
+      QTcpSocket* old = sck_[static_cast<size_t>(idle)];
+      QObject::disconnect(old, nullptr, this, nullptr);
+      sck_[static_cast<size_t>(idle)] = nullptr;
+      old->abort();
+      old->deleteLater();
     }
     size_t i = 1;
     while (i < sck_.size() && sck_[i]) ++i;
-    if (i == sck_.size()) sck_.push_back(nullptr);
+    if (i == sck_.size()) {
+      sck_.push_back(nullptr);
+      lastHeard_.resize(sck_.size(), 0);
+    }
     sck_[i] = socket;
+    lastHeard_[i] = ++events_;
     const int index = static_cast<int>(i);
     QObject::connect(socket, &QTcpSocket::readyRead, this, [this, index] { DataArrival(index); });
     QObject::connect(socket, &QTcpSocket::disconnected, this, [this, index] { Close(index); });
@@ -89,6 +105,7 @@ void WinsockInput::ConnectionRequest() {
 
 void WinsockInput::DataArrival(int Index) {
   if (Index < 1 || Index >= static_cast<int>(sck_.size()) || !sck_[Index]) return;
+  lastHeard_[static_cast<size_t>(Index)] = ++events_;
   const QByteArray arrival = sck_[Index]->readAll();
   // Each piece between line ends is a message; a piece without a line end counts at once.
   QByteArray piece;
@@ -120,7 +137,7 @@ void WinsockInput::Close(int Index) {
   socket->deleteLater();
   int inUse = 0;
   for (QTcpSocket* s : sck_) inUse += s ? 1 : 0;
-  if (inUse < kMaxConnections) refusedLogged_ = false;
+  if (inUse < kMaxConnections) evictedLogged_ = false;
 }
 
 WinsockInput& frmWinsock() {

@@ -26,7 +26,9 @@ class WinsockInput final : public QObject {
   // The slot of the connection from this client port, 0 when none.
   int slotOfPeerPort(uint16_t peerPort) const;
 
-  // Limits of what the network may ask of the program.
+  // Limits of what the network may ask of the program. With every connection slot taken, the
+  // connection that has been quiet longest gives way to the new client: idle connections
+  // never lock out a timing device that wants to send.
   static constexpr int kMaxConnections = 32;
   static constexpr int kMaxMessageBytes = 256;
   static constexpr int kMaxCaption = 40;
@@ -38,10 +40,15 @@ class WinsockInput final : public QObject {
   void ConnectionRequest();
   void DataArrival(int Index);
   void Close(int Index);
+  // The slot of the connection that has been quiet longest, when every slot is taken.
+  int IdleLongest() const;
 
   QTcpServer* sck0_;
   std::vector<QTcpSocket*> sck_;  // index 0 unused
-  bool refusedLogged_ = false;
+  // When each slot last heard from its client (connected or sent), in the order of events.
+  std::vector<uint64_t> lastHeard_;
+  uint64_t events_ = 0;
+  bool evictedLogged_ = false;
 };
 
 // The input window, made on first use (start-up in network mode).

@@ -27,6 +27,7 @@
 #include "timing/portsearch.h"
 #include "timing/usbbox.h"
 #include "timing/usbpages.h"
+#include "ui/fitfont.h"
 
 namespace {
 WizardHost gDefaultHost;
@@ -102,7 +103,9 @@ void PaintWrapped(Button* b, QStyle::ControlElement control, QStyle::SubElement 
 // A button whose caption wraps.
 class WrapButton final : public QPushButton {
  public:
-  using QPushButton::QPushButton;
+  WrapButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setProperty("wordWrap", true);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -252,7 +255,7 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
   fraComport2->setStyleSheet("QGroupBox { color: #FF0000; }");
   fraComport2->setGeometry(T(120), T(2280), T(5940), T(720));
   auto* l2 = new QLabel("zweite Schnittstelle:", fraComport2);
-  l2->setGeometry(T(150), T(350), T(1800), T(300));
+  l2->setGeometry(T(150), T(350), T(1850), T(300));
   cmBComPort2 = new QComboBox(fraComport2);
   cmBComPort2->setEditable(true);
   cmBComPort2->setGeometry(T(2000), T(320), T(1200), T(330));
@@ -432,13 +435,30 @@ void WizardWindow::RefreshPortList() {
   QSignalBlocker block(lstComPort);
   lstComPort->clear();
   for (int i = 0; i < m.items.size(); ++i) {
-    auto* item = new QListWidgetItem(m.items[i], lstComPort);
+    auto* item = new QListWidgetItem(PortListText(i), lstComPort);
+    item->setToolTip(item->text());  // a long device name runs past the narrow list
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(i == m.selected ? Qt::Checked : Qt::Unchecked);
   }
+  FitPortListFont();
   ProBar->setMaximum(std::max(1, m.progressMax));
   ProBar->setValue(std::min(m.progress, std::max(1, m.progressMax)));
   SetBusyButtons(okRunning_ || DetectionRunning());
+}
+
+void WizardWindow::FitPortListFont() {
+  // Entries such as "COM 12 nicht vorhanden" are read whole in the room the list has, its
+  // scroll bar included.
+  const QRect room = lstComPort->contentsRect();
+  lstComPort->setFont(FittedFont(font(), [this, room](const QFont& f) {
+    lstComPort->setFont(f);
+    const int rows = lstComPort->count();
+    if (rows == 0) return true;
+    int width = room.width();
+    if (rows * lstComPort->sizeHintForRow(0) > room.height())
+      width -= lstComPort->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstComPort);
+    return lstComPort->sizeHintForColumn(0) <= width;
+  }));
 }
 
 void WizardWindow::SetBusyButtons(bool busy) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class QComboBox;
 class QCloseEvent;
@@ -47,14 +48,20 @@ WizardProbes& Probes();
 // Check boxes and option buttons whose long captions wrap onto further lines.
 class WrapCheckBox : public QCheckBox {
  public:
-  using QCheckBox::QCheckBox;
+  template <class... Args>
+  explicit WrapCheckBox(Args&&... args) : QCheckBox(std::forward<Args>(args)...) {
+    setProperty("wordWrap", true);
+  }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
 };
 class WrapRadioButton : public QRadioButton {
  public:
-  using QRadioButton::QRadioButton;
+  template <class... Args>
+  explicit WrapRadioButton(Args&&... args) : QRadioButton(std::forward<Args>(args)...) {
+    setProperty("wordWrap", true);
+  }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -192,6 +199,7 @@ class WizardWindow final : public QWidget {
   static int Selected(const std::array<QRadioButton*, 4>& options);
   void SetBusyButtons(bool busy);
   void RefreshPortList();
+  void FitPortListFont();
   void chkPro_X_Click();
   void OptPro_x_Click(int index);
   void OptSpurAnzahl_Click(int i);

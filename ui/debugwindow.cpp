@@ -1,10 +1,13 @@
 #include "ui/debugwindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <algorithm>
+#include <utility>
 
 #include "core/debuglines.h"
 #include "core/settings.h"
@@ -29,9 +32,13 @@ FrmDeBug::FrmDeBug() : QWidget(nullptr, Qt::Window) {
   lstBS_->setObjectName(QStringLiteral("lstBS"));
   lstBS_->setUniformItemSizes(true);
 
-  SetDebugLinesListener([this] { refresh(); });
+  syncTimer_.setEnabled(false);
+  syncTimer_.setInterval(kSyncMs);
+  syncTimer_.setOnTimer([this] { sync(); });
+  SetDebugLinesListener([this] { changed(); });
   listening_ = true;
-  refresh();
+  seen_ = DebugLinesChanges();
+  lstBS_->addItems(DebugLines());
   placeList();
 }
 
@@ -39,16 +46,43 @@ FrmDeBug::~FrmDeBug() {
   if (listening_) SetDebugLinesListener({});
 }
 
-void FrmDeBug::refresh() {
+void FrmDeBug::changed() {
+  // Lines come one per received character; the list catches up with all of them at once.
+  if (!syncTimer_.enabled()) syncTimer_.setEnabled(true);
+}
+
+void FrmDeBug::sync() {
+  syncTimer_.setEnabled(false);
+  const DebugLinesCounts now = DebugLinesChanges();
+  const DebugLinesCounts before = std::exchange(seen_, now);
   const QStringList& lines = DebugLines();
-  // Writers add one line at the top; take just that one instead of refilling the list.
-  if (lines.size() == lstBS_->count() + 1 &&
-      (lstBS_->count() == 0 || lstBS_->item(0)->text() == lines.at(1))) {
-    lstBS_->insertItem(0, lines.first());
-    return;
+  const auto size = static_cast<uint64_t>(lines.size());
+  const auto count = static_cast<uint64_t>(lstBS_->count());
+  const uint64_t addTop = now.addedTop - before.addedTop;
+  const uint64_t addEnd = now.addedEnd - before.addedEnd;
+  const uint64_t dropTop = now.droppedTop - before.droppedTop;
+  const uint64_t dropEnd = now.droppedEnd - before.droppedEnd;
+  QAbstractItemModel* model = lstBS_->model();
+  const bool cleared = now.clears != before.clears;
+  if (!cleared && addTop > 0 && addEnd == 0 && dropTop == 0 && dropEnd <= count &&
+      addTop <= size) {
+    // Lines at the top pushed the oldest out at the end, which the list still shows.
+    if (dropEnd > 0)
+      model->removeRows(static_cast<int>(count - dropEnd), static_cast<int>(dropEnd));
+    lstBS_->insertItems(0, lines.mid(0, static_cast<qsizetype>(addTop)));
+  } else if (!cleared && addEnd > 0 && addTop == 0 && dropEnd == 0 && dropTop <= count &&
+             addEnd <= size) {
+    if (dropTop > 0) model->removeRows(0, static_cast<int>(dropTop));
+    lstBS_->addItems(lines.mid(static_cast<qsizetype>(size - addEnd)));
+  } else if (cleared || addTop > 0 || addEnd > 0 || dropTop > 0 || dropEnd > 0) {
+    // Emptied, or lines at both ends at once: the list anew, never more than its bound.
+    lstBS_->clear();
+    lstBS_->addItems(lines);
   }
-  lstBS_->clear();
-  lstBS_->addItems(lines);
+  if (static_cast<uint64_t>(lstBS_->count()) != size) {
+    lstBS_->clear();
+    lstBS_->addItems(lines);
+  }
 }
 
 void FrmDeBug::placeList() {
@@ -69,6 +103,7 @@ void FrmDeBug::closeEvent(QCloseEvent* event) {
   Live().bDebug = false;
   SetDebugLinesListener({});
   listening_ = false;
+  syncTimer_.setEnabled(false);
   if (gDebugWindow == this) gDebugWindow = nullptr;  // deleted later; the next show loads anew
   ClearDebugLines();
   event->accept();
@@ -76,6 +111,18 @@ void FrmDeBug::closeEvent(QCloseEvent* event) {
 
 void ShowDebugWindow() {
   if (!gDebugWindow) gDebugWindow = new FrmDeBug;
+  if (!gDebugWindow->isVisible() && !gDebugWindow->placed_) {
+    // Left to the window manager the window can end up running past the bottom of the screen:
+    // it opens in the top right corner of the screen's free area, no taller than that area.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect free = screen->availableGeometry();
+      constexpr int kFrame = 8, kTitle = 32;  // room for the window manager's decoration
+      gDebugWindow->resize(std::min(gDebugWindow->width(), free.width() - 2 * kFrame),
+                           std::min(gDebugWindow->height(), free.height() - kTitle - kFrame));
+      gDebugWindow->move(free.right() + 1 - gDebugWindow->width() - 2 * kFrame, free.top());
+    }
+    gDebugWindow->placed_ = true;
+  }
   gDebugWindow->show();
   gDebugWindow->raise();
 }

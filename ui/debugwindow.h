@@ -1,7 +1,12 @@
 #pragma once
 // The debug window "DeBUG Modus": the trace lines of debug mode and pit-contact tracing,
-// newest first. Closing it ends debug mode and discards the lines.
+// newest first. Closing it ends debug mode and discards the lines. The list follows the
+// trace a few times a second, line by line: the work per trace line does not grow with the
+// length of the list.
 #include <QWidget>
+
+#include "core/clock.h"
+#include "core/debuglines.h"
 
 class QListWidget;
 class QMenuBar;
@@ -12,7 +17,12 @@ class FrmDeBug : public QWidget {
   FrmDeBug();
   ~FrmDeBug() override;
 
-  QListWidget* lstBS() const { return lstBS_; }
+  // The list, brought up to date with the trace first.
+  QListWidget* lstBS() {
+    sync();
+    return lstBS_;
+  }
+  static constexpr int kSyncMs = 100;
   QAction* mnuDel() const { return mnuDel_; }
 
  protected:
@@ -20,13 +30,19 @@ class FrmDeBug : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void refresh();
+  void changed();
+  void sync();
   void placeList();
 
   QMenuBar* menu_ = nullptr;
   QListWidget* lstBS_ = nullptr;
   QAction* mnuDel_ = nullptr;
   bool listening_ = false;
+  bool placed_ = false;  // placed on the screen once; the user moves it after that
+  DebugLinesCounts seen_;
+  ProgramTimer syncTimer_;
+
+  friend void ShowDebugWindow();
 };
 
 // Shows the debug window without waiting, loading it first when needed.

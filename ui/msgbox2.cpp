@@ -18,7 +18,7 @@ constexpr int kIconLeft = 150;
 constexpr int kIconTop = 180;
 constexpr int kIconDesignHeight = 510;  // the icon box keeps it while no icon is drawn
 constexpr int kButtonTop = 780;
-constexpr int kButtonWidth = 1100;
+constexpr int kDesignButtonWidth = 1100;
 constexpr int kButtonHeight = 350;
 constexpr int kButton1DesignLeft = 120;
 constexpr int kBelowButtons = kInitialHeight - kButtonTop;  // room under the buttons
@@ -106,7 +106,9 @@ QPoint FormPosition(QSize size, QPoint centre, const QRect& screen) {
   return {left, top};
 }
 
-MsgBox2Layout ComputeMsgBox2Layout(int buttons, QSize labelSize, QSize iconSize) {
+MsgBox2Layout ComputeMsgBox2Layout(int buttons, QSize labelSize, QSize iconSize,
+                                   int buttonWidth) {
+  const int kButtonWidth = std::max(buttonWidth, kDesignButtonWidth);
   const MsgBox2Buttons set = MsgBox2ButtonsFor(buttons);
   const bool withIcon = set.iconId != 0;
   const int lw = labelSize.width(), lh = labelSize.height();
@@ -209,10 +211,31 @@ FrmMsgBox::FrmMsgBox(const QString& prompt, int buttons, const QString& title)
     cmdKey_[i] = b;
   }
 
-  const QSize labelPixels = lblText_->sizeHint();
+  // A prompt wider than most of the screen wraps instead of running past its edge.
+  int widest = 1000;
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    widest = std::max(300, screen->availableGeometry().width() * 3 / 4);
+  if (lblText_->sizeHint().width() > widest) lblText_->setWordWrap(true);
+  // The label is as large as its text: the size hint can be a pixel short of the lines drawn.
+  const int room = lblText_->wordWrap() ? widest : 100000;
+  const QSize labelPixels =
+      (lblText_->wordWrap() ? QSize() : lblText_->sizeHint()).expandedTo(
+          lblText_->fontMetrics()
+              .boundingRect(QRect(0, 0, room, 100000),
+                            int(lblText_->alignment()) |
+                                (lblText_->wordWrap() ? int(Qt::TextWordWrap) : 0),
+                            lblText_->text())
+              .size()) +
+      QSize(1, 1);
+  // Buttons grow to their longest caption ("&Wiederholen" is wider than the design's button).
+  int buttonPixels = 0;
+  for (int i = 0; i < 3; ++i)
+    if (!set_.caption[i].isEmpty())
+      buttonPixels = std::max(buttonPixels, cmdKey_[i]->sizeHint().width());
   layout_ = ComputeMsgBox2Layout(
       buttons, QSize(PixelsToTwips(labelPixels.width()), PixelsToTwips(labelPixels.height())),
-      QSize(PixelsToTwips(iconPixels.width()), PixelsToTwips(iconPixels.height())));
+      QSize(PixelsToTwips(iconPixels.width()), PixelsToTwips(iconPixels.height())),
+      PixelsToTwips(buttonPixels));
   auto toPixels = [](const QRect& r) {
     return QRect(TwipsToPixels(r.left()), TwipsToPixels(r.top()), TwipsToPixels(r.width()),
                  TwipsToPixels(r.height()));

@@ -33,7 +33,9 @@ struct MsgBox2Layout {
 };
 // Lays out a box for buttons, a label of labelSize twips and, with an icon, an icon of
 // iconSize twips. A prompt taller than the room above the buttons grows the box downwards.
-MsgBox2Layout ComputeMsgBox2Layout(int buttons, QSize labelSize, QSize iconSize);
+// Buttons are the design's width, or buttonWidth twips where their captions need more.
+MsgBox2Layout ComputeMsgBox2Layout(int buttons, QSize labelSize, QSize iconSize,
+                                   int buttonWidth = 0);
 
 // The captions of the buttons 1 to 3 ("" for a hidden one) and the icon's identifier
 // (0 none, 32513 error, 32514 question, 32515 exclamation, 32516 asterisk).

@@ -26,6 +26,7 @@ class QtPrompts final : public PromptBackend {
       case PromptKind::MsgBox: {
         QMessageBox box(parent);
         box.setWindowTitle(title);
+        box.setTextFormat(Qt::PlainText);  // messages quote drivers' names as typed
         box.setText(r.text);
         switch (r.style & 0x70) {
           case vb::Critical: box.setIcon(QMessageBox::Critical); break;

@@ -28,6 +28,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, double
   f.setBold(bold);
   l->setFont(f);
   l->setAlignment(align | Qt::AlignVCenter);
+  // Sized to its text, the whole height of its lines included.
+  l->setMinimumHeight(l->fontMetrics().boundingRect(text).height() + 2);
   return l;
 }
 }  // namespace

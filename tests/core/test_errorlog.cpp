@@ -171,3 +171,49 @@ TEST_F(ErrorLogTest, TheUsbBoxLineCarriesUserAndVersionAfterATab) {
   QCoreApplication::setApplicationVersion(before);
   EXPECT_TRUE(prompts->asked().empty());
 }
+
+TEST_F(ErrorLogTest, ARepeatedEntryIsCountedIntoItsLine) {
+  static const QRegularExpression kCount(
+      QStringLiteral("\\tAnzahl: (\\d+), zuletzt: \\d\\d:\\d\\d:\\d\\d$"));
+  auto count = [](const QString& line) {
+    const auto m = kCount.match(line);
+    return m.hasMatch() ? m.captured(1).toInt() : 1;
+  };
+  for (int i = 0; i < 1500; ++i) WriteLogFile("TK_USBAuswerten", err::kOverflow, false);
+  QStringList lines = logLines();
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(count(lines[0]), 1500);
+  EXPECT_TRUE(AfterStamp(lines[0]).startsWith(
+      "Fehler im Unterprogramm: TK_USBAuswerten\tFehlernummer: 6\tFehlerbeschreibung: Überlauf\t"
+      "Anzahl: 1500"));
+
+  // Another place or number is a line of its own; the same kind after it starts a new count.
+  WriteLogFile("TK_USBAuswerten", err::kTypeMismatch, false);
+  WriteLogFile("SetStatusBar", err::kOverflow, false);
+  WriteLogFile("SetStatusBar", err::kOverflow, false);
+  WriteLogFile("TK_USBAuswerten", err::kOverflow, false);
+  lines = logLines();
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(count(lines[0]), 1500);
+  EXPECT_EQ(count(lines[1]), 1);
+  EXPECT_EQ(count(lines[2]), 2);
+  EXPECT_EQ(count(lines[3]), 1);
+  EXPECT_TRUE(lines[3].endsWith("Überlauf"));
+
+  // Something else wrote to the file meanwhile: the next entry is a line of its own.
+  cp1252::AppendFile(logPath(), "von Hand\r\n");
+  WriteLogFile("TK_USBAuswerten", err::kOverflow, false);
+  lines = logLines();
+  ASSERT_EQ(lines.size(), 6);
+  EXPECT_EQ(lines[4], "von Hand");
+  EXPECT_EQ(count(lines[5]), 1);
+
+  // The USB box's variant counts in its own lines, with user and version before the count.
+  QFile::remove(logPath());
+  for (int i = 0; i < 3; ++i) WriteLogFileEx("TK_USBAuswerten", err::kOverflow);
+  lines = logLines();
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(count(lines[0]), 3);
+  EXPECT_TRUE(lines[0].contains("\tVersion 4.2.0\tAnzahl: 3, zuletzt: "));
+  EXPECT_TRUE(logBytes().endsWith("\r\n"));
+}

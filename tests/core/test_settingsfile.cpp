@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <functional>
 
 #include "core/hardware.h"
 #include "core/inifile.h"
 #include "core/paths.h"
+#include "core/prompt.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "core/sounds.h"
@@ -520,4 +524,63 @@ TEST_F(SettingsFileTest, NumbersOutsideTheTablesReadAndWriteNothing) {
   EXPECT_EQ(iniBytes(), before);
   ASSERT_TRUE(WriteIni(ini::kSet, ini::kLaneCount, "4"));
   EXPECT_EQ(ReadIni(ini::kSet, ini::kLaneCount), "4");
+}
+
+// A settings file over 1 MiB cannot be read. The user hears which file and why, is asked,
+// and on Yes the file is kept byte for byte under a new name while a fresh one takes the new
+// settings; on No nothing is renamed and nothing is written.
+TEST_F(SettingsFileTest, AnOversizedFileIsKeptAfterAskingAndANewOneSaved) {
+  QByteArray big("[SET]\r\nSpieler1=Anna\r\n");
+  big += QByteArray(kIniMaxFileBytes, 'x');
+  {
+    QFile f(iniPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(big);
+  }
+  prompts->answer(vb::No);
+  startUp();
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  const PromptRequest& q = prompts->asked()[0];
+  EXPECT_EQ(q.style, vb::YesNo | vb::Exclamation);
+  EXPECT_TRUE(q.text.contains(iniPath())) << q.text.toStdString();
+  EXPECT_TRUE(q.text.contains("kann nicht gelesen werden: Sie ist 1,0 MB groß"))
+      << q.text.toStdString();
+  EXPECT_EQ(X().aDriverNames[1], "Fahrer 1") << "the file is not read";
+  EXPECT_EQ(iniBytes(), big) << "No leaves the file untouched";
+  EXPECT_FALSE(IniWriteValue("SET", "Spieler1", "Ben", iniPath()));
+
+  prompts->clear();
+  prompts->answer(vb::Yes);
+  startUp();
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  const QStringList kept = QDir(dataFolder()).entryList({"talmeko-zu-gross-*.ini"}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_TRUE(prompts->asked()[0].text.contains(kept[0])) << "the new name is told";
+  QFile keptFile(QDir(dataFolder()).filePath(kept[0]));
+  ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(keptFile.readAll(), big);
+  // The program starts as on a first start, with a fresh file that takes what is chosen.
+  EXPECT_EQ(X().aDriverNames[1], "Fahrer 1");
+  EXPECT_TRUE(iniBytes().contains("ZeitFormat=###0.000"));
+  EXPECT_TRUE(IniWriteValue("SET", "AnzeigeTyp", "0", iniPath()));
+  EXPECT_EQ(IniReadValue("SET", "AnzeigeTyp", iniPath()), "0");
+
+  // The next start finds a small file again: no question.
+  prompts->clear();
+  startUp();
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(S().iDisplayType, 0);
+}
+
+TEST(KeptSettingsFileName, TakesTheTimeAndANumberWhenTaken) {
+  const QTemporaryDir dir;
+  const QString ini = QDir(dir.path()).filePath("talmeko.ini");
+  const QDateTime when(QDate(2026, 12, 14), QTime(14, 50, 7));
+  const QString first = KeptSettingsFileName(ini, when);
+  EXPECT_EQ(QFileInfo(first).fileName(), "talmeko-zu-gross-20261214-145007.ini");
+  QFile f(first);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  EXPECT_EQ(QFileInfo(KeptSettingsFileName(ini, when)).fileName(),
+            "talmeko-zu-gross-20261214-145007-2.ini");
 }

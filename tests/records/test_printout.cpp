@@ -95,4 +95,22 @@ TEST_F(PrintoutTest, RegisterCellsLapsBehindAndALaneWithoutLaps) {
   EXPECT_TRUE(html.endsWith("<br>Dirk<br>" + Plain("[1.] 9,000") + "<br><br>"));
 }
 
+TEST_F(PrintoutTest, TheWinnerHasNoGapAndSharedPlacesListEveryLane) {
+  // The ranking keeps the leader's total cut to whole milliseconds, so its own gap is a
+  // fraction of a millisecond below 0.
+  lane(1).dTotalTime = 10.5006;
+  lane(1).dGapTime = -0.0006;
+  lane(2).dGapTime = 10.5 - 12;
+  // Places by best lap: Cleo shares place 2 with Ben.
+  lane(3).iPlace = 2;
+  lane(3).dGapLaps = 2;
+  const QString html = RennenDrucken();
+  EXPECT_TRUE(html.contains(Row({"1", "1", "", "3", "10,501", " -", "3,250"})))
+      << html.toStdString();
+  EXPECT_FALSE(html.contains("+0,001"));
+  EXPECT_TRUE(html.contains(Row({"2", "2", "", "3", "12,000", " +1,499", "3,500"}) +
+                            Row({"2", "3", "", "1", "4,000", "2 -", "4,000"}) + kTableEnd))
+      << html.toStdString();
+}
+
 }  // namespace

@@ -193,8 +193,9 @@ TEST_F(RaceLogTest, AnUnwritableDataFolderIsLoggedAndTheStopCompletes) {
   EXPECT_FALSE(s().bRaceReleased);
   EXPECT_TRUE(MainModel().CmdF[0].bEnabled);  // the stop went through to its end
   const QStringList log = errorLog();
-  ASSERT_EQ(log.size(), 2);
+  ASSERT_EQ(log.size(), 1);  // both lanes' failures, one line with its count
   EXPECT_TRUE(log[0].contains("Fehler im Unterprogramm: AppendRaceLog")) << log[0].toStdString();
+  EXPECT_TRUE(log[0].contains("\tAnzahl: 2, zuletzt: ")) << log[0].toStdString();
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_EQ(QFileInfo(blocked).size(), 0);
   EXPECT_EQ(gRanking.size(), 3u);  // the tables still count the race

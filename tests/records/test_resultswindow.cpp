@@ -187,6 +187,17 @@ TEST_F(ResultsWindowTest, OpensOnTheRecordsListWithTheFileReworked) {
   EXPECT_EQ(Row(w.GridGESTabelle, 3), (QStringList{"Ben", "2", "1", "", "0", "0"}));
 }
 
+TEST_F(ResultsWindowTest, AHostileHolderNameShowsAsTyped) {
+  const QString hostile = "<img src=x onerror=alert(2)><b>Max</b><script>x</script>";
+  s().dTrackRecord = 7.1234;
+  s().sTrackRecordHolder = hostile;
+  ResultsWindow& w = open();
+  EXPECT_EQ(w.lblStreckenRekord->text(), "Rekord: 7,123 von " + hostile);
+  for (QLabel* l : w.findChildren<QLabel*>()) {
+    EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->objectName().toStdString();
+  }
+}
+
 TEST_F(ResultsWindowTest, WithoutRecordsFileTheListsStayEmpty) {
   ResultsWindow& w = open();
   EXPECT_EQ(w.windowTitle(), "Ergebnisse aus Datei: talmeko.lst");

@@ -153,9 +153,10 @@ TEST_F(SpeakingTest, Event13IsLoggedAndTurnsPhraseSpeakingOff) {
     EXPECT_FALSE(gReporterLoaded) << event;
   }
   EXPECT_TRUE(speech->spoken.isEmpty());
-  ASSERT_EQ(errorLog().size(), 3);
+  ASSERT_EQ(errorLog().size(), 1);  // three of one kind: one line with its count
   EXPECT_TRUE(
       errorLog()[0].contains("Fehler im Unterprogramm: AgentSpeakField\tFehlernummer: 9\t"));
+  EXPECT_TRUE(errorLog()[0].contains("\tAnzahl: 3, zuletzt: "));
   EXPECT_TRUE(prompts->asked().empty());
 
   // Phrases stay off until the next load; given texts are still spoken.

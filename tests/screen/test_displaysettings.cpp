@@ -38,7 +38,10 @@ TEST_F(DisplaySettingsTest, FirstStartRoundTripResetAndLanesKept) {
   EXPECT_EQ(gLanes[2].lForeColor, 0x0000FF);
   EXPECT_EQ(gLanes[7].lBackColor, 0xFFFFFF);
   EXPECT_EQ(gGridColumns.aClassFontSize[1], 10) << "missing sizes are left";
-  EXPECT_EQ(logLines(), 1) << "one line for the missing sizes";
+  // Nothing stored yet is no failed conversion, however often the grid is built before the
+  // first save.
+  EXPECT_TRUE(LoadDisplaySettings(false, t));
+  EXPECT_EQ(logLines(), 0);
 
   // Round trip.
   gLanes[2].lBackColor = 0x123456;
@@ -69,6 +72,21 @@ TEST_F(DisplaySettingsTest, FirstStartRoundTripResetAndLanesKept) {
   EXPECT_FALSE(back.autoSize);
   EXPECT_TRUE(back.graph);
   EXPECT_FALSE(back.gap);
+
+  // A stored size or chart type that is no whole number is left and logged once per load.
+  SaveUserSetting(ProgramFileName(), "FontSize", "Zahl", "gross");
+  SaveUserSetting(ProgramFileName(), "COL3", "FontSize", "7,5");
+  SaveUserSetting(ProgramFileName(), "Chart", "Type", "Balken");
+  gGridColumns.aClassFontSize[1] = 12;
+  gGridColumns.aColumnFontSize[3] = 4;
+  EXPECT_FALSE(LoadDisplaySettings(false, back));
+  EXPECT_EQ(gGridColumns.aClassFontSize[1], 12);
+  EXPECT_EQ(gGridColumns.aColumnFontSize[3], 4);
+  EXPECT_EQ(Live().iChartType, 3);
+  EXPECT_EQ(logLines(), 1);
+  SaveDisplaySettings(back);
+  EXPECT_TRUE(LoadDisplaySettings(false, back)) << "what the program saves reads back";
+  EXPECT_EQ(logLines(), 1);
 
   // A colour that is no number reads as black.
   SaveUserSetting(ProgramFileName(), "FontColor", "Name3", "rot");

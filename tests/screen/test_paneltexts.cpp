@@ -113,13 +113,28 @@ TEST_F(PanelTextsTest, TwoLaneBlocks) {
   TwoLaneGapTexts(g, 2, false, kFmt);
   EXPECT_EQ(g.lblName[1], "Ben");
 
-  // A gap too small for either case leaves the blocks and an empty own text.
+  // Less than half a millisecond behind is still behind: the second block.
   TwoLaneGap tiny;
   gLanes[1] = lane("Anna", 2, -0.0001, 0);
   gLanes[2] = lane("Ben", 1, 0, 0);
   TwoLaneGapTexts(tiny, 2, false, kFmt);
-  EXPECT_EQ(tiny.lblGAP[1], "");
+  EXPECT_EQ(tiny.lblGAP[1], "Rückstand (GAP): 0,000 sec.");
   EXPECT_EQ(tiny.lblName[1], "Ben");
+  EXPECT_EQ(tiny.lblName[2], "Anna");
+
+  // The ranking cuts the leader's total to whole milliseconds, so its own gap is just below
+  // 0 and the follower's is a fraction too large; the leader trails nobody.
+  TwoLaneGap cut;
+  Live().iLaneCount = 2;
+  gLanes[1] = lane("Anna", 1, -0.0006, 0);
+  gLanes[1].dTotalTime = 60.1236;
+  gLanes[2] = lane("Ben", 2, 60.123 - 61.6236, 0);
+  gLanes[2].dTotalTime = 61.6236;
+  TwoLaneGapTexts(cut, 2, false, kFmt);
+  EXPECT_EQ(cut.lblName[1], "Anna");
+  EXPECT_EQ(cut.lblGAP[1], "12. Runde(n)");
+  EXPECT_EQ(cut.lblGAP[2], "Rückstand (GAP): 1,500 sec.");
+  EXPECT_EQ(GapCellFor(gLanes[2], kNoPicture, kFmt).text, "Ben\r\nGAP: 1,500 sec.");
 
   // Places by best lap: the leader's best lap joins its block.
   TwoLaneGap best;

@@ -183,10 +183,32 @@ TEST_F(DetectTest, TheSearchListsEveryPort) {
   EXPECT_EQ(PortList().items[0], QStringLiteral("COM 1 nicht vorhanden"));
   EXPECT_EQ(PortList().items[1], QStringLiteral("COM 2 vorhanden"));
   EXPECT_EQ(PortList().items[14], QStringLiteral("COM 15 nicht vorhanden"));
+  EXPECT_EQ(PortListText(1), QStringLiteral("COM 2 vorhanden  ") + pty.path());
+  EXPECT_EQ(PortListText(0), QStringLiteral("COM 1 nicht vorhanden"));
   EXPECT_EQ(PortList().selected, 0);
   EXPECT_EQ(PortList().progress, 15);
   lstComPort_Click(1);
   EXPECT_EQ(PortList().selected, 1);
+}
+
+// The list shows the device behind each number: the one a by-id name stands for now, the
+// mapped name itself while nothing is plugged in behind it, nothing for a number without one.
+TEST_F(DetectTest, ThePortListShowsTheDeviceBehindEachNumber) {
+  const QString byId = dataFolder() + QStringLiteral("/usb-FTDI_FT232R-if00-port0");
+  ASSERT_TRUE(QFile::link(pty.path(), byId));
+  const QString gone = dataFolder() + QStringLiteral("/usb-Prolific-if00-port0");
+  mapPorts({{1, pty.path()}, {3, byId}, {4, gone}});
+  Live().lMaxComPort = 3;
+  Live().iComPort = 3;
+  FillPortList();
+  ASSERT_EQ(PortList().items.size(), 5);
+  EXPECT_EQ(PortList().items[2], QStringLiteral("COM 3"));
+  EXPECT_EQ(PortListText(0), QStringLiteral("COM 1  ") + pty.path());
+  EXPECT_EQ(PortListText(1), QStringLiteral("COM 2"));
+  EXPECT_EQ(PortListText(2), QStringLiteral("COM 3  ") + pty.path());
+  EXPECT_EQ(PortListText(3), QStringLiteral("COM 4  ") + gone);
+  EXPECT_EQ(PortListText(5), QString());
+  EXPECT_EQ(PortList().selected, 2);
 }
 
 TEST_F(DetectTest, FreePortsHighestFirst) {

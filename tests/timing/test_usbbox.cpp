@@ -4,7 +4,9 @@
 // while a handler waits.
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
 #include <functional>
+#include <unistd.h>
 
 #include "core/debuglines.h"
 #include "core/hardware.h"
@@ -304,6 +306,51 @@ TEST_F(UsbTest, AMessageThatNeverEndsIsDroppedOnceAndTheLinkGoesOn) {
       QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].contains(QStringLiteral("Fehler im Unterprogramm: TK_USBAuswerten")));
+}
+
+// A megabyte of line noise (random bytes, a carriage return about every 256 of them), then
+// a good frame: the frame counts, and the whole flood is one log line with its count.
+TEST_F(UsbTest, AValidFrameAfterNoiseIsReadAndTheNoiseIsLoggedOnce) {
+  b.iMode = 4;
+  Live().bDebug = false;
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<char>(seed >> 24);
+  };
+  struct Case {
+    const char* name;
+    QByteArray tail;  // how the noise ends before the frame
+  } cases[] = {{"long run without a carriage return", QByteArray(600, '\xA5')},
+               {"short run with a stray byte", QByteArray("x\x93q")},
+               {"noise ending in a carriage return", QByteArray("\x01\r")}};
+  QByteArray noise;
+  for (int i = 0; i < (1 << 20); ++i) noise.append(next());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    const QByteArray all = noise + c.tail + "1A\r";
+    for (qsizetype at = 0; at < all.size();) {
+      const ssize_t n = ::write(pty.masterFd(), all.constData() + at,
+                                static_cast<size_t>(std::min<qsizetype>(4096, all.size() - at)));
+      if (n > 0) at += n;
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitFor([&] { return !calls.isEmpty() && calls.last() == "CarEvent(1,0)"; },
+                        5000))
+        << calls.join(' ').toStdString();
+    EXPECT_EQ(b.iMode, 4);  // nothing in the noise was taken for a message of the box
+    // Frame-like bytes amid the noise make no laps (a clean three-byte run between two
+    // carriage returns still may, as it would without noise around it).
+    EXPECT_LE(calls.size(), 2);
+  }
+  QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QStringList lines =
+      QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("Fehler im Unterprogramm: TK_USBAuswerten")));
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("\tAnzahl: ")));
 }
 
 TEST_F(UsbTest, TheButtonTogglesThePauseAtMostOncePerHalfSecond) {

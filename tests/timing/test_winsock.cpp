@@ -1,5 +1,6 @@
 // The TCP lap input over real loopback sockets: the texts, several messages in one segment,
-// slots and their reuse, the connection limit, overlong lines, a port already taken.
+// slots and their reuse, the connection limit (the idle longest gives way), overlong lines,
+// a port already taken.
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -109,22 +110,41 @@ TEST_F(WinsockTest, ClientsTakeTheFirstFreeSlot) {
   EXPECT_EQ(calls, (QStringList{"CarEvent(2,0)", "CarEvent(1,0)"}));
 }
 
-TEST_F(WinsockTest, The33rdConnectionIsClosedAtOnce) {
-  for (int i = 0; i < WinsockInput::kMaxConnections; ++i) connectClient();
-  ASSERT_TRUE(waitFor([&] { return slotsUsed() == 32; }));
+// 32 idle connections hold every slot: a 33rd client still gets in, in place of the one that
+// has been quiet longest; a client that sent lately keeps its place. Logged once.
+TEST_F(WinsockTest, WithEverySlotTakenTheConnectionIdleLongestGivesWay) {
+  for (int i = 0; i < WinsockInput::kMaxConnections; ++i) {
+    connectClient();
+    ASSERT_TRUE(waitFor([&] { return slotsUsed() == i + 1; }));
+  }
+  QTcpSocket* first = clients[0].get();
+  QTcpSocket* second = clients[1].get();
+  QTcpSocket* third = clients[2].get();
+  sendAndSettle(first, "1");  // the first client has sent: now the second is quiet longest
+  calls.clear();
+
   QTcpSocket* extra = connectClient();
-  QTcpSocket* another = connectClient();
-  ASSERT_TRUE(waitFor([&] {
-    return extra->state() == QAbstractSocket::UnconnectedState &&
-           another->state() == QAbstractSocket::UnconnectedState;
-  }));
+  ASSERT_TRUE(waitFor([&] { return second->state() == QAbstractSocket::UnconnectedState; }));
+  ASSERT_TRUE(waitFor([&] { return frmWinsock().slotOfPeerPort(extra->localPort()) == 2; }));
+  EXPECT_EQ(slotsUsed(), 32);
+  EXPECT_EQ(first->state(), QAbstractSocket::ConnectedState);
+  sendAndSettle(extra, "3");
+  sendAndSettle(extra, "4\r\n");
+  EXPECT_EQ(calls, (QStringList{"CarEvent(3,0)", "CarEvent(4,0)"}));
+
+  QTcpSocket* another = connectClient();  // the third client is quiet longest now
+  ASSERT_TRUE(waitFor([&] { return third->state() == QAbstractSocket::UnconnectedState; }));
+  ASSERT_TRUE(waitFor([&] { return frmWinsock().slotOfPeerPort(another->localPort()) == 3; }));
+  sendAndSettle(another, "5");
+  sendAndSettle(first, "7");
+  EXPECT_EQ(calls, (QStringList{"CarEvent(3,0)", "CarEvent(4,0)", "CarEvent(5,0)",
+                                "CarEvent(7,0)"}));
   EXPECT_EQ(slotsUsed(), 32);
   QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromLatin1(log.readAll()).count(QStringLiteral("Sck_ConnectionRequest")), 1);
-  // The others still count laps.
-  sendAndSettle(clients.front().get(), "7");
-  EXPECT_EQ(calls, QStringList{"CarEvent(7,0)"});
+  const QString text = QString::fromLatin1(log.readAll());
+  EXPECT_EQ(text.count(QStringLiteral("Sck_ConnectionRequest")), 1);
+  EXPECT_FALSE(text.contains(QStringLiteral("Anzahl")));
 }
 
 TEST_F(WinsockTest, APortAlreadyTakenIsReported) {

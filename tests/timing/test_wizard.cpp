@@ -115,7 +115,7 @@ TEST_F(WizardTest, FirstScreenHasItsControlsAndPorts) {
   EXPECT_EQ(w->windowTitle(), "Comport");
   EXPECT_EQ(w->size(), QSize(412, 245));
   EXPECT_EQ(w->lstComPort->count(), 4);
-  EXPECT_EQ(w->lstComPort->item(0)->text(), "COM 1");
+  EXPECT_EQ(w->lstComPort->item(0)->text(), "COM 1  " + first.path());  // its device beside it
   EXPECT_TRUE(w->chkSim->text().startsWith("Simulation (Kontakteausl"));
   EXPECT_FALSE(w->chkTKUSB->isVisibleTo(w));
   for (int n : {0, 1, 2, 4}) EXPECT_EQ(w->cmd[n]->text(), "&weiter");
@@ -720,6 +720,7 @@ TEST_F(UsbWizardTest, AllOutputsSendNothingBeforeTheHandshakeAndNineLettersAfter
   w->chkOutPutDOD4e4->click();
   EXPECT_EQ(w->chkOutPutDOD4e4->text(), "alle Ausgänge An/Aus");
   deliver("TKUSB_OK\r", [&] { return b.iOutputCount == 9; });
+  box.waitReceived(3);  // the handshake's answer sends the mode: "0", ">", "0"
   box.take();
   w->chkOutPutDOD4e4->click();
   EXPECT_EQ(written(9), QByteArray("ABCDEFGHI"));

@@ -220,3 +220,50 @@ TEST_F(WindowsTest, ClosingTheDebugWindowEndsDebugModeAndDiscardsItsLines) {
   ASSERT_EQ(DebugWindow()->lstBS()->count(), 1);
   EXPECT_EQ(DebugWindow()->lstBS()->item(0)->text(), "Box 1");
 }
+
+// The trace keeps at most kMaxDebugLines: the oldest line goes at the other end, and the
+// window follows line by line, also when lines come faster than it redraws.
+TEST_F(WindowsTest, TheDebugListIsBoundedAndTheWindowFollowsIt) {
+  ShowDebugWindow();
+  FrmDeBug* w = DebugWindow();
+  ASSERT_NE(w, nullptr);
+  auto texts = [&] {
+    QStringList out;
+    QListWidget* l = w->lstBS();
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    return out;
+  };
+  // The USB box's lines come at the end: the first ones go.
+  for (int i = 1; i <= kMaxDebugLines + 25; ++i) DebugLineAppend(QString::number(i));
+  ASSERT_EQ(DebugLines().size(), kMaxDebugLines);
+  QStringList shown = texts();
+  ASSERT_EQ(shown.size(), kMaxDebugLines);
+  EXPECT_EQ(shown.first(), "26");
+  EXPECT_EQ(shown.last(), QString::number(kMaxDebugLines + 25));
+  EXPECT_EQ(shown, DebugLines());
+
+  // The first port's lines come at the top: the last ones go.
+  DebugLine("oben 1");
+  EXPECT_EQ(texts().first(), "oben 1");  // taken at once when looked at
+  for (int i = 2; i <= 10; ++i) DebugLine("oben " + QString::number(i));
+  shown = texts();
+  ASSERT_EQ(shown.size(), kMaxDebugLines);
+  EXPECT_EQ(shown.first(), "oben 10");
+  EXPECT_EQ(shown.last(), QString::number(kMaxDebugLines + 15));
+  EXPECT_EQ(shown, DebugLines());
+
+  // Both ends between two redraws, and more lines than the bound: still the same list.
+  DebugLineAppend("unten");
+  DebugLine("oben 11");
+  EXPECT_EQ(texts(), DebugLines());
+  for (int i = 0; i < 2 * kMaxDebugLines; ++i) DebugLineAppend("x" + QString::number(i));
+  EXPECT_EQ(texts(), DebugLines());
+  EXPECT_EQ(texts().last(), "x" + QString::number(2 * kMaxDebugLines - 1));
+
+  // Unlooked at, the window redraws by itself a moment later.
+  QListWidget* raw = w->findChild<QListWidget*>("lstBS");
+  DebugLineAppend("neu");
+  EXPECT_NE(raw->item(raw->count() - 1)->text(), "neu");
+  time->advanceMs(FrmDeBug::kSyncMs);
+  EXPECT_EQ(raw->item(raw->count() - 1)->text(), "neu");
+}

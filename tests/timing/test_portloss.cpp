@@ -1,0 +1,269 @@
+// Devices unplugged and plugged in again during a race: the USB box, a status-line box on the
+// first port and the second port, each on a pseudo-terminal behind a link that the test
+// points at a new pseudo-terminal for the replug (as a by-id name follows a USB device).
+// The race goes on with the other sources, the user is told once, nothing spins while the
+// device is away, and the device is used again with its settings once it is back.
+#include <QFile>
+#include <QMainWindow>
+#include <QLabel>
+#include <QStatusBar>
+#include <QUuid>
+#include <memory>
+
+#include "core/hardware.h"
+#include "core/settings.h"
+#include "race/services.h"
+#include "tests/timing/fakebox.h"
+#include "tests/timing/timingtest.h"
+#include "timing/comportform.h"
+#include "timing/hooks.h"
+#include "timing/portloss.h"
+#include "timing/usbbox.h"
+
+namespace {
+
+class CountingScreen : public RaceScreen {
+ public:
+  void SetStatusBar() override { ++statusBars; }
+  int statusBars = 0;
+};
+
+// A device behind a fixed name, as a USB device's by-id link: plug() puts a new
+// pseudo-terminal behind it, unplug() takes it away as pulling the cable does (the program's
+// side reads end of file, and the link goes with the device).
+class Socket {
+ public:
+  explicit Socket(const QString& folder)
+      : link_(folder + QStringLiteral("/tty") +
+              QUuid::createUuid().toString(QUuid::Id128).left(12)) {}
+  ~Socket() { unplug(); }
+  QString path() const { return link_; }
+  void plug(bool withBox = false) {
+    pty_ = std::make_unique<Pty>();
+    QFile::remove(link_);
+    ASSERT_TRUE(QFile::link(pty_->path(), link_));
+    if (withBox) box_ = std::make_unique<FakeBox>(*pty_);
+  }
+  void unplug() {
+    box_.reset();
+    pty_.reset();
+    QFile::remove(link_);
+  }
+  FakeBox& box() { return *box_; }
+
+ private:
+  QString link_;
+  std::unique_ptr<Pty> pty_;
+  std::unique_ptr<FakeBox> box_;
+};
+
+class PortLossTest : public TimingTest {
+ protected:
+  void SetUp() override {
+    TimingTest::SetUp();
+    SetRaceScreen(&screen);
+  }
+  void TearDown() override {
+    UnloadComPortForm();
+    SetRaceScreen(nullptr);
+    TimingTest::TearDown();
+  }
+  QStringList logLines(const QString& name = QStringLiteral("talmeko-error.txt")) {
+    QFile f(dataFolder() + QLatin1Char('/') + name);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  }
+  // Retries come every two seconds of program time.
+  void nextRetry() {
+    time->advanceMs(CommPort::kRetryMs);
+    pumpEvents(20);
+  }
+  CountingScreen screen;
+};
+
+TEST_F(PortLossTest, TheUsbBoxPulledOutAndPluggedInAgainDuringARace) {
+  Socket usb(dataFolder()), second(dataFolder());
+  usb.plug(true);
+  second.plug();
+  mapPorts({{4, usb.path()}, {6, second.path()}});
+  SettingsRecord& s = Live();
+  s.iComPort = 4;
+  UsbBoxRecord& b = gUsbBox[1];
+  b.iMode = 4;
+  b.bConnected = true;
+  usb.box().on('-', "TKUSB_OK\r");
+  HardwareForm& f = frmComPort();
+  ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
+  ASSERT_TRUE(f.InitComport(6, 1));  // lanes 5 to 8 from the second port
+  ASSERT_TRUE(PingUsbBox(1));
+  usb.box().take();
+
+  usb.box().send("1A\r");
+  ASSERT_TRUE(waitFor([&] { return calls.size() == 1; }));
+  usb.box().send("2A");  // half a frame when the plug is pulled
+
+  usb.unplug();
+  ASSERT_TRUE(waitFor([&] { return f.MSComm3.lost(); }));
+  pumpEvents(20);
+  EXPECT_FALSE(f.MSComm3.isOpen());
+  EXPECT_FALSE(b.bAlive);  // the race engine's lamps and power go another way meanwhile
+  EXPECT_TRUE(b.bConnected);
+  EXPECT_EQ(prompts->texts(), QStringList{"Keine Talmeko USB BOX gefunden!"});
+  EXPECT_EQ(prompts->asked()[0].style, vb::Critical | vb::OKOnly);
+  EXPECT_EQ(LostPortsText(), QStringLiteral("USB-Box an Comport 4 getrennt"));
+  EXPECT_GE(screen.statusBars, 1);
+  ASSERT_EQ(logLines().size(), 1);  // the box's log and the program's are one file here
+  EXPECT_TRUE(logLines()[0].contains("Fehler im Unterprogramm: MSComm3_OnComm\tFehlernummer: 57"));
+
+  // Away: no reads at all, a quiet retry every two seconds, the race goes on.
+  const uint64_t reads = f.MSComm3.readCount();
+  pumpEvents(300);
+  for (int i = 0; i < 3; ++i) nextRetry();
+  EXPECT_EQ(f.MSComm3.readCount(), reads);
+  EXPECT_TRUE(f.MSComm3.lost());
+  lines(second.path())->inject(comm::kEvCD);
+  EXPECT_EQ(calls, (QStringList{"CarEvent(1,0)", "CarEvent(5,0)"}));
+  EXPECT_EQ(prompts->texts().size(), 1);
+  EXPECT_EQ(logLines().size(), 1);
+
+  // Back: opened on the same device, initialised, handshake, mode; laps count again.
+  usb.plug(true);
+  usb.box().on('-', "TKUSB_OK\r");
+  nextRetry();
+  ASSERT_TRUE(f.MSComm3.isOpen());
+  EXPECT_FALSE(f.MSComm3.lost());
+  EXPECT_EQ(LostPortsText(), QString());
+  EXPECT_TRUE(usb.box().waitReceived(5));
+  EXPECT_EQ(usb.box().take(), QByteArray("=-0>4"));
+  EXPECT_TRUE(b.bAlive);
+  usb.box().send("3A\r");
+  ASSERT_TRUE(waitFor([&] { return calls.size() == 3; }));
+  EXPECT_EQ(calls.last(), QStringLiteral("CarEvent(3,0)"));
+  EXPECT_EQ(prompts->texts().size(), 1);
+  EXPECT_EQ(logLines().size(), 1);
+}
+
+// The status-line ports: the first port's box and the second port, each with its lines as
+// they were (the second port here cuts lane 1's power with DTR while it is away).
+TEST_F(PortLossTest, StatusLinePortsPulledOutAndPluggedInAgain) {
+  struct Case {
+    const char* name;
+    bool first;
+  } cases[] = {{"first port", true}, {"second port", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    prompts->clear();
+    Socket a(dataFolder()), b(dataFolder());
+    a.plug();
+    b.plug();
+    mapPorts({{3, a.path()}, {5, b.path()}});
+    SettingsRecord& s = Live();
+    s.iComPort = 3;
+    s.iComPort2 = 5;
+    s.iComPort2Mode = c.first ? 1 : 3;
+    s.iBoxType = 2;
+    HardwareForm& f = frmComPort();
+    ASSERT_EQ(f.TalmekoBoxComportFestlegen(3), QString());
+    ASSERT_TRUE(f.InitComport(5, s.iComPort2Mode));
+    if (!c.first) f.BahnStromSpur1(true);
+    Socket& gone = c.first ? a : b;
+    Socket& stays = c.first ? b : a;
+    CommPort& port = c.first ? f.MSComm1 : f.MSComm2;
+    const int number = c.first ? 3 : 5;
+    const QString log = QString::fromLatin1(c.first ? "MSComm1_OnComm" : "MSComm2_OnComm");
+    const int logBefore = static_cast<int>(logLines().size());
+
+    gone.unplug();
+    ASSERT_TRUE(waitFor([&] { return port.lost(); }));
+    pumpEvents(20);
+    EXPECT_EQ(prompts->texts(),
+              QStringList{QString::number(number) +
+                          " : Schnitstelle kann nicht initialisiert werden"});
+    EXPECT_EQ(LostPortsText(), QStringLiteral("Comport %1 getrennt").arg(number));
+    ASSERT_EQ(logLines().size(), logBefore + 1);
+    EXPECT_TRUE(logLines().last().contains("Fehler im Unterprogramm: " + log));
+
+    const uint64_t reads = port.readCount();
+    pumpEvents(300);
+    nextRetry();
+    nextRetry();
+    EXPECT_EQ(port.readCount(), reads);
+    // The race goes on with the other port: lane 1 from the first, lane 5 from the second.
+    lines(stays.path())->inject(comm::kEvCD);
+    EXPECT_EQ(calls, QStringList{c.first ? "CarEvent(5,0)" : "CarEvent(1,0)"});
+    if (!c.first) f.BahnStromSpur2(true);  // switched while away: taken at the replug
+
+    gone.plug();
+    nextRetry();
+    ASSERT_TRUE(port.isOpen());
+    EXPECT_EQ(LostPortsText(), QString());
+    FakeLines* back = lines(gone.path());
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->started);
+    if (c.first) {
+      EXPECT_FALSE(back->dtr);
+    } else {
+      EXPECT_TRUE(back->dtr);  // lanes 1 and 2 without power, as the race engine left them
+      EXPECT_TRUE(back->rts);
+    }
+    // The first port's box counts laps again; the second port switches power, no laps.
+    calls.clear();
+    back->inject(comm::kEvCD);
+    EXPECT_EQ(calls, c.first ? QStringList{"CarEvent(1,0)"} : QStringList{});
+    EXPECT_EQ(prompts->texts().size(), 1);
+    EXPECT_EQ(logLines().size(), logBefore + 1);
+    UnloadComPortForm();
+  }
+}
+
+TEST_F(PortLossTest, APortClosedOnPurposeIsNotLookedForAndTheNoteGoes) {
+  Socket a(dataFolder());
+  a.plug();
+  mapPorts({{3, a.path()}});
+  HardwareForm& f = frmComPort();
+  ASSERT_EQ(f.MSComm1.open(3), 0);
+  a.unplug();
+  ASSERT_TRUE(waitFor([&] { return f.MSComm1.lost(); }));
+  EXPECT_FALSE(LostPortsText().isEmpty());
+  f.MSComm1.close();  // the wizard takes another port, say
+  EXPECT_FALSE(f.MSComm1.lost());
+  EXPECT_EQ(LostPortsText(), QString());
+  a.plug();
+  nextRetry();
+  EXPECT_FALSE(f.MSComm1.isOpen());
+}
+
+TEST_F(PortLossTest, TheMainWindowsStatusBarShowsTheNoteWhileTheDeviceIsAway) {
+  QMainWindow main;
+  main.setObjectName(QStringLiteral("frmMain"));
+  QLabel* panels[3] = {};
+  const char* keys[3] = {"TalmekoBox", "Comport", "RekordZeit"};
+  for (int i = 0; i < 3; ++i) {
+    panels[i] = new QLabel(QString::fromLatin1(keys[i]), main.statusBar());
+    panels[i]->setObjectName(QString::fromLatin1(keys[i]));
+    main.statusBar()->addWidget(panels[i], 1);
+  }
+  Socket a(dataFolder());
+  a.plug();
+  mapPorts({{3, a.path()}});
+  HardwareForm& f = frmComPort();
+  ASSERT_EQ(f.MSComm1.open(3), 0);
+  a.unplug();
+  ASSERT_TRUE(waitFor([&] { return f.MSComm1.lost(); }));
+  auto* note = main.statusBar()->findChild<QLabel*>(QStringLiteral("PortLost"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), QStringLiteral("Comport 3 getrennt"));
+  EXPECT_TRUE(note->isVisibleTo(&main));
+  EXPECT_EQ(note->textFormat(), Qt::PlainText);
+  // In the place of the hardware and interface panels; the others stay.
+  EXPECT_FALSE(panels[0]->isVisibleTo(&main));
+  EXPECT_FALSE(panels[1]->isVisibleTo(&main));
+  EXPECT_TRUE(panels[2]->isVisibleTo(&main));
+  a.plug();
+  nextRetry();
+  EXPECT_FALSE(note->isVisibleTo(&main));
+  for (QLabel* p : panels) EXPECT_TRUE(p->isVisibleTo(&main));
+}
+
+}  // namespace
