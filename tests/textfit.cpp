@@ -83,7 +83,9 @@ class Collector {
         need = doc.size().toSize();
       }
     } else {
-      int flags = int(label->alignment());
+      // Measured from the top: centred in the huge rectangle below, the height would come out
+      // a pixel too large by rounding.
+      int flags = int(label->alignment() & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
       if (label->wordWrap()) flags |= Qt::TextWordWrap;
       if (label->buddy()) flags |= Qt::TextShowMnemonic;
       const QRect bound(0, 0, label->wordWrap() ? room.width() : kHuge, kHuge);
@@ -205,7 +207,7 @@ class Collector {
       int flags = Qt::AlignLeft;
       const QVariant align =
           model->headerData(section, header->orientation(), Qt::TextAlignmentRole);
-      if (align.isValid()) flags = align.toInt();
+      if (align.isValid()) flags = (align.toInt() & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
       int room = (horizontal ? size : header->width()) - 2 * margin;
       if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section)
         room -= style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
