@@ -58,6 +58,12 @@ void FrmMain::placeDesign() {
   two_->setGeometry(0, top, W, H - top - keys);
   fra3_->setGeometry(0, H - keys, W, keys);
   txPauseSetFocus_->setGeometry(W - 12, 4, 8, 8);
+  if (auto* lblInfo = fra0_->findChild<QLabel*>(QStringLiteral("lblInfo"))) {
+    const int pic = top - 8;
+    lblInfo->setGeometry(W - 16 - 64, 0, 64, top);
+    if (auto* picInfo = fra0_->findChild<QLabel*>(QStringLiteral("picInfo")))
+      picInfo->setGeometry(W - 16 - 64 - 4 - pic, 4, pic, pic);
+  }
   resize1_ = std::make_unique<ProportionalResizer>(c);
   // The grid screen, the two-lane screen and the message label place their own children.
   resize1_->KeepChildren(fraMore_);

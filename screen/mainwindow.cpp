@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -61,6 +62,7 @@
 #include "screen/twolanescreen.h"
 #include "ui/debugwindow.h"
 #include "ui/gridhelpers.h"
+#include "ui/infowindow.h"
 #include "ui/lcdfont.h"
 #include "ui/plaintext.h"
 #include "ui/userstore.h"
@@ -74,6 +76,23 @@ constexpr int kMessagePoints = 24;  // the message label's design size
 constexpr const char* kFormName = "frmMain";
 // The folding buttons "X": room for the letter in the window's button frame.
 constexpr int kCloseBoxPx = 17;
+
+// A left click on the info label or picture opens the about window modally.
+class ClickOpensInfo : public QObject {
+ public:
+  ClickOpensInfo(QWidget* window, QObject* parent) : QObject(parent), window_(window) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      ShowInfoWindow(window_);
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* window_;
+};
 
 QColor ToQColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -134,6 +153,19 @@ void FrmMain::buildControls() {
   fra0_->setStyleSheet(QStringLiteral(
       "QLabel#fra0 { color: white;"
       " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #10205a, stop:1 #3a5fb0); }"));
+  // "Info ..." and the picture beside it open the about window (placed by placeDesign).
+  auto* picInfo = new QLabel(fra0_);
+  picInfo->setObjectName(QStringLiteral("picInfo"));
+  picInfo->setToolTip(QStringLiteral("Info/Hilfe"));
+  picInfo->setScaledContents(true);
+  picInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+  auto* lblInfo = new QLabel(QStringLiteral("Info ..."), fra0_);
+  lblInfo->setObjectName(QStringLiteral("lblInfo"));
+  lblInfo->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  for (QLabel* l : {picInfo, lblInfo}) {
+    l->setCursor(Qt::PointingHandCursor);
+    l->installEventFilter(new ClickOpensInfo(this, l));
+  }
 
   fraMore_ = new QWidget(central);
   fraMore_->setObjectName(QStringLiteral("fraMore"));
@@ -1589,7 +1621,11 @@ bool FrmMain::handleKey(QKeyEvent* event) {
   VirtualKey k = VirtualKeyFromQt(*event);
   if (k.KeyCode == 0) return false;
   const int16_t before = k.KeyCode;
+  const int16_t shift = k.Shift;
   Form_KeyDown(k.KeyCode, k.Shift);
+  // A function key is the window's alone. Taken here, it travels on to no control and no
+  // parent, where the focus that moved while its window was open would take it a second time.
+  if (shift == 0 && before >= vk::kF1 && before <= vk::kF1 + 8) return true;
   // Space became the pause key: the focused control does not see it as a click.
   return before == vk::kSpace && k.KeyCode != before;
 }
