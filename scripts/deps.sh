@@ -11,6 +11,8 @@ PACKAGES=(
   libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev unzip
   fonts-dseg
+  # Nimbus Sans: the narrow Arial-like face that windows laid out in twips are fitted with
+  fonts-urw-base35
   # the end-to-end test: a virtual display, a window manager, keys, closing and a screenshot
   xvfb xdotool openbox wmctrl x11-utils imagemagick
 )
