@@ -1,5 +1,6 @@
 #include "screen/griddelegate.h"
 
+#include <QAbstractItemView>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
@@ -154,6 +155,17 @@ Layout Fit(const QString& text, const QFont& font, QSizeF room, Qt::Alignment hA
 
 }  // namespace celltext
 
+namespace {
+// A last column that reaches past the grid's edge shows only part of its cell: the text is
+// laid out in that part.
+QRect ShownPart(const QStyleOptionViewItem& option) {
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+  if (!view) return option.rect;
+  const QRect shown = option.rect.intersected(view->viewport()->rect());
+  return shown.isEmpty() ? option.rect : shown;
+}
+}  // namespace
+
 QString GridCellDelegate::displayText(const QVariant& value, const QLocale& locale) const {
   QString text = CellPictureDelegate::displayText(value, locale);
   text.remove(QLatin1Char('\r'));
@@ -191,17 +203,18 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     return;
   }
   const QRect r = option.rect;
+  const QRect shown = ShownPart(option);
   const QVariant back = index.data(Qt::BackgroundRole);
   if (back.isValid()) painter->fillRect(r, back.value<QBrush>());
   const QString text = index.data(Qt::DisplayRole).toString();
   if (text.isEmpty() || r.width() <= 2 || r.height() <= 0) return;
-  const celltext::Layout& l = layoutFor(option, index, r);
+  const celltext::Layout& l = layoutFor(option, index, shown);
   const QVariant fore = index.data(Qt::ForegroundRole);
   painter->save();
   painter->setClipRect(r);
   painter->setPen(fore.isValid() ? fore.value<QBrush>().color()
                                  : option.palette.color(QPalette::Text));
-  const QPointF origin(r.left() + 2, r.top() + (r.height() - l.size.height()) / 2);
+  const QPointF origin(shown.left() + 2, shown.top() + (shown.height() - l.size.height()) / 2);
   for (const celltext::Run& run : l.runs) {
     painter->setFont(run.font);
     painter->drawText(origin + QPointF(run.x, run.baseline), run.text);
@@ -213,7 +226,7 @@ QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
   if (!option.rect.isValid() || index.data(kCellPictureRole).isValid())
     return CellPictureDelegate::sizeHint(option, index);
-  const celltext::Layout& l = layoutFor(option, index, option.rect);
+  const celltext::Layout& l = layoutFor(option, index, ShownPart(option));
   return QSize(static_cast<int>(std::ceil(l.size.width())) + 4,
                static_cast<int>(std::ceil(l.size.height())));
 }

@@ -38,6 +38,7 @@ TEST_F(FittingTest, ColumnsAreWidenedToTheirTitlesAndCellsButNeverNarrowed) {
   t->setColumnWidth(2, 20);
   t->show();
   WidenColumnsToContents(t.get());
+  QApplication::processEvents();  // the scroll bar the wider columns call for
   EXPECT_EQ(t->columnWidth(0), 200);
   EXPECT_GT(t->columnWidth(1), 20);
   EXPECT_GT(t->columnWidth(2), 20);
