@@ -44,7 +44,8 @@ namespace {
 // shared among the columns in proportion to their bases, and given back when the view shrinks.
 class ColumnKeeper : public QObject {
  public:
-  explicit ColumnKeeper(QTableView* view) : QObject(view), view_(view) {
+  explicit ColumnKeeper(QTableView* view)
+      : QObject(view), view_(view), viewObject_(view), viewportObject_(view->viewport()) {
     // The viewport's own resize: the view's comes before the viewport has its new size.
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
@@ -64,10 +65,11 @@ class ColumnKeeper : public QObject {
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!view_) return false;
-    if ((watched == view_ && event->type() == QEvent::Show) ||
-        (watched == view_->viewport() && event->type() == QEvent::Resize))
-      refit();
+    // Compared as plain objects: while the view is being destroyed its children still send
+    // events here, and it is no longer a table view then.
+    const bool shown = event->type() == QEvent::Show && watched == viewObject_;
+    const bool resized = event->type() == QEvent::Resize && watched == viewportObject_;
+    if ((shown || resized) && view_) refit();
     return false;
   }
 
@@ -125,6 +127,8 @@ class ColumnKeeper : public QObject {
   }
 
   QPointer<QTableView> view_;
+  const QObject* viewObject_;
+  const QObject* viewportObject_;
   std::vector<int> base_;
   std::vector<int> last_;
   bool pending_ = false;
