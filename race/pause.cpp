@@ -16,6 +16,7 @@
 #include "race/power.h"
 #include "race/services.h"
 #include "race/state.h"
+#include "race/trace.h"
 
 namespace {
 
@@ -29,14 +30,6 @@ constexpr int kLaneNumberBlanks = 120;  // keeps the lane number out of sight in
 // The restart light is on; a PauseStopp meanwhile (the stop, a second key press) ends the
 // pause at once instead of lighting the lamps again.
 bool gRestartLightRunning = false;
-
-// A failing step is skipped and the next one runs.
-template <typename F>
-void Step(F&& f) {
-  try {
-    f();
-  } catch (...) {}
-}
 
 bool UsbBoxAnswers() { return gUsbBox[1].bAlive; }
 

@@ -97,7 +97,11 @@ class Screen : public RaceScreen {
     if (onModeWindow) onModeWindow();
   }
   void ShowDebugWindow() override { log_.add("ShowDebugWindow"); }
-  void SetPauseFocus() override { log_.add("SetPauseFocus"); }
+  void SetPauseFocus() override {
+    log_.add("SetPauseFocus");
+    if (onPauseFocus) onPauseFocus();
+  }
+  std::function<void()> onPauseFocus;
   void Beep() override { log_.add("Beep"); }
 
   std::vector<double> roundTimes;      // what RoundTimes hands back

@@ -19,16 +19,24 @@ void RaceTest::SetUp() {
   fakes.plug();
 }
 
-void RaceTest::setUpRace(int lanes, int laps) {
+void RaceTest::setUpLanes(int lanes, int laps) {
   SettingsRecord& st = s();
   st.iLaneCount = static_cast<int16_t>(lanes);
   st.iRaceLaps = static_cast<int16_t>(laps);
   st.iRaceType = 0;
   st.iDisplayType = 1;
   st.dDeadTime = 1.0;
+  st.dTrackRecord = kNoRecord;
+  static const char* const kNames[kMaxLanes + 1] = {"",    "Anna", "Ben",  "Cleo", "Dirk",
+                                                    "Eva", "Finn", "Gabi", "Hugo"};
+  for (int i = 1; i <= kMaxLanes; ++i) gLanes[i].sDriverName = QString::fromUtf8(kNames[i]);
+}
+
+void RaceTest::setUpRace(int lanes, int laps) {
+  setUpLanes(lanes, laps);
+  SettingsRecord& st = s();
   st.iScale = 32;
   st.dTrackLength = 10;
-  st.dTrackRecord = kNoRecord;
   st.bSoundOn = true;
   st.iSoundRaceEnd = 1;
   st.iSoundLastLap = 2;
@@ -40,12 +48,9 @@ void RaceTest::setUpRace(int lanes, int laps) {
   st.aSounds[3].sFile = sounds::kFalseStart;
   st.aSounds[4].sFile = sounds::kTrackRecord;
   st.aSounds[5].sFile = sounds::kBestLap;
-  static const char* const kNames[9] = {"",    "Anna", "Ben",  "Cleo", "Dirk",
-                                        "Eva", "Finn", "Gabi", "Hugo"};
   for (int i = 1; i <= kMaxLanes; ++i) {
     st.aLaneSounds[i] = static_cast<int16_t>(10 + i);
     st.aSounds[10 + i].sFile = sounds::Lane(i);
-    gLanes[i].sDriverName = QString::fromUtf8(kNames[i]);
   }
 }
 

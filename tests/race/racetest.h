@@ -14,7 +14,9 @@ class RaceTest : public TalmekoTest {
   void SetUp() override;
 
   // A lap race of `laps` laps on `lanes` lanes with drivers "Anna", "Ben", "Cleo", ... and a
-  // dead time of 1 s; the multi-lane grid.
+  // dead time of 1 s; the multi-lane grid. Fixtures above the engine start from this one.
+  void setUpLanes(int lanes, int laps);
+  // setUpLanes(), scale 32, 10 m of track and a sound file per event.
   void setUpRace(int lanes, int laps = 10);
   // The lanes reset as Start resets them, the race armed, no lamps yet.
   void start();
