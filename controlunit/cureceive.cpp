@@ -239,7 +239,7 @@ void StatusFrame(const QString& frame) {
 
   cu.aDeviceNames[0] = cu.aDeviceNames[2];
   SetFunctionButton(0, false);
-  s.iControlUnitKind = 1;
+  s.iControlUnitKind = kCuStatusFrames;
   s.tTrackPower.dTankLimit = 0;
   // Without the pit-lane adapter (flag 4 of the mode) the unit reports every tank empty.
   const int mode = frame.at(11).unicode() - '0';

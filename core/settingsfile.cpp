@@ -150,7 +150,7 @@ void ReadGeneralSettings() {
   if (v.isEmpty())
     s.iComPort2 = 0;  // a port without its mode is no second port
   else if (v == kZero)
-    s.iComPort2Mode = 0;
+    s.iComPort2Mode = kPort2None;
   else
     Apply(s.iComPort2Mode, I(v));
 }
@@ -256,7 +256,7 @@ void ReadLaneStatesAndModes() {
 
   if (ReadIni(ini::kSet, ini::kSimulation).trimmed() == QLatin1String("1")) {
     s.iSimulation = 1;
-    if (s.tPitStop.bPitStopHardware) s.iSensorMode = 5;
+    if (s.tPitStop.bPitStopHardware) s.iSensorMode = kSensorNoCarIds;
   } else {
     s.iSimulation = 0;
   }
@@ -598,7 +598,7 @@ void ReadUsbBoxSettings() {
   flag(box.bConnected, ini::kUsbConnected);
   const QString v = ReadIni(ini::kUsbBox, ini::kUsbHardwareKind);
   if (v.isEmpty())
-    box.iHardwareKind = -1;
+    box.iHardwareKind = kUsbHardwareUnknown;
   else
     Apply(box.iHardwareKind, I(v));
   flag(box.bTrafficLight, ini::kUsbTrafficLight);
@@ -610,7 +610,7 @@ void ReadUsbBoxMode() {
   const QString v = ReadIni(ini::kUsbBox, ini::kUsbMode);
   if (v.isEmpty()) return;
   if (v == kZero)
-    box.iMode = 0;
+    box.iMode = kUsbNoMode;
   else
     Apply(box.iMode, VInt(v));
 }
@@ -628,7 +628,7 @@ void ReadControlUnitSettings() {
     s.iDisplayType = 1;
     s.tPitStop.bTopSpeed = false;
     gUsbBox[1].bConnected = false;
-    s.iComPort2Mode = 0;
+    s.iComPort2Mode = kPort2None;
   }
 
   const auto option = [](bool& field, int key) {

@@ -502,7 +502,7 @@ void FrmOpt::OptionenDarstellen() {
   }
   onCheck(6, chk[6]->isChecked());
 
-  if (s.iComPort2Mode == 3 || s.iComPort2Mode == 10) {
+  if (s.iComPort2Mode == kPort2PowerLines || s.iComPort2Mode == kPort2UsbPower) {
     txt[15]->setText(QString::number(tp.iFalseStartPowerOffTime));
     txt[16]->setText(QString::number(tp.lFinishPowerOffTime));
     txt[13]->setText(NumToText(tp.dTankLimit));
@@ -531,13 +531,13 @@ void FrmOpt::OptionenDarstellen() {
 
   if (pit.bPitStopHardware) {
     lblInfo[4]->setText(PageHelp(3));
-    opt[3]->setEnabled(s.iControlUnitKind != 1);
+    opt[3]->setEnabled(s.iControlUnitKind != kCuStatusFrames);
   }
   if (s.bComPort2Ready && (s.iLaneCount == 2 || gUsbBox[1].bAlive)) {
     lblInfo[5]->setText(PageHelp(4));
     opt[4]->setEnabled(true);
   }
-  if (s.iControlUnitKind == 1) {
+  if (s.iControlUnitKind == kCuStatusFrames) {
     lblInfo[6]->setText(PageHelp(5));
     opt[5]->setVisible(true);
     opt[5]->setEnabled(true);
@@ -606,7 +606,9 @@ void FrmOpt::onCheck(int n, bool on) {
       gReporterOn = on;
       if (!on) cmbAgent->setEditText(QString());
       break;
-    case 10: s.iComPort2Mode = on ? (gUsbBox[1].bAlive ? 10 : 3) : 0; break;
+    case 10:
+      s.iComPort2Mode = on ? (gUsbBox[1].bAlive ? kPort2UsbPower : kPort2PowerLines) : kPort2None;
+      break;
     case 11: tp.bStutterAtLimits = on; break;
     case 13:
       tp.bPowerOffAtFinish = on;

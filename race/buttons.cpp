@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "core/clock.h"
+#include "core/hardware.h"
 #include "core/msgbox2.h"
 #include "core/prompt.h"
 #include "core/settings.h"
@@ -152,7 +153,7 @@ void PitSensorKey() {
   SettingsRecord& s = Live();
   PitStopSettingsRecord& p = s.tPitStop;
   if (!p.bPitStopHardware) return;
-  const bool box = s.iBoxType >= 4 && s.iLaneCount <= 4 && s.iSensorMode >= 0;
+  const bool box = s.iBoxType >= kBox2X2 && s.iLaneCount <= 4 && s.iSensorMode >= kSensorContacts;
   if (!box && s.iSimulation <= 0) return;
   p.bPitEndBeforeLine = !p.bPitEndBeforeLine;
   MsgBox2(QStringLiteral("Sensorenanorgnung gewechselt! \r\n") +

@@ -32,13 +32,15 @@ PitEventKind EventKind() {
   const SettingsRecord& s = Live();
   if (!s.tPitStop.bPitStopHardware) return PitEventKind::None;
   const UsbBoxRecord& box = gUsbBox[1];
-  if (s.iBoxType == 2 ||
-      (s.iBoxType >= 4 && s.iSensorMode == 0 && s.iLaneCount == 4 && !box.bConnected)) {
+  if (s.iBoxType == kBoxPassiveSerial ||
+      (s.iBoxType >= kBox2X2 && s.iSensorMode == kSensorContacts && s.iLaneCount == 4 &&
+       !box.bConnected)) {
     return PitEventKind::SharedInput;
   }
-  const bool ownInputs =
-      (s.iBoxType >= 4 && s.iLaneCount <= 4 && s.iSensorMode >= 0 && box.iMode == 0) ||
-      s.iSimulation > 0 || (box.iMode >= 1 && box.iMode <= 4);
+  const bool ownInputs = (s.iBoxType >= kBox2X2 && s.iLaneCount <= 4 &&
+                          s.iSensorMode >= kSensorContacts && box.iMode == kUsbNoMode) ||
+                         s.iSimulation > 0 ||
+                         (box.iMode >= kUsbCarIds && box.iMode <= kUsbContacts);
   if (ownInputs) return s.bPitLaneSensors ? PitEventKind::PitLaneBarriers : PitEventKind::OwnInputs;
   return PitEventKind::None;
 }
@@ -78,8 +80,9 @@ FoldedInput FoldInput(int16_t iIndex, int16_t iPROX_Kontakt, PitEventKind kind) 
     }
     f.ignored = f.lane > s.iLaneCount;
   } else if (kind == PitEventKind::None) {
-    f.ignored = !s.tPitStop.bPitStopHardware && s.iBoxType >= 4 && s.iLaneCount == 2 &&
-                (s.iSensorMode == 0 || s.iSensorMode == 5) && f.lane >= 3;
+    f.ignored = !s.tPitStop.bPitStopHardware && s.iBoxType >= kBox2X2 && s.iLaneCount == 2 &&
+                (s.iSensorMode == kSensorContacts || s.iSensorMode == kSensorNoCarIds) &&
+                f.lane >= 3;
   }
   return f;
 }

@@ -35,7 +35,7 @@ bool UsbBoxAnswers() { return gUsbBox[1].bAlive; }
 
 bool PowerCutForPauses() {
   const SettingsRecord& s = Live();
-  return s.tTrackPower.bPowerOffInPause && s.iComPort2Mode > 2;
+  return s.tTrackPower.bPowerOffInPause && s.iComPort2Mode >= kPort2PowerLines;
 }
 
 void HideMessage() {

@@ -114,7 +114,7 @@ void ResetLaneForStart(int lane) {
   }
   SetFunctionButton(0, false);
   SetFunctionButton(2, true);
-  if (s.iControlUnitKind == 1 && ControlUnit().CUDialog_IsVisible())
+  if (s.iControlUnitKind == kCuStatusFrames && ControlUnit().CUDialog_IsVisible())
     ControlUnit().CUDialog_Visible(false);
   SetFunctionButton(6, false);
   l.dLapTime = 0;
@@ -131,7 +131,7 @@ void ResetLaneForStart(int lane) {
   l.iPitSequence = 0;
   l.bFirstLapDone = false;
   if (s.iDisplayType == 0) Screen().InitTwoPlayerScreen();
-  if (s.iSensorMode > 0) {
+  if (s.iSensorMode > kSensorContacts) {
     Timing().InitLSZ(static_cast<int16_t>(lane));
     Timing().InitLSZQuick(static_cast<int16_t>(lane));
     TimerHalfSec().setInterval(999);
@@ -167,7 +167,7 @@ void ShowStartLightWithDarkLamps() {
   DarkenLamps(true);
   MainModel().ampel.PIC2ER = kCountdownPicture;
   ModelChanged(ModelPart::StartLight);
-  if (Live().iControlUnitKind == 0) {
+  if (Live().iControlUnitKind == kCuWithoutStatus) {
     Timer1().setInterval(kLampIntervalMs);
     Timer1().setEnabled(true);
   }
@@ -343,7 +343,7 @@ void TimerZufallAmpel_Timer() {
     DarkenLamps(false);
 
     // Lanes cut by a false start: the second port switches lanes 1 and 2 only.
-    const int cutLanes = (gUsbBox[1].bAlive && s.iComPort2Mode == 10) ? LaneCount() : 2;
+    const int cutLanes = (gUsbBox[1].bAlive && s.iComPort2Mode == kPort2UsbPower) ? LaneCount() : 2;
     for (int lane = 1; lane <= cutLanes; ++lane) {
       if (!s.tTrackPower.aLanePowerCut[lane]) continue;
       const auto index = static_cast<int16_t>(lane);

@@ -53,7 +53,7 @@ QString PointsTableHeader(int iLaneCount, bool bCarIds) {
 
 bool CarIdMode() {
   const int16_t mode = gUsbBox[1].iMode;
-  return Live().iSensorMode > 0 || (mode >= 1 && mode <= 3);
+  return Live().iSensorMode > kSensorContacts || (mode >= kUsbCarIds && mode <= kUsbHoleCount);
 }
 
 QString RaceModeText(const QString& field) {

@@ -12,7 +12,7 @@ UsbBoxRecord& Box() { return gUsbBox[1]; }
 constexpr int kContactOption = 3;
 }  // namespace
 
-bool IsMicroBox() { return Box().iHardwareKind == 2; }
+bool IsMicroBox() { return Box().iHardwareKind == kUsbMicroBox; }
 
 int UsbModeOption() {
   const int16_t m = Box().iMode;
@@ -40,7 +40,7 @@ UsbConfigTicks UsbConfigTicksFromSettings() {
   UsbConfigTicks t;
   t.boxStopp = s.tPitStop.bPitStopHardware;
   t.ampel = Box().bTrafficLight;
-  t.bahnStrom = s.iComPort2Mode == 10;
+  t.bahnStrom = s.iComPort2Mode == kPort2UsbPower;
   t.pitLane = s.bPitLaneSensors;
   return t;
 }
@@ -92,7 +92,7 @@ void UsbSensorWeiter(int selected) {
   SettingsRecord& s = Live();
   s.tPitStop.bPitEndBeforeLine = selected == 3;
   if (selected == 2) s.bPitLaneSensors = true;
-  if (Box().iMode == 1) s.iLaneCount = 8;
+  if (Box().iMode == kUsbCarIds) s.iLaneCount = 8;
 }
 
 UsbInputLamp UsbInputForFrame(int16_t iInputNr, int16_t iKontakt) {
