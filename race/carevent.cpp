@@ -13,6 +13,7 @@
 #include "race/buttons.h"
 #include "race/finish.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/pitcontacts.h"
 #include "race/places.h"
@@ -197,7 +198,9 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
     recordSound = true;
   }
 
+  AddToLapLog({lane, l.iLaps, sinceLapStart, now});
   Screen().InGrid(lane, l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime, l.dLapSpeed, false);
+  ModelChanged(ModelPart::LapLog, lane);
   Screen().SetStatusBar();
   l.dLapTime = 0;
   // The next lap starts at this crossing, so the lap times add up to the race time.

@@ -30,6 +30,7 @@ enum class ModelPart {
   Frames,          // fra(index) captions
   DriverButton,    // Cmd(index) of the two-lane screen
   TimeChart,       // frmTimeChart and its copy button
+  LapLog,          // a lap added to the lap log (lane); the lap-time window shows it
 };
 
 struct LabelState {

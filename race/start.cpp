@@ -14,6 +14,7 @@
 #include "core/sounds.h"
 #include "race/carevent.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/pitstop.h"
 #include "race/power.h"
@@ -250,6 +251,7 @@ bool CmdF_Start() {
   ModelChanged(ModelPart::StartFrames, -1);
 
   RaceRecords().LoadPointsTable();
+  ClearLapLog();
   Screen().InitGrid();
   InitBoxenstopp();
   InitComPort2FKT();

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "race/grouprace.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/modes.h"
 #include "race/pause.h"
@@ -147,8 +148,7 @@ void CompetitionFollowUp(bool keep) {
     for (int i = 1; i <= LaneCount(); ++i) {
       const auto lane = static_cast<int16_t>(i);
       const LaneRecord& l = gLanes[lane];
-      Screen().RoundTimes(lane);
-      c.StoreHeatLane(lane, l.dTotalTime, l.iLaps, l.iPlace, l.dBestLap, gRoundTimes);
+      c.StoreHeatLane(lane, l.dTotalTime, l.iLaps, l.iPlace, l.dBestLap, LapTimesOf(lane));
     }
     c.SetCurrentHeatStatus(-1);
   }
