@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/clock.h"
+#include "core/lanelimit.h"
 
 // The numbers below are stored in the settings file and compared by the engine; the names
 // only give them meaning.
@@ -112,18 +113,18 @@ struct ControlUnitRecord {
   bool bPaused = false;      // the unit paused the race
   int32_t lTankMode = 0;     // 0 off, 1 normal, 2 real; the engine's fuel model runs only at 0
   std::array<QString, 3> aTankModeTexts;
-  std::array<double, 9> aFuel{};
+  std::array<double, kMaxLanes + 1> aFuel{};
   int16_t iVirtualTankFactor = 0;
-  std::array<int16_t, 9> aRefuelCount{};
-  std::array<int16_t, 9> aLastFuel{};
-  std::array<int16_t, 9> aTankState{};
-  std::array<bool, 9> aPitStopAnnounced{};
+  std::array<int16_t, kMaxLanes + 1> aRefuelCount{};
+  std::array<int16_t, kMaxLanes + 1> aLastFuel{};
+  std::array<int16_t, kMaxLanes + 1> aTankState{};
+  std::array<bool, kMaxLanes + 1> aPitStopAnnounced{};
   std::array<QString, 3> aDeviceNames;
   int16_t iTankSliderValue = 0;
 };
 
 // Element 0 holds the limits every lane uses; 1..8 are the lanes' own copies.
-extern std::array<LightBarrierRecord, 9> gLightBarriers;
+extern std::array<LightBarrierRecord, kMaxLanes + 1> gLightBarriers;
 // Element 1 is the box.
 extern std::array<UsbBoxRecord, 2> gUsbBox;
 // Element 1 is the unit.

@@ -14,6 +14,7 @@
 #include "core/hardware.h"
 #include "core/inifile.h"
 #include "core/inikeys.h"
+#include "core/lanelimit.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/prompt.h"
@@ -48,9 +49,9 @@ QString ExistingFileOrEmpty(const QString& v) { return FileExists(v) ? v : QStri
 
 QString NumberedKey(int stem, int n) { return Live().aIniKeys[stem] + QString::number(n); }
 
-int LanesToRead() { return std::clamp<int>(Live().iLaneCount, 0, 8); }
+int LanesToRead() { return LaneCount(); }
 
-// A lane count outside 1..8 would index past the lane table.
+// A lane count outside 1..kMaxLanes would index past the lane tables.
 void ReadLaneCount() {
   SettingsRecord& s = Live();
   const QString v = ReadIni(ini::kSet, ini::kLaneCount);
@@ -59,7 +60,7 @@ void ReadLaneCount() {
     return;
   }
   const auto n = I(v);
-  if (n && *n >= 1 && *n <= 8) s.iLaneCount = *n;
+  if (n && *n >= 1 && *n <= kMaxLanes) s.iLaneCount = *n;
 }
 
 // Step 10: drivers and cars, box, scale, length, sound, dead time, time format and the race
@@ -68,7 +69,7 @@ void ReadGeneralSettings() {
   SettingsRecord& s = Live();
   SettingsFileValues& x = gSettingsFileValues;
 
-  for (int lane = 1; lane <= 8; ++lane) {
+  for (int lane = 1; lane <= kMaxLanes; ++lane) {
     const QString v = ReadIni(ini::kSet, ini::kDriverKeys[lane]);
     x.aDriverNames[lane] = v.isEmpty() ? QStringLiteral("Fahrer ") + QString::number(lane) : v;
   }

@@ -651,7 +651,7 @@ void FrmOpt::printQuestion(bool on) {
     return;
   }
   s.bPrintAtRaceEnd = true;
-  for (int lane = 1; lane <= s.iLaneCount && lane <= kMaxLanes; ++lane) {
+  for (int lane = 1; lane <= LaneCount(); ++lane) {
     if (gLanes[lane].iLaps <= 1) continue;
     const int answer = MsgBox(QStringLiteral("Dialog zum Drucken von Renndaten öffnen?\r\n"),
                               vb::YesNo | vb::Question, QStringLiteral("Druckfenster"));
@@ -684,13 +684,13 @@ void FrmOpt::powerTest(bool on) {
   const auto f = basic::CDbl(txt[17]->text());
   tp.dStutterFactor = (f && *f > 0 && *f <= 10) ? *f : 1.0;
   txt[17]->setText(basic::NumToText(tp.dStutterFactor));
-  for (int lane = 1; lane <= s.iLaneCount; ++lane)
+  for (int lane = 1; lane <= LaneCount(); ++lane)
     Timing().InitTimerBahnStrom(static_cast<int16_t>(lane), true, tp.iStutterTime);
 }
 
 void FrmOpt::stopPowerTest() {
   const SettingsRecord& s = Live();
-  for (int lane = 1; lane <= s.iLaneCount; ++lane)
+  for (int lane = 1; lane <= LaneCount(); ++lane)
     Timing().InitTimerBahnStrom(static_cast<int16_t>(lane), false, s.tTrackPower.iStutterTime);
 }
 

@@ -99,7 +99,7 @@ void FunctionKeys(int16_t KeyCode, int16_t Shift) {
   SettingsRecord& s = Live();
   if (Shift == 0 && KeyCode >= vk::kF1 && KeyCode <= vk::kF1 + 8) {
     // F1..F9; F2 has no button.
-    static const int kButtonOfKey[9] = {0, -1, 2, 3, 1, 4, 5, 6, 7};
+    static const int kButtonOfKey[] = {0, -1, 2, 3, 1, 4, 5, 6, 7};
     const int button = kButtonOfKey[KeyCode - vk::kF1];
     if (button >= 0 && Enabled(button)) CmdF_Click(static_cast<int16_t>(button));
     return;

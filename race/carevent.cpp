@@ -79,7 +79,7 @@ FoldedInput FoldInput(int16_t iIndex, int16_t iPROX_Kontakt, PitEventKind kind) 
         f.pitInput = true;
       }
     }
-    f.ignored = f.lane > s.iLaneCount;
+    f.ignored = f.lane > LaneCount();
   } else if (kind == PitEventKind::None) {
     f.ignored = !s.tPitStop.bPitStopHardware && s.iBoxType >= kBox2X2 && s.iLaneCount == 2 &&
                 (s.iSensorMode == kSensorContacts || s.iSensorMode == kSensorNoCarIds) &&

@@ -58,7 +58,7 @@ QString GapCell(const LaneRecord& l, const QString& fmt) {
 
 QString RennenDrucken() {
   const SettingsRecord& s = Live();
-  const int n = std::clamp<int>(s.iLaneCount, 0, kMaxLanes);
+  const int n = LaneCount();
   const QString& fmt = s.sTimeFormat;
   DriverRegisterCells& reg = RegisterCells();
   const long c = std::max(0L, reg.GetColumnCount());

@@ -50,7 +50,7 @@ bool IsSeveralDriversTemplate(const QString& sTemplate) {
 
 QString FillRaceTemplate(const QString& T) {
   const SettingsRecord& s = Live();
-  const int lanes = std::clamp<int>(s.iLaneCount, 0, kMaxLanes);
+  const int lanes = LaneCount();
   const QString& fmt = s.sTimeFormat;
   DriverRegisterCells& reg = RegisterCells();
   const long columns = std::max(0L, reg.GetColumnCount());

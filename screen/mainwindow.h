@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/lanelimit.h"
 #include "race/model.h"
 #include "race/services.h"
 #include "screen/chartmodel.h"
@@ -254,7 +255,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   QLabel* fra0_ = nullptr;
   QFrame* fra3_ = nullptr;
   QLabel* lblZeitMore_ = nullptr;
-  std::array<QPushButton*, 8> CmdF_{};
+  std::array<QPushButton*, kFunctionButtonCount> CmdF_{};
   QAction* mnuBild_ = nullptr;
   QAction* mnuBildMax_ = nullptr;
   QAction* mnuDiagramm_ = nullptr;
@@ -273,7 +274,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   FrmTimeChart* timeChart_ = nullptr;
   FrmsAmpel* ampel_ = nullptr;
   FrmBlack* black_ = nullptr;
-  std::array<QLabel*, 9> PicPlatz_{};
+  std::array<QLabel*, kMaxLanes + 1> PicPlatz_{};
 
   // The grid's own colours of each cell (the engine's colours go over them), by row and column.
   struct BaseColours {
@@ -282,8 +283,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   };
   std::vector<std::vector<BaseColours>> base_;
   // Driver and car pictures of lanes 1..8 (PicFahrer, PicCar).
-  std::array<QPixmap, 9> PicFahrer_;
-  std::array<QPixmap, 9> PicCar_;
+  std::array<QPixmap, kMaxLanes + 1> PicFahrer_;
+  std::array<QPixmap, kMaxLanes + 1> PicCar_;
   int gapWidthTwips_ = 2505;  // width of the unfolded gap panel
   bool gapShown_ = true;
   bool chartShown_ = true;
@@ -299,7 +300,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   QMenu* mnuMorePlayer_ = nullptr;
   QMenu* mnuRoundTimeV_ = nullptr;
   QMenu* mnuCol_ = nullptr;
-  std::array<QAction*, 9> mnuAktiv_{};
+  std::array<QAction*, kMaxLanes + 1> mnuAktiv_{};
   std::array<QAction*, 4> mnuFarbe_{};
   std::array<QAction*, 3> mnuClassFont_{};
   QAction* mnuColSchriftart_ = nullptr;

@@ -145,7 +145,7 @@ void HardwareForm::InitLSZ(int16_t iSpurNummer) {
   int last = iSpurNummer;
   if (iSpurNummer < 1) {
     first = 1;
-    last = s.iLaneCount;
+    last = LaneCount();
   }
   const LightBarrierRecord& master = gLightBarriers[0];
   for (int L = std::max(first, 1); L <= std::min(last, 8); ++L) {

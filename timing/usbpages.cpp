@@ -3,6 +3,7 @@
 #include "core/basic.h"
 #include "core/clock.h"
 #include "core/hardware.h"
+#include "core/lanelimit.h"
 #include "core/settings.h"
 #include "timing/comportform.h"
 #include "timing/usbbox.h"
@@ -54,7 +55,7 @@ void UsbConfigWeiter(const UsbConfigChoice& c) {
   SettingsRecord& s = Live();
   UsbBoxRecord& b = Box();
   const double lanes = basic::Val(c.lanes);
-  if (lanes >= 1 && lanes <= 8)
+  if (lanes >= 1 && lanes <= kMaxLanes)
     s.iLaneCount = static_cast<int16_t>(basic::CInt(lanes).value_or(s.iLaneCount));
   b.bTrafficLight = c.ampel;
   s.iComPort2Mode = c.bahnStrom ? 10 : 0;

@@ -11,7 +11,7 @@ const bool kRegistered = (RegisterTestReset(&ResetControlUnitLink), true);
 void CuTest::SetUp() {
   (void)kRegistered;
   RaceTest::SetUp();
-  setUpLanes(8, 50);
+  SetUpLaneRace(8, 50);
   SettingsRecord& st = s();
   st.bSoundOn = true;
   st.iSoundStartLamp = 1;

@@ -11,16 +11,20 @@ namespace {
 const bool kRegistered = (RegisterTestReset(&ResetRaceEngine), true);
 }  // namespace
 
-void RaceTest::SetUp() {
+void PrepareRaceEngine() {
   (void)kRegistered;
-  TalmekoTest::SetUp();
   InitMessageTexts();
   InitGridLayouts();
+}
+
+void RaceTest::SetUp() {
+  TalmekoTest::SetUp();
+  PrepareRaceEngine();
   fakes.plug();
 }
 
-void RaceTest::setUpLanes(int lanes, int laps) {
-  SettingsRecord& st = s();
+void SetUpLaneRace(int lanes, int laps) {
+  SettingsRecord& st = Live();
   st.iLaneCount = static_cast<int16_t>(lanes);
   st.iRaceLaps = static_cast<int16_t>(laps);
   st.iRaceType = 0;
@@ -33,7 +37,7 @@ void RaceTest::setUpLanes(int lanes, int laps) {
 }
 
 void RaceTest::setUpRace(int lanes, int laps) {
-  setUpLanes(lanes, laps);
+  SetUpLaneRace(lanes, laps);
   SettingsRecord& st = s();
   st.iScale = 32;
   st.dTrackLength = 10;
@@ -96,7 +100,7 @@ void RaceTest::cross(int laneNumber, int contact) {
 }
 
 void RaceTest::firstCrossings() {
-  for (int i = 1; i <= s().iLaneCount; ++i) cross(i);
+  for (int i = 1; i <= LaneCount(); ++i) cross(i);
 }
 
 void RaceTest::lap(int laneNumber, double seconds) {

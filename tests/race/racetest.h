@@ -9,14 +9,19 @@
 #include "tests/race/fakes.h"
 #include "testsupport.h"
 
+// The engine as every fixture that runs it starts: message texts and grid layouts, and the
+// engine reset before each test.
+void PrepareRaceEngine();
+// A lap race of `laps` laps on `lanes` lanes with drivers "Anna", "Ben", "Cleo", ... and a
+// dead time of 1 s, no track record; the multi-lane grid. Fixtures above the engine start
+// from this one.
+void SetUpLaneRace(int lanes, int laps);
+
 class RaceTest : public TalmekoTest {
  protected:
   void SetUp() override;
 
-  // A lap race of `laps` laps on `lanes` lanes with drivers "Anna", "Ben", "Cleo", ... and a
-  // dead time of 1 s; the multi-lane grid. Fixtures above the engine start from this one.
-  void setUpLanes(int lanes, int laps);
-  // setUpLanes(), scale 32, 10 m of track and a sound file per event.
+  // SetUpLaneRace(), scale 32, 10 m of track and a sound file per event.
   void setUpRace(int lanes, int laps = 10);
   // The lanes reset as Start resets them, the race armed, no lamps yet.
   void start();

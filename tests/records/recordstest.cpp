@@ -21,7 +21,7 @@ void RecordsTest::SetUp() {
 }
 
 void RecordsTest::setUpRace(int lanes, int laps) {
-  setUpLanes(lanes, laps);
+  SetUpLaneRace(lanes, laps);
   SettingsRecord& st = s();
   st.iScale = 32;
   st.dTrackLength = 5.8;
