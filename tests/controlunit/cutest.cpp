@@ -13,15 +13,10 @@ void CuTest::SetUp() {
   RaceTest::SetUp();
   SetUpLaneRace(8, 50);
   SettingsRecord& st = s();
-  st.bSoundOn = true;
-  st.iSoundStartLamp = 1;
-  st.iSoundFalseStart = 2;
-  st.iSoundRefuel = 3;
-  st.iSoundStart = 4;
-  st.aSounds[1].sFile = cusound::kStartLamp;
-  st.aSounds[2].sFile = cusound::kFalseStart;
-  st.aSounds[3].sFile = cusound::kRefuel;
-  st.aSounds[4].sFile = cusound::kStart;
+  UseSound(st.iSoundStartLamp, 1, cusound::kStartLamp);
+  UseSound(st.iSoundFalseStart, 2, cusound::kFalseStart);
+  UseSound(st.iSoundRefuel, 3, cusound::kRefuel);
+  UseSound(st.iSoundStart, 4, cusound::kStart);
   for (int i = 1; i <= kMaxLanes; ++i) gLanes[i].dTankPercent = 100;
   SetCuLapListener([this](int16_t car) { laps.push_back(car); });
 }

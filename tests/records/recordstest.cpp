@@ -21,10 +21,8 @@ void RecordsTest::SetUp() {
 }
 
 void RecordsTest::setUpRace(int lanes, int laps) {
-  SetUpLaneRace(lanes, laps);
+  SetUpLaneRace(lanes, laps, 5.8);
   SettingsRecord& st = s();
-  st.iScale = 32;
-  st.dTrackLength = 5.8;
   st.dNoRecord = kNoRecord;
   st.sTimeFormat = QStringLiteral("###0.000");
   st.sDecimalSeparator = QStringLiteral(",");

@@ -32,8 +32,6 @@ void ScreenTest::setUpRace(int lanes, int laps) {
   SetUpLaneRace(lanes, laps);
   SettingsRecord& s = Live();
   s.iMaxLanes = kMaxLanes;
-  s.iScale = 32;
-  s.dTrackLength = 10;
   s.sTimeFormat = QStringLiteral("###0.000");
   s.dNoRecord = kNoRecord;
   s.dRaceBestLap = kNoBestLap;
