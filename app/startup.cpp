@@ -4,8 +4,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <QTranslator>
 
 #include "app/hardwarestart.h"
 #include "app/starterror.h"
@@ -38,12 +42,56 @@
 #include "ui/debugwindow.h"
 #include "ui/lcdfont.h"
 #include "ui/splash.h"
+#include "ui/userstore.h"
+
+namespace {
+// Every window that opens is checked against today's screens once it has taken its place and
+// its frame: a stored placement from a screen that is gone, or a window centred over a smaller
+// owner, would otherwise open with its title bar out of reach.
+class KeepWindowsOnScreen final : public QObject {
+ public:
+  // The window manager has framed a new window by then, so its title bar counts.
+  static constexpr int kFramedAfterMs = 250;
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      const Qt::WindowType type = w->windowType();
+      if (w->isWindow() && type != Qt::Popup && type != Qt::ToolTip)
+        QTimer::singleShot(kFramedAfterMs, w, [w] { MoveOntoScreen(w); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+}  // namespace
 
 void SetUpApplication() {
   QApplication::setApplicationName(QStringLiteral("talmeko"));
   QApplication::setOrganizationName(QStringLiteral("Talmeko"));
   QApplication::setApplicationVersion(VersionText());
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  LoadQtTranslations();
+  static QPointer<KeepWindowsOnScreen> onScreen;
+  if (!onScreen && QCoreApplication::instance()) {
+    onScreen = new KeepWindowsOnScreen(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(onScreen);
+  }
+}
+
+bool LoadQtTranslations() {
+  // Qt's own dialogs (file, colour, print preview) and buttons speak German as the rest does.
+  // "qt_de" gathers the catalogues of every Qt module.
+  static QPointer<QTranslator> translator;  // it goes with the application
+  if (translator) return true;
+  auto* t = new QTranslator(QCoreApplication::instance());
+  if (!t->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qt"),
+               QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return false;
+  }
+  QCoreApplication::installTranslator(t);
+  translator = t;
+  return true;
 }
 
 void FirstRunCertificates(const QString& dataFolder) {
@@ -195,6 +243,7 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
     frmDriverManager();
     Screen().InitGrid();
     main.show();
+    ReporterHost().PlacePanel();
     if (frm) {
       for (int lane = 1; lane <= 2; ++lane)
         frm->twoLane()->lblName[static_cast<size_t>(lane)]->setText(
@@ -285,6 +334,8 @@ void StartUpTimerTick(MainWindowHost& host) {
   host.main->setEnabled(true);
   host.main->raise();
   host.main->activateWindow();
+  // By now the window manager has framed the main window: the reporter stands beside that.
+  ReporterHost().PlacePanel();
   gUsbRxBuffer.clear();
   if (Live().iComPort == -1) ShowCameraWindow();
   if (Live().bControlUnit && gControlUnit[1].bCuDialog) ControlUnit().CUDialog_Visible(true);

@@ -15,8 +15,10 @@ class QMainWindow;
 // main window closes, the end. Returns the exit code.
 int RunProgram(QApplication& app);
 
-// The application's names and version, and the German locale.
+// The application's names and version, the German locale and Qt's German translations.
 void SetUpApplication();
+// Qt's translations for German (package qt6-translations-l10n); false when they are missing.
+bool LoadQtTranslations();
 // The live record's start values: display type, no-record marker, the data folder (with the
 // certificate templates on a first run) and the picture folders; the random generator and
 // the clock.

@@ -8,6 +8,8 @@
 #include "camera/qtcapture.h"
 #include "competition/heatengine.h"
 #include "competition/heats.h"
+#include "competition/raceconfig.h"
+#include "competition/results.h"
 #include "competition/service.h"
 #include "controlunit/cudialog.h"
 #include "controlunit/culink.h"
@@ -165,7 +167,8 @@ void WireServices() {
   SetReporter(&ReporterHost());
 
   SetCompetition(&CompetitionServices());
-  SetHeatEngine(&CompetitionHeatEngine());
+  // The heat engine together with its results window, so that "Übersicht" opens it.
+  SetHeatEngine(&CompetitionResultsEngine());
 
   WireOptions();
   WireWizard();
@@ -174,6 +177,11 @@ void WireServices() {
 void UnwireAtClose() {
   UnwireOptions();
   ReporterHost().Unload();
+  ReporterHost().ReleaseWindow();
+  // The competition windows live in statics: they go now, while the application exists.
+  SetHeatEngine(nullptr);
+  UnloadRaceConfig();
+  UnloadRace();
   UnloadCameraWindow();
   UnloadCamCapture();
   UnloadRegisterWindows();

@@ -27,6 +27,7 @@
 #include "registers/lookups.h"
 #include "registers/registerwindow.h"
 #include "registers/thumbs.h"
+#include "ui/fitting.h"
 #include "ui/gridhelpers.h"
 #include "ui/userstore.h"
 
@@ -62,8 +63,10 @@ FrmRaceConfig::FrmRaceConfig(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   resize(9285 / 15, 5685 / 15);
+  UseDesignFont(this);
   buildParticipantsPage();
   buildHeatPage();
+  GrowTextControlsToTheirLine(this);
   fraRace->hide();
 }
 
@@ -84,8 +87,8 @@ void FrmRaceConfig::buildParticipantsPage() {
   CmbAuswahl->setEditable(true);
   connect(CmbAuswahl, &QComboBox::currentTextChanged, this, [this] { CmbAuswahl_Change(); });
   lstthumbs = Place(new QTreeWidget(fraAuswahl), Tw(60, 540, 2295, 3960));
-  lstthumbs->setHeaderLabels({QStringLiteral("Image"), QStringLiteral("Resolution"),
-                              QStringLiteral("Full path"), QStringLiteral("IDNUM")});
+  lstthumbs->setHeaderLabels({QStringLiteral("Bild"), QStringLiteral("Auflösung"),
+                              QStringLiteral("Pfad"), QStringLiteral("ID-Nr.")});
   lstthumbs->setRootIsDecorated(false);
   lstthumbs->header()->setStretchLastSection(false);
   lstthumbs->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -147,6 +150,8 @@ void FrmRaceConfig::buildHeatPage() {
   sevRace->setSelectionBehavior(QAbstractItemView::SelectRows);
   sevRace->setSelectionMode(QAbstractItemView::SingleSelection);
   sevRace->verticalHeader()->hide();
+  sevRace->setWordWrap(false);
+  KeepColumnsFitted(sevRace);
   auto button = [this](int index, const QString& caption, QWidget* parent, const QRect& r) {
     cmdRace[index] = Place(new QPushButton(caption, parent), r);
     connect(cmdRace[index], &QPushButton::clicked, this, [this, index] { cmdRace_Click(index); });

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "ui/fitting.h"
 #include "ui/userstore.h"
 
 namespace {
@@ -23,6 +24,7 @@ ResultGrid::ResultGrid(const QString& name, QWidget* parent) : QWidget(parent) {
   view_->verticalHeader()->hide();
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setSelectionBehavior(QAbstractItemView::SelectItems);
+  KeepColumnsFitted(view_);
   footerView_ = new QTableView(this);
   footerView_->setModel(&footerModel_);
   footerView_->horizontalHeader()->hide();

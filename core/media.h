@@ -21,6 +21,9 @@ class SpeechBackend {
   virtual void stop() {}
   // False when no German voice is there to speak with.
   virtual bool hasGermanVoice() { return true; }
+  // The same answer without waiting for it: the engine starts and the answer comes once the
+  // voice is known (at once where it already is), on the GUI thread.
+  virtual void whenGermanVoiceKnown(std::function<void(bool)> answer) { answer(hasGermanVoice()); }
   // Who hears that a text has ended (one listener; an empty function: nobody).
   void setEndNotice(std::function<void()> notice) { endNotice_ = std::move(notice); }
 

@@ -26,6 +26,7 @@
 #include "records/overall.h"
 #include "records/ranking.h"
 #include "records/results.h"
+#include "ui/fitting.h"
 #include "ui/gridhelpers.h"
 #include "ui/plaintext.h"
 #include "ui/userstore.h"
@@ -52,6 +53,8 @@ QTableWidget* MakeGrid(const QString& name) {
   grd->horizontalHeader()->setSectionsClickable(true);
   grd->horizontalHeader()->setHighlightSections(false);
   grd->setWordWrap(false);
+  // Dates, names and the long titles get their room; a large window shares its width out.
+  KeepColumnsFitted(grd);
   // The marked rows show only while the grid has the focus.
   QPalette p = grd->palette();
   p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
@@ -66,6 +69,7 @@ QLabel* MakeTitle(const QString& text, const QColor& colour) {
   QFont f(QStringLiteral("Arial"), 12);
   f.setBold(true);
   l->setFont(f);
+  l->setMinimumHeight(QFontMetrics(f).boundingRect(text).height() + 2);
   QPalette p = l->palette();
   p.setColor(QPalette::WindowText, colour);
   l->setPalette(p);
@@ -191,11 +195,12 @@ void ResultsWindow::buildWindow() {
   lblStreckenRekord->setObjectName(QStringLiteral("lblStreckenRekord"));
   lblStreckenRekord->setProperty("Tag", kRecordTag);
   lblStreckenRekord->setMinimumWidth(TwipsToPixels(3000));
+  // A long holder's name goes on a second line rather than under the buttons.
+  lblStreckenRekord->setWordWrap(true);
   recordBox->addWidget(lblStreckenRekord);
 
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(recordFrame);
-  buttons->addStretch(1);
+  buttons->addWidget(recordFrame, 1);
   for (int i = 3; i >= 0; --i) buttons->addWidget(Cmd[i]);  // from right to left: 0, 1, 2, 3
 
   auto* main = new QVBoxLayout(this);

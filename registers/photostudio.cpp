@@ -21,6 +21,7 @@
 #include "core/twips.h"
 #include "registers/lookups.h"
 #include "registers/studiocamera.h"
+#include "ui/fitting.h"
 #include "ui/gridhelpers.h"
 #include "ui/painting.h"
 
@@ -111,6 +112,7 @@ FrmCamCapture::FrmCamCapture(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("frmCamCapture"));
   setWindowTitle(QStringLiteral("Presse Studio"));
+  UseDesignFont(this);
   setModal(true);
   setFixedSize(TwipsToPixels(11295), TwipsToPixels(6195));
   setAutoFillBackground(true);
@@ -169,6 +171,7 @@ FrmCamCapture::FrmCamCapture(QWidget* parent)
   previewTimer_.setEnabled(false);
   previewTimer_.setInterval(100);
 
+  GrowTextControlsToTheirLine(this);
   // The window's load.
   InitCam();
   sDriverPicFileNamePS.clear();

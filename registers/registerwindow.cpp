@@ -27,6 +27,7 @@
 #include "registers/lookups.h"
 #include "registers/studiohook.h"
 #include "registers/thumbs.h"
+#include "ui/fitting.h"
 #include "ui/userstore.h"
 
 namespace {
@@ -43,6 +44,24 @@ QRect TwipsRect(int left, int top, int width, int height) {
 
 // Every odd row (1, 3, ...) in the register's colour; a password column is edited without
 // showing its text.
+// In the list of names, a name longer than the list is wide goes on to a second line, as in
+// the picture view, instead of running out of the list.
+class WrappedNameDelegate : public QStyledItemDelegate {
+ public:
+  explicit WrappedNameDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (view_->viewMode() != QListView::ListMode)
+      return QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem opt(option);
+    opt.features |= QStyleOptionViewItem::WrapText;
+    opt.rect.setWidth(view_->viewport()->width() - 2 * view_->spacing() - 2);
+    return QStyledItemDelegate::sizeHint(opt, index);
+  }
+
+ private:
+  QListView* view_;
+};
+
 class CellDelegate : public QStyledItemDelegate {
  public:
   CellDelegate(RegisterTable* table, QColor oddRows, QObject* parent)
@@ -96,6 +115,7 @@ RegisterWindow::RegisterWindow(RegisterKind kind, QWidget* parent)
   setObjectName(isDriver() ? QStringLiteral("frmDriverManager") : QStringLiteral("frmCarManager"));
   setWindowTitle(isDriver() ? QStringLiteral("Fahrer") : QStringLiteral("Auto"));
   buildControls();
+  GrowTextControlsToTheirLine(this);
   qApp->installEventFilter(this);
   resize(Px(regdesign::kDesignWidth), Px(regdesign::kDesignHeight));
   // Loading the window loads its table.
@@ -115,8 +135,11 @@ RegisterWindow::~RegisterWindow() { qApp->removeEventFilter(this); }
 RegisterTable& RegisterWindow::table() const { return isDriver() ? DriverTable() : CarTable(); }
 
 void RegisterWindow::buildControls() {
-  const QFont buttonFont(QStringLiteral("Verdana"), 8);
-  const QFont sansFont(QStringLiteral("MS Sans Serif"), 8);
+  // Verdana and MS Sans Serif of the design are rarely installed here; their stand-ins are
+  // wider than the places the window gives its texts.
+  UseDesignFont(this);
+  const QFont buttonFont = DesignFont();
+  const QFont sansFont = DesignFont();
 
   fraAuswahl = new QGroupBox(this);
   fraAuswahl->setGeometry(TwipsRect(30, 60, 2445, 7635));
@@ -131,6 +154,8 @@ void RegisterWindow::buildControls() {
   lstthumbs->setViewMode(QListView::ListMode);
   lstthumbs->setIconSize(QSize(16, 16));
   lstthumbs->setResizeMode(QListView::Adjust);
+  lstthumbs->setWordWrap(true);
+  lstthumbs->setItemDelegate(new WrappedNameDelegate(lstthumbs));
   chkWithPic = new QCheckBox(QStringLiteral("mit Bild"), fraAuswahl);
   chkWithPic->setGeometry(TwipsRect(45, 6765, 2190, 195));
   lbl = new QLabel(fraAuswahl);
@@ -160,6 +185,8 @@ void RegisterWindow::buildControls() {
   sevGrid->setFont(sansFont);
   sevGrid->setShowGrid(true);
   sevGrid->setModel(&table());
+  sevGrid->setWordWrap(false);
+  KeepColumnsFitted(sevGrid);
   sevGrid->setItemDelegate(new CellDelegate(
       &table(), isDriver() ? QColor(128, 128, 255) : QColor(0, 255, 255), sevGrid));
   sevGrid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
@@ -580,12 +607,15 @@ void RegisterWindow::chkWithPic_Click() {
   if (chkWithPic->isChecked()) {
     lstthumbs->setViewMode(QListView::IconMode);
     lstthumbs->setIconSize(QSize(kThumbSize, kThumbSize));
-    lstthumbs->setGridSize(QSize(kThumbSize + 10, kThumbSize + 24));
+    // Room for a name of up to three lines under its picture.
+    lstthumbs->setGridSize(
+        QSize(kThumbSize + 10, kThumbSize + 10 + 3 * lstthumbs->fontMetrics().lineSpacing()));
     lstthumbs->setWordWrap(true);
   } else {
     lstthumbs->setViewMode(QListView::ListMode);
     lstthumbs->setIconSize(QSize(16, 16));
     lstthumbs->setGridSize(QSize());
+    lstthumbs->doItemsLayout();
   }
 }
 

@@ -143,6 +143,21 @@ bool CharacterNameFromFile(const QString& sFile, QString* name) {
   return true;
 }
 
+QPoint ReporterPanelBeside(const QRect& mainFrame, const QSize& panel, const QRect& screen) {
+  if (!screen.isValid())
+    return ReporterPanelPlace(mainFrame.left() * kTwipsPerPixel, mainFrame.top() * kTwipsPerPixel,
+                              panel.width());
+  const int lowest = std::max(screen.top(), screen.bottom() + 1 - panel.height());
+  const int y = std::clamp(mainFrame.top(), screen.top(), lowest);
+  if (mainFrame.left() - screen.left() >= panel.width())
+    return {mainFrame.left() - panel.width(), y};
+  if (screen.right() - mainFrame.right() >= panel.width()) return {mainFrame.right() + 1, y};
+  // The function keys and the status bar take about this much of the main window's bottom.
+  constexpr int kBottomBars = 90;
+  return {std::max(screen.left(), screen.right() + 1 - panel.width()),
+          std::max(screen.top(), lowest - kBottomBars)};
+}
+
 QPoint ReporterPanelPlace(double mainLeftTwips, double mainTopTwips, int panelWidth,
                           const QRect& screen) {
   const double x = basic::RoundHalfEven(mainLeftTwips / kTwipsPerPixel - panelWidth);

@@ -45,3 +45,7 @@ bool CharacterNameFromFile(const QString& sFile, QString* name);
 // off the screen is moved just inside it.
 QPoint ReporterPanelPlace(double mainLeftTwips, double mainTopTwips, int panelWidth,
                           const QRect& screen = QRect());
+// Beside the main window on its screen: left of it level with its top where the panel fits,
+// else right of it; where neither side has room (a maximised main window), in the screen's
+// lower right corner above the main window's function keys and status bar.
+QPoint ReporterPanelBeside(const QRect& mainFrame, const QSize& panel, const QRect& screen);

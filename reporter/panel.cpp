@@ -22,7 +22,8 @@ const QColor kInkColor(40, 40, 40);
 }  // namespace
 
 ReporterPanel::ReporterPanel(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
+  // Not on top of everything: dialogs and questions must never open under it.
   // The race is driven from the main window's keys: the panel never takes the focus.
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
@@ -126,10 +127,14 @@ void ReporterPanel::hideByUser() {
 
 void ReporterPanel::placeBeside(const QWidget* mainWindow) {
   if (!mainWindow) return;
-  const QRect frame = mainWindow->frameGeometry();
   QScreen* screen = mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
-  move(ReporterPanelPlace(PixelsToTwips(frame.left()), PixelsToTwips(frame.top()), width(),
-                          screen ? screen->availableGeometry() : QRect()));
+  const QRect avail = screen ? screen->availableGeometry() : QRect();
+  // A main window not yet shown but to be maximised will fill its screen.
+  const QRect frame =
+      mainWindow->isHidden() && mainWindow->windowState().testFlag(Qt::WindowMaximized) && screen
+          ? avail
+          : mainWindow->frameGeometry();
+  move(ReporterPanelBeside(frame, size(), avail));
 }
 
 QMenu* ReporterPanel::buildContextMenu() {

@@ -37,7 +37,7 @@ class ReporterPanel : public QWidget {
   void hideByProgram();
   // The context menu's "Ausblenden".
   void hideByUser();
-  // Stands left of the main window, level with its top.
+  // Stands beside the main window (ReporterPanelBeside).
   void placeBeside(const QWidget* mainWindow);
   // The context menu as it opens on a right click (built anew each time).
   QMenu* buildContextMenu();

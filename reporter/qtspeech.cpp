@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <vector>
 
 #include "core/media.h"
 
@@ -23,6 +24,7 @@ bool IsGerman(const QLocale& locale) { return locale.language() == QLocale::Germ
 class SpeechWorker : public QObject {
  public:
   std::function<void(quint64)> ended;  // called on the worker's thread while alive
+  std::function<void(bool)> voiceKnown;  // called once on the worker's thread
   std::atomic<bool> alive{true};
   std::promise<bool> germanVoice;
 
@@ -40,8 +42,10 @@ class SpeechWorker : public QObject {
     tts_->setLocale(german);
     connect(tts_, &QTextToSpeech::stateChanged, this,
             [this](QTextToSpeech::State s) { changed(s); });
-    germanVoice.set_value(tts_->state() != QTextToSpeech::Error && found &&
-                          IsGerman(tts_->locale()) && !tts_->availableVoices().isEmpty());
+    const bool ok = tts_->state() != QTextToSpeech::Error && found &&
+                    IsGerman(tts_->locale()) && !tts_->availableVoices().isEmpty();
+    germanVoice.set_value(ok);
+    if (alive && voiceKnown) voiceKnown(ok);
   }
 
   void say(const QString& text, quint64 serial) {
@@ -112,6 +116,22 @@ class QtSpeech final : public SpeechBackend {
     return german_;
   }
 
+  void whenGermanVoiceKnown(std::function<void(bool)> answer) override {
+    if (!startWorker()) {
+      answer(false);
+      return;
+    }
+    if (!voiceKnown_ && voice_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      voiceKnown_ = true;
+      german_ = voice_.get();
+    }
+    if (voiceKnown_) {
+      answer(german_);
+      return;
+    }
+    waiting_.push_back(std::move(answer));
+  }
+
  private:
   bool startWorker() {
     if (worker_) return true;
@@ -130,6 +150,11 @@ class QtSpeech final : public SpeechBackend {
           },
           Qt::QueuedConnection);
     };
+    worker->voiceKnown = [this](bool german) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [this, german] { voiceArrived(german); },
+          Qt::QueuedConnection);
+    };
     worker->moveToThread(thread_);
     QObject::connect(thread_, &QThread::started, worker, [worker] { worker->start(); });
     QObject::connect(thread_, &QThread::finished, worker, &QObject::deleteLater);
@@ -139,7 +164,16 @@ class QtSpeech final : public SpeechBackend {
     return true;
   }
 
+  void voiceArrived(bool german) {
+    voiceKnown_ = true;
+    german_ = german;
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto& answer : waiting) answer(german);
+  }
+
   void shutDown() {
+    waiting_.clear();
     if (!thread_) return;
     if (worker_) worker_->alive = false;
     thread_->quit();
@@ -154,6 +188,7 @@ class QtSpeech final : public SpeechBackend {
   bool voiceKnown_ = false;
   bool german_ = false;
   quint64 serial_ = 0;
+  std::vector<std::function<void(bool)>> waiting_;
 };
 }  // namespace
 

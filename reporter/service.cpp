@@ -82,8 +82,9 @@ void ReporterService::Load() {
     (void)kRegistered;
   }
   InitAgent();
-  // The voice is made ready while loading, not at the first lap.
-  (void)CurrentSpeechBackend().hasGermanVoice();
+  // The voice is made ready while loading, not at the first lap, and without waiting for it:
+  // the speech daemon can take seconds to answer, and start-up goes on meanwhile.
+  CurrentSpeechBackend().whenGermanVoiceKnown([](bool) {});
 }
 
 void ReporterService::ShowLoadError(long number, const QString& description) {
@@ -120,7 +121,6 @@ void ReporterService::InitAgent() {
       return;
     }
     character_->name = name;
-    panel_->move(0, 0);
     panel_->placeBeside(mainWindow_);
     panel_->show();
     gReporterLoaded = true;
@@ -135,6 +135,15 @@ void ReporterService::Unload() {
   character_.reset();
   idle_.setEnabled(false);
   hostLoaded_ = false;
+}
+
+void ReporterService::PlacePanel() {
+  if (panel_ && mainWindow_) panel_->placeBeside(mainWindow_);
+}
+
+void ReporterService::ReleaseWindow() {
+  StopAll();
+  panel_.reset();
 }
 
 void ReporterService::StopAll() {
@@ -204,16 +213,18 @@ void ReporterService::IdleTick() {
 
 QString ReporterService::MSAgentInstall(const QString& sVerzeichnis, bool bMitMSGBOX) {
   (void)sVerzeichnis;  // nothing is installed from there
-  if (!bMitMSGBOX || CurrentSpeechBackend().hasGermanVoice()) return QStringLiteral("0");
-  const QString log = JoinPath(Live().sDataFolder, kInstallLog);
-  const QString done = IniReadValue(kInstallSection, kVoiceKey, log);
-  if (!done.isEmpty() && done.compare(QStringLiteral("False"), Qt::CaseInsensitive) != 0) {
-    return QStringLiteral("0");
-  }
-  MsgBox(
-      QStringLiteral("Für die Sprachausgabe des Reporters fehlt eine deutsche Stimme.") + kCrLf +
-          QStringLiteral("Bitte speech-dispatcher und speech-dispatcher-espeak-ng installieren."),
-      vb::Information);
-  IniWriteValue(kInstallSection, kVoiceKey, QStringLiteral("True"), log);
+  if (!bMitMSGBOX) return QStringLiteral("0");
+  // The hint comes when the voice's answer does; start-up does not wait for it.
+  CurrentSpeechBackend().whenGermanVoiceKnown([](bool german) {
+    if (german) return;
+    const QString log = JoinPath(Live().sDataFolder, kInstallLog);
+    const QString done = IniReadValue(kInstallSection, kVoiceKey, log);
+    if (!done.isEmpty() && done.compare(QStringLiteral("False"), Qt::CaseInsensitive) != 0) return;
+    IniWriteValue(kInstallSection, kVoiceKey, QStringLiteral("True"), log);
+    MsgBox(
+        QStringLiteral("Für die Sprachausgabe des Reporters fehlt eine deutsche Stimme.") + kCrLf +
+            QStringLiteral("Bitte speech-dispatcher und speech-dispatcher-espeak-ng installieren."),
+        vb::Information);
+  });
   return QStringLiteral("0");
 }

@@ -36,6 +36,10 @@ class ReporterService : public Reporter {
   // The host's unloading: speech stopped, the panel hidden, the character let go.
   void Unload();
   bool hostLoaded() const { return hostLoaded_; }
+  // Places the panel beside the main window again, once that window stands where it shows.
+  void PlacePanel();
+  // The program's end: the panel goes while the application still exists.
+  void ReleaseWindow();
 
   QString AgentSpeak(const QString& sText, const QString& sSoundDatei, bool bStopSpeak,
                      bool bWaitSpeak) override;

@@ -59,6 +59,31 @@ void ReadSize(int16_t& field, const QString& text, long& failure) {
 int32_t DefaultBackColor(int lane) { return lane >= 1 && lane <= 8 ? kBack[lane] : 0; }
 int32_t DefaultForeColor(int lane) { return lane >= 1 && lane <= 8 ? kFore[lane] : 0; }
 
+namespace {
+double Luminance(int32_t c) {
+  auto channel = [](int v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c & 0xFF) + 0.7152 * channel((c >> 8) & 0xFF) +
+         0.0722 * channel((c >> 16) & 0xFF);
+}
+// Below this the big bold lane texts are hard to read at a distance.
+constexpr double kReadableContrast = 2.5;
+constexpr int32_t kWhite = 0xFFFFFF;
+}  // namespace
+
+double ContrastRatio(int32_t a, int32_t b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+int32_t ReadableForeColor(int lane, int32_t fore, int32_t back) {
+  if (fore != DefaultForeColor(lane) || back <= 0) return fore;
+  if (ContrastRatio(fore, back) >= kReadableContrast) return fore;
+  return ContrastRatio(0, back) >= ContrastRatio(kWhite, back) ? 0 : kWhite;
+}
+
 void SaveDisplaySettings(const DisplayTicks& ticks) {
   GridColumnsRecord& g = gGridColumns;
   const QString name = Caption(g.iColName), lane = Caption(g.iColLane);

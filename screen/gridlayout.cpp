@@ -103,9 +103,9 @@ int DesignColumnWidth(const GridColumnsRecord& rec, int col) {
   if (col == rec.iColLane) return 700;
   if (col == rec.iColName) return 1800;
   if (col == rec.iColCar) return 1300;
-  if (col == rec.iColLaps) return 1500;
+  if (col == rec.iColLaps) return 1400;
   if (col == rec.iColTotalTime || col == rec.iColLapTimes) return 1400;
-  if (col == rec.iColSpeed) return 1500;
+  if (col == rec.iColSpeed) return 1400;
   if (col == rec.iColTotalLaps) return 1500;
   return 1000;
 }

@@ -54,9 +54,16 @@ void FrmMain::placeDesign() {
   const int top = TwipsToPixels(kTopBarTwips), keys = TwipsToPixels(kKeyBarTwips);
   fra0_->setGeometry(0, 0, W, top);
   fraMore_->setGeometry(0, top, W, H - top - keys);
+  designFrameWidth_ = W;
   two_->setGeometry(0, top, W, H - top - keys);
   fra3_->setGeometry(0, H - keys, W, keys);
   txPauseSetFocus_->setGeometry(W - 12, 4, 8, 8);
+  if (auto* lblInfo = fra0_->findChild<QLabel*>(QStringLiteral("lblInfo"))) {
+    const int pic = top - 8;
+    lblInfo->setGeometry(W - 16 - 64, 0, 64, top);
+    if (auto* picInfo = fra0_->findChild<QLabel*>(QStringLiteral("picInfo")))
+      picInfo->setGeometry(W - 16 - 64 - 4 - pic, 4, pic, pic);
+  }
   resize1_ = std::make_unique<ProportionalResizer>(c);
   // The grid screen, the two-lane screen and the message label place their own children.
   resize1_->KeepChildren(fraMore_);
@@ -292,7 +299,11 @@ void FrmMain::GridMore_MouseDown(Qt::MouseButton button, const QPoint& pos) {
   gridmenus::Press p;
   p.left = button == Qt::LeftButton;
   p.right = button == Qt::RightButton;
-  p.yTwips = PixelsToTwips(pos.y());
+  // The caption row is drawn taller than the design's row (two lines of captions); a press
+  // is measured as on the design's rows.
+  const int head = GridMore_->rowHeight(0), design = TwipsToPixels(headerRowTwips());
+  const int y = pos.y() < head ? pos.y() * design / std::max(1, head) : pos.y() - head + design;
+  p.yTwips = PixelsToTwips(y);
   p.row = GridMore_->rowAt(pos.y());
   p.column = GridMore_->columnAt(pos.x());
   pressColumn_ = p.column;
@@ -334,9 +345,7 @@ void FrmMain::GridMore_Click() {
   mnuCol_->popup(QCursor::pos());
 }
 
-void FrmMain::GridMore_LostFocus() {
-  ::SaveColumnWidths(GridMore_, QString::fromLatin1(kFormName));
-}
+void FrmMain::GridMore_LostFocus() { saveGridColumnWidths(); }
 
 bool FrmMain::SchriftArt(QString& vFontName, int16_t& iFontSize) {
   PromptRequest r;

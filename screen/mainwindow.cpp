@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QChart>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLegend>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -60,6 +63,7 @@
 #include "screen/twolanescreen.h"
 #include "ui/debugwindow.h"
 #include "ui/gridhelpers.h"
+#include "ui/infowindow.h"
 #include "ui/lcdfont.h"
 #include "ui/plaintext.h"
 #include "ui/userstore.h"
@@ -71,6 +75,25 @@ constexpr int32_t kBlack = 0;
 constexpr int kHeaderRowTwips = 240;
 constexpr int kMessagePoints = 24;  // the message label's design size
 constexpr const char* kFormName = "frmMain";
+// The folding buttons "X": room for the letter in the window's button frame.
+constexpr int kCloseBoxPx = 17;
+
+// A left click on the info label or picture opens the about window modally.
+class ClickOpensInfo : public QObject {
+ public:
+  ClickOpensInfo(QWidget* window, QObject* parent) : QObject(parent), window_(window) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      ShowInfoWindow(window_);
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* window_;
+};
 
 QColor ToQColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -87,52 +110,6 @@ int ActiveLanes() {
   return n;
 }
 }  // namespace
-
-QString GridCellDelegate::displayText(const QVariant& value, const QLocale& locale) const {
-  QString text = CellPictureDelegate::displayText(value, locale);
-  text.remove(QLatin1Char('\r'));
-  return text;
-}
-
-void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                             const QModelIndex& index) const {
-  if (index.data(kCellPictureRole).isValid() || (option.state & QStyle::State_Selected)) {
-    CellPictureDelegate::paint(painter, option, index);
-    return;
-  }
-  const QRect r = option.rect;
-  const QVariant back = index.data(Qt::BackgroundRole);
-  if (back.isValid()) painter->fillRect(r, back.value<QBrush>());
-  QString text = index.data(Qt::DisplayRole).toString();
-  if (text.isEmpty() || r.width() <= 2 || r.height() <= 0) return;
-  text.remove(QLatin1Char('\r'));
-  const QVariant fontData = index.data(Qt::FontRole);
-  const QFont font = fontData.isValid() ? fontData.value<QFont>() : option.font;
-  const int width = r.width() - 4;
-  const QString key =
-      text + QLatin1Char('\x1f') + font.key() + QLatin1Char('\x1f') + QString::number(width);
-  auto it = layouts_.find(key);
-  if (it == layouts_.end()) {
-    if (layouts_.size() > 4000) layouts_.clear();
-    QStaticText st(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
-    st.setTextFormat(Qt::RichText);
-    QTextOption opt(Qt::AlignHCenter);
-    opt.setWrapMode(QTextOption::WordWrap);
-    st.setTextOption(opt);
-    st.setTextWidth(width);
-    st.prepare(QTransform(), font);
-    it = layouts_.insert(key, st);
-  }
-  const QVariant fore = index.data(Qt::ForegroundRole);
-  painter->save();
-  painter->setClipRect(r);
-  painter->setFont(font);
-  painter->setPen(fore.isValid() ? fore.value<QBrush>().color()
-                                 : option.palette.color(QPalette::Text));
-  const QSizeF size = it->size();
-  painter->drawStaticText(QPointF(r.left() + 2, r.top() + (r.height() - size.height()) / 2), *it);
-  painter->restore();
-}
 
 FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QString::fromLatin1(kFormName));
@@ -177,6 +154,19 @@ void FrmMain::buildControls() {
   fra0_->setStyleSheet(QStringLiteral(
       "QLabel#fra0 { color: white;"
       " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #10205a, stop:1 #3a5fb0); }"));
+  // "Info ..." and the picture beside it open the about window (placed by placeDesign).
+  auto* picInfo = new QLabel(fra0_);
+  picInfo->setObjectName(QStringLiteral("picInfo"));
+  picInfo->setToolTip(QStringLiteral("Info/Hilfe"));
+  picInfo->setScaledContents(true);
+  picInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+  auto* lblInfo = new QLabel(QStringLiteral("Info ..."), fra0_);
+  lblInfo->setObjectName(QStringLiteral("lblInfo"));
+  lblInfo->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  for (QLabel* l : {picInfo, lblInfo}) {
+    l->setCursor(Qt::PointingHandCursor);
+    l->installEventFilter(new ClickOpensInfo(this, l));
+  }
 
   fraMore_ = new QWidget(central);
   fraMore_->setObjectName(QStringLiteral("fraMore"));
@@ -324,6 +314,15 @@ void FrmMain::buildControls() {
 
   GridMore_->setColumnCount(std::max<int>(1, gGridColumns.iLastColumn + 1));
   GridMore_->setRowCount(1);
+  // A width the user gives a column at any size is kept as its width at the design size.
+  connect(GridMore_->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int col, int, int px) {
+            if (scalingColumns_ || col < 0 || static_cast<size_t>(col) >= colTwips_.size()) return;
+            colTwips_[static_cast<size_t>(col)] =
+                GridMore_->isColumnHidden(col)
+                    ? 0
+                    : static_cast<int>(std::lround(PixelsToTwips(px) / gridScale()));
+          });
   // The window filters every event of the application (for its keys), the grid's too.
   GridMore_->viewport()->setMouseTracking(true);
   // The grid takes the focus when pressed, so that leaving it saves the column widths.
@@ -371,18 +370,24 @@ bool FrmMain::columnDrag(QEvent* event) {
 int FrmMain::gridHeightTwips() const { return PixelsToTwips(GridMore_->height()); }
 
 int FrmMain::headerRowTwips() const {
-  return GridMore_->rowCount() > 0 ? PixelsToTwips(GridMore_->rowHeight(0)) : 0;
+  // The row the fonts take their ratio from: one line of the grid's font. The caption row
+  // itself is drawn taller where its captions need two lines.
+  return GridMore_->rowCount() > 0 ? kHeaderRowTwips : 0;
 }
 
 void FrmMain::layoutGridScreen() {
   const int W = fraMore_->width(), H = fraMore_->height();
-  const int gapW = gapShown_ ? std::min(W, TwipsToPixels(gapWidthTwips_)) : 0;
+  // The gap strip grows with the window as the columns do.
+  const int gapW =
+      gapShown_
+          ? std::min(W, static_cast<int>(std::lround(TwipsToPixels(gapWidthTwips_) * gridScale())))
+          : 0;
   const int chartH = chartShown_ ? H * 2 / 5 : 0;
   fraGAPMore_->setGeometry(0, 0, gapW, H);
   const int bestH = std::min(H, TwipsToPixels(900));
   const int clockH = TwipsToPixels(600);
   lblZeitMore_->setGeometry(0, 0, gapW, clockH);
-  cmdMinGAP_->setGeometry(gapW - TwipsToPixels(225), 0, TwipsToPixels(225), TwipsToPixels(195));
+  cmdMinGAP_->setGeometry(gapW - kCloseBoxPx, 0, kCloseBoxPx, kCloseBoxPx);
   cmdMinGAP_->raise();
   GridGAPMore_->setGeometry(0, clockH, gapW, std::max(0, H - bestH - clockH));
   lblRundenBestZeit_->setGeometry(0, H - bestH, gapW, bestH);
@@ -393,12 +398,22 @@ void FrmMain::layoutGridScreen() {
   const QSize box = chkMsChart_->sizeHint();
   chkMsChart_->setGeometry(lblGraph_->width() - box.width() - 4,
                            lblGraph_->height() - box.height() - 2, box.width(), box.height());
+  // The legend ends above "Balken", in a font small enough for every lane's entry.
+  QChart* chart = MSChart1_->chart();
+  chart->setMargins(QMargins(4, 4, 4, box.height() + 2));
+  // Where the lanes' entries do not fit one above the other, they go in a row under the plot.
+  const int entries = std::max(1, LaneCount());
+  const double room = lblGraph_->height() - box.height() - 14;
+  const Qt::Alignment side = entries * 22.0 <= room ? Qt::AlignRight : Qt::AlignBottom;
+  if (chart->legend()->alignment() != side) chart->legend()->setAlignment(side);
   chkMsChart_->raise();
-  const int bw = TwipsToPixels(225), bh = TwipsToPixels(195);
+  const int bw = kCloseBoxPx, bh = kCloseBoxPx;
   cmdMinChart_->setGeometry(chartShown_ ? gapW + 1 : gapW + 1,
                             chartShown_ ? H - chartH + 1 : H - bh, bw, bh);
   cmdMinChart_->raise();
   fraGAPMore_->setVisible(gapShown_);
+  if (gapShown_ && GridGAPMore_->columnCount() > 0) rebuildGapWidths();
+  applyColumnScale();
 }
 
 void FrmMain::placeMessageLabel() {
@@ -630,9 +645,34 @@ std::vector<int> FrmMain::restoredColumnWidths() {
 }
 
 void FrmMain::applyColumnWidths(const std::vector<int>& widths) {
-  for (int c = 0; c < static_cast<int>(widths.size()) && c < GridMore_->columnCount(); ++c) {
-    SetColumnWidthTwips(GridMore_, c, widths[static_cast<size_t>(c)]);
+  colTwips_ = widths;
+  applyColumnScale();
+}
+
+double FrmMain::gridScale() const {
+  if (designFrameWidth_ <= 0 || fraMore_->width() <= 0) return 1.0;
+  return static_cast<double>(fraMore_->width()) / designFrameWidth_;
+}
+
+void FrmMain::applyColumnScale() {
+  // The columns grow and shrink with the grid in proportion to their stored widths; the
+  // stored widths stay those of the design size.
+  const double k = gridScale();
+  scalingColumns_ = true;
+  for (int c = 0; c < static_cast<int>(colTwips_.size()) && c < GridMore_->columnCount(); ++c) {
+    const int w = colTwips_[static_cast<size_t>(c)];
+    SetColumnWidthTwips(GridMore_, c, w < 0 ? w : static_cast<int>(std::lround(w * k)));
   }
+  scalingColumns_ = false;
+}
+
+void FrmMain::saveGridColumnWidths() {
+  const QString section = QString::fromLatin1(kFormName) + GridMore_->objectName();
+  for (int c = 0; c < static_cast<int>(colTwips_.size()) && c < GridMore_->columnCount(); ++c) {
+    const int w = colTwips_[static_cast<size_t>(c)];
+    if (w >= 0) SaveUserSetting(ProgramFileName(), section, QString::number(c), QString::number(w));
+  }
+  if (colTwips_.empty()) ::SaveColumnWidths(GridMore_, QString::fromLatin1(kFormName));
 }
 
 namespace {
@@ -667,8 +707,9 @@ void FrmMain::IntGridMorePlayer() {
 
   // 2: caption row; the lane column reads "Auto ID" where cars are told apart by ID.
   GridMore_->setRowCount(lanes + 1);
-  GridMore_->setRowHeight(0, TwipsToPixels(kHeaderRowTwips));
   QFont headerFont(QStringLiteral("Arial"), 7);
+  GridMore_->setRowHeight(
+      0, std::max(TwipsToPixels(kHeaderRowTwips), 2 * QFontMetrics(headerFont).height() + 4));
   const QColor face = palette().color(QPalette::Button);
   for (int c = 0; c < cols; ++c) {
     QTableWidgetItem* it = cell(GridMore_, 0, c);
@@ -958,7 +999,7 @@ void FrmMain::MorePlayerFarbeSetzen(int16_t iSpur, int32_t vFarbe, int16_t iArt)
   for (int16_t col : {g.iColName, g.iColLane}) {
     CellState& c = GridCell(iSpur, col);
     // Black stays in the lane record but leaves the cell as it is.
-    if (l.lForeColor > 0) c.lForeColor = l.lForeColor;
+    if (l.lForeColor > 0) c.lForeColor = ReadableForeColor(iSpur, l.lForeColor, l.lBackColor);
     if (l.lBackColor > 0) c.lBackColor = l.lBackColor;
     renderCell(iSpur, col);
   }
@@ -972,7 +1013,9 @@ void FrmMain::GAPDisplay(bool bOn, bool bOFF) {
   if (mnuGap_->isChecked()) {
     // Fold: remember the width to unfold to; a strip already folded keeps the earlier one,
     // so unfolding never leaves it invisible under a ticked menu.
-    const int w = gapShown_ ? PixelsToTwips(fraGAPMore_->width()) : 0;
+    const int w =
+        gapShown_ ? static_cast<int>(std::lround(PixelsToTwips(fraGAPMore_->width()) / gridScale()))
+                  : 0;
     if (w > 0) gapWidthTwips_ = w;
     gapShown_ = false;
     mnuGap_->setChecked(false);
@@ -1022,7 +1065,8 @@ void FrmMain::gapGrid() {
       WriteLogFile(QStringLiteral("GAPAnzeigen"), err::kSubscriptOutOfRange, false);
       return;
     }
-    const paneltexts::GapCell c = paneltexts::GapCellFor(l, choice, s.sTimeFormat);
+    paneltexts::GapCell c = paneltexts::GapCellFor(l, choice, s.sTimeFormat);
+    if (l.lForeColor > 0) c.placeFore = ReadableForeColor(i, c.placeFore, c.placeBack);
     QTableWidgetItem* gap = cell(G, p, 1);
     gap->setForeground(QColor(Qt::yellow));
     switch (c.picture) {
@@ -1128,6 +1172,23 @@ void FrmMain::buildStatusBar() {
   tick();
 }
 
+namespace {
+// A status-bar panel's text in its font, smaller where the panel is too narrow for it.
+void FitPanelText(QLabel* l) {
+  QFont f(QStringLiteral("Arial"), 8);
+  const int room = l->contentsRect().width() - 2 * l->margin() - 2;
+  for (double pt = 8; pt > 4; pt -= 0.25) {
+    f.setPointSizeF(pt);
+    if (QFontMetrics(f).horizontalAdvance(l->text()) <= room) break;
+  }
+  if (l->font() != f) l->setFont(f);
+}
+}  // namespace
+
+void FrmMain::fitStatusPanels() {
+  for (QLabel* l : statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) FitPanelText(l);
+}
+
 void FrmMain::SetStatusBar() {
   const paneltexts::StatusTexts t = paneltexts::StatusBarTexts();
   auto put = [this](const char* key, const std::optional<QString>& text) {
@@ -1149,6 +1210,7 @@ void FrmMain::SetStatusBar() {
     }
   }
   if (t.powerSwitch) chkBSMaster_->setVisible(*t.powerSwitch);
+  fitStatusPanels();
   if (t.failed) WriteLogFile(QStringLiteral("SetStatusBar"), err::kSubscriptOutOfRange, false);
 }
 
@@ -1526,7 +1588,7 @@ bool FrmMain::Form_Unload() {
   if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   SaveFormPosition(this);
   if (timeChart_) SaveFormPosition(timeChart_);
-  ::SaveColumnWidths(GridMore_, QString::fromLatin1(kFormName));
+  saveGridColumnWidths();
   ParameterSpeichern();
   Live().bClosing = true;
   if (gUsbBox[1].bAlive && setBoxIdle) setBoxIdle();
@@ -1555,7 +1617,7 @@ void FrmMain::closeEvent(QCloseEvent* event) {
   }
 }
 
-void FrmMain::SaveColumnWidths() { ::SaveColumnWidths(GridMore_, QString::fromLatin1(kFormName)); }
+void FrmMain::SaveColumnWidths() { saveGridColumnWidths(); }
 
 // ---- keys ----
 
@@ -1563,7 +1625,11 @@ bool FrmMain::handleKey(QKeyEvent* event) {
   VirtualKey k = VirtualKeyFromQt(*event);
   if (k.KeyCode == 0) return false;
   const int16_t before = k.KeyCode;
+  const int16_t shift = k.Shift;
   Form_KeyDown(k.KeyCode, k.Shift);
+  // A function key is the window's alone. Taken here, it travels on to no control and no
+  // parent, where the focus that moved while its window was open would take it a second time.
+  if (shift == 0 && before >= vk::kF1 && before <= vk::kF1 + 8) return true;
   // Space became the pause key: the focused control does not see it as a click.
   return before == vk::kSpace && k.KeyCode != before;
 }
@@ -1576,6 +1642,11 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
       InitGridMorePlayerResize();
       refitGapRows();
     }
+    return false;
+  }
+  if (event->type() == QEvent::Resize && watched->parent() == statusBar() &&
+      qobject_cast<QLabel*>(watched)) {
+    FitPanelText(static_cast<QLabel*>(watched));
     return false;
   }
   if (resize1_ && watched == centralWidget() && event->type() == QEvent::Resize) {

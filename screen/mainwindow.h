@@ -213,6 +213,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void layoutGridScreen();
   void showScreen(bool grid);
   void buildStatusBar();
+  void fitStatusPanels();
   void buildMenus();
   void buildPausePanel();
   void placeDesign();
@@ -235,6 +236,10 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void setCellFormat(int row, int col, const QString& family, int16_t size, int32_t fore,
                      int32_t back);
   void applyColumnWidths(const std::vector<int>& widths);
+  // The grid's width over its width at the design size.
+  double gridScale() const;
+  void applyColumnScale();
+  void saveGridColumnWidths();
   std::vector<int> restoredColumnWidths();
   void rebuildGapGrid();
   // The gap grid's rows share its new height (texts and places stay).
@@ -285,7 +290,10 @@ class FrmMain : public QMainWindow, public RaceScreen {
   // Driver and car pictures of lanes 1..8 (PicFahrer, PicCar).
   std::array<QPixmap, kMaxLanes + 1> PicFahrer_;
   std::array<QPixmap, kMaxLanes + 1> PicCar_;
-  int gapWidthTwips_ = 2505;  // width of the unfolded gap panel
+  int gapWidthTwips_ = 2505;   // width of the unfolded gap panel at the design size
+  std::vector<int> colTwips_;  // the grid's column widths at the design size
+  int designFrameWidth_ = 0;   // pixels of the grid screen's frame at the design size
+  bool scalingColumns_ = false;
   bool gapShown_ = true;
   bool chartShown_ = true;
   bool switchingScreen_ = false;  // showScreen at work: its own hiding is no switch

@@ -40,6 +40,7 @@ FrmsAmpel::FrmsAmpel(QWidget* mainWindow)
   PIC2ER_->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
   cmd2_ = new QPushButton(QStringLiteral("STOPP (F3)"), this);
   cmd2_->setGeometry(Twips(120, 2310, 1020, 720));
+  cmd2_->setFont(QFont(QStringLiteral("Arial"), 8, QFont::Bold));
   cmd2_->setFocusPolicy(Qt::NoFocus);
   connect(cmd2_, &QPushButton::clicked, this, [] { CmdF_Click(2); });
   PicStartAmpel_ = new QLabel(this);

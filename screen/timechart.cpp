@@ -236,4 +236,6 @@ void FrmTimeChart::resizeEvent(QResizeEvent* event) {
   const int top = std::max(0, height() - frameH);
   fraCMD_->setGeometry(0, top, std::max(0, width() - 2), frameH);
   GridTime_->setGeometry(0, 0, width(), top);
+  // The lane columns share the new width, so a maximised window is not half empty.
+  if (isVisible() && GridTime_->columnCount() > 1) TimeGridResize_Set();
 }

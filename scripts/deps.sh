@@ -6,9 +6,13 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-multimedia-dev qt6-speech-dev
   qt6-declarative-dev qt6-speech-speechd-plugin qt6-speech-flite-plugin
   libqt6sql6-sqlite libxkbcommon-dev
+  # Qt's own dialogs (file, colour, print preview) in German
+  qt6-translations-l10n
   libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev unzip
   fonts-dseg
+  # Nimbus Sans: the narrow Arial-like face that windows laid out in twips are fitted with
+  fonts-urw-base35
   # the end-to-end test: a virtual display, a window manager, keys, closing and a screenshot
   xvfb xdotool openbox wmctrl x11-utils imagemagick
 )

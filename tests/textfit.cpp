@@ -9,16 +9,24 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
+
+// The view's own item options (icon mode puts the picture above a wrapped text).
+struct ViewOptions : QAbstractItemView {
+  using QAbstractItemView::initViewItemOption;
+};
 
 constexpr int kHuge = 100000;
 constexpr int kMaxCellsPerView = 4000;
@@ -32,6 +40,12 @@ QString PathOf(const QWidget* w, const QWidget* root) {
     if (p == root) break;
   }
   return parts.join(QLatin1Char('/'));
+}
+
+// The part of `room` (in w's coordinates) that the window shows: a parent can cut a widget off.
+QRect Shown(const QWidget* w, const QRect& room) {
+  const QRect visible = w->visibleRegion().boundingRect();
+  return visible.isEmpty() ? room : room.intersected(visible);
 }
 
 class Collector {
@@ -83,13 +97,15 @@ class Collector {
         need = doc.size().toSize();
       }
     } else {
-      int flags = int(label->alignment());
+      // Measured from the top: centred in the huge rectangle below, the height would come out
+      // a pixel too large by rounding.
+      int flags = int(label->alignment() & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
       if (label->wordWrap()) flags |= Qt::TextWordWrap;
       if (label->buddy()) flags |= Qt::TextShowMnemonic;
       const QRect bound(0, 0, label->wordWrap() ? room.width() : kHuge, kHuge);
       need = label->fontMetrics().boundingRect(bound, flags, text).size();
     }
-    add(label, {}, text, need, room.size());
+    add(label, {}, text, need, Shown(label, room).size());
   }
 
   void checkButton(QAbstractButton* button) {
@@ -124,8 +140,14 @@ class Collector {
     } else {
       need = button->fontMetrics().size(Qt::TextShowMnemonic, text);
     }
-    if (!opt.icon.isNull()) need.rwidth() += opt.iconSize.width() + 4;
-    add(button, {}, text, need, room.size());
+    auto* tool = qobject_cast<QToolButton*>(button);
+    if (tool && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon && !opt.icon.isNull()) {
+      // The icon stands above the text.
+      need = QSize(qMax(need.width(), opt.iconSize.width()), need.height() + opt.iconSize.height());
+    } else if (!opt.icon.isNull()) {
+      need.rwidth() += opt.iconSize.width() + 4;
+    }
+    add(button, {}, text, need, Shown(button, room).size());
   }
 
   void checkGroupBox(QGroupBox* group) {
@@ -141,8 +163,8 @@ class Collector {
     opt.textAlignment = group->alignment();
     opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
     if (group->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
-    const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &opt,
-                                                       QStyle::SC_GroupBoxLabel, group);
+    const QRect label =
+        group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
     const QSize need = group->fontMetrics().size(Qt::TextShowMnemonic, title);
     const QSize have(qMax(0, qMin(label.width(), group->width() - qMax(0, label.left()))),
                      label.height());
@@ -195,7 +217,18 @@ class Collector {
       if (header->isSectionHidden(section)) continue;
       const int size = header->sectionSize(section);
       const int pos = header->sectionViewportPosition(section);
-      if (size <= 0 || pos < 0 || pos + size > extent) continue;
+      if (size <= 0 || pos >= extent || pos + size <= 0) continue;
+      // A section partly out of the header is scrolled where its view can scroll; where it
+      // cannot, only the part on show counts.
+      int shownSize = size;
+      if (pos < 0 || pos + size > extent) {
+        auto* view = qobject_cast<QAbstractScrollArea*>(header->parentWidget());
+        const QScrollBar* bar = !view        ? nullptr
+                                : horizontal ? view->horizontalScrollBar()
+                                             : view->verticalScrollBar();
+        if (!bar || bar->isVisible()) continue;
+        shownSize = std::min(pos + size, extent) - std::max(pos, 0);
+      }
       const QString text =
           model->headerData(section, header->orientation(), Qt::DisplayRole).toString();
       if (text.trimmed().isEmpty()) continue;
@@ -205,13 +238,13 @@ class Collector {
       int flags = Qt::AlignLeft;
       const QVariant align =
           model->headerData(section, header->orientation(), Qt::TextAlignmentRole);
-      if (align.isValid()) flags = align.toInt();
-      int room = (horizontal ? size : header->width()) - 2 * margin;
+      if (align.isValid()) flags = (align.toInt() & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
+      int room = (horizontal ? shownSize : header->width()) - 2 * margin;
       if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section)
         room -= style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
       const QRect bound(0, 0, (flags & Qt::TextWordWrap) ? room : kHuge, kHuge);
       const QSize need = QFontMetrics(font).boundingRect(bound, flags, text).size();
-      const int height = horizontal ? header->height() : size;
+      const int height = horizontal ? header->height() : shownSize;
       add(header, QStringLiteral("header %1").arg(section), text, need, QSize(room, height));
     }
   }
@@ -219,10 +252,13 @@ class Collector {
   void checkCells(QAbstractItemView* view) {
     QAbstractItemModel* model = view->model();
     if (!model) return;
-    const QRect visible = view->viewport()->rect();
+    // A list lays its items out late: its scroll bars are only right after that.
+    view->doItemsLayout();
+    // What the window shows of the viewport: a parent can cut off part of it.
+    const QRect visible = view->viewport()->visibleRegion().boundingRect();
     auto* listView = qobject_cast<QListView*>(view);
-    const bool list = listView && listView->viewMode() == QListView::ListMode &&
-                      !listView->isWrapping();
+    const bool list =
+        listView && listView->viewMode() == QListView::ListMode && !listView->isWrapping();
     const int rows = model->rowCount(view->rootIndex());
     const int columns = model->columnCount(view->rootIndex());
     int checked = 0;
@@ -234,39 +270,49 @@ class Collector {
         // A plain list's entry wider than the list is read only by scrolling sideways: it is
         // held against the width the list shows.
         if (list && rect.top() >= visible.top() && rect.bottom() <= visible.bottom())
-          rect = rect.intersected(QRect(visible.left(), rect.top(), visible.width(), rect.height()));
-        // Cells only partly in the viewport are a matter of scrolling, not of cut texts.
-        if (rect.isEmpty() || !visible.contains(rect)) continue;
+          rect =
+              rect.intersected(QRect(visible.left(), rect.top(), visible.width(), rect.height()));
+        if (rect.isEmpty()) continue;
+        QRect shown = rect;
+        if (!visible.contains(rect)) {
+          // Cells only partly in the viewport are a matter of scrolling where the view can
+          // scroll that way; where it cannot, the part on show is all the user gets.
+          const bool outX = rect.left() < visible.left() || rect.right() > visible.right();
+          const bool outY = rect.top() < visible.top() || rect.bottom() > visible.bottom();
+          if ((outX && view->horizontalScrollBar()->isVisible()) ||
+              (outY && view->verticalScrollBar()->isVisible()))
+            continue;
+          shown = rect.intersected(visible);
+          if (shown.isEmpty()) continue;
+        }
         ++checked;
-        checkCell(view, index, rect);
+        checkCell(view, index, rect, shown.size());
       }
     }
   }
 
-  void checkCell(QAbstractItemView* view, const QModelIndex& index, const QRect& rect) {
+  // `rect` is the whole cell, as the delegate lays its text out; `shown` what the user sees.
+  void checkCell(QAbstractItemView* view, const QModelIndex& index, const QRect& rect,
+                 QSize shown) {
     const QVariant value = index.data(Qt::DisplayRole);
     if (!value.isValid()) return;
     auto* delegate = qobject_cast<QStyledItemDelegate*>(view->itemDelegateForIndex(index));
     const QString text = delegate ? delegate->displayText(value, view->locale()) : value.toString();
     if (text.trimmed().isEmpty()) return;
     QStyleOptionViewItem opt;
-    opt.initFrom(view);
+    (view->*(&ViewOptions::initViewItemOption))(&opt);
     opt.rect = rect;
     opt.font = view->font();
     const QVariant fontValue = index.data(Qt::FontRole);
     if (fontValue.canConvert<QFont>()) opt.font = fontValue.value<QFont>().resolve(view->font());
     opt.fontMetrics = QFontMetrics(opt.font);
-    opt.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
-    opt.textElideMode = view->textElideMode();
-    opt.showDecorationSelected = true;
     QSize need;
     if (delegate) {
       need = delegate->sizeHint(opt, index);
     } else {
       need = opt.fontMetrics.size(0, text);
     }
-    add(view, QStringLiteral("cell %1,%2").arg(index.row()).arg(index.column()), text, need,
-        rect.size());
+    add(view, QStringLiteral("cell %1,%2").arg(index.row()).arg(index.column()), text, need, shown);
   }
 
   QWidget* root_;
@@ -307,13 +353,22 @@ QString DescribeCutTexts(const std::vector<CutText>& cuts) {
   return lines.join(QLatin1Char('\n'));
 }
 
-std::vector<CutText> FindCutTextsAtSizes(QWidget* window, const QStringList& allowed,
-                                         QSize large) {
+std::vector<CutText> FindCutTextsAtSizes(QWidget* window, const QStringList& allowed, QSize large) {
   const QSize before = window->size();
   const bool wasVisible = window->isVisible();
   std::vector<CutText> all;
+  // With TALMEKO_FIT_SHOTS set to a folder, every checked state is also saved as a picture.
+  const QString shots = qEnvironmentVariable("TALMEKO_FIT_SHOTS");
   auto at = [&](const QString& label) {
     QApplication::processEvents();
+    if (!shots.isEmpty()) {
+      static int shot = 0;
+      window->grab().save(QStringLiteral("%1/%2-%3-%4x%5.png")
+                              .arg(shots, window->objectName())
+                              .arg(++shot)
+                              .arg(window->width())
+                              .arg(window->height()));
+    }
     for (CutText cut : FindCutTexts(window, allowed)) {
       cut.where = label + QLatin1Char(' ') + cut.where;
       all.push_back(cut);

@@ -156,7 +156,8 @@ PortListModel& PortList() { return gList; }
 QString PortListText(int index) {
   if (index < 0 || index >= gList.items.size()) return QString();
   const QString device = index < gList.devices.size() ? gList.devices[index] : QString();
-  return device.isEmpty() ? gList.items[index] : gList.items[index] + QStringLiteral("  ") + device;
+  // The device goes on a line of its own: beside the entry it would not fit the narrow list.
+  return device.isEmpty() ? gList.items[index] : gList.items[index] + QStringLiteral("\n  ") + device;
 }
 
 namespace {

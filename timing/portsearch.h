@@ -32,8 +32,8 @@ struct PortListModel {
   int progressMax = 0;
 };
 PortListModel& PortList();
-// An entry as the window shows it: its text and, two blanks on, its device
-// ("COM 3  /dev/ttyUSB0").
+// An entry as the window shows it: its text and, on a line of its own, its device
+// ("COM 3 vorhanden\n  /dev/ttyUSB0").
 QString PortListText(int index);
 // Fills the list as the form's loading does: "COM 1" .. "COM lMaxComPort+2", iComPort selected.
 void FillPortList();

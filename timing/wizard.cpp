@@ -436,7 +436,7 @@ void WizardWindow::RefreshPortList() {
   lstComPort->clear();
   for (int i = 0; i < m.items.size(); ++i) {
     auto* item = new QListWidgetItem(PortListText(i), lstComPort);
-    item->setToolTip(item->text());  // a long device name runs past the narrow list
+    item->setToolTip(item->text());  // the whole entry, also where its font had to shrink
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(i == m.selected ? Qt::Checked : Qt::Unchecked);
   }
@@ -455,7 +455,9 @@ void WizardWindow::FitPortListFont() {
     const int rows = lstComPort->count();
     if (rows == 0) return true;
     int width = room.width();
-    if (rows * lstComPort->sizeHintForRow(0) > room.height())
+    int height = 0;
+    for (int r = 0; r < rows; ++r) height += lstComPort->sizeHintForRow(r);
+    if (height > room.height())
       width -= lstComPort->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstComPort);
     return lstComPort->sizeHintForColumn(0) <= width;
   }));

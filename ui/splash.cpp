@@ -1,5 +1,6 @@
 #include "ui/splash.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -116,11 +117,23 @@ void FrmSplash::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+bool FrmSplash::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched != this && watched->isWidgetType() && !isHidden()) {
+    const auto* w = static_cast<QWidget*>(watched);
+    const Qt::WindowType type = w->windowType();
+    if (w->isWindow() && type != Qt::ToolTip && type != Qt::Popup && type != Qt::SplashScreen)
+      close();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void ShowSplash() {
   if (!gSplash || gSplash->isHidden()) gSplash = new FrmSplash;  // a closed one is on its way out
   if (QScreen* s = QGuiApplication::primaryScreen())
     gSplash->move(s->geometry().center() - gSplash->rect().center());
   gSplash->show();
+  qApp->removeEventFilter(gSplash);
+  qApp->installEventFilter(gSplash);
   gSplash->raise();
   gSplash->activateWindow();
   gSplash->setFocus();

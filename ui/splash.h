@@ -16,6 +16,9 @@ class FrmSplash : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Any other window that opens closes the splash: it stays on top of everything, and a
+  // question under it would look like a hung start.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QLabel* lblCompanyProduct_ = nullptr;

@@ -1,9 +1,12 @@
 #include "ui/userstore.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "core/basic.h"
@@ -41,6 +44,54 @@ void LoadFormPosition(QWidget* frm) {
   const int top = ReadTwips(*s, section, QStringLiteral("Top"), PixelsToTwips(frm->y()));
   const int left = ReadTwips(*s, section, QStringLiteral("Left"), PixelsToTwips(frm->x()));
   frm->move(TwipsToPixels(left), TwipsToPixels(top));
+  MoveOntoScreen(frm);
+}
+
+QRect PlaceOnScreens(const QRect& frame, const QList<QRect>& areas) {
+  if (areas.isEmpty() || !frame.isValid()) return frame;
+  // A window the user can reach by its title bar stays where it is, also where it reaches
+  // past an edge; the strip stands for the title bar and its left end.
+  const QRect strip(frame.topLeft(), QSize(std::min(frame.width(), 120), std::min(frame.height(), 24)));
+  for (const QRect& a : areas)
+    if (a.contains(strip)) return frame;
+  const QRect* nearest = nullptr;
+  qint64 bestOverlap = 0;
+  for (const QRect& a : areas) {
+    const QRect i = a.intersected(frame);
+    const qint64 overlap = i.isEmpty() ? 0 : qint64(i.width()) * i.height();
+    if (overlap > bestOverlap) {
+      bestOverlap = overlap;
+      nearest = &a;
+    }
+  }
+  if (!nearest) {
+    qint64 bestDistance = -1;
+    for (const QRect& a : areas) {
+      const QPoint d = a.center() - frame.center();
+      const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+      if (bestDistance < 0 || distance < bestDistance) {
+        bestDistance = distance;
+        nearest = &a;
+      }
+    }
+  }
+  const QRect& a = *nearest;
+  const int x = std::clamp(frame.left(), a.left(), std::max(a.left(), a.right() + 1 - frame.width()));
+  const int y = std::clamp(frame.top(), a.top(), std::max(a.top(), a.bottom() + 1 - frame.height()));
+  return QRect(QPoint(x, y), frame.size());
+}
+
+bool MoveOntoScreen(QWidget* frm) {
+  if (!frm || !frm->isWindow()) return false;
+  if (frm->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+    return false;
+  QList<QRect> areas;
+  for (const QScreen* s : QGuiApplication::screens()) areas << s->availableGeometry();
+  const QRect frame = frm->frameGeometry();
+  const QRect placed = PlaceOnScreens(frame, areas);
+  if (placed == frame) return false;
+  frm->move(placed.topLeft());
+  return true;
 }
 
 void SaveFormPosition(QWidget* frm) {

@@ -340,3 +340,12 @@ TEST_F(StartUpTest, ReporterFromTheSettingsFile) {
     SetRaceScreen(nullptr);
   }
 }
+
+// Qt's own dialogs (file, colour, print preview) speak German with the rest of the program.
+TEST_F(StartUpTest, QtsOwnDialogsSpeakGerman) {
+  if (!LoadQtTranslations()) GTEST_SKIP() << "qt6-translations-l10n missing (scripts/deps.sh)";
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Suchen in:"));
+  // A second call keeps the one translator.
+  EXPECT_TRUE(LoadQtTranslations());
+}

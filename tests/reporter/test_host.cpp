@@ -119,6 +119,24 @@ TEST(PanelPlace, LeftOfTheMainWindowHalvesToEven) {
   EXPECT_EQ(ReporterPanelPlace(0, 1500, 200, QRect(0, 0, 1280, 1024)), QPoint(0, 100));
 }
 
+TEST(PanelPlace, BesideTheMainWindowNeverOverItWhileThereIsRoom) {
+  const QRect screen(0, 0, 1600, 1000);
+  const QSize panel(200, 240);
+  struct Case {
+    QRect main;
+    QPoint at;
+  };
+  const Case cases[] = {
+      {{400, 120, 800, 600}, {200, 120}},    // left of it, level with its top
+      {{0, 0, 800, 573}, {800, 0}},          // at the screen's left edge: right of it
+      {{1300, 900, 300, 100}, {1100, 760}},  // low on the screen: kept on it
+      {{0, 0, 1600, 1000}, {1400, 670}},     // maximised: the lower right corner, above the keys
+      {{150, 0, 1300, 800}, {1400, 670}},    // no room on either side
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReporterPanelBeside(c.main, panel, screen), c.at) << c.main.x() << "," << c.main.y();
+}
+
 TEST_F(HostTest, ThePanelStandsBesideTheMainWindow) {
   QMainWindow main;
   main.resize(800, 600);
@@ -129,7 +147,8 @@ TEST_F(HostTest, ThePanelStandsBesideTheMainWindow) {
   const QRect frame = main.frameGeometry();
   EXPECT_EQ(reporter->panel()->pos(), QPoint(frame.left() - ReporterPanel::kWidth, frame.top()));
   EXPECT_EQ(reporter->panel()->width(), ReporterPanel::kWidth);
-  EXPECT_TRUE(reporter->panel()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  // A normal window: dialogs and questions open above it.
+  EXPECT_FALSE(reporter->panel()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(reporter->panel()->windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 

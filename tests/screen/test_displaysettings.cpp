@@ -114,4 +114,23 @@ TEST_F(DisplaySettingsTest, TheWindowPaintsTheLaneColours) {
             QColor(0, 0, 255));
 }
 
+TEST_F(DisplaySettingsTest, BuiltInTextColoursThatCannotBeReadGiveWayToBlackOrWhite) {
+  EXPECT_NEAR(ContrastRatio(0, 0xFFFFFF), 21.0, 1e-9);
+  setUpRace(8);
+  window();
+  auto fore = [this](int lane) {
+    return main->GridMore()->item(lane, gGridColumns.iColName)->foreground().color();
+  };
+  EXPECT_EQ(fore(1), QColor(Qt::yellow)) << "yellow on blue reads well";
+  EXPECT_EQ(fore(2), QColor(Qt::red));
+  EXPECT_EQ(fore(5), QColor(Qt::black)) << "not yellow on cyan";
+  EXPECT_EQ(fore(8), QColor(Qt::white)) << "not red on blue";
+  EXPECT_EQ(main->GridMore()->item(5, gGridColumns.iColLane)->foreground().color(),
+            QColor(Qt::black));
+  // The lane record keeps its colour; a colour the user chose is shown as chosen.
+  EXPECT_EQ(gLanes[5].lForeColor, 0x00FFFF);
+  main->MorePlayerFarbeSetzen(5, 0x00FFFE, 1);
+  EXPECT_EQ(fore(5), QColor(0xFE, 0xFF, 0));
+}
+
 }  // namespace

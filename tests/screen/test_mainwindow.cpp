@@ -16,6 +16,7 @@
 #include "core/userstore.h"
 #include "race/model.h"
 #include "race/roster.h"
+#include "race/services.h"
 #include "screen/gridlayout.h"
 #include "tests/screen/screentest.h"
 #include "ui/lcdfont.h"
@@ -198,3 +199,33 @@ TEST_F(MainWindowTest, CaptionRowBordersResizeColumns) {
   EXPECT_EQ(grid()->columnWidth(col), before + 40);
 }
 }  // namespace
+
+namespace {
+// Counts the results window's openings; while it is "open" the focus leaves the control that
+// had it, as it does when a modal window closes again.
+class FocusMovingResults : public Records {
+ public:
+  int opened = 0;
+  void ShowResults() override {
+    ++opened;
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+  }
+};
+}  // namespace
+
+TEST_F(MainWindowTest, AFunctionKeyOpensItsWindowOnceAlsoWhenTheFocusMovesMeanwhile) {
+  setUpRace(4);
+  FrmMain& w = window();
+  FocusMovingResults results;
+  SetRecords(&results);
+  auto* control = new QLabel(w.centralWidget());
+  control->setFocusPolicy(Qt::StrongFocus);
+  control->show();
+  w.activateWindow();
+  QApplication::setActiveWindow(&w);
+  control->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == control; }, 1000));
+  QTest::keyClick(control, Qt::Key_F6);
+  EXPECT_EQ(results.opened, 1);
+  SetRecords(nullptr);
+}

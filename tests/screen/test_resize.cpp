@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "core/paths.h"
+#include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/twips.h"
 #include "core/userstore.h"
@@ -139,6 +141,52 @@ TEST_F(ResizeTest, FontsShrinkBelowNineTenthsAndNeverGrow) {
   EXPECT_EQ(main->fra3()->geometry().bottom() + 1, main->centralWidget()->height());
   EXPECT_EQ(main->fraMore()->geometry().top(), main->fra0()->geometry().bottom() + 1);
   EXPECT_EQ(main->fraMore()->geometry().bottom() + 1, main->fra3()->geometry().top());
+}
+
+TEST_F(ResizeTest, ColumnsGrowWithTheGridAndTheStoredWidthsStayTheDesignOnes) {
+  load();
+  QTableWidget* grid = main->GridMore();
+  const int columns = grid->columnCount();
+  std::vector<int> before;
+  for (int c = 0; c < columns; ++c) before.push_back(grid->columnWidth(c));
+  const int gapBefore = main->fraGAPMore()->width();
+  const int frameBefore = main->fraMore()->width();
+
+  resizeTo(1.8, 1.5);
+  const double k = static_cast<double>(main->fraMore()->width()) / frameBefore;
+  ASSERT_GT(k, 1.7);
+  for (int c = 0; c < columns; ++c) {
+    EXPECT_NEAR(grid->columnWidth(c), before[c] * k, 1.5) << "column " << c;
+  }
+  EXPECT_NEAR(main->fraGAPMore()->width(), gapBefore * k, 1.5);
+  // The columns fill the grid as they did at the design size.
+  int used = 0, usedBefore = 0;
+  for (int c = 0; c < columns; ++c) {
+    used += grid->columnWidth(c);
+    usedBefore += before[c];
+  }
+  EXPECT_NEAR(used, usedBefore * k, columns);
+
+  // A column the user widens while maximised is kept at its design-size share.
+  const int col = gGridColumns.iColName;
+  grid->setColumnWidth(col, static_cast<int>(before[col] * k) + 90);
+  main->SaveColumnWidths();
+  auto stored = [](int c) {
+    return GetUserSetting(ProgramFileName(), "frmMainGridMore", QString::number(c), "<fehlt>");
+  };
+  // An untouched column keeps its design-size width in the store, not its grown one.
+  EXPECT_EQ(TwipsToPixels(stored(gGridColumns.iColLaps).toInt()), before[gGridColumns.iColLaps]);
+  const int nameTwips = stored(col).toInt();
+  EXPECT_NEAR(nameTwips, PixelsToTwips(before[col]) + PixelsToTwips(90) / k, 20);
+
+  // Back at the design size, the columns are as stored.
+  resizeTo(1.0, 1.0);
+  for (int c = 0; c < columns; ++c) {
+    if (c == col) continue;
+    EXPECT_EQ(grid->columnWidth(c), before[c]) << "column " << c;
+  }
+  EXPECT_NEAR(grid->columnWidth(col), TwipsToPixels(nameTwips), 1);
+  EXPECT_EQ(main->fraGAPMore()->width(), gapBefore);
 }
 
 TEST_F(ResizeTest, LeavingTheMinimisedStateChangesNothing) {

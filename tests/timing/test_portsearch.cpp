@@ -183,7 +183,7 @@ TEST_F(DetectTest, TheSearchListsEveryPort) {
   EXPECT_EQ(PortList().items[0], QStringLiteral("COM 1 nicht vorhanden"));
   EXPECT_EQ(PortList().items[1], QStringLiteral("COM 2 vorhanden"));
   EXPECT_EQ(PortList().items[14], QStringLiteral("COM 15 nicht vorhanden"));
-  EXPECT_EQ(PortListText(1), QStringLiteral("COM 2 vorhanden  ") + pty.path());
+  EXPECT_EQ(PortListText(1), QStringLiteral("COM 2 vorhanden\n  ") + pty.path());
   EXPECT_EQ(PortListText(0), QStringLiteral("COM 1 nicht vorhanden"));
   EXPECT_EQ(PortList().selected, 0);
   EXPECT_EQ(PortList().progress, 15);
@@ -203,10 +203,10 @@ TEST_F(DetectTest, ThePortListShowsTheDeviceBehindEachNumber) {
   FillPortList();
   ASSERT_EQ(PortList().items.size(), 5);
   EXPECT_EQ(PortList().items[2], QStringLiteral("COM 3"));
-  EXPECT_EQ(PortListText(0), QStringLiteral("COM 1  ") + pty.path());
+  EXPECT_EQ(PortListText(0), QStringLiteral("COM 1\n  ") + pty.path());
   EXPECT_EQ(PortListText(1), QStringLiteral("COM 2"));
-  EXPECT_EQ(PortListText(2), QStringLiteral("COM 3  ") + pty.path());
-  EXPECT_EQ(PortListText(3), QStringLiteral("COM 4  ") + gone);
+  EXPECT_EQ(PortListText(2), QStringLiteral("COM 3\n  ") + pty.path());
+  EXPECT_EQ(PortListText(3), QStringLiteral("COM 4\n  ") + gone);
   EXPECT_EQ(PortListText(5), QString());
   EXPECT_EQ(PortList().selected, 2);
 }

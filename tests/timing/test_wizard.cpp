@@ -115,7 +115,7 @@ TEST_F(WizardTest, FirstScreenHasItsControlsAndPorts) {
   EXPECT_EQ(w->windowTitle(), "Comport");
   EXPECT_EQ(w->size(), QSize(412, 245));
   EXPECT_EQ(w->lstComPort->count(), 4);
-  EXPECT_EQ(w->lstComPort->item(0)->text(), "COM 1  " + first.path());  // its device beside it
+  EXPECT_EQ(w->lstComPort->item(0)->text(), "COM 1\n  " + first.path());  // its device below it
   EXPECT_TRUE(w->chkSim->text().startsWith("Simulation (Kontakteausl"));
   EXPECT_FALSE(w->chkTKUSB->isVisibleTo(w));
   for (int n : {0, 1, 2, 4}) EXPECT_EQ(w->cmd[n]->text(), "&weiter");

@@ -98,19 +98,41 @@ TEST(TextFit, TabsSqueezedOutOfTheirBarAreFound) {
 
 TEST(TextFit, BothSizesAreCheckedAndTheSizeIsRestored) {
   QWidget window;
-  window.resize(200, 100);
+  window.resize(300, 100);
   auto* label = new QLabel(kLong, &window);
-  label->setGeometry(0, 0, 600, 30);
-  // Grows with the window but never enough for the text.
+  label->setGeometry(0, 0, 290, 30);
   window.show();
   const auto cuts = FindCutTextsAtSizes(&window, {}, QSize(1920, 1080));
-  EXPECT_EQ(window.size(), QSize(200, 100));
+  EXPECT_EQ(window.size(), QSize(300, 100));
   EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
   label->setGeometry(0, 0, 50, 30);
   const auto cut = FindCutTextsAtSizes(&window);
   ASSERT_EQ(cut.size(), 2u);
-  EXPECT_TRUE(cut[0].where.startsWith("[200x100]"));
+  EXPECT_TRUE(cut[0].where.startsWith("[300x100]"));
   EXPECT_TRUE(cut[1].where.startsWith("[1920x1080]"));
+}
+
+TEST(TextFit, WhatAParentCutsOffCountsAsCut) {
+  // A label wide enough for its text, but its window shows only part of it; likewise the last
+  // column of a table that cannot scroll sideways.
+  QWidget window;
+  window.resize(150, 200);
+  auto* label = new QLabel(kLong, &window);
+  label->setGeometry(0, 0, 400, 30);
+  auto* table = new QTableWidget(1, 2, &window);
+  table->setGeometry(0, 40, 140, 100);
+  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table->setColumnWidth(0, 40);
+  table->setColumnWidth(1, 200);
+  table->setItem(0, 1, new QTableWidgetItem(kLong));
+  window.show();
+  const auto cuts = FindCutTexts(&window);
+  ASSERT_EQ(cuts.size(), 2u) << DescribeCutTexts(cuts).toStdString();
+  EXPECT_TRUE(cuts[0].where.endsWith("QLabel") || cuts[1].where.endsWith("QLabel"));
+  EXPECT_TRUE(cuts[0].where.endsWith("cell 0,1") || cuts[1].where.endsWith("cell 0,1"));
+  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  const auto scrolled = FindCutTexts(table);
+  EXPECT_TRUE(scrolled.empty()) << "a view that scrolls shows the rest on scrolling";
 }
 
 }  // namespace

@@ -155,3 +155,25 @@ TEST_F(UserStoreTest, AGridLayoutComesBackAsSaved) {
   LoadGridLayout(&other);
   EXPECT_EQ(other.horizontalHeader()->sectionSize(1), before);
 }
+
+TEST(PlaceOnScreens, AWindowOutOfReachComesOntoTheNearestScreen) {
+  const QList<QRect> two = {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 1024)};
+  struct Case {
+    const char* what;
+    QRect frame;
+    QPoint at;
+  };
+  const Case cases[] = {
+      {"wholly on a screen", {100, 50, 800, 600}, {100, 50}},
+      {"on the second screen", {2000, 100, 600, 400}, {2000, 100}},
+      {"only its right part past the edge", {1200, 100, 800, 600}, {1200, 100}},
+      {"title bar above the screen (centred over a smaller owner)", {300, -13, 820, 637}, {300, 0}},
+      {"left of every screen", {-900, 200, 800, 600}, {0, 200}},
+      {"on a screen unplugged since", {3500, 300, 800, 600}, {2080, 300}},
+      {"far below", {100, 5000, 800, 600}, {100, 400}},
+      {"larger than the screen: its top left first", {-50, -50, 2000, 1200}, {0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PlaceOnScreens(c.frame, two).topLeft(), c.at) << c.what;
+  EXPECT_EQ(PlaceOnScreens(QRect(-500, -500, 100, 100), {}), QRect(-500, -500, 100, 100));
+}

@@ -53,6 +53,26 @@ TEST_F(WindowsTest, SplashShowsTheVersionInformation) {
   EXPECT_EQ(s->size(), QSize(515, 283));
 }
 
+TEST_F(WindowsTest, AQuestionNeverOpensUnderTheSplash) {
+  // The splash stays on top of everything: any window that opens meanwhile closes it.
+  ShowSplash();
+  ASSERT_NE(Splash(), nullptr);
+  QWidget tip(nullptr, Qt::ToolTip);
+  tip.show();
+  EXPECT_NE(Splash(), nullptr) << "a tool tip is no question";
+  QWidget question;
+  question.setWindowTitle(QStringLiteral("Comport"));
+  question.show();
+  EXPECT_EQ(Splash(), nullptr);
+  question.hide();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // A splash shown again watches again.
+  ShowSplash();
+  ASSERT_NE(Splash(), nullptr);
+  question.show();
+  EXPECT_EQ(Splash(), nullptr);
+}
+
 TEST_F(WindowsTest, AKeyWithACharacterClosesTheSplashAndALaterCloseDoesNothing) {
   struct Case {
     Qt::Key key;

@@ -1,0 +1,258 @@
+#!/usr/bin/env bash
+# The whole program as a new user meets it, on a virtual X display with a window manager:
+#  1. a first start without a settings file reaches a visible, focused port question, where
+#     the simulation is chosen; the program closes with exit code 0;
+#  2. with a 4-lane simulation: a race runs to the records file; each F-key window (F5 to F9)
+#     opens once and closes for good; a competition class runs two heats, "Übersicht" brings
+#     its results window to the front and its export holds the ranking; the competition ends,
+#     the normal race comes back and the program closes with exit code 0.
+# Usage: userpaths.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
+set -uo pipefail
+PROGRAM=$1
+for tool in Xvfb xdotool wmctrl openbox import; do
+  command -v "$tool" > /dev/null || { echo "SKIP: $tool missing (scripts/deps.sh)"; exit 77; }
+done
+
+WORK=$(mktemp -d)
+DISPLAY_NUMBER=$((200 + RANDOM % 50))
+PIDS=()
+TPID=""
+cleanup() {
+  [ -n "$TPID" ] && kill -9 "$TPID" 2> /dev/null
+  for p in "${PIDS[@]}"; do kill "$p" 2> /dev/null; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+windows() {
+  xdotool search --onlyvisible --name "." 2> /dev/null | while read -r w; do
+    echo "  $w $(xdotool getwindowname "$w" 2> /dev/null)"
+  done
+}
+shot() {
+  import -window root "$WORK/$1.png" 2> /dev/null
+  if [ -n "${TALMEKO_SHOTS:-}" ]; then mkdir -p "$TALMEKO_SHOTS" && cp "$WORK/$1.png" "$TALMEKO_SHOTS/"; fi
+}
+fail() {
+  echo "FAIL: $*"
+  echo "visible windows:"
+  windows
+  shot failure
+  [ -f "$WORK/talmeko.out" ] && tail -5 "$WORK/talmeko.out"
+  exit 1
+}
+# Waits until a visible window's name matches; prints its id.
+wait_window() {
+  local pattern=$1 tries=${2:-100} w=""
+  for _ in $(seq "$tries"); do
+    w=$(xdotool search --onlyvisible --name "$pattern" 2> /dev/null | tail -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+count_windows() { xdotool search --onlyvisible --name "$1" 2> /dev/null | wc -l; }
+active_name() { xdotool getactivewindow getwindowname 2> /dev/null; }
+start_program() {
+  export PUBLIC="$1"
+  "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
+  TPID=$!
+}
+# Closes the main window as a window manager does, answers "Programm beenden?" and checks
+# the exit code.
+close_program() {
+  local main
+  main=$(wait_window "^Talmeko   Version" 10) || fail "no main window to close"
+  wmctrl -i -c "$main"
+  for _ in $(seq 20); do
+    kill -0 "$TPID" 2> /dev/null || break
+    sleep 0.5
+    [ "$(count_windows '^Talmeko$')" -gt 0 ] && xdotool key Return 2> /dev/null
+  done
+  for _ in $(seq 60); do
+    kill -0 "$TPID" 2> /dev/null || break
+    sleep 0.5
+  done
+  kill -0 "$TPID" 2> /dev/null && fail "still running after the close"
+  wait "$TPID"
+  local rc=$?
+  TPID=""
+  [ "$rc" -eq 0 ] || fail "exit code $rc: $(tail -5 "$WORK/talmeko.out")"
+}
+
+Xvfb ":$DISPLAY_NUMBER" -screen 0 1600x1000x24 -nolisten tcp > /dev/null 2>&1 &
+PIDS+=($!)
+export DISPLAY=":$DISPLAY_NUMBER"
+for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+openbox > /dev/null 2>&1 &
+PIDS+=($!)
+sleep 0.5
+unset QT_QPA_PLATFORM
+
+# ---- 1. First start without a settings file ----
+FIRST="$WORK/first"
+mkdir -p "$FIRST"
+start_program "$FIRST"
+WIZ=$(wait_window "^Comport$" 150) || fail "no port question on the first start"
+sleep 1
+[ "$(xdotool getactivewindow 2> /dev/null)" = "$WIZ" ] || fail "the port question has not the focus"
+[ "$(count_windows '^Talmeko   Version')" -eq 0 ] || fail "main window before the port was chosen"
+shot first-start
+# The simulation check box, then OK.
+xdotool mousemove --window "$WIZ" 180 179 click 1
+sleep 0.5
+xdotool mousemove --window "$WIZ" 347 48 click 1
+wait_window "^Talmeko   Version" 100 > /dev/null || fail "no main window after choosing the simulation"
+INI="$FIRST/talmeko/talmeko.ini"
+grep -q "Simulation=1" "$INI" || fail "the simulation was not stored"
+sleep 1.5
+close_program
+
+# ---- 2. A 4-lane simulation ----
+SIM="$WORK/sim"
+DATA="$SIM/talmeko"
+mkdir -p "$DATA"
+cat > "$DATA/talmeko.ini" << 'EOF'
+[SET]
+SpurAnzahl=4
+AnzeigeTyp=1
+Spieler1=Anna
+Spieler2=Bernd
+Spieler3=Carla
+Spieler4=Dieter
+Simulation=1
+COMPORT=3
+RennModus=0
+RundenAnzahl=2
+TimerProgStart=300
+Ampelzufallzeit=0
+[AGENT]
+AN=False
+EOF
+start_program "$SIM"
+MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
+sleep 1.5
+xdotool windowactivate --sync "$MAIN" 2> /dev/null
+# Laps come from the simulation and from the keys 1 to 4, as a user gives them; not before the
+# start light's five lamps and the release (a key then is a false start).
+START_LIGHT=9
+drive_laps() {
+  local done_when=$1
+  for _ in $(seq 120); do
+    eval "$done_when" && return 0
+    xdotool key 1 2 3 4 2> /dev/null
+    sleep 0.5
+  done
+  return 1
+}
+xdotool key F1
+sleep "$START_LIGHT"
+LST="$DATA/4_talmeko.lst"
+drive_laps '[ -f "$LST" ] && grep -q Anna "$LST" && grep -q Dieter "$LST"' ||
+  fail "the 4-lane race did not reach the records file"
+shot race
+sleep 2
+
+# Each F-key opens its window once; closed, it stays closed.
+fkey() {
+  local key=$1 title=$2 w
+  xdotool windowactivate --sync "$MAIN" 2> /dev/null
+  xdotool key "$key"
+  w=$(wait_window "$title" 50) || fail "$key opened no window \"$title\""
+  sleep 0.7
+  [ "$(count_windows "$title")" -eq 1 ] || fail "$key opened \"$title\" more than once"
+  wmctrl -i -c "$w"
+  for _ in $(seq 20); do
+    [ "$(count_windows "$title")" -eq 0 ] && break
+    sleep 0.2
+  done
+  sleep 1
+  [ "$(count_windows "$title")" -eq 0 ] || fail "\"$title\" is back after $key's window closed"
+}
+for round in 1 2; do
+  fkey F8 "^Modus$"
+  fkey F6 "^Ergebnisse"
+  fkey F5 "^Optionen$"
+  fkey F7 "^Fahrer$"
+  fkey F9 "^Rundenzeit Darstellung$"
+done
+
+# ---- The competition: class of five, two heats ----
+xdotool windowactivate --sync "$MAIN" 2> /dev/null
+xdotool key F8
+wait_window "^Modus$" 50 > /dev/null || fail "no mode window"
+xdotool key alt+w
+sleep 0.3
+xdotool key alt+o
+wait_window "^Talmeko$" 50 > /dev/null && xdotool key alt+j  # "normales Rennen beenden?"
+CFG=$(wait_window "^Wettkampf Konfiguration$" 50) || fail "no competition window"
+wait_window "^Wettkampf Übersicht" 50 > /dev/null || fail "no results window with the competition"
+sleep 1
+for name in Ede Fritz Gerd Hans Ida; do
+  xdotool mousemove --window "$CFG" 85 41 click 1
+  xdotool type --delay 20 "$name"
+  xdotool key Return
+  sleep 0.2
+done
+xdotool mousemove --window "$CFG" 556 337 click 1  # "&weiter"
+sleep 1
+shot lineup
+run_heat() {
+  local heat=$1
+  xdotool windowactivate --sync "$CFG" 2> /dev/null
+  xdotool mousemove --window "$CFG" 540 34 click 1  # "&Start"
+  for _ in $(seq 30); do
+    [ "$(count_windows '^Wettkampf Konfiguration$')" -eq 0 ] && break
+    sleep 0.2
+  done
+  xdotool windowactivate --sync "$MAIN" 2> /dev/null
+  xdotool key F1
+  sleep "$START_LIGHT"
+  drive_laps '[ "$(count_windows "^Wettkampf Konfiguration$")" -gt 0 ]' ||
+    fail "heat $heat did not end"
+  sleep 1
+}
+run_heat 1
+run_heat 2
+xdotool windowactivate --sync "$MAIN" 2> /dev/null
+sleep 0.5
+xdotool windowactivate --sync "$CFG" 2> /dev/null
+xdotool mousemove --window "$CFG" 540 211 click 1  # "&Übersicht"
+sleep 1
+case "$(active_name)" in
+  "Wettkampf Übersicht : Rennaufstellung <Kurzes Rennen> | Titel :Rennen") ;;
+  *) fail "\"Übersicht\" did not bring the filled results window to the front" ;;
+esac
+RES=$(xdotool getactivewindow)
+shot results
+# The ranking as the results window exports it (page "Rang", HTML, the proposed name).
+xdotool mousemove --window "$RES" 35 22 click 1
+sleep 0.5
+shot ranking
+eval "$(xdotool getwindowgeometry --shell "$RES")"
+xdotool mousemove --window "$RES" $((WIDTH - 52)) $((HEIGHT - 21)) click 1
+wait_window "^Daten speichern$" 50 > /dev/null || fail "no export file dialog"
+shot filedialog
+xdotool key Return
+for _ in $(seq 25); do
+  [ -f "$DATA/Rennen0.htm" ] && break
+  sleep 0.2
+done
+[ -f "$DATA/Rennen0.htm" ] || fail "the ranking was not exported"
+for name in Ede Fritz Gerd Hans Ida; do
+  grep -q "$name" "$DATA/Rennen0.htm" || fail "$name missing in the ranking"
+done
+
+# The competition ends ("&ENDE", "Wettkampf wirklich beenden?"), the normal race comes back.
+xdotool windowactivate --sync "$CFG" 2> /dev/null
+xdotool mousemove --window "$CFG" 540 142 click 1
+Q=$(wait_window "^Talmeko$" 50) || fail "no question at the competition's end"
+sleep 0.5
+xdotool windowactivate --sync "$Q" 2> /dev/null
+xdotool key space  # "Ja", the first button, has the focus
+wait_window "^Modus$" 50 > /dev/null || fail "no mode window after the competition"
+xdotool key alt+n
+sleep 0.3
+xdotool key alt+o
+sleep 1.5
+close_program
+echo "PASS"

@@ -1,0 +1,94 @@
+// Every text of the competition windows fits its room, at the design size and maximised.
+#include <QCheckBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "competition/results.h"
+#include "competitiontest.h"
+#include "race/modes.h"
+#include "textfit.h"
+
+namespace {
+
+class CompetitionFitTest : public CompetitionTest {
+ protected:
+  void SetUp() override {
+    CompetitionTest::SetUp();
+    SetHeatEngine(&CompetitionResultsEngine());
+    s().iRaceMode = kModeCompetition;
+  }
+  void TearDown() override {
+    UnloadRace();
+    CompetitionTest::TearDown();
+  }
+  // A class of long names on `lanes` lanes, its first heat finished.
+  void build(int lanes) {
+    setUpRace(lanes, 2);
+    FrmRaceConfig& w = window();
+    QStringList names;
+    for (int i = 1; i <= lanes + 2; ++i) names << QStringLiteral("Maximilian Mustermann %1").arg(i);
+    SetEntries(w.lstDriver, names);
+    w.cmbAufteilung->setCurrentIndex(1);
+    w.cmbAufteilung_Click();
+    w.txtRennTitel->setText(QStringLiteral("Großer Preis der Stadt Lüdenscheid"));
+    w.cmbKlasse->setEditText(QStringLiteral("1"));
+    w.cmd_Click(7);
+    CompetitionClassRecord& c = gClasses[1];
+    c.aHeats[1].iStatus = heat::kFinished;
+    for (int t = 1; t <= lanes; ++t) {
+      HeatLaneRecord& slot = c.aHeats[1].aLanes[static_cast<size_t>(t)];
+      slot.aLapTimes = {0, 12.3456, 11.9876, 1234.5678};
+      slot.iLaps = 3;
+      slot.dTotalTime = 1258.801;
+      slot.dBestLap = 11.9876;
+    }
+    frmRace().NewFillRace();
+  }
+  void expectFits(QWidget* window, const QStringList& allowed = {}) {
+    const auto cuts = FindCutTextsAtSizes(window, allowed);
+    EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
+  }
+};
+
+}  // namespace
+
+TEST_F(CompetitionFitTest, ParticipantsPageWithNamesAndPictures) {
+  setUpRace(4, 2);
+  FrmRaceConfig& w = window();
+  SetEntries(w.lstDriver, {QStringLiteral("Maximilian Mustermann"), QStringLiteral("Anna")});
+  for (bool pictures : {false, true}) {
+    SCOPED_TRACE(pictures ? "pictures" : "names");
+    w.chkWithPic->setChecked(pictures);
+    w.chkWithPic_Click();
+    expectFits(&w);
+  }
+  // German column titles in the driver list, as everywhere.
+  QStringList titles;
+  for (int c = 0; c < w.lstthumbs->columnCount(); ++c) titles << w.lstthumbs->headerItem()->text(c);
+  EXPECT_FALSE(titles.contains(QStringLiteral("Image")));
+  EXPECT_EQ(titles.first(), QStringLiteral("Bild"));
+  w.close();
+}
+
+TEST_F(CompetitionFitTest, HeatPageAndOverviewOnEveryPageAtFourAndEightLanes) {
+  for (int lanes : {4, 8}) {
+    SCOPED_TRACE(testing::Message() << lanes << " lanes");
+    build(lanes);
+    FrmRaceConfig& config = window();
+    ASSERT_FALSE(config.ParticipantsPageShown());
+    expectFits(&config);
+    FrmRace& overview = frmRace();
+    for (int page = 0; page < overview.SSTab1->count(); ++page) {
+      SCOPED_TRACE(testing::Message() << "page " << page);
+      overview.SSTab1->setCurrentIndex(page);
+      expectFits(&overview);
+    }
+    // The correction panel over the race-times page.
+    overview.SSTab1->setCurrentIndex(2);
+    overview.sevRaceZeiten_DblClick(2, 2);
+    ASSERT_FALSE(overview.fraMoD->isHidden());
+    expectFits(&overview);
+    overview.cmdTabMod_Click(3);
+    config.ShowParticipantsPage();
+  }
+}

@@ -1,0 +1,215 @@
+// Every race-screen window shows its texts whole, at its design size and maximised: the grid
+// with 4 and 8 lanes (also on a control unit's track), the two-lane screen with its position
+// panel, the status bar, the lap-time window, the start-light window and the mode window.
+#include <QApplication>
+#include <QChart>
+#include <QCheckBox>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QValueAxis>
+
+#include "core/hardware.h"
+#include "core/screenlayout.h"
+#include "core/settings.h"
+#include "core/twips.h"
+#include "race/model.h"
+#include "screen/chartview.h"
+#include "screen/griddelegate.h"
+#include "screen/modewindow.h"
+#include "screen/startlight.h"
+#include "screen/timechart.h"
+#include "screen/twolanescreen.h"
+#include "tests/screen/screentest.h"
+#include "textfit.h"
+#include "ui/lcdfont.h"
+
+namespace {
+
+class FitTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    Live().lMainDesignWidth = 12000;
+    Live().lMainDesignHeight = 8595;
+    Live().iSimulation = 1;  // the status bar's longest box text, "Simulationsmodus"
+    Live().sTrackRecordHolder = QStringLiteral("Maximilian");
+    Live().dTrackRecord = 7.123;
+    Live().bLapChart = true;
+  }
+  // The main window loaded as start-up does, then laps of every lane (the longest texts:
+  // minute times, three-digit speeds).
+  void loadAndRace(int lanes) {
+    window();
+    main->SaveTwoLaneCaptions();
+    main->InitGrid();
+    main->initPlayer();
+    main->Form_Load();
+    main->SetStatusBar();
+    startAndRelease();
+    for (int lane = 1; lane <= lanes; ++lane) crossAfter(0.1, lane);
+    for (int lap = 0; lap < 3; ++lap) {
+      for (int lane = 1; lane <= lanes; ++lane) crossAfter(lane == 1 ? 61.234 : 0.9, lane);
+    }
+    main->SetStatusBar();
+    QApplication::processEvents();
+  }
+  void expectFits(QWidget* w) {
+    const auto cuts = FindCutTextsAtSizes(w, {}, QSize(1920, 1080));
+    EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
+  }
+};
+
+TEST_F(FitTest, GridScreenWithFourAndEightLanes) {
+  for (int lanes : {4, 8}) {
+    SCOPED_TRACE(lanes);
+    setUpRace(lanes, 20);
+    loadAndRace(lanes);
+    expectFits(main.get());
+    // No column runs past the grid's right edge (the grid does not scroll), at both sizes.
+    for (QSize size : {main->size(), QSize(1920, 1080)}) {
+      main->resize(size);
+      QApplication::processEvents();
+      QTableWidget* g = main->GridMore();
+      int used = 0;
+      for (int c = 0; c < g->columnCount(); ++c) used += g->columnWidth(c);
+      EXPECT_LE(used, g->viewport()->width()) << size.width();
+    }
+  }
+}
+
+TEST_F(FitTest, GridScreenOnAControlUnitTrack) {
+  setUpRace(8, 20);
+  Live().bControlUnit = true;
+  gControlUnit[1].aDeviceNames[0] = QStringLiteral("Control Unit");
+  gControlUnit[1].aTankModeTexts = {QStringLiteral("Tank aus"), QStringLiteral("Tank an"),
+                                    QStringLiteral("Tank real")};
+  gControlUnit[1].lTankMode = 2;
+  loadAndRace(8);
+  expectFits(main.get());
+}
+
+TEST_F(FitTest, TwoLaneScreenWithItsPositionPanel) {
+  setUpRace(2, 20);
+  Live().iDisplayType = 0;
+  Live().sLapListHeader = QStringLiteral("Runde |Zeit [sec] |km/h   ");
+  // Fresh, with the design captions ("Fahrer 1"), then through a race.
+  main = std::make_unique<FrmMain>();
+  main->InitTwoPlayerScreen();
+  main->show();
+  ASSERT_TRUE(main->twoLane()->isVisible());
+  ASSERT_EQ(main->twoLane()->Cmd[1]->text(), "Fahrer 1");
+  expectFits(main.get());
+  loadAndRace(2);
+  ASSERT_TRUE(main->twoLane()->isVisible());
+  expectFits(main.get());
+  // The statistics page and the lap list each in front.
+  for (int page : {0, 1}) {
+    for (int i = 1; i <= 2; ++i) main->twoLane()->SSTab[i]->setCurrentIndex(page);
+    expectFits(main.get());
+  }
+}
+
+TEST_F(FitTest, ChartLinesStayInThePlotAndTheLegendClearOfBalken) {
+  for (int lanes : {4, 8}) {
+    SCOPED_TRACE(lanes);
+    setUpRace(lanes, 20);
+    loadAndRace(lanes);
+    for (QSize size : {main->size(), QSize(1920, 1080)}) {
+      main->resize(size);
+      QApplication::processEvents();
+      LapChartView* v = main->MSChart1();
+      QChart* c = v->chart();
+      const QRectF plot = c->plotArea().adjusted(-1, -1, 1, 1);
+      for (int lane = 1; lane <= lanes; ++lane) {
+        const QLineSeries* s = v->lineSeries(lane);
+        ASSERT_TRUE(s);
+        ASSERT_GT(s->count(), 0);
+        for (const QPointF& p : s->points()) {
+          EXPECT_TRUE(plot.contains(c->mapToPosition(p, const_cast<QLineSeries*>(s))))
+              << "lane " << lane << " lap " << p.x() << " at " << size.width();
+        }
+      }
+      // Every lane's legend entry shows, and none reaches the check box.
+      const QRectF legend = c->legend()->sceneBoundingRect();
+      const QRect legendInFrame = v->mapFromScene(legend).boundingRect();
+      EXPECT_FALSE(legendInFrame.intersects(main->chkMsChart()->geometry())) << size.width();
+      EXPECT_LE(legend.bottom(), c->rect().bottom());
+      // The labelled ticks of the time axis far enough apart for their labels to show (the
+      // chart drops a label that comes closer than its text item with its margins).
+      const int ticks = v->axisY()->tickCount();
+      ASSERT_GT(ticks, 1);
+      EXPECT_GE(c->plotArea().height() / (ticks - 1),
+                QFontMetricsF(v->axisY()->labelsFont()).height() + 8)
+          << size.width();
+    }
+  }
+}
+
+TEST_F(FitTest, LapTimeStartLightAndModeWindows) {
+  setUpRace(8, 20);
+  loadAndRace(8);
+  FrmTimeChart* t = main->timeChart();
+  t->show();
+  t->TimeGridResize_Set();
+  expectFits(t);
+  // Maximised, the lane columns share the whole width.
+  t->resize(1920, 1080);
+  QApplication::processEvents();
+  QTableWidget* g = t->GridTime();
+  int used = 0;
+  for (int c = 0; c < g->columnCount(); ++c) used += g->columnWidth(c);
+  EXPECT_GT(used, g->viewport()->width() * 9 / 10);
+  EXPECT_LE(used, g->viewport()->width());
+  FrmsAmpel* a = main->frmsAmpel();
+  expectFits(a);
+  FrmModus m(main.get());
+  expectFits(&m);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- how a cell's text is fitted ----
+
+TEST(CellText, WrapsWordsBeforeItShrinksAndPutsUnitsInANormalFont) {
+  const QFont arial(QStringLiteral("Arial"), 7);
+  // Room for two lines of the caption font, not for its whole width.
+  const QSizeF room(89, 2 * QFontMetricsF(arial).height() + 1);
+  const celltext::Layout caption =
+      celltext::Fit(QStringLiteral("Beste/Letzte Rundenzeit"), arial, room, Qt::AlignHCenter);
+  EXPECT_EQ(caption.scale, 1.0) << "two lines at the caption's own size";
+  ASSERT_EQ(caption.runs.size(), 2u);
+  EXPECT_LE(caption.size.width(), room.width());
+  EXPECT_LE(caption.size.height(), room.height());
+
+  const QFont digits(LcdFontFamily(), 20);
+  const celltext::Layout total =
+      celltext::Fit(QStringLiteral("2:20,361 min:sec."), digits, QSizeF(400, 60), Qt::AlignHCenter);
+  ASSERT_EQ(total.runs.size(), 2u);
+  EXPECT_EQ(total.runs[0].text, "2:20,361");
+  EXPECT_EQ(total.runs[0].font.family(), LcdFontFamily());
+  EXPECT_EQ(total.runs[1].text.trimmed(), "min:sec.");
+  EXPECT_EQ(total.runs[1].font.family(), "Arial");
+  EXPECT_EQ(total.runs[0].baseline, total.runs[1].baseline) << "side by side";
+  // The speed view's unit line, and a narrow cell: the unit under the digits, then smaller.
+  const celltext::Layout speed =
+      celltext::Fit(QStringLiteral("164\n\n160\nkm/h"), digits, QSizeF(400, 200), Qt::AlignHCenter);
+  EXPECT_EQ(speed.runs.back().text, "km/h");
+  EXPECT_EQ(speed.runs.back().font.family(), "Arial");
+  const celltext::Layout narrow =
+      celltext::Fit(QStringLiteral("2:20,361 min:sec."), digits, QSizeF(90, 60), Qt::AlignHCenter);
+  ASSERT_EQ(narrow.runs.size(), 2u);
+  EXPECT_GT(narrow.runs[1].baseline, narrow.runs[0].baseline);
+  EXPECT_LE(narrow.size.width(), 90);
+  EXPECT_LE(narrow.size.height(), 60);
+}
+
+}  // namespace
