@@ -69,7 +69,7 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
     SetStartUpError(0);
     return HardwareStartResult::Continue;
   }
-  s.iBoxType = 5;
+  s.iBoxType = kBoxOther;
 
   for (;;) {
     if (s.iComPort == -1) return HardwareStartResult::Continue;  // camera: no second port
@@ -101,7 +101,7 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
     if (toUsb) {
       const int16_t r = FindUsbBoxPort(QStringLiteral("TALMEKO"));
       if (r > 0 && r != s.iComPort) s.iComPort = r;
-      if (usb.iHardwareKind == 2) {
+      if (usb.iHardwareKind == kUsbMicroBox) {
         if (OpenUsbBoxPort(s.iComPort) != QStringLiteral("0")) {
           s.iComPort = 0;
           continue;
@@ -126,7 +126,8 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
         }
       }
       int16_t seconds = 2;
-      if (r < 1 && (usb.iHardwareKind == 2 || usb.iHardwareKind == -1)) {
+      if (r < 1 &&
+          (usb.iHardwareKind == kUsbMicroBox || usb.iHardwareKind == kUsbHardwareUnknown)) {
         WaitSeconds(2);
         seconds = 3;
       }
@@ -136,11 +137,11 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
         Screen().SetStatusBar();
         break;
       }
-      if (usb.iHardwareKind != 2) {
+      if (usb.iHardwareKind != kUsbMicroBox) {
         ReadUsbBoxMode();
         SetUsbBoxMode(usb.iMode);
       }
-      if (s.iComPort2Mode == 10) {
+      if (s.iComPort2Mode == kPort2UsbPower) {
         s.bComPort2Ready = true;
         s.iComPort2 = 0;
       }

@@ -254,11 +254,11 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
   RunStartUpStep([&s] {
     if (s.iComPort == -1) {
       s.iLaneCount = 2;
-      s.iSensorMode = 0;
+      s.iSensorMode = kSensorContacts;
       s.iSimulation = 0;
       s.tPitStop.bPitStopHardware = false;
       s.tPitStop.bPitStopsActive = false;
-      s.iBoxType = 5;
+      s.iBoxType = kBoxOther;
       s.bControlUnit = false;
       ShowCameraWindow();
     } else if (s.iComPort < -1) {
@@ -315,7 +315,7 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
     }
   });
   RunStartUpStep([] {
-    if (gControlUnit[1].lTankMode > 0) Screen().IntGridMorePlayerTank();
+    if (gControlUnit[1].lTankMode > kFuelOff) Screen().IntGridMorePlayerTank();
   });
   ReportStartUpError();
   return true;

@@ -4,6 +4,8 @@
 // heat buttons, class view, database buttons), one of them shown at a time.
 #include <QWidget>
 
+#include "core/lanelimit.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -62,7 +64,7 @@ class FrmRaceConfig : public QWidget {
   // Heat page.
   QGroupBox* fraRace = nullptr;
   QTableWidget* sevRace = nullptr;
-  QPushButton* cmdRace[9] = {};
+  QPushButton* cmdRace[kMaxLanes + 1] = {};
   QGroupBox* fraAKlasse = nullptr;
   QComboBox* cmbKlasseAnsicht = nullptr;
   QPushButton* cmdRenndaten[3] = {};

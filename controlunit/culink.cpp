@@ -219,7 +219,7 @@ int16_t DRZAutoDetect(int16_t iComport) {
     s.tPitStop.bPitStopHardware = true;
     s.iDisplayType = 1;
     s.tPitStop.bTopSpeed = false;
-    s.iSensorMode = 0;
+    s.iSensorMode = kSensorContacts;
     gUsbBox[1].bConnected = false;
     gDetecting = false;
     ArmCuWatchdog();
@@ -257,7 +257,8 @@ void Timer_OUT1DRZ_Timer() {
   Timer1DRZ().setEnabled(false);
   Timer_OUT1DRZ().setEnabled(false);
   s.bControlUnit = false;
-  const QString name = s.iControlUnitKind == 1 ? cu.aDeviceNames[2] : cu.aDeviceNames[1];
+  const QString name =
+      s.iControlUnitKind == kCuStatusFrames ? cu.aDeviceNames[2] : cu.aDeviceNames[1];
   const int answer =
       MsgBox2(name + QStringLiteral(" nicht vorhanden!\r\n") +
                   QStringLiteral("Bitte Comport prüfen und ggf. zuweisen bzw. anschliessen\r\n") +

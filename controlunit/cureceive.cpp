@@ -23,6 +23,7 @@
 #include "race/services.h"
 #include "race/start.h"
 #include "race/state.h"
+#include "race/trace.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ constexpr int16_t kDarkLamp = 1;
 constexpr int16_t kLitLamp = 2;
 constexpr int kLampCount = 5;
 constexpr int kFuelCars = 6;
-
-// A step that fails is skipped; the evaluation goes on with the next one.
-template <typename F>
-void Step(F&& f) {
-  try {
-    f();
-  } catch (...) {}
-}
 
 int DigitValue(const QString& frame, int position) {
   if (frame.size() < position) return 0;
@@ -246,7 +239,7 @@ void StatusFrame(const QString& frame) {
 
   cu.aDeviceNames[0] = cu.aDeviceNames[2];
   SetFunctionButton(0, false);
-  s.iControlUnitKind = 1;
+  s.iControlUnitKind = kCuStatusFrames;
   s.tTrackPower.dTankLimit = 0;
   // Without the pit-lane adapter (flag 4 of the mode) the unit reports every tank empty.
   const int mode = frame.at(11).unicode() - '0';

@@ -1,6 +1,6 @@
 #include "core/hardware.h"
 
-std::array<LightBarrierRecord, 9> gLightBarriers;
+std::array<LightBarrierRecord, kMaxLanes + 1> gLightBarriers;
 std::array<UsbBoxRecord, 2> gUsbBox;
 std::array<ControlUnitRecord, 2> gControlUnit;
 QString gUsbRxBuffer;

@@ -7,6 +7,68 @@
 #include <cstdint>
 
 #include "core/clock.h"
+#include "core/lanelimit.h"
+
+// The numbers below are stored in the settings file and compared by the engine; the names
+// only give them meaning.
+
+// Kind of timing box (iBoxType, iBoxTypeIni).
+enum BoxType : int16_t {
+  kBoxPassiveSerial = 2,  // passive serial box
+  kBox2X2 = 4,            // the "2X2" box: its status lines also carry lanes 3 and 4
+  kBoxOther = 5,          // any other source: USB box, microcontroller box, camera, none
+};
+
+// Use of the second serial port (iComPort2Mode). From kPort2PowerLines on, track power can
+// be switched.
+enum Port2Mode : int16_t {
+  kPort2None = 0,
+  kPort2PitContacts1 = 1,  // extra contact inputs of the pit-stop extension
+  kPort2PitContacts2 = 2,
+  kPort2PowerLines = 3,  // track power through the second port's output lines
+  kPort2UsbPower = 10,   // track power through the USB box's outputs, no second port
+};
+
+// Light-barrier mode (iSensorMode). Modes above contacts and below kSensorNoCarIds read car
+// IDs.
+enum SensorMode : int16_t {
+  kSensorContacts = 0,      // contacts, no light barriers
+  kSensorHolePosition = 1,  // car ID by hole position
+  kSensorHoleCount = 2,     // car ID by hole count
+  kSensorNoCarIds = 5,      // light barriers without car IDs
+};
+
+// Operating mode of the USB box (UsbBoxRecord::iMode). Modes kUsbCarIds to kUsbHoleCount tell
+// cars apart by ID.
+enum UsbBoxMode : int16_t {
+  kUsbNoMode = 0,
+  kUsbCarIds = 1,        // digital infrared car IDs
+  kUsbHolePosition = 2,  // PRO-X hole position
+  kUsbHoleCount = 3,     // PRO-X hole counting
+  kUsbContacts = 4,      // contacts, one input per lane
+};
+
+// Hardware of the USB box (UsbBoxRecord::iHardwareKind).
+enum UsbHardwareKind : int16_t {
+  kUsbHardwareUnknown = -1,  // not identified yet
+  kUsbFirstGeneration = 0,
+  kUsbSecondGeneration = 1,
+  kUsbMicroBox = 2,  // the microcontroller box
+};
+
+// Kind of control unit (iControlUnitKind).
+enum ControlUnitKind : int16_t {
+  kCuWithoutStatus = 0,  // sends laps only
+  kCuStatusFrames = 1,   // a Control Unit: sends status frames too
+};
+
+// The control unit's fuel mode (ControlUnitRecord::lTankMode). The engine's own fuel and tyre
+// model runs only at kFuelOff.
+enum FuelMode : int32_t {
+  kFuelOff = 0,
+  kFuelNormal = 1,
+  kFuelReal = 2,
+};
 
 // Edges of one keel passage whose time is kept; later ones are only counted.
 constexpr int kMaxEdgeTimes = 20;
@@ -51,18 +113,18 @@ struct ControlUnitRecord {
   bool bPaused = false;      // the unit paused the race
   int32_t lTankMode = 0;     // 0 off, 1 normal, 2 real; the engine's fuel model runs only at 0
   std::array<QString, 3> aTankModeTexts;
-  std::array<double, 9> aFuel{};
+  std::array<double, kMaxLanes + 1> aFuel{};
   int16_t iVirtualTankFactor = 0;
-  std::array<int16_t, 9> aRefuelCount{};
-  std::array<int16_t, 9> aLastFuel{};
-  std::array<int16_t, 9> aTankState{};
-  std::array<bool, 9> aPitStopAnnounced{};
+  std::array<int16_t, kMaxLanes + 1> aRefuelCount{};
+  std::array<int16_t, kMaxLanes + 1> aLastFuel{};
+  std::array<int16_t, kMaxLanes + 1> aTankState{};
+  std::array<bool, kMaxLanes + 1> aPitStopAnnounced{};
   std::array<QString, 3> aDeviceNames;
   int16_t iTankSliderValue = 0;
 };
 
 // Element 0 holds the limits every lane uses; 1..8 are the lanes' own copies.
-extern std::array<LightBarrierRecord, 9> gLightBarriers;
+extern std::array<LightBarrierRecord, kMaxLanes + 1> gLightBarriers;
 // Element 1 is the box.
 extern std::array<UsbBoxRecord, 2> gUsbBox;
 // Element 1 is the unit.

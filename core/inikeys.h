@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/lanelimit.h"
+
 // Section numbers of aIniSections.
 namespace ini {
 constexpr int kSet = 1;            // "SET"
@@ -114,8 +116,8 @@ enum Key : int {
 inline const QString kStartupTimerKey = QStringLiteral("TimerProgStart");
 
 // The key numbers of "Spieler1" to "Spieler8", by lane.
-constexpr std::array<int, 9> kDriverKeys{-1,       kDriver1, kDriver2, kDriver3, kDriver4,
-                                         kDriver5, kDriver6, kDriver7, kDriver8};
+constexpr std::array<int, kMaxLanes + 1> kDriverKeys{
+    -1, kDriver1, kDriver2, kDriver3, kDriver4, kDriver5, kDriver6, kDriver7, kDriver8};
 }  // namespace ini
 
 // One value of the live record's settings file, by section and key number; "" for a number

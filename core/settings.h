@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/lanelimit.h"
+
 struct SoundEntry {
   QString sFile;         // full path of the wave file played for this sound number
   QString sDescription;  // German name of the event
@@ -40,7 +42,7 @@ struct TrackPowerSettingsRecord {
   int32_t iStutterTime = 0;  // ms, up to 60000
   double dStutterFactor = 0;
   bool bFalseStartPowerCut = false;
-  std::array<bool, 9> aLanePowerCut{};
+  std::array<bool, kMaxLanes + 1> aLanePowerCut{};
   int16_t iFalseStartPowerOffTime = 0;
   bool bPowerOffInPause = false;
   bool bPausePowerOff = false;
@@ -81,7 +83,7 @@ struct SettingsRecord {
   // Sound numbers
   int16_t iSoundStart = 0;
   int16_t iSoundRaceEnd = 0;
-  std::array<int16_t, 9> aLaneSounds{};  // lanes 1..8
+  std::array<int16_t, kMaxLanes + 1> aLaneSounds{};  // lanes 1..8
   int16_t iSoundStartLamp = 0;
   int16_t iSoundFalseStart = 0;
   int16_t iSoundLastLap = 0;
@@ -104,7 +106,7 @@ struct SettingsRecord {
   // Records files, race flags and modes
   QString sRaceLogFolder;
   QString sRaceLogFile;
-  std::array<QString, 9> aRaceLogFiles;
+  std::array<QString, kMaxLanes + 1> aRaceLogFiles;
   bool bSoundOn = false;
   bool bWinnerShown = false;
   std::array<int16_t, 11> aPreviousPlace{};

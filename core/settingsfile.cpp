@@ -14,6 +14,7 @@
 #include "core/hardware.h"
 #include "core/inifile.h"
 #include "core/inikeys.h"
+#include "core/lanelimit.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/prompt.h"
@@ -48,9 +49,9 @@ QString ExistingFileOrEmpty(const QString& v) { return FileExists(v) ? v : QStri
 
 QString NumberedKey(int stem, int n) { return Live().aIniKeys[stem] + QString::number(n); }
 
-int LanesToRead() { return std::clamp<int>(Live().iLaneCount, 0, 8); }
+int LanesToRead() { return LaneCount(); }
 
-// A lane count outside 1..8 would index past the lane table.
+// A lane count outside 1..kMaxLanes would index past the lane tables.
 void ReadLaneCount() {
   SettingsRecord& s = Live();
   const QString v = ReadIni(ini::kSet, ini::kLaneCount);
@@ -59,7 +60,7 @@ void ReadLaneCount() {
     return;
   }
   const auto n = I(v);
-  if (n && *n >= 1 && *n <= 8) s.iLaneCount = *n;
+  if (n && *n >= 1 && *n <= kMaxLanes) s.iLaneCount = *n;
 }
 
 // Step 10: drivers and cars, box, scale, length, sound, dead time, time format and the race
@@ -68,7 +69,7 @@ void ReadGeneralSettings() {
   SettingsRecord& s = Live();
   SettingsFileValues& x = gSettingsFileValues;
 
-  for (int lane = 1; lane <= 8; ++lane) {
+  for (int lane = 1; lane <= kMaxLanes; ++lane) {
     const QString v = ReadIni(ini::kSet, ini::kDriverKeys[lane]);
     x.aDriverNames[lane] = v.isEmpty() ? QStringLiteral("Fahrer ") + QString::number(lane) : v;
   }
@@ -150,7 +151,7 @@ void ReadGeneralSettings() {
   if (v.isEmpty())
     s.iComPort2 = 0;  // a port without its mode is no second port
   else if (v == kZero)
-    s.iComPort2Mode = 0;
+    s.iComPort2Mode = kPort2None;
   else
     Apply(s.iComPort2Mode, I(v));
 }
@@ -256,7 +257,7 @@ void ReadLaneStatesAndModes() {
 
   if (ReadIni(ini::kSet, ini::kSimulation).trimmed() == QLatin1String("1")) {
     s.iSimulation = 1;
-    if (s.tPitStop.bPitStopHardware) s.iSensorMode = 5;
+    if (s.tPitStop.bPitStopHardware) s.iSensorMode = kSensorNoCarIds;
   } else {
     s.iSimulation = 0;
   }
@@ -598,7 +599,7 @@ void ReadUsbBoxSettings() {
   flag(box.bConnected, ini::kUsbConnected);
   const QString v = ReadIni(ini::kUsbBox, ini::kUsbHardwareKind);
   if (v.isEmpty())
-    box.iHardwareKind = -1;
+    box.iHardwareKind = kUsbHardwareUnknown;
   else
     Apply(box.iHardwareKind, I(v));
   flag(box.bTrafficLight, ini::kUsbTrafficLight);
@@ -610,7 +611,7 @@ void ReadUsbBoxMode() {
   const QString v = ReadIni(ini::kUsbBox, ini::kUsbMode);
   if (v.isEmpty()) return;
   if (v == kZero)
-    box.iMode = 0;
+    box.iMode = kUsbNoMode;
   else
     Apply(box.iMode, VInt(v));
 }
@@ -628,7 +629,7 @@ void ReadControlUnitSettings() {
     s.iDisplayType = 1;
     s.tPitStop.bTopSpeed = false;
     gUsbBox[1].bConnected = false;
-    s.iComPort2Mode = 0;
+    s.iComPort2Mode = kPort2None;
   }
 
   const auto option = [](bool& field, int key) {

@@ -9,16 +9,17 @@
 #include <optional>
 
 #include "core/inikeys.h"
+#include "core/lanelimit.h"
 
 // Values the settings file gives records and windows above this folder: the lane roster,
 // the gap-picture menu and the reporter. Start-up hands them to their owners once those
 // exist.
 struct SettingsFileValues {
-  std::array<QString, 9> aDriverNames;              // lanes 1..8 ("Fahrer n" when missing)
-  std::array<std::optional<QString>, 9> aCarNames;  // lanes 1..iLaneCount as read
+  std::array<QString, kMaxLanes + 1> aDriverNames;  // lanes 1..8 ("Fahrer n" when missing)
+  std::array<std::optional<QString>, kMaxLanes + 1> aCarNames;  // lanes 1..iLaneCount as read
   // "SpurAktiv<n>" as it goes into the lane's bInactive; start-up then calls mnuAktiv_Click,
   // which inverts it, so true here ends as an active lane.
-  std::array<std::optional<bool>, 9> aInactiveBeforeToggle;
+  std::array<std::optional<bool>, kMaxLanes + 1> aInactiveBeforeToggle;
   int16_t iGapPicture = 0;  // the gap-picture item to check: 0..2, -1 none
   bool bReporterOn = false;
   bool bAskReporter = false;  // [AGENT] "AN" missing: ask whether to switch it on

@@ -150,7 +150,7 @@ void FinishF10(const F10Result& r, bool bPrintAfterClose) {
     Host().ShowReporter();
     RaceReporter().AgentSpeakField(1, 0, false, false, false);
   }
-  if (Live().iControlUnitKind == 1 && gControlUnit[1].bCuDialog)
+  if (Live().iControlUnitKind == kCuStatusFrames && gControlUnit[1].bCuDialog)
     ControlUnit().CUDialog_Visible(true);
   if (bPrintAfterClose) Host().ShowPrintout();
 }

@@ -502,7 +502,7 @@ void FrmOpt::OptionenDarstellen() {
   }
   onCheck(6, chk[6]->isChecked());
 
-  if (s.iComPort2Mode == 3 || s.iComPort2Mode == 10) {
+  if (s.iComPort2Mode == kPort2PowerLines || s.iComPort2Mode == kPort2UsbPower) {
     txt[15]->setText(QString::number(tp.iFalseStartPowerOffTime));
     txt[16]->setText(QString::number(tp.lFinishPowerOffTime));
     txt[13]->setText(NumToText(tp.dTankLimit));
@@ -531,13 +531,13 @@ void FrmOpt::OptionenDarstellen() {
 
   if (pit.bPitStopHardware) {
     lblInfo[4]->setText(PageHelp(3));
-    opt[3]->setEnabled(s.iControlUnitKind != 1);
+    opt[3]->setEnabled(s.iControlUnitKind != kCuStatusFrames);
   }
   if (s.bComPort2Ready && (s.iLaneCount == 2 || gUsbBox[1].bAlive)) {
     lblInfo[5]->setText(PageHelp(4));
     opt[4]->setEnabled(true);
   }
-  if (s.iControlUnitKind == 1) {
+  if (s.iControlUnitKind == kCuStatusFrames) {
     lblInfo[6]->setText(PageHelp(5));
     opt[5]->setVisible(true);
     opt[5]->setEnabled(true);
@@ -606,7 +606,9 @@ void FrmOpt::onCheck(int n, bool on) {
       gReporterOn = on;
       if (!on) cmbAgent->setEditText(QString());
       break;
-    case 10: s.iComPort2Mode = on ? (gUsbBox[1].bAlive ? 10 : 3) : 0; break;
+    case 10:
+      s.iComPort2Mode = on ? (gUsbBox[1].bAlive ? kPort2UsbPower : kPort2PowerLines) : kPort2None;
+      break;
     case 11: tp.bStutterAtLimits = on; break;
     case 13:
       tp.bPowerOffAtFinish = on;
@@ -649,7 +651,7 @@ void FrmOpt::printQuestion(bool on) {
     return;
   }
   s.bPrintAtRaceEnd = true;
-  for (int lane = 1; lane <= s.iLaneCount && lane <= kMaxLanes; ++lane) {
+  for (int lane = 1; lane <= LaneCount(); ++lane) {
     if (gLanes[lane].iLaps <= 1) continue;
     const int answer = MsgBox(QStringLiteral("Dialog zum Drucken von Renndaten öffnen?\r\n"),
                               vb::YesNo | vb::Question, QStringLiteral("Druckfenster"));
@@ -682,13 +684,13 @@ void FrmOpt::powerTest(bool on) {
   const auto f = basic::CDbl(txt[17]->text());
   tp.dStutterFactor = (f && *f > 0 && *f <= 10) ? *f : 1.0;
   txt[17]->setText(basic::NumToText(tp.dStutterFactor));
-  for (int lane = 1; lane <= s.iLaneCount; ++lane)
+  for (int lane = 1; lane <= LaneCount(); ++lane)
     Timing().InitTimerBahnStrom(static_cast<int16_t>(lane), true, tp.iStutterTime);
 }
 
 void FrmOpt::stopPowerTest() {
   const SettingsRecord& s = Live();
-  for (int lane = 1; lane <= s.iLaneCount; ++lane)
+  for (int lane = 1; lane <= LaneCount(); ++lane)
     Timing().InitTimerBahnStrom(static_cast<int16_t>(lane), false, s.tTrackPower.iStutterTime);
 }
 

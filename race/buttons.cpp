@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "core/clock.h"
+#include "core/hardware.h"
 #include "core/msgbox2.h"
 #include "core/prompt.h"
 #include "core/settings.h"
@@ -98,7 +99,7 @@ void FunctionKeys(int16_t KeyCode, int16_t Shift) {
   SettingsRecord& s = Live();
   if (Shift == 0 && KeyCode >= vk::kF1 && KeyCode <= vk::kF1 + 8) {
     // F1..F9; F2 has no button.
-    static const int kButtonOfKey[9] = {0, -1, 2, 3, 1, 4, 5, 6, 7};
+    static const int kButtonOfKey[] = {0, -1, 2, 3, 1, 4, 5, 6, 7};
     const int button = kButtonOfKey[KeyCode - vk::kF1];
     if (button >= 0 && Enabled(button)) CmdF_Click(static_cast<int16_t>(button));
     return;
@@ -152,7 +153,7 @@ void PitSensorKey() {
   SettingsRecord& s = Live();
   PitStopSettingsRecord& p = s.tPitStop;
   if (!p.bPitStopHardware) return;
-  const bool box = s.iBoxType >= 4 && s.iLaneCount <= 4 && s.iSensorMode >= 0;
+  const bool box = s.iBoxType >= kBox2X2 && s.iLaneCount <= 4 && s.iSensorMode >= kSensorContacts;
   if (!box && s.iSimulation <= 0) return;
   p.bPitEndBeforeLine = !p.bPitEndBeforeLine;
   MsgBox2(QStringLiteral("Sensorenanorgnung gewechselt! \r\n") +

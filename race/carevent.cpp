@@ -13,6 +13,7 @@
 #include "race/buttons.h"
 #include "race/finish.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/pitcontacts.h"
 #include "race/places.h"
@@ -32,13 +33,15 @@ PitEventKind EventKind() {
   const SettingsRecord& s = Live();
   if (!s.tPitStop.bPitStopHardware) return PitEventKind::None;
   const UsbBoxRecord& box = gUsbBox[1];
-  if (s.iBoxType == 2 ||
-      (s.iBoxType >= 4 && s.iSensorMode == 0 && s.iLaneCount == 4 && !box.bConnected)) {
+  if (s.iBoxType == kBoxPassiveSerial ||
+      (s.iBoxType >= kBox2X2 && s.iSensorMode == kSensorContacts && s.iLaneCount == 4 &&
+       !box.bConnected)) {
     return PitEventKind::SharedInput;
   }
-  const bool ownInputs =
-      (s.iBoxType >= 4 && s.iLaneCount <= 4 && s.iSensorMode >= 0 && box.iMode == 0) ||
-      s.iSimulation > 0 || (box.iMode >= 1 && box.iMode <= 4);
+  const bool ownInputs = (s.iBoxType >= kBox2X2 && s.iLaneCount <= 4 &&
+                          s.iSensorMode >= kSensorContacts && box.iMode == kUsbNoMode) ||
+                         s.iSimulation > 0 ||
+                         (box.iMode >= kUsbCarIds && box.iMode <= kUsbContacts);
   if (ownInputs) return s.bPitLaneSensors ? PitEventKind::PitLaneBarriers : PitEventKind::OwnInputs;
   return PitEventKind::None;
 }
@@ -76,10 +79,11 @@ FoldedInput FoldInput(int16_t iIndex, int16_t iPROX_Kontakt, PitEventKind kind) 
         f.pitInput = true;
       }
     }
-    f.ignored = f.lane > s.iLaneCount;
+    f.ignored = f.lane > LaneCount();
   } else if (kind == PitEventKind::None) {
-    f.ignored = !s.tPitStop.bPitStopHardware && s.iBoxType >= 4 && s.iLaneCount == 2 &&
-                (s.iSensorMode == 0 || s.iSensorMode == 5) && f.lane >= 3;
+    f.ignored = !s.tPitStop.bPitStopHardware && s.iBoxType >= kBox2X2 && s.iLaneCount == 2 &&
+                (s.iSensorMode == kSensorContacts || s.iSensorMode == kSensorNoCarIds) &&
+                f.lane >= 3;
   }
   return f;
 }
@@ -194,7 +198,9 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
     recordSound = true;
   }
 
+  AddToLapLog({lane, l.iLaps, sinceLapStart, now});
   Screen().InGrid(lane, l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime, l.dLapSpeed, false);
+  ModelChanged(ModelPart::LapLog, lane);
   Screen().SetStatusBar();
   l.dLapTime = 0;
   // The next lap starts at this crossing, so the lap times add up to the race time.

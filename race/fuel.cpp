@@ -145,7 +145,8 @@ void VerbrauchBerechnen(int16_t iSpur) {
   if (iSpur < 1 || iSpur > kMaxLanes) return;
   const SettingsRecord& s = Live();
   const PitStopSettingsRecord& p = s.tPitStop;
-  if (gControlUnit[1].lTankMode > 0 || s.bPauseActive || !(p.bRefuel || p.bTyreChange)) return;
+  if (gControlUnit[1].lTankMode > kFuelOff || s.bPauseActive || !(p.bRefuel || p.bTyreChange))
+    return;
   LaneRecord& l = gLanes[iSpur];
 
   // Without a lap there is nothing to charge.
@@ -155,7 +156,7 @@ void VerbrauchBerechnen(int16_t iSpur) {
   }
 
   const TrackPowerSettingsRecord& tp = s.tTrackPower;
-  if (s.iComPort2Mode >= 3 && tp.bStutterAtLimits &&
+  if (s.iComPort2Mode >= kPort2PowerLines && tp.bStutterAtLimits &&
       (l.dTankPercent <= tp.dTankLimit || l.dTyrePercent <= tp.dTyreLimit)) {
     Timing().InitTimerBahnStrom(iSpur, true, tp.iStutterTime);
   }

@@ -30,7 +30,7 @@ void Move(int from, int to, bool withTimes) {
 // Cars move when the lap source tells cars apart by their ID; otherwise the drivers do.
 QString ChangeRequest() {
   const int16_t usbMode = gUsbBox[1].iMode;
-  if (Live().iSensorMode > 0 || (usbMode >= 1 && usbMode <= 3)) {
+  if (Live().iSensorMode > kSensorContacts || (usbMode >= kUsbCarIds && usbMode <= kUsbHoleCount)) {
     return QStringLiteral("Bitte, Autos wechseln!");
   }
   return QStringLiteral("Bitte, Spuren wechseln!");

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "core/clock.h"
+#include "core/lanelimit.h"
 
-constexpr int kMaxLanes = 8;
 // dBestLap of a lane that has no lap yet.
 constexpr double kNoLaneBestLap = 1E+33;
 constexpr int kContactIntervalCount = 51;  // aContactIntervals 0..50
@@ -59,10 +59,6 @@ struct LaneRecord {
 };
 
 extern std::array<LaneRecord, kMaxLanes + 1> gLanes;
-
-// The lanes that take part: iLaneCount of the live settings, kept within 0..8 so that no
-// loop runs past the table whatever the settings file held.
-int LaneCount();
 
 // Every element back to its program-start state (all empty).
 void ResetLanes();

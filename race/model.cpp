@@ -33,10 +33,11 @@ void SetModelListener(std::function<void(ModelPart, int)> listener) {
 
 void ResetMainModel() {
   gModel = MainWindowModel{};
-  static const char* const kCaptions[8] = {"Start (F1)",       "Einstellungen (F5)", "Stopp (F3)",
-                                           "Spurwechsel (F4)", "Ergebnisse (F6)",    "Fahrer (F7)",
-                                           "Modus (F8)",       "Rundenzeit (F9)"};
-  for (int i = 0; i < 8; ++i) gModel.CmdF[i].sCaption = QString::fromUtf8(kCaptions[i]);
+  static const char* const kCaptions[kFunctionButtonCount] = {
+      "Start (F1)",      "Einstellungen (F5)", "Stopp (F3)", "Spurwechsel (F4)",
+      "Ergebnisse (F6)", "Fahrer (F7)",        "Modus (F8)", "Rundenzeit (F9)"};
+  for (int i = 0; i < kFunctionButtonCount; ++i)
+    gModel.CmdF[i].sCaption = QString::fromUtf8(kCaptions[i]);
   gModel.CmdF[2].bEnabled = false;
   gModel.CmdF[6].sTag = gModel.CmdF[6].sCaption;
   gModel.mnuAktivEnabled.fill(true);

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/lanelimit.h"
+
 // Parts of the model, as the listener is told of them (with the element's index).
 enum class ModelPart {
   Label,           // lbl(index)
@@ -30,7 +32,10 @@ enum class ModelPart {
   Frames,          // fra(index) captions
   DriverButton,    // Cmd(index) of the two-lane screen
   TimeChart,       // frmTimeChart and its copy button
+  LapLog,          // a lap added to the lap log (lane); the lap-time window shows it
 };
+
+constexpr int kFunctionButtonCount = 8;  // F1..F9 buttons CmdF(0..7)
 
 struct LabelState {
   QString sCaption;
@@ -89,21 +94,21 @@ struct PausePanelState {
 
 struct MainWindowModel {
   LabelState lbl0;                        // lbl(0), the large message label
-  std::array<ButtonState, 8> CmdF;        // function buttons 0..7
-  std::array<PictureState, 9> PicPlatz;   // place boxes over the grid, lanes 1..8
-  std::array<PictureState, 9> picDriver;  // lane pictures of the two-lane screen
+  std::array<ButtonState, kFunctionButtonCount> CmdF;  // function buttons 0..7
+  std::array<PictureState, kMaxLanes + 1> PicPlatz;    // place boxes over the grid, lanes 1..8
+  std::array<PictureState, kMaxLanes + 1> picDriver;   // lane pictures of the two-lane screen
   // Cells of GridMore the engine wrote, by (row, column); columns as gGridColumns numbers them.
   std::map<std::pair<int16_t, int16_t>, CellState> GridMore;
-  std::array<PitWidgets, 9> pit;       // two-lane screen, lanes 1..2 (room for 8)
-  std::array<QString, 9> lblTopSpeed;  // captions, lanes 1..2
+  std::array<PitWidgets, kMaxLanes + 1> pit;       // two-lane screen, lanes 1..2 (room for 8)
+  std::array<QString, kMaxLanes + 1> lblTopSpeed;  // captions, lanes 1..2
   QString lblZeit;                     // clock of the two-lane screen
   QString lblZeitMore;                 // clock of the grid screen
   std::array<bool, 5> fraStart{};      // visibility
   StartLightState ampel;               // frmsAmpel
   bool chkBSMasterEnabled = true;
   bool chkBSMaster = false;               // "Bahnstrom aus" ticked
-  std::array<bool, 9> mnuAktivChecked{};  // lanes 1..8
-  std::array<bool, 9> mnuAktivEnabled{};
+  std::array<bool, kMaxLanes + 1> mnuAktivChecked{};  // lanes 1..8
+  std::array<bool, kMaxLanes + 1> mnuAktivEnabled{};
   PausePanelState pausePanel;
   std::array<QString, 4> fra;         // captions of fra(0)..fra(3)
   std::array<QString, 3> CmdCaption;  // driver-name buttons Cmd(1), Cmd(2)

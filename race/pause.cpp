@@ -16,6 +16,7 @@
 #include "race/power.h"
 #include "race/services.h"
 #include "race/state.h"
+#include "race/trace.h"
 
 namespace {
 
@@ -30,19 +31,11 @@ constexpr int kLaneNumberBlanks = 120;  // keeps the lane number out of sight in
 // pause at once instead of lighting the lamps again.
 bool gRestartLightRunning = false;
 
-// A failing step is skipped and the next one runs.
-template <typename F>
-void Step(F&& f) {
-  try {
-    f();
-  } catch (...) {}
-}
-
 bool UsbBoxAnswers() { return gUsbBox[1].bAlive; }
 
 bool PowerCutForPauses() {
   const SettingsRecord& s = Live();
-  return s.tTrackPower.bPowerOffInPause && s.iComPort2Mode > 2;
+  return s.tTrackPower.bPowerOffInPause && s.iComPort2Mode >= kPort2PowerLines;
 }
 
 void HideMessage() {

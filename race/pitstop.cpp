@@ -153,8 +153,8 @@ void ServiceTick(int16_t lane) {
   }
 
   const TrackPowerSettingsRecord& tp = s.tTrackPower;
-  const bool switchable =
-      (s.iComPort2Mode == 3 && tp.bStutterAtLimits) || (s.iComPort2Mode == 10 && gUsbBox[1].bAlive);
+  const bool switchable = (s.iComPort2Mode == kPort2PowerLines && tp.bStutterAtLimits) ||
+                          (s.iComPort2Mode == kPort2UsbPower && gUsbBox[1].bAlive);
   if (switchable) {
     bool backAtLimits = false;
     if (p.bRefuel && p.bTyreChange) {

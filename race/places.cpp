@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/hardware.h"
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "race/lanes.h"
@@ -83,7 +84,7 @@ void GAPCalc() {
       } else {
         l.iPlace = 0;
       }
-      if (s.iControlUnitKind == 1 && l.iPlace == 1) ControlUnit().SETTower(l.iLaps);
+      if (s.iControlUnitKind == kCuStatusFrames && l.iPlace == 1) ControlUnit().SETTower(l.iLaps);
     }
 
     for (int lane = 1; lane <= n; ++lane) {

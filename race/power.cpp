@@ -76,7 +76,7 @@ LanePowerSwitch LaneCutSwitch() {
 }
 
 LanePowerSwitch AllLanesSwitch() {
-  if (Live().iComPort2Mode <= 2) return LanePowerSwitch::kNone;
+  if (Live().iComPort2Mode < kPort2PowerLines) return LanePowerSwitch::kNone;
   return UsbBoxAnswers() ? LanePowerSwitch::kUsbBox : LanePowerSwitch::kLines;
 }
 
@@ -127,7 +127,7 @@ void InitComPort2FKT() {
   for (int i = 1; i <= kMaxLanes; ++i) Timers().laneCut[i]->setEnabled(false);
 
   SettingsRecord& s = Live();
-  if (s.iComPort2Mode != 3 && s.iComPort2Mode != 10) return;
+  if (s.iComPort2Mode != kPort2PowerLines && s.iComPort2Mode != kPort2UsbPower) return;
   for (int lane = 1; lane <= LaneCount(); ++lane) {
     try {
       Timing().InitTimerBahnStrom(static_cast<int16_t>(lane), false, 0);

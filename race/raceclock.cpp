@@ -10,6 +10,7 @@
 #include "race/places.h"
 #include "race/services.h"
 #include "race/state.h"
+#include "race/trace.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ ProgramTimer& Timer() {
     return t;
   }();
   return *timer;
-}
-
-// A failing statement of a tick is passed over; the tick goes on with the next.
-template <typename F>
-void Step(F&& f) {
-  try {
-    f();
-  } catch (...) {}
 }
 
 bool AnyLaneRunning() {

@@ -14,6 +14,7 @@
 #include "core/sounds.h"
 #include "race/carevent.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/pitstop.h"
 #include "race/power.h"
@@ -114,7 +115,7 @@ void ResetLaneForStart(int lane) {
   }
   SetFunctionButton(0, false);
   SetFunctionButton(2, true);
-  if (s.iControlUnitKind == 1 && ControlUnit().CUDialog_IsVisible())
+  if (s.iControlUnitKind == kCuStatusFrames && ControlUnit().CUDialog_IsVisible())
     ControlUnit().CUDialog_Visible(false);
   SetFunctionButton(6, false);
   l.dLapTime = 0;
@@ -131,7 +132,7 @@ void ResetLaneForStart(int lane) {
   l.iPitSequence = 0;
   l.bFirstLapDone = false;
   if (s.iDisplayType == 0) Screen().InitTwoPlayerScreen();
-  if (s.iSensorMode > 0) {
+  if (s.iSensorMode > kSensorContacts) {
     Timing().InitLSZ(static_cast<int16_t>(lane));
     Timing().InitLSZQuick(static_cast<int16_t>(lane));
     TimerHalfSec().setInterval(999);
@@ -167,7 +168,7 @@ void ShowStartLightWithDarkLamps() {
   DarkenLamps(true);
   MainModel().ampel.PIC2ER = kCountdownPicture;
   ModelChanged(ModelPart::StartLight);
-  if (Live().iControlUnitKind == 0) {
+  if (Live().iControlUnitKind == kCuWithoutStatus) {
     Timer1().setInterval(kLampIntervalMs);
     Timer1().setEnabled(true);
   }
@@ -250,6 +251,7 @@ bool CmdF_Start() {
   ModelChanged(ModelPart::StartFrames, -1);
 
   RaceRecords().LoadPointsTable();
+  ClearLapLog();
   Screen().InitGrid();
   InitBoxenstopp();
   InitComPort2FKT();
@@ -343,7 +345,7 @@ void TimerZufallAmpel_Timer() {
     DarkenLamps(false);
 
     // Lanes cut by a false start: the second port switches lanes 1 and 2 only.
-    const int cutLanes = (gUsbBox[1].bAlive && s.iComPort2Mode == 10) ? LaneCount() : 2;
+    const int cutLanes = (gUsbBox[1].bAlive && s.iComPort2Mode == kPort2UsbPower) ? LaneCount() : 2;
     for (int lane = 1; lane <= cutLanes; ++lane) {
       if (!s.tTrackPower.aLanePowerCut[lane]) continue;
       const auto index = static_cast<int16_t>(lane);

@@ -2,6 +2,7 @@
 
 #include "core/hardware.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/pitstop.h"
 #include "race/power.h"
@@ -54,4 +55,5 @@ void ResetRaceEngine() {
   ResetRaceClock();
   ResetTrackPower();
   ResetPitStops();
+  ClearLapLog();
 }

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "race/grouprace.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/modes.h"
 #include "race/pause.h"
@@ -120,7 +121,7 @@ void CleanUp() {
   TimerSimulation().setEnabled(false);
   // The "2X2" box's status lines carry lanes 3 and 4; while iRtsState is 2 its line break is
   // not taken for the start key.
-  if (s.iBoxType == 4) WaitSeconds(1);
+  if (s.iBoxType == kBox2X2) WaitSeconds(1);
   s.iRtsState = 0;
   if (s.iDisplayType == 1) Screen().PicPLATZReiheSetzen();
   // The pause ends before the pit stops are reset: during a pause the pit procedures do
@@ -130,12 +131,13 @@ void CleanUp() {
   InitBoxenstopp();
   if (gReporterOn) RaceReporter().SetIdleTimer(gReporterIdleInterval, true);
   SetFunctionButton(2, false);
-  if (s.iControlUnitKind == 1 && gControlUnit[1].bCuDialog) ControlUnit().CUDialog_Visible(true);
+  if (s.iControlUnitKind == kCuStatusFrames && gControlUnit[1].bCuDialog)
+    ControlUnit().CUDialog_Visible(true);
   for (int i : {1, 0, 3, 5, 6}) SetFunctionButton(i, true);
   gControlUnit[1].bRaceActive = false;
   gControlUnit[1].bPaused = false;
   // Races on such a track start from the control unit's own start light.
-  if (s.iControlUnitKind == 1) SetFunctionButton(0, false);
+  if (s.iControlUnitKind == kCuStatusFrames) SetFunctionButton(0, false);
 }
 
 // A competition heat: a kept result goes into the heat's lane slots, and the heat goes back
@@ -146,8 +148,7 @@ void CompetitionFollowUp(bool keep) {
     for (int i = 1; i <= LaneCount(); ++i) {
       const auto lane = static_cast<int16_t>(i);
       const LaneRecord& l = gLanes[lane];
-      Screen().RoundTimes(lane);
-      c.StoreHeatLane(lane, l.dTotalTime, l.iLaps, l.iPlace, l.dBestLap, gRoundTimes);
+      c.StoreHeatLane(lane, l.dTotalTime, l.iLaps, l.iPlace, l.dBestLap, LapTimesOf(lane));
     }
     c.SetCurrentHeatStatus(-1);
   }

@@ -36,3 +36,17 @@ void LogCurrentException(const QString& where) {
   } catch (...) {}
   WriteLogFile(where, number, false);
 }
+
+QString StepPlace(const std::source_location& where) {
+  // "void {anonymous}::EndTimeRace()" becomes "EndTimeRace".
+  QString function = QString::fromUtf8(where.function_name());
+  const qsizetype open = function.indexOf(QLatin1Char('('));
+  if (open >= 0) function.truncate(open);
+  function = function.mid(function.lastIndexOf(QLatin1Char(' ')) + 1);
+  function.remove(QStringLiteral("{anonymous}::"));
+  QString file = QString::fromUtf8(where.file_name());
+  file = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
+  return QStringLiteral("%1 (%2:%3)").arg(function, file).arg(where.line());
+}
+
+void LogSkippedStep(const std::source_location& where) { LogCurrentException(StepPlace(where)); }

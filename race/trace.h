@@ -1,7 +1,9 @@
 #pragma once
-// Small helpers the engine's procedures share: trace lines and the error-log step.
+// Small helpers the engine's procedures share: trace lines, the error-log step and Step().
 #include <QString>
 #include <concepts>
+#include <source_location>
+#include <utility>
 
 // Seconds since midnight as single precision text, as the trace lines show the time of day.
 QString TimeOfDayText();
@@ -17,3 +19,22 @@ void PitTrace(MakeLine&& makeLine) {
 // Writes the failure of a procedure to the error log, without a message box. Call it from a
 // catch block.
 void LogCurrentException(const QString& where);
+
+// Logs the exception being handled as a skipped step at `where` (function, file and line).
+// Call it from a catch block.
+void LogSkippedStep(const std::source_location& where);
+// The place a step was taken, as the error log names it: "PauseStart (pause.cpp:114)".
+QString StepPlace(const std::source_location& where);
+
+// Runs one statement of a longer procedure: a step that fails is skipped with one line in the
+// error log, and the procedure goes on with the next, so one faulty display or device cannot
+// stop a lap, a pause or a tick half-way.
+template <typename F>
+requires std::invocable<F>
+void Step(F&& f, std::source_location where = std::source_location::current()) {
+  try {
+    std::forward<F>(f)();
+  } catch (...) {
+    LogSkippedStep(where);
+  }
+}

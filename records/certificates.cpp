@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/errorlog.h"
 #include "core/fileutil.h"
+#include "core/lanelimit.h"
 #include "core/msgbox2.h"
 #include "core/prompt.h"
 #include "core/settings.h"
@@ -24,7 +25,7 @@ namespace {
 const QString kProcName = QStringLiteral("HTML_UrKunde_Erstellen ");
 
 QString LapTable(const CertificateClass& c, int i) {
-  const int lanes = std::clamp<int>(Live().iLaneCount, 0, 8);
+  const int lanes = LaneCount();
   QString rows;
   for (size_t h = 1; h < c.aHeats.size(); ++h) {
     const CertificateHeat& heat = c.aHeats[h];

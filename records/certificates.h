@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/lanelimit.h"
+
 class QCheckBox;
 class QPushButton;
 
@@ -28,7 +30,7 @@ struct CertificateHeatLane {
 
 struct CertificateHeat {
   int iStatus = 0;  // -1: finished
-  std::array<CertificateHeatLane, 9> aLanes;
+  std::array<CertificateHeatLane, kMaxLanes + 1> aLanes;
 };
 
 // One competition class; index 0 of both lists holds nothing.

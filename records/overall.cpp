@@ -20,8 +20,6 @@ int LeadingWhole(const QString& text) {
   return static_cast<int>(v);
 }
 
-constexpr int kLanes = 8;
-
 }  // namespace
 
 namespace {
@@ -153,7 +151,7 @@ std::vector<OverallRankingRow> OverallRanking(const std::vector<RaceLogRow>& row
 
 std::vector<OverallPointsRow> OverallPointsTable(const std::vector<RaceLogRow>& rows,
                                                  int iLaneCount) {
-  const int lanes = std::clamp(iLaneCount, 0, kLanes);
+  const int lanes = std::clamp(iLaneCount, 0, kMaxLanes);
 
   // Newest race first; lines whose date cannot be read follow, grouped by their text.
   struct Key {
@@ -195,11 +193,11 @@ std::vector<OverallPointsRow> OverallPointsTable(const std::vector<RaceLogRow>& 
   size_t i = 0;
   while (i < order.size()) {
     const QString& date = rows[order[i]].col[RaceLogRow::kDate];
-    std::array<Scratch, kLanes + 1> race{};
+    std::array<Scratch, kMaxLanes + 1> race{};
     for (; i < order.size() && rows[order[i]].col[RaceLogRow::kDate] == date; ++i) {
       const RaceLogRow& row = rows[order[i]];
       const int lane = LeadingWhole(row.col[RaceLogRow::kLane]);
-      if (lane < 0 || lane > kLanes) continue;
+      if (lane < 0 || lane > kMaxLanes) continue;
       const int place = LeadingWhole(row.col[RaceLogRow::kPlace]);
       Scratch& sc = race[static_cast<size_t>(lane)];
       sc.name = row.col[RaceLogRow::kName];

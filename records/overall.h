@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/lanelimit.h"
+
 // One line of the records file as the records list holds it: the TAB-separated fields in
 // columns 0..10 (further fields dropped, missing ones empty).
 struct RaceLogRow {
@@ -54,9 +56,9 @@ std::vector<OverallRankingRow> OverallRanking(const std::vector<RaceLogRow>& row
 
 // One line-up of the overall points table: lanes 1..lane count.
 struct OverallPointsRow {
-  std::array<QString, 9> aNames;
-  std::array<int64_t, 9> aPoints{};
-  std::array<int64_t, 9> aWins{};
+  std::array<QString, kMaxLanes + 1> aNames;
+  std::array<int64_t, kMaxLanes + 1> aPoints{};
+  std::array<int64_t, kMaxLanes + 1> aWins{};
 };
 
 // The races (runs of lines with the same date text, newest first) summed per line-up. A race's

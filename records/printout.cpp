@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "race/gaptime.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/services.h"
 #include "records/registercells.h"
@@ -57,7 +58,7 @@ QString GapCell(const LaneRecord& l, const QString& fmt) {
 
 QString RennenDrucken() {
   const SettingsRecord& s = Live();
-  const int n = std::clamp<int>(s.iLaneCount, 0, kMaxLanes);
+  const int n = LaneCount();
   const QString& fmt = s.sTimeFormat;
   DriverRegisterCells& reg = RegisterCells();
   const long c = std::max(0L, reg.GetColumnCount());
@@ -102,11 +103,12 @@ QString RennenDrucken() {
   for (int i = 1; i <= n; ++i) {
     const LaneRecord& l = gLanes[i];
     if (l.bInactive) continue;
-    Screen().RoundTimes(static_cast<int16_t>(i));
     const double best = ReadBack(l.dBestLap, fmt);
     html += QStringLiteral("<br>") + HtmlEscape(l.sDriverName) + QStringLiteral("<br>");
-    for (size_t m = 1; m < gRoundTimes.size(); ++m) {
-      const double t = gRoundTimes[m];
+    const std::vector<double> laps = LapTimesOf(i);
+    for (size_t m = 1; m < laps.size(); ++m) {
+      // The lap as shown: the best lap is the one that shows the best lap's text.
+      const double t = ReadBack(laps[m], fmt);
       const QString lap = QStringLiteral("  [") + QString::number(m) + QStringLiteral(".] ") +
                           basic::Format(t, fmt);
       html += QStringLiteral(" ");

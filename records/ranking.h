@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/lanelimit.h"
+
 struct RankingEntryRecord {
   QString sDriverName;  // the key, compared exactly
   int16_t iPoints = 0;
@@ -16,10 +18,11 @@ struct RankingEntryRecord {
 };
 
 struct PointsTableRecord {
-  std::array<QString, 9> aLineupNames;  // lanes 1..8
-  std::array<int16_t, 9> aLanePoints{};
-  std::array<int16_t, 9> aLaneWins{};
-  std::array<int16_t, 9> aPlacePoints{};  // row 0 only: points for place 1..8; place 0 earns 0
+  std::array<QString, kMaxLanes + 1> aLineupNames;  // lanes 1..8
+  std::array<int16_t, kMaxLanes + 1> aLanePoints{};
+  std::array<int16_t, kMaxLanes + 1> aLaneWins{};
+  std::array<int16_t, kMaxLanes + 1>
+      aPlacePoints{};  // row 0 only: points for place 1..8; place 0 earns 0
 };
 
 // The fastest lap of a driver who has none yet.

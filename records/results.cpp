@@ -9,6 +9,7 @@
 #include "core/basic.h"
 #include "core/cp1252.h"
 #include "core/hardware.h"
+#include "core/lanelimit.h"
 #include "core/settings.h"
 #include "records/ranking.h"
 
@@ -42,9 +43,9 @@ QString TimeText(const QString& text, bool pointDecimal) {
 
 }  // namespace
 
-QString PointsTableHeader(int iLaneCount, bool bCarIds) {
+QString PointsTableHeader(int lanes, bool bCarIds) {
   QStringList titles;
-  for (int k = 1; k <= iLaneCount; ++k) {
+  for (int k = 1; k <= lanes; ++k) {
     titles << (bCarIds ? QStringLiteral("AutoID %1").arg(k) : QStringLiteral("Spur%1  ").arg(k))
            << QStringLiteral("Punkte") << QStringLiteral("Siege");
   }
@@ -53,7 +54,7 @@ QString PointsTableHeader(int iLaneCount, bool bCarIds) {
 
 bool CarIdMode() {
   const int16_t mode = gUsbBox[1].iMode;
-  return Live().iSensorMode > 0 || (mode >= 1 && mode <= 3);
+  return Live().iSensorMode > kSensorContacts || (mode >= kUsbCarIds && mode <= kUsbHoleCount);
 }
 
 QString RaceModeText(const QString& field) {
@@ -147,7 +148,7 @@ std::vector<QStringList> CurrentRankingRows() {
 }
 
 std::vector<QStringList> CurrentPointsRows(int iLaneCount) {
-  const int lanes = std::clamp(iLaneCount, 0, 8);
+  const int lanes = std::clamp<int>(iLaneCount, 0, kMaxLanes);
   std::vector<std::pair<int, QStringList>> rows;
   for (size_t r = gPointsTable.size(); r-- > 1;) {
     const PointsTableRecord& p = gPointsTable[r];
@@ -176,7 +177,7 @@ std::vector<QStringList> OverallRankingRows(const std::vector<OverallRankingRow>
 
 std::vector<QStringList> OverallPointsRows(const std::vector<OverallPointsRow>& table,
                                            int iLaneCount) {
-  const int lanes = std::clamp(iLaneCount, 0, 8);
+  const int lanes = std::clamp<int>(iLaneCount, 0, kMaxLanes);
   std::vector<QStringList> out;
   for (const OverallPointsRow& r : table) {
     QStringList cells;

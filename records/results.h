@@ -22,7 +22,7 @@ inline const QString kOverallRankingHeader = QStringLiteral("Rang| Name |Punkte|
 
 // The points tables' header for any lane count: "Spur1  |Punkte|Siege|Spur2  |..." or, when
 // cars are told apart by ID, "AutoID 1|Punkte|Siege|...".
-QString PointsTableHeader(int iLaneCount, bool bCarIds);
+QString PointsTableHeader(int lanes, bool bCarIds);
 // Cars are told apart by ID: light-barrier mode above 0 or the USB box in mode 1, 2 or 3.
 bool CarIdMode();
 

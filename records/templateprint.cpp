@@ -8,6 +8,7 @@
 #include "core/errorlog.h"
 #include "core/settings.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/services.h"
 #include "records/registercells.h"
@@ -22,11 +23,12 @@ double ShownBest(double dBestLap, const QString& fmt) {
 }
 
 QString LapTable(int lane, const QString& fmt) {
-  Screen().RoundTimes(static_cast<int16_t>(lane));
   const double best = ShownBest(gLanes[lane].dBestLap, fmt);
+  const std::vector<double> laps = LapTimesOf(lane);
   QString rows;
-  for (size_t m = 1; m < gRoundTimes.size(); ++m) {
-    const double t = gRoundTimes[m];
+  for (size_t m = 1; m < laps.size(); ++m) {
+    // The lap as shown: the best lap is the one that shows the best lap's text.
+    const double t = ShownBest(laps[m], fmt);
     if (!(t > 0)) continue;
     QString text = basic::Format(t, fmt);
     if (t == best)
@@ -48,7 +50,7 @@ bool IsSeveralDriversTemplate(const QString& sTemplate) {
 
 QString FillRaceTemplate(const QString& T) {
   const SettingsRecord& s = Live();
-  const int lanes = std::clamp<int>(s.iLaneCount, 0, kMaxLanes);
+  const int lanes = LaneCount();
   const QString& fmt = s.sTimeFormat;
   DriverRegisterCells& reg = RegisterCells();
   const long columns = std::max(0L, reg.GetColumnCount());

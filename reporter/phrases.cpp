@@ -18,7 +18,7 @@ QString Num(int v) { return QString::number(v); }
 // The lanes in use that are not switched off, in lane order.
 template <typename F>
 void ForActiveLanes(F f) {
-  const int count = std::min<int>(Live().iLaneCount, kMaxLanes);
+  const int count = LaneCount();
   for (int i = 1; i <= count; ++i) {
     if (!gLanes[i].bInactive) f(gLanes[i]);
   }

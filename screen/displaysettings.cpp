@@ -14,10 +14,10 @@
 #include "race/lanes.h"
 
 namespace {
-constexpr int32_t kBack[9] = {0,        0xFF0000, 0x00FF00, 0x00FFFF, 0x0000FF,
-                              0xFFFF00, 0xFF00FF, 0xFFFFFF, 0xFF0000};
-constexpr int32_t kFore[9] = {0,        0x00FFFF, 0x0000FF, 0x0000FF, 0x00FFFF,
-                              0x00FFFF, 0x00FFFF, 0x0000FF, 0x0000FF};
+constexpr int32_t kBack[kMaxLanes + 1] = {0,        0xFF0000, 0x00FF00, 0x00FFFF, 0x0000FF,
+                                          0xFFFF00, 0xFF00FF, 0xFFFFFF, 0xFF0000};
+constexpr int32_t kFore[kMaxLanes + 1] = {0,        0x00FFFF, 0x0000FF, 0x0000FF, 0x00FFFF,
+                                          0x00FFFF, 0x00FFFF, 0x0000FF, 0x0000FF};
 const char* const kClassKeys[3] = {"Text", "Zahl", "Zeit"};
 
 QString App() { return ProgramFileName(); }

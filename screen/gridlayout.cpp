@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/basic.h"
+#include "core/hardware.h"
 
 namespace gridlayout {
 
@@ -41,7 +42,8 @@ void Set(std::vector<int>& w, int col, int value) {
 }  // namespace
 
 QString LaneColumnHeader(int16_t iSensorMode, int16_t iUsbMode) {
-  const bool byId = iSensorMode > 0 || (iUsbMode >= 1 && iUsbMode <= 3);
+  const bool byId =
+      iSensorMode > kSensorContacts || (iUsbMode >= kUsbCarIds && iUsbMode <= kUsbHoleCount);
   return byId ? QStringLiteral("Auto ID") : QStringLiteral("Spur");
 }
 

@@ -1,6 +1,7 @@
 #include "screen/gridmenus.h"
 
 #include "core/basic.h"
+#include "core/lanelimit.h"
 #include "core/screenlayout.h"
 
 namespace gridmenus {
@@ -43,7 +44,7 @@ QString ColumnFontResetCaption(const QString& header) {
   return QStringLiteral("Schriftart für Spalte [") + header + QStringLiteral("] zurücksetzen!");
 }
 
-void PrepareLaneMenu(int n, std::array<bool, 9>& enabled) {
+void PrepareLaneMenu(int n, std::array<bool, kMaxLanes + 1>& enabled) {
   enabled.fill(false);
   for (int i = 1; i <= n && i < static_cast<int>(enabled.size()); ++i) {
     enabled[static_cast<size_t>(i)] = true;

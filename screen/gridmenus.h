@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/lanelimit.h"
+
 struct GridColumnsRecord;
 
 namespace gridmenus {
@@ -39,7 +41,7 @@ QString ColumnFontCaption(const QString& header);
 QString ColumnFontResetCaption(const QString& header);
 
 // Only the lanes in use can be switched: entries 1..n enabled, the others not.
-void PrepareLaneMenu(int n, std::array<bool, 9>& enabled);
+void PrepareLaneMenu(int n, std::array<bool, kMaxLanes + 1>& enabled);
 
 // The font dialog's start for a class font: its name without a size, or "Arial" with the
 // class size; a size of 0 becomes 8 first (in the caller's variable, whatever the dialog does).

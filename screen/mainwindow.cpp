@@ -44,6 +44,7 @@
 #include "core/userstore.h"
 #include "race/buttons.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/modes.h"
 #include "race/power.h"
 #include "race/state.h"
@@ -497,6 +498,10 @@ void FrmMain::render(ModelPart part, int index) {
           two_->picDriver[i]->setVisible(p.bVisible);
         }
       }
+      break;
+    case ModelPart::LapLog:
+      if (!LapLog().empty() && LapLog().back().iLane == index)
+        timeChart()->ShowLap(LapLog().back());
       break;
     case ModelPart::TimeChart: {
       FrmTimeChart* t = timeChart();
@@ -966,7 +971,6 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
       two_->lblRundenBestzeitAnzeigenInGap->setText(*best);
     }
   }
-  RundenzeitEinfuegen(Index, iRound, basic::Format(dTime, s.sTimeFormat));
 }
 
 // ---- panels that later parts of the screen fill ----

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/lanelimit.h"
 #include "race/model.h"
 #include "race/services.h"
 #include "screen/chartmodel.h"
@@ -259,7 +260,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   QLabel* fra0_ = nullptr;
   QFrame* fra3_ = nullptr;
   QLabel* lblZeitMore_ = nullptr;
-  std::array<QPushButton*, 8> CmdF_{};
+  std::array<QPushButton*, kFunctionButtonCount> CmdF_{};
   QAction* mnuBild_ = nullptr;
   QAction* mnuBildMax_ = nullptr;
   QAction* mnuDiagramm_ = nullptr;
@@ -278,7 +279,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   FrmTimeChart* timeChart_ = nullptr;
   FrmsAmpel* ampel_ = nullptr;
   FrmBlack* black_ = nullptr;
-  std::array<QLabel*, 9> PicPlatz_{};
+  std::array<QLabel*, kMaxLanes + 1> PicPlatz_{};
 
   // The grid's own colours of each cell (the engine's colours go over them), by row and column.
   struct BaseColours {
@@ -287,8 +288,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   };
   std::vector<std::vector<BaseColours>> base_;
   // Driver and car pictures of lanes 1..8 (PicFahrer, PicCar).
-  std::array<QPixmap, 9> PicFahrer_;
-  std::array<QPixmap, 9> PicCar_;
+  std::array<QPixmap, kMaxLanes + 1> PicFahrer_;
+  std::array<QPixmap, kMaxLanes + 1> PicCar_;
   int gapWidthTwips_ = 2505;   // width of the unfolded gap panel at the design size
   std::vector<int> colTwips_;  // the grid's column widths at the design size
   int designFrameWidth_ = 0;   // pixels of the grid screen's frame at the design size
@@ -307,7 +308,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   QMenu* mnuMorePlayer_ = nullptr;
   QMenu* mnuRoundTimeV_ = nullptr;
   QMenu* mnuCol_ = nullptr;
-  std::array<QAction*, 9> mnuAktiv_{};
+  std::array<QAction*, kMaxLanes + 1> mnuAktiv_{};
   std::array<QAction*, 4> mnuFarbe_{};
   std::array<QAction*, 3> mnuClassFont_{};
   QAction* mnuColSchriftart_ = nullptr;

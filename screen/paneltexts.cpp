@@ -108,7 +108,8 @@ StatusTexts StatusBarTexts() {
   const ControlUnitRecord& cu = gControlUnit[1];
   StatusTexts t;
 
-  QString box = s.iBoxType == 4 ? QStringLiteral("Talmeko2X2 Box") : QStringLiteral("Talmeko Box");
+  QString box =
+      s.iBoxType == kBox2X2 ? QStringLiteral("Talmeko2X2 Box") : QStringLiteral("Talmeko Box");
   box += QStringLiteral(" vorhanden");
   if (usb.bConnected) box = gBoxName + QLatin1Char(' ') + usb.sVersion;
   t.box = box;
@@ -121,20 +122,21 @@ StatusTexts StatusBarTexts() {
                          : QStringLiteral("Comport : ") + QString::number(s.iComPort);
   }
   if (usb.bConnected) {
-    if (usb.iMode < 0 || usb.iMode > 4) {
+    if (usb.iMode < kUsbNoMode || usb.iMode > kUsbContacts) {
       t.failed = true;
       return t;
     }
     T += QStringLiteral(" - ") + usb.aModeNames[static_cast<size_t>(usb.iMode)];
-  } else if (s.iSensorMode > 0) {
+  } else if (s.iSensorMode > kSensorContacts) {
     T += QStringLiteral(" | ") + Msg(MSG_SENSOR_SYSTEM);
-    if (s.iSensorMode == 2) T += QStringLiteral(" | LZ:") + QString::number(s.iLastHoleCount);
-    if (s.iSensorMode == 5)
+    if (s.iSensorMode == kSensorHoleCount)
+      T += QStringLiteral(" | LZ:") + QString::number(s.iLastHoleCount);
+    if (s.iSensorMode == kSensorNoCarIds)
       T = QStringLiteral("Lichtschranke: ") + QString::number(s.iLastHoleCount);
     T += QStringLiteral("=>") + QString::number(s.iLastCarId);
   }
   if (s.bControlUnit) {
-    if (cu.lTankMode < 0 || cu.lTankMode > 2) {
+    if (cu.lTankMode < kFuelOff || cu.lTankMode > kFuelReal) {
       t.failed = true;
       return t;
     }
@@ -169,7 +171,7 @@ StatusTexts StatusBarTexts() {
     if (s.iRaceType == 1) v = s.dRaceDuration - s.dRaceElapsed;
     t.clock = FormatSeconds(v);
   }
-  t.powerSwitch = s.iComPort2Mode >= 3;
+  t.powerSwitch = s.iComPort2Mode >= kPort2PowerLines;
   return t;
 }
 

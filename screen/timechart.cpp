@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/twips.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "screen/griddelegate.h"
 #include "ui/gridhelpers.h"
@@ -161,6 +162,11 @@ void FrmTimeChart::RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde,
   Cell(g, kBestRow, FahrerNR)
       ->setText(basic::Format(l.dBestLap, Live().sTimeFormat) + QStringLiteral(" in ") +
                 QString::number(l.lBestLapNumber));
+}
+
+void FrmTimeChart::ShowLap(const LapLogEntry& lap) {
+  RundenzeitEinfuegen(lap.iLane, lap.iLap,
+                      basic::Format(TicksToSeconds(lap.lapTime), Live().sTimeFormat));
 }
 
 bool FrmTimeChart::RoundTimes(int16_t iDriver) {

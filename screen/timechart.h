@@ -1,11 +1,13 @@
 #pragma once
 // The lap-time window frmTimeChart "Rundenzeit Darstellung": every lap of the race, one column
 // per lane, the newest lap on top, the best laps in the first row. It is hidden, not closed,
-// until the program closes, and it is the store that RoundTimes reads back.
+// until the program closes. It renders the engine's lap log in the user's time format;
+// RoundTimes reads the table back for those who want the laps as shown.
 #include <QWidget>
 #include <array>
 #include <vector>
 
+struct LapLogEntry;
 class QFrame;
 class QPushButton;
 class QTableWidget;
@@ -16,6 +18,8 @@ class FrmTimeChart : public QWidget {
 
   // Enters lap iRunde of lane FahrerNR with the time text dRundenZeit.
   void RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde, const QString& dRundenZeit);
+  // Enters a lap of the lap log, in the time format of the settings.
+  void ShowLap(const LapLogEntry& lap);
   void InitTimeGrid();
   void TimeGridResize_Set();
   // Fills gRoundTimes with lane iDriver's lap times; always false.

@@ -37,7 +37,7 @@ struct FirstPortEvent {
 FirstPortEvent Classify(int event) {
   const SettingsRecord& s = Live();
   FirstPortEvent e;
-  const bool box4 = s.iBoxType >= 4;
+  const bool box4 = s.iBoxType >= kBox2X2;
   switch (event) {
     case comm::kEvCD: e = {1, QStringLiteral("Eingang DCD:  SPUR1"), {}, 1}; break;
     case comm::kEvDSR: e = {2, QStringLiteral("Eingang DSR:  SPUR2"), {}, 2}; break;
@@ -53,7 +53,7 @@ FirstPortEvent Classify(int event) {
     case comm::kEventBreak:
       if (gBoxDetecting)
         e.line = QStringLiteral("Eingang ErrBreak:  BOX 1001");
-      else if (s.iBoxType == 4 && s.iRtsState == 0)
+      else if (s.iBoxType == kBox2X2 && s.iRtsState == 0)
         e.lane = 0;
       break;
     case comm::kEventFrame:
@@ -154,7 +154,7 @@ void HardwareForm::MSComm1_OnComm(int event, Ticks stamp) {
   if (gBoxDetecting || s.bStartingUp) return;
 
   if (e.lane != 0) {
-    if (s.iSensorMode >= 1 && s.iSensorMode <= 4 && e.lane >= 1) {
+    if (s.iSensorMode > kSensorContacts && s.iSensorMode < kSensorNoCarIds && e.lane >= 1) {
       const int16_t k = e.mark;
       if (k < 1 || k > 4) return;
       if (k >= 3 && !s.tPitStop.bPitStopHardware) return;  // no pit barriers: nothing at all
@@ -177,7 +177,7 @@ void HardwareForm::MSComm1_OnComm(int event, Ticks stamp) {
 // ---- second port ---------------------------------------------------------------------------
 
 void HardwareForm::MSComm2_OnComm(int event) {
-  if (Live().iComPort2Mode == 3) return;
+  if (Live().iComPort2Mode == kPort2PowerLines) return;
   int16_t lane = -1;
   switch (event) {
     case comm::kEvCD: lane = 5; break;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/clock.h"
+#include "core/lanelimit.h"
 #include "race/services.h"
 #include "timing/commport.h"
 
@@ -31,10 +32,10 @@ class HardwareForm final : public TimingOutputs {
   CommPort MSComm3{CommPort::Kind::Data};   // the USB timing box
 
   // Lanes 1..8; element 0 is not used.
-  std::array<ProgramTimer, 9> TimerLZ;              // hole-count window
-  std::array<ProgramTimer, 9> TimerTotZeit;         // the decoder's dead time
-  std::array<ProgramTimer, 9> TimerBahnStrom;       // power phase of the stutter
-  std::array<ProgramTimer, 9> TimerBahnStromPause;  // pause phase of the stutter
+  std::array<ProgramTimer, kMaxLanes + 1> TimerLZ;              // hole-count window
+  std::array<ProgramTimer, kMaxLanes + 1> TimerTotZeit;         // the decoder's dead time
+  std::array<ProgramTimer, kMaxLanes + 1> TimerBahnStrom;       // power phase of the stutter
+  std::array<ProgramTimer, kMaxLanes + 1> TimerBahnStromPause;  // pause phase of the stutter
 
   bool bWizardBusy = false;       // a wizard page waits for the user: first-port events dropped
   bool bInputTestActive = false;  // the input test page is open: events go to its displays

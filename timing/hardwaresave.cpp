@@ -16,7 +16,7 @@ void HardwareForm::OptionenSpeichern() {
   SettingsRecord& s = Live();
   const UsbBoxRecord& usb = gUsbBox[1];
   const LightBarrierRecord& master = gLightBarriers[0];
-  if (!chkPro_X) s.iSensorMode = 0;
+  if (!chkPro_X) s.iSensorMode = kSensorContacts;
   WriteIni(ini::kLightBarriers, ini::kSensorMode, Whole(s.iSensorMode));
   WriteIni(ini::kPitStop, ini::kPitStopHardware, Truth(s.tPitStop.bPitStopHardware));
   s.iLastHoleCount = 0;

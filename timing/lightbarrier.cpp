@@ -35,13 +35,13 @@ void HardwareForm::LSZSpur(int16_t L) {
   const int16_t n = b.iEdgeCount;
   // Past the kept edges there is no time to read: the passage ends by its timers.
   if (n < 1 || n > kMaxEdgeTimes) {
-    if (!s.bDebug && s.iSensorMode == 2) s.iLastHoleCount = n;
+    if (!s.bDebug && s.iSensorMode == kSensorHoleCount) s.iLastHoleCount = n;
     return;
   }
   const auto& t = b.aEdgeTimes;
   Trace(QStringLiteral("Spur:") + QString::number(L) + QStringLiteral(" Count:") +
         QString::number(n) + QStringLiteral(" Time: ") + Num(Seconds(t[n])));
-  if (s.iSensorMode != 2) return;
+  if (s.iSensorMode != kSensorHoleCount) return;
 
   s.iLastHoleCount = n;
   b.dEdgeInterval = t[n] - t[n - 1];
@@ -145,14 +145,14 @@ void HardwareForm::InitLSZ(int16_t iSpurNummer) {
   int last = iSpurNummer;
   if (iSpurNummer < 1) {
     first = 1;
-    last = s.iLaneCount;
+    last = LaneCount();
   }
   const LightBarrierRecord& master = gLightBarriers[0];
   for (int L = std::max(first, 1); L <= std::min(last, 8); ++L) {
     LightBarrierRecord& b = gLightBarriers[L];
     b.iEdgeCount = 0;
     b.aEdgeTimes[0] = GetExactSeconds();
-    if (s.iSensorMode == 2) {
+    if (s.iSensorMode == kSensorHoleCount) {
       TimerLZ[L].setEnabled(false);
       TimerTotZeit[L].setEnabled(false);
     }

@@ -7,7 +7,7 @@
 
 namespace {
 bool ValidLane(int16_t lane) { return lane >= 1 && lane <= 8; }
-bool UsbPower() { return gUsbBox[1].bAlive && Live().iComPort2Mode == 10; }
+bool UsbPower() { return gUsbBox[1].bAlive && Live().iComPort2Mode == kPort2UsbPower; }
 }  // namespace
 
 void HardwareForm::BahnStromSpur1(bool bAUS) { MSComm2.setDTREnable(bAUS); }
@@ -29,14 +29,14 @@ void HardwareForm::InitTimerBahnStrom(int16_t iNr, bool bOn, int32_t iTimeMSEC) 
   const double pauseMs = static_cast<double>(iTimeMSEC) * s.tTrackPower.dStutterFactor;
   pause.setInterval(basic::CLng(pauseMs).value_or(0));
   pause.setEnabled(false);
-  if (s.iComPort2Mode == 3 && !bOn) PowerLine(iNr, false);
+  if (s.iComPort2Mode == kPort2PowerLines && !bOn) PowerLine(iNr, false);
   if (UsbPower()) SetUsbOutput(iNr, false);
 }
 
 void HardwareForm::TimerBahnStrom_Timer(int16_t Index) {
   if (Live().tTrackPower.bPausePowerOff) return;  // stands still through a power-off pause
   TimerBahnStrom[Index].setEnabled(false);
-  if (Live().iComPort2Mode == 3) PowerLine(Index, false);
+  if (Live().iComPort2Mode == kPort2PowerLines) PowerLine(Index, false);
   if (UsbPower()) SetUsbOutput(Index, true);
   TimerBahnStromPause[Index].setEnabled(true);
 }
@@ -44,7 +44,7 @@ void HardwareForm::TimerBahnStrom_Timer(int16_t Index) {
 void HardwareForm::TimerBahnStromPause_Timer(int16_t Index) {
   if (Live().tTrackPower.bPausePowerOff) return;
   TimerBahnStromPause[Index].setEnabled(false);
-  if (Live().iComPort2Mode == 3) PowerLine(Index, true);
+  if (Live().iComPort2Mode == kPort2PowerLines) PowerLine(Index, true);
   if (UsbPower()) SetUsbOutput(Index, false);
   TimerBahnStrom[Index].setEnabled(true);
 }

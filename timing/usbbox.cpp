@@ -52,7 +52,7 @@ void LapFrame(const QString& msg) {
   const int c = msg.at(1).unicode();
   int n = 0;
   int16_t contact = 0;
-  if (Box().iMode == 4) {
+  if (Box().iMode == kUsbContacts) {
     n = d;
   } else {
     n = c - 64;
@@ -116,11 +116,11 @@ void VersionReply(const QString& msg) {
   if (basic::Val(number) > 2.6) {
     b.sTypeName = QStringLiteral("6+6");
     gBoxName = QStringLiteral("TALMEKO USB6+6");
-    b.iHardwareKind = 1;
+    b.iHardwareKind = kUsbSecondGeneration;
   } else {
     b.sTypeName = QStringLiteral("4x4");
     gBoxName = QStringLiteral("TALMEKO DOD4e4");
-    b.iHardwareKind = 0;
+    b.iHardwareKind = kUsbFirstGeneration;
   }
   if (gBoxDetecting) gBoxAnswered = true;
   b.bConnected = true;
@@ -134,8 +134,8 @@ void HandleMessage(const QString& msg) {
   if (has("VEROZEZ")) {
     gUsbRxBuffer.clear();
     b.sTypeName = QStringLiteral("VEROZEZ");
-    b.iHardwareKind = 2;
-    b.iMode = 4;
+    b.iHardwareKind = kUsbMicroBox;
+    b.iMode = kUsbContacts;
     b.bAlive = true;
     b.iOutputCount = 9;
     b.bTrafficLight = true;
@@ -143,12 +143,12 @@ void HandleMessage(const QString& msg) {
     Send('v');
     return;
   }
-  if (has("V") && b.iHardwareKind == 2) {
+  if (has("V") && b.iHardwareKind == kUsbMicroBox) {
     b.sVersion = msg.left(msg.size() - 1);
     SendUsbQuery();
     return;
   }
-  if (has("Bremmelsdorf") && b.iHardwareKind == 2) return;
+  if (has("Bremmelsdorf") && b.iHardwareKind == kUsbMicroBox) return;
   if (has("V")) VersionReply(msg);
   if (has("TALMEKO-USB")) {
     Send('+');

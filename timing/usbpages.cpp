@@ -3,6 +3,7 @@
 #include "core/basic.h"
 #include "core/clock.h"
 #include "core/hardware.h"
+#include "core/lanelimit.h"
 #include "core/settings.h"
 #include "timing/comportform.h"
 #include "timing/usbbox.h"
@@ -12,7 +13,7 @@ UsbBoxRecord& Box() { return gUsbBox[1]; }
 constexpr int kContactOption = 3;
 }  // namespace
 
-bool IsMicroBox() { return Box().iHardwareKind == 2; }
+bool IsMicroBox() { return Box().iHardwareKind == kUsbMicroBox; }
 
 int UsbModeOption() {
   const int16_t m = Box().iMode;
@@ -40,7 +41,7 @@ UsbConfigTicks UsbConfigTicksFromSettings() {
   UsbConfigTicks t;
   t.boxStopp = s.tPitStop.bPitStopHardware;
   t.ampel = Box().bTrafficLight;
-  t.bahnStrom = s.iComPort2Mode == 10;
+  t.bahnStrom = s.iComPort2Mode == kPort2UsbPower;
   t.pitLane = s.bPitLaneSensors;
   return t;
 }
@@ -54,7 +55,7 @@ void UsbConfigWeiter(const UsbConfigChoice& c) {
   SettingsRecord& s = Live();
   UsbBoxRecord& b = Box();
   const double lanes = basic::Val(c.lanes);
-  if (lanes >= 1 && lanes <= 8)
+  if (lanes >= 1 && lanes <= kMaxLanes)
     s.iLaneCount = static_cast<int16_t>(basic::CInt(lanes).value_or(s.iLaneCount));
   b.bTrafficLight = c.ampel;
   s.iComPort2Mode = c.bahnStrom ? 10 : 0;
@@ -92,7 +93,7 @@ void UsbSensorWeiter(int selected) {
   SettingsRecord& s = Live();
   s.tPitStop.bPitEndBeforeLine = selected == 3;
   if (selected == 2) s.bPitLaneSensors = true;
-  if (Box().iMode == 1) s.iLaneCount = 8;
+  if (Box().iMode == kUsbCarIds) s.iLaneCount = 8;
 }
 
 UsbInputLamp UsbInputForFrame(int16_t iInputNr, int16_t iKontakt) {

@@ -7,6 +7,7 @@
 
 #include "core/basic.h"
 #include "core/errorlog.h"
+#include "core/lanelimit.h"
 #include "core/prompt.h"
 #include "race/model.h"
 #include "timing/hooks.h"
@@ -126,7 +127,7 @@ void WinsockInput::Message(const QByteArray& piece) {
   MainModel().fra[0] = Caption(piece);
   ModelChanged(ModelPart::Frames, 0);
   const double lane = basic::RoundHalfEven(basic::Val(QString::fromLatin1(piece)));
-  if (lane >= 1 && lane <= 8) RaceEntry().CarEvent(static_cast<int16_t>(lane), 0);
+  if (lane >= 1 && lane <= kMaxLanes) RaceEntry().CarEvent(static_cast<int16_t>(lane), 0);
 }
 
 void WinsockInput::Close(int Index) {

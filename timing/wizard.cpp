@@ -174,7 +174,7 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
     auto& s = Live();
     const bool on = !chkSim->isChecked();
     s.iSimulation = on ? 1 : 0;
-    if (on && s.tPitStop.bPitStopHardware) s.iSensorMode = 5;
+    if (on && s.tPitStop.bPitStopHardware) s.iSensorMode = kSensorNoCarIds;
     chkPro_X->setChecked(false);
     ChkKontakte->setChecked(false);
     // Start-up goes on once OK has saved the choice, not at the tick.
@@ -215,7 +215,7 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
       p1);
   chkDRZ->setGeometry(T(300), T(1200), T(5700), T(750));
   ChkKontakte->onMouseDown = [this] {
-    if (ChkKontakte->isChecked()) Live().iSensorMode = 0;
+    if (ChkKontakte->isChecked()) Live().iSensorMode = kSensorContacts;
     chkPro_X->setChecked(false);
     chkSim->setChecked(false);
     chkDRZ->setChecked(false);
@@ -502,9 +502,9 @@ void WizardWindow::cmd_Click(int n) {
   switch (n) {
     case 0:
       if (OptBoxType[2]->isChecked())
-        s.iBoxType = 2;
+        s.iBoxType = kBoxPassiveSerial;
       else if (OptBoxType[4]->isChecked())
-        s.iBoxType = 4;
+        s.iBoxType = kBox2X2;
       break;
     case 1:
       s.iSimulation = 0;
@@ -540,20 +540,20 @@ bool WizardWindow::Page2Weiter() {
   s.iDisplayType = chkScreenTyp->isChecked() ? 1 : 0;
   s.bComPort2Ready = false;
   s.iComPort2 = 0;
-  s.iComPort2Mode = 0;
-  if (s.iSensorMode >= 1 && s.iSensorMode <= 4) {
+  s.iComPort2Mode = kPort2None;
+  if (s.iSensorMode > kSensorContacts && s.iSensorMode < kSensorNoCarIds) {
     s.iLaneCount = 4;
     s.iDisplayType = 1;
   } else if (OptSpurAnzahl[0]->isChecked()) {
     s.iLaneCount = 2;
     if (chkBahnStrom->isChecked()) {
-      s.iComPort2Mode = 3;
+      s.iComPort2Mode = kPort2PowerLines;
       s.iComPort2 = PortNumber(cmBComPort2->currentText());
     }
   } else if (OptSpurAnzahl[1]->isChecked() || OptSpurAnzahl[2]->isChecked()) {
     s.iLaneCount = OptSpurAnzahl[1]->isChecked() ? 4 : 3;
     if (chkBoxenStopp->isChecked()) {
-      s.iComPort2Mode = 2;
+      s.iComPort2Mode = kPort2PitContacts2;
       s.iComPort2 = PortNumber(cmBComPort2->currentText());
     }
   }
@@ -614,7 +614,7 @@ void WizardWindow::OKButton_Click() {
   if (chkSim->isChecked()) {
     s.iLaneCount = 4;
     s.iDisplayType = 1;
-    s.iSensorMode = 0;
+    s.iSensorMode = kSensorContacts;
     s.iSimulation = 1;
     s.tPitStop.bPitStopHardware = false;
     s.tPitStop.bPitStopsActive = false;
@@ -634,7 +634,7 @@ void WizardWindow::OKButton_Click() {
     chkTKUSB->setChecked(true);
   } else {
     if (PortList().selected >= 0) s.iComPort = static_cast<int16_t>(PortList().selected + 1);
-    s.iBoxType = 5;
+    s.iBoxType = kBoxOther;
     s.bStartingUp = true;
     TheWizardHost().RestartStartupTimer(6000);
     box.bConnected = false;
@@ -668,8 +668,8 @@ void WizardWindow::OKButton_Click() {
       return;
     } else if (result == "VEROZEZ") {
       box.bConnected = true;
-      box.iHardwareKind = 2;
-      s.iBoxType = 5;
+      box.iHardwareKind = kUsbMicroBox;
+      s.iBoxType = kBoxOther;
       normalCursor();
       UsbPages(false);
       return;
@@ -677,7 +677,7 @@ void WizardWindow::OKButton_Click() {
                result == gControlUnit[1].aDeviceNames[0]) {
       chkDRZ->setChecked(true);
       s.bControlUnit = true;
-      s.iSensorMode = 0;
+      s.iSensorMode = kSensorContacts;
       s.iLaneCount = 8;
       s.tPitStop.bPitStopHardware = true;
       s.tPitStop.bTopSpeed = false;
@@ -717,10 +717,10 @@ void WizardWindow::OKButton_Click() {
     s.bControlUnit = false;
     if (!WaitPage(1, false)) return;
     box.bConnected = false;
-    box.iHardwareKind = -1;
+    box.iHardwareKind = kUsbHardwareUnknown;
     if (chkDRZ->isChecked()) {
       s.bControlUnit = true;
-      s.iSensorMode = 0;
+      s.iSensorMode = kSensorContacts;
       s.iLaneCount = 8;
       s.tPitStop.bPitStopHardware = false;
       s.tPitStop.bTopSpeed = false;
@@ -786,11 +786,11 @@ void WizardWindow::cmdCAM_Click() {
   auto& s = Live();
   s.iComPort = -1;
   s.iLaneCount = 2;
-  s.iSensorMode = 0;
+  s.iSensorMode = kSensorContacts;
   s.iSimulation = 0;
   s.tPitStop.bPitStopHardware = false;
   s.tPitStop.bPitStopsActive = false;
-  s.iBoxType = 5;
+  s.iBoxType = kBoxOther;
   frmComPort().bWizardBusy = false;
   hide();
   frmComPort().bVisible = false;
@@ -826,7 +826,7 @@ void WizardWindow::Hardwarefestlegen() {
 void WizardWindow::Bahnfestlegen() {
   auto& s = Live();
   for (auto* o : OptSpurAnzahl) o->setEnabled(true);
-  if (s.iBoxType >= 4) {
+  if (s.iBoxType >= kBox2X2) {
     if (s.iLaneCount == 4)
       OptSpurAnzahl[1]->setChecked(true);
     else if (s.iLaneCount == 3)
@@ -840,8 +840,8 @@ void WizardWindow::Bahnfestlegen() {
     chkBoxenStopp->setEnabled(true);
     chkBoxenStopp->setChecked(true);
   }
-  if (s.iComPort2Mode > 0) chkBahnStrom->setChecked(true);
-  if (s.iSensorMode == 2) {
+  if (s.iComPort2Mode > kPort2None) chkBahnStrom->setChecked(true);
+  if (s.iSensorMode == kSensorHoleCount) {
     OptSpurAnzahl[1]->setEnabled(true);
     OptSpurAnzahl[1]->setChecked(true);
     OptSpurAnzahl[0]->setEnabled(false);
@@ -853,7 +853,7 @@ void WizardWindow::Bahnfestlegen() {
   cmBComPort2->clear();
   for (int i = 1; i <= s.lMaxComPort + 2; ++i)
     if (i != s.iComPort) cmBComPort2->addItem(QString::number(i));
-  if (s.iComPort2Mode < 1) {
+  if (s.iComPort2Mode < kPort2PitContacts1) {
     fraComport2->setEnabled(false);
   } else {
     cmBComPort2->setEditText(QString::number(s.iComPort2));
@@ -920,18 +920,18 @@ void WizardWindow::OptPro_x_Click(int index) {
 void WizardWindow::ProXEinstellung() {
   auto& s = Live();
   chkPITLANE->hide();
-  if (s.iSensorMode > 0) {
+  if (s.iSensorMode > kSensorContacts) {
     if (OptPro_x[2]->isChecked()) {
-      s.iSensorMode = 2;
+      s.iSensorMode = kSensorHoleCount;
       chkPITLANE->show();
     } else if (OptPro_x[5]->isChecked()) {
-      s.iSensorMode = 5;
+      s.iSensorMode = kSensorNoCarIds;
       s.bPitLaneSensors = false;
     }
     chkPro_X->setChecked(true);
   }
   if (chkPro_X->isChecked()) {
-    if (s.iSensorMode == 0) s.iSensorMode = 2;
+    if (s.iSensorMode == kSensorContacts) s.iSensorMode = kSensorHoleCount;
     const int m = s.iSensorMode;
     if (m >= 0 && m < static_cast<int>(OptPro_x.size()) && OptPro_x[m]) {
       if (OptPro_x[m]->isChecked())
@@ -940,7 +940,7 @@ void WizardWindow::ProXEinstellung() {
         OptPro_x[m]->setChecked(true);
     }
   } else {
-    s.iSensorMode = 0;
+    s.iSensorMode = kSensorContacts;
   }
   frmComPort().chkPro_X = chkPro_X->isChecked();
 }
@@ -1130,13 +1130,13 @@ void WizardWindow::ComportTestFestlegen() {
   }
   if (s.bComPort2Ready) {
     fraCom2Test->show();
-    if (s.iComPort2Mode == 3) {
+    if (s.iComPort2Mode == kPort2PowerLines) {
       for (int i = 0; i < 2; ++i) {
         cmdC2Test[i]->setText("A" + QString::number(i + 1));
         cmdC2Test[i]->setEnabled(true);
         cmdC2Test[i]->show();
       }
-    } else if (s.iComPort2Mode == 1 || s.iComPort2Mode == 2) {
+    } else if (s.iComPort2Mode == kPort2PitContacts1 || s.iComPort2Mode == kPort2PitContacts2) {
       for (int i = 0; i < 4; ++i) {
         cmdC2Test[i]->setText("BS" + QString::number(i + 1));
         cmdC2Test[i]->show();
@@ -1169,7 +1169,7 @@ void WizardWindow::Comport1TestAnzeige(int16_t iPuls, int16_t iKontakt) {
 }
 
 void WizardWindow::Comport2TestAnzeige(int16_t iPuls) {
-  if (Live().iSensorMode == 2) {
+  if (Live().iSensorMode == kSensorHoleCount) {
     Comport1TestAnzeige(iPuls, 0);
     return;
   }
@@ -1190,7 +1190,7 @@ void WizardWindow::cmdC1Test_Click(int index) {
 }
 
 void WizardWindow::cmdC2Test_Click(int index) {
-  if (Live().iComPort2Mode != 3 || index > 1) return;
+  if (Live().iComPort2Mode != kPort2PowerLines || index > 1) return;
   auto& port = frmComPort().MSComm2;
   SetLamp(cmdC2Test[index], false);
   const bool set = index == 0 ? port.DTREnable() : port.RTSEnable();

@@ -96,9 +96,10 @@ class WizardWindow final : public QWidget {
   QProgressBar* ProBar = nullptr;
   QCheckBox* chkTKUSB = nullptr;
 
-  std::array<QGroupBox*, 9> fra{};
-  std::array<QPushButton*, 9> cmd{};
-  std::array<QPushButton*, 9> cmdz{};
+  static constexpr int kPages = 9;  // the wizard's frames 0..8
+  std::array<QGroupBox*, kPages> fra{};
+  std::array<QPushButton*, kPages> cmd{};
+  std::array<QPushButton*, kPages> cmdz{};
 
   // Page 0.
   std::array<QRadioButton*, 5> OptBoxType{};  // 2 and 4
@@ -139,7 +140,8 @@ class WizardWindow final : public QWidget {
   QGroupBox* fraTKUSBStatus = nullptr;
   QLabel* lblTKUSBStatus = nullptr;
   QPushButton* cmdTKUSB_INIT = nullptr;
-  std::array<QRadioButton*, 8> optInputDOD4e4{};
+  static constexpr int kBoxTestInputs = 8;
+  std::array<QRadioButton*, kBoxTestInputs> optInputDOD4e4{};
   QCheckBox* chkOutPutDOD4e4 = nullptr;  // element 0, all outputs
 
   std::array<bool, 11> aPageDone{};

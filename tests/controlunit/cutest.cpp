@@ -3,42 +3,21 @@
 #include "controlunit/culink.h"
 #include "controlunit/cuprotocol.h"
 #include "controlunit/cureceive.h"
-#include "core/messages.h"
-#include "core/screenlayout.h"
-#include "race/state.h"
 
 namespace {
-const bool kRegistered =
-    (RegisterTestReset(&ResetRaceEngine), RegisterTestReset(&ResetControlUnitLink), true);
+const bool kRegistered = (RegisterTestReset(&ResetControlUnitLink), true);
 }  // namespace
 
 void CuTest::SetUp() {
   (void)kRegistered;
-  TalmekoTest::SetUp();
-  InitMessageTexts();
-  InitGridLayouts();
-  fakes.plug();
+  RaceTest::SetUp();
+  SetUpLaneRace(8, 50);
   SettingsRecord& st = s();
-  st.iLaneCount = 8;
-  st.iRaceLaps = 50;
-  st.iDisplayType = 1;
-  st.dDeadTime = 1.0;
-  st.dTrackRecord = kNoRecord;
-  st.bSoundOn = true;
-  st.iSoundStartLamp = 1;
-  st.iSoundFalseStart = 2;
-  st.iSoundRefuel = 3;
-  st.iSoundStart = 4;
-  st.aSounds[1].sFile = cusound::kStartLamp;
-  st.aSounds[2].sFile = cusound::kFalseStart;
-  st.aSounds[3].sFile = cusound::kRefuel;
-  st.aSounds[4].sFile = cusound::kStart;
-  static const char* const kNames[9] = {"",    "Anna", "Ben",  "Cleo", "Dirk",
-                                        "Eva", "Finn", "Gabi", "Hugo"};
-  for (int i = 1; i <= kMaxLanes; ++i) {
-    gLanes[i].sDriverName = QString::fromUtf8(kNames[i]);
-    gLanes[i].dTankPercent = 100;
-  }
+  UseSound(st.iSoundStartLamp, 1, cusound::kStartLamp);
+  UseSound(st.iSoundFalseStart, 2, cusound::kFalseStart);
+  UseSound(st.iSoundRefuel, 3, cusound::kRefuel);
+  UseSound(st.iSoundStart, 4, cusound::kStart);
+  for (int i = 1; i <= kMaxLanes; ++i) gLanes[i].dTankPercent = 100;
   SetCuLapListener([this](int16_t car) { laps.push_back(car); });
 }
 

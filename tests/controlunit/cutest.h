@@ -4,12 +4,9 @@
 #include <QString>
 #include <vector>
 
-#include "core/settings.h"
-#include "race/lanes.h"
-#include "tests/race/fakes.h"
-#include "testsupport.h"
+#include "tests/race/racetest.h"
 
-class CuTest : public TalmekoTest {
+class CuTest : public RaceTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -36,11 +33,8 @@ class CuTest : public TalmekoTest {
   }
 
  protected:
-  SettingsRecord& s() { return Live(); }
-  LaneRecord& lane(int i) { return gLanes[i]; }
   QStringList played() const { return sound->played; }
 
-  fake::Services fakes;
   std::vector<int> laps;  // cars handed to CarEvent, in order
 };
 

@@ -4,6 +4,8 @@
 // called and in which order. Header only: the benchmarks use it too.
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "core/basic.h"
@@ -97,7 +99,11 @@ class Screen : public RaceScreen {
     if (onModeWindow) onModeWindow();
   }
   void ShowDebugWindow() override { log_.add("ShowDebugWindow"); }
-  void SetPauseFocus() override { log_.add("SetPauseFocus"); }
+  void SetPauseFocus() override {
+    log_.add("SetPauseFocus");
+    if (onPauseFocus) onPauseFocus();
+  }
+  std::function<void()> onPauseFocus;
   void Beep() override { log_.add("Beep"); }
 
   std::vector<double> roundTimes;      // what RoundTimes hands back
@@ -173,8 +179,10 @@ class Heat : public Competition {
                      double dBestLap, const std::vector<double>& aLapTimes) override {
     log_.add("StoreHeatLane", iLane, dTotalTime, iLaps, iPlace, dBestLap,
              static_cast<int>(aLapTimes.size()));
+    lapTimes[iLane] = aLapTimes;
   }
   int16_t status = 0;
+  std::map<int, std::vector<double>> lapTimes;  // what each lane's heat slot was given
 
  private:
   CallLog& log_;

@@ -11,41 +11,51 @@ namespace {
 const bool kRegistered = (RegisterTestReset(&ResetRaceEngine), true);
 }  // namespace
 
-void RaceTest::SetUp() {
+void PrepareRaceEngine() {
   (void)kRegistered;
-  TalmekoTest::SetUp();
   InitMessageTexts();
   InitGridLayouts();
+}
+
+void RaceTest::SetUp() {
+  TalmekoTest::SetUp();
+  PrepareRaceEngine();
   fakes.plug();
 }
 
-void RaceTest::setUpRace(int lanes, int laps) {
-  SettingsRecord& st = s();
+void UseSound(int16_t& event, int number, const QString& file) {
+  SettingsRecord& st = Live();
+  st.bSoundOn = true;
+  event = static_cast<int16_t>(number);
+  st.aSounds[number].sFile = file;
+}
+
+void SetUpLaneRace(int lanes, int laps, double trackLength) {
+  SettingsRecord& st = Live();
   st.iLaneCount = static_cast<int16_t>(lanes);
   st.iRaceLaps = static_cast<int16_t>(laps);
   st.iRaceType = 0;
   st.iDisplayType = 1;
   st.dDeadTime = 1.0;
   st.iScale = 32;
-  st.dTrackLength = 10;
+  st.dTrackLength = trackLength;
   st.dTrackRecord = kNoRecord;
-  st.bSoundOn = true;
-  st.iSoundRaceEnd = 1;
-  st.iSoundLastLap = 2;
-  st.iSoundFalseStart = 3;
-  st.iSoundTrackRecord = 4;
-  st.iSoundBestLap = 5;
-  st.aSounds[1].sFile = sounds::kRaceEnd;
-  st.aSounds[2].sFile = sounds::kLastLap;
-  st.aSounds[3].sFile = sounds::kFalseStart;
-  st.aSounds[4].sFile = sounds::kTrackRecord;
-  st.aSounds[5].sFile = sounds::kBestLap;
-  static const char* const kNames[9] = {"",    "Anna", "Ben",  "Cleo", "Dirk",
-                                        "Eva", "Finn", "Gabi", "Hugo"};
+  static const char* const kNames[kMaxLanes + 1] = {"",    "Anna", "Ben",  "Cleo", "Dirk",
+                                                    "Eva", "Finn", "Gabi", "Hugo"};
+  for (int i = 1; i <= kMaxLanes; ++i) gLanes[i].sDriverName = QString::fromUtf8(kNames[i]);
+}
+
+void RaceTest::setUpRace(int lanes, int laps) {
+  SetUpLaneRace(lanes, laps);
+  SettingsRecord& st = s();
+  UseSound(st.iSoundRaceEnd, 1, sounds::kRaceEnd);
+  UseSound(st.iSoundLastLap, 2, sounds::kLastLap);
+  UseSound(st.iSoundFalseStart, 3, sounds::kFalseStart);
+  UseSound(st.iSoundTrackRecord, 4, sounds::kTrackRecord);
+  UseSound(st.iSoundBestLap, 5, sounds::kBestLap);
   for (int i = 1; i <= kMaxLanes; ++i) {
     st.aLaneSounds[i] = static_cast<int16_t>(10 + i);
     st.aSounds[10 + i].sFile = sounds::Lane(i);
-    gLanes[i].sDriverName = QString::fromUtf8(kNames[i]);
   }
 }
 
@@ -91,7 +101,7 @@ void RaceTest::cross(int laneNumber, int contact) {
 }
 
 void RaceTest::firstCrossings() {
-  for (int i = 1; i <= s().iLaneCount; ++i) cross(i);
+  for (int i = 1; i <= LaneCount(); ++i) cross(i);
 }
 
 void RaceTest::lap(int laneNumber, double seconds) {

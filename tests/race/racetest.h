@@ -9,12 +9,21 @@
 #include "tests/race/fakes.h"
 #include "testsupport.h"
 
+// The engine as every fixture that runs it starts: message texts and grid layouts, and the
+// engine reset before each test.
+void PrepareRaceEngine();
+// A lap race of `laps` laps on `lanes` lanes with drivers "Anna", "Ben", "Cleo", ... and a
+// dead time of 1 s, scale 32, `trackLength` m of track, no track record; the multi-lane grid.
+// Fixtures above the engine start from this one.
+void SetUpLaneRace(int lanes, int laps, double trackLength = 10);
+// Sound on, and the event's sound number `number` plays `file`.
+void UseSound(int16_t& event, int number, const QString& file);
+
 class RaceTest : public TalmekoTest {
  protected:
   void SetUp() override;
 
-  // A lap race of `laps` laps on `lanes` lanes with drivers "Anna", "Ben", "Cleo", ... and a
-  // dead time of 1 s; the multi-lane grid.
+  // SetUpLaneRace() and a sound file per event.
   void setUpRace(int lanes, int laps = 10);
   // The lanes reset as Start resets them, the race armed, no lamps yet.
   void start();

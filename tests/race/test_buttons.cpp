@@ -29,7 +29,7 @@ class ButtonsTest : public RunningRaceTest {
   }
   QStringList names() {
     QStringList out;
-    for (int i = 1; i <= s().iLaneCount; ++i) out << lane(i).sDriverName;
+    for (int i = 1; i <= LaneCount(); ++i) out << lane(i).sDriverName;
     return out;
   }
   QString errorLog() {

@@ -34,10 +34,10 @@ class GroupRaceTest : public RaceTest {
   // Every active lane crosses once, then drives its laps: lap 1 on lane k takes 20 + k s from
   // the release, every further lap 20 s.
   void driveRun() {
-    for (int i = 1; i <= s().iLaneCount; ++i) cross(i);
+    for (int i = 1; i <= LaneCount(); ++i) cross(i);
     const Ticks from = lane(1).dLapStart;
     for (int lap = 1; lap <= s().iRaceLaps; ++lap) {
-      for (int i = 1; i <= s().iLaneCount; ++i) {
+      for (int i = 1; i <= LaneCount(); ++i) {
         if (lane(i).bInactive) continue;
         const Ticks due = from + SecondsToTicks(lap * 20.0 + i);
         ASSERT_GE(due, now());

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
 #include <array>
+#include <stdexcept>
 
 #include "core/colors.h"
 #include "core/hardware.h"
@@ -83,6 +86,29 @@ TEST_F(PauseTest, EndOfAPauseMovesTheLapStartsByThePauseLessTheAllowance) {
     EXPECT_EQ(SecondsToTicks(lane(2).dLastLapTime), now() - lapStart);
     RennenStopp(true);
   }
+}
+
+TEST_F(PauseTest, AFailingStepIsLoggedWithItsPlaceAndThePauseStillEnds) {
+  s().sDataFolder = dataFolder();
+  s().bPausePanel = true;
+  runRace();
+  firstCrossings();
+  PauseStart();
+  ASSERT_TRUE(s().bPauseActive);
+  fakes.screen.onPauseFocus = [] { throw std::out_of_range("focus"); };
+  time->advanceSeconds(3);
+  PauseStopp();
+  fakes.screen.onPauseFocus = nullptr;
+  EXPECT_FALSE(s().bPauseActive);
+  EXPECT_EQ(s().dPauseDuration, 3);
+
+  QFile f(dataFolder() + "/talmeko-error.txt");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromLatin1(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines[0].contains(QRegularExpression(
+      R"(Fehler im Unterprogramm: PauseStopp \(pause\.cpp:\d+\)\tFehlernummer: 9\t)")))
+      << lines[0].toStdString();
 }
 
 TEST_F(PauseTest, EventsDuringAPauseChangeNothing) {

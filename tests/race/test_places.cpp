@@ -55,7 +55,7 @@ TEST_F(PlacesTest, GapCalcRanksByLapsThenTotalTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setLanes(c.in);
-    for (int i = 1; i <= s().iLaneCount; ++i) lane(i).iPlace = static_cast<int16_t>(i + 4);
+    for (int i = 1; i <= LaneCount(); ++i) lane(i).iPlace = static_cast<int16_t>(i + 4);
     GAPCalc();
     for (size_t i = 0; i < c.out.size(); ++i) {
       SCOPED_TRACE(i + 1);

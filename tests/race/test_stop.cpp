@@ -6,6 +6,7 @@
 #include "core/hardware.h"
 #include "core/prompt.h"
 #include "race/grouprace.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/modes.h"
 #include "race/pause.h"
@@ -442,6 +443,31 @@ TEST_F(StopTest, GroupRaceCountsARunOnlyWhenOneWasDriven) {
   expectIdle();
 }
 
+// The heat keeps the laps as timed, whatever the screens show of them.
+TEST_F(StopTest, AHeatKeepsItsLapsAtFullPrecisionWhateverTheTimeFormat) {
+  s().iRaceMode = kModeCompetition;
+  s().iRaceLaps = 2;
+  s().sTimeFormat = QStringLiteral("###0.0");
+  runRace();
+  firstCrossings();
+  lap(1, 10.2345);
+  lap(2, 11.0001);
+  lap(3, 12.25);
+  lap(1, 9.8765);
+  lap(2, 10.0499);
+  lap(3, 13.05);  // decided
+  EXPECT_EQ(fakes.competition.lapTimes[1], (std::vector<double>{0, 10.2345, 9.8765}));
+  EXPECT_EQ(fakes.competition.lapTimes[2], (std::vector<double>{0, 11.0001, 10.0499}));
+  EXPECT_EQ(fakes.competition.lapTimes[3], (std::vector<double>{0, 12.25, 13.05}));
+  EXPECT_EQ(LapLog().size(), 6u);
+  EXPECT_EQ(LapLog()[0].lapTime, 102345);
+  EXPECT_EQ(LapLog()[0].crossing - LapLog()[3].crossing, -98765);
+  // The next race starts with an empty log.
+  s().iRaceMode = 0;
+  runRace();
+  EXPECT_TRUE(LapLog().empty());
+}
+
 TEST_F(StopTest, CompetitionHeatIsStoredWhenKeptAndHandedBackAlways) {
   s().iRaceMode = kModeCompetition;
   s().iRaceLaps = 1;
@@ -455,8 +481,8 @@ TEST_F(StopTest, CompetitionHeatIsStoredWhenKeptAndHandedBackAlways) {
   EXPECT_EQ(fakes.log.calls("StoreHeatLane"),
             (QStringList{"StoreHeatLane(1,10,1,1,10,2)", "StoreHeatLane(2,11,1,2,11,2)",
                          "StoreHeatLane(3,12,1,3,12,2)"}));
-  EXPECT_EQ(fakes.log.lines.indexOf("RoundTimes(2)") + 1,
-            fakes.log.lines.indexOf("StoreHeatLane(2,11,1,2,11,2)"));
+  EXPECT_EQ(fakes.log.count("RoundTimes"), 0) << "the laps come from the engine's lap log";
+  EXPECT_EQ(fakes.competition.lapTimes[2], (std::vector<double>{0, 11}));
   EXPECT_EQ(fakes.competition.status, -1);
   EXPECT_EQ(fakes.log.count("RaceOver"), 1);
   EXPECT_LT(fakes.log.lines.indexOf("SetCurrentHeatStatus(-1)"),

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "race/laplog.h"
 #include "race/model.h"
 #include "records/registercells.h"
 #include "records/templates.h"
@@ -41,12 +42,13 @@ class FakeRegister : public DriverRegisterCells {
 
 class LapScreen : public RaceScreen {
  public:
-  std::map<int, std::vector<double>> laps;  // lane -> lap times by lap number (0 unused)
-  std::vector<int> asked;
-  bool RoundTimes(int16_t lane) override {
-    asked.push_back(lane);
-    gRoundTimes = laps.count(lane) ? laps[lane] : std::vector<double>{0};
-    return false;
+  // Puts the lane's laps (seconds by lap number, 0 unused: no lap) into the engine's lap log.
+  void log(int lane, const std::vector<double>& times) {
+    for (size_t m = 1; m < times.size(); ++m) {
+      if (times[m] > 0)
+        AddToLapLog(
+            {static_cast<int16_t>(lane), static_cast<int16_t>(m), SecondsToTicks(times[m]), 0});
+    }
   }
 };
 

@@ -6,13 +6,10 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/settings.h"
-#include "race/lanes.h"
 #include "records/service.h"
-#include "tests/race/fakes.h"
-#include "testsupport.h"
+#include "tests/race/racetest.h"
 
-class RecordsTest : public TalmekoTest {
+class RecordsTest : public RaceTest {
  protected:
   void SetUp() override;
 
@@ -21,10 +18,6 @@ class RecordsTest : public TalmekoTest {
   void setUpRace(int lanes, int laps = 2);
   // Start pressed, the lamps and the release; the race's start time is then kRaceStart.
   void startRace();
-  // The lane completes a lap of the given seconds, counted from its lap start (its first
-  // crossing after the release starts its first lap).
-  void lap(int laneNumber, double seconds);
-  void cross(int laneNumber);
 
   // The bytes of a file of the data folder ("" when missing).
   QByteArray fileBytes(const QString& name) const;
@@ -32,12 +25,8 @@ class RecordsTest : public TalmekoTest {
   // The lines of the error log.
   QStringList errorLog() const;
 
-  SettingsRecord& s() { return Live(); }
-  LaneRecord& lane(int i) { return gLanes[i]; }
-
   static inline const QDateTime kRaceStart{QDate(2026, 12, 13), QTime(7, 20, 5)};
   static inline const QString kRaceDate = QStringLiteral("13.12.2026 07:20:05");
 
-  fake::Services fakes;
   RecordsService records;
 };

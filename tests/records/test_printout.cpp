@@ -47,10 +47,10 @@ class PrintoutTest : public DocumentsTest {
     set(3, "<i>Cleo</i>", 0, 1, 4, 4, 0);
     set(4, "Dirk", 3, 0, 0, 1e33, 0);
     lane(4).bInactive = true;
-    laps.laps[1] = {0, 3.5, 3.25, 3.25};
-    laps.laps[2] = {0, 4.5, 0, 3.5};
-    laps.laps[3] = {0, 4};
-    laps.laps[4] = {0, 9};
+    laps.log(1, {0, 3.5, 3.25, 3.25});
+    laps.log(2, {0, 4.5, 0, 3.5});
+    laps.log(3, {0, 4});
+    laps.log(4, {0, 9});
   }
 };
 
@@ -66,7 +66,6 @@ TEST_F(PrintoutTest, PlacesGapsAndLapListsWithBoldBestLaps) {
                 Plain("[1.] 3,500") + Bold("[2.] 3,250") + Bold("[3.] 3,250") + "<br><br>" +
                 "<br>Ben<br>" + Plain("[1.] 4,500") + Plain("[2.] 0,000") + Bold("[3.] 3,500") +
                 "<br><br>" + "<br>&lt;i&gt;Cleo&lt;/i&gt;<br>" + Bold("[1.] 4,000") + "<br><br>");
-  EXPECT_EQ(laps.asked, std::vector<int>({1, 2, 3}));
 }
 
 TEST_F(PrintoutTest, RegisterCellsLapsBehindAndALaneWithoutLaps) {

@@ -57,8 +57,6 @@ class PrintWindowTest : public DocumentsTest {
     s().bEndAtFirstFinish = true;
     s().bPrintAtRaceEnd = true;
     SetRaceScreen(&laps);
-    laps.laps[1] = {0, 10.5, 10.25};
-    laps.laps[2] = {0, 9.75};
     startRace();
     cross(1);
     cross(2);

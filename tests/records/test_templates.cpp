@@ -167,7 +167,7 @@ TEST_F(RaceTemplateTest, LapTablesPicturesRegisterColumnsAndHostileValues) {
   reg.rows[1] = {"1", "<b>MSC</b>", "/anna.jpg"};
   lane(1).lDriverIdNum = 1;
   lane(2).sDriverName = QStringLiteral("<script>x</script>");
-  laps.laps[1] = {0, 3.5, 3.25, 0, 3.25};
+  laps.log(1, {0, 3.5, 3.25, 0, 3.25});
   const QString t = QStringLiteral(
       "x Driver_Name#1 Driver_Name#2 Round_Times#1 Driver_Picture#1 Driver_Picture#2 "
       "Verein#1 Best_Round#1 Total_Time#1");

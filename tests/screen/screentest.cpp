@@ -12,18 +12,13 @@
 #include "race/model.h"
 #include "race/services.h"
 #include "race/state.h"
-
-namespace {
-const bool kRegistered = (RegisterTestReset(&ResetRaceEngine), true);
-}  // namespace
+#include "tests/race/racetest.h"
 
 void ScreenTest::SetUp() {
-  (void)kRegistered;
   TalmekoTest::SetUp();
   // The per-user store of every test lives in its temporary folder.
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tempPath("store"));
-  InitMessageTexts();
-  InitGridLayouts();
+  PrepareRaceEngine();
 }
 
 void ScreenTest::TearDown() {
@@ -34,26 +29,16 @@ void ScreenTest::TearDown() {
 }
 
 void ScreenTest::setUpRace(int lanes, int laps) {
+  SetUpLaneRace(lanes, laps);
   SettingsRecord& s = Live();
-  s.iLaneCount = static_cast<int16_t>(lanes);
-  s.iMaxLanes = 8;
-  s.iRaceLaps = static_cast<int16_t>(laps);
-  s.iRaceType = 0;
-  s.iDisplayType = 1;
-  s.dDeadTime = 1.0;
-  s.iScale = 32;
-  s.dTrackLength = 10;
+  s.iMaxLanes = kMaxLanes;
   s.sTimeFormat = QStringLiteral("###0.000");
-  s.dTrackRecord = kNoRecord;
   s.dNoRecord = kNoRecord;
   s.dRaceBestLap = kNoBestLap;
   s.lStartDelayMax = 1;
-  static const char* const kNames[9] = {"",    "Anna", "Ben",  "Cleo", "Dirk",
-                                        "Eva", "Finn", "Gabi", "Hugo"};
-  static const char* const kCars[9] = {"",       "Audi",    "BMW",  "Citroen", "DKW",
-                                       "Escort", "Ferrari", "Golf", "Honda"};
+  static const char* const kCars[kMaxLanes + 1] = {"",       "Audi",    "BMW",  "Citroen", "DKW",
+                                                   "Escort", "Ferrari", "Golf", "Honda"};
   for (int i = 1; i <= kMaxLanes; ++i) {
-    gLanes[i].sDriverName = QString::fromUtf8(kNames[i]);
     gLanes[i].sCarName = QString::fromUtf8(kCars[i]);
     gLanes[i].dBestLap = kNoLaneBestLap;
   }

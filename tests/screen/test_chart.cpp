@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/twips.h"
 #include "race/buttons.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/roster.h"
 #include "race/stop.h"
@@ -75,6 +76,25 @@ TEST_F(ChartTest, RaceFillsChartAndTable) {
   // A new race keeps the automatic maximum.
   main->InitChart();
   EXPECT_EQ(v->axisY()->max(), top);
+}
+
+// The lap-time table shows the lap log in the time format, and reads back what it shows; the
+// log keeps the lap as timed.
+TEST_F(ChartTest, TheTableShowsTheLapLogInTheTimeFormat) {
+  setUpRace(2, 20);
+  Live().sTimeFormat = QStringLiteral("###0.0");
+  window();
+  main->InitGrid();
+  startAndRelease();
+  crossAfter(0, 1);
+  crossAfter(0, 2);
+  crossAfter(8.8765, 2);  // 9.8765 s after its lap start
+  crossAfter(0.3735, 1);
+  EXPECT_EQ(cellOf(2, 1), "10,3");
+  EXPECT_EQ(cellOf(2, 2), "9,9");
+  EXPECT_EQ(LapTimesOf(1), (std::vector<double>{0, 10.25}));
+  main->RoundTimes(2);
+  EXPECT_EQ(gRoundTimes, (std::vector<double>{0, 9.9}));
 }
 
 TEST_F(ChartTest, TypeToggleRightClickAndFold) {

@@ -83,10 +83,11 @@ TEST(GridPress, FontStartsAndLaneMenu) {
   QFont chosen;
   chosen.setPointSizeF(10.5);
   EXPECT_EQ(gridmenus::ChosenSize(chosen), 10);
-  std::array<bool, 9> on{};
+  std::array<bool, kMaxLanes + 1> on{};
   on.fill(true);
   gridmenus::PrepareLaneMenu(3, on);
-  EXPECT_EQ(on, (std::array<bool, 9>{false, true, true, true, false, false, false, false, false}));
+  EXPECT_EQ(on, (std::array<bool, kMaxLanes + 1>{false, true, true, true, false, false, false,
+                                                 false, false}));
 }
 
 // ---- the main window's handlers ----
