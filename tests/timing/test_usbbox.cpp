@@ -377,7 +377,8 @@ TEST_F(UsbTest, FiveMegabytesOfNoiseMakeNoLap) {
   Live().bDebug = false;
   Live().bStartPhase = true;  // a button press would pause or stop the race
   Live().bRaceReleased = true;
-  const QByteArray noise = Noise(5 << 20, 20261214);
+  // A seed whose noise holds clean frame-sized lines in both modes (about one in 5 MB).
+  const QByteArray noise = Noise(5 << 20, 7);
   for (const int16_t mode : {int16_t{4}, int16_t{1}}) {
     SCOPED_TRACE(mode);
     b.iMode = mode;
