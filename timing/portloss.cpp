@@ -79,8 +79,8 @@ void Refresh() {
 }
 
 // The device's message box while it is away: one per device, not modal and not taking the
-// keyboard from the race screen, closed by the program once the device is back. A box for
-// every loss stacked up while a cable was loose.
+// keyboard from the race screen, closed by the program once the device is back (a modal box
+// per loss would stack up while a cable is loose).
 std::map<LostPort, QPointer<QMessageBox>> gMessages;
 
 void Tell(LostPort which, int16_t number) {

@@ -261,7 +261,7 @@ void HandleChar(char ch) {
   gNoiseLogged = false;
   const bool afterNoise = !gLineEndTrusted;
   if (msg.size() > 1) gLineEndTrusted = true;  // its own line end is the box's
-  if (msg.size() == 3 && afterNoise) return;     // a frame-sized line right after noise
+  if (msg.size() == 3 && afterNoise) return;   // a frame-sized line right after noise
   Handle(msg);  // last: it may wait, and lines that arrive meanwhile are handled inside
 }
 

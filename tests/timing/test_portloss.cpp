@@ -454,7 +454,7 @@ TEST_F(PortLossTest, ALooseCableLeavesOneBoxPerDeviceAtATimeAndNoneOnceBack) {
       EXPECT_EQ(LossTexts(), QStringList{c.text});
       if (round == 3) {
         LossBoxes()[0]->buttons().first()->click();  // the user's OK
-        nextRetry();  // still away: no new box
+        nextRetry();                                 // still away: no new box
         EXPECT_TRUE(LossBoxes().empty());
       }
       socket.plug(c.kind == 0);

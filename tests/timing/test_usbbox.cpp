@@ -338,8 +338,7 @@ TEST_F(UsbTest, AfterNoiseTheLinkComesBackInStepAndTheNoiseIsLoggedOnce) {
       {"noise running into a frame", QByteArray(600, '\xA5') + "1A\r2B\r", {"CarEvent(2,0)"}},
       {"a short run with a stray byte", QByteArray("x\x93q") + "1A\r2B\r", {"CarEvent(2,0)"}},
       // Its own carriage return may be noise: the frame after it is not taken either.
-      {"noise ending in a carriage return", QByteArray("\x01\r") + "1A\r2B\r",
-       {"CarEvent(2,0)"}},
+      {"noise ending in a carriage return", QByteArray("\x01\r") + "1A\r2B\r", {"CarEvent(2,0)"}},
       // A frame hit by noise: its line end is the box's.
       {"a frame hit by noise", QByteArray("\r1\x93\r") + "2B\r", {"CarEvent(2,0)"}},
       {"a message of the box in between", QByteArray("\rmod4\r") + "1A\r", {"CarEvent(1,0)"}},
@@ -523,8 +522,7 @@ TEST_F(UsbTest, TheOutputsAsTheRaceStands) {
   };
   const std::vector<Row> rows = {
       {"no race, no track power", [](SettingsRecord&) {}, ".kj"},
-      {"no race, power through the box", [](SettingsRecord& s) { s.iComPort2Mode = 10; },
-       ",.kj"},
+      {"no race, power through the box", [](SettingsRecord& s) { s.iComPort2Mode = 10; }, ",.kj"},
       {"three start lamps lit",
        [](SettingsRecord& s) {
          s.iComPort2Mode = 10;
