@@ -55,6 +55,7 @@ void FrmMain::placeDesign() {
   fra0_->setGeometry(0, 0, W, top);
   fraMore_->setGeometry(0, top, W, H - top - keys);
   designFrameWidth_ = W;
+  designFrameHeight_ = H - top - keys;
   two_->setGeometry(0, top, W, H - top - keys);
   fra3_->setGeometry(0, H - keys, W, keys);
   txPauseSetFocus_->setGeometry(W - 12, 4, 8, 8);
