@@ -69,6 +69,8 @@ void FrmMain::placeDesign() {
   // The grid screen, the two-lane screen and the message label place their own children.
   resize1_->KeepChildren(fraMore_);
   resize1_->KeepChildren(two_);
+  // The two-lane position panel grows its texts with the screen.
+  resize1_->KeepFonts(two_->fraPos);
   resize1_->Exclude(lbl0_);
   resize1_->Record();
   resize1_->AutoResize = [this] {

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/twips.h"
 #include "race/buttons.h"
@@ -42,6 +43,15 @@ QLabel* Label(const QString& text, const QFont& font, QWidget* parent, bool wrap
   return l;
 }
 constexpr int kHugeExtent = 100000;
+
+// The position panel's frames, the room above each frame for its title at scale k.
+QString PanelStyle(double k) {
+  return QStringLiteral(
+             "QFrame#fraPos { background: black; }"
+             " QGroupBox { color: white; border: 1px solid #808080; margin-top: %1px; }"
+             " QGroupBox::title { subcontrol-origin: margin; left: 6px; }")
+      .arg(std::lround(14 * k));
+}
 
 // The largest size, from the design font down, at which `text` fits `room`: on one line (where
 // `oneLine` allows it) or wrapped at its blanks and hyphens; the smallest size when nothing
@@ -129,6 +139,11 @@ FitLabel::FitLabel(const QString& text, const QFont& designFont, QWidget* parent
   setFont(designFont);
 }
 
+void FitLabel::setDesignFont(const QFont& font) {
+  base_ = font;
+  fit();
+}
+
 void FitLabel::setText(const QString& text) {
   QLabel::setText(text);
   fit();
@@ -185,10 +200,7 @@ TwoLaneScreen::TwoLaneScreen(QWidget* parent) : QWidget(parent) {
 
   fraPos = new QFrame(this);
   fraPos->setObjectName(QStringLiteral("fraPos"));
-  fraPos->setStyleSheet(
-      QStringLiteral("QFrame#fraPos { background: black; }"
-                     " QGroupBox { color: white; border: 1px solid #808080; margin-top: 14px; }"
-                     " QGroupBox::title { subcontrol-origin: margin; left: 6px; }"));
+  fraPos->setStyleSheet(PanelStyle(1.0));
   auto* v = new QVBoxLayout(fraPos);
   v->setContentsMargins(6, 6, 6, 6);
   lblZeit = Label(QStringLiteral("ZEIT"), Font("MS Sans Serif", 13.5, true), fraPos);
@@ -206,7 +218,7 @@ TwoLaneScreen::TwoLaneScreen(QWidget* parent) : QWidget(parent) {
     PicPos[i] = new QFrame(g);
     PicPos[i]->setFixedHeight(4);
     PicPos[i]->setStyleSheet(QStringLiteral("background: #000040;"));
-    lblPOSGAP[i] = Label(QStringLiteral("GAP"), Font("MS Sans Serif", 13.5, true), g, true);
+    lblPOSGAP[i] = new FitLabel(QStringLiteral("GAP"), Font("MS Sans Serif", 13.5, true), g);
     lblPOSGAP[i]->setAlignment(Qt::AlignCenter);
     lblPOSGAP[i]->setStyleSheet(QStringLiteral("color: white;"));
     gv->addWidget(lblName[i]);
@@ -216,7 +228,7 @@ TwoLaneScreen::TwoLaneScreen(QWidget* parent) : QWidget(parent) {
     v->addWidget(g, 1);
   }
   lblRundenBestzeitAnzeigenInGap =
-      Label(QStringLiteral("Bestzeit:"), Font("Arial", 9.75, true), fraPos, true);
+      new FitLabel(QStringLiteral("Bestzeit:"), Font("Arial", 9.75, true), fraPos);
   lblRundenBestzeitAnzeigenInGap->setStyleSheet(QStringLiteral("color: yellow;"));
   v->addWidget(lblRundenBestzeitAnzeigenInGap);
 }
@@ -336,5 +348,19 @@ void TwoLaneScreen::resizeEvent(QResizeEvent* event) {
   };
   place(fra[1], 15, 795, 4650, 6165);
   place(fraPos, 4680, 840, 2505, 6120);
+  // The position panel's texts grow and shrink with the screen (the window's resizer leaves
+  // them to us), never below half their design size.
+  const double k = std::max(0.5, std::min(sx, sy));
+  if (k != panelScale_) {
+    panelScale_ = k;
+    fraPos->setStyleSheet(PanelStyle(k));
+    lblZeit->setFont(Font("MS Sans Serif", 13.5 * k, true));
+    for (int i = 1; i <= 2; ++i) {
+      fraPosition[i]->setFont(Font("MS Sans Serif", 12 * k, true));
+      lblName[i]->setDesignFont(Font("MS Sans Serif", 13.5 * k, true));
+      lblPOSGAP[i]->setDesignFont(Font("MS Sans Serif", 13.5 * k, true));
+    }
+    lblRundenBestzeitAnzeigenInGap->setDesignFont(Font("Arial", 9.75 * k, true));
+  }
   place(fra[2], 7230, 795, 4650, 6150);
 }

@@ -56,6 +56,8 @@ class FitLabel : public QLabel {
   // Hides QLabel::setText so that every text is fitted.
   void setText(const QString& text);
   QFont designFont() const { return base_; }
+  // The largest font from now on (the panel's texts grow with the screen).
+  void setDesignFont(const QFont& font);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -96,8 +98,8 @@ class TwoLaneScreen : public QWidget {
   std::array<QGroupBox*, 3> fraPosition{};
   std::array<FitLabel*, 3> lblName{};
   std::array<QFrame*, 3> PicPos{};
-  std::array<QLabel*, 3> lblPOSGAP{};
-  QLabel* lblRundenBestzeitAnzeigenInGap = nullptr;
+  std::array<FitLabel*, 3> lblPOSGAP{};
+  FitLabel* lblRundenBestzeitAnzeigenInGap = nullptr;
 
   // Design captions of a fresh window (start-up saves them before it empties the labels).
   static QString DesignCaption(const char* control, int lane);
@@ -107,4 +109,5 @@ class TwoLaneScreen : public QWidget {
 
  private:
   void buildLane(int i);
+  double panelScale_ = 1.0;
 };

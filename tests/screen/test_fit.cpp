@@ -228,9 +228,14 @@ TEST_F(FitTest, LongNamesFitTheTwoLaneDriverButtons) {
   // In the position panel too (its place there follows the race).
   EXPECT_TRUE(t->lblName[1]->text() == kLong || t->lblName[2]->text() == kLong);
   expectFits(main.get());
+  const double clock = t->lblZeit->font().pointSizeF();
+  const double gap = t->lblPOSGAP[2]->font().pointSizeF();
   main->resize(1920, 1080);
   QApplication::processEvents();
   SaveFitShot(main.get(), QStringLiteral("twolane-longname-maximised"));
+  // The position panel's texts grow with it, as the grid's gap panel does.
+  EXPECT_GT(t->lblZeit->font().pointSizeF(), clock * 1.4);
+  EXPECT_GT(t->lblPOSGAP[2]->font().pointSizeF(), gap * 1.4);
   // A shorter name takes the larger font again.
   gLanes[1].sDriverName = QStringLiteral("Max");
   main->initPlayer();
