@@ -16,7 +16,11 @@ CompetitionService& CompetitionServices() {
   return service;
 }
 
-void CompetitionService::RaceOver() { Heats().RaceOver(); }
+void CompetitionService::RaceOver() {
+  Heats().RaceOver();
+  // Raised alone it would stay behind the main window, which had the laps' keys.
+  frmRaceConfig().BringToFront();
+}
 
 void CompetitionService::ShowRaceConfig() {
   FrmRaceConfig& w = frmRaceConfig();

@@ -643,8 +643,9 @@ bool RegisterWindow::eventFilter(QObject* watched, QEvent* event) {
         hide();
         return true;
       }
-      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-          w == CmbAuswahl->lineEdit()) {
+      // The combo holds the focus for its edit field and hands keys on to it directly; a key
+      // sent to the edit field itself comes up to the combo too, as the field leaves Enter.
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && w == CmbAuswahl) {
         CmbAuswahl_Enter();
       }
     }

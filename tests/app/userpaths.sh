@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The whole program as a new user meets it, on a virtual X display with a window manager:
 #  1. a first start without a settings file reaches a visible, focused port question, where
-#     the simulation is chosen; the program closes with exit code 0;
+#     the simulation is chosen; the reporter question follows and "Nein" leaves it unanswered
+#     in the settings file, so the next start asks again; the program closes with exit code 0;
 #  2. with a 4-lane simulation: a race runs to the records file; each F-key window (F5 to F9)
-#     opens once and closes for good; a competition class runs two heats, "Übersicht" brings
+#     opens once and closes for good; a competition class runs two heats, after each the
+#     competition window is back in front and active, "Übersicht" brings
 #     its results window to the front and its export holds the ranking; the competition ends,
 #     the normal race comes back and the program closes with exit code 0.
 # Usage: userpaths.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
@@ -13,13 +15,13 @@ for tool in Xvfb xdotool wmctrl openbox import; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool missing (scripts/deps.sh)"; exit 77; }
 done
 
+. "$(dirname "$0")/../xvfb.sh"
+
 WORK=$(mktemp -d)
-DISPLAY_NUMBER=$((200 + RANDOM % 50))
-PIDS=()
 TPID=""
 cleanup() {
   [ -n "$TPID" ] && kill -9 "$TPID" 2> /dev/null
-  for p in "${PIDS[@]}"; do kill "$p" 2> /dev/null; done
+  xvfb_stop
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -79,13 +81,7 @@ close_program() {
   [ "$rc" -eq 0 ] || fail "exit code $rc: $(tail -5 "$WORK/talmeko.out")"
 }
 
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1600x1000x24 -nolisten tcp > /dev/null 2>&1 &
-PIDS+=($!)
-export DISPLAY=":$DISPLAY_NUMBER"
-for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-openbox > /dev/null 2>&1 &
-PIDS+=($!)
-sleep 0.5
+xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
 # ---- 1. First start without a settings file ----
@@ -101,11 +97,26 @@ shot first-start
 xdotool mousemove --window "$WIZ" 180 179 click 1
 sleep 0.5
 xdotool mousemove --window "$WIZ" 347 48 click 1
-wait_window "^Talmeko   Version" 100 > /dev/null || fail "no main window after choosing the simulation"
 INI="$FIRST/talmeko/talmeko.ini"
+# The reporter question comes after the wizard's simulation too; "Nein" writes no answer, so
+# the next start asks again.
+answer_reporter_nein() {
+  local q
+  q=$(wait_window "^Talmeko$" 150) || fail "no reporter question ($1)"
+  sleep 0.5
+  shot "reporter-question-$1"
+  xdotool windowactivate --sync "$q" 2> /dev/null
+  xdotool key alt+n
+  wait_window "^Talmeko   Version" 100 > /dev/null || fail "no main window after the question ($1)"
+  grep -q "^AN=" "$INI" && fail "\"Nein\" wrote [AGENT] AN ($1)"
+  sleep 1.5
+  close_program
+  grep -q "^AN=" "$INI" && fail "the close wrote [AGENT] AN after \"Nein\" ($1)"
+}
+answer_reporter_nein first
 grep -q "Simulation=1" "$INI" || fail "the simulation was not stored"
-sleep 1.5
-close_program
+start_program "$FIRST"
+answer_reporter_nein again
 
 # ---- 2. A 4-lane simulation ----
 SIM="$WORK/sim"
@@ -210,6 +221,10 @@ run_heat() {
   drive_laps '[ "$(count_windows "^Wettkampf Konfiguration$")" -gt 0 ]' ||
     fail "heat $heat did not end"
   sleep 1
+  # The director starts the next heat there: it is in front, not behind the main window.
+  [ "$(active_name)" = "Wettkampf Konfiguration" ] ||
+    fail "after heat $heat the competition window is not the active window"
+  shot "heat-$heat-over"
 }
 run_heat 1
 run_heat 2
