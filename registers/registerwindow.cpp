@@ -372,14 +372,16 @@ void RegisterWindow::cmdOpen_Click() {
 }
 
 void RegisterWindow::ShowMe(bool bVisible, bool bAll, int16_t iSpur) {
+  // The width first: a window shown for the first time keeps the size it was mapped with
+  // when the window manager gets the new one only afterwards.
+  cmdOpen->setText(bAll ? QStringLiteral(">>") : QStringLiteral("<<"));
+  cmdOpen_Click();
+  tag_ = iSpur <= 0 ? QString() : QString::number(iSpur);
   if (bVisible) {
     show();
     raise();
     activateWindow();
   }
-  cmdOpen->setText(bAll ? QStringLiteral(">>") : QStringLiteral("<<"));
-  cmdOpen_Click();
-  tag_ = iSpur <= 0 ? QString() : QString::number(iSpur);
 }
 
 void RegisterWindow::ShowByButton(bool bSetWidth) {

@@ -7,7 +7,9 @@
 #     opens once and closes for good; a competition class runs two heats, after each the
 #     competition window is back in front and active, "Übersicht" brings
 #     its results window to the front and its export holds the ranking; the competition ends,
-#     the normal race comes back and the program closes with exit code 0.
+#     the normal race comes back and the program closes with exit code 0;
+#  3. on the two-lane screen, lane 1's driver button opens the register window, where a name
+#     typed into the group combo and Enter goes to the lane.
 # Usage: userpaths.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 PROGRAM=$1
@@ -270,4 +272,40 @@ sleep 0.3
 xdotool key alt+o
 sleep 1.5
 close_program
+
+# ---- 3. The two-lane screen: a name typed for a lane ----
+TWO="$WORK/two"
+mkdir -p "$TWO/talmeko"
+cat > "$TWO/talmeko/talmeko.ini" << 'EOF'
+[SET]
+SpurAnzahl=2
+AnzeigeTyp=0
+Spieler1=Anna
+Spieler2=Bernd
+Simulation=1
+COMPORT=3
+TimerProgStart=300
+[AGENT]
+AN=False
+EOF
+start_program "$TWO"
+MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no two-lane screen"
+sleep 1.5
+xdotool mousemove --window "$MAIN" 156 78 click 1  # lane 1's driver button
+REG=$(wait_window "^Fahrer$" 50) || fail "the driver button opened no register window"
+sleep 0.7
+xdotool mousemove --window "$REG" 80 20 click 1  # the group combo
+xdotool key ctrl+a
+xdotool type --delay 20 "Zacharias"
+sleep 0.3
+shot register-typed
+xdotool key Return
+for _ in $(seq 25); do
+  [ "$(count_windows '^Fahrer$')" -eq 0 ] && break
+  sleep 0.2
+done
+[ "$(count_windows '^Fahrer$')" -eq 0 ] || fail "Enter in the group combo left the register window open"
+shot two-lane-named
+close_program
+grep -q "^Spieler1=Zacharias" "$TWO/talmeko/talmeko.ini" || fail "the typed name did not reach lane 1"
 echo "PASS"
