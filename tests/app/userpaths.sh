@@ -148,11 +148,13 @@ xdotool windowactivate --sync "$MAIN" 2> /dev/null
 # Laps come from the simulation and from the keys 1 to 4, as a user gives them; not before the
 # start light's five lamps and the release (a key then is a false start).
 START_LIGHT=9
+# LAP_KEYS empty: the simulation alone, the user types nothing.
+LAP_KEYS="1 2 3 4"
 drive_laps() {
   local done_when=$1
   for _ in $(seq 120); do
     eval "$done_when" && return 0
-    xdotool key 1 2 3 4 2> /dev/null
+    [ -n "$LAP_KEYS" ] && xdotool key $LAP_KEYS 2> /dev/null
     sleep 0.5
   done
   return 1
@@ -229,7 +231,10 @@ run_heat() {
   shot "heat-$heat-over"
 }
 run_heat 1
+# The second heat runs on the simulation's laps alone, while nobody touches the keyboard.
+LAP_KEYS=""
 run_heat 2
+LAP_KEYS="1 2 3 4"
 xdotool windowactivate --sync "$MAIN" 2> /dev/null
 sleep 0.5
 xdotool windowactivate --sync "$CFG" 2> /dev/null
