@@ -18,7 +18,8 @@ CompetitionService& CompetitionServices() {
 
 void CompetitionService::RaceOver() {
   Heats().RaceOver();
-  // Raised alone it would stay behind the main window, which had the laps' keys.
+  // Shown and raised only, a window manager that guards the focus may leave it behind the
+  // main window, which had the laps' keys: it asks to be the active window.
   frmRaceConfig().BringToFront();
 }
 
