@@ -40,6 +40,7 @@
 #include "core/prompt.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
+#include "core/settingsfile.h"
 #include "core/twips.h"
 #include "core/userstore.h"
 #include "race/buttons.h"
@@ -1601,8 +1602,7 @@ bool FrmMain::Form_Unload() {
     write(set, QStringLiteral("Car%1").arg(i), gLanes[static_cast<size_t>(i)].sCarName);
   write(set, QStringLiteral("StreckenRekord"), basic::NumToText(n.dTrackRecord));
   write(set, QStringLiteral("StreckenRekordName"), n.sTrackRecordHolder);
-  write(QStringLiteral("AGENT"), QStringLiteral("AN"),
-        gReporterOn ? QStringLiteral("True") : QStringLiteral("False"));
+  if (!file.isEmpty()) WriteReporterSwitch(gReporterOn, file);
   write(set, QStringLiteral("HTMLDruckVorlage"), n.sPrintTemplate);
   write(set, QStringLiteral("GAPPic"), QString::number(GapPictureChoice()));
   for (int i = 1; i <= LaneCount(); ++i) {
