@@ -8,14 +8,17 @@
 
 #include "core/basic.h"
 #include "core/errorlog.h"
+#include "core/inikeys.h"
 #include "core/lanelimit.h"
 #include "core/prompt.h"
+#include "core/settings.h"
 #include "race/model.h"
 #include "timing/hooks.h"
 
 namespace {
 
 std::unique_ptr<WinsockInput> gWinsock;
+int32_t gWidePort = 0;  // a port above 32767 that the port setting cannot hold
 
 // The caption shows plain text: no control characters, at most the limit.
 QString Caption(const QByteArray& piece) {
@@ -44,8 +47,20 @@ bool WinsockInput::OpenWinSock(int32_t iPort) {
       iPort >= 0 && iPort <= 65535 && sck0_->listen(QHostAddress::Any, static_cast<quint16>(iPort));
   if (!ok) {
     WriteLogFile(QStringLiteral("OpenWinSock"), err::kPermissionDenied, false);
+    QString why;
+    if (iPort < 0 || iPort > 65535)
+      why = QStringLiteral("Das ist kein TCP-Port (erlaubt sind 2 bis 65535).");
+    else if (sck0_->serverError() == QAbstractSocket::AddressInUseError)
+      why = QStringLiteral("Ein anderes Programm verwendet ihn schon.");
+    else if (sck0_->serverError() == QAbstractSocket::SocketAccessError)
+      why = QStringLiteral("Das System erlaubt diesem Programm den Port nicht.");
+    else
+      why = QStringLiteral("Das Netzwerk meldet: ") + sck0_->errorString();
     MsgBox(QStringLiteral("TCP-Port ") + QString::number(iPort) +
-               QStringLiteral(" kann nicht geöffnet werden"),
+               QStringLiteral(" kann nicht geöffnet werden.\r\n") + why +
+               QStringLiteral("\r\n\r\nÜber das Netzwerk kommen keine Runden an. Bitte in den "
+                              "Einstellungen einen freien Port wählen (COMPORT=-Port) und "
+                              "Talmeko neu starten."),
            vb::OKOnly | vb::Exclamation);
   }
   return ok;
@@ -155,9 +170,28 @@ void WinsockInput::Close(int Index) {
   if (inUse < kMaxConnections) evictedLogged_ = false;
 }
 
+int32_t NetworkInputPort() {
+  const int16_t setting = Live().iComPort;
+  if (setting == INT16_MIN && gWidePort > 0) return gWidePort;
+  return setting < -1 ? -static_cast<int32_t>(setting) : 0;
+}
+
+bool TakeWideNetworkPort() {
+  gWidePort = 0;
+  bool ok = false;
+  const qlonglong v = ReadIni(ini::kSet, ini::kComPort).trimmed().toLongLong(&ok);
+  if (!ok || v >= INT16_MIN || v < INT32_MIN + 1) return false;
+  gWidePort = static_cast<int32_t>(-v);
+  Live().iComPort = INT16_MIN;
+  return true;
+}
+
 WinsockInput& frmWinsock() {
   if (!gWinsock) gWinsock = std::make_unique<WinsockInput>();
   return *gWinsock;
 }
 
-void UnloadWinsock() { gWinsock.reset(); }
+void UnloadWinsock() {
+  gWinsock.reset();
+  gWidePort = 0;
+}

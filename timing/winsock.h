@@ -16,7 +16,8 @@ class WinsockInput final : public QObject {
   ~WinsockInput() override;
 
   // Listens on the port (0: any free one); false, with a log line and the message
-  // "TCP-Port n kann nicht geöffnet werden", when it cannot.
+  // "TCP-Port n kann nicht geöffnet werden" and why (taken, not allowed, no port), when it
+  // cannot.
   bool OpenWinSock(int32_t iPort);
   // The port listened on, 0 when none.
   uint16_t port() const;
@@ -54,6 +55,14 @@ class WinsockInput final : public QObject {
   uint64_t events_ = 0;
   bool evictedLogged_ = false;
 };
+
+// The TCP port of the network input: -iComPort below -1, 0 when the input is not chosen. A
+// port above 32767 does not fit the 16-bit port setting: TakeWideNetworkPort keeps it.
+int32_t NetworkInputPort();
+// The hardware start asks first: when the settings file's COMPORT names a TCP port above
+// 32767 (a whole number below -32768), the port setting becomes the network input (-32768)
+// and the port is kept for NetworkInputPort. True then.
+bool TakeWideNetworkPort();
 
 // The input window, made on first use (start-up in network mode).
 WinsockInput& frmWinsock();

@@ -193,15 +193,31 @@ TEST_F(WinsockTest, BlanksNeverPushOutTheClientThatSendsLaps) {
   EXPECT_GE(dropped, 19);
 }
 
-TEST_F(WinsockTest, APortAlreadyTakenIsReported) {
+TEST_F(WinsockTest, APortThatCannotBeOpenedIsNamedWithTheReason) {
   QTcpServer other;
   ASSERT_TRUE(other.listen(QHostAddress::Any, 0));
-  UnloadWinsock();
-  EXPECT_FALSE(frmWinsock().OpenWinSock(other.serverPort()));
-  EXPECT_EQ(prompts->texts(),
-            QStringList{
-                QStringLiteral("TCP-Port %1 kann nicht geöffnet werden").arg(other.serverPort())});
-  EXPECT_EQ(frmWinsock().port(), 0);
+  const QString advice = QStringLiteral(
+      "\r\n\r\nÜber das Netzwerk kommen keine Runden an. Bitte in den Einstellungen einen "
+      "freien Port wählen (COMPORT=-Port) und Talmeko neu starten.");
+  struct Row {
+    int32_t port;
+    QString why;
+  };
+  const std::vector<Row> rows = {
+      {other.serverPort(), QStringLiteral("Ein anderes Programm verwendet ihn schon.")},
+      {70000, QStringLiteral("Das ist kein TCP-Port (erlaubt sind 2 bis 65535).")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.port);
+    prompts->clear();
+    UnloadWinsock();
+    EXPECT_FALSE(frmWinsock().OpenWinSock(r.port));
+    EXPECT_EQ(
+        prompts->texts(),
+        QStringList{QStringLiteral("TCP-Port %1 kann nicht geöffnet werden.\r\n").arg(r.port) +
+                    r.why + advice});
+    EXPECT_EQ(frmWinsock().port(), 0);
+  }
   QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("OpenWinSock")));
