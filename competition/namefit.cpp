@@ -77,8 +77,8 @@ QSize FittedTextDelegate::sizeHint(const QStyleOptionViewItem& option,
   QString text = opt.text;
   text.remove(QLatin1Char('\r'));
   if (text.trimmed().isEmpty()) return QSize(0, 0);
-  const celltext::Layout l = FitCell(text, opt.font, TextRoom(opt.rect),
-                                     opt.displayAlignment & Qt::AlignHorizontal_Mask);
+  const celltext::Layout l =
+      FitCell(text, opt.font, TextRoom(opt.rect), opt.displayAlignment & Qt::AlignHorizontal_Mask);
   return QSize(static_cast<int>(std::ceil(l.size.width())) + 2 * kPadX,
                static_cast<int>(std::ceil(l.size.height())) + 2 * kPadY);
 }
@@ -206,8 +206,7 @@ class LaneColumnKeeper : public QObject {
     const int rows = model->rowCount(view_->rootIndex());
     const int columns = model->columnCount(view_->rootIndex());
     const int plain = view_->verticalHeader()->defaultSectionSize();
-    const int most =
-        std::max(plain, kMaxLines * view_->fontMetrics().lineSpacing() + 2 * kPadY);
+    const int most = std::max(plain, kMaxLines * view_->fontMetrics().lineSpacing() + 2 * kPadY);
     QStyleOptionViewItem opt;
     opt.font = view_->font();
     opt.widget = view_;

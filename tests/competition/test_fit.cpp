@@ -130,7 +130,8 @@ TEST_F(CompetitionFitTest, ALongNameInLaneOneKeepsEveryLaneColumnInView) {
       QWidget* window;
       QTableView* grid;
     };
-    for (const Case& k : {Case{&config, config.sevRace}, Case{&overview, overview.sevRaceZeiten->view()}}) {
+    for (const Case& k :
+         {Case{&config, config.sevRace}, Case{&overview, overview.sevRaceZeiten->view()}}) {
       SCOPED_TRACE(k.grid->objectName().toStdString());
       ASSERT_EQ(k.grid->model()->index(0, 1).data().toString(), longName);
       const QSize design = k.window->size();

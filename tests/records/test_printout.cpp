@@ -62,10 +62,11 @@ QString Plain(const char* lap) { return QStringLiteral("   ") + lap + "   "; }
 TEST_F(PrintoutTest, PlacesGapsAndLapListsWithBoldBestLaps) {
   EXPECT_EQ(RennenDrucken(),
             Head() + Row({"1", "1", "Anna", "3", "10,500", " -", "3,250"}) +
-                Row({"2", "2", "Ben", "3", "12,000", " +1,5", "3,500"}) + kTableEnd + "<br>Anna<br>" +
-                Plain("[1.] 3,500") + Bold("[2.] 3,250") + Bold("[3.] 3,250") + "<br><br>" +
-                "<br>Ben<br>" + Plain("[1.] 4,500") + Plain("[2.] 0,000") + Bold("[3.] 3,500") +
-                "<br><br>" + "<br>&lt;i&gt;Cleo&lt;/i&gt;<br>" + Bold("[1.] 4,000") + "<br><br>");
+                Row({"2", "2", "Ben", "3", "12,000", " +1,5", "3,500"}) + kTableEnd +
+                "<br>Anna<br>" + Plain("[1.] 3,500") + Bold("[2.] 3,250") + Bold("[3.] 3,250") +
+                "<br><br>" + "<br>Ben<br>" + Plain("[1.] 4,500") + Plain("[2.] 0,000") +
+                Bold("[3.] 3,500") + "<br><br>" + "<br>&lt;i&gt;Cleo&lt;/i&gt;<br>" +
+                Bold("[1.] 4,000") + "<br><br>");
 }
 
 TEST_F(PrintoutTest, RegisterCellsLapsBehindAndALaneWithoutLaps) {
@@ -111,8 +112,8 @@ TEST_F(PrintoutTest, TheNameCellFallsBackToTheLaneNameWhereTheRegisterGivesNothi
   // A register row that shows nothing (its picture is missing) counts as none.
   EXPECT_TRUE(html.contains(Row({"2", "2", "Ben", "3", "12,000", " +1,5", "3,500"})))
       << html.toStdString();
-  EXPECT_TRUE(html.contains(Row({"3", "3", "Maximilian Alexander von Hohenzollern-Sigmaringen",
-                                 "1", "4,000", " -", "4,000"})))
+  EXPECT_TRUE(html.contains(Row({"3", "3", "Maximilian Alexander von Hohenzollern-Sigmaringen", "1",
+                                 "4,000", " -", "4,000"})))
       << html.toStdString();
 }
 
@@ -129,9 +130,9 @@ TEST_F(PrintoutTest, TheWinnerHasNoGapAndSharedPlacesListEveryLane) {
   EXPECT_TRUE(html.contains(Row({"1", "1", "Anna", "3", "10,501", " -", "3,250"})))
       << html.toStdString();
   EXPECT_FALSE(html.contains("+0,001"));
-  EXPECT_TRUE(html.contains(Row({"2", "2", "Ben", "3", "12,000", " +1,499", "3,500"}) +
-                            Row({"2", "3", "&lt;i&gt;Cleo&lt;/i&gt;", "1", "4,000", "2 -", "4,000"}) +
-                            kTableEnd))
+  EXPECT_TRUE(html.contains(
+      Row({"2", "2", "Ben", "3", "12,000", " +1,499", "3,500"}) +
+      Row({"2", "3", "&lt;i&gt;Cleo&lt;/i&gt;", "1", "4,000", "2 -", "4,000"}) + kTableEnd))
       << html.toStdString();
 }
 
