@@ -1,6 +1,8 @@
 // Every text of the competition windows fits its room, at the design size and maximised.
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -11,6 +13,8 @@
 #include "competition/resultgrid.h"
 #include "competition/results.h"
 #include "competitiontest.h"
+#include "core/paths.h"
+#include "core/userstore.h"
 #include "fitshot.h"
 #include "race/modes.h"
 #include "textfit.h"
@@ -21,11 +25,20 @@ class CompetitionFitTest : public CompetitionTest {
  protected:
   void SetUp() override {
     CompetitionTest::SetUp();
+    // Grid layouts are kept per user under the program's name; test programs run side by side,
+    // so each gets a store of its own and starts without layouts another one left.
+    SetProgramFileName(QStringLiteral("talmeko-fit-%1").arg(QCoreApplication::applicationPid()));
+    OpenUserStore(ProgramFileName())->clear();
     SetHeatEngine(&CompetitionResultsEngine());
     s().iRaceMode = kModeCompetition;
   }
   void TearDown() override {
     UnloadRace();
+    UnloadRaceConfig();
+    auto store = OpenUserStore(ProgramFileName());
+    store->clear();
+    store->sync();
+    QFile::remove(store->fileName());
     CompetitionTest::TearDown();
   }
   // A class of long names on `lanes` lanes, its first heat finished.
