@@ -61,8 +61,8 @@ class KeyTest : public ScreenTest {
   }
   // A key as the window system delivers it: to the focus widget of the active window.
   static void press(Qt::Key key) {
-    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget()
-                                                : QApplication::activeWindow();
+    QWidget* to =
+        QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     ASSERT_NE(to, nullptr);
     QTest::keyClick(to, key);
   }
@@ -131,8 +131,10 @@ TEST_F(KeyTest, FunctionKeysReachTheMainWindowFromTheProgramsOtherWindows) {
     activate(main->timeChart(), main->timeChart()->GridTime());
     press(Qt::Key_F9);
     EXPECT_FALSE(lapTimesShown());
-    if (other) activate(other, other->focusWidget());
-    else activate(main->frmsAmpel());
+    if (other)
+      activate(other, other->focusWidget());
+    else
+      activate(main->frmsAmpel());
     press(Qt::Key_F6);
     EXPECT_EQ(results.opened, 1);
     prompts->answer(vb::Yes);
