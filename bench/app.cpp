@@ -1,6 +1,6 @@
 // Times the program's start-up to an enabled main window against a bare QMainWindow program,
 // both as fresh processes on the same platform (offscreen unless QT_QPA_PLATFORM says
-// otherwise). The program must be ready within five times the bare window's time.
+// otherwise). The program must be ready within two and a half times the bare window's time.
 //
 // This file is its own child: with TALMEKO_BENCH_CHILD=talmeko it runs the whole program as
 // main() does (a simulated two-lane race, start-up delay 1 ms) and says "ready" once the main
@@ -29,7 +29,7 @@
 namespace {
 
 constexpr char kChildVariable[] = "TALMEKO_BENCH_CHILD";
-constexpr double kLimit = 5.0;
+constexpr double kLimit = 2.5;
 
 [[noreturn]] void SayReady() {
   std::fputs("ready\n", stdout);
@@ -128,7 +128,7 @@ void BM_StartUpAgainstBareWindow(benchmark::State& state) {
   state.counters["talmeko_ms"] = talmeko / runs;
   state.counters["bare_ms"] = bare / runs;
   state.counters["ratio"] = ratio;
-  if (ratio > kLimit) state.SkipWithError("start-up takes more than five times a bare window");
+  if (ratio > kLimit) state.SkipWithError("start-up takes more than 2.5 times a bare window");
 }
 BENCHMARK(BM_StartUpAgainstBareWindow)
     ->UseManualTime()
