@@ -4,11 +4,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "core/settings.h"
@@ -145,6 +147,30 @@ TEST_F(KeyTest, FunctionKeysReachTheMainWindowFromTheProgramsOtherWindows) {
     delete other;
     other = nullptr;
   }
+}
+
+// A message box waits in its own event loop (as MsgBox2 and the timed waits do) while it has
+// the focus: F9 pressed then shows the lap-time window, and a second F9 hides it, each once.
+TEST_F(KeyTest, KeysDuringANestedWaitAreTakenOnce) {
+  startAndRelease();
+  other = new QWidget(nullptr, Qt::Dialog);
+  auto* ok = new QPushButton(QStringLiteral("OK"), other);
+  activate(other, ok);
+  bool shownInside = false;
+  bool hiddenInside = false;
+  QEventLoop wait;
+  QTimer::singleShot(0, other, [&] {
+    press(Qt::Key_F9);
+    shownInside = lapTimesShown();
+    activate(other, ok);
+    press(Qt::Key_F9);
+    hiddenInside = !lapTimesShown();
+    wait.quit();
+  });
+  wait.exec();
+  EXPECT_TRUE(shownInside);
+  EXPECT_TRUE(hiddenInside);
+  EXPECT_FALSE(lapTimesShown());
 }
 
 TEST_F(KeyTest, AControlThatWouldTakeTheKeyFirstLosesItToTheRace) {
