@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 #include "app/startup.h"
@@ -128,7 +129,14 @@ void BM_StartUpAgainstBareWindow(benchmark::State& state) {
   state.counters["talmeko_ms"] = talmeko / runs;
   state.counters["bare_ms"] = bare / runs;
   state.counters["ratio"] = ratio;
-  if (ratio > kLimit) state.SkipWithError("start-up takes more than 2.5 times a bare window");
+  if (ratio > kLimit) {
+    // The error hides the counters: it says them itself.
+    static std::string why;
+    why = "start-up takes more than 2.5 times a bare window: talmeko_ms=" +
+          std::to_string(talmeko / runs) + " bare_ms=" + std::to_string(bare / runs) +
+          " ratio=" + std::to_string(ratio);
+    state.SkipWithError(why.c_str());
+  }
 }
 BENCHMARK(BM_StartUpAgainstBareWindow)
     ->UseManualTime()
