@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QTranslator>
 #include <clocale>
+#include <optional>
+#include <vector>
 
 #include "app/hardwarestart.h"
 #include "app/starterror.h"
@@ -38,6 +40,7 @@
 #include "reporter/service.h"
 #include "screen/mainwindow.h"
 #include "screen/twolanescreen.h"
+#include "timing/portmap.h"
 #include "timing/usbbox.h"
 #include "timing/winsock.h"
 #include "ui/debugwindow.h"
@@ -63,6 +66,35 @@ class KeepWindowsOnScreen final : public QObject {
     }
     return QObject::eventFilter(watched, event);
   }
+};
+
+// The hardware form and the wizard each list the serial ports as they load, one after the
+// other at start-up: the system is asked once for both. It is asked anew from the first wait
+// for the user on, so that a search finds a device plugged in meanwhile.
+class PortsListedOnce final : public PortInfoProvider {
+ public:
+  PortsListedOnce() : system_(PortInfos()) {
+    SetPortInfoProvider(this);
+    running = this;
+  }
+  ~PortsListedOnce() override {
+    end();
+    running = nullptr;
+  }
+  // The one of the start-up under way, else nullptr.
+  static inline PortsListedOnce* running = nullptr;
+  void end() {
+    if (&PortInfos() == this) SetPortInfoProvider(&system_);
+  }
+  bool available() override { return system_.available(); }
+  std::vector<PortInfo> ports() override {
+    if (!ports_) ports_ = system_.ports();
+    return *ports_;
+  }
+
+ private:
+  PortInfoProvider& system_;
+  std::optional<std::vector<PortInfo>> ports_;
 };
 }  // namespace
 
@@ -235,7 +267,11 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
   });
 
   HardwareStartResult hardware = HardwareStartResult::Continue;
-  RunStartUpStep([&] { hardware = HardwareStart(&main); });
+  RunStartUpStep([&] {
+    Wizard().Load();  // with the start-up's port list, before any wait
+    if (PortsListedOnce::running) PortsListedOnce::running->end();
+    hardware = HardwareStart(&main);
+  });
   if (hardware == HardwareStartResult::EndProgram) return false;
 
   RunStartUpStep([] {
@@ -368,6 +404,7 @@ void CloseProgram(MainWindowHost& host) {
 
 int RunProgram(QApplication& app) {
   SetUpApplication();
+  PortsListedOnce ports;
   WireServices();
 
   InitLiveRecord();
@@ -378,7 +415,9 @@ int RunProgram(QApplication& app) {
   LoadMainWindow(host);
   SetWizardStartupTimer(&host.startupTimer);
   int rc = 0;
-  if (StartUpAfterMainWindow(host, command == CommandLineResult::ResetDisplay)) rc = app.exec();
+  const bool started = StartUpAfterMainWindow(host, command == CommandLineResult::ResetDisplay);
+  ports.end();
+  if (started) rc = app.exec();
   CloseProgram(host);
   return rc;
 }

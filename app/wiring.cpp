@@ -1,5 +1,7 @@
 #include "app/wiring.h"
 
+#include <memory>
+
 #include "app/optionshost.h"
 #include "app/wizardhost.h"
 #include "camera/capture.h"
@@ -116,7 +118,31 @@ class CameraForStudio final : public StudioCamera {
   QImage NewestFrame() override { return CaptureSource().NewestFrame(); }
 };
 
-QtCameraSource* gCamera = nullptr;
+// The camera's multimedia backend takes a good part of a second to start: it starts when a
+// camera is first asked for (camera mode, the photo studio), not with the program.
+class CameraOnFirstUse final : public FrameSource {
+ public:
+  QStringList DeviceNames() override { return camera().DeviceNames(); }
+  int ConnectedDevice() override { return camera_ ? camera_->ConnectedDevice() : -1; }
+  bool ConnectDevice(int index) override { return camera().ConnectDevice(index); }
+  void Disconnect() override {
+    if (camera_) camera_->Disconnect();
+  }
+  QList<CaptureFormat> Formats() override { return camera().Formats(); }
+  int CurrentFormat() override { return camera().CurrentFormat(); }
+  bool SetFormat(int index) override { return camera().SetFormat(index); }
+  QSize DeliveredSize() override { return camera().DeliveredSize(); }
+  QImage NewestFrame() override { return camera_ ? camera_->NewestFrame() : QImage(); }
+
+ private:
+  QtCameraSource& camera() {
+    if (!camera_) camera_ = std::make_unique<QtCameraSource>();
+    return *camera_;
+  }
+  std::unique_ptr<QtCameraSource> camera_;
+};
+
+CameraOnFirstUse* gCamera = nullptr;
 }  // namespace
 
 RecordsService& RecordsHost() {
@@ -151,7 +177,7 @@ void WireServices() {
   SetCuTimingPorts(&cuPorts);
 
   // The camera source holds Qt multimedia objects: it goes before the application does.
-  gCamera = new QtCameraSource;
+  gCamera = new CameraOnFirstUse;
   SetCaptureSource(gCamera);
   static CameraForStudio studioCamera;
   SetStudioCamera(&studioCamera);

@@ -1,6 +1,6 @@
 // Times the program's start-up to an enabled main window against a bare QMainWindow program,
 // both as fresh processes on the same platform (offscreen unless QT_QPA_PLATFORM says
-// otherwise). The program must be ready within five times the bare window's time.
+// otherwise). The program must be ready within two and a half times the bare window's time.
 //
 // This file is its own child: with TALMEKO_BENCH_CHILD=talmeko it runs the whole program as
 // main() does (a simulated two-lane race, start-up delay 1 ms) and says "ready" once the main
@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 #include "app/startup.h"
@@ -29,7 +30,7 @@
 namespace {
 
 constexpr char kChildVariable[] = "TALMEKO_BENCH_CHILD";
-constexpr double kLimit = 5.0;
+constexpr double kLimit = 2.5;
 
 [[noreturn]] void SayReady() {
   std::fputs("ready\n", stdout);
@@ -128,7 +129,14 @@ void BM_StartUpAgainstBareWindow(benchmark::State& state) {
   state.counters["talmeko_ms"] = talmeko / runs;
   state.counters["bare_ms"] = bare / runs;
   state.counters["ratio"] = ratio;
-  if (ratio > kLimit) state.SkipWithError("start-up takes more than five times a bare window");
+  if (ratio > kLimit) {
+    // The error hides the counters: it says them itself.
+    static std::string why;
+    why = "start-up takes more than 2.5 times a bare window: talmeko_ms=" +
+          std::to_string(talmeko / runs) + " bare_ms=" + std::to_string(bare / runs) +
+          " ratio=" + std::to_string(ratio);
+    state.SkipWithError(why.c_str());
+  }
 }
 BENCHMARK(BM_StartUpAgainstBareWindow)
     ->UseManualTime()

@@ -522,7 +522,8 @@ void FrmMain::render(ModelPart part, int index) {
     case ModelPart::TimeChart: {
       FrmTimeChart* t = timeChart();
       t->Cmd(1)->setEnabled(m.bTimeChartCopyEnabled);
-      if (m.bTimeChartVisible && !t->isVisible()) {
+      if (m.bTimeChartVisible && (!t->isVisible() || t->isMinimized())) {
+        t->setWindowState(t->windowState() & ~Qt::WindowMinimized);
         t->show();
         t->raise();
       } else if (!m.bTimeChartVisible && t->isVisible()) {
@@ -537,7 +538,7 @@ void FrmMain::render(ModelPart part, int index) {
         if (!a->isVisible()) a->show();
         a->raise();
       } else if (a->isVisible()) {
-        a->hide();
+        hideGivingBackFocus(a);
       }
       break;
     }
@@ -1496,6 +1497,16 @@ FrmBlack* FrmMain::frmBlack() {
   return black_;
 }
 
+void FrmMain::hideGivingBackFocus(QWidget* w) {
+  // The window manager would pass the focus on to any window, or to none.
+  const bool hadFocus = QApplication::activeWindow() == w;
+  w->hide();
+  if (hadFocus && isVisible()) {
+    raise();
+    activateWindow();
+  }
+}
+
 void FrmMain::SetStartAmpelLOGO() { frmsAmpel()->SetStartAmpelLOGO(); }
 
 void FrmMain::BlackScreen(bool bOn) {
@@ -1507,7 +1518,7 @@ void FrmMain::BlackScreen(bool bOn) {
     b->raise();
     b->activateWindow();
   } else {
-    b->hide();
+    hideGivingBackFocus(b);
     b->resize(1, 1);
   }
 }
@@ -1647,15 +1658,54 @@ void FrmMain::SaveColumnWidths() { saveGridColumnWidths(); }
 
 // ---- keys ----
 
+namespace {
+bool IsFunctionKey(const VirtualKey& k) {
+  return k.Shift == 0 && k.KeyCode >= vk::kF1 && k.KeyCode <= vk::kF1 + 8;
+}
+
+// The widget a key reaches first: the focus widget of the key's window, else the window.
+bool FirstToSeeKey(const QWidget* w) {
+  const QWidget* window = w->window();
+  const QWidget* focus = QApplication::focusWidget();
+  return w == (focus && focus->window() == window ? focus : window);
+}
+
+// A window or control that uses a function key itself says so as Qt asks before a shortcut:
+// it accepts the ShortcutOverride (the lap-time window's F9 copy, the start light's F3, the
+// black screen's keys).
+bool KeyClaimed(QWidget* receiver, const QKeyEvent& key) {
+  QKeyEvent ask(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text());
+  ask.ignore();
+  QCoreApplication::sendEvent(receiver, &ask);
+  return ask.isAccepted();
+}
+}  // namespace
+
+bool FrmMain::takesKeyOf(QWidget* w, QKeyEvent* event) {
+  if (w->window() == this) return isEnabled() && FirstToSeeKey(w);
+  // F1 to F9 from the program's other non-modal windows (start light, reporter, lap-time
+  // window, tool windows), wherever the focus sits: the race must not depend on it.
+  if (!IsFunctionKey(VirtualKeyFromQt(*event))) return false;
+  if (!isVisible() || !isEnabled() || Live().bStartingUp) return false;
+  const Qt::WindowType type = w->window()->windowType();
+  if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) return false;
+  // A modal window keeps the keys, as it keeps the clicks.
+  if (QApplication::activeModalWidget()) return false;
+  return FirstToSeeKey(w) && !KeyClaimed(w, *event);
+}
+
 bool FrmMain::handleKey(QKeyEvent* event) {
   VirtualKey k = VirtualKeyFromQt(*event);
   if (k.KeyCode == 0) return false;
   const int16_t before = k.KeyCode;
-  const int16_t shift = k.Shift;
-  Form_KeyDown(k.KeyCode, k.Shift);
   // A function key is the window's alone. Taken here, it travels on to no control and no
   // parent, where the focus that moved while its window was open would take it a second time.
-  if (shift == 0 && before >= vk::kF1 && before <= vk::kF1 + 8) return true;
+  // Held down, it presses its button once: a repeat would close the lap-time window again.
+  if (IsFunctionKey(k)) {
+    if (!event->isAutoRepeat()) Form_KeyDown(k.KeyCode, k.Shift);
+    return true;
+  }
+  Form_KeyDown(k.KeyCode, k.Shift);
   // Space became the pause key: the focused control does not see it as a click.
   return before == vk::kSpace && k.KeyCode != before;
 }
@@ -1722,11 +1772,13 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     // The window sees each key once, before the control that has the focus.
-    QWidget* w = static_cast<QWidget*>(watched);
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-    if (w == target && w->window() == this && isEnabled()) {
-      return handleKey(static_cast<QKeyEvent*>(event));
-    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (takesKeyOf(static_cast<QWidget*>(watched), key)) return handleKey(key);
+  }
+  if (watched == timeChart_ && event->type() == QEvent::WindowStateChange &&
+      timeChart_->isMinimized()) {
+    // Minimised, it is out of sight: F9 brings it back rather than hiding it.
+    MainModel().bTimeChartVisible = false;
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -249,7 +249,12 @@ class FrmMain : public QMainWindow, public RaceScreen {
   double gapLabelScale() const;
   void rebuildGapWidths();
   void cellPictures(int lane);
+  // Whether the key reaching w is the main window's: its own keys where it first arrives, and
+  // F1 to F9 from the program's other non-modal windows unless that window uses the key.
+  bool takesKeyOf(QWidget* w, QKeyEvent* event);
   bool handleKey(QKeyEvent* event);
+  // Hides a window of the race screen; the main window has the focus again when it had it.
+  void hideGivingBackFocus(QWidget* w);
   int columnEdgeAt(const QPoint& pos) const;
   bool columnDrag(QEvent* event);
 

@@ -104,6 +104,18 @@ void FrmsAmpel::showEvent(QShowEvent* event) {
   activateWindow();
 }
 
+bool FrmsAmpel::event(QEvent* event) {
+  // F3 is the window's own STOPP; the other function keys go to the main window.
+  if (event->type() == QEvent::ShortcutOverride) {
+    const VirtualKey k = VirtualKeyFromQt(*static_cast<QKeyEvent*>(event));
+    if (pictures::StartLightKeyAction(k.KeyCode, k.Shift, Live().iSimulation).stop) {
+      event->accept();
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
 void FrmsAmpel::keyPressEvent(QKeyEvent* event) {
   VirtualKey k = VirtualKeyFromQt(*event);
   const pictures::StartLightKey a =
@@ -120,6 +132,15 @@ FrmBlack::FrmBlack()
   p.setColor(QPalette::Window, Qt::black);
   setPalette(p);
   setCursor(Qt::BlankCursor);
+}
+
+bool FrmBlack::event(QEvent* event) {
+  // Every key is the black screen's: only its two switches do anything while it has the focus.
+  if (event->type() == QEvent::ShortcutOverride) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 void FrmBlack::keyPressEvent(QKeyEvent* event) {

@@ -27,6 +27,7 @@ class FrmsAmpel : public QWidget {
   int16_t sidePicture() const { return side_; }
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -48,5 +49,6 @@ class FrmBlack : public QWidget {
   std::function<void(bool)> onSwitch;
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 };

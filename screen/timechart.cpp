@@ -210,16 +210,25 @@ void FrmTimeChart::hideEvent(QHideEvent* event) {
   if (onHidden) onHidden();
 }
 
+QPushButton* FrmTimeChart::buttonOfKey(const QKeyEvent& key) const {
+  if (key.modifiers() != Qt::NoModifier) return nullptr;
+  QPushButton* b = key.key() == Qt::Key_F9 ? Cmd_[1] : key.key() == Qt::Key_F10 ? Cmd_[0] : nullptr;
+  return b && b->isEnabled() ? b : nullptr;
+}
+
+bool FrmTimeChart::event(QEvent* event) {
+  // F9 and F10 stay here while their buttons take them; else F9 is the main window's again.
+  if (event->type() == QEvent::ShortcutOverride && buttonOfKey(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 void FrmTimeChart::keyPressEvent(QKeyEvent* event) {
-  if (event->modifiers() == Qt::NoModifier) {
-    if (event->key() == Qt::Key_F9 && Cmd_[1]->isEnabled()) {
-      Cmd_[1]->click();
-      return;
-    }
-    if (event->key() == Qt::Key_F10 && Cmd_[0]->isEnabled()) {
-      Cmd_[0]->click();
-      return;
-    }
+  if (QPushButton* b = buttonOfKey(*event)) {
+    b->click();
+    return;
   }
   QWidget::keyPressEvent(event);
 }

@@ -9,6 +9,7 @@
 
 struct LapLogEntry;
 class QFrame;
+class QKeyEvent;
 class QPushButton;
 class QTableWidget;
 
@@ -35,12 +36,15 @@ class FrmTimeChart : public QWidget {
   std::function<void()> onHidden;
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // The enabled button that the key presses (F9 copies, F10 closes), else nullptr.
+  QPushButton* buttonOfKey(const QKeyEvent& key) const;
   QTableWidget* GridTime_ = nullptr;
   QFrame* fraCMD_ = nullptr;
   std::array<QPushButton*, 2> Cmd_{};

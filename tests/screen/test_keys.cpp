@@ -1,0 +1,269 @@
+// F1 to F9 during a race wherever the focus sits: in the main window, in another window of the
+// program or in a control of it; taken once, and left to the windows that use a key themselves.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "core/settings.h"
+#include "race/buttons.h"
+#include "race/lanes.h"
+#include "race/model.h"
+#include "race/services.h"
+#include "race/state.h"
+#include "screen/startlight.h"
+#include "screen/timechart.h"
+#include "tests/screen/screentest.h"
+
+namespace {
+
+// Counts the results window's openings; "open", it takes the focus from the control that had
+// it, as a modal window does when it closes again.
+class CountingResults : public Records {
+ public:
+  int opened = 0;
+  void ShowResults() override {
+    ++opened;
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+  }
+};
+
+class KeyTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    setUpRace(4);
+    window();
+    main->InitGrid();
+    SetRecords(&results);
+  }
+  void TearDown() override {
+    SetRecords(nullptr);
+    ScreenTest::TearDown();
+    delete other;
+  }
+
+  // The window active and the focus where the window keeps it, as the window system leaves them.
+  static void activate(QWidget* window, QWidget* focus = nullptr) {
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    if (focus) focus->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::activeWindow() == window && (!focus || focus->hasFocus()); },
+        2000));
+  }
+  // A key as the window system delivers it: to the focus widget of the active window.
+  static void press(Qt::Key key) {
+    QWidget* to =
+        QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(to, nullptr);
+    QTest::keyClick(to, key);
+  }
+  bool lapTimesShown() const {
+    return MainModel().bTimeChartVisible && main->timeChart()->isVisible();
+  }
+
+  CountingResults results;
+  QWidget* other = nullptr;  // a window of the program beside the main window
+};
+
+// Another window of the program has the focus, the race runs: F9 shows the lap-time window
+// and F6 opens the results, each once.
+TEST_F(KeyTest, FunctionKeysReachTheMainWindowFromTheProgramsOtherWindows) {
+  struct Case {
+    const char* where;
+    std::function<void()> focus;
+  };
+  const Case cases[] = {
+      {"a tool window's text field (register, control unit)",
+       [this] {
+         other = new QWidget(nullptr, Qt::Tool);
+         auto* edit = new QLineEdit(other);
+         activate(other, edit);
+       }},
+      {"a window that takes no focus itself (reporter panel)",
+       [this] {
+         other = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+         other->setFocusPolicy(Qt::NoFocus);
+         activate(other);
+       }},
+      {"a combo box of another window (the register's fields)",
+       [this] {
+         other = new QWidget(nullptr, Qt::Window);
+         auto* combo = new QComboBox(other);
+         combo->addItems({"a", "b"});
+         activate(other, combo);
+       }},
+      {"a non-modal message box with its button focused",
+       [this] {
+         other = new QWidget(nullptr, Qt::Dialog);
+         auto* ok = new QPushButton(QStringLiteral("OK"), other);
+         activate(other, ok);
+       }},
+      {"the start light, also without the simulation",
+       [this] {
+         Live().iSimulation = 0;
+         activate(main->frmsAmpel());
+       }},
+      {"the start light in the simulation, which hands its keys on itself",
+       [this] {
+         Live().iSimulation = 1;
+         activate(main->frmsAmpel());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    startAndRelease();
+    ASSERT_TRUE(Live().bRaceReleased);
+    c.focus();
+    results.opened = 0;
+    ASSERT_FALSE(lapTimesShown());
+    press(Qt::Key_F9);
+    EXPECT_TRUE(lapTimesShown()) << "F9 shows the lap-time window, once";
+    // The lap-time window took the focus: F9 there hides it again during the race.
+    activate(main->timeChart(), main->timeChart()->GridTime());
+    press(Qt::Key_F9);
+    EXPECT_FALSE(lapTimesShown());
+    if (other)
+      activate(other, other->focusWidget());
+    else
+      activate(main->frmsAmpel());
+    press(Qt::Key_F6);
+    EXPECT_EQ(results.opened, 1);
+    prompts->answer(vb::Yes);
+    press(Qt::Key_F3);
+    EXPECT_FALSE(Live().bRaceReleased) << "F3 stops the race";
+    Live().iSimulation = 0;
+    main->frmsAmpel()->hide();
+    delete other;
+    other = nullptr;
+  }
+}
+
+// A message box waits in its own event loop (as MsgBox2 and the timed waits do) while it has
+// the focus: F9 pressed then shows the lap-time window, and a second F9 hides it, each once.
+TEST_F(KeyTest, KeysDuringANestedWaitAreTakenOnce) {
+  startAndRelease();
+  other = new QWidget(nullptr, Qt::Dialog);
+  auto* ok = new QPushButton(QStringLiteral("OK"), other);
+  activate(other, ok);
+  bool shownInside = false;
+  bool hiddenInside = false;
+  QEventLoop wait;
+  QTimer::singleShot(0, other, [&] {
+    press(Qt::Key_F9);
+    shownInside = lapTimesShown();
+    activate(other, ok);
+    press(Qt::Key_F9);
+    hiddenInside = !lapTimesShown();
+    wait.quit();
+  });
+  wait.exec();
+  EXPECT_TRUE(shownInside);
+  EXPECT_TRUE(hiddenInside);
+  EXPECT_FALSE(lapTimesShown());
+}
+
+TEST_F(KeyTest, AControlThatWouldTakeTheKeyFirstLosesItToTheRace) {
+  // F4 is the lane change; the combo box of another window would open its list with it.
+  const QString first = gLanes[1].sDriverName;
+  other = new QWidget(nullptr, Qt::Window);
+  auto* combo = new QComboBox(other);
+  combo->addItems({"a", "b"});
+  activate(other, combo);
+  press(Qt::Key_F4);
+  EXPECT_NE(gLanes[1].sDriverName, first) << "the names moved a lane on";
+  EXPECT_FALSE(combo->view()->isVisible());
+}
+
+// Where a window uses a key itself, it keeps it: the lap-time window's F9 copies after the
+// race, the start light's F3 is its STOPP, the black screen lets nothing through, and a modal
+// window blocks the main window's keys as it blocks its clicks.
+TEST_F(KeyTest, WindowsThatUseAKeyKeepIt) {
+  CmdF_Click(7);
+  ASSERT_TRUE(lapTimesShown());
+  MainModel().bTimeChartCopyEnabled = true;  // what the stop does
+  ModelChanged(ModelPart::TimeChart);
+  QApplication::clipboard()->clear();
+  activate(main->timeChart(), main->timeChart()->GridTime());
+  press(Qt::Key_F9);
+  EXPECT_TRUE(lapTimesShown()) << "copied, not hidden";
+  EXPECT_FALSE(QApplication::clipboard()->text().isEmpty());
+
+  startAndRelease();
+  prompts->clear();
+  prompts->answer(vb::Yes);
+  activate(main->frmsAmpel());
+  press(Qt::Key_F3);
+  EXPECT_LE(prompts->asked().size(), 1u) << "the stop's question once";
+  EXPECT_FALSE(Live().bRaceReleased);
+  main->frmsAmpel()->hide();
+
+  main->BlackScreen(true);
+  activate(main->frmBlack());
+  press(Qt::Key_F1);
+  EXPECT_FALSE(Live().bStartPhase) << "the black screen lets no key through";
+  main->BlackScreen(false);
+
+  QDialog modal(main.get());
+  modal.setModal(true);
+  auto* edit = new QLineEdit(&modal);
+  activate(&modal, edit);
+  ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+  press(Qt::Key_F9);
+  EXPECT_TRUE(lapTimesShown()) << "the modal window keeps F9";
+}
+
+TEST_F(KeyTest, AHeldFunctionKeyPressesItsButtonOnce) {
+  activate(main.get());
+  QKeyEvent first(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier, QString(), true);
+  QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : main.get();
+  QApplication::sendEvent(to, &first);
+  QApplication::sendEvent(to, &repeat);
+  QApplication::sendEvent(to, &repeat);
+  EXPECT_TRUE(lapTimesShown());
+}
+
+TEST_F(KeyTest, AMinimisedLapTimeWindowComesBackWithF9) {
+  activate(main.get());
+  press(Qt::Key_F9);
+  FrmTimeChart* t = main->timeChart();
+  ASSERT_TRUE(lapTimesShown());
+  t->showMinimized();
+  activate(main.get());
+  press(Qt::Key_F9);
+  EXPECT_TRUE(t->isVisible());
+  EXPECT_FALSE(t->isMinimized()) << "out of sight, F9 brings it back rather than hiding it";
+  EXPECT_TRUE(MainModel().bTimeChartVisible);
+}
+
+// The start light and the black screen go; the focus they had goes back to the main window, not
+// to whichever window the window system picks, where the keys would be lost.
+TEST_F(KeyTest, TheStartLightAndTheBlackScreenGiveTheFocusBack) {
+  other = new QWidget(nullptr, Qt::Tool);
+  other->show();
+  StartLightState& a = MainModel().ampel;
+  a.bVisible = true;
+  ModelChanged(ModelPart::StartLight);
+  activate(main->frmsAmpel());
+  a.bVisible = false;
+  ModelChanged(ModelPart::StartLight);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main.get(); }, 2000));
+
+  main->BlackScreen(true);
+  activate(main->frmBlack());
+  main->BlackScreen(false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main.get(); }, 2000));
+}
+
+}  // namespace
