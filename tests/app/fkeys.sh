@@ -8,16 +8,18 @@
 # FKEYS_BUSY=<n> busy loops beside the program (default 2).
 set -uo pipefail
 PROGRAM=$1
-for tool in Xvfb xdotool wmctrl openbox import xdpyinfo; do
+for tool in Xvfb xdotool wmctrl openbox import; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool missing (scripts/deps.sh)"; exit 77; }
 done
 
+. "$(dirname "$0")/../xvfb.sh"
 WORK=$(mktemp -d)
 PIDS=()
 TPID=""
 cleanup() {
   [ -n "$TPID" ] && kill -9 "$TPID" 2> /dev/null
   for p in "${PIDS[@]}"; do kill "$p" 2> /dev/null; done
+  xvfb_stop
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -79,14 +81,7 @@ f9_gives() {
   fail "F9 with the focus on $where: lap-time windows $(count_windows "$LAPS"), wanted $want"
 }
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3> "$WORK/display" > /dev/null 2>&1 &
-PIDS+=($!)
-for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$WORK/display")"
-for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-openbox > /dev/null 2>&1 &
-PIDS+=($!)
-sleep 0.5
+xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
 # The machine is loaded while the race runs.

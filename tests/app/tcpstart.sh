@@ -12,10 +12,12 @@ for tool in Xvfb xdotool import; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool missing (scripts/deps.sh)"; exit 77; }
 done
 
+. "$(dirname "$0")/../xvfb.sh"
 WORK=$(mktemp -d)
 PIDS=()
 cleanup() {
   for p in "${PIDS[@]}"; do kill "$p" 2> /dev/null; done
+  xvfb_stop
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -89,15 +91,7 @@ export QT_QPA_PLATFORM=offscreen
 run_starts offscreen
 
 unset QT_QPA_PLATFORM
-exec {fd}< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2> /dev/null)
-PIDS+=($!)
-read -r -t 20 DISPLAY_NUMBER <&$fd || fail "Xvfb did not start"
-export DISPLAY=":$DISPLAY_NUMBER"
-if command -v openbox > /dev/null; then
-  openbox > /dev/null 2>&1 &
-  PIDS+=($!)
-  sleep 0.5
-fi
+xvfb_start 1280x1024 || fail "Xvfb did not start"
 run_starts xvfb
 
 # A port that another program holds: here a first Talmeko on the same port.
