@@ -1,6 +1,8 @@
 #include "core/cp1252.h"
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include "core/fileutil.h"
 
@@ -86,6 +88,74 @@ bool ReadFile(const QString& path, QString* text) {
   return true;
 }
 
+namespace {
+const QByteArray kUtf8Mark("\xEF\xBB\xBF", 3);
+const QByteArray kUtf16LeMark("\xFF\xFE", 2);
+const QByteArray kUtf16BeMark("\xFE\xFF", 2);
+
+// The text after the mark, or nothing when it is not valid in that encoding.
+bool DecodeUnicode(const QByteArray& body, QStringConverter::Encoding encoding, QString* text) {
+  // Half a UTF-16 character at the end passes the decoder unnoticed.
+  if (encoding != QStringConverter::Utf8 && body.size() % 2 != 0) return false;
+  QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+  *text = decoder.decode(body);
+  return !decoder.hasError();
+}
+}  // namespace
+
+QString DecodeMarked(const QByteArray& bytes, TextForm* form) {
+  QString text;
+  if (bytes.startsWith(kUtf8Mark)) {
+    const QByteArray body = bytes.mid(kUtf8Mark.size());
+    if (DecodeUnicode(body, QStringConverter::Utf8, &text)) {
+      *form = TextForm::Utf8;
+      return text;
+    }
+    *form = TextForm::CodePageAfterUtf8Mark;
+    return Decode(body);
+  }
+  if (bytes.startsWith(kUtf16LeMark) &&
+      DecodeUnicode(bytes.mid(2), QStringConverter::Utf16LE, &text)) {
+    *form = TextForm::Utf16Le;
+    return text;
+  }
+  if (bytes.startsWith(kUtf16BeMark) &&
+      DecodeUnicode(bytes.mid(2), QStringConverter::Utf16BE, &text)) {
+    *form = TextForm::Utf16Be;
+    return text;
+  }
+  // Anything else, a broken UTF-16 file too, keeps every byte as the code page reads it.
+  *form = TextForm::CodePage;
+  return Decode(bytes);
+}
+
+QByteArray EncodeMarked(const QString& text, TextForm form) {
+  switch (form) {
+    case TextForm::Utf8:
+      return kUtf8Mark + text.toUtf8();
+    case TextForm::Utf16Le: {
+      QStringEncoder encoder(QStringConverter::Utf16LE);
+      return kUtf16LeMark + QByteArray(encoder.encode(text));
+    }
+    case TextForm::Utf16Be: {
+      QStringEncoder encoder(QStringConverter::Utf16BE);
+      return kUtf16BeMark + QByteArray(encoder.encode(text));
+    }
+    case TextForm::CodePageAfterUtf8Mark:
+      return kUtf8Mark + Encode(text);
+    case TextForm::CodePage:
+      break;
+  }
+  return Encode(text);
+}
+
+bool ReadMarkedFile(const QString& path, QString* text, TextForm* form) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  *text = DecodeMarked(f.readAll(), form);
+  return true;
+}
+
 bool ReadLines(const QString& path, QStringList* lines) {
   QString text;
   if (!ReadFile(path, &text)) return false;
@@ -95,6 +165,10 @@ bool ReadLines(const QString& path, QStringList* lines) {
 
 bool WriteFileAtomic(const QString& path, const QString& text) {
   return WriteBytesAtomic(path, Encode(text));
+}
+
+bool WriteMarkedFileAtomic(const QString& path, const QString& text, TextForm form) {
+  return WriteBytesAtomic(path, EncodeMarked(text, form));
 }
 
 bool AppendFile(const QString& path, const QString& text) {

@@ -39,3 +39,33 @@ TEST(Cp1252, FilesRoundTripByteForByte) {
   EXPECT_TRUE(back.endsWith("x\r\n"));
   EXPECT_FALSE(cp1252::ReadFile(dir.filePath("missing.txt"), &back));
 }
+
+TEST(Cp1252, AByteOrderMarkPicksTheFormAndEveryFileRoundTrips) {
+  using cp1252::TextForm;
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    TextForm form;
+    QString text;
+  } cases[] = {
+      {"no mark", "A=J\xFCrgen", TextForm::CodePage, QString::fromUtf8("A=Jürgen")},
+      {"UTF-8", "\xEF\xBB\xBF" "A=J\xC3\xBCrgen", TextForm::Utf8, QString::fromUtf8("A=Jürgen")},
+      {"UTF-8 mark before code-page text", "\xEF\xBB\xBF" "A=J\xFCrgen",
+       TextForm::CodePageAfterUtf8Mark, QString::fromUtf8("A=Jürgen")},
+      {"UTF-16 LE", QByteArray("\xFF\xFE" "A\0\xFC\0", 6), TextForm::Utf16Le,
+       QString::fromUtf8("Aü")},
+      {"UTF-16 BE", QByteArray("\xFE\xFF\0A\0\xFC", 6), TextForm::Utf16Be,
+       QString::fromUtf8("Aü")},
+      // Half a character: no UTF-16, so every byte stays as the code page reads it.
+      {"broken UTF-16", QByteArray("\xFF\xFE" "A\0B", 5), TextForm::CodePage,
+       cp1252::Decode(QByteArray("\xFF\xFE" "A\0B", 5))},
+      {"a mark alone", "\xEF\xBB\xBF", TextForm::Utf8, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextForm form = TextForm::CodePage;
+    EXPECT_EQ(cp1252::DecodeMarked(c.bytes, &form), c.text);
+    EXPECT_EQ(form, c.form);
+    EXPECT_EQ(cp1252::EncodeMarked(c.text, form), c.bytes);
+  }
+}
