@@ -93,39 +93,50 @@ const QByteArray kUtf8Mark("\xEF\xBB\xBF", 3);
 const QByteArray kUtf16LeMark("\xFF\xFE", 2);
 const QByteArray kUtf16BeMark("\xFE\xFF", 2);
 
-// The text after the mark, or nothing when it is not valid in that encoding.
-bool DecodeUnicode(const QByteArray& body, QStringConverter::Encoding encoding, QString* text) {
-  // Half a UTF-16 character at the end passes the decoder unnoticed.
-  if (encoding != QStringConverter::Utf8 && body.size() % 2 != 0) return false;
-  QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-  *text = decoder.decode(body);
-  return !decoder.hasError();
+QStringDecoder Decoder(QStringConverter::Encoding encoding) {
+  // The mark is cut off here; a second one is text.
+  return QStringDecoder(encoding,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+}
+
+// UTF-8 a line at a time: a line that is no valid UTF-8 is code-page text, as a program that
+// knew no marks wrote it into the file.
+QString DecodeUtf8Lines(const QByteArray& body) {
+  QString text;
+  qsizetype from = 0;
+  while (from < body.size()) {
+    qsizetype to = from;
+    while (to < body.size() && body[to] != '\r' && body[to] != '\n') ++to;
+    while (to < body.size() && (body[to] == '\r' || body[to] == '\n')) ++to;
+    const QByteArray line = body.mid(from, to - from);
+    QStringDecoder decoder = Decoder(QStringConverter::Utf8);
+    const QString utf8 = decoder.decode(line);
+    text += decoder.hasError() ? Decode(line) : utf8;
+    from = to;
+  }
+  return text;
 }
 }  // namespace
 
+TextForm FormOf(const QByteArray& bytes) {
+  if (bytes.startsWith(kUtf8Mark)) return TextForm::Utf8;
+  if (bytes.startsWith(kUtf16LeMark)) return TextForm::Utf16Le;
+  if (bytes.startsWith(kUtf16BeMark)) return TextForm::Utf16Be;
+  return TextForm::CodePage;
+}
+
 QString DecodeMarked(const QByteArray& bytes, TextForm* form) {
-  QString text;
-  if (bytes.startsWith(kUtf8Mark)) {
-    const QByteArray body = bytes.mid(kUtf8Mark.size());
-    if (DecodeUnicode(body, QStringConverter::Utf8, &text)) {
-      *form = TextForm::Utf8;
-      return text;
-    }
-    *form = TextForm::CodePageAfterUtf8Mark;
-    return Decode(body);
+  *form = FormOf(bytes);
+  switch (*form) {
+    case TextForm::Utf8:
+      return DecodeUtf8Lines(bytes.mid(kUtf8Mark.size()));
+    case TextForm::Utf16Le:
+      return Decoder(QStringConverter::Utf16LE).decode(bytes.mid(kUtf16LeMark.size()));
+    case TextForm::Utf16Be:
+      return Decoder(QStringConverter::Utf16BE).decode(bytes.mid(kUtf16BeMark.size()));
+    case TextForm::CodePage:
+      break;
   }
-  if (bytes.startsWith(kUtf16LeMark) &&
-      DecodeUnicode(bytes.mid(2), QStringConverter::Utf16LE, &text)) {
-    *form = TextForm::Utf16Le;
-    return text;
-  }
-  if (bytes.startsWith(kUtf16BeMark) &&
-      DecodeUnicode(bytes.mid(2), QStringConverter::Utf16BE, &text)) {
-    *form = TextForm::Utf16Be;
-    return text;
-  }
-  // Anything else, a broken UTF-16 file too, keeps every byte as the code page reads it.
-  *form = TextForm::CodePage;
   return Decode(bytes);
 }
 
@@ -141,8 +152,6 @@ QByteArray EncodeMarked(const QString& text, TextForm form) {
       QStringEncoder encoder(QStringConverter::Utf16BE);
       return kUtf16BeMark + QByteArray(encoder.encode(text));
     }
-    case TextForm::CodePageAfterUtf8Mark:
-      return kUtf8Mark + Encode(text);
     case TextForm::CodePage:
       break;
   }

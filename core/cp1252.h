@@ -20,10 +20,13 @@ QString JoinLines(const QStringList& lines);
 bool ReadFile(const QString& path, QString* text);
 
 // How a file that users edit was stored. Windows editors save Unicode led by a byte-order
-// mark; such a file is read as Unicode and written back in the same form, mark first, so its
-// editor finds it unchanged and no character outside the code page is lost. A UTF-8 mark
-// before text that is no valid UTF-8 is kept, and the text after it read as the code page.
-enum class TextForm { CodePage, Utf8, Utf16Le, Utf16Be, CodePageAfterUtf8Mark };
+// mark, and the mark decides: such a file is read as Unicode and written back in the same
+// form, mark first, so its editor finds it unchanged and no character outside the code page
+// is lost. In a UTF-8 file a line that is no valid UTF-8 is read as the code page (what a
+// program that knew no marks added); the next write stores it as UTF-8.
+enum class TextForm { CodePage, Utf8, Utf16Le, Utf16Be };
+// The form that bytes starting so are read in.
+TextForm FormOf(const QByteArray& bytes);
 // The whole file's text without its byte-order mark, and the form it was stored in.
 QString DecodeMarked(const QByteArray& bytes, TextForm* form);
 // The text in that form, with its mark.

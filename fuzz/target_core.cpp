@@ -94,9 +94,13 @@ void FuzzCp1252(const QByteArray& data) {
               "cp1252: line end inside a line");
   }
   FuzzCheck(cp1252::SplitLines(cp1252::JoinLines(lines)) == lines, "cp1252: lines do not rejoin");
+  // A file read after its byte-order mark and written back reads the same.
   cp1252::TextForm form;
   const QString marked = cp1252::DecodeMarked(data, &form);
-  FuzzCheck(cp1252::EncodeMarked(marked, form) == data, "cp1252: marked file does not round-trip",
+  cp1252::TextForm formAgain;
+  FuzzCheck(cp1252::DecodeMarked(cp1252::EncodeMarked(marked, form), &formAgain) == marked &&
+                formAgain == form,
+            "cp1252: marked file reads differently once written",
             QString::number(static_cast<int>(form)));
 }
 

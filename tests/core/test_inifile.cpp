@@ -159,11 +159,11 @@ TEST_F(IniFileTest, AByteOrderMarkIsSkippedAndKeptOnWrite) {
        "\xFF\xFE" + utf16(after, QStringConverter::Utf16LE), QString::fromUtf8("Jürgen Łukasz")},
       {"UTF-16 BE", "\xFE\xFF" + utf16(before, QStringConverter::Utf16BE),
        "\xFE\xFF" + utf16(after, QStringConverter::Utf16BE), QString::fromUtf8("Jürgen Łukasz")},
-      // A UTF-8 mark before code-page text: the mark is kept, the text read as the code page.
-      {"UTF-8 mark, code-page text",
+      // What a program without marks wrote into such a file (code-page lines after a UTF-8
+      // mark) reads right and is stored as UTF-8 from the next write on.
+      {"UTF-8 mark, code-page lines",
        "\xEF\xBB\xBF[SET]\r\nMa\xDFStab=24\r\nSpieler1=J\xFCrgen\r\n\r\n[SOUND]\r\nStart=a.wav\r\n",
-       "\xEF\xBB\xBF[SET]\r\nMa\xDFStab=32\r\nSpieler1=J\xFCrgen\r\nSpieler2=Zo\xEB\r\n\r\n"
-       "[SOUND]\r\nStart=a.wav\r\n",
+       "\xEF\xBB\xBF" + QString(after).remove(QString::fromUtf8(" Łukasz")).toUtf8(),
        QString::fromUtf8("Jürgen")},
   };
   for (const Case& c : cases) {
