@@ -179,6 +179,12 @@ void FrmRaceConfig::buildHeatPage() {
   }
 }
 
+void FrmRaceConfig::BringToFront() {
+  show();
+  raise();
+  activateWindow();
+}
+
 void FrmRaceConfig::Form_Load() {
   LoadFormPosition(this);
   Heats().ShowResults();
