@@ -278,7 +278,7 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
       s.bControlUnit = false;
       ShowCameraWindow();
     } else if (s.iComPort < -1) {
-      frmWinsock().OpenWinSock(-s.iComPort);
+      frmWinsock().OpenWinSock(NetworkInputPort());
       s.iLaneCount = 8;
     }
   });

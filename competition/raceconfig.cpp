@@ -17,6 +17,7 @@
 #include "competition/data.h"
 #include "competition/database.h"
 #include "competition/heatengine.h"
+#include "competition/namefit.h"
 #include "competition/participants.h"
 #include "core/msgbox2.h"
 #include "core/prompt.h"
@@ -150,8 +151,7 @@ void FrmRaceConfig::buildHeatPage() {
   sevRace->setSelectionBehavior(QAbstractItemView::SelectRows);
   sevRace->setSelectionMode(QAbstractItemView::SingleSelection);
   sevRace->verticalHeader()->hide();
-  sevRace->setWordWrap(false);
-  KeepColumnsFitted(sevRace);
+  KeepLaneColumnsInView(sevRace);
   auto button = [this](int index, const QString& caption, QWidget* parent, const QRect& r) {
     cmdRace[index] = Place(new QPushButton(caption, parent), r);
     connect(cmdRace[index], &QPushButton::clicked, this, [this, index] { cmdRace_Click(index); });

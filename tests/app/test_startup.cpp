@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -302,6 +304,70 @@ TEST_F(StartUpTest, WholeStartUpUntilTheTick) {
     EXPECT_FALSE(Live().bStartingUp);
     CloseProgram(host);
     SetRaceScreen(nullptr);
+  }
+}
+
+// The TCP lap input on any free port, also one above 32767 (where the system's free ports lie)
+// that the 16-bit port setting cannot hold: start-up listens on it and asks for no serial
+// port. A port that another program holds is named in the message.
+TEST_F(StartUpTest, NetworkInputListensOnTheSettingsPort) {
+  auto freePort = [](uint16_t from) {
+    QTcpServer probe;
+    for (uint16_t p = from; from != 0 && p < from + 500; ++p) {
+      if (probe.listen(QHostAddress::Any, p)) return p;
+    }
+    if (!probe.listen(QHostAddress::Any, 0)) return uint16_t{0};
+    return probe.serverPort();
+  };
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+  struct Case {
+    const char* what;
+    uint16_t port;
+    bool listens;
+  };
+  const Case cases[] = {{"a free port from the system", freePort(0), true},
+                        {"a free port above 32767", freePort(40000), true},
+                        {"a free port below 32768", freePort(20000), true},
+                        {"a taken port", holder.serverPort(), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.port, 0);
+    prompts->clear();
+    QFile ini(dataFolder() + QStringLiteral("/talmeko.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[SET]\r\nCOMPORT=-" + QByteArray::number(c.port) +
+              "\r\nTimerProgStart=400\r\n[AGENT]\r\nAN=False\r\n");
+    ini.close();
+    ScriptedWizard wizard([] { Live().iSimulation = 1; });
+    SetHardwareWizard(&wizard);
+
+    InitLiveRecord();
+    StartUpBeforeMainWindow();
+    MainWindowHost host;
+    LoadMainWindow(host);
+    ASSERT_TRUE(StartUpAfterMainWindow(host));
+    EXPECT_EQ(wizard.shown, 0);
+    EXPECT_EQ(Live().iLaneCount, 8);
+    if (c.listens) {
+      EXPECT_EQ(frmWinsock().port(), c.port);
+      QTcpSocket client;
+      client.connectToHost(QHostAddress::LocalHost, c.port);
+      EXPECT_TRUE(client.waitForConnected(2000));
+      EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+    } else {
+      EXPECT_EQ(frmWinsock().port(), 0);
+      ASSERT_FALSE(prompts->asked().empty());
+      EXPECT_TRUE(prompts->texts().first().startsWith(
+          QStringLiteral("TCP-Port %1 kann nicht geöffnet werden.\r\n"
+                         "Ein anderes Programm verwendet ihn schon.")
+              .arg(c.port)))
+          << prompts->texts().join('|').toStdString();
+    }
+    CloseProgram(host);
+    SetRaceScreen(nullptr);
+    SetHardwareWizard(nullptr);
+    UnloadWinsock();
   }
 }
 
