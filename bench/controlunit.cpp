@@ -40,25 +40,45 @@
 
 namespace {
 
-void BM_ReceiverRandomCharacters(benchmark::State& state) {
+// The receiver with an eight-car race behind it on recording fakes, at virtual time.
+struct CuRace {
   VirtualTime time;
   RecordingSound sound;
   ScriptedPrompts prompts;
-  InitExactTimer();
-  ResetSettings();
-  ResetHardwareRecords();
-  ResetRaceEngine();
-  ResetControlUnitLink();
-  InitMessageTexts();
-  SettingsRecord& s = Live();
-  s.iLaneCount = 8;
-  s.iDisplayType = 1;
-  s.iRaceLaps = 30000;
-  s.dDeadTime = 0.5;
-  s.bSoundOn = true;
-  for (int i = 1; i <= kMaxLanes; ++i) gLanes[i].sDriverName = QStringLiteral("Fahrer %1").arg(i);
   fake::Services fakes;
-  fakes.plug();
+  SettingsRecord& s = Live();
+
+  CuRace() {
+    InitExactTimer();
+    ResetSettings();
+    ResetHardwareRecords();
+    ResetRaceEngine();
+    ResetControlUnitLink();
+    InitMessageTexts();
+    s.iLaneCount = 8;
+    s.iDisplayType = 1;
+    s.iRaceLaps = 30000;
+    s.dDeadTime = 0.5;
+    for (int i = 1; i <= kMaxLanes; ++i)
+      gLanes[i].sDriverName = QStringLiteral("Fahrer %1").arg(i);
+    fakes.plug();
+  }
+  ~CuRace() {
+    SetCuLapListener(nullptr);
+    ResetControlUnitLink();
+    fakes.unplug();
+  }
+  // What the fakes recorded, dropped now and then so a long run stays small.
+  void forget() {
+    fakes.log.clear();
+    sound.played.clear();
+    prompts.clear();
+  }
+};
+
+void BM_ReceiverRandomCharacters(benchmark::State& state) {
+  CuRace race;
+  race.s.bSoundOn = true;
 
   int64_t laps = 0;
   int64_t outside = 0;
@@ -110,10 +130,8 @@ void BM_ReceiverRandomCharacters(benchmark::State& state) {
         DRZ_Receive(QChar::fromLatin1(c));
         longest = std::max(longest, static_cast<size_t>(gCuRxBuffer.size()));
         if ((n & 1023) == 0) {
-          time.advanceMs(50);
-          fakes.log.clear();
-          sound.played.clear();
-          prompts.clear();
+          race.time.advanceMs(50);
+          race.forget();
           for (int i = 1; i <= kMaxLanes; ++i) gLanes[i].iLaps = 0;  // stay inside 16 bits
         }
       }
@@ -123,9 +141,6 @@ void BM_ReceiverRandomCharacters(benchmark::State& state) {
   if (outside > 0) state.SkipWithError("a lap event named a car outside 1..8");
   if (longest > static_cast<size_t>(kCuRxBufferMax))
     state.SkipWithError("the frame buffer grew past 64 characters");
-  SetCuLapListener(nullptr);
-  ResetControlUnitLink();
-  fakes.unplug();
 }
 BENCHMARK(BM_ReceiverRandomCharacters)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -147,23 +162,9 @@ QByteArray LapFrame(int car, int64_t stamp) {
 }
 
 void BM_LapTimesUnderAnswerDelays(benchmark::State& state) {
-  VirtualTime time;
-  RecordingSound sound;
-  ScriptedPrompts prompts;
-  InitExactTimer();
-  ResetSettings();
-  ResetHardwareRecords();
-  ResetRaceEngine();
-  ResetControlUnitLink();
-  InitMessageTexts();
-  SettingsRecord& s = Live();
-  s.iLaneCount = 8;
-  s.iDisplayType = 1;
-  s.iRaceLaps = 30000;
-  s.dDeadTime = 0.5;
-  for (int i = 1; i <= kMaxLanes; ++i) gLanes[i].sDriverName = QStringLiteral("Fahrer %1").arg(i);
-  fake::Services fakes;
-  fakes.plug();
+  CuRace race;
+  SettingsRecord& s = race.s;
+  VirtualTime& time = race.time;
 
   constexpr int kCars = 4;
   constexpr int64_t kPolls = 36000;  // an hour
@@ -235,37 +236,18 @@ void BM_LapTimesUnderAnswerDelays(benchmark::State& state) {
       lastLaps[car] = laps;
       lastStamp[car] = stamp;
       lastArrival[car] = arrival;
-      if ((k & 1023) == 0) {
-        fakes.log.clear();
-        sound.played.clear();
-        prompts.clear();
-      }
+      if ((k & 1023) == 0) race.forget();
     }
   }
   state.counters["laps"] = static_cast<double>(counted);
   state.counters["worst_error_ms"] = worst;
   state.counters["arrival_error_ms"] = worstArrival;
   if (counted < 1000) state.SkipWithError("too few laps were counted to judge the lap times");
-  ResetControlUnitLink();
-  fakes.unplug();
 }
 BENCHMARK(BM_LapTimesUnderAnswerDelays)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReceiverCorruptedFrames(benchmark::State& state) {
-  VirtualTime time;
-  RecordingSound sound;
-  ScriptedPrompts prompts;
-  InitExactTimer();
-  ResetSettings();
-  ResetHardwareRecords();
-  ResetRaceEngine();
-  ResetControlUnitLink();
-  InitMessageTexts();
-  SettingsRecord& s = Live();
-  s.iLaneCount = 8;
-  s.iDisplayType = 1;
-  fake::Services fakes;
-  fakes.plug();
+  CuRace race;
 
   int64_t laps = 0;
   SetCuLapListener([&laps](int16_t) { ++laps; });
@@ -304,19 +286,14 @@ void BM_ReceiverCorruptedFrames(benchmark::State& state) {
       n += out.size();
       if (laps > before) (corrupted ? falseLaps : intact) += laps - before;
       if ((n & 0xFFFF) < out.size()) {
-        time.advanceMs(50);
-        fakes.log.clear();
-        sound.played.clear();
-        prompts.clear();
+        race.time.advanceMs(50);
+        race.forget();
       }
     }
   }
   state.counters["laps"] = static_cast<double>(intact);
   state.counters["false_laps"] = static_cast<double>(falseLaps);
   if (intact == 0) state.SkipWithError("no intact lap frame counted: the stream exercised nothing");
-  SetCuLapListener(nullptr);
-  ResetControlUnitLink();
-  fakes.unplug();
 }
 BENCHMARK(BM_ReceiverCorruptedFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 

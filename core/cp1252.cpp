@@ -1,6 +1,8 @@
 #include "core/cp1252.h"
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include "core/fileutil.h"
 
@@ -86,6 +88,83 @@ bool ReadFile(const QString& path, QString* text) {
   return true;
 }
 
+namespace {
+const QByteArray kUtf8Mark("\xEF\xBB\xBF", 3);
+const QByteArray kUtf16LeMark("\xFF\xFE", 2);
+const QByteArray kUtf16BeMark("\xFE\xFF", 2);
+
+QStringDecoder Decoder(QStringConverter::Encoding encoding) {
+  // The mark is cut off here; a second one is text.
+  return QStringDecoder(encoding,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+}
+
+// UTF-8 a line at a time: a line that is no valid UTF-8 is code-page text, as a program that
+// knew no marks wrote it into the file.
+QString DecodeUtf8Lines(const QByteArray& body) {
+  QString text;
+  qsizetype from = 0;
+  while (from < body.size()) {
+    qsizetype to = from;
+    while (to < body.size() && body[to] != '\r' && body[to] != '\n') ++to;
+    while (to < body.size() && (body[to] == '\r' || body[to] == '\n')) ++to;
+    const QByteArray line = body.mid(from, to - from);
+    QStringDecoder decoder = Decoder(QStringConverter::Utf8);
+    const QString utf8 = decoder.decode(line);
+    text += decoder.hasError() ? Decode(line) : utf8;
+    from = to;
+  }
+  return text;
+}
+}  // namespace
+
+TextForm FormOf(const QByteArray& bytes) {
+  if (bytes.startsWith(kUtf8Mark)) return TextForm::Utf8;
+  if (bytes.startsWith(kUtf16LeMark)) return TextForm::Utf16Le;
+  if (bytes.startsWith(kUtf16BeMark)) return TextForm::Utf16Be;
+  return TextForm::CodePage;
+}
+
+QString DecodeMarked(const QByteArray& bytes, TextForm* form) {
+  *form = FormOf(bytes);
+  switch (*form) {
+    case TextForm::Utf8:
+      return DecodeUtf8Lines(bytes.mid(kUtf8Mark.size()));
+    case TextForm::Utf16Le:
+      return Decoder(QStringConverter::Utf16LE).decode(bytes.mid(kUtf16LeMark.size()));
+    case TextForm::Utf16Be:
+      return Decoder(QStringConverter::Utf16BE).decode(bytes.mid(kUtf16BeMark.size()));
+    case TextForm::CodePage:
+      break;
+  }
+  return Decode(bytes);
+}
+
+QByteArray EncodeMarked(const QString& text, TextForm form) {
+  switch (form) {
+    case TextForm::Utf8:
+      return kUtf8Mark + text.toUtf8();
+    case TextForm::Utf16Le: {
+      QStringEncoder encoder(QStringConverter::Utf16LE);
+      return kUtf16LeMark + QByteArray(encoder.encode(text));
+    }
+    case TextForm::Utf16Be: {
+      QStringEncoder encoder(QStringConverter::Utf16BE);
+      return kUtf16BeMark + QByteArray(encoder.encode(text));
+    }
+    case TextForm::CodePage:
+      break;
+  }
+  return Encode(text);
+}
+
+bool ReadMarkedFile(const QString& path, QString* text, TextForm* form) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  *text = DecodeMarked(f.readAll(), form);
+  return true;
+}
+
 bool ReadLines(const QString& path, QStringList* lines) {
   QString text;
   if (!ReadFile(path, &text)) return false;
@@ -95,6 +174,10 @@ bool ReadLines(const QString& path, QStringList* lines) {
 
 bool WriteFileAtomic(const QString& path, const QString& text) {
   return WriteBytesAtomic(path, Encode(text));
+}
+
+bool WriteMarkedFileAtomic(const QString& path, const QString& text, TextForm form) {
+  return WriteBytesAtomic(path, EncodeMarked(text, form));
 }
 
 bool AppendFile(const QString& path, const QString& text) {

@@ -113,7 +113,7 @@ int FindKey(const std::vector<Line>& lines, int from, int to, const QString& key
 
 // The settings file is read once per key, so a file far beyond any real one would stall the
 // start-up for minutes; it is refused (and logged once) instead, and never rewritten.
-bool ReadIniText(const QString& path, QString* text) {
+bool ReadIniText(const QString& path, QString* text, cp1252::TextForm* form) {
   const QFileInfo info(path);
   if (info.size() > kIniMaxFileBytes) {
     static QSet<QString> logged;
@@ -123,7 +123,7 @@ bool ReadIniText(const QString& path, QString* text) {
     }
     return false;
   }
-  return cp1252::ReadFile(path, text);
+  return cp1252::ReadMarkedFile(path, text, form);
 }
 
 bool HasLineBreak(const QString& s) {
@@ -134,7 +134,8 @@ bool HasLineBreak(const QString& s) {
 
 QString IniReadValue(const QString& vSection, const QString& vKey, const QString& sIniFile) {
   QString text;
-  if (sIniFile.isEmpty() || !ReadIniText(sIniFile, &text)) return QString();
+  cp1252::TextForm form;
+  if (sIniFile.isEmpty() || !ReadIniText(sIniFile, &text, &form)) return QString();
   const std::vector<Line> lines = SplitKeepingEnds(text);
   int end = 0;
   const int start = FindSection(lines, vSection, &end);
@@ -160,12 +161,14 @@ bool IniWriteValue(const QString& sSection, const QString& sKey, const QString& 
 
   const QFileInfo info(vIniFile);
   QString text;
+  // A file saved with a byte-order mark keeps it and its Unicode form.
+  cp1252::TextForm form = cp1252::TextForm::CodePage;
   if (info.exists()) {
     // A file marked read-only stays untouched, also for an administrator.
     const auto anyWrite =
         QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (!info.isFile() || !info.isWritable() || !(info.permissions() & anyWrite)) return false;
-    if (!ReadIniText(vIniFile, &text)) return false;
+    if (!ReadIniText(vIniFile, &text, &form)) return false;
   }
   std::vector<Line> lines = SplitKeepingEnds(text);
 
@@ -192,5 +195,5 @@ bool IniWriteValue(const QString& sSection, const QString& sKey, const QString& 
       lines.insert(lines.begin() + after + 1, Line{key + QLatin1Char('=') + sValue, kCrLf});
     }
   }
-  return cp1252::WriteFileAtomic(vIniFile, Join(lines));
+  return cp1252::WriteMarkedFileAtomic(vIniFile, Join(lines), form);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Private-profile (INI) files as the settings, points, column-definition and installation-log
-// files use them: Windows-1252 text, sections in square brackets, "key=value" lines.
+// files use them: Windows-1252 text, sections in square brackets, "key=value" lines. A file
+// that an editor saved as Unicode with a byte-order mark is read as such, and a write keeps
+// its mark and form (core/cp1252.h).
 // Sections and keys are found without regard to letter case and the first match wins;
 // values are read trimmed and cut to 254 characters. A write changes only the one line it
 // concerns (or adds one), keeps every other line byte for byte, and goes through a temporary

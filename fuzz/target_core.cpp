@@ -60,15 +60,24 @@ void FuzzIniFile(const QByteArray& data) {
   FuzzCheck(first.size() <= kIniMaxValueLength, "ini: value longer than the limit", first);
   FuzzCheck(IniReadValue(f[0], f[1], path) == first, "ini: second reading differs");
 
+  // The lines as the reader sees them, after a byte-order mark in its form.
+  auto readLines = [&path](QStringList* lines, cp1252::TextForm* form) {
+    QString text;
+    *form = cp1252::TextForm::CodePage;
+    if (cp1252::ReadMarkedFile(path, &text, form)) *lines = cp1252::SplitLines(text);
+  };
   QStringList before;
-  cp1252::ReadLines(path, &before);
+  cp1252::TextForm formBefore;
+  readLines(&before, &formBefore);
   const bool written = IniWriteValue(f[0], f[1], f[2], path);
   QStringList after;
-  cp1252::ReadLines(path, &after);
+  cp1252::TextForm formAfter;
+  readLines(&after, &formAfter);
   if (!written) {
     FuzzCheck(after == before, "ini: refused write changed the file");
     return;
   }
+  FuzzCheck(formAfter == formBefore, "ini: a write changed the file's form or mark");
   FuzzCheck(IniReadValue(f[0], f[1], path) == Blanked(f[2]).left(kIniMaxValueLength),
             "ini: written value does not read back", f.join(QLatin1Char('|')));
   FuzzCheck(OnlyOneLineChanged(before, after), "ini: other lines changed",
@@ -85,6 +94,14 @@ void FuzzCp1252(const QByteArray& data) {
               "cp1252: line end inside a line");
   }
   FuzzCheck(cp1252::SplitLines(cp1252::JoinLines(lines)) == lines, "cp1252: lines do not rejoin");
+  // A file read after its byte-order mark and written back reads the same.
+  cp1252::TextForm form;
+  const QString marked = cp1252::DecodeMarked(data, &form);
+  cp1252::TextForm formAgain;
+  FuzzCheck(cp1252::DecodeMarked(cp1252::EncodeMarked(marked, form), &formAgain) == marked &&
+                formAgain == form,
+            "cp1252: marked file reads differently once written",
+            QString::number(static_cast<int>(form)));
 }
 
 // Input: the number text; its first byte also picks the separators.

@@ -19,6 +19,11 @@ bool Put(const QString& path, const QByteArray& bytes) {
   return f.write(bytes) == bytes.size();
 }
 
+QByteArray Bytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // Cells of a loaded register, row by row.
 QList<QStringList> Cells(const RegisterTable& t) {
   QList<QStringList> rows;
@@ -98,7 +103,9 @@ void FuzzPointsFile(const QByteArray& data) {
   LoadPointsTable();
   const auto first = gPointsTable.at(0).aPlacePoints;
   FuzzCheck(first[0] == 0, "points: place 0 earns points");
+  const QByteArray written = Bytes(path);
   LoadPointsTable();
+  FuzzCheck(Bytes(path) == written, "points: second reading wrote to the file again");
   // With one lane a missing key is written as 1 while place 1 keeps its default of 8 (as the
   // records tests expect), so only more lanes read the same twice.
   if (s.iLaneCount >= 2)

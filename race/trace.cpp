@@ -37,16 +37,16 @@ void LogCurrentException(const QString& where) {
   WriteLogFile(where, number, false);
 }
 
-QString StepPlace(const std::source_location& where) {
-  // "void {anonymous}::EndTimeRace()" becomes "EndTimeRace".
-  QString function = QString::fromUtf8(where.function_name());
+QString StepPlace(const CodePlace& where) {
+  // A decorated name such as "void {anonymous}::EndTimeRace()" becomes "EndTimeRace".
+  QString function = QString::fromUtf8(where.function);
   const qsizetype open = function.indexOf(QLatin1Char('('));
   if (open >= 0) function.truncate(open);
   function = function.mid(function.lastIndexOf(QLatin1Char(' ')) + 1);
   function.remove(QStringLiteral("{anonymous}::"));
-  QString file = QString::fromUtf8(where.file_name());
+  QString file = QString::fromUtf8(where.file);
   file = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
-  return QStringLiteral("%1 (%2:%3)").arg(function, file).arg(where.line());
+  return QStringLiteral("%1 (%2:%3)").arg(function, file).arg(where.line);
 }
 
-void LogSkippedStep(const std::source_location& where) { LogCurrentException(StepPlace(where)); }
+void LogSkippedStep(const CodePlace& where) { LogCurrentException(StepPlace(where)); }

@@ -107,7 +107,8 @@ QStringList ReporterCharacterFiles() {
 
 CharacterLoad ReadCharacterFile(const QString& path, ReporterCharacter* character) {
   QString text;
-  if (!cp1252::ReadFile(path, &text)) {
+  cp1252::TextForm form;  // an editor's byte-order mark must not hide [Character]
+  if (!cp1252::ReadMarkedFile(path, &text, &form)) {
     return {err::kPathFileAccess, ErrorDescription(err::kPathFileAccess)};
   }
   const auto sections = ParseIni(text);

@@ -11,7 +11,19 @@ seconds=${1:-60}
 targets=${*:-"ini cp1252 numbers usbbox tcplap cuframes cunumbers register records points settings lightbarrier template dbrows laps"}
 jobs=${FUZZ_JOBS:-3}
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+# clang-14 installs clang++-14 only; the plain name comes with the "clang" package.
+cxx=${FUZZ_CXX:-}
+if [ -z "$cxx" ]; then
+  cxx=clang++-14
+  command -v "$cxx" >/dev/null || cxx=clang++
+fi
+command -v "$cxx" >/dev/null || {
+  echo "fuzz.sh: $cxx not found; install it with: apt-get install clang-14 libclang-rt-14-dev" >&2
+  exit 2
+}
+launcher=""
+command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" $launcher \
   -DTALMEKO_FUZZ=ON -DBUILD_TESTING=OFF -DTALMEKO_BENCH=OFF >/dev/null
 set --
 for t in $targets; do set -- "$@" "fuzz_$t"; done

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringEncoder>
 
 #include "core/inifile.h"
 #include "testsupport.h"
@@ -132,4 +133,52 @@ TEST_F(IniFileTest, RefusedWritesChangeNothing) {
   EXPECT_EQ(bytes(), before);
 
   EXPECT_FALSE(IniWriteValue("SET", "x", "1", tempPath("kein/ordner/t.ini")));
+}
+
+// Windows editors save Unicode led by a byte-order mark. The first section must still be
+// found, and a write keeps the mark and the form, so nothing is added a second time and the
+// editor finds its file as it left it.
+TEST_F(IniFileTest, AByteOrderMarkIsSkippedAndKeptOnWrite) {
+  const QString before = QString::fromUtf8(
+      "[SET]\r\nMaßStab=24\r\nSpieler1=Jürgen Łukasz\r\n\r\n[SOUND]\r\nStart=a.wav\r\n");
+  const QString after = QString::fromUtf8(
+      "[SET]\r\nMaßStab=32\r\nSpieler1=Jürgen Łukasz\r\nSpieler2=Zoë\r\n\r\n"
+      "[SOUND]\r\nStart=a.wav\r\n");
+  auto utf16 = [](const QString& s, QStringConverter::Encoding e) {
+    QStringEncoder encoder(e);
+    return QByteArray(encoder.encode(s));
+  };
+  struct Case {
+    const char* name;
+    QByteArray file, written;
+    QString driver;  // Spieler1 as read
+  } cases[] = {
+      {"UTF-8", "\xEF\xBB\xBF" + before.toUtf8(), "\xEF\xBB\xBF" + after.toUtf8(),
+       QString::fromUtf8("Jürgen Łukasz")},
+      {"UTF-16 LE", "\xFF\xFE" + utf16(before, QStringConverter::Utf16LE),
+       "\xFF\xFE" + utf16(after, QStringConverter::Utf16LE), QString::fromUtf8("Jürgen Łukasz")},
+      {"UTF-16 BE", "\xFE\xFF" + utf16(before, QStringConverter::Utf16BE),
+       "\xFE\xFF" + utf16(after, QStringConverter::Utf16BE), QString::fromUtf8("Jürgen Łukasz")},
+      // What a program without marks wrote into such a file (code-page lines after a UTF-8
+      // mark) reads right and is stored as UTF-8 from the next write on.
+      {"UTF-8 mark, code-page lines",
+       "\xEF\xBB\xBF[SET]\r\nMa\xDFStab=24\r\nSpieler1=J\xFCrgen\r\n\r\n[SOUND]\r\nStart=a.wav\r\n",
+       "\xEF\xBB\xBF" + QString(after).remove(QString::fromUtf8(" Łukasz")).toUtf8(),
+       QString::fromUtf8("Jürgen")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(c.file);
+    EXPECT_EQ(IniReadValue("set", QString::fromUtf8("MaßStab"), path), "24");
+    EXPECT_EQ(IniReadValue("SET", "Spieler1", path), c.driver);
+    EXPECT_EQ(IniReadValue("SOUND", "Start", path), "a.wav");
+    ASSERT_TRUE(IniWriteValue("SET", QString::fromUtf8("MaßStab"), "32", path));
+    ASSERT_TRUE(IniWriteValue("SET", "Spieler2", QString::fromUtf8("Zoë"), path));
+    EXPECT_EQ(bytes(), c.written);
+    EXPECT_EQ(IniReadValue("SET", "Spieler2", path), QString::fromUtf8("Zoë"));
+  }
+  // A mark alone is an empty file in that form.
+  put("\xEF\xBB\xBF");
+  ASSERT_TRUE(IniWriteValue("SET", "A", "1", path));
+  EXPECT_EQ(bytes(), "\xEF\xBB\xBF[SET]\r\nA=1\r\n");
 }

@@ -176,6 +176,32 @@ TEST_F(SettingsFileTest, OnlyMissingKeysAreWrittenBack) {
             "\r\n[SOUND]\r\nStart=\r\n");
 }
 
+// Saved by a Windows editor as UTF-8 with a byte-order mark: [SET] first, still read, and
+// the keys start-up writes back go into it, in UTF-8 after the kept mark.
+TEST_F(SettingsFileTest, AFileWithAByteOrderMarkKeepsItsFirstSection) {
+  const QByteArray body = QString::fromUtf8(
+                              "[SET]\r\nSpurAnzahl=4\r\nMaßStab=24\r\nSpieler1=Jürgen\r\n\r\n"
+                              "[AGENT]\r\nAN=True\r\n")
+                              .toUtf8();
+  {
+    QFile f(iniPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF" + body);
+  }
+  startUp();
+  EXPECT_EQ(S().iLaneCount, 4);
+  EXPECT_EQ(S().iScale, 24);
+  EXPECT_EQ(X().aDriverNames[1], QString::fromUtf8("Jürgen"));
+  EXPECT_TRUE(X().bReporterOn);
+  const QByteArray written = iniBytes();
+  EXPECT_EQ(written, "\xEF\xBB\xBF[SET]\r\nSpurAnzahl=4\r\nMa\xC3\x9FStab=24\r\nSpieler1=J\xC3\xBCrgen\r\n"
+                     "ZeitFormat=###0.000\r\nPauseTrafficlights=False\r\nPauseOptWindows=False\r\n"
+                     "PauseTimeAddms=0\r\nPauseTimeDelay=1\r\n\r\n[AGENT]\r\nAN=True\r\n");
+  startUp();  // the next start finds everything and adds nothing
+  EXPECT_EQ(S().iScale, 24);
+  EXPECT_EQ(iniBytes(), written);
+}
+
 TEST_F(SettingsFileTest, NameTablesHoldTheStoredSpellings) {
   startUp();
   const SettingsRecord& s = S();

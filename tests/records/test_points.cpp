@@ -67,6 +67,21 @@ TEST_F(PointsTest, PointsPerPlaceFromDefaultsAndThePointsFile) {
        "[Points]\r\n1=40000\r\n2=7\r\n",
        {0, 2, 7, 0, 0, 0, 0, 0, 0},
        nullptr},
+      // An editor's byte-order mark hides no section, and the mark stays.
+      {"a byte-order mark before the section",
+       4,
+       "4_talmeko.pkt",
+       "\xEF\xBB\xBF[Points]\r\n1=10\r\n2=5\r\n",
+       {0, 10, 5, 2, 1, 0, 0, 0, 0},
+       "\xEF\xBB\xBF[Points]\r\n1=10\r\n2=5\r\n3=2\r\n4=1\r\n"},
+      // A file that once got a second section of defaults behind the mark: the user's
+      // first section counts again, and nothing more is added.
+      {"a second section of defaults behind a byte-order mark",
+       2,
+       "2_talmeko.pkt",
+       "\xEF\xBB\xBF[Points]\r\n1=10\r\n2=5\r\n[Points]\r\n1=2\r\n2=1\r\n",
+       {0, 10, 5, 0, 0, 0, 0, 0, 0},
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

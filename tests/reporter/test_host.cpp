@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 
@@ -34,6 +35,22 @@ TEST_F(HostTest, LoadShowsThePanelNamesTheCharacterAndBuildsThePhrases) {
   EXPECT_TRUE(phrase(ReporterEventGreeting).contains("Ich bin der Reporter RENNFUCHS und"));
   EXPECT_FALSE(reporter->idleTimer().enabled());
   EXPECT_EQ(reporter->idleTimer().interval(), ReporterService::kIdleIntervalAtLoad);
+}
+
+TEST_F(HostTest, ACharacterFileSavedWithAByteOrderMarkLoads) {
+  writeCharacter(QStringLiteral("merlin.acs"), {QStringLiteral("Wave")});
+  const QString path = JoinPath(programFolder(), QStringLiteral("reporter/merlin.acs"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = "\xEF\xBB\xBF" + f.readAll();
+  f.close();
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+  f.close();
+  load(QStringLiteral("merlin.acs"));
+  EXPECT_TRUE(gReporterLoaded);
+  ASSERT_TRUE(reporter->character());
+  EXPECT_EQ(reporter->character()->animations, QStringList{"Wave"});
 }
 
 TEST_F(HostTest, MissingAndUnsafeCharacterFilesCountAsMissing) {
