@@ -133,22 +133,41 @@ unset QT_QPA_PLATFORM
 # ---- 1. Switched on 3 s late: it races ----
 LATE="$WORK/late"
 settings "$LATE"
-start_peer on 3000 8
+start_peer on 3000 6
 start_program "$LATE"
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
-LST="$LATE/talmeko/talmeko.lst"
-for _ in $(seq 150); do
-  [ -f "$LST" ] && grep -q Anna "$LST" && grep -q Bernd "$LST" && break
+# The unit starts the race with its start light; both cars cross the line six times.
+for _ in $(seq 200); do
+  grep -q "crossing car 2 6" "$WORK/peer.log" && break
   alive || fail "the program ended during the race"
-  [ "$(count_windows 'nicht vorhanden')" -gt 0 ] && fail "asked about a unit that answers"
   sleep 0.2
 done
-[ -f "$LST" ] && grep -q Anna "$LST" && grep -q Bernd "$LST" ||
-  fail "the unit's race did not reach the records file"
 grep -q "light 7" "$WORK/peer.log" || fail "the unit never showed lights-out"
-sleep 1
+grep -q "crossing car 2 6" "$WORK/peer.log" || fail "the unit's cars did not lap"
+sleep 2
+alive || fail "the program ended during the race"
+[ "$(count_windows '^talmeko$')" -eq 0 ] || fail "asked about a unit that answers"
 shot unit-race
-[ "$(count_windows 'nicht vorhanden')" -eq 0 ] || fail "asked about a unit that answers"
+# Cars 3 to 8 never come: the race director stops the race ("Soll das Rennen wirklich
+# abgebrochen werden ?", "Sollen die Renndaten gespeichert werden?": "Ja" to both), and it goes
+# to the records file of the unit's eight cars.
+LST="$LATE/talmeko/8_talmeko.lst"
+xdotool windowactivate --sync "$MAIN" 2> /dev/null
+xdotool key F3
+for _ in $(seq 50); do
+  [ -f "$LST" ] && grep -q Anna "$LST" && grep -q Bernd "$LST" && break
+  Q=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
+  if [ -n "$Q" ]; then
+    xdotool windowactivate --sync "$Q" 2> /dev/null
+    xdotool key alt+j 2> /dev/null
+  fi
+  sleep 0.3
+done
+[ -f "$LST" ] || fail "no records file after the stop"
+# The laps are the unit's own: 2.6 s and 2.9 s, as its clock stamped them.
+grep -q "Anna.*	2,6	" "$LST" && grep -q "Bernd.*	2,9	" "$LST" ||
+  fail "the unit's laps did not reach the records file: $(head -2 "$LST")"
+shot unit-race-stopped
 close_program
 stop_peer
 
