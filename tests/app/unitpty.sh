@@ -7,7 +7,10 @@
 #     closes with exit code 0;
 #  2. the unit reads but never answers and is pulled out 4 s after the first poll: the program
 #     runs on, the link's question "DRZ Carrera nicht vorhanden! ... Nochmal versuchen?" shows,
-#     "Nein", and the program closes with exit code 0.
+#     "Nein", and the program closes with exit code 0;
+#  3. a message of the hardware start (a second port that cannot be opened) shows while the
+#     splash is up, which closes itself then: the message stays until it is answered, and the
+#     program runs on and closes with exit code 0.
 # Usage: unitpty.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots.
 set -uo pipefail
@@ -198,6 +201,26 @@ done
 sleep 1
 alive || fail "the program ended after the answer"
 shot after-question
+close_program
+stop_peer
+
+# ---- 3. A start-up message over the splash ----
+SPLASH="$WORK/splash"
+settings "$SPLASH"
+sed -i 's/^COMPORT=3$/COMPORT=3\nCOMPORT2=9\nCOMPORT2Modus=1/' "$SPLASH/talmeko/talmeko.ini"
+start_peer idle 0
+export TALMEKO_PORTS="$TALMEKO_PORTS;9=$WORK/no-such-tty9"
+start_program "$SPLASH"
+M=$(wait_window "^Talmeko$" 150) || fail "no message about the second port"
+sleep 1.5
+alive || fail "the program ended with the message open"
+[ "$(count_windows '^Talmeko$')" -gt 0 ] || fail "the message went with the splash"
+shot startup-message
+xdotool windowactivate --sync "$M" 2> /dev/null
+xdotool key Return
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window after the message"
+sleep 1.5
+alive || fail "the program ended after the message"
 close_program
 stop_peer
 echo "PASS"

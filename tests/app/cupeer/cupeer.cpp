@@ -4,6 +4,7 @@
 //                     answers nothing; then its start light starts and releases a race, and
 //                     cars 1 and 2 lap until <laps> crossings each (default 8)
 //   cupeer pull <ms>  reads and never answers; its side is closed <ms> after the first poll
+//   cupeer idle 0     answers every poll with a status frame, its start light off
 // What it does goes to stderr, one line each. It ends after <seconds> (default 300).
 #include <poll.h>
 #include <pty.h>
@@ -74,7 +75,10 @@ struct Unit {
   int repeats = 0;
 
   // The start light by time since switch-on, then the crossings (each reported on two polls).
+  bool idle = false;
+
   std::string Answer(long long now) {
+    if (idle) return Status('0');
     const long long t = now - onAt;
     char state = '0';
     if (t >= 1500) state = '1';
@@ -118,6 +122,7 @@ int main(int argc, char** argv) {
   const long long delay = std::atoll(argv[2]);
   Unit unit;
   if (argc > 3) unit.laps = std::atoi(argv[3]);
+  unit.idle = mode == "idle";
   const long long endMs = (argc > 4 ? std::atoll(argv[4]) : 300) * 1000;
 
   int slave = -1;
@@ -152,13 +157,14 @@ int main(int argc, char** argv) {
     char buf[512];
     const ssize_t n = ::read(gMaster, buf, sizeof buf);
     if (n <= 0) continue;
-    if (mode == "on" && unit.onAt >= 0) pending.append(buf, static_cast<size_t>(n));
+    const bool answers = mode == "on" || mode == "idle";
+    if (answers && unit.onAt >= 0) pending.append(buf, static_cast<size_t>(n));
     if (firstPoll < 0 && std::string(buf, static_cast<size_t>(n)).find("\"?") != std::string::npos) {
       firstPoll = now;
       Log("first poll");
-      if (mode == "on") unit.onAt = firstPoll + delay;
+      if (answers) unit.onAt = firstPoll + delay;
     }
-    if (mode != "on" || unit.onAt < 0 || now < unit.onAt) {
+    if (!answers || unit.onAt < 0 || now < unit.onAt) {
       // Switched off (or never answering): what comes is lost.
       pending.clear();
       for (ssize_t i = 0; i + 1 < n; ++i)
