@@ -16,6 +16,7 @@
 #include "timing/comportform.h"
 #include "timing/portsearch.h"
 #include "timing/usbbox.h"
+#include "timing/winsock.h"
 
 namespace {
 HardwareWizard* gWizard = nullptr;
@@ -65,6 +66,7 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
   SettingsRecord& s = Live();
   frmComPort();  // loaded and hidden: its loading prepares the ports and the decoder
   Wizard().Load();
+  TakeWideNetworkPort();  // a TCP port above 32767 is the network input all the same
   if (s.iSimulation != 0) {
     SetStartUpError(0);
     return HardwareStartResult::Continue;

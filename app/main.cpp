@@ -4,6 +4,7 @@
 #include "app/startup.h"
 
 int main(int argc, char** argv) {
+  UseGermanSystemLocale();
   QApplication app(argc, argv);
   return RunProgram(app);
 }

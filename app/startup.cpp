@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTranslator>
+#include <clocale>
 
 #include "app/hardwarestart.h"
 #include "app/starterror.h"
@@ -65,7 +66,22 @@ class KeepWindowsOnScreen final : public QObject {
 };
 }  // namespace
 
+void UseGermanSystemLocale() {
+  const QByteArray name("LC_ALL");
+  const bool had = qEnvironmentVariableIsSet(name.constData());
+  const QByteArray before = qgetenv(name.constData());
+  qputenv(name.constData(), QByteArrayLiteral("de_DE.UTF-8"));
+  (void)QLocale::system();  // Qt reads the environment now, once
+  if (had)
+    qputenv(name.constData(), before);
+  else
+    qunsetenv(name.constData());
+}
+
 void SetUpApplication() {
+  // The application has set the C library's locale from the environment; its numbers keep the
+  // point (the number texts are built from printf's), the program's own come from QLocale.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("talmeko"));
   QApplication::setOrganizationName(QStringLiteral("Talmeko"));
   QApplication::setApplicationVersion(VersionText());
@@ -262,7 +278,7 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
       s.bControlUnit = false;
       ShowCameraWindow();
     } else if (s.iComPort < -1) {
-      frmWinsock().OpenWinSock(-s.iComPort);
+      frmWinsock().OpenWinSock(NetworkInputPort());
       s.iLaneCount = 8;
     }
   });

@@ -15,6 +15,12 @@ class QMainWindow;
 // main window closes, the end. Returns the exit code.
 int RunProgram(QApplication& app);
 
+// Before the application exists: Qt's system locale is German whatever the environment says.
+// Qt's own dialogs (the file dialog's dates and sizes) write with the system locale, which Qt
+// takes from LC_ALL, LC_TIME, LANG ... once; the default locale does not reach them. The
+// environment is given back afterwards, so the C library and programs started from here keep
+// the user's.
+void UseGermanSystemLocale();
 // The application's names and version, the German locale and Qt's German translations.
 void SetUpApplication();
 // Qt's translations for German (package qt6-translations-l10n); false when they are missing.

@@ -17,6 +17,7 @@
 #include "competition/data.h"
 #include "competition/database.h"
 #include "competition/heatengine.h"
+#include "competition/namefit.h"
 #include "competition/participants.h"
 #include "core/msgbox2.h"
 #include "core/prompt.h"
@@ -150,8 +151,7 @@ void FrmRaceConfig::buildHeatPage() {
   sevRace->setSelectionBehavior(QAbstractItemView::SelectRows);
   sevRace->setSelectionMode(QAbstractItemView::SingleSelection);
   sevRace->verticalHeader()->hide();
-  sevRace->setWordWrap(false);
-  KeepColumnsFitted(sevRace);
+  KeepLaneColumnsInView(sevRace);
   auto button = [this](int index, const QString& caption, QWidget* parent, const QRect& r) {
     cmdRace[index] = Place(new QPushButton(caption, parent), r);
     connect(cmdRace[index], &QPushButton::clicked, this, [this, index] { cmdRace_Click(index); });
@@ -177,6 +177,12 @@ void FrmRaceConfig::buildHeatPage() {
         Place(new QPushButton(captions[i], fraDaten), Tw(90, 240 + i * 330, 1815, 300));
     connect(cmdRenndaten[i], &QPushButton::clicked, this, [this, i] { cmdRenndaten_Click(i); });
   }
+}
+
+void FrmRaceConfig::BringToFront() {
+  show();
+  raise();
+  activateWindow();
 }
 
 void FrmRaceConfig::Form_Load() {

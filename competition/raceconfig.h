@@ -45,6 +45,8 @@ class FrmRaceConfig : public QWidget {
   void ShowHeatPage();
   // After a heat: the back button and the class view usable again, or not while it runs.
   void SetHeatControlsEnabled(bool bOn);
+  // After a heat the director starts the next one here: shown, on top and active.
+  void BringToFront();
 
   // Participants page.
   QGroupBox* fraDriver = nullptr;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "competition/namefit.h"
 #include "ui/fitting.h"
 #include "ui/userstore.h"
 
@@ -16,7 +17,7 @@ constexpr int kMarkRole = Qt::UserRole + 41;
 constexpr int kKeyRole = Qt::UserRole + 42;
 }  // namespace
 
-ResultGrid::ResultGrid(const QString& name, QWidget* parent) : QWidget(parent) {
+ResultGrid::ResultGrid(const QString& name, QWidget* parent, Columns columns) : QWidget(parent) {
   setObjectName(name + QStringLiteral("Frame"));
   view_ = new QTableView(this);
   view_->setObjectName(name);
@@ -24,7 +25,10 @@ ResultGrid::ResultGrid(const QString& name, QWidget* parent) : QWidget(parent) {
   view_->verticalHeader()->hide();
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setSelectionBehavior(QAbstractItemView::SelectItems);
-  KeepColumnsFitted(view_);
+  if (columns == Columns::InView)
+    KeepLaneColumnsInView(view_);
+  else
+    KeepColumnsFitted(view_);
   footerView_ = new QTableView(this);
   footerView_->setModel(&footerModel_);
   footerView_->horizontalHeader()->hide();

@@ -12,7 +12,10 @@
 class ResultGrid : public QWidget {
   Q_OBJECT
  public:
-  ResultGrid(const QString& name, QWidget* parent = nullptr);
+  // Columns as wide as their texts (sideways scrolling where they need it), or kept within the
+  // grid's width with long texts wrapped or drawn smaller (a grid of lanes).
+  enum class Columns { ToContents, InView };
+  ResultGrid(const QString& name, QWidget* parent = nullptr, Columns columns = Columns::ToContents);
 
   // Empties rows and columns (footer included).
   void Clear();

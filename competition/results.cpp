@@ -97,7 +97,8 @@ FrmRace::FrmRace(QWidget* parent) : QWidget(parent) {
   connect(chkSpurFarbe, &QCheckBox::clicked, this, [this] { chkSpurFarbe_Click(); });
   laps->addWidget(chkSpurFarbe);
   QVBoxLayout* times = page(QStringLiteral("Rennzeiten"));
-  sevRaceZeiten = new ResultGrid(QStringLiteral("sevRaceZeiten"));
+  sevRaceZeiten =
+      new ResultGrid(QStringLiteral("sevRaceZeiten"), nullptr, ResultGrid::Columns::InView);
   times->addWidget(sevRaceZeiten);
   lblHinweis =
       new QLabel(QStringLiteral("Hinweis: Rundenzeit ändern -> Doppelklick auf die Gesamtzeit"));

@@ -16,7 +16,12 @@ CompetitionService& CompetitionServices() {
   return service;
 }
 
-void CompetitionService::RaceOver() { Heats().RaceOver(); }
+void CompetitionService::RaceOver() {
+  Heats().RaceOver();
+  // Shown and raised only, a window manager that guards the focus may leave it behind the
+  // main window, which had the laps' keys: it asks to be the active window.
+  frmRaceConfig().BringToFront();
+}
 
 void CompetitionService::ShowRaceConfig() {
   FrmRaceConfig& w = frmRaceConfig();

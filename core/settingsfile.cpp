@@ -642,6 +642,12 @@ void ReadControlUnitSettings() {
   option(cu.bPositionTower, ini::kCuPositionTower);
 }
 
+bool WriteReporterSwitch(bool bOn, const QString& file) {
+  const QString section = QStringLiteral("AGENT"), key = QStringLiteral("AN");
+  if (!bOn && IniReadValue(section, key, file).isEmpty()) return true;
+  return IniWriteValue(section, key, bOn ? QStringLiteral("True") : QStringLiteral("False"), file);
+}
+
 void ReadAgentSettings() {
   SettingsFileValues& x = gSettingsFileValues;
 

@@ -65,5 +65,8 @@ void ReadLightBarrierSettings();  // [LICHTSCHRANKEN]
 void ReadUsbBoxSettings();        // [TALMEKO-USB] without "MODUS"
 void ReadControlUnitSettings();   // [CARRERA_DRZ]
 void ReadAgentSettings();         // [AGENT]
+// [AGENT] "AN" from the reporter switch into the file; a switch that is off leaves a missing or
+// empty key as it is, so start-up asks for the reporter again. False when the write failed.
+bool WriteReporterSwitch(bool bOn, const QString& file);
 // [TALMEKO-USB] "MODUS", which the hardware start reads once the box has answered.
 void ReadUsbBoxMode();

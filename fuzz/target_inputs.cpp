@@ -1,5 +1,7 @@
 // The lap inputs' decoders: the USB box's messages, the TCP lap text, the control unit's
 // frames and its number texts, the light barriers' edge timings.
+#include <algorithm>
+
 #include "controlunit/cuprotocol.h"
 #include "controlunit/cureceive.h"
 #include "core/clock.h"
@@ -50,7 +52,8 @@ void FuzzUsbBox(const QByteArray& data) {
   const qsizetype cut = body.isEmpty() ? 0 : (pick * 7) % (body.size() + 1);
   TK_USBAuswerten(body.left(cut));
   TK_USBAuswerten(body.mid(cut));
-  const qsizetype lapsMax = body.size() / 2;  // a lap frame has at least two characters
+  // A lap is a whole line of its own: two characters and the carriage return.
+  const qsizetype lapsMax = std::min(body.size() / 3, body.count('\r'));
   FuzzCheck(laps <= lapsMax, "usb: more laps than frames");
   gUsbBox[1].bIOTest = false;
   ResetUsbParser();

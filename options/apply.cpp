@@ -8,6 +8,7 @@
 #include "core/hardware.h"
 #include "core/inikeys.h"
 #include "core/settings.h"
+#include "core/settingsfile.h"
 #include "core/sounds.h"
 #include "options/host.h"
 #include "race/services.h"
@@ -216,7 +217,7 @@ void SaveOptions() {
     w.number(kPitStop, kTopSpeedDistance, pit.dTopSpeedDistance);
   }
   w.whole(kSet, kDisplayType, s.iDisplayType);
-  w.flag(kAgent, kReporterOn, gReporterOn);
+  if (!WriteReporterSwitch(gReporterOn, s.sIniFile)) w.failed = true;
   w.put(kAgent, kReporterFile, gReporterCharacterFile);
   w.number(kTrackPower, kTankLimit, tp.dTankLimit);
   w.number(kTrackPower, kTyreLimit, tp.dTyreLimit);

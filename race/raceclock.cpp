@@ -1,10 +1,13 @@
 #include "race/raceclock.h"
 
+#include <algorithm>
+
 #include "core/settings.h"
 #include "core/sounds.h"
 #include "race/buttons.h"
 #include "race/finish.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/pitstop.h"
 #include "race/places.h"
@@ -61,6 +64,36 @@ void EndTimeRace() {
   }
 }
 
+// The clock label: the time driven in a lap race, the time left in a time race.
+void ShowRaceTime() {
+  const SettingsRecord& s = Live();
+  MainWindowModel& m = MainModel();
+  const double value = s.iRaceType == 1 ? s.dRaceDuration - s.dRaceElapsed : s.dRaceElapsed;
+  const QString text = FormatSeconds(value);
+  if (s.iDisplayType == 1) {
+    m.lblZeitMore = text;
+  } else {
+    m.lblZeit = text;
+  }
+  ModelChanged(ModelPart::ClockLabel);
+}
+
+// The race time at which the clock stops: a time race ends on its duration; a lap race decided
+// by its rules at the crossing that decided it (the lap just taken; a control unit's own time
+// stamp included); anything else now. A pause has frozen the time already.
+void ShowRaceEndTime() {
+  SettingsRecord& s = Live();
+  if (s.bPauseActive) return;
+  if (s.iRaceType == 1) {
+    s.dRaceElapsed = s.dRaceDuration;
+  } else {
+    const Ticks end =
+        s.bRaceOver && !LapLog().empty() ? LapLog().back().crossing : GetExactSeconds();
+    s.dRaceElapsed = TicksToSeconds(std::max<Ticks>(0, end - SecondsToTicks(s.dRaceStartTime)));
+  }
+  ShowRaceTime();
+}
+
 }  // namespace
 
 ProgramTimer& TimerHalfSec() { return Timer(); }
@@ -71,8 +104,12 @@ void StartRaceClock() {
 }
 
 void StopRaceClock() {
-  Live().bRaceClockRunning = false;
+  SettingsRecord& s = Live();
+  const bool wasRunning = s.bRaceClockRunning;
+  s.bRaceClockRunning = false;
   Timer().setEnabled(false);
+  // The last tick lies up to one interval before the end: the clock stops on the end itself.
+  if (wasRunning) Step([] { ShowRaceEndTime(); });
 }
 
 void ZeitRennenM() {
@@ -104,16 +141,7 @@ void ZeitRennenM() {
     ModelChanged(ModelPart::Label, 0);
     return;
   }
-  Step([&] {
-    const double value = s.iRaceType == 1 ? s.dRaceDuration - s.dRaceElapsed : s.dRaceElapsed;
-    const QString text = FormatSeconds(value);
-    if (s.iDisplayType == 1) {
-      m.lblZeitMore = text;
-    } else {
-      m.lblZeit = text;
-    }
-    ModelChanged(ModelPart::ClockLabel);
-  });
+  Step([] { ShowRaceTime(); });
 }
 
 void TimerHalfSec_Timer() { ZeitRennenM(); }

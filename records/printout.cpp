@@ -27,11 +27,15 @@ QString PictureTag(const QString& path) {
          QStringLiteral("\">");
 }
 
+// The register's cells of the lane's driver; where they show nothing (a name typed onto the
+// lane has no register row), the lane's own name, so that no row is left without its driver.
 QString NameCell(const LaneRecord& l, const std::vector<QString>& cells) {
   QString cell;
+  bool shows = false;
   for (const QString& raw : cells) {
     if (raw == QStringLiteral("ID")) {
       cell = HtmlEscape(l.sDriverName);
+      shows = !l.sDriverName.trimmed().isEmpty();
       continue;
     }
     if (raw.isEmpty()) continue;
@@ -42,9 +46,10 @@ QString NameCell(const LaneRecord& l, const std::vector<QString>& cells) {
     } else {
       x = HtmlEscape(raw);
     }
+    shows = shows || !x.trimmed().isEmpty();
     cell += QStringLiteral(" ") + x + QStringLiteral("<br>");
   }
-  return cell;
+  return shows ? cell : HtmlEscape(l.sDriverName);
 }
 
 QString GapCell(const LaneRecord& l, const QString& fmt) {

@@ -372,14 +372,16 @@ void RegisterWindow::cmdOpen_Click() {
 }
 
 void RegisterWindow::ShowMe(bool bVisible, bool bAll, int16_t iSpur) {
+  // The width first: a window shown for the first time keeps the size it was mapped with
+  // when the window manager gets the new one only afterwards.
+  cmdOpen->setText(bAll ? QStringLiteral(">>") : QStringLiteral("<<"));
+  cmdOpen_Click();
+  tag_ = iSpur <= 0 ? QString() : QString::number(iSpur);
   if (bVisible) {
     show();
     raise();
     activateWindow();
   }
-  cmdOpen->setText(bAll ? QStringLiteral(">>") : QStringLiteral("<<"));
-  cmdOpen_Click();
-  tag_ = iSpur <= 0 ? QString() : QString::number(iSpur);
 }
 
 void RegisterWindow::ShowByButton(bool bSetWidth) {
@@ -643,8 +645,9 @@ bool RegisterWindow::eventFilter(QObject* watched, QEvent* event) {
         hide();
         return true;
       }
-      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-          w == CmbAuswahl->lineEdit()) {
+      // The combo holds the focus for its edit field and hands keys on to it directly; a key
+      // sent to the edit field itself comes up to the combo too, as the field leaves Enter.
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && w == CmbAuswahl) {
         CmbAuswahl_Enter();
       }
     }

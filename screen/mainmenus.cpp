@@ -55,6 +55,7 @@ void FrmMain::placeDesign() {
   fra0_->setGeometry(0, 0, W, top);
   fraMore_->setGeometry(0, top, W, H - top - keys);
   designFrameWidth_ = W;
+  designFrameHeight_ = H - top - keys;
   two_->setGeometry(0, top, W, H - top - keys);
   fra3_->setGeometry(0, H - keys, W, keys);
   txPauseSetFocus_->setGeometry(W - 12, 4, 8, 8);
@@ -68,6 +69,8 @@ void FrmMain::placeDesign() {
   // The grid screen, the two-lane screen and the message label place their own children.
   resize1_->KeepChildren(fraMore_);
   resize1_->KeepChildren(two_);
+  // The two-lane position panel grows its texts with the screen.
+  resize1_->KeepFonts(two_->fraPos);
   resize1_->Exclude(lbl0_);
   resize1_->Record();
   resize1_->AutoResize = [this] {

@@ -40,6 +40,7 @@
 #include "core/prompt.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
+#include "core/settingsfile.h"
 #include "core/twips.h"
 #include "core/userstore.h"
 #include "race/buttons.h"
@@ -77,6 +78,9 @@ constexpr int kMessagePoints = 24;  // the message label's design size
 constexpr const char* kFormName = "frmMain";
 // The folding buttons "X": room for the letter in the window's button frame.
 constexpr int kCloseBoxPx = 17;
+// The gap strip's clock and best-lap label at the design size.
+constexpr double kClockPoints = 18;
+constexpr double kBestLapPoints = 12;
 
 // A left click on the info label or picture opens the about window modally.
 class ClickOpensInfo : public QObject {
@@ -188,7 +192,7 @@ void FrmMain::buildControls() {
   lblZeitMore_ = new QLabel(fraGAPMore_);
   lblZeitMore_->setObjectName(QStringLiteral("lblZeitMore"));
   lblZeitMore_->setAlignment(Qt::AlignCenter);
-  lblZeitMore_->setFont(LcdFont(18));
+  lblZeitMore_->setFont(LcdFont(kClockPoints));
   lblZeitMore_->setStyleSheet(QStringLiteral("color: yellow; background: black;"));
   cmdMinGAP_ = new QPushButton(QStringLiteral("X"), fraGAPMore_);
   cmdMinGAP_->setObjectName(QStringLiteral("cmdMinGAP"));
@@ -384,8 +388,20 @@ void FrmMain::layoutGridScreen() {
           : 0;
   const int chartH = chartShown_ ? H * 2 / 5 : 0;
   fraGAPMore_->setGeometry(0, 0, gapW, H);
-  const int bestH = std::min(H, TwipsToPixels(900));
-  const int clockH = TwipsToPixels(600);
+  // The clock and the best lap grow with the strip, their texts with them.
+  const double k = gapLabelScale();
+  const int bestH = std::min(H, static_cast<int>(std::lround(TwipsToPixels(900) * k)));
+  const int clockH = std::min(H - bestH, static_cast<int>(std::lround(TwipsToPixels(600) * k)));
+  // In their style sheets, so that the window's resizer (whose fonts never grow) keeps off.
+  const QString clockStyle =
+      QStringLiteral("color: yellow; background: black; font-family: '%1'; font-size: %2pt;")
+          .arg(LcdFontFamily())
+          .arg(kClockPoints * k, 0, 'f', 1);
+  if (lblZeitMore_->styleSheet() != clockStyle) lblZeitMore_->setStyleSheet(clockStyle);
+  const QString bestStyle =
+      QStringLiteral("color: yellow; background: black; font: bold %1pt 'Arial';")
+          .arg(kBestLapPoints * k, 0, 'f', 1);
+  if (lblRundenBestZeit_->styleSheet() != bestStyle) lblRundenBestZeit_->setStyleSheet(bestStyle);
   lblZeitMore_->setGeometry(0, 0, gapW, clockH);
   cmdMinGAP_->setGeometry(gapW - kCloseBoxPx, 0, kCloseBoxPx, kCloseBoxPx);
   cmdMinGAP_->raise();
@@ -654,6 +670,13 @@ double FrmMain::gridScale() const {
   return static_cast<double>(fraMore_->width()) / designFrameWidth_;
 }
 
+double FrmMain::gapLabelScale() const {
+  if (designFrameWidth_ <= 0 || designFrameHeight_ <= 0 || fraMore_->height() <= 0) return 1.0;
+  const double sy = static_cast<double>(fraMore_->height()) / designFrameHeight_;
+  // Never below half: the clock stays readable in a small window.
+  return std::max(0.5, std::min(gridScale(), sy));
+}
+
 void FrmMain::applyColumnScale() {
   // The columns grow and shrink with the grid in proportion to their stored widths; the
   // stored widths stay those of the design size.
@@ -825,23 +848,10 @@ void FrmMain::rebuildGapGrid() {
   head->setBackground(QColor(Qt::black));
   head->setFont(QFont(QStringLiteral("Arial"), 8, QFont::Bold));
   if (cols > 1) G->setSpan(0, 0, 1, cols);
-  const double ratio = G->font().pointSizeF() / std::max(1, PixelsToTwips(G->rowHeight(0)));
-  const auto hg =
-      gridlayout::GapRowHeight(PixelsToTwips(G->height()), PixelsToTwips(G->rowHeight(0)), n);
-  if (hg) {
-    const QString numbers = gridlayout::ClassFontName(gGridColumns, 1);
-    const QString texts = gridlayout::ClassFontName(gGridColumns, 0);
+  if (refitGapRows()) {
     for (int k = 1; k <= n; ++k) {
-      G->setRowHeight(k, TwipsToPixels(*hg));
       for (int j = 0; j < cols; ++j) {
         QTableWidgetItem* it = cell(G, k, j);
-        const int16_t scale = static_cast<size_t>(j) < gap.aFontScale.size()
-                                  ? gap.aFontScale[static_cast<size_t>(j)]
-                                  : 50;
-        QFont f(FontFamily(j == 0 ? numbers : texts));
-        f.setPointSize(j == 0 ? gridlayout::GapPlaceFontSize(*hg, ratio, scale)
-                              : gridlayout::GapTextFontSize(*hg, ratio, scale));
-        it->setFont(f);
         it->setForeground(QColor(Qt::yellow));
         it->setBackground(QColor(Qt::black));
         it->setTextAlignment(Qt::AlignCenter);
@@ -854,14 +864,31 @@ void FrmMain::rebuildGapGrid() {
   rebuildGapWidths();
 }
 
-void FrmMain::refitGapRows() {
+bool FrmMain::refitGapRows() {
+  // The place rows share the gap grid's height, and their fonts follow the row height, so the
+  // texts grow and shrink with the panel as the lane grid's do.
   QTableWidget* G = GridGAPMore_;
   const int n = G->rowCount() - 1;
-  if (n < 1) return;
+  if (n < 1) return false;
+  const double ratio = G->font().pointSizeF() / std::max(1, PixelsToTwips(G->rowHeight(0)));
   const auto hg =
       gridlayout::GapRowHeight(PixelsToTwips(G->height()), PixelsToTwips(G->rowHeight(0)), n);
-  if (!hg) return;
-  for (int k = 1; k <= n; ++k) G->setRowHeight(k, TwipsToPixels(*hg));
+  if (!hg) return false;
+  const GridColumnsRecord& gap = gGapColumns;
+  const QString numbers = gridlayout::ClassFontName(gGridColumns, 1);
+  const QString texts = gridlayout::ClassFontName(gGridColumns, 0);
+  for (int k = 1; k <= n; ++k) {
+    G->setRowHeight(k, TwipsToPixels(*hg));
+    for (int j = 0; j < G->columnCount(); ++j) {
+      const int16_t scale =
+          static_cast<size_t>(j) < gap.aFontScale.size() ? gap.aFontScale[static_cast<size_t>(j)] : 50;
+      QFont f(FontFamily(j == 0 ? numbers : texts));
+      f.setPointSize(j == 0 ? gridlayout::GapPlaceFontSize(*hg, ratio, scale)
+                            : gridlayout::GapTextFontSize(*hg, ratio, scale));
+      cell(G, k, j)->setFont(f);
+    }
+  }
+  return true;
 }
 
 void FrmMain::InitGridMorePlayerResize() {
@@ -1575,8 +1602,7 @@ bool FrmMain::Form_Unload() {
     write(set, QStringLiteral("Car%1").arg(i), gLanes[static_cast<size_t>(i)].sCarName);
   write(set, QStringLiteral("StreckenRekord"), basic::NumToText(n.dTrackRecord));
   write(set, QStringLiteral("StreckenRekordName"), n.sTrackRecordHolder);
-  write(QStringLiteral("AGENT"), QStringLiteral("AN"),
-        gReporterOn ? QStringLiteral("True") : QStringLiteral("False"));
+  if (!file.isEmpty()) WriteReporterSwitch(gReporterOn, file);
   write(set, QStringLiteral("HTMLDruckVorlage"), n.sPrintTemplate);
   write(set, QStringLiteral("GAPPic"), QString::number(GapPictureChoice()));
   for (int i = 1; i <= LaneCount(); ++i) {
@@ -1636,11 +1662,23 @@ bool FrmMain::handleKey(QKeyEvent* event) {
 
 bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fraMore_ && event->type() == QEvent::Resize && lblGraph_) {
+    // The place boxes on show stay over their lanes' cells: a new size is no new roster, so
+    // the sizing's hiding of them does not apply (a race would lose them until its end).
+    std::array<bool, kMaxLanes + 1> placed{};
+    for (int i = 1; i <= kMaxLanes; ++i) {
+      const QLabel* pic = PicPlatz_[static_cast<size_t>(i)];
+      placed[static_cast<size_t>(i)] = pic && !pic->isHidden();
+    }
     layoutGridScreen();
     // Once the window follows its size, the lane rows share the new height.
     if (resize1_ && resize1_->Enabled && !Live().bStartingUp && GridMore_->rowCount() > 1) {
       InitGridMorePlayerResize();
       refitGapRows();
+    }
+    for (int i = 1; i <= kMaxLanes; ++i) {
+      if (placed[static_cast<size_t>(i)]) {
+        PicPLATZGridSetzen(static_cast<int16_t>(i), gGridColumns.iColLane, static_cast<int16_t>(i));
+      }
     }
     return false;
   }

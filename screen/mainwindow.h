@@ -242,8 +242,11 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void saveGridColumnWidths();
   std::vector<int> restoredColumnWidths();
   void rebuildGapGrid();
-  // The gap grid's rows share its new height (texts and places stay).
-  void refitGapRows();
+  // The gap grid's rows share its height and their fonts follow them (texts and places stay).
+  // False without a place row.
+  bool refitGapRows();
+  // The gap strip's labels in proportion: the smaller of the frame's two ratios to the design.
+  double gapLabelScale() const;
   void rebuildGapWidths();
   void cellPictures(int lane);
   bool handleKey(QKeyEvent* event);
@@ -293,6 +296,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   int gapWidthTwips_ = 2505;   // width of the unfolded gap panel at the design size
   std::vector<int> colTwips_;  // the grid's column widths at the design size
   int designFrameWidth_ = 0;   // pixels of the grid screen's frame at the design size
+  int designFrameHeight_ = 0;  // and its height
   bool scalingColumns_ = false;
   bool gapShown_ = true;
   bool chartShown_ = true;

@@ -10,6 +10,7 @@
 #include "race/gaptime.h"
 #include "race/lanes.h"
 #include "screen/laptexts.h"
+#include "timing/winsock.h"
 
 namespace paneltexts {
 
@@ -118,8 +119,10 @@ StatusTexts StatusBarTexts() {
   if (s.iSimulation >= 1) {
     t.box = QStringLiteral("Simulationsmodus");
   } else {
+    // A TCP port above 32767 does not fit the 16-bit setting: name the real one.
+    const int port = s.iComPort < -1 ? -NetworkInputPort() : s.iComPort;
     T = s.iComPort == -1 ? QStringLiteral("Kameraerfassung")
-                         : QStringLiteral("Comport : ") + QString::number(s.iComPort);
+                         : QStringLiteral("Comport : ") + QString::number(port);
   }
   if (usb.bConnected) {
     if (usb.iMode < kUsbNoMode || usb.iMode > kUsbContacts) {

@@ -56,6 +56,13 @@ bool ProportionalResizer::isExcluded(const QWidget* w) const {
   return false;
 }
 
+bool ProportionalResizer::keepsFont(const QWidget* w) const {
+  for (const QWidget* p = w; p && p != container_; p = p->parentWidget()) {
+    if (keepFonts_.contains(const_cast<QWidget*>(p))) return true;
+  }
+  return false;
+}
+
 void ProportionalResizer::Record() {
   designs_.clear();
   design_ = container_->size();
@@ -104,7 +111,7 @@ void ProportionalResizer::adaptTree(QWidget* parent, bool inContainer, double sx
     if (d.placed && (!inContainer || switches.includeContainers)) {
       w->setGeometry(resizing::ScaleRect(d.rect, sx, sy));
     }
-    if (d.ownFont && d.font.pointSizeF() > 0) {
+    if (d.ownFont && d.font.pointSizeF() > 0 && !keepsFont(w)) {
       QFont f = d.font;
       f.setPointSizeF(std::max(1.0, d.font.pointSizeF() * fontScale));
       if (w->font() != f) w->setFont(f);

@@ -50,6 +50,8 @@ class ProportionalResizer {
   void Exclude(QWidget* w) { excluded_.insert(w); }
   // The widget follows, but what is inside it is placed by its owner.
   void KeepChildren(QWidget* w) { keepChildren_.insert(w); }
+  // The fonts of this widget and everything in it are sized by its owner.
+  void KeepFonts(QWidget* w) { keepFonts_.insert(w); }
   // Scales to the container's size as the switches say (nothing while not Enabled). A widget
   // created after Record() keeps its geometry; its font when first seen is its design font.
   void Adapt();
@@ -69,6 +71,7 @@ class ProportionalResizer {
     bool ownFont = false;
   };
   bool isExcluded(const QWidget* w) const;
+  bool keepsFont(const QWidget* w) const;
   void recordTree(QWidget* parent);
   void adaptTree(QWidget* parent, bool inContainer, double sx, double sy, double fontScale);
 
@@ -77,4 +80,5 @@ class ProportionalResizer {
   QHash<QWidget*, Design> designs_;
   QSet<QWidget*> excluded_;
   QSet<QWidget*> keepChildren_;
+  QSet<QWidget*> keepFonts_;
 };

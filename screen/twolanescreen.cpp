@@ -1,5 +1,6 @@
 #include "screen/twolanescreen.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,9 +10,14 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "core/twips.h"
 #include "race/buttons.h"
@@ -36,6 +42,44 @@ QLabel* Label(const QString& text, const QFont& font, QWidget* parent, bool wrap
   l->setWordWrap(wrap);
   return l;
 }
+constexpr int kHugeExtent = 100000;
+
+// The position panel's frames, the room above each frame for its title at scale k.
+QString PanelStyle(double k) {
+  return QStringLiteral(
+             "QFrame#fraPos { background: black; }"
+             " QGroupBox { color: white; border: 1px solid #808080; margin-top: %1px; }"
+             " QGroupBox::title { subcontrol-origin: margin; left: 6px; }")
+      .arg(std::lround(14 * k));
+}
+
+// The largest size, from the design font down, at which `text` fits `room`: on one line (where
+// `oneLine` allows it) or wrapped at its blanks and hyphens; the smallest size when nothing
+// fits. `wrapped` tells whether it needs more than one line.
+QFont FittedFont(const QFont& design, const QString& text, QSize room, int flags, bool oneLine,
+                 bool* wrapped) {
+  constexpr double kSmallestPoints = 4;
+  QFont f = design;
+  bool wrap = false;
+  for (double points = design.pointSizeF(); points >= kSmallestPoints; points -= 0.5) {
+    f.setPointSizeF(points);
+    const QFontMetrics fm(f);
+    if (oneLine) {
+      const QSize one = fm.size(flags, text);
+      if (one.width() <= room.width() && one.height() <= room.height()) {
+        wrap = false;
+        break;
+      }
+    }
+    const QSize need =
+        fm.boundingRect(QRect(0, 0, room.width(), kHugeExtent), flags | Qt::TextWordWrap, text)
+            .size();
+    wrap = true;
+    if (need.width() <= room.width() && need.height() <= room.height()) break;
+  }
+  if (wrapped) *wrapped = wrap;
+  return f;
+}
 }  // namespace
 
 ShapeCircle::ShapeCircle(QWidget* parent) : QWidget(parent) { setMinimumSize(24, 24); }
@@ -52,6 +96,90 @@ void ShapeCircle::paintEvent(QPaintEvent*) {
   p.setBrush(QColor(fill_ & 0xFF, (fill_ >> 8) & 0xFF, (fill_ >> 16) & 0xFF));
   const int d = std::min(width(), height()) - 2;
   p.drawEllipse(QRect((width() - d) / 2, (height() - d) / 2, d, d));
+}
+
+DriverButton::DriverButton(const QString& text, const QFont& designFont, QWidget* parent)
+    : QPushButton(text, parent), base_(designFont) {
+  setFont(designFont);
+}
+
+void DriverButton::setText(const QString& text) {
+  QPushButton::setText(text);
+  fit();
+}
+
+void DriverButton::changeEvent(QEvent* event) {
+  QPushButton::changeEvent(event);
+  if (event->type() == QEvent::FontChange && !fitting_) fit();
+}
+
+void DriverButton::resizeEvent(QResizeEvent* event) {
+  QPushButton::resizeEvent(event);
+  fit();
+}
+
+void DriverButton::fit() {
+  if (fitting_) return;
+  QStyleOptionButton opt;
+  opt.initFrom(this);
+  opt.text = text();
+  const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+  bool wrap = false;
+  const QFont f = FittedFont(base_, text(), room.size(), Qt::TextShowMnemonic, true, &wrap);
+  fitting_ = true;
+  if (font() != f) setFont(f);
+  fitting_ = false;
+  setProperty("wordWrap", wrap);
+  update();
+}
+
+FitLabel::FitLabel(const QString& text, const QFont& designFont, QWidget* parent)
+    : QLabel(text, parent), base_(designFont) {
+  setWordWrap(true);
+  setFont(designFont);
+}
+
+void FitLabel::setDesignFont(const QFont& font) {
+  base_ = font;
+  fit();
+}
+
+void FitLabel::setText(const QString& text) {
+  QLabel::setText(text);
+  fit();
+}
+
+void FitLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange && !fitting_) fit();
+}
+
+void FitLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  fit();
+}
+
+void FitLabel::fit() {
+  if (fitting_) return;
+  // Only the width counts: the panel's layout gives a wrapped text the lines it needs.
+  const int flags = int(alignment() & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
+  const QFont f = FittedFont(base_, text(), QSize(contentsRect().width(), kHugeExtent), flags,
+                             false, nullptr);
+  fitting_ = true;
+  if (font() != f) setFont(f);
+  fitting_ = false;
+}
+
+void DriverButton::paintEvent(QPaintEvent*) {
+  QStylePainter p(this);
+  QStyleOptionButton opt;
+  initStyleOption(&opt);
+  const QString caption = opt.text;
+  opt.text.clear();
+  p.drawControl(QStyle::CE_PushButton, opt);
+  const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+  style()->drawItemText(&p, room, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                        palette(), isEnabled(), caption, QPalette::ButtonText);
 }
 
 QString TwoLaneScreen::DesignCaption(const char* control, int lane) {
@@ -72,10 +200,7 @@ TwoLaneScreen::TwoLaneScreen(QWidget* parent) : QWidget(parent) {
 
   fraPos = new QFrame(this);
   fraPos->setObjectName(QStringLiteral("fraPos"));
-  fraPos->setStyleSheet(
-      QStringLiteral("QFrame#fraPos { background: black; }"
-                     " QGroupBox { color: white; border: 1px solid #808080; margin-top: 14px; }"
-                     " QGroupBox::title { subcontrol-origin: margin; left: 6px; }"));
+  fraPos->setStyleSheet(PanelStyle(1.0));
   auto* v = new QVBoxLayout(fraPos);
   v->setContentsMargins(6, 6, 6, 6);
   lblZeit = Label(QStringLiteral("ZEIT"), Font("MS Sans Serif", 13.5, true), fraPos);
@@ -87,13 +212,13 @@ TwoLaneScreen::TwoLaneScreen(QWidget* parent) : QWidget(parent) {
     auto* g = new QGroupBox(QStringLiteral("POSITION"), fraPos);
     g->setFont(Font("MS Sans Serif", 12, true));
     auto* gv = new QVBoxLayout(g);
-    lblName[i] = Label(QStringLiteral("NAME"), Font("MS Sans Serif", 13.5, true), g, true);
+    lblName[i] = new FitLabel(QStringLiteral("NAME"), Font("MS Sans Serif", 13.5, true), g);
     lblName[i]->setAlignment(Qt::AlignCenter);
     lblName[i]->setStyleSheet(QStringLiteral("color: white;"));
     PicPos[i] = new QFrame(g);
     PicPos[i]->setFixedHeight(4);
     PicPos[i]->setStyleSheet(QStringLiteral("background: #000040;"));
-    lblPOSGAP[i] = Label(QStringLiteral("GAP"), Font("MS Sans Serif", 13.5, true), g, true);
+    lblPOSGAP[i] = new FitLabel(QStringLiteral("GAP"), Font("MS Sans Serif", 13.5, true), g);
     lblPOSGAP[i]->setAlignment(Qt::AlignCenter);
     lblPOSGAP[i]->setStyleSheet(QStringLiteral("color: white;"));
     gv->addWidget(lblName[i]);
@@ -103,7 +228,7 @@ TwoLaneScreen::TwoLaneScreen(QWidget* parent) : QWidget(parent) {
     v->addWidget(g, 1);
   }
   lblRundenBestzeitAnzeigenInGap =
-      Label(QStringLiteral("Bestzeit:"), Font("Arial", 9.75, true), fraPos, true);
+      new FitLabel(QStringLiteral("Bestzeit:"), Font("Arial", 9.75, true), fraPos);
   lblRundenBestzeitAnzeigenInGap->setStyleSheet(QStringLiteral("color: yellow;"));
   v->addWidget(lblRundenBestzeitAnzeigenInGap);
 }
@@ -117,8 +242,7 @@ void TwoLaneScreen::buildLane(int i) {
   v->setContentsMargins(6, 4, 6, 6);
   v->setSpacing(4);
 
-  Cmd[i] = new QPushButton(QStringLiteral("Fahrer %1").arg(i), f);
-  Cmd[i]->setFont(Font("MS Sans Serif", 22, true));
+  Cmd[i] = new DriverButton(QStringLiteral("Fahrer %1").arg(i), Font("MS Sans Serif", 22, true), f);
   Cmd[i]->setMinimumHeight(TwipsToPixels(645));
   Cmd[i]->setFocusPolicy(Qt::NoFocus);
   QObject::connect(Cmd[i], &QPushButton::clicked, f, [i] { cmd_Click(static_cast<int16_t>(i)); });
@@ -224,5 +348,19 @@ void TwoLaneScreen::resizeEvent(QResizeEvent* event) {
   };
   place(fra[1], 15, 795, 4650, 6165);
   place(fraPos, 4680, 840, 2505, 6120);
+  // The position panel's texts grow and shrink with the screen (the window's resizer leaves
+  // them to us), never below half their design size.
+  const double k = std::max(0.5, std::min(sx, sy));
+  if (k != panelScale_) {
+    panelScale_ = k;
+    fraPos->setStyleSheet(PanelStyle(k));
+    lblZeit->setFont(Font("MS Sans Serif", 13.5 * k, true));
+    for (int i = 1; i <= 2; ++i) {
+      fraPosition[i]->setFont(Font("MS Sans Serif", 12 * k, true));
+      lblName[i]->setDesignFont(Font("MS Sans Serif", 13.5 * k, true));
+      lblPOSGAP[i]->setDesignFont(Font("MS Sans Serif", 13.5 * k, true));
+    }
+    lblRundenBestzeitAnzeigenInGap->setDesignFont(Font("Arial", 9.75 * k, true));
+  }
   place(fra[2], 7230, 795, 4650, 6150);
 }

@@ -63,6 +63,7 @@ long CommPort::openDevice() {
   const bool opened = serial_.open(QIODevice::ReadWrite);
   const long error = opened ? 0 : OpenError(serial_.error());
   if (opened) {
+    ++opening_;
     const int fd = static_cast<int>(serial_.handle());
     termios t{};
     if (::tcgetattr(fd, &t) == 0) {
@@ -148,16 +149,19 @@ void CommPort::failed(QSerialPort::SerialPortError error) {
       error != QSerialPort::WriteError)
     return;
   ++readCount_;
-  if (!isOpen() || lossQueued_) return;
+  if (!isOpen() || lossQueuedFor_ == opening_) return;
   // Closed outside the serial port's own notification, which is still running here.
-  lossQueued_ = true;
-  QMetaObject::invokeMethod(this, [this] { goneAway(); }, Qt::QueuedConnection);
+  lossQueuedFor_ = opening_;
+  const uint64_t opening = opening_;
+  QMetaObject::invokeMethod(
+      this, [this, opening] { goneAway(opening); }, Qt::QueuedConnection);
 }
 
-void CommPort::goneAway() {
-  lossQueued_ = false;
-  if (!isOpen()) return;  // closed on purpose meanwhile
+void CommPort::goneAway(uint64_t opening) {
+  // Closed on purpose meanwhile, and perhaps opened again (on another port, too).
+  if (!isOpen() || opening != opening_) return;
   closeDevice();
+  if (probing_) return;
   lost_ = true;
   retry_.setEnabled(true);
   if (onLost_) onLost_();

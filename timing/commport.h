@@ -4,7 +4,8 @@
 // opened by port number through the port map. Events come as OnComm numbers with the
 // clock's stamp, on the GUI thread. A port whose device goes away while it is open (unplugged,
 // end of file, read error) is closed once and opened again every two seconds on the same
-// number, with the same lines, until the device is back.
+// number, with the same lines, until the device is back; while a probe runs on it, it is only
+// closed.
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
@@ -55,6 +56,10 @@ class CommPort final : public QObject {
   uint64_t readCount() const { return readCount_; }
   static constexpr int kRetryMs = 2000;
 
+  // A detection probes the port: a device that goes away is closed and nothing else (no lost
+  // handler, no retries), as a port that never answered.
+  void setProbing(bool on) { probing_ = on; }
+
   // Writes the bytes at once; false when the port is closed or the write fails.
   bool write(const QByteArray& bytes);
 
@@ -66,7 +71,7 @@ class CommPort final : public QObject {
   void closeDevice();
   void readAvailable();
   void failed(QSerialPort::SerialPortError error);
-  void goneAway();
+  void goneAway(uint64_t opening);
   void retry();
   void lineEvent(int event, Ticks stamp);
   void deliverData();
@@ -81,7 +86,11 @@ class CommPort final : public QObject {
   std::function<void(bool)> onBack_;
   ProgramTimer retry_;
   bool lost_ = false;
-  bool lossQueued_ = false;
+  bool probing_ = false;
+  // Counts the openings of the device: a loss noticed on one opening (even while it closes)
+  // never closes a later one.
+  uint64_t opening_ = 0;
+  uint64_t lossQueuedFor_ = 0;
   uint64_t readCount_ = 0;
   int16_t number_ = 0;
   QString device_;

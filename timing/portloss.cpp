@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QStatusBar>
 #include <map>
 
@@ -76,23 +78,42 @@ void Refresh() {
   Screen().SetStatusBar();
 }
 
-// The device's own message, as start-up shows it when the device is missing there.
+// The device's message box while it is away: one per device, not modal and not taking the
+// keyboard from the race screen, closed by the program once the device is back (a modal box
+// per loss would stack up while a cable is loose).
+std::map<LostPort, QPointer<QMessageBox>> gMessages;
+
 void Tell(LostPort which, int16_t number) {
-  // Not from inside the port's notification: the box waits while events run.
-  if (!QCoreApplication::instance()) return;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [which, number] {
-        const auto it = gLost.find(which);
-        if (it == gLost.end() || it->second != number) return;  // back already
-        if (which == LostPort::UsbBox)
-          MsgBox(QStringLiteral("Keine Talmeko USB BOX gefunden!"), vb::Critical | vb::OKOnly,
-                 AppTitle());
-        else
-          MsgBox(QString::number(number) + QStringLiteral(" : ") + Msg(MSG_PORT_INIT_FAILED),
-                 vb::OKOnly);
-      },
-      Qt::QueuedConnection);
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  QPointer<QMessageBox>& open = gMessages[which];
+  const bool usb = which == LostPort::UsbBox;
+  const QString text =
+      usb ? QStringLiteral("Keine Talmeko USB BOX gefunden!")
+          : QString::number(number) + QStringLiteral(" : ") + Msg(MSG_PORT_INIT_FAILED);
+  if (open) {
+    open->setText(text);
+    return;
+  }
+  QStatusBar* bar = MainStatusBar();
+  auto* box = new QMessageBox(bar ? bar->window() : nullptr);
+  box->setObjectName(QStringLiteral("PortLostMessage"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setAttribute(Qt::WA_ShowWithoutActivating);
+  box->setWindowModality(Qt::NonModal);
+  box->setWindowTitle(AppTitle());
+  box->setTextFormat(Qt::PlainText);
+  box->setText(text);
+  if (usb) box->setIcon(QMessageBox::Critical);
+  box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box->show();
+  open = box;
+}
+
+void Untell(LostPort which) {
+  const auto it = gMessages.find(which);
+  if (it == gMessages.end()) return;
+  if (it->second) it->second->close();
+  gMessages.erase(it);
 }
 
 }  // namespace
@@ -113,6 +134,7 @@ void PortLost(LostPort which, int16_t number) {
 void PortBack(LostPort which, int16_t number) {
   (void)number;
   gLost.erase(which);
+  Untell(which);
   Refresh();
 }
 
@@ -128,5 +150,6 @@ QString LostPortsText() {
 
 void ResetLostPorts() {
   gLost.clear();
+  for (const LostPort which : {LostPort::First, LostPort::Second, LostPort::UsbBox}) Untell(which);
   ShowInStatusBar();
 }

@@ -37,6 +37,20 @@ struct Running {
 
 const QString kMissing = QStringLiteral("nicht vorhanden");
 
+// The ports a detection opens are probed: a device that goes away meanwhile is an answer-less
+// port, not a lost one (no message, no log line, no retries that outlast the probe).
+struct Probing {
+  explicit Probing(HardwareForm& form) : f(form) {
+    f.MSComm1.setProbing(true);
+    f.MSComm3.setProbing(true);
+  }
+  ~Probing() {
+    f.MSComm1.setProbing(false);
+    f.MSComm3.setProbing(false);
+  }
+  HardwareForm& f;
+};
+
 }  // namespace
 
 bool IsWmiAvailable() { return PortInfos().available(); }
@@ -91,6 +105,7 @@ QString TalmekoBoxDetect(int16_t iComport) {
     SetUsbBoxMode(0);
     return gBoxName;
   }
+  Probing probing(f);
   gBoxDetecting = false;
   gBoxAnswered = false;
   f.iRingCount = 0;
@@ -157,7 +172,8 @@ QString PortListText(int index) {
   if (index < 0 || index >= gList.items.size()) return QString();
   const QString device = index < gList.devices.size() ? gList.devices[index] : QString();
   // The device goes on a line of its own: beside the entry it would not fit the narrow list.
-  return device.isEmpty() ? gList.items[index] : gList.items[index] + QStringLiteral("\n  ") + device;
+  return device.isEmpty() ? gList.items[index]
+                          : gList.items[index] + QStringLiteral("\n  ") + device;
 }
 
 namespace {

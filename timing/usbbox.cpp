@@ -1,5 +1,6 @@
 #include "timing/usbbox.h"
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <utility>
@@ -9,6 +10,8 @@
 #include "core/errorlog.h"
 #include "core/hardware.h"
 #include "core/settings.h"
+#include "race/lanes.h"
+#include "race/model.h"
 #include "race/services.h"
 #include "race/trace.h"
 #include "timing/comportform.h"
@@ -18,20 +21,37 @@ namespace {
 
 // Characters received and not yet handled; a nested pass takes them from here, in order.
 std::deque<char> gPending;
-// The message being read holds line noise (a byte the box never sends, or more characters
-// than any message has); the run of noise has been logged.
-bool gNoise = false;
+// The line being read holds a byte the box never sends (line noise), or more characters
+// than any message has: it is dropped whole at its carriage return.
+bool gLineNoisy = false;
+bool gLineTooLong = false;
+// Characters of the line so far, those dropped from a noisy line's buffer counted (capped).
+int gLineLength = 0;
+// The carriage return that ended the last line was the box's own. After a noisy line it may
+// have been noise as well, so a three-character line after it is no lap frame: random bytes
+// make a clean three-character line now and then. A clean line brings the link back in step.
+bool gLineEndTrusted = true;
+// The run of noise has its log line.
 bool gNoiseLogged = false;
-// A frame read from the end of a noisy message: it counts unless noise goes straight on
-// (then it was noise too), so random bytes that look like a frame do not make laps.
-QString gNoiseFrame;
+// The reopened port's handshake is still to come: its answer sends the outputs again.
+bool gOutputsAfterHandshake = false;
 
 constexpr Ticks kButtonLock = kTicksPerSecond / 2;
+constexpr int kStartLamps = 5;
 
 UsbBoxRecord& Box() { return gUsbBox[1]; }
 
 // One character per write, no terminator.
 bool Send(char c) { return frmComPort().MSComm3.write(QByteArray(1, c)); }
+
+// The lane has no power now as the race engine left it: cut at a false start, finished with
+// the cut at the finish, or in the cut phase of its stutter.
+bool LaneCut(int lane) {
+  const TrackPowerSettingsRecord& tp = Live().tTrackPower;
+  if (tp.aLanePowerCut[lane]) return true;
+  if (gLanes[lane].bFinished && tp.bPowerOffAtFinish) return true;
+  return frmComPort().TimerBahnStromPause[lane].enabled();
+}
 
 void FillModeNames() {
   Box().aModeNames = {QStringLiteral("kein Modus"), QStringLiteral("Digital IR-Modus"),
@@ -141,6 +161,7 @@ void HandleMessage(const QString& msg) {
     b.bTrafficLight = true;
     b.iStartLampBase = 10;
     Send('v');
+    if (std::exchange(gOutputsAfterHandshake, false)) SendUsbOutputsNow();
     return;
   }
   if (has("V") && b.iHardwareKind == kUsbMicroBox) {
@@ -160,6 +181,8 @@ void HandleMessage(const QString& msg) {
     b.iOutputCount = 9;
     b.bTrafficLight = true;
     b.iStartLampBase = 10;
+    // A box that came back: the mode may have reset its outputs.
+    if (std::exchange(gOutputsAfterHandshake, false)) SendUsbOutputsNow();
   }
   if (has("MODUS")) {
     Send('<');
@@ -173,13 +196,14 @@ void HandleMessage(const QString& msg) {
   if (has("RC2")) Button();
 }
 
-// The box sends printable text only; anything else is line noise.
+// The box sends printable text only; anything else is line noise (a line feed and NUL read
+// as nothing).
 bool IsNoiseByte(char ch) {
   const auto b = static_cast<unsigned char>(ch);
-  return b >= 0x80 || (b < 0x20 && b != '\r' && b != '\n' && b != 0);
+  return b >= 0x7F || (b < 0x20 && b != '\r' && b != '\n' && b != 0);
 }
 
-// A lap frame as the box sends it: a digit, a letter, the carriage return.
+// The end of a lap frame as the box sends it: a digit, a letter, the carriage return.
 bool LooksLikeFrame(const QString& msg) {
   auto ascii = [](QChar c) { return c.unicode() < 128; };
   return msg.size() == 3 && ascii(msg[0]) && msg[0].isDigit() && ascii(msg[1]) &&
@@ -194,41 +218,51 @@ void Handle(const QString& msg) {
   }
 }
 
-void HandleNoiseFrame() {
-  if (!gNoiseFrame.isEmpty()) Handle(std::exchange(gNoiseFrame, QString()));
-}
-
-// One log line for a run of noise, however long it is; a flood of runs is one line with its
-// count in the log.
-void Noise() {
-  gNoise = true;
-  gNoiseFrame.clear();
+// One log line for a run of noise, however many lines it spoils; a flood of runs is one line
+// with its count in the log.
+void LogNoise() {
   if (!gNoiseLogged) WriteLogFileEx(QStringLiteral("TK_USBAuswerten"), err::kDeviceIO);
   gNoiseLogged = true;
 }
 
 void HandleChar(char ch) {
   const QString read = (ch == '\n' || ch == '\0') ? QString() : QString(QChar::fromLatin1(ch));
-  if (IsNoiseByte(ch)) Noise();
+  if (IsNoiseByte(ch)) {
+    gLineNoisy = true;
+    LogNoise();
+  }
   gUsbRxBuffer += read;
+  if (!read.isEmpty() && gLineLength <= kUsbRxBufferLimit) ++gLineLength;
   Trace(read);
   if (!gUsbRxBuffer.endsWith(QLatin1Char('\r'))) {
-    if (gUsbRxBuffer.size() >= kUsbRxBufferLimit) Noise();  // a message that never ends
-    // In noise only the last two characters can still begin the frame that follows it.
-    if (gNoise && gUsbRxBuffer.size() > 2) gUsbRxBuffer = gUsbRxBuffer.right(2);
+    if (gUsbRxBuffer.size() >= kUsbRxBufferLimit) {  // a message that never ends
+      gLineTooLong = true;
+      LogNoise();
+    }
+    // A line that is dropped keeps only the two characters that tell how it ends.
+    if ((gLineNoisy || gLineTooLong) && gUsbRxBuffer.size() > 2)
+      gUsbRxBuffer = gUsbRxBuffer.right(2);
     return;
   }
-  QString msg = gUsbRxBuffer;
-  gUsbRxBuffer.clear();
+  const QString msg = std::exchange(gUsbRxBuffer, QString());
+  const bool noisy = std::exchange(gLineNoisy, false);
+  const bool tooLong = std::exchange(gLineTooLong, false);
+  const int length = std::exchange(gLineLength, 0);
+  if (noisy) {
+    // Its carriage return ends a line only where the noise stopped before the frame that
+    // ends it, or where the line is no longer than a frame (a frame hit by noise).
+    gLineEndTrusted = length <= 3 || LooksLikeFrame(msg.right(3));
+    return;
+  }
+  if (tooLong) {
+    gLineEndTrusted = true;  // clean text, only too much of it: the box is in step
+    return;
+  }
   gNoiseLogged = false;
-  if (std::exchange(gNoise, false)) {
-    // Noise up to here: only a whole frame right before the carriage return can count.
-    msg = msg.right(3);
-    gNoiseFrame = LooksLikeFrame(msg) ? msg : QString();
-    return;
-  }
-  HandleNoiseFrame();  // a clean message after it: the noise had ended
-  Handle(msg);
+  const bool afterNoise = !gLineEndTrusted;
+  if (msg.size() > 1) gLineEndTrusted = true;  // its own line end is the box's
+  if (msg.size() == 3 && afterNoise) return;   // a frame-sized line right after noise
+  Handle(msg);  // last: it may wait, and lines that arrive meanwhile are handled inside
 }
 
 }  // namespace
@@ -262,6 +296,40 @@ void RequestUsbVersion() { Send('v'); }
 void RequestUsbHandshake() {
   Box().bAlive = false;
   Send('-');
+  // A box that restarted has its own idea of its outputs (its power on, say, in a pause):
+  // they are set at once, and once more after the answer's mode.
+  SendUsbOutputsNow();
+  gOutputsAfterHandshake = true;
+}
+
+void SendUsbOutputsNow() {
+  const SettingsRecord& s = Live();
+  const TrackPowerSettingsRecord& tp = s.tTrackPower;
+  const UsbBoxRecord& b = Box();
+  // The race engine cuts every lane through the box in any track-power mode, single lanes
+  // and the cut after the finish only in the box's own.
+  const bool allLanes = s.iComPort2Mode >= kPort2PowerLines;
+  const bool eachLane = s.iComPort2Mode == kPort2UsbPower;
+  const bool allCut = allLanes && (MainModel().chkBSMaster || tp.bPausePowerOff ||
+                                   (eachLane && tp.bPowerOffAtFinish && tp.bFinishPowerOffRunning));
+  // Power given first and cut last: where a lane shares its letter with a start lamp, the cut
+  // wins.
+  if (allLanes && !allCut) UsbAllLanesOn();
+  if (b.bTrafficLight) {
+    ResetUsbStartLamps();
+    const bool countingDown = s.bStartPhase && !s.bRaceReleased;
+    const int lit = countingDown ? std::clamp<int>(s.iStartLampCount, 0, kStartLamps) : 0;
+    for (int k = 1; k <= lit; ++k) SetUsbOutput(static_cast<int16_t>(b.iStartLampBase - k), true);
+  }
+  SetUsbPauseLamp(s.bPauseActive);
+  if (b.bTrafficLight) SetUsbGoLamp(s.bRaceReleased && !s.bPauseActive);
+  if (allCut) {
+    UsbAllLanesOff();
+  } else if (eachLane) {
+    for (int lane = 1; lane <= LaneCount(); ++lane) {
+      if (LaneCut(lane)) SetUsbOutput(static_cast<int16_t>(lane), true);
+    }
+  }
 }
 
 void SendUsbQuery() {
@@ -302,14 +370,15 @@ void TK_USBAuswerten(const QByteArray& bytes) {
     gPending.pop_front();
     HandleChar(c);
   }
-  // Nothing more has come: the noise ended with that frame.
-  HandleNoiseFrame();
 }
 
 void ResetUsbParser() {
   gPending.clear();
   gUsbRxBuffer.clear();  // a half message must not run into the next port's first one
-  gNoise = false;
+  gLineNoisy = false;
+  gLineTooLong = false;
+  gLineLength = 0;
+  gLineEndTrusted = true;
   gNoiseLogged = false;
-  gNoiseFrame.clear();
+  gOutputsAfterHandshake = false;
 }

@@ -16,8 +16,13 @@ void OpenUsbBoxAndIdentify();
 bool PingUsbBox(int16_t iSeconds);
 void RequestUsbVersion();
 // Clears bAlive and sends "-" without waiting: the box's answer sets bAlive again and brings
-// its mode back (a box plugged in again).
+// its mode back (a box plugged in again). The outputs go with it (SendUsbOutputsNow), and
+// again after the answer's mode.
 void RequestUsbHandshake();
+// Every output as the race stands now, for a box that restarted with its own: the start
+// lamps, the go and pause lamps, and the track power of every lane (all lanes in any
+// track-power mode, single lanes in the box's own).
+void SendUsbOutputsNow();
 // "?", then a wait of one second.
 void SendUsbQuery();
 void SendUsbInit();
@@ -34,7 +39,8 @@ void SetUsbPauseLamp(bool bOn);
 
 // The receive parser: takes the bytes as they came and handles them one character at a time.
 // Handling may wait while the box goes on sending; what arrives then is handled inside that
-// wait, in order.
+// wait, in order. A line that holds line noise is dropped whole, and a frame-sized line right
+// after it too: its carriage return may have been noise.
 void TK_USBAuswerten(const QByteArray& bytes);
 
 // Characters a message may have without its carriage return before the buffer is dropped.

@@ -4,17 +4,21 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
+#include <utility>
 
 #include "core/basic.h"
 #include "core/errorlog.h"
+#include "core/inikeys.h"
 #include "core/lanelimit.h"
 #include "core/prompt.h"
+#include "core/settings.h"
 #include "race/model.h"
 #include "timing/hooks.h"
 
 namespace {
 
 std::unique_ptr<WinsockInput> gWinsock;
+int32_t gWidePort = 0;  // a port above 32767 that the port setting cannot hold
 
 // The caption shows plain text: no control characters, at most the limit.
 QString Caption(const QByteArray& piece) {
@@ -30,7 +34,8 @@ QString Caption(const QByteArray& piece) {
 
 }  // namespace
 
-WinsockInput::WinsockInput() : sck0_(new QTcpServer(this)), sck_(1, nullptr), lastHeard_(1, 0) {
+WinsockInput::WinsockInput()
+    : sck0_(new QTcpServer(this)), sck_(1, nullptr), connectedAt_(1, 0), lastLap_(1, 0) {
   QObject::connect(sck0_, &QTcpServer::newConnection, this, [this] { ConnectionRequest(); });
 }
 
@@ -42,8 +47,20 @@ bool WinsockInput::OpenWinSock(int32_t iPort) {
       iPort >= 0 && iPort <= 65535 && sck0_->listen(QHostAddress::Any, static_cast<quint16>(iPort));
   if (!ok) {
     WriteLogFile(QStringLiteral("OpenWinSock"), err::kPermissionDenied, false);
+    QString why;
+    if (iPort < 0 || iPort > 65535)
+      why = QStringLiteral("Das ist kein TCP-Port (erlaubt sind 2 bis 65535).");
+    else if (sck0_->serverError() == QAbstractSocket::AddressInUseError)
+      why = QStringLiteral("Ein anderes Programm verwendet ihn schon.");
+    else if (sck0_->serverError() == QAbstractSocket::SocketAccessError)
+      why = QStringLiteral("Das System erlaubt diesem Programm den Port nicht.");
+    else
+      why = QStringLiteral("Das Netzwerk meldet: ") + sck0_->errorString();
     MsgBox(QStringLiteral("TCP-Port ") + QString::number(iPort) +
-               QStringLiteral(" kann nicht geöffnet werden"),
+               QStringLiteral(" kann nicht geöffnet werden.\r\n") + why +
+               QStringLiteral("\r\n\r\nÜber das Netzwerk kommen keine Runden an. Bitte in den "
+                              "Einstellungen einen freien Port wählen (COMPORT=-Port) und "
+                              "Talmeko neu starten."),
            vb::OKOnly | vb::Exclamation);
   }
   return ok;
@@ -64,13 +81,17 @@ int WinsockInput::slotOfPeerPort(uint16_t peerPort) const {
   return 0;
 }
 
-int WinsockInput::IdleLongest() const {
-  int best = 0;
+int WinsockInput::GivesWay() const {
+  // A slot's standing: never a lap sorts before any lap, then the older before the newer.
+  auto standing = [this](size_t i) {
+    return lastLap_[i] == 0 ? std::pair<int, uint64_t>{0, connectedAt_[i]}
+                            : std::pair<int, uint64_t>{1, lastLap_[i]};
+  };
+  size_t best = 0;
   for (size_t i = 1; i < sck_.size(); ++i) {
-    if (sck_[i] && (best == 0 || lastHeard_[i] < lastHeard_[static_cast<size_t>(best)]))
-      best = static_cast<int>(i);
+    if (sck_[i] && (best == 0 || standing(i) < standing(best))) best = i;
   }
-  return best;
+  return static_cast<int>(best);
 }
 
 void WinsockInput::ConnectionRequest() {
@@ -82,10 +103,10 @@ void WinsockInput::ConnectionRequest() {
       if (!evictedLogged_)
         WriteLogFile(QStringLiteral("Sck_ConnectionRequest"), err::kTooManyFiles, false);
       evictedLogged_ = true;
-      const int idle = IdleLongest();
-      QTcpSocket* old = sck_[static_cast<size_t>(idle)];
+      const auto way = static_cast<size_t>(GivesWay());
+      QTcpSocket* old = sck_[way];
       QObject::disconnect(old, nullptr, this, nullptr);
-      sck_[static_cast<size_t>(idle)] = nullptr;
+      sck_[way] = nullptr;
       old->abort();
       old->deleteLater();
     }
@@ -93,10 +114,12 @@ void WinsockInput::ConnectionRequest() {
     while (i < sck_.size() && sck_[i]) ++i;
     if (i == sck_.size()) {
       sck_.push_back(nullptr);
-      lastHeard_.resize(sck_.size(), 0);
+      connectedAt_.push_back(0);
+      lastLap_.push_back(0);
     }
     sck_[i] = socket;
-    lastHeard_[i] = ++events_;
+    connectedAt_[i] = ++events_;
+    lastLap_[i] = 0;
     const int index = static_cast<int>(i);
     QObject::connect(socket, &QTcpSocket::readyRead, this, [this, index] { DataArrival(index); });
     QObject::connect(socket, &QTcpSocket::disconnected, this, [this, index] { Close(index); });
@@ -106,12 +129,14 @@ void WinsockInput::ConnectionRequest() {
 
 void WinsockInput::DataArrival(int Index) {
   if (Index < 1 || Index >= static_cast<int>(sck_.size()) || !sck_[Index]) return;
-  lastHeard_[static_cast<size_t>(Index)] = ++events_;
-  const QByteArray arrival = sck_[Index]->readAll();
+  const auto slot = static_cast<size_t>(Index);
+  const uint64_t client = connectedAt_[slot];
+  const QByteArray arrival = sck_[slot]->readAll();
   // Each piece between line ends is a message; a piece without a line end counts at once.
   QByteArray piece;
+  bool lap = false;
   auto flush = [&] {
-    if (!piece.isEmpty() && piece.size() <= kMaxMessageBytes) Message(piece);
+    if (!piece.isEmpty() && piece.size() <= kMaxMessageBytes) lap = Message(piece) || lap;
     piece.clear();
   };
   for (const char c : arrival) {
@@ -121,13 +146,17 @@ void WinsockInput::DataArrival(int Index) {
       piece.append(c);
   }
   flush();
+  // The race engine may have let events run: the slot may hold another client by now.
+  if (lap && sck_[slot] && connectedAt_[slot] == client) lastLap_[slot] = ++events_;
 }
 
-void WinsockInput::Message(const QByteArray& piece) {
+bool WinsockInput::Message(const QByteArray& piece) {
   MainModel().fra[0] = Caption(piece);
   ModelChanged(ModelPart::Frames, 0);
   const double lane = basic::RoundHalfEven(basic::Val(QString::fromLatin1(piece)));
-  if (lane >= 1 && lane <= kMaxLanes) RaceEntry().CarEvent(static_cast<int16_t>(lane), 0);
+  if (lane < 1 || lane > kMaxLanes) return false;
+  RaceEntry().CarEvent(static_cast<int16_t>(lane), 0);
+  return true;
 }
 
 void WinsockInput::Close(int Index) {
@@ -141,9 +170,28 @@ void WinsockInput::Close(int Index) {
   if (inUse < kMaxConnections) evictedLogged_ = false;
 }
 
+int32_t NetworkInputPort() {
+  const int16_t setting = Live().iComPort;
+  if (setting == INT16_MIN && gWidePort > 0) return gWidePort;
+  return setting < -1 ? -static_cast<int32_t>(setting) : 0;
+}
+
+bool TakeWideNetworkPort() {
+  gWidePort = 0;
+  bool ok = false;
+  const qlonglong v = ReadIni(ini::kSet, ini::kComPort).trimmed().toLongLong(&ok);
+  if (!ok || v >= INT16_MIN || v < INT32_MIN + 1) return false;
+  gWidePort = static_cast<int32_t>(-v);
+  Live().iComPort = INT16_MIN;
+  return true;
+}
+
 WinsockInput& frmWinsock() {
   if (!gWinsock) gWinsock = std::make_unique<WinsockInput>();
   return *gWinsock;
 }
 
-void UnloadWinsock() { gWinsock.reset(); }
+void UnloadWinsock() {
+  gWinsock.reset();
+  gWidePort = 0;
+}

@@ -16,7 +16,8 @@ class WinsockInput final : public QObject {
   ~WinsockInput() override;
 
   // Listens on the port (0: any free one); false, with a log line and the message
-  // "TCP-Port n kann nicht geöffnet werden", when it cannot.
+  // "TCP-Port n kann nicht geöffnet werden" and why (taken, not allowed, no port), when it
+  // cannot.
   bool OpenWinSock(int32_t iPort);
   // The port listened on, 0 when none.
   uint16_t port() const;
@@ -26,30 +27,42 @@ class WinsockInput final : public QObject {
   // The slot of the connection from this client port, 0 when none.
   int slotOfPeerPort(uint16_t peerPort) const;
 
-  // Limits of what the network may ask of the program. With every connection slot taken, the
-  // connection that has been quiet longest gives way to the new client: idle connections
-  // never lock out a timing device that wants to send.
+  // Limits of what the network may ask of the program. With every connection slot taken, a
+  // connection gives way to the new client: first the oldest one that never delivered a lap,
+  // else the one whose last lap is oldest. Only laps count: a peer that keeps its connections
+  // busy with blanks or letters never pushes out the timing device that sends the laps.
   static constexpr int kMaxConnections = 32;
   static constexpr int kMaxMessageBytes = 256;
   static constexpr int kMaxCaption = 40;
 
-  // One message as it arrived (a piece of an arrival between line ends).
-  static void Message(const QByteArray& piece);
+  // One message as it arrived (a piece of an arrival between line ends); true when it was a
+  // lap for the race engine.
+  static bool Message(const QByteArray& piece);
 
  private:
   void ConnectionRequest();
   void DataArrival(int Index);
   void Close(int Index);
-  // The slot of the connection that has been quiet longest, when every slot is taken.
-  int IdleLongest() const;
+  // The slot that gives way when every slot is taken.
+  int GivesWay() const;
 
   QTcpServer* sck0_;
   std::vector<QTcpSocket*> sck_;  // index 0 unused
-  // When each slot last heard from its client (connected or sent), in the order of events.
-  std::vector<uint64_t> lastHeard_;
+  // Per slot, in the order of events: when its client connected, and when it last delivered a
+  // lap (0: never).
+  std::vector<uint64_t> connectedAt_;
+  std::vector<uint64_t> lastLap_;
   uint64_t events_ = 0;
   bool evictedLogged_ = false;
 };
+
+// The TCP port of the network input: -iComPort below -1, 0 when the input is not chosen. A
+// port above 32767 does not fit the 16-bit port setting: TakeWideNetworkPort keeps it.
+int32_t NetworkInputPort();
+// The hardware start asks first: when the settings file's COMPORT names a TCP port above
+// 32767 (a whole number below -32768), the port setting becomes the network input (-32768)
+// and the port is kept for NetworkInputPort. True then.
+bool TakeWideNetworkPort();
 
 // The input window, made on first use (start-up in network mode).
 WinsockInput& frmWinsock();

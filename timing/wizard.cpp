@@ -1229,6 +1229,13 @@ void WizardWindow::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
+void WizardWindow::showEvent(QShowEvent* e) {
+  // The first screen shows the lap input in force: the simulation box follows the setting,
+  // which the settings file, an earlier run or the camera button may have changed.
+  if (!okRunning_) chkSim->setChecked(Live().iSimulation == 1);
+  QWidget::showEvent(e);
+}
+
 bool WizardWindow::Abandon() {
   if (!okRunning_) return false;
   // A run waits on a page further up the stack: it ends there, and the window goes after it.

@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QCloseEvent;
+class QShowEvent;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -186,6 +187,7 @@ class WizardWindow final : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   QGroupBox* MakePage(int n, const QString& caption, bool back);

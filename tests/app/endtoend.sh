@@ -8,12 +8,13 @@ PROGRAM=$1
 for tool in Xvfb xdotool import; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool missing (scripts/deps.sh)"; exit 77; }
 done
+. "$(dirname "$0")/../xvfb.sh"
 
 WORK=$(mktemp -d)
-DISPLAY_NUMBER=$((144 + RANDOM % 50))
 PIDS=()
 cleanup() {
   for p in "${PIDS[@]}"; do kill "$p" 2> /dev/null; done
+  xvfb_stop
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -40,15 +41,7 @@ Ampelzufallzeit=0
 AN=False
 EOF
 
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-PIDS+=($!)
-export DISPLAY=":$DISPLAY_NUMBER"
-for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-if command -v openbox > /dev/null; then
-  openbox > /dev/null 2>&1 &
-  PIDS+=($!)
-  sleep 0.5
-fi
+xvfb_start 1280x1024 || exit $?
 
 export PUBLIC="$WORK"
 unset QT_QPA_PLATFORM

@@ -1,19 +1,27 @@
 // Start-up on virtual time with scripted prompts: the command line, the hardware start's
 // port cases, the error report and the start-up timer.
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProcess>
+#include <QPushButton>
 #include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "app/hardwarestart.h"
+#include "app/optionshost.h"
 #include "app/starterror.h"
 #include "app/startup.h"
 #include "app/wiring.h"
+#include "app/wizardhost.h"
 #include "core/hardware.h"
+#include "core/inifile.h"
 #include "core/inikeys.h"
 #include "core/messages.h"
 #include "core/settings.h"
@@ -25,6 +33,7 @@
 #include "testsupport.h"
 #include "timing/comportform.h"
 #include "timing/winsock.h"
+#include "timing/wizard.h"
 
 namespace {
 class StartUpTest : public TalmekoTest {
@@ -298,6 +307,70 @@ TEST_F(StartUpTest, WholeStartUpUntilTheTick) {
   }
 }
 
+// The TCP lap input on any free port, also one above 32767 (where the system's free ports lie)
+// that the 16-bit port setting cannot hold: start-up listens on it and asks for no serial
+// port. A port that another program holds is named in the message.
+TEST_F(StartUpTest, NetworkInputListensOnTheSettingsPort) {
+  auto freePort = [](uint16_t from) {
+    QTcpServer probe;
+    for (uint16_t p = from; from != 0 && p < from + 500; ++p) {
+      if (probe.listen(QHostAddress::Any, p)) return p;
+    }
+    if (!probe.listen(QHostAddress::Any, 0)) return uint16_t{0};
+    return probe.serverPort();
+  };
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+  struct Case {
+    const char* what;
+    uint16_t port;
+    bool listens;
+  };
+  const Case cases[] = {{"a free port from the system", freePort(0), true},
+                        {"a free port above 32767", freePort(40000), true},
+                        {"a free port below 32768", freePort(20000), true},
+                        {"a taken port", holder.serverPort(), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.port, 0);
+    prompts->clear();
+    QFile ini(dataFolder() + QStringLiteral("/talmeko.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[SET]\r\nCOMPORT=-" + QByteArray::number(c.port) +
+              "\r\nTimerProgStart=400\r\n[AGENT]\r\nAN=False\r\n");
+    ini.close();
+    ScriptedWizard wizard([] { Live().iSimulation = 1; });
+    SetHardwareWizard(&wizard);
+
+    InitLiveRecord();
+    StartUpBeforeMainWindow();
+    MainWindowHost host;
+    LoadMainWindow(host);
+    ASSERT_TRUE(StartUpAfterMainWindow(host));
+    EXPECT_EQ(wizard.shown, 0);
+    EXPECT_EQ(Live().iLaneCount, 8);
+    if (c.listens) {
+      EXPECT_EQ(frmWinsock().port(), c.port);
+      QTcpSocket client;
+      client.connectToHost(QHostAddress::LocalHost, c.port);
+      EXPECT_TRUE(client.waitForConnected(2000));
+      EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+    } else {
+      EXPECT_EQ(frmWinsock().port(), 0);
+      ASSERT_FALSE(prompts->asked().empty());
+      EXPECT_TRUE(prompts->texts().first().startsWith(
+          QStringLiteral("TCP-Port %1 kann nicht geöffnet werden.\r\n"
+                         "Ein anderes Programm verwendet ihn schon.")
+              .arg(c.port)))
+          << prompts->texts().join('|').toStdString();
+    }
+    CloseProgram(host);
+    SetRaceScreen(nullptr);
+    SetHardwareWizard(nullptr);
+    UnloadWinsock();
+  }
+}
+
 // The reporter's keys of the settings file reach the reporter: on, its character, speech and
 // idle interval; a missing key asks, "Nein" leaves it off; off stays off whatever ran before.
 TEST_F(StartUpTest, ReporterFromTheSettingsFile) {
@@ -341,6 +414,64 @@ TEST_F(StartUpTest, ReporterFromTheSettingsFile) {
   }
 }
 
+// A first start: the wizard's simulation saves the hardware and all options, yet the reporter
+// question still comes; "Nein" leaves the key missing through the close, so the next start
+// asks again.
+TEST_F(StartUpTest, FirstStartAsksForTheReporterAfterTheWizardsSimulation) {
+  const QString iniPath = dataFolder() + QStringLiteral("/talmeko.ini");
+  QFile::remove(iniPath);
+  const QString question = QStringLiteral("Soll der Reporter aktiviert werden ?");
+  auto reporterKey = [&] {
+    QFile f(iniPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().contains("\r\nAN=") : false;
+  };
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    prompts->clear();
+    prompts->answer(vb::No);
+    WireOptions();
+    WireWizard();
+    // The user ticks the simulation and presses OK once the port question is up.
+    std::function<void()> chooseSimulation = [&chooseSimulation] {
+      WizardWindow* w = WizardIfMade();
+      if (!w || !w->isVisible()) {
+        QMetaObject::invokeMethod(qApp, chooseSimulation, Qt::QueuedConnection);
+        return;
+      }
+      w->chkSim->userClick();
+      w->OKButton->click();
+    };
+    if (start == 1) QMetaObject::invokeMethod(qApp, chooseSimulation, Qt::QueuedConnection);
+    gReporterOn = false;
+    InitLiveRecord();
+    StartUpBeforeMainWindow();
+    MainWindowHost host;
+    LoadMainWindow(host);
+    ASSERT_TRUE(StartUpAfterMainWindow(host));
+    EXPECT_EQ(prompts->texts(), QStringList{question});
+    EXPECT_FALSE(gReporterOn);
+    EXPECT_EQ(IniReadValue("SET", "Simulation", iniPath), QStringLiteral("1"));
+    EXPECT_FALSE(reporterKey());
+    // The close writes the lanes and the switches, not a reporter that nobody switched.
+    auto* frm = dynamic_cast<FrmMain*>(host.main.get());
+    ASSERT_NE(frm, nullptr);
+    frm->onEnd = [] {};
+    prompts->clear();
+    prompts->answer(vb::Yes);
+    EXPECT_TRUE(frm->Form_Unload());
+    EXPECT_FALSE(reporterKey());
+    CloseProgram(host);
+    SetRaceScreen(nullptr);
+    Live().bClosing = false;
+  }
+  // Once switched on, the close keeps it on; switched off again it is written off.
+  for (const bool on : {true, false}) {
+    gReporterOn = on;
+    EXPECT_TRUE(WriteReporterSwitch(on, iniPath));
+    EXPECT_EQ(IniReadValue("AGENT", "AN", iniPath), on ? "True" : "False");
+  }
+}
+
 // Qt's own dialogs (file, colour, print preview) speak German with the rest of the program.
 TEST_F(StartUpTest, QtsOwnDialogsSpeakGerman) {
   if (!LoadQtTranslations()) GTEST_SKIP() << "qt6-translations-l10n missing (scripts/deps.sh)";
@@ -348,4 +479,44 @@ TEST_F(StartUpTest, QtsOwnDialogsSpeakGerman) {
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Suchen in:"));
   // A second call keeps the one translator.
   EXPECT_TRUE(LoadQtTranslations());
+}
+
+// Qt's file dialog writes dates and sizes with the system locale, which comes from the
+// environment: the program's set-up makes it German whatever the user's environment says,
+// and gives that environment back unchanged to the C library and to programs started later.
+TEST_F(StartUpTest, FileDialogWritesDatesTheGermanWay) {
+  const QString path = tempPath(QStringLiteral("liste.txt"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(1536, 'x'));
+  f.close();
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 12, 14), QTime(19, 41)),
+                            QFileDevice::FileModificationTime));
+  f.close();
+  struct Case {
+    const char* lcAll;  // nullptr: not set
+    const char* lang;
+  };
+  const Case cases[] = {{nullptr, "C"}, {"C.UTF-8", "en_US.UTF-8"}, {nullptr, "en_GB.UTF-8"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"LC_ALL", "LC_TIME", "LC_NUMERIC", "LANGUAGE"}) env.remove(v);
+    if (c.lcAll) env.insert("LC_ALL", c.lcAll);
+    env.insert("LANG", c.lang);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral(TALMEKO_LOCALE_PROBE), {path});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split('\n');
+    EXPECT_TRUE(lines.contains("system=de_DE")) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains("date=14.12.26 19:41")) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains("size=1,50 KiB")) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains("printf=2.5"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("LC_ALL=") +
+                               (c.lcAll ? QString::fromLatin1(c.lcAll) : QStringLiteral("<unset>"))));
+  }
 }

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The whole program as a new user meets it, on a virtual X display with a window manager:
 #  1. a first start without a settings file reaches a visible, focused port question, where
-#     the simulation is chosen; the program closes with exit code 0;
+#     the simulation is chosen; the reporter question follows and "Nein" leaves it unanswered
+#     in the settings file, so the next start asks again; the program closes with exit code 0;
 #  2. with a 4-lane simulation: a race runs to the records file; each F-key window (F5 to F9)
-#     opens once and closes for good; a competition class runs two heats, "Übersicht" brings
+#     opens once and closes for good; a competition class runs two heats, after each the
+#     competition window is back in front and active, "Übersicht" brings
 #     its results window to the front and its export holds the ranking; the competition ends,
-#     the normal race comes back and the program closes with exit code 0.
+#     the normal race comes back and the program closes with exit code 0;
+#  3. on the two-lane screen, lane 1's driver button opens the register window, where a name
+#     typed into the group combo and Enter goes to the lane.
 # Usage: userpaths.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 PROGRAM=$1
@@ -13,13 +17,13 @@ for tool in Xvfb xdotool wmctrl openbox import; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool missing (scripts/deps.sh)"; exit 77; }
 done
 
+. "$(dirname "$0")/../xvfb.sh"
+
 WORK=$(mktemp -d)
-DISPLAY_NUMBER=$((200 + RANDOM % 50))
-PIDS=()
 TPID=""
 cleanup() {
   [ -n "$TPID" ] && kill -9 "$TPID" 2> /dev/null
-  for p in "${PIDS[@]}"; do kill "$p" 2> /dev/null; done
+  xvfb_stop
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -79,13 +83,7 @@ close_program() {
   [ "$rc" -eq 0 ] || fail "exit code $rc: $(tail -5 "$WORK/talmeko.out")"
 }
 
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1600x1000x24 -nolisten tcp > /dev/null 2>&1 &
-PIDS+=($!)
-export DISPLAY=":$DISPLAY_NUMBER"
-for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-openbox > /dev/null 2>&1 &
-PIDS+=($!)
-sleep 0.5
+xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
 # ---- 1. First start without a settings file ----
@@ -101,11 +99,26 @@ shot first-start
 xdotool mousemove --window "$WIZ" 180 179 click 1
 sleep 0.5
 xdotool mousemove --window "$WIZ" 347 48 click 1
-wait_window "^Talmeko   Version" 100 > /dev/null || fail "no main window after choosing the simulation"
 INI="$FIRST/talmeko/talmeko.ini"
+# The reporter question comes after the wizard's simulation too; "Nein" writes no answer, so
+# the next start asks again.
+answer_reporter_nein() {
+  local q
+  q=$(wait_window "^Talmeko$" 150) || fail "no reporter question ($1)"
+  sleep 0.5
+  shot "reporter-question-$1"
+  xdotool windowactivate --sync "$q" 2> /dev/null
+  xdotool key alt+n
+  wait_window "^Talmeko   Version" 100 > /dev/null || fail "no main window after the question ($1)"
+  grep -q "^AN=" "$INI" && fail "\"Nein\" wrote [AGENT] AN ($1)"
+  sleep 1.5
+  close_program
+  grep -q "^AN=" "$INI" && fail "the close wrote [AGENT] AN after \"Nein\" ($1)"
+}
+answer_reporter_nein first
 grep -q "Simulation=1" "$INI" || fail "the simulation was not stored"
-sleep 1.5
-close_program
+start_program "$FIRST"
+answer_reporter_nein again
 
 # ---- 2. A 4-lane simulation ----
 SIM="$WORK/sim"
@@ -135,11 +148,13 @@ xdotool windowactivate --sync "$MAIN" 2> /dev/null
 # Laps come from the simulation and from the keys 1 to 4, as a user gives them; not before the
 # start light's five lamps and the release (a key then is a false start).
 START_LIGHT=9
+# LAP_KEYS empty: the simulation alone, the user types nothing.
+LAP_KEYS="1 2 3 4"
 drive_laps() {
   local done_when=$1
   for _ in $(seq 120); do
     eval "$done_when" && return 0
-    xdotool key 1 2 3 4 2> /dev/null
+    [ -n "$LAP_KEYS" ] && xdotool key $LAP_KEYS 2> /dev/null
     sleep 0.5
   done
   return 1
@@ -210,9 +225,16 @@ run_heat() {
   drive_laps '[ "$(count_windows "^Wettkampf Konfiguration$")" -gt 0 ]' ||
     fail "heat $heat did not end"
   sleep 1
+  # The director starts the next heat there: it is in front, not behind the main window.
+  [ "$(active_name)" = "Wettkampf Konfiguration" ] ||
+    fail "after heat $heat the competition window is not the active window"
+  shot "heat-$heat-over"
 }
 run_heat 1
+# The second heat runs on the simulation's laps alone, while nobody touches the keyboard.
+LAP_KEYS=""
 run_heat 2
+LAP_KEYS="1 2 3 4"
 xdotool windowactivate --sync "$MAIN" 2> /dev/null
 sleep 0.5
 xdotool windowactivate --sync "$CFG" 2> /dev/null
@@ -255,4 +277,40 @@ sleep 0.3
 xdotool key alt+o
 sleep 1.5
 close_program
+
+# ---- 3. The two-lane screen: a name typed for a lane ----
+TWO="$WORK/two"
+mkdir -p "$TWO/talmeko"
+cat > "$TWO/talmeko/talmeko.ini" << 'EOF'
+[SET]
+SpurAnzahl=2
+AnzeigeTyp=0
+Spieler1=Anna
+Spieler2=Bernd
+Simulation=1
+COMPORT=3
+TimerProgStart=300
+[AGENT]
+AN=False
+EOF
+start_program "$TWO"
+MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no two-lane screen"
+sleep 1.5
+xdotool mousemove --window "$MAIN" 156 78 click 1  # lane 1's driver button
+REG=$(wait_window "^Fahrer$" 50) || fail "the driver button opened no register window"
+sleep 0.7
+xdotool mousemove --window "$REG" 80 20 click 1  # the group combo
+xdotool key ctrl+a
+xdotool type --delay 20 "Zacharias"
+sleep 0.3
+shot register-typed
+xdotool key Return
+for _ in $(seq 25); do
+  [ "$(count_windows '^Fahrer$')" -eq 0 ] && break
+  sleep 0.2
+done
+[ "$(count_windows '^Fahrer$')" -eq 0 ] || fail "Enter in the group combo left the register window open"
+shot two-lane-named
+close_program
+grep -q "^Spieler1=Zacharias" "$TWO/talmeko/talmeko.ini" || fail "the typed name did not reach lane 1"
 echo "PASS"

@@ -1,10 +1,21 @@
 // Every text of the competition windows fits its room, at the design size and maximised.
+#include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTreeWidget>
 
+#include "competition/heatengine.h"
+#include "competition/resultgrid.h"
 #include "competition/results.h"
 #include "competitiontest.h"
+#include "core/paths.h"
+#include "core/userstore.h"
+#include "fitshot.h"
 #include "race/modes.h"
 #include "textfit.h"
 
@@ -14,11 +25,20 @@ class CompetitionFitTest : public CompetitionTest {
  protected:
   void SetUp() override {
     CompetitionTest::SetUp();
+    // Grid layouts are kept per user under the program's name; test programs run side by side,
+    // so each gets a store of its own and starts without layouts another one left.
+    SetProgramFileName(QStringLiteral("talmeko-fit-%1").arg(QCoreApplication::applicationPid()));
+    OpenUserStore(ProgramFileName())->clear();
     SetHeatEngine(&CompetitionResultsEngine());
     s().iRaceMode = kModeCompetition;
   }
   void TearDown() override {
     UnloadRace();
+    UnloadRaceConfig();
+    auto store = OpenUserStore(ProgramFileName());
+    store->clear();
+    store->sync();
+    QFile::remove(store->fileName());
     CompetitionTest::TearDown();
   }
   // A class of long names on `lanes` lanes, its first heat finished.
@@ -43,6 +63,19 @@ class CompetitionFitTest : public CompetitionTest {
       slot.dBestLap = 11.9876;
     }
     frmRace().NewFillRace();
+  }
+  // Every column up to the last lane lies whole in the grid's width, and nothing scrolls
+  // sideways.
+  static void expectLanesInView(QTableView* view, int lanes) {
+    QApplication::processEvents();
+    const int room = view->viewport()->width();
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "at width " << room;
+    EXPECT_EQ(view->model()->columnCount(), lanes + 1);
+    for (int c = 0; c <= lanes; ++c) {
+      const int left = view->horizontalHeader()->sectionViewportPosition(c);
+      EXPECT_GE(left, 0) << "column " << c;
+      EXPECT_LE(left + view->columnWidth(c), room) << "column " << c << " at width " << room;
+    }
   }
   void expectFits(QWidget* window, const QStringList& allowed = {}) {
     const auto cuts = FindCutTextsAtSizes(window, allowed);
@@ -89,6 +122,45 @@ TEST_F(CompetitionFitTest, HeatPageAndOverviewOnEveryPageAtFourAndEightLanes) {
     ASSERT_FALSE(overview.fraMoD->isHidden());
     expectFits(&overview);
     overview.cmdTabMod_Click(3);
+    config.ShowParticipantsPage();
+  }
+}
+
+// A long name in lane 1 keeps every lane column on screen, in the heat grid and on the race
+// times page; the name itself wraps or is drawn smaller, never cut.
+TEST_F(CompetitionFitTest, ALongNameInLaneOneKeepsEveryLaneColumnInView) {
+  const QString longName = QStringLiteral("Maximilian Alexander von Hohenzollern-Sigmaringen");
+  for (int lanes : {4, 8}) {
+    SCOPED_TRACE(testing::Message() << lanes << " lanes");
+    build(lanes);
+    CompetitionClassRecord& c = gClasses[1];
+    c.aDrivers[static_cast<size_t>(c.aHeats[1].aLanes[1].iDriver)].sDriverName = longName;
+    Heats().RennAufstellungAnzeigen();
+    FrmRaceConfig& config = window();
+    FrmRace& overview = frmRace();
+    overview.SSTab1->setCurrentIndex(2);
+    struct Case {
+      QWidget* window;
+      QTableView* grid;
+    };
+    for (const Case& k :
+         {Case{&config, config.sevRace}, Case{&overview, overview.sevRaceZeiten->view()}}) {
+      SCOPED_TRACE(k.grid->objectName().toStdString());
+      ASSERT_EQ(k.grid->model()->index(0, 1).data().toString(), longName);
+      const QSize design = k.window->size();
+      k.window->show();
+      expectLanesInView(k.grid, lanes);
+      // The name needs more than its column on one line: it is wrapped or smaller, and whole.
+      const QRect cell = k.grid->visualRect(k.grid->model()->index(0, 1));
+      EXPECT_LT(cell.width(), k.grid->fontMetrics().horizontalAdvance(longName));
+      EXPECT_TRUE(k.grid->viewport()->rect().contains(cell));
+      expectFits(k.window);
+      k.window->resize(1920, 1080);
+      expectLanesInView(k.grid, lanes);
+      k.window->resize(design);
+      QApplication::processEvents();
+      SaveFitShot(k.window, QStringLiteral("%1-%2").arg(k.window->objectName()).arg(lanes));
+    }
     config.ShowParticipantsPage();
   }
 }

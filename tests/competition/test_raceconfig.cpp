@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QTableWidget>
 
 #include "competitiontest.h"
@@ -187,6 +188,13 @@ TEST_F(RaceConfigTest, HeatResultsFromTheEngine) {
   c.aHeats[4].aLanes[1].iDriver = 3;
   c.aHeats[4].aLanes[2].iDriver = 1;
   fakes.screen.roundTimes = {0, 10};
+  // The heat runs with the competition window hidden and the main window taking the keys.
+  QWidget main;
+  main.show();
+  window().hide();
+  main.activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), &main);
   runRace();
   firstCrossings();
   lap(1, 10);
@@ -202,6 +210,10 @@ TEST_F(RaceConfigTest, HeatResultsFromTheEngine) {
   EXPECT_EQ(c.aHeats[4].aLanes[2].iPlace, 2);
   EXPECT_FALSE(c.aHeats[4].aLanes[3].aLapTimes.has_value());
   EXPECT_TRUE(heats.calls.contains("RaceOver"));
+  // The competition window is back, in front of the main window and active.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window().isVisible());
+  EXPECT_EQ(QApplication::activeWindow(), &window());
   // Other heats untouched.
   EXPECT_EQ(c.aHeats[3].aLanes[1].iLaps, 4);
   EXPECT_FALSE(c.aHeats[1].aLanes[1].aLapTimes.has_value());

@@ -2,9 +2,11 @@
 
 #include "core/random.h"
 #include "core/screenlayout.h"
+#include "race/carevent.h"
 #include "race/model.h"
 #include "race/raceclock.h"
 #include "race/start.h"
+#include "race/stop.h"
 #include "race/state.h"
 #include "tests/race/racetest.h"
 
@@ -135,6 +137,106 @@ TEST_F(RaceClockTest, TimeRaceWaitsForTheLastLaneWhenSoSet) {
   EXPECT_TRUE(timeUp());
   EXPECT_EQ(s().dRaceElapsed, 300);
   EXPECT_EQ(fakes.log.count("RangListe"), 2);  // decided: the results are kept
+}
+
+// The last tick lies up to 150 ms before the end; the stopped clock shows the end itself.
+TEST_F(RaceClockTest, StoppedClockShowsTheRaceEndTime) {
+  enum class End { Rules, FirstFinish, StampedEarlier, ByHand, TimeUp, TimeByHand };
+  struct Case {
+    End end;
+    int16_t displayType;
+    const char* shown;
+    double elapsed;
+  } cases[] = {
+      {End::Rules, 1, "1:46,620", 106.62},          // the last finisher's crossing
+      {End::Rules, 0, "1:46,620", 106.62},          // the second finisher on two lanes
+      {End::FirstFinish, 1, "0:8,660", 8.66},       // the winner's crossing
+      {End::StampedEarlier, 1, "1:46,590", 106.59}, // a control unit's own time stamp
+      {End::ByHand, 1, "0:20,123", 20.123},         // aborted: the moment of the stop
+      {End::TimeUp, 0, "0:0,000", 30},              // a time race: its duration, no time left
+      {End::TimeByHand, 1, "0:0,000", 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.end) * 10 + c.displayType);
+    ResetMainModel();
+    s().iDisplayType = c.displayType;
+    s().iRaceLaps = 2;
+    s().bEndAtFirstFinish = c.end == End::FirstFinish;
+    s().iRaceType = 0;
+    if (c.end == End::TimeUp || c.end == End::TimeByHand) timeRace(30);
+    s().bEndWhenAllFinished = c.end == End::TimeUp;
+    const Ticks released = startRace();
+    auto at = [&](int ms) { time->advanceTo(released + ms * kTicksPerMs); };
+    cross(1);
+    cross(2);
+    QString& label = c.displayType == 1 ? MainModel().lblZeitMore : MainModel().lblZeit;
+    switch (c.end) {
+      case End::Rules:
+      case End::FirstFinish:
+      case End::StampedEarlier:
+        at(4327);
+        cross(2);
+        at(8660);
+        cross(2);
+        if (c.end == End::FirstFinish) break;
+        at(53294);
+        cross(1);
+        at(106620);
+        EXPECT_EQ(label, "1:46,500");  // the last tick
+        if (c.end == End::StampedEarlier) {
+          CarEventAt(1, released + 106590 * kTicksPerMs);
+        } else {
+          cross(1);
+        }
+        break;
+      case End::ByHand:
+        at(20123);
+        RennenStopp(true);
+        break;
+      case End::TimeUp:
+        at(29000);
+        cross(1);
+        cross(2);
+        at(30000);
+        EXPECT_TRUE(s().bRaceClockRunning);  // waiting for the last lanes
+        at(30100);
+        cross(1);
+        at(30277);
+        cross(2);
+        at(30300);  // the next tick ends the race
+        break;
+      case End::TimeByHand:
+        at(12345);
+        RennenStopp(true);
+        break;
+    }
+    EXPECT_FALSE(s().bRaceReleased);
+    EXPECT_FALSE(s().bRaceClockRunning);
+    EXPECT_EQ(label.toStdString(), c.shown);
+    EXPECT_NEAR(s().dRaceElapsed, c.elapsed, 1e-9);
+  }
+}
+
+TEST_F(RaceClockTest, IdleClockKeepsTheEndTimeUntilTheNextStart) {
+  s().iRaceLaps = 1;
+  const Ticks released = startRace();
+  cross(1);
+  cross(2);
+  time->advanceTo(released + 16201 * kTicksPerMs);
+  cross(1);
+  time->advanceTo(released + 16290 * kTicksPerMs);
+  cross(2);
+  ASSERT_FALSE(s().bRaceReleased);
+  EXPECT_EQ(MainModel().lblZeitMore, "0:16,290");
+  // Idle: no tick moves or clears it.
+  time->advanceSeconds(60);
+  EXPECT_FALSE(TimerHalfSec().running());
+  EXPECT_EQ(MainModel().lblZeitMore, "0:16,290");
+  EXPECT_DOUBLE_EQ(s().dRaceElapsed, 16.29);
+  // The next Start sets the race time back to 0.
+  ScriptRandom({0.0});
+  EXPECT_TRUE(CmdF_Start());
+  EXPECT_EQ(s().dRaceElapsed, 0);
 }
 
 TEST_F(RaceClockTest, PlacePicturesAtTheEndFollowTheRanking) {

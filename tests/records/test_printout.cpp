@@ -61,11 +61,12 @@ QString Plain(const char* lap) { return QStringLiteral("   ") + lap + "   "; }
 
 TEST_F(PrintoutTest, PlacesGapsAndLapListsWithBoldBestLaps) {
   EXPECT_EQ(RennenDrucken(),
-            Head() + Row({"1", "1", "", "3", "10,500", " -", "3,250"}) +
-                Row({"2", "2", "", "3", "12,000", " +1,5", "3,500"}) + kTableEnd + "<br>Anna<br>" +
-                Plain("[1.] 3,500") + Bold("[2.] 3,250") + Bold("[3.] 3,250") + "<br><br>" +
-                "<br>Ben<br>" + Plain("[1.] 4,500") + Plain("[2.] 0,000") + Bold("[3.] 3,500") +
-                "<br><br>" + "<br>&lt;i&gt;Cleo&lt;/i&gt;<br>" + Bold("[1.] 4,000") + "<br><br>");
+            Head() + Row({"1", "1", "Anna", "3", "10,500", " -", "3,250"}) +
+                Row({"2", "2", "Ben", "3", "12,000", " +1,5", "3,500"}) + kTableEnd +
+                "<br>Anna<br>" + Plain("[1.] 3,500") + Bold("[2.] 3,250") + Bold("[3.] 3,250") +
+                "<br><br>" + "<br>Ben<br>" + Plain("[1.] 4,500") + Plain("[2.] 0,000") +
+                Bold("[3.] 3,500") + "<br><br>" + "<br>&lt;i&gt;Cleo&lt;/i&gt;<br>" +
+                Bold("[1.] 4,000") + "<br><br>");
 }
 
 TEST_F(PrintoutTest, RegisterCellsLapsBehindAndALaneWithoutLaps) {
@@ -94,6 +95,28 @@ TEST_F(PrintoutTest, RegisterCellsLapsBehindAndALaneWithoutLaps) {
   EXPECT_TRUE(html.endsWith("<br>Dirk<br>" + Plain("[1.] 9,000") + "<br><br>"));
 }
 
+// A name typed onto a lane has no register row: the printout still names the driver. Where
+// the register has the driver, its cells stand in the cell, not the lane's name.
+TEST_F(PrintoutTest, TheNameCellFallsBackToTheLaneNameWhereTheRegisterGivesNothing) {
+  reg.captions = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Bild")};
+  reg.rows[1] = {"1", "7", "Anna Berg", ""};
+  reg.rows[2] = {"2", "", "", "/fehlt.jpg"};
+  lane(1).lDriverIdNum = 1;
+  lane(1).sDriverName = QStringLiteral("Anna");
+  lane(2).lDriverIdNum = 2;
+  lane(3).iPlace = 3;
+  lane(3).sDriverName = QStringLiteral("Maximilian Alexander von Hohenzollern-Sigmaringen");
+  const QString html = RennenDrucken();
+  EXPECT_TRUE(html.contains(Row({"1", "1", " 7<br> Anna Berg<br>", "3", "10,500", " -", "3,250"})))
+      << html.toStdString();
+  // A register row that shows nothing (its picture is missing) counts as none.
+  EXPECT_TRUE(html.contains(Row({"2", "2", "Ben", "3", "12,000", " +1,5", "3,500"})))
+      << html.toStdString();
+  EXPECT_TRUE(html.contains(Row({"3", "3", "Maximilian Alexander von Hohenzollern-Sigmaringen", "1",
+                                 "4,000", " -", "4,000"})))
+      << html.toStdString();
+}
+
 TEST_F(PrintoutTest, TheWinnerHasNoGapAndSharedPlacesListEveryLane) {
   // The ranking keeps the leader's total cut to whole milliseconds, so its own gap is a
   // fraction of a millisecond below 0.
@@ -104,11 +127,12 @@ TEST_F(PrintoutTest, TheWinnerHasNoGapAndSharedPlacesListEveryLane) {
   lane(3).iPlace = 2;
   lane(3).dGapLaps = 2;
   const QString html = RennenDrucken();
-  EXPECT_TRUE(html.contains(Row({"1", "1", "", "3", "10,501", " -", "3,250"})))
+  EXPECT_TRUE(html.contains(Row({"1", "1", "Anna", "3", "10,501", " -", "3,250"})))
       << html.toStdString();
   EXPECT_FALSE(html.contains("+0,001"));
-  EXPECT_TRUE(html.contains(Row({"2", "2", "", "3", "12,000", " +1,499", "3,500"}) +
-                            Row({"2", "3", "", "1", "4,000", "2 -", "4,000"}) + kTableEnd))
+  EXPECT_TRUE(html.contains(
+      Row({"2", "2", "Ben", "3", "12,000", " +1,499", "3,500"}) +
+      Row({"2", "3", "&lt;i&gt;Cleo&lt;/i&gt;", "1", "4,000", "2 -", "4,000"}) + kTableEnd))
       << html.toStdString();
 }
 

@@ -172,6 +172,20 @@ TEST_F(RegisterWindowTest, PicksPutTheDriverOnTheLane) {
     EXPECT_EQ(gLanes[3].lDriverIdNum, 0);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(screen.calls.size(), c.rebuilt ? 2 : 0);
+
+    // Typed as a user does: the combo has the focus and gets the keys.
+    w.ShowMe(true, false, 2);
+    w.activateWindow();
+    w.CmbAuswahl->setFocus();
+    w.CmbAuswahl->lineEdit()->selectAll();
+    QTest::keyClicks(w.CmbAuswahl, "Gast");
+    EXPECT_EQ(w.CmbAuswahl->currentText(), "Gast");
+    screen.calls.clear();
+    QTest::keyClick(w.CmbAuswahl, Qt::Key_Return);
+    EXPECT_EQ(gLanes[2].sDriverName, "Gast");
+    EXPECT_EQ(gLanes[2].lDriverIdNum, 0);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(screen.calls.size(), c.rebuilt ? 2 : 0);
     w.CmbAuswahl->setEditText("Privat");
   }
 

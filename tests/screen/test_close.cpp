@@ -26,7 +26,8 @@ class CloseTest : public ScreenTest {
     Live().sIniFile = tempPath("talmeko.ini");
     QFile f(Live().sIniFile);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[SET]\r\nSpurAnzahl=4\r\n");
+    // The reporter was switched on once; a switch never answered stays unwritten.
+    f.write("[SET]\r\nSpurAnzahl=4\r\n[AGENT]\r\nAN=True\r\n");
     f.close();
     window();
     main->onEnd = [this] { ended = true; };

@@ -27,6 +27,7 @@
 #include "screen/timechart.h"
 #include "screen/twolanescreen.h"
 #include "tests/screen/screentest.h"
+#include "fitshot.h"
 #include "textfit.h"
 #include "ui/lcdfont.h"
 
@@ -114,6 +115,132 @@ TEST_F(FitTest, TwoLaneScreenWithItsPositionPanel) {
     for (int i = 1; i <= 2; ++i) main->twoLane()->SSTab[i]->setCurrentIndex(page);
     expectFits(main.get());
   }
+}
+
+// The size a gap cell's text is drawn at: its font, shrunk where the text would not fit.
+double DrawnPoints(QTableWidget* g, int row, int col) {
+  const QTableWidgetItem* it = g->item(row, col);
+  if (!it || it->text().isEmpty()) return 0;
+  const QRect r = g->visualRect(g->model()->index(row, col));
+  QString text = it->text();
+  text.remove(QLatin1Char('\r'));
+  const celltext::Layout l =
+      celltext::Fit(text, it->font(), QSizeF(r.width() - 4, r.height()), Qt::AlignHCenter);
+  return it->font().pointSizeF() * l.scale;
+}
+
+TEST_F(FitTest, GapPanelTextsGrowWithTheMaximisedWindow) {
+  setUpRace(4, 20);
+  loadAndRace(4);
+  QTableWidget* gap = main->GridGAPMore();
+  struct Sizes {
+    double place, leader, behind, clock, best;
+  };
+  auto measure = [&] {
+    QApplication::processEvents();
+    return Sizes{DrawnPoints(gap, 1, 0), DrawnPoints(gap, 1, 1), DrawnPoints(gap, 2, 1),
+                 main->lblZeitMore()->font().pointSizeF(),
+                 main->lblRundenBestZeit()->font().pointSizeF()};
+  };
+  const QSize design = main->size();
+  const Sizes small = measure();
+  ASSERT_GT(small.behind, 0);
+  main->resize(1920, 1080);
+  const Sizes large = measure();
+  SaveFitShot(main.get(), QStringLiteral("gap-maximised"));
+  // The strip is about 1.9 times as high and 2.4 times as wide.
+  EXPECT_GT(large.place, small.place * 1.4);
+  EXPECT_GT(large.leader, small.leader * 1.4);
+  EXPECT_GT(large.behind, small.behind * 1.4);
+  EXPECT_GT(large.clock, small.clock * 1.4);
+  EXPECT_GT(large.best, small.best * 1.4);
+  expectFits(main.get());
+  // Back at the design size, the design sizes again.
+  main->resize(design);
+  const Sizes again = measure();
+  EXPECT_DOUBLE_EQ(again.place, small.place);
+  EXPECT_DOUBLE_EQ(again.behind, small.behind);
+  EXPECT_DOUBLE_EQ(again.clock, small.clock);
+}
+
+TEST_F(FitTest, PlaceBadgesStayInTheLaneColumnDuringARaceAtEverySize) {
+  setUpRace(4, 2);
+  Live().iSimulation = 0;  // no simulated laps: lanes 3 and 4 wait
+  window();
+  main->Form_Load();
+  const QSize design = main->size();
+  startAndRelease();
+  for (int lane = 1; lane <= 4; ++lane) crossAfter(0.1, lane);
+  // Lanes 1 and 2 finish, lanes 3 and 4 race on.
+  for (int lap = 0; lap < 2; ++lap) {
+    crossAfter(5, 2);
+    crossAfter(0.5, 1);
+  }
+  ASSERT_TRUE(Live().bRaceReleased);
+  ASSERT_TRUE(gLanes[2].bFinished);
+  ASSERT_FALSE(gLanes[3].bFinished);
+  auto expectBadges = [&](const char* when, std::initializer_list<int> lanes) {
+    QApplication::processEvents();
+    QTableWidget* g = main->GridMore();
+    for (int lane : lanes) {
+      SCOPED_TRACE(testing::Message() << when << " lane " << lane);
+      QLabel* pic = main->PicPlatz(lane);
+      ASSERT_TRUE(pic);
+      EXPECT_TRUE(pic->isVisible());
+      const QRect cell = g->visualRect(g->model()->index(lane, gGridColumns.iColLane));
+      EXPECT_TRUE(cell.contains(pic->geometry())) << "inside the lane's cell of \"Spur\"";
+      EXPECT_GT(pic->width(), cell.width() / 2);
+    }
+  };
+  expectBadges("design size", {1, 2});
+  EXPECT_FALSE(main->PicPlatz(3) && main->PicPlatz(3)->isVisible());
+  main->resize(1920, 1080);
+  expectBadges("maximised", {1, 2});
+  SaveFitShot(main.get(), QStringLiteral("badges-maximised"));
+  main->resize(design);
+  expectBadges("design size again", {1, 2});
+  // The last lanes finish: every lane has its badge, at both sizes.
+  for (int lap = 0; lap < 3 && Live().bRaceReleased; ++lap) {
+    crossAfter(5, 3);
+    crossAfter(0.5, 4);
+  }
+  ASSERT_FALSE(Live().bRaceReleased);
+  expectBadges("after the race", {1, 2, 3, 4});
+  main->resize(1920, 1080);
+  expectBadges("after the race, maximised", {1, 2, 3, 4});
+}
+
+TEST_F(FitTest, LongNamesFitTheTwoLaneDriverButtons) {
+  const QString kLong = QStringLiteral("Maximilian Alexander von Hohenzollern-Sigmaringen");
+  setUpRace(2, 20);
+  Live().iDisplayType = 0;
+  Live().sLapListHeader = QStringLiteral("Runde |Zeit [sec] |km/h   ");
+  gLanes[1].sDriverName = kLong;
+  Live().dTrackRecord = 0.5;  // the record's holder in the status bar stays as it is
+  main = std::make_unique<FrmMain>();
+  loadAndRace(2);
+  TwoLaneScreen* t = main->twoLane();
+  ASSERT_TRUE(t->isVisible());
+  EXPECT_EQ(t->Cmd[1]->text(), kLong) << "the whole name, never shortened";
+  EXPECT_LT(t->Cmd[1]->font().pointSizeF(), t->Cmd[1]->designFont().pointSizeF());
+  EXPECT_EQ(t->Cmd[2]->font().pointSizeF(), t->Cmd[2]->designFont().pointSizeF())
+      << "a short name keeps the design font";
+  // In the position panel too (its place there follows the race).
+  EXPECT_TRUE(t->lblName[1]->text() == kLong || t->lblName[2]->text() == kLong);
+  expectFits(main.get());
+  const double clock = t->lblZeit->font().pointSizeF();
+  const double gap = t->lblPOSGAP[2]->font().pointSizeF();
+  main->resize(1920, 1080);
+  QApplication::processEvents();
+  SaveFitShot(main.get(), QStringLiteral("twolane-longname-maximised"));
+  // The position panel's texts grow with it, as the grid's gap panel does.
+  EXPECT_GT(t->lblZeit->font().pointSizeF(), clock * 1.4);
+  EXPECT_GT(t->lblPOSGAP[2]->font().pointSizeF(), gap * 1.4);
+  // A shorter name takes the larger font again.
+  gLanes[1].sDriverName = QStringLiteral("Max");
+  main->initPlayer();
+  EXPECT_EQ(t->Cmd[1]->font().pointSizeF(), t->Cmd[1]->designFont().pointSizeF());
+  EXPECT_FALSE(t->Cmd[1]->property("wordWrap").toBool());
 }
 
 TEST_F(FitTest, ChartLinesStayInThePlotAndTheLegendClearOfBalken) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "core/hardware.h"
+#include "core/inikeys.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "race/lanes.h"
 #include "screen/paneltexts.h"
 #include "tests/screen/printers.h"
+#include "timing/winsock.h"
 #include "testsupport.h"
 
 using namespace paneltexts;
@@ -171,6 +173,12 @@ TEST_F(PanelTextsTest, StatusBarBranches) {
   EXPECT_EQ(StatusBarTexts().comport, "Kameraerfassung");
   s.iComPort = -2000;
   EXPECT_EQ(StatusBarTexts().comport, "Comport : -2000");
+  // A TCP port the 16-bit setting cannot hold is named as it stands in the settings file.
+  InitIniNameTables();
+  s.sIniFile = tempPath(QStringLiteral("talmeko.ini"));
+  ASSERT_TRUE(WriteIni(ini::kSet, ini::kComPort, QStringLiteral("-45000")));
+  ASSERT_TRUE(TakeWideNetworkPort());
+  EXPECT_EQ(StatusBarTexts().comport, "Comport : -45000");
   s.iComPort = 5;
   usb.bConnected = true;
   usb.sVersion = "6+6 V2.1";

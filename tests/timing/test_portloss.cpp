@@ -3,15 +3,19 @@
 // points at a new pseudo-terminal for the replug (as a by-id name follows a USB device).
 // The race goes on with the other sources, the user is told once, nothing spins while the
 // device is away, and the device is used again with its settings once it is back.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
-#include <QMainWindow>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QUuid>
 #include <memory>
 
 #include "core/hardware.h"
 #include "core/settings.h"
+#include "race/pause.h"
 #include "race/services.h"
 #include "tests/timing/fakebox.h"
 #include "tests/timing/timingtest.h"
@@ -56,6 +60,24 @@ class Socket {
   std::unique_ptr<Pty> pty_;
   std::unique_ptr<FakeBox> box_;
 };
+
+// The device message boxes on the screen.
+std::vector<QMessageBox*> LossBoxes() {
+  std::vector<QMessageBox*> boxes;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (box && box->objectName() == QStringLiteral("PortLostMessage") && box->isVisible())
+      boxes.push_back(box);
+  }
+  return boxes;
+}
+
+QStringList LossTexts() {
+  QStringList texts;
+  for (const QMessageBox* box : LossBoxes()) texts << box->text();
+  texts.sort();
+  return texts;
+}
 
 class PortLossTest : public TimingTest {
  protected:
@@ -108,8 +130,15 @@ TEST_F(PortLossTest, TheUsbBoxPulledOutAndPluggedInAgainDuringARace) {
   EXPECT_FALSE(f.MSComm3.isOpen());
   EXPECT_FALSE(b.bAlive);  // the race engine's lamps and power go another way meanwhile
   EXPECT_TRUE(b.bConnected);
-  EXPECT_EQ(prompts->texts(), QStringList{"Keine Talmeko USB BOX gefunden!"});
-  EXPECT_EQ(prompts->asked()[0].style, vb::Critical | vb::OKOnly);
+  // A box that does not stop the race: not modal, and the race screen keeps the keyboard.
+  EXPECT_EQ(LossTexts(), QStringList{"Keine Talmeko USB BOX gefunden!"});
+  ASSERT_EQ(LossBoxes().size(), 1u);
+  QMessageBox* message = LossBoxes()[0];
+  EXPECT_EQ(message->icon(), QMessageBox::Critical);
+  EXPECT_EQ(message->windowTitle(), AppTitle());
+  EXPECT_EQ(message->windowModality(), Qt::NonModal);
+  EXPECT_TRUE(message->testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_TRUE(prompts->texts().isEmpty());
   EXPECT_EQ(LostPortsText(), QStringLiteral("USB-Box an Comport 4 getrennt"));
   EXPECT_GE(screen.statusBars, 1);
   ASSERT_EQ(logLines().size(), 1);  // the box's log and the program's are one file here
@@ -123,23 +152,25 @@ TEST_F(PortLossTest, TheUsbBoxPulledOutAndPluggedInAgainDuringARace) {
   EXPECT_TRUE(f.MSComm3.lost());
   lines(second.path())->inject(comm::kEvCD);
   EXPECT_EQ(calls, (QStringList{"CarEvent(1,0)", "CarEvent(5,0)"}));
-  EXPECT_EQ(prompts->texts().size(), 1);
+  EXPECT_EQ(LossBoxes().size(), 1u);
   EXPECT_EQ(logLines().size(), 1);
 
-  // Back: opened on the same device, initialised, handshake, mode; laps count again.
+  // Back: opened on the same device, initialised, handshake, its outputs as the race stands
+  // (no race: lamps off), mode, the outputs once more; laps count again, the box is gone.
   usb.plug(true);
   usb.box().on('-', "TKUSB_OK\r");
   nextRetry();
   ASSERT_TRUE(f.MSComm3.isOpen());
   EXPECT_FALSE(f.MSComm3.lost());
   EXPECT_EQ(LostPortsText(), QString());
-  EXPECT_TRUE(usb.box().waitReceived(5));
-  EXPECT_EQ(usb.box().take(), QByteArray("=-0>4"));
+  EXPECT_TRUE(usb.box().waitReceived(11));
+  EXPECT_EQ(usb.box().take(), QByteArray("=-.kj0>4.kj"));
   EXPECT_TRUE(b.bAlive);
+  EXPECT_TRUE(LossBoxes().empty());
   usb.box().send("3A\r");
   ASSERT_TRUE(waitFor([&] { return calls.size() == 3; }));
   EXPECT_EQ(calls.last(), QStringLiteral("CarEvent(3,0)"));
-  EXPECT_EQ(prompts->texts().size(), 1);
+  EXPECT_TRUE(prompts->texts().isEmpty());
   EXPECT_EQ(logLines().size(), 1);
 }
 
@@ -177,9 +208,8 @@ TEST_F(PortLossTest, StatusLinePortsPulledOutAndPluggedInAgain) {
     gone.unplug();
     ASSERT_TRUE(waitFor([&] { return port.lost(); }));
     pumpEvents(20);
-    EXPECT_EQ(prompts->texts(),
-              QStringList{QString::number(number) +
-                          " : Schnitstelle kann nicht initialisiert werden"});
+    EXPECT_EQ(LossTexts(), QStringList{QString::number(number) +
+                                       " : Schnitstelle kann nicht initialisiert werden"});
     EXPECT_EQ(LostPortsText(), QStringLiteral("Comport %1 getrennt").arg(number));
     ASSERT_EQ(logLines().size(), logBefore + 1);
     EXPECT_TRUE(logLines().last().contains("Fehler im Unterprogramm: " + log));
@@ -211,7 +241,8 @@ TEST_F(PortLossTest, StatusLinePortsPulledOutAndPluggedInAgain) {
     calls.clear();
     back->inject(comm::kEvCD);
     EXPECT_EQ(calls, c.first ? QStringList{"CarEvent(1,0)"} : QStringList{});
-    EXPECT_EQ(prompts->texts().size(), 1);
+    EXPECT_TRUE(LossBoxes().empty());
+    EXPECT_TRUE(prompts->texts().isEmpty());
     EXPECT_EQ(logLines().size(), logBefore + 1);
     UnloadComPortForm();
   }
@@ -264,6 +295,199 @@ TEST_F(PortLossTest, TheMainWindowsStatusBarShowsTheNoteWhileTheDeviceIsAway) {
   nextRetry();
   EXPECT_FALSE(note->isVisibleTo(&main));
   for (QLabel* p : panels) EXPECT_TRUE(p->isVisibleTo(&main));
+}
+
+// The box pulled out and plugged back in a paused race, with the race engine's own pause:
+// a box restarts with its power on, so right after the reopen (and again after the
+// handshake's mode) it gets the outputs as the race stands, and the pause goes on driving it.
+TEST_F(PortLossTest, TheUsbBoxPluggedBackInAPausedRaceGetsItsOutputsAtOnce) {
+  struct Case {
+    const char* name;
+    bool pauseBefore;  // paused before the pull, else while the box is away
+    bool endAway;      // the pause ends while the box is away
+    QByteArray outputs;
+    QByteArray afterwards;  // what the pause's end (or a new pause) sends once it is back
+  } cases[] = {
+      {"paused before the pull", true, false, ".Kj;", "kJ,"},
+      {"paused while away", false, false, ".Kj;", "kJ,"},
+      {"the pause ended while away", true, true, ",.kJ", ";Kj"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Socket usb(dataFolder());
+    usb.plug(true);
+    usb.box().on('-', "TKUSB_OK\r");
+    mapPorts({{4, usb.path()}});
+    SettingsRecord& s = Live();
+    s.iComPort = 4;
+    s.iComPort2Mode = kPort2UsbPower;
+    s.tTrackPower.bPowerOffInPause = true;
+    s.iPauseDelay = 0;
+    s.bStartPhase = true;
+    s.bRaceReleased = true;
+    UsbBoxRecord& b = gUsbBox[1];
+    b.iMode = 4;
+    b.bConnected = true;
+    HardwareForm& f = frmComPort();
+    SetTimingOutputs(&f);
+    ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
+    ASSERT_TRUE(PingUsbBox(1));
+    usb.box().take();
+
+    if (c.pauseBefore) {
+      PauseStart();
+      ASSERT_TRUE(usb.box().waitReceived(3));
+      EXPECT_EQ(usb.box().take(), QByteArray(";Kj"));
+    }
+    usb.unplug();
+    ASSERT_TRUE(waitFor([&] { return f.MSComm3.lost(); }));
+    pumpEvents(20);
+    if (!c.pauseBefore) PauseStart();
+    if (c.endAway) PauseStopp(false);
+
+    usb.plug(true);
+    usb.box().on('-', "TKUSB_OK\r");
+    nextRetry();
+    ASSERT_TRUE(f.MSComm3.isOpen());
+    const QByteArray expected = "=-" + c.outputs + "0>4" + c.outputs;
+    EXPECT_TRUE(usb.box().waitReceived(static_cast<int>(expected.size())));
+    EXPECT_EQ(usb.box().take(), expected);
+    ASSERT_TRUE(b.bAlive);
+
+    if (s.bPauseActive)
+      PauseStopp(false);
+    else
+      PauseStart();
+    EXPECT_TRUE(usb.box().waitReceived(3));
+    EXPECT_EQ(usb.box().take(), c.afterwards);
+    if (s.bPauseActive) PauseStopp(false);
+    SetTimingOutputs(nullptr);
+    UnloadComPortForm();
+  }
+}
+
+// The second port switching lanes 1 and 2 through its lines, pulled out and plugged back in a
+// race whose pause cuts the power: the lines come back as the race stands at the replug.
+TEST_F(PortLossTest, TheSecondPortsLinesComeBackAsThePauseLeftThem) {
+  struct Case {
+    const char* name;
+    bool pauseBefore;
+    bool endAway;
+    bool cut;
+  } cases[] = {
+      {"paused before the pull", true, false, true},
+      {"paused while away", false, false, true},
+      {"the pause ended while away", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Socket second(dataFolder());
+    second.plug();
+    mapPorts({{5, second.path()}});
+    SettingsRecord& s = Live();
+    s.iComPort2 = 5;
+    s.iComPort2Mode = kPort2PowerLines;
+    s.tTrackPower.bPowerOffInPause = true;
+    s.iPauseDelay = 0;
+    s.bStartPhase = true;
+    s.bRaceReleased = true;
+    HardwareForm& f = frmComPort();
+    SetTimingOutputs(&f);
+    ASSERT_TRUE(f.InitComport(5, kPort2PowerLines));
+    if (c.pauseBefore) {
+      PauseStart();
+      EXPECT_TRUE(lines(second.path())->dtr);
+      EXPECT_TRUE(lines(second.path())->rts);
+    }
+    second.unplug();
+    ASSERT_TRUE(waitFor([&] { return f.MSComm2.lost(); }));
+    pumpEvents(20);
+    if (!c.pauseBefore) PauseStart();
+    if (c.endAway) PauseStopp(false);
+
+    second.plug();
+    nextRetry();
+    ASSERT_TRUE(f.MSComm2.isOpen());
+    FakeLines* back = lines(second.path());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->dtr, c.cut);
+    EXPECT_EQ(back->rts, c.cut);
+    if (s.bPauseActive) {
+      PauseStopp(false);  // and the lines follow the race again
+      EXPECT_FALSE(back->dtr);
+      EXPECT_FALSE(back->rts);
+    }
+    SetTimingOutputs(nullptr);
+    UnloadComPortForm();
+  }
+}
+
+// A loose cable: the device goes and comes back five times. Each device has one box at a
+// time, which goes by itself once the device is back; a box the user closed stays closed
+// while the device is still away. Every kind of device alike, and two devices away at once
+// have a box each.
+TEST_F(PortLossTest, ALooseCableLeavesOneBoxPerDeviceAtATimeAndNoneOnceBack) {
+  struct Case {
+    const char* name;
+    int kind;  // 0 the USB box, 1 the first port, 2 the second port
+    QString text;
+  } cases[] = {
+      {"USB box", 0, "Keine Talmeko USB BOX gefunden!"},
+      {"first port", 1, "3 : Schnitstelle kann nicht initialisiert werden"},
+      {"second port", 2, "5 : Schnitstelle kann nicht initialisiert werden"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Socket socket(dataFolder());
+    socket.plug(c.kind == 0);
+    if (c.kind == 0) socket.box().on('-', "TKUSB_OK\r");
+    mapPorts({{3, socket.path()}, {4, socket.path()}, {5, socket.path()}});
+    HardwareForm& f = frmComPort();
+    CommPort& port = c.kind == 0 ? f.MSComm3 : c.kind == 1 ? f.MSComm1 : f.MSComm2;
+    Live().iComPort = 4;
+    ASSERT_EQ(c.kind == 0 ? OpenUsbBoxPort(0).toLong() : port.open(c.kind == 1 ? 3 : 5), 0);
+    for (int round = 1; round <= 5; ++round) {
+      SCOPED_TRACE(round);
+      socket.unplug();
+      ASSERT_TRUE(waitFor([&] { return port.lost(); }));
+      pumpEvents(20);
+      EXPECT_EQ(LossTexts(), QStringList{c.text});
+      if (round == 3) {
+        LossBoxes()[0]->buttons().first()->click();  // the user's OK
+        nextRetry();                                 // still away: no new box
+        EXPECT_TRUE(LossBoxes().empty());
+      }
+      socket.plug(c.kind == 0);
+      if (c.kind == 0) socket.box().on('-', "TKUSB_OK\r");
+      nextRetry();
+      ASSERT_TRUE(port.isOpen());
+      pumpEvents(20);
+      EXPECT_TRUE(LossBoxes().empty());
+    }
+    EXPECT_TRUE(prompts->texts().isEmpty());
+    UnloadComPortForm();
+  }
+
+  Socket usb(dataFolder()), first(dataFolder());
+  usb.plug(true);
+  first.plug();
+  mapPorts({{3, first.path()}, {4, usb.path()}});
+  Live().iComPort = 4;
+  HardwareForm& f = frmComPort();
+  ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
+  ASSERT_EQ(f.MSComm1.open(3), 0);
+  usb.unplug();
+  first.unplug();
+  ASSERT_TRUE(waitFor([&] { return f.MSComm1.lost() && f.MSComm3.lost(); }));
+  pumpEvents(20);
+  EXPECT_EQ(LossTexts(), (QStringList{"3 : Schnitstelle kann nicht initialisiert werden",
+                                      "Keine Talmeko USB BOX gefunden!"}));
+  first.plug();
+  nextRetry();
+  EXPECT_EQ(LossTexts(), QStringList{"Keine Talmeko USB BOX gefunden!"});
+  UnloadComPortForm();  // the program's end takes the last box with it
+  pumpEvents(20);
+  EXPECT_TRUE(LossBoxes().empty());
 }
 
 }  // namespace

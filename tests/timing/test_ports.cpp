@@ -132,6 +132,36 @@ TEST_F(PortTest, TheFirstPortClosesTheControlUnitsPortFirst) {
   EXPECT_FALSE(unit.open);
 }
 
+// The device of the first port goes away, and the port is closed and opened on another number
+// before the loss is handled (the port's own error report is the last moment to do so): the
+// loss belongs to the old device and leaves the new one alone.
+TEST_F(PortTest, ALossOfTheLastDeviceNeverClosesTheNextOne) {
+  auto gone = std::make_unique<Pty>();
+  Pty next;
+  mapPorts({{3, gone->path()}, {4, next.path()}});
+  CommPort& port = frmComPort().MSComm1;
+  ASSERT_EQ(port.open(3), 0);
+  pumpEvents(20);
+  bool reopened = false;
+  QObject::connect(&port.serial(), &QSerialPort::errorOccurred, &port,
+                   [&](QSerialPort::SerialPortError e) {
+                     if (reopened || e == QSerialPort::NoError) return;
+                     reopened = true;
+                     port.close();
+                     EXPECT_EQ(port.open(4), 0);
+                   });
+  gone.reset();
+  ASSERT_TRUE(waitFor([&] { return reopened; }));
+  pumpEvents(50);
+  EXPECT_TRUE(port.isOpen());
+  EXPECT_FALSE(port.lost());
+  EXPECT_EQ(port.device(), next.path());
+  EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+  ASSERT_NE(lines(next.path()), nullptr);
+  lines(next.path())->inject(5);
+  EXPECT_EQ(calls, QStringList{"CarEvent(1,0)"});
+}
+
 TEST_F(PortTest, TheSecondPortOpensOnlyOnAUsableDevice) {
   Pty free, busy, first;
   busy.holdOpen();

@@ -1,6 +1,7 @@
 // Device detection and the port search on pseudo-terminals, fake lines and virtual time, and
 // the saving of the hardware settings on a fixture settings file.
 #include <QFile>
+#include <QUuid>
 
 #include "core/cp1252.h"
 #include "core/hardware.h"
@@ -189,6 +190,78 @@ TEST_F(DetectTest, TheSearchListsEveryPort) {
   EXPECT_EQ(PortList().progress, 15);
   lstComPort_Click(1);
   EXPECT_EQ(PortList().selected, 1);
+}
+
+// Two searches in a row over three silent ports; the device of port 3 goes away while it is
+// probed (during the microcontroller box's ping, or during the passive box's probe) and is
+// back for the second search. A device that goes away under a probe is no lost port: no
+// message, no log line, nothing half open. Afterwards port 3 opens and gives laps.
+TEST_F(DetectTest, TwoSearchesInARowLeaveNothingHalfOpen) {
+  // Each port: 2 s and a 2 s ping for the microcontroller box, then the passive box's 5 s
+  // probe; port 3's turn begins at 18 s.
+  struct Row {
+    const char* what;
+    int unplugAtMs;
+    QString three;  // what the first search finds on port 3
+  };
+  const std::vector<Row> rows = {
+      {"during the ping", 21000, "COM 3 nicht vorhanden"},
+      {"during the probe", 23500, "COM 3 vorhanden"},
+      {"at the RTS pulse", 25500, "COM 3 vorhanden"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Pty one, two;
+    auto three = std::make_unique<Pty>();
+    const QString link =
+        dataFolder() + QStringLiteral("/tty") + QUuid::createUuid().toString(QUuid::Id128);
+    ASSERT_TRUE(QFile::link(three->path(), link));
+    mapPorts({{1, one.path()}, {2, two.path()}, {3, link}});
+    Live().lMaxComPort = 3;
+    timers.clear();
+    auto t = std::make_unique<ProgramTimer>();
+    ProgramTimer* raw = t.get();
+    t->setOnTimer([&, raw] {
+      raw->setEnabled(false);
+      three.reset();  // the program's side reads end of file from now on
+      QFile::remove(link);
+    });
+    t->setInterval(r.unplugAtMs);
+    timers.push_back(std::move(t));
+
+    SuchenButton_Click();
+    ASSERT_FALSE(three);
+    EXPECT_EQ(PortList().items, (QStringList{"COM 1 vorhanden", "COM 2 vorhanden", r.three}));
+    three = std::make_unique<Pty>();  // plugged in again
+    ASSERT_TRUE(QFile::link(three->path(), link));
+    SuchenButton_Click();
+    pumpEvents(20);
+    EXPECT_EQ(PortList().items,
+              (QStringList{"COM 1 vorhanden", "COM 2 vorhanden", "COM 3 vorhanden"}));
+    HardwareForm& f = frmComPort();
+    for (CommPort* port : {&f.MSComm1, &f.MSComm3}) {
+      EXPECT_FALSE(port->isOpen());
+      EXPECT_FALSE(port->lost());
+    }
+    EXPECT_FALSE(gBoxDetecting);
+    EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(dataFolder() + QStringLiteral("/talmeko-error.txt")));
+
+    // The user picks port 3.
+    Live().iComPort = 3;
+    ASSERT_EQ(f.TalmekoBoxComportFestlegen(3), QString());
+    time->advanceMs(3 * CommPort::kRetryMs);
+    pumpEvents(20);
+    EXPECT_TRUE(f.MSComm1.isOpen());
+    EXPECT_EQ(f.MSComm1.device(), link);
+    EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+    calls.clear();
+    ASSERT_NE(lines(link), nullptr);
+    lines(link)->inject(5);
+    EXPECT_EQ(calls, QStringList{"CarEvent(1,0)"});
+    UnloadComPortForm();
+    QFile::remove(link);
+  }
 }
 
 // The list shows the device behind each number: the one a by-id name stands for now, the

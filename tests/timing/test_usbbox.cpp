@@ -11,7 +11,10 @@
 #include "core/debuglines.h"
 #include "core/hardware.h"
 #include "core/settings.h"
+#include "race/lanes.h"
+#include "race/model.h"
 #include "race/services.h"
+#include "race/state.h"
 #include "tests/timing/fakebox.h"
 #include "tests/timing/timingtest.h"
 #include "timing/comportform.h"
@@ -308,41 +311,55 @@ TEST_F(UsbTest, AMessageThatNeverEndsIsDroppedOnceAndTheLinkGoesOn) {
   EXPECT_TRUE(lines[0].contains(QStringLiteral("Fehler im Unterprogramm: TK_USBAuswerten")));
 }
 
-// A megabyte of line noise (random bytes, a carriage return about every 256 of them), then
-// a good frame: the frame counts, and the whole flood is one log line with its count.
-TEST_F(UsbTest, AValidFrameAfterNoiseIsReadAndTheNoiseIsLoggedOnce) {
+// Random bytes from a fixed seed: line noise with a carriage return about every 256 bytes.
+QByteArray Noise(int bytes, uint32_t seed) {
+  QByteArray noise;
+  noise.reserve(bytes);
+  for (int i = 0; i < bytes; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    noise.append(static_cast<char>(seed >> 24));
+  }
+  return noise;
+}
+
+// A megabyte of line noise, then frames: a line with noise in it counts for nothing, nor
+// does a frame right after a line end that may have been noise; the link is back in step
+// with the next line that the box clearly sent. The whole flood is one log line with its
+// count.
+TEST_F(UsbTest, AfterNoiseTheLinkComesBackInStepAndTheNoiseIsLoggedOnce) {
   b.iMode = 4;
   Live().bDebug = false;
-  uint32_t seed = 12345;
-  auto next = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<char>(seed >> 24);
-  };
   struct Case {
     const char* name;
-    QByteArray tail;  // how the noise ends before the frame
-  } cases[] = {{"long run without a carriage return", QByteArray(600, '\xA5')},
-               {"short run with a stray byte", QByteArray("x\x93q")},
-               {"noise ending in a carriage return", QByteArray("\x01\r")}};
-  QByteArray noise;
-  for (int i = 0; i < (1 << 20); ++i) noise.append(next());
+    QByteArray tail;  // how the noise ends, and what the box sends then
+    QStringList laps;
+  } cases[] = {
+      // The noise stopped before the frame: that line is spoilt, its end is the box's.
+      {"noise running into a frame", QByteArray(600, '\xA5') + "1A\r2B\r", {"CarEvent(2,0)"}},
+      {"a short run with a stray byte", QByteArray("x\x93q") + "1A\r2B\r", {"CarEvent(2,0)"}},
+      // Its own carriage return may be noise: the frame after it is not taken either.
+      {"noise ending in a carriage return", QByteArray("\x01\r") + "1A\r2B\r", {"CarEvent(2,0)"}},
+      // A frame hit by noise: its line end is the box's.
+      {"a frame hit by noise", QByteArray("\r1\x93\r") + "2B\r", {"CarEvent(2,0)"}},
+      {"a message of the box in between", QByteArray("\rmod4\r") + "1A\r", {"CarEvent(1,0)"}},
+      {"a frame glued to noise and nothing more", QByteArray("\x81") + "1A\r", {}},
+  };
+  const QByteArray noise = Noise(1 << 20, 12345);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     calls.clear();
-    const QByteArray all = noise + c.tail + "1A\r";
+    // A line of the box's at the end shows when everything is handled.
+    const QByteArray all = noise + c.tail + "mod4\r";
+    const int bars = screen.statusBars;
     for (qsizetype at = 0; at < all.size();) {
       const ssize_t n = ::write(pty.masterFd(), all.constData() + at,
                                 static_cast<size_t>(std::min<qsizetype>(4096, all.size() - at)));
       if (n > 0) at += n;
       QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(waitFor([&] { return !calls.isEmpty() && calls.last() == "CarEvent(1,0)"; },
-                        5000))
-        << calls.join(' ').toStdString();
-    EXPECT_EQ(b.iMode, 4);  // nothing in the noise was taken for a message of the box
-    // Frame-like bytes amid the noise make no laps (a clean three-byte run between two
-    // carriage returns still may, as it would without noise around it).
-    EXPECT_LE(calls.size(), 2);
+    ASSERT_TRUE(waitFor([&] { return screen.statusBars > bars; }, 5000));
+    EXPECT_EQ(calls, c.laps);
+    EXPECT_EQ(b.iMode, 4);
   }
   QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -351,6 +368,33 @@ TEST_F(UsbTest, AValidFrameAfterNoiseIsReadAndTheNoiseIsLoggedOnce) {
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].contains(QStringLiteral("Fehler im Unterprogramm: TK_USBAuswerten")));
   EXPECT_TRUE(lines[0].contains(QStringLiteral("\tAnzahl: ")));
+}
+
+// Five megabytes of noise through the port make no lap, no button press and no mode, in the
+// mode that counts lanes and in one that counts cars.
+TEST_F(UsbTest, FiveMegabytesOfNoiseMakeNoLap) {
+  Live().bDebug = false;
+  Live().bStartPhase = true;  // a button press would pause or stop the race
+  Live().bRaceReleased = true;
+  // A seed whose noise holds clean frame-sized lines in both modes (about one in 5 MB).
+  const QByteArray noise = Noise(5 << 20, 7);
+  for (const int16_t mode : {int16_t{4}, int16_t{1}}) {
+    SCOPED_TRACE(mode);
+    b.iMode = mode;
+    calls.clear();
+    const QByteArray all = noise + "\rmod" + QByteArray::number(mode) + "\r";
+    const int bars = screen.statusBars;
+    for (qsizetype at = 0; at < all.size();) {
+      const ssize_t n = ::write(pty.masterFd(), all.constData() + at,
+                                static_cast<size_t>(std::min<qsizetype>(4096, all.size() - at)));
+      if (n > 0) at += n;
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitFor([&] { return screen.statusBars > bars; }, 10000));
+    EXPECT_EQ(calls, QStringList());
+    EXPECT_EQ(b.iMode, mode);
+    EXPECT_FALSE(b.bAlive);
+  }
 }
 
 TEST_F(UsbTest, TheButtonTogglesThePauseAtMostOncePerHalfSecond) {
@@ -465,6 +509,83 @@ TEST_F(UsbTest, TheBoxStuttersTrackPowerInTheOppositePhase) {
   EXPECT_EQ(written(1), QByteArray("a"));
   frmComPort().InitTimerBahnStrom(1, false, 0);
   EXPECT_EQ(written(1), QByteArray("a"));
+}
+
+// The outputs a box gets when it comes back, as the race stands: start lamps while they
+// count down, the pause and go lamps, and the power: all lanes through the box in any
+// track-power mode, single lanes and the cut after the finish in the box's own.
+TEST_F(UsbTest, TheOutputsAsTheRaceStands) {
+  struct Row {
+    const char* name;
+    std::function<void(SettingsRecord&)> race;
+    QByteArray sent;
+  };
+  const std::vector<Row> rows = {
+      {"no race, no track power", [](SettingsRecord&) {}, ".kj"},
+      {"no race, power through the box", [](SettingsRecord& s) { s.iComPort2Mode = 10; }, ",.kj"},
+      {"three start lamps lit",
+       [](SettingsRecord& s) {
+         s.iComPort2Mode = 10;
+         s.bStartPhase = true;
+         s.iStartLampCount = 3;
+       },
+       ",.IHGkj"},
+      {"released: a false-start lane, a finished lane, a stuttering lane in its cut",
+       [](SettingsRecord& s) {
+         s.iComPort2Mode = 10;
+         s.bStartPhase = s.bRaceReleased = true;
+         s.tTrackPower.aLanePowerCut[2] = true;
+         s.tTrackPower.bPowerOffAtFinish = true;
+         gLanes[3].bFinished = true;
+         frmComPort().TimerBahnStromPause[4].setEnabled(true);
+       },
+       ",.kJBCD"},
+      {"paused with the power cut",
+       [](SettingsRecord& s) {
+         s.iComPort2Mode = 10;
+         s.bStartPhase = s.bRaceReleased = s.bPauseActive = true;
+         s.tTrackPower.bPausePowerOff = true;
+         s.tTrackPower.aLanePowerCut[1] = true;
+       },
+       ".Kj;"},
+      {"paused, the second port's lines switch single lanes",
+       [](SettingsRecord& s) {
+         s.iComPort2Mode = 3;
+         s.bStartPhase = s.bRaceReleased = s.bPauseActive = true;
+         s.tTrackPower.aLanePowerCut[1] = true;
+       },
+       ",.Kj"},
+      {"the master switch",
+       [](SettingsRecord& s) {
+         s.iComPort2Mode = 3;
+         MainModel().chkBSMaster = true;
+       },
+       ".kj;"},
+      {"the cut after the finish",
+       [](SettingsRecord& s) {
+         s.iComPort2Mode = 10;
+         s.tTrackPower.bPowerOffAtFinish = s.tTrackPower.bFinishPowerOffRunning = true;
+       },
+       ".kj;"},
+      {"no start light on the box",
+       [this](SettingsRecord& s) {
+         b.bTrafficLight = false;
+         s.bStartPhase = s.bRaceReleased = s.bPauseActive = true;
+       },
+       "K"},
+  };
+  const SettingsRecord idle = Live();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ResetRaceEngine();
+    Live() = idle;
+    for (auto& t : frmComPort().TimerBahnStromPause) t.setEnabled(false);
+    b.bTrafficLight = true;
+    b.iStartLampBase = 10;
+    r.race(Live());
+    SendUsbOutputsNow();
+    EXPECT_EQ(written(static_cast<int>(r.sent.size())), r.sent);
+  }
 }
 
 }  // namespace

@@ -110,8 +110,8 @@ TEST_F(WinsockTest, ClientsTakeTheFirstFreeSlot) {
   EXPECT_EQ(calls, (QStringList{"CarEvent(2,0)", "CarEvent(1,0)"}));
 }
 
-// 32 idle connections hold every slot: a 33rd client still gets in, in place of the one that
-// has been quiet longest; a client that sent lately keeps its place. Logged once.
+// 32 idle connections hold every slot: a 33rd client still gets in, in place of the oldest one
+// that never delivered a lap; a client that sent a lap keeps its place. Logged once.
 TEST_F(WinsockTest, WithEverySlotTakenTheConnectionIdleLongestGivesWay) {
   for (int i = 0; i < WinsockInput::kMaxConnections; ++i) {
     connectClient();
@@ -137,8 +137,8 @@ TEST_F(WinsockTest, WithEverySlotTakenTheConnectionIdleLongestGivesWay) {
   ASSERT_TRUE(waitFor([&] { return frmWinsock().slotOfPeerPort(another->localPort()) == 3; }));
   sendAndSettle(another, "5");
   sendAndSettle(first, "7");
-  EXPECT_EQ(calls, (QStringList{"CarEvent(3,0)", "CarEvent(4,0)", "CarEvent(5,0)",
-                                "CarEvent(7,0)"}));
+  EXPECT_EQ(calls,
+            (QStringList{"CarEvent(3,0)", "CarEvent(4,0)", "CarEvent(5,0)", "CarEvent(7,0)"}));
   EXPECT_EQ(slotsUsed(), 32);
   QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -147,15 +147,77 @@ TEST_F(WinsockTest, WithEverySlotTakenTheConnectionIdleLongestGivesWay) {
   EXPECT_FALSE(text.contains(QStringLiteral("Anzahl")));
 }
 
-TEST_F(WinsockTest, APortAlreadyTakenIsReported) {
+// A peer keeps every slot busy: 32 connections that send a blank every 0.5 s, and a new
+// connection each second. Blanks are no laps: the timing client, which connected among them
+// and sends a lap every 2.5 s, keeps its connection and every lap arrives.
+TEST_F(WinsockTest, BlanksNeverPushOutTheClientThatSendsLaps) {
+  std::vector<QTcpSocket*> idle;
+  for (int i = 0; i < WinsockInput::kMaxConnections; ++i) {
+    idle.push_back(connectClient());
+    ASSERT_TRUE(waitFor([&] { return slotsUsed() == i + 1; }));
+  }
+  ProgramTimer blanks;
+  blanks.setOnTimer([&] {
+    for (QTcpSocket* c : idle) {
+      if (c->state() == QAbstractSocket::ConnectedState) c->write(" ");
+    }
+  });
+  blanks.setInterval(500);
+  ProgramTimer another;
+  another.setOnTimer([&] { idle.push_back(connectClient()); });
+  another.setInterval(1000);
+
+  QTcpSocket* timing = connectClient();
+  int errors = 0;
+  QObject::connect(timing, &QAbstractSocket::errorOccurred, [&errors] { ++errors; });
+  QStringList expected;
+  for (int lap = 1; lap <= 8; ++lap) {
+    SCOPED_TRACE(lap);
+    for (int step = 0; step < 5; ++step) {
+      time->advanceMs(500);
+      pumpEvents(10);
+    }
+    const int lane = 1 + lap % 4;
+    ASSERT_EQ(timing->write(QByteArray::number(lane) + "\r\n"), 3);
+    timing->flush();
+    expected << QStringLiteral("CarEvent(%1,0)").arg(lane);
+    ASSERT_TRUE(waitFor([&] { return calls.size() == expected.size(); }));
+  }
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(timing->state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(slotsUsed(), WinsockInput::kMaxConnections);
+  // The attack ran: each new connection pushed out an idle one.
+  int dropped = 0;
+  for (QTcpSocket* c : idle) dropped += c->state() == QAbstractSocket::UnconnectedState;
+  EXPECT_GE(dropped, 19);
+}
+
+TEST_F(WinsockTest, APortThatCannotBeOpenedIsNamedWithTheReason) {
   QTcpServer other;
   ASSERT_TRUE(other.listen(QHostAddress::Any, 0));
-  UnloadWinsock();
-  EXPECT_FALSE(frmWinsock().OpenWinSock(other.serverPort()));
-  EXPECT_EQ(prompts->texts(),
-            QStringList{
-                QStringLiteral("TCP-Port %1 kann nicht geöffnet werden").arg(other.serverPort())});
-  EXPECT_EQ(frmWinsock().port(), 0);
+  const QString advice = QStringLiteral(
+      "\r\n\r\nÜber das Netzwerk kommen keine Runden an. Bitte in den Einstellungen einen "
+      "freien Port wählen (COMPORT=-Port) und Talmeko neu starten.");
+  struct Row {
+    int32_t port;
+    QString why;
+  };
+  const std::vector<Row> rows = {
+      {other.serverPort(), QStringLiteral("Ein anderes Programm verwendet ihn schon.")},
+      {70000, QStringLiteral("Das ist kein TCP-Port (erlaubt sind 2 bis 65535).")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.port);
+    prompts->clear();
+    UnloadWinsock();
+    EXPECT_FALSE(frmWinsock().OpenWinSock(r.port));
+    EXPECT_EQ(
+        prompts->texts(),
+        QStringList{QStringLiteral("TCP-Port %1 kann nicht geöffnet werden.\r\n").arg(r.port) +
+                    r.why + advice});
+    EXPECT_EQ(frmWinsock().port(), 0);
+  }
   QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("OpenWinSock")));

@@ -124,6 +124,35 @@ TEST_F(WizardTest, FirstScreenHasItsControlsAndPorts) {
   EXPECT_EQ(w->fra[2]->title(), "Spur-Festlegung");
 }
 
+// Opened again (from the options window), the first screen shows the lap input in force.
+TEST_F(WizardTest, SimulationBoxFollowsTheSettingWhenShown) {
+  struct Case {
+    int16_t simulation;
+    bool tickedBefore;
+  } cases[] = {{1, false}, {0, true}, {1, true}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.simulation * 10 + c.tickedBefore);
+    w->hide();
+    w->chkSim->setChecked(c.tickedBefore);
+    Live().iSimulation = c.simulation;
+    w->show();
+    EXPECT_EQ(w->chkSim->isChecked(), c.simulation == 1);
+  }
+  // The camera button leaves the simulation: shown again, the box is clear.
+  Live().iSimulation = 1;
+  w->show();
+  w->cmdCAM_Click();
+  w->show();
+  EXPECT_FALSE(w->chkSim->isChecked());
+  // OK with the box as shown keeps the simulation.
+  Live().iSimulation = 1;
+  w->hide();
+  w->show();
+  w->OKButton_Click();
+  EXPECT_EQ(Live().iSimulation, 1);
+  EXPECT_TRUE(w->shownPages.isEmpty());
+}
+
 // Outcome table: what the detection says decides the pages shown.
 TEST_F(WizardTest, DetectionOutcomesLeadThroughTheirPages) {
   struct Case {

@@ -1,0 +1,241 @@
+#include "competition/namefit.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ui/celltext.h"
+
+namespace {
+constexpr int kPadX = 2;  // each side
+constexpr int kPadY = 1;
+constexpr int kMaxLines = 4;
+constexpr double kFree = 100000;
+
+// The text laid out in `room`; a double name that must shrink may break after its hyphen
+// instead, where that keeps it larger.
+celltext::Layout FitCell(const QString& text, const QFont& font, QSizeF room,
+                         Qt::Alignment hAlign) {
+  celltext::Layout plain = celltext::Fit(text, font, room, hAlign);
+  if (plain.scale >= 1.0 || !text.contains(QLatin1Char('-'))) return plain;
+  static const QRegularExpression afterHyphen(QStringLiteral("(?<=\\w-)(?=\\w)"));
+  QString broken = text;
+  broken.replace(afterHyphen, QStringLiteral("\n"));
+  if (broken == text) return plain;
+  celltext::Layout split = celltext::Fit(broken, font, room, hAlign);
+  return split.scale > plain.scale ? split : plain;
+}
+
+QSizeF TextRoom(const QRect& cell) {
+  return QSizeF(std::max(1, cell.width() - 2 * kPadX), std::max(1, cell.height() - 2 * kPadY));
+}
+}  // namespace
+
+void FittedTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  QString text = opt.text;
+  text.remove(QLatin1Char('\r'));
+  opt.text.clear();
+  const QWidget* widget = opt.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+  if (text.trimmed().isEmpty()) return;
+  const QRect r = opt.rect;
+  const celltext::Layout l =
+      FitCell(text, opt.font, TextRoom(r), opt.displayAlignment & Qt::AlignHorizontal_Mask);
+  const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                     : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                          : QPalette::Inactive;
+  const QPalette::ColorRole role =
+      (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+  painter->save();
+  painter->setClipRect(r);
+  painter->setPen(opt.palette.color(group, role));
+  const QPointF origin(r.left() + kPadX, r.top() + (r.height() - l.size.height()) / 2);
+  for (const celltext::Run& run : l.runs) {
+    painter->setFont(run.font);
+    painter->drawText(origin + QPointF(run.x, run.baseline), run.text);
+  }
+  painter->restore();
+}
+
+QSize FittedTextDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+  if (!option.rect.isValid()) return QStyledItemDelegate::sizeHint(option, index);
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  QString text = opt.text;
+  text.remove(QLatin1Char('\r'));
+  if (text.trimmed().isEmpty()) return QSize(0, 0);
+  const celltext::Layout l =
+      FitCell(text, opt.font, TextRoom(opt.rect), opt.displayAlignment & Qt::AlignHorizontal_Mask);
+  return QSize(static_cast<int>(std::ceil(l.size.width())) + 2 * kPadX,
+               static_cast<int>(std::ceil(l.size.height())) + 2 * kPadY);
+}
+
+namespace {
+
+// Refits the view's columns and rows once the events that changed it have run.
+class LaneColumnKeeper : public QObject {
+ public:
+  explicit LaneColumnKeeper(QTableView* view)
+      : QObject(view), view_(view), viewObject_(view), viewportObject_(view->viewport()) {
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->setWordWrap(true);
+    view->setTextElideMode(Qt::ElideNone);
+    view->setItemDelegate(new FittedTextDelegate(view));
+    if (QAbstractItemModel* model = view->model()) {
+      connect(model, &QAbstractItemModel::modelReset, this, &LaneColumnKeeper::later);
+      connect(model, &QAbstractItemModel::layoutChanged, this, &LaneColumnKeeper::later);
+      connect(model, &QAbstractItemModel::rowsInserted, this, &LaneColumnKeeper::later);
+      connect(model, &QAbstractItemModel::rowsRemoved, this, &LaneColumnKeeper::later);
+      connect(model, &QAbstractItemModel::columnsInserted, this, &LaneColumnKeeper::later);
+      connect(model, &QAbstractItemModel::columnsRemoved, this, &LaneColumnKeeper::later);
+      connect(model, &QAbstractItemModel::dataChanged, this, &LaneColumnKeeper::later);
+      connect(model, &QAbstractItemModel::headerDataChanged, this, &LaneColumnKeeper::later);
+    }
+    // A column the user drags keeps its width until the next refit; its rows follow it.
+    connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+      if (!applying_) fitRows();
+    });
+    later();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Compared as plain objects: while the view is being destroyed its children still send
+    // events here, and it is no longer a table view then.
+    const bool shown = event->type() == QEvent::Show && watched == viewObject_;
+    const bool resized = event->type() == QEvent::Resize && watched == viewportObject_;
+    if ((shown || resized) && view_) refit();
+    return false;
+  }
+
+ private:
+  void later() {
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      pending_ = false;
+      refit();
+    });
+  }
+
+  void refit() {
+    if (applying_ || !view_ || !view_->model()) return;
+    applying_ = true;
+    const int before = view_->viewport()->width();
+    fitColumns();
+    fitRows();
+    applying_ = false;
+    // Rows that grew can bring the vertical scroll bar, which narrows the viewport.
+    if (view_->viewport()->width() != before) later();
+  }
+
+  void fitColumns() {
+    QHeaderView* header = view_->horizontalHeader();
+    std::vector<int> shown, least, natural;
+    for (int c = 0; c < header->count(); ++c) {
+      if (view_->isColumnHidden(c)) continue;
+      const int title = header->isHidden() ? 0 : header->sectionSizeHint(c);
+      shown.push_back(c);
+      least.push_back(std::max(title, 2 * kPadX + 8));
+      natural.push_back(std::max(
+          least.back(), static_cast<const QAbstractItemView*>(view_.data())->sizeHintForColumn(c)));
+    }
+    const size_t n = shown.size();
+    if (n == 0) return;
+    const int room = view_->viewport()->width();
+    std::vector<int> width(natural);
+    long total = 0;
+    for (int w : natural) total += w;
+    if (total <= room) {
+      // Everything fits on one line: the room left over shared in proportion.
+      const long spare = room - total;
+      long given = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const int extra = static_cast<int>(spare * natural[i] / total);
+        width[i] += extra;
+        given += extra;
+      }
+      width[n - 1] += static_cast<int>(spare - given);
+    } else {
+      // Columns narrower than an even share keep their width; the others share the rest.
+      std::vector<bool> fixed(n, false);
+      long left = room;
+      size_t open = n;
+      for (bool changed = true; changed && open > 0;) {
+        changed = false;
+        const long share = left / static_cast<long>(open);
+        for (size_t i = 0; i < n; ++i) {
+          if (fixed[i] || natural[i] > share) continue;
+          fixed[i] = true;
+          left -= natural[i];
+          --open;
+          changed = true;
+        }
+      }
+      if (open > 0) {
+        const long share = std::max(0L, left / static_cast<long>(open));
+        long rest = left - share * static_cast<long>(open);
+        for (size_t i = 0; i < n; ++i) {
+          if (fixed[i]) continue;
+          width[i] = std::max(least[i], static_cast<int>(share + (rest > 0 ? 1 : 0)));
+          if (rest > 0) --rest;
+        }
+      }
+    }
+    for (size_t i = 0; i < n; ++i) header->resizeSection(shown[i], width[i]);
+  }
+
+  // Each row as high as its tallest wrapped text, up to four lines of the view's font.
+  void fitRows() {
+    if (!view_ || !view_->model()) return;
+    QAbstractItemModel* model = view_->model();
+    const int rows = model->rowCount(view_->rootIndex());
+    const int columns = model->columnCount(view_->rootIndex());
+    const int plain = view_->verticalHeader()->defaultSectionSize();
+    const int most = std::max(plain, kMaxLines * view_->fontMetrics().lineSpacing() + 2 * kPadY);
+    QStyleOptionViewItem opt;
+    opt.font = view_->font();
+    opt.widget = view_;
+    QAbstractItemDelegate* delegate = view_->itemDelegate();
+    for (int r = 0; r < rows; ++r) {
+      int need = plain;
+      for (int c = 0; c < columns; ++c) {
+        if (view_->isColumnHidden(c)) continue;
+        const QModelIndex index = model->index(r, c, view_->rootIndex());
+        if (index.data(Qt::DisplayRole).toString().trimmed().isEmpty()) continue;
+        opt.rect = QRect(0, 0, view_->columnWidth(c), static_cast<int>(kFree));
+        need = std::max(need, delegate->sizeHint(opt, index).height());
+      }
+      const int height = std::min(need, most);
+      if (view_->rowHeight(r) != height) view_->setRowHeight(r, height);
+    }
+  }
+
+  QPointer<QTableView> view_;
+  const QObject* viewObject_;
+  const QObject* viewportObject_;
+  bool pending_ = false;
+  bool applying_ = false;
+};
+
+}  // namespace
+
+void KeepLaneColumnsInView(QTableView* view) {
+  if (!view || view->property("talmekoLaneColumns").toBool()) return;
+  view->setProperty("talmekoLaneColumns", true);
+  new LaneColumnKeeper(view);
+}

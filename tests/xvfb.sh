@@ -1,0 +1,58 @@
+# A virtual X display for the whole-program and screen tests, sourced by their scripts:
+#   . "$(dirname "$0")/../xvfb.sh"
+#   xvfb_start 1600x1000 || exit 77      # DISPLAY set, openbox managing when installed
+#   ...
+#   xvfb_stop                             # in the script's own clean-up
+# The X server picks a free display number itself (-displayfd) and says so once it takes
+# connections, so several tests and developers can run displays side by side.
+
+XVFB_PIDS=()
+XVFB_DIR=""
+
+# xvfb_start <width>x<height> [--no-wm]: 0 when the display is up, 77 when Xvfb is missing,
+# 1 when it did not come up.
+xvfb_start() {
+  local size=$1 wm=${2:-}
+  command -v Xvfb > /dev/null || { echo "SKIP: Xvfb missing (scripts/deps.sh)"; return 77; }
+  XVFB_DIR=$(mktemp -d)
+  local numberFile="$XVFB_DIR/display"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3> "$numberFile" > "$XVFB_DIR/xvfb.log" 2>&1 &
+  XVFB_PIDS+=($!)
+  local number=""
+  for _ in $(seq 100); do
+    number=$(head -n1 "$numberFile" 2> /dev/null)
+    [ -n "$number" ] && break
+    kill -0 "${XVFB_PIDS[0]}" 2> /dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$number" ]; then
+    echo "Xvfb did not start: $(tail -3 "$XVFB_DIR/xvfb.log")"
+    return 1
+  fi
+  export DISPLAY=":$number"
+  # Qt's runtime folder; the tests' own, not the user's.
+  export XDG_RUNTIME_DIR="$XVFB_DIR"
+  chmod 700 "$XVFB_DIR"
+  if [ "$wm" != "--no-wm" ] && command -v openbox > /dev/null; then
+    openbox > /dev/null 2>&1 &
+    XVFB_PIDS+=($!)
+    # Managing once it has named itself on the root window.
+    for _ in $(seq 50); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
+      sleep 0.1
+    done
+  fi
+  return 0
+}
+
+# The window manager first, then the server; the folder goes with them.
+xvfb_stop() {
+  local i
+  for ((i = ${#XVFB_PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${XVFB_PIDS[$i]}" 2> /dev/null
+    wait "${XVFB_PIDS[$i]}" 2> /dev/null
+  done
+  XVFB_PIDS=()
+  [ -n "$XVFB_DIR" ] && rm -rf "$XVFB_DIR"
+  XVFB_DIR=""
+}
