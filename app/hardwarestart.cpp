@@ -93,7 +93,10 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
       }
       CloseCuPort();
       if (frmComPort().MSComm1.isOpen()) frmComPort().MSComm1.close();
-      if (TalmekoBoxDetect(s.iComPort) == gBoxName) s.bControlUnit = false;
+      // A control unit named in the settings keeps its port: probing it for a box would let a
+      // unit that is still switched off be taken for a box (the link asks about a unit that
+      // never answers).
+      if (!s.bControlUnit && TalmekoBoxDetect(s.iComPort) == gBoxName) s.bControlUnit = false;
       if (s.bControlUnit && OpenControlUnitPort(s.iComPort, MSCommDRZ(), true) != 0)
         MsgBox(QStringLiteral("Kein ") + gControlUnit[1].aDeviceNames[0] +
                QStringLiteral(" vorhanden!\r\nAn Comport : ") + Num(s.iComPort));

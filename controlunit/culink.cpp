@@ -59,6 +59,10 @@ bool gWatchdogAtOnce = false;
 
 Ticks Now() { return CurrentTimeBackend().now(); }
 
+void StartPolling() {
+  if (!Timer1DRZ().enabled()) Timer1DRZ().setEnabled(true);
+}
+
 QtCuPort& RealPort() {
   static QtCuPort* port = new QtCuPort();
   return *port;
@@ -146,9 +150,11 @@ long OpenControlUnitPort(int16_t iPort, CuPort& oComm, bool bOpen) {
   if (!Timer_OUT1DRZ().running() && Timer_OUT1DRZ().interval() != kCuWatchdogMs) {
     Timer_OUT1DRZ().setInterval(kCuWatchdogMs);
   }
-  // A unit that never answers is reported, not only one behind a closed port; a port just
-  // opened gets a whole period.
-  if (MSCommDRZ().isOpen()) {
+  // Polled from now on, answered or not: a unit switched on later, or one that misses a poll,
+  // is raced with all the same. One that never answers is reported, not only one behind a
+  // closed port; a port just opened gets a whole period. Auto-detect probes on its own.
+  if (MSCommDRZ().isOpen() && !gDetecting) {
+    StartPolling();
     gWatchdogArmedAt = Now();
     ArmCuWatchdog();
   }
@@ -188,7 +194,9 @@ int16_t DRZAutoDetect(int16_t iComport) {
   DrzChanged();
   CuPort& port = MSCommDRZ();
   if (port.isOpen()) port.close();
-  // The watchdog waits while the candidates are probed: a silent one is no lost unit.
+  // The candidates get the probe's polls only, and the watchdog waits while they are probed:
+  // a silent one is no lost unit.
+  Timer1DRZ().setEnabled(false);
   Timer_OUT1DRZ().setEnabled(false);
   gWatchdogAtOnce = false;
 
@@ -222,6 +230,7 @@ int16_t DRZAutoDetect(int16_t iComport) {
     s.iSensorMode = kSensorContacts;
     gUsbBox[1].bConnected = false;
     gDetecting = false;
+    StartPolling();
     ArmCuWatchdog();
     return candidate;
   }
@@ -231,9 +240,9 @@ int16_t DRZAutoDetect(int16_t iComport) {
 void MSCommDRZ_OnComm(const QByteArray& data) {
   if (!data.isEmpty()) gLastCharacterAt = Now();
   for (char c : data) DRZ_Receive(QChar::fromLatin1(c));
-  if (!Timer1DRZ().enabled()) {
-    Timer1DRZ().setEnabled(true);
-    // A unit that falls silent while its port stays open is reported.
+  // After "No" to the watchdog's question a unit that speaks again is polled again.
+  if (!Timer1DRZ().enabled() && !gDetecting) {
+    StartPolling();
     ArmCuWatchdog();
   }
 }
@@ -269,7 +278,7 @@ void Timer_OUT1DRZ_Timer() {
     ArmCuWatchdog();
     s.bControlUnit = true;
     CuPort& port = MSCommDRZ();
-    if (!port.isOpen()) port.open();
+    if (!port.isOpen() && port.open() == 0) NewCuConnection();
     Screen().SetStatusBar();
   }
   Screen().SetStatusBar();

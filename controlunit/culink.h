@@ -50,7 +50,8 @@ ProgramTimer& Timer1DRZ();            // poll, every 100 ms
 ProgramTimer& Timer_OUT1DRZ();        // watchdog
 ProgramTimer& Timer1SendeImmerDRZ();  // "sende immer"
 
-// (Re)opens the port with the link's settings and sends one poll; does not start polling.
+// (Re)opens the port with the link's settings, sends one poll and, once the port is open,
+// polls every 100 ms and arms the watchdog (auto-detect probes on its own).
 // 0 when the port is ready, else the error number (8005, already open, counts as ready).
 long OpenControlUnitPort(int16_t iPort, CuPort& oComm, bool bOpen);
 // Writes the text when the port is open; a closed port or a write error arms the watchdog.
@@ -68,7 +69,8 @@ QStringList ListWmiComPorts();
 // Length of one auto-detect probe (1 s).
 void SetCuProbeMilliseconds(int ms);
 
-// The port's receive event: every character to DRZ_Receive, then polling starts.
+// The port's receive event: every character to DRZ_Receive; polling starts again when it
+// had stopped (after "No" to the watchdog's question).
 void MSCommDRZ_OnComm(const QByteArray& data);
 
 // The timer ticks.

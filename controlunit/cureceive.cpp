@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTime>
+#include <algorithm>
 #include <array>
 
 #include "controlunit/cucommands.h"
@@ -39,11 +40,19 @@ int DigitValue(const QString& frame, int position) {
 }
 
 // The unit's clock mapped onto the program's: one offset per connection, so the laps are the
-// differences of the unit's own stamps, whatever the frames met on their way.
+// differences of the unit's own stamps, whatever the frames met on their way. A frame that
+// does not fit the offset (ahead of its arrival, or far behind the stamps before it) moves it
+// only when a further frame confirms the jump (a unit reset); alone it is line noise.
 struct UnitClock {
   bool known = false;
   int64_t lastStamp = 0;
   Ticks offset = 0;  // program clock minus unit clock
+  // The frame that does not fit, waiting for a second one.
+  bool jumpPending = false;
+  int jumpCar = 0;
+  int64_t jumpStamp = 0;
+  Ticks jumpOffset = 0;
+  bool jumpCrossed = false;
 };
 UnitClock gUnitClock;
 // The last stamp of each car: the unit repeats a timer frame on several polls.
@@ -58,21 +67,27 @@ constexpr int64_t kStampStepBackMs = 1000;
 // A crossing cannot lie ahead of its arrival by more than this: the unit's clock jumped.
 constexpr Ticks kStampAhead = 1000 * kTicksPerMs;
 
-Ticks CrossingTime(int64_t stamp) {
-  UnitClock& c = gUnitClock;
-  const Ticks arrival = CurrentTimeBackend().now();
-  const Ticks unit = stamp * kTicksPerMs;
-  if (!c.known || stamp < c.lastStamp - kStampStepBackMs ||
-      unit + c.offset > arrival + kStampAhead) {
-    c.offset = arrival - unit;
-    c.known = true;
-  }
-  c.lastStamp = stamp;
-  return unit + c.offset;
+Ticks UnitTicks(int64_t stamp) { return stamp * kTicksPerMs; }
+
+// The stamp fits a mapping whose offset is `offset` and whose last stamp was `last`.
+bool Fits(int64_t stamp, Ticks offset, int64_t last, Ticks arrival) {
+  return stamp >= last - kStampStepBackMs && UnitTicks(stamp) + offset <= arrival + kStampAhead;
 }
 
 void Noise(const QString& frame) {
   if (Live().bDebug) DrzTrace(QStringLiteral("$ ; ") + frame);
+}
+
+void CountCrossing(int car, int64_t stamp, bool crossed) {
+  gLastStamp[car] = stamp;
+  gUnitClock.lastStamp = stamp;
+  const Ticks crossing = UnitTicks(stamp) + gUnitClock.offset;
+  const auto index = static_cast<int16_t>(car);
+  if (crossed) {
+    NotifyCuLap(index);
+    Step([&] { CarEventAt(index, crossing); });
+  }
+  gControlUnit[1].aPitStopAnnounced[car] = false;
 }
 
 void LapFrame(const QString& frame) {
@@ -84,17 +99,42 @@ void LapFrame(const QString& frame) {
     return;
   }
   if (gLastStamp[car] == stamp) return;
-  gLastStamp[car] = stamp;
+  UnitClock& c = gUnitClock;
+  // The unit repeats the frame that does not fit as well: that is no second frame.
+  if (c.jumpPending && c.jumpCar == car && c.jumpStamp == stamp) return;
+  const bool crossed = frame.at(10) == QLatin1Char('1');
+  const Ticks arrival = CurrentTimeBackend().now();
+  const Ticks offset = arrival - UnitTicks(stamp);
+
+  if (!c.known) {
+    c.known = true;
+    c.offset = offset;
+  } else if (Fits(stamp, c.offset, c.lastStamp, arrival)) {
+    c.jumpPending = false;
+    // Behind its own car's last crossing: the frame contradicts the car's stamps.
+    if (stamp < gLastStamp[car]) {
+      Noise(frame);
+      return;
+    }
+  } else if (c.jumpPending && Fits(stamp, c.jumpOffset, c.jumpStamp, arrival)) {
+    // Two frames agree: the unit's clock did jump. Each takes the smaller delay it showed.
+    c.jumpPending = false;
+    c.offset = std::min(c.jumpOffset, offset);
+    gLastStamp.fill(-1);
+    CountCrossing(c.jumpCar, c.jumpStamp, c.jumpCrossed);
+  } else {
+    c.jumpPending = true;
+    c.jumpCar = car;
+    c.jumpStamp = stamp;
+    c.jumpOffset = offset;
+    c.jumpCrossed = crossed;
+    Noise(frame);
+    return;
+  }
   if (Live().bDebug)
     DrzTrace(QStringLiteral("ID: ") + frame.at(1) + QStringLiteral("  String:") + frame);
   Drz().sLastLapFrame = frame;
-  const Ticks crossing = CrossingTime(stamp);
-  const auto index = static_cast<int16_t>(car);
-  if (frame.at(10) == QLatin1Char('1')) {
-    NotifyCuLap(index);
-    Step([&] { CarEventAt(index, crossing); });
-  }
-  gControlUnit[1].aPitStopAnnounced[car] = false;
+  CountCrossing(car, stamp, crossed);
 }
 
 void FuelWithoutVirtualTank(int i, int level) {

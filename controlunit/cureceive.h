@@ -4,7 +4,9 @@
 // (only with the pit-lane adapter), the start light (start, lamps, release, pause,
 // resumption, false start) and the fuel mode; "J" goes to the command queue. Only frames of
 // the right length with a right check character count; a repeated lap frame (same car, same
-// stamp) counts once.
+// stamp) counts once. One frame whose stamp does not fit the unit's clock (ahead of its arrival,
+// far behind the others, or behind its own car's last crossing) counts no lap and moves
+// nothing; a jump of the clock is taken once a further frame confirms it.
 #include <QChar>
 #include <cstdint>
 

@@ -9,11 +9,7 @@
 QtCuPort::QtCuPort() : port_(std::make_unique<QSerialPort>()) {
   QObject::connect(port_.get(), &QSerialPort::readyRead, [this] { readAll(); });
   QObject::connect(port_.get(), &QSerialPort::errorOccurred,
-                   [this](QSerialPort::SerialPortError e) {
-                     if ((e == QSerialPort::ReadError || e == QSerialPort::ResourceError) &&
-                         port_->isOpen() && onError)
-                       onError();
-                   });
+                   [this](QSerialPort::SerialPortError e) { failed(e); });
 }
 
 QtCuPort::~QtCuPort() {
@@ -24,6 +20,7 @@ QtCuPort::~QtCuPort() {
 
 long QtCuPort::open() {
   if (port_->isOpen()) return err::kPortAlreadyOpen;
+  ++opening_;
   const QString device = CuPorts().PortDevice(number_);
   int check = -1;
   if (!IsSerialDevice(device, &check)) return err::kInvalidPortNumber;
@@ -47,7 +44,26 @@ long QtCuPort::open() {
 }
 
 void QtCuPort::close() {
+  ++opening_;
   if (port_->isOpen()) port_->close();
+}
+
+void QtCuPort::failed(int error) {
+  if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
+  if (!port_->isOpen() || failureQueued_) return;
+  // The port reports a device gone from inside its own read notification, which goes on using
+  // what closing the port frees: the link hears of it once that has returned.
+  failureQueued_ = true;
+  const int opening = opening_;
+  QMetaObject::invokeMethod(
+      port_.get(),
+      [this, opening] {
+        failureQueued_ = false;
+        // Closed meanwhile, perhaps opened anew: that failure is over.
+        if (opening != opening_ || !port_->isOpen()) return;
+        if (onError) onError();
+      },
+      Qt::QueuedConnection);
 }
 
 bool QtCuPort::isOpen() const { return port_->isOpen(); }

@@ -44,7 +44,10 @@ class QtCuPort final : public CuPort {
 
  private:
   void readAll();
+  void failed(int error);  // a QSerialPort::SerialPortError
   std::unique_ptr<QSerialPort> port_;
   int16_t number_ = 0;
   bool reading_ = false;
+  bool failureQueued_ = false;
+  int opening_ = 0;  // counts opens and closes: a queued failure belongs to one opening
 };

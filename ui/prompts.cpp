@@ -7,6 +7,7 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <vector>
 
@@ -18,13 +19,17 @@ class QtPrompts final : public PromptBackend {
   PromptAnswer ask(const PromptRequest& r) override {
     PromptAnswer a;
     QWidget* parent = QApplication::activeWindow();
+    // The splash closes itself when another window shows: a box on it would go with it.
+    if (parent && parent->windowType() == Qt::SplashScreen) parent = nullptr;
     const QString title = r.title.isEmpty() ? AppTitle() : r.title;
     switch (r.kind) {
       case PromptKind::MsgBox2:
         if (MsgBox2Handler()) return MsgBox2Handler()(r);
         [[fallthrough]];
       case PromptKind::MsgBox: {
-        QMessageBox box(parent);
+        // On the heap: a parent destroyed while the box is open takes the box with it.
+        QPointer<QMessageBox> owned = new QMessageBox(parent);
+        QMessageBox& box = *owned;
         box.setWindowTitle(title);
         box.setTextFormat(Qt::PlainText);  // messages quote drivers' names as typed
         box.setText(r.text);
@@ -73,8 +78,10 @@ class QtPrompts final : public PromptBackend {
         if (def < static_cast<int>(made.size())) box.setDefaultButton(made[def]);
         box.exec();
         a.result = buttons.back().result;  // closing the box counts as its last button
+        if (!owned) return a;
         for (size_t i = 0; i < made.size(); ++i)
-          if (box.clickedButton() == made[i]) a.result = buttons[i].result;
+          if (owned->clickedButton() == made[i]) a.result = buttons[i].result;
+        delete owned;
         return a;
       }
       case PromptKind::InputBox: {

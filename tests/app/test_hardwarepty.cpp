@@ -19,6 +19,7 @@
 #include "core/hardware.h"
 #include "core/inifile.h"
 #include "core/messages.h"
+#include "core/msgbox2.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "testsupport.h"
@@ -42,11 +43,14 @@ class PtyBox {
     ::tcsetattr(master_, TCSANOW, &t);
     thread_ = std::thread([this] { run(); });
   }
-  ~PtyBox() {
+  ~PtyBox() { pullOut(); }
+  // The device pulled out: its side of the line closes.
+  void pullOut() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
+    slave_ = master_ = -1;
   }
   QString path() const { return path_; }
   QByteArray received() {
@@ -136,6 +140,7 @@ class HardwarePtyTest : public TalmekoTest {
     gBoxName = QStringLiteral("TALMEKO USB");
   }
   void TearDown() override {
+    ResetControlUnitLink();
     UnloadComPortForm();
     SetSerialLinesFactory({});
     qunsetenv("TALMEKO_PORTS");
@@ -270,4 +275,37 @@ TEST_F(HardwarePtyTest, ControlUnitNowhereGivesTwoMessagesAndStopsTheWatchdog) {
   EXPECT_EQ(Live().iComPort, 0);
   EXPECT_FALSE(Timer_OUT1DRZ().enabled());
   SetCuPort(nullptr);
+}
+
+// The control unit named in the settings on a port where nothing answers yet: the port is not
+// probed as a box ("=", "-", "v"), it is polled every 100 ms from the start, and pulled out
+// during start-up it is asked about with the link's question 10 s after the port was opened.
+TEST_F(HardwarePtyTest, NamedControlUnitIsPolledNotProbedAndAskedAboutWhenPulledOut) {
+  PtyBox unit(false);
+  mapPorts(unit.path());
+  Live().bControlUnit = true;
+  Live().iComPort2 = 0;
+  gUsbBox[1].bConnected = false;
+  run();
+  EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+  EXPECT_TRUE(Live().bControlUnit);
+  ASSERT_TRUE(MSCommDRZ().isOpen());
+  EXPECT_EQ(MSCommDRZ().portNumber(), 4);
+  const Ticks opened = time->now();
+  time->wait(1500 * kTicksPerMs);
+  const QByteArray polls = unit.receivedEndingWith("\"?");
+  EXPECT_GE(polls.count("\"?"), 15);
+  EXPECT_EQ(QString::fromLatin1(polls).remove(QStringLiteral("\"?")), QString());
+  unit.pullOut();
+  prompts->answer(mb2::kNo);
+  while (prompts->asked().empty() && time->now() - opened < 15 * kTicksPerSecond)
+    time->wait(100 * kTicksPerMs);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked().front().text,
+            QStringLiteral("DRZ Carrera nicht vorhanden!\r\nBitte Comport prüfen und ggf. "
+                           "zuweisen bzw. anschliessen\r\nNochmal versuchen?"));
+  EXPECT_NEAR(static_cast<double>(time->now() - opened) / kTicksPerSecond, 10.0, 0.15);
+  EXPECT_FALSE(MSCommDRZ().isOpen());
+  EXPECT_FALSE(Live().bControlUnit);
+  EXPECT_FALSE(Timer1DRZ().running());
 }

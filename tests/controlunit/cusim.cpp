@@ -18,9 +18,12 @@ CuSimulator::CuSimulator() {
   ::tcsetattr(slave_, TCSANOW, &t);
 }
 
-CuSimulator::~CuSimulator() {
+CuSimulator::~CuSimulator() { pullOut(); }
+
+void CuSimulator::pullOut() {
   if (slave_ >= 0) ::close(slave_);
   if (master_ >= 0) ::close(master_);
+  slave_ = master_ = -1;
 }
 
 void CuSimulator::sendDue() {
@@ -32,6 +35,7 @@ void CuSimulator::sendDue() {
 }
 
 bool CuSimulator::service(int waitMs) {
+  if (master_ < 0) return false;
   const qint64 before = sentBytes;
   sendDue();
   pollfd p{master_, POLLIN, 0};

@@ -28,6 +28,8 @@ class CuSimulator {
   bool service(int waitMs = 0);
   // Writes to the program.
   void send(const QByteArray& bytes);
+  // The unit pulled out: its side of the line closes, and the program's reads fail.
+  void pullOut();
 
   std::deque<QByteArray> answers;  // one per poll, in order
   QByteArray idle;                 // answer once the script is used up ("" stays silent)

@@ -31,7 +31,7 @@ const QString kLostDrz = QStringLiteral(
 
 class CuLink : public PtyTest {};
 
-TEST_F(CuLink, OpensWithTheLineSettingsAndPollsOnlyOnceTheUnitSpeaks) {
+TEST_F(CuLink, OpensWithTheLineSettingsAndPollsEvery100msAnsweredOrNot) {
   CuSimulator& unit = addUnit(4);
   ASSERT_EQ(OpenControlUnitPort(4, MSCommDRZ(), true), 0);
   settle();
@@ -47,23 +47,49 @@ TEST_F(CuLink, OpensWithTheLineSettingsAndPollsOnlyOnceTheUnitSpeaks) {
   EXPECT_EQ(gControlUnit[1].aDeviceNames[0], QStringLiteral("DRZ Carrera"));
   EXPECT_EQ(ports.closedFirstPort, QList<int>{4});
 
-  // One poll and nothing more until the unit answers.
+  // Polled from the open on, though nothing answers yet: a unit switched on later is heard.
   advanceMs(1000);
-  EXPECT_EQ(unit.received, QByteArray("\"?"));
-  EXPECT_FALSE(Timer1DRZ().running());
-
-  // The unit's first character starts the poll: one every 100 ms from then on.
-  unit.idle = Frame(CuTest::status("999999", '0'));
-  unit.send("#");
-  settle();
   EXPECT_TRUE(Timer1DRZ().running());
+  EXPECT_EQ(unit.polls, 11);
+  EXPECT_EQ(unit.received, QByteArray("\"?").repeated(11));
+
+  // The unit answers: the polls go on at the same pace.
+  unit.idle = Frame(CuTest::status("999999", '0'));
   for (int i = 1; i <= 5; ++i) {
     advanceMs(100);
-    EXPECT_EQ(unit.polls, 1 + i);
+    EXPECT_EQ(unit.polls, 11 + i);
   }
-  EXPECT_EQ(unit.received, QByteArray("\"?").repeated(6));
   EXPECT_TRUE(s().bControlUnit);
   EXPECT_EQ(s().iControlUnitKind, 1);
+}
+
+// The unit pulled out while it is polled: the port's read fails and the port is closed after
+// the port's own notification has returned; the unit is asked about once 10 s have passed
+// without a character, and the program goes on.
+TEST_F(CuLink, AUnitPulledOutClosesThePortAndIsAskedAbout) {
+  prompts->answer(mb2::kNo);
+  int port = 0;
+  for (const int pullMs : {1500, 4000, 8000}) {
+    SCOPED_TRACE(pullMs);
+    prompts->clear();
+    prompts->answer(mb2::kNo);
+    CuSimulator& unit = addUnit(++port);
+    const Ticks opened = time->now();
+    ASSERT_EQ(OpenControlUnitPort(static_cast<int16_t>(port), MSCommDRZ(), true), 0);
+    advanceMs(pullMs);
+    const int polls = unit.polls;
+    EXPECT_GE(polls, pullMs / 100);
+    unit.pullOut();
+    advanceMs(500);
+    EXPECT_FALSE(MSCommDRZ().isOpen());
+    EXPECT_TRUE(prompts->asked().empty());
+    while (prompts->asked().empty() && time->now() - opened < 20 * kTicksPerSecond)
+      advanceMs(10);
+    ASSERT_EQ(prompts->asked().size(), 1u);
+    EXPECT_EQ(prompts->asked().front().text, kLostDrz);
+    EXPECT_EQ(time->now() - opened, 10 * kTicksPerSecond);
+    EXPECT_FALSE(s().bControlUnit);
+  }
 }
 
 TEST_F(CuLink, LapFramesThroughThePortCountOnceEach) {
@@ -145,11 +171,13 @@ TEST_F(CuLink, AutoDetectIsNotEnteredTwice) {
 }
 
 TEST_F(CuLink, WatchdogReportsAnOpenPortThatNeverAnswers) {
-  addUnit(1);
+  CuSimulator& unit = addUnit(1);
   ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
   prompts->answer(mb2::kNo);
   advanceMs(9990, 100);
   EXPECT_TRUE(prompts->asked().empty());
+  // Polled all the while: the poll at the open and one every 100 ms.
+  EXPECT_EQ(unit.polls, 100);
   advanceMs(10);
   ASSERT_EQ(prompts->asked().size(), 1u);
   const PromptRequest& q = prompts->asked().front();
@@ -229,6 +257,11 @@ class Track {
     unit.onPoll = [this] { return answer(); };
   }
   char light = '0';
+  // A unit switched off takes no poll; one that misses polls answers every n-th only.
+  bool on = true;
+  int answerEvery = 1;
+  // Frames sent in place of the next answers (line noise), the script going on after them.
+  std::deque<QByteArray> extra;
   // The cars start lapping, or stop.
   void go(bool on = true) {
     running_ = on;
@@ -237,9 +270,17 @@ class Track {
   // Each car's crossings, in the unit's ms.
   std::map<int, std::vector<int64_t>> stamps;
 
- private:
+  // The unit's clock, in ms.
   int64_t clock() const { return 100000 + (CurrentTimeBackend().now() - origin_) / kTicksPerMs; }
+
+ private:
   QByteArray answer() {
+    if (!on || ++polls_ % answerEvery != 0) return QByteArray();
+    if (!extra.empty()) {
+      const QByteArray frame = extra.front();
+      extra.pop_front();
+      return frame;
+    }
     const int64_t now = clock();
     for (int car = 1; running_ && car <= cars_; ++car) {
       for (; next_[car] <= now; next_[car] += lapMs_()) {
@@ -266,6 +307,7 @@ class Track {
   std::map<int, int64_t> next_;
   std::vector<std::pair<int, int64_t>> queue_;
   int repeats_ = 0;
+  int polls_ = 0;
 };
 
 // A race started and released by the unit's start light, then lapping.
@@ -283,6 +325,10 @@ class CuTrack : public PtyTest {
   }
   void startRace(Track& track, int stepMs) {
     ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+    lights(track, stepMs);
+  }
+  // The unit's start light from the start button to lights-out; the cars go.
+  void lights(Track& track, int stepMs) {
     for (char light : {'0', '1', '2', '3', '4', '5', '6', '7'}) {
       track.light = light;
       advanceMs(500, stepMs);
@@ -345,6 +391,63 @@ TEST_F(CuTrack, LapsAnsweredAfterRandomDelaysAreTheStampsDifferences) {
   Track track(unit, 3, [&random] { return 1500 + static_cast<int64_t>(random() % 2500); });
   startRace(track, 10);
   advanceMs(60000, 10);
+  EXPECT_TRUE(prompts->asked().empty());
+  expectLapsFromStamps(track, 3);
+}
+
+// A unit switched on after the program opened its port is polled all the while and races;
+// one that stays off longer is asked about every 10 s ("Ja": try again) until it answers.
+class CuLateUnit : public CuTrack {
+ protected:
+  void switchedOnAfter(int lateMs, size_t questions) {
+    CuSimulator& unit = addUnit(3);
+    std::mt19937 random(7);
+    Track track(unit, 2, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
+    track.on = false;
+    for (size_t i = 0; i < questions; ++i) prompts->answer(mb2::kYes);
+    ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+    advanceMs(lateMs, 100);
+    // One poll a 100 ms but at each question (answered at once here).
+    EXPECT_GE(unit.polls, lateMs / 100 - 1 - static_cast<int>(questions));
+    EXPECT_EQ(prompts->asked().size(), questions);
+    track.on = true;
+    lights(track, 10);
+    advanceMs(60000, 10);
+    EXPECT_EQ(prompts->asked().size(), questions);
+    expectLapsFromStamps(track, 2);
+  }
+};
+
+TEST_F(CuLateUnit, ThreeSecondsLateRacesWithoutAQuestion) { switchedOnAfter(3000, 0); }
+
+TEST_F(CuLateUnit, FortyFiveSecondsLateRacesAfterFourQuestions) { switchedOnAfter(45000, 4); }
+
+// A unit that answers every third poll only is still polled every 100 ms, and its queued
+// crossings come through with their own stamps.
+TEST_F(CuTrack, AUnitAnsweringEveryThirdPollIsPolledEvery100ms) {
+  CuSimulator& unit = addUnit(3);
+  std::mt19937 random(33);
+  Track track(unit, 3, [&random] { return 2500 + static_cast<int64_t>(random() % 2000); });
+  track.answerEvery = 3;
+  startRace(track, 10);
+  const int before = unit.polls;
+  advanceMs(90000, 10);
+  EXPECT_NEAR(unit.polls - before, 900, 1);
+  EXPECT_TRUE(prompts->asked().empty());
+  expectLapsFromStamps(track, 3);
+}
+
+// One lap frame whose stamp lies 5 s ahead (line noise with a fitting check character) makes
+// no lap and moves no other: every lap stays the difference of its car's stamps.
+TEST_F(CuTrack, OneFrameFarAheadMovesNoLap) {
+  CuSimulator& unit = addUnit(3);
+  std::mt19937 random(66);
+  unit.answerDelayMs = [&random] { return static_cast<int>(random() % 101); };
+  Track track(unit, 3, [&random] { return 1500 + static_cast<int64_t>(random() % 2500); });
+  startRace(track, 10);
+  advanceMs(20000, 10);
+  track.extra.push_back(Frame(CuTest::lapAt('2', track.clock() + 5000)));
+  advanceMs(50000, 10);
   EXPECT_TRUE(prompts->asked().empty());
   expectLapsFromStamps(track, 3);
 }

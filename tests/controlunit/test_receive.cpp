@@ -65,7 +65,13 @@ TEST_F(CuReceive, EachNewLapFrameReachesTheEngineOnce) {
     ResetControlUnitLink();
     SetCuLapListener([this](int16_t car) { laps.push_back(car); });
     laps.clear();
-    feed(c.chars);
+    // Frames come on polls, time passing between them.
+    const QStringList parts = c.chars.split(QLatin1Char('$'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+      time->advanceSeconds(10);
+      feed(parts[i]);
+      if (i + 1 < parts.size()) feed(QStringLiteral("$"));
+    }
     EXPECT_EQ(laps, c.expected) << c.name;
   }
 }
@@ -374,25 +380,73 @@ TEST_F(CuStartLight, LapTimesComeFromTheUnitsClock) {
   frame(lapAt('2', 241050));
   ASSERT_EQ(lane(2).iLaps, 2);
   EXPECT_DOUBLE_EQ(lane(2).dLastLapTime, 5.0);
-  // The unit was reset: its clock starts again near 0 with a new offset.
+  // The unit was reset: its clock starts again near 0. One frame alone moves nothing; the
+  // next one confirms the new offset, and both count.
   time->advanceSeconds(7);
+  const Ticks reset = time->now();
   frame(lapAt('2', 1500));
-  ASSERT_EQ(lane(2).iLaps, 3);
-  EXPECT_EQ(lane(2).dLapStart, time->now());
+  frame(lapAt('2', 1500));  // repeated by the unit: no second frame
+  ASSERT_EQ(lane(2).iLaps, 2);
   time->advanceMs(4321);
   frame(lapAt('2', 5821));
   ASSERT_EQ(lane(2).iLaps, 4);
+  EXPECT_EQ(lane(2).dLapStart, reset + 4321 * kTicksPerMs);
   EXPECT_DOUBLE_EQ(lane(2).dLastLapTime, 4.321);
-  // A clock that jumps ahead of the program's is taken afresh too: no lap in the future.
+  // A clock that jumps ahead of the program's, confirmed by a second frame: no lap in the
+  // future.
   time->advanceSeconds(3);
+  const Ticks jump = time->now();
   frame(lapAt('2', 900000));
-  ASSERT_EQ(lane(2).iLaps, 5);
-  EXPECT_EQ(lane(2).dLapStart, time->now());
+  EXPECT_EQ(lane(2).iLaps, 4);
+  time->advanceMs(3000);
+  frame(lapAt('2', 903000));
+  ASSERT_EQ(lane(2).iLaps, 6);
+  EXPECT_EQ(lane(2).dLapStart, jump + 3000 * kTicksPerMs);
   // A new connection starts a new offset as well, and forgets the stamps seen.
   NewCuConnection();
   time->advanceSeconds(3);
   frame(lapAt('2', 5821));
-  EXPECT_EQ(lane(2).iLaps, 6);
+  EXPECT_EQ(lane(2).iLaps, 7);
+}
+
+// One frame that does not fit the unit's clock is noise: ahead of its arrival, far behind the
+// others, or behind its own car's last crossing, it makes no lap and moves no offset.
+TEST_F(CuStartLight, OneFrameOffTheUnitsClockCountsNoLapAndMovesNothing) {
+  light('1');
+  light('7');
+  time->advanceSeconds(2);
+  ASSERT_TRUE(s().bRaceReleased);
+  int64_t unitMs = 100000;
+  frame(lapAt('2', unitMs));
+  frame(lapAt('3', unitMs));
+  time->advanceMs(1300);
+  unitMs += 1300;
+  frame(lapAt('3', unitMs));
+  const struct {
+    const char* name;
+    char car;
+    int64_t fromNow;  // ms from the unit's time
+  } noise[] = {
+      {"5 s ahead", '2', 5000},
+      {"1.2 s ahead", '3', 1200},
+      {"60 s behind", '2', -60000},
+      {"behind its own car's last", '3', -500},
+  };
+  int laps = lane(3).iLaps;
+  for (const auto& n : noise) {
+    SCOPED_TRACE(n.name);
+    time->advanceMs(300);
+    unitMs += 300;
+    frame(lapAt(QLatin1Char(n.car), unitMs + n.fromNow));
+    EXPECT_EQ(lane(2).iLaps, 0);
+    EXPECT_EQ(lane(3).iLaps, laps);
+    // The next frame is timed by the unchanged offset.
+    time->advanceMs(1000);
+    unitMs += 1000;
+    frame(lapAt('3', unitMs));
+    EXPECT_EQ(lane(3).iLaps, ++laps);
+    EXPECT_DOUBLE_EQ(lane(3).dLastLapTime, 1.3);
+  }
 }
 
 TEST_F(CuStartLight, PauseAndResumeFromTheUnit) {

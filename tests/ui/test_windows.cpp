@@ -4,15 +4,19 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include "core/debuglines.h"
 #include "core/fileutil.h"
+#include "core/prompt.h"
 #include "core/settings.h"
 #include "testsupport.h"
 #include "ui/debugwindow.h"
 #include "ui/infowindow.h"
+#include "ui/prompts.h"
 #include "ui/splash.h"
 
 class WindowsTest : public TalmekoTest {
@@ -70,6 +74,31 @@ TEST_F(WindowsTest, AQuestionNeverOpensUnderTheSplash) {
   ShowSplash();
   ASSERT_NE(Splash(), nullptr);
   question.show();
+  EXPECT_EQ(Splash(), nullptr);
+}
+
+// A message asked while the splash is the active window (a device message of the hardware
+// start): the splash closes for it and goes, the message stays until it is answered.
+TEST_F(WindowsTest, AMessageOverTheSplashOutlivesIt) {
+  InstallRealPrompts();
+  SetPromptBackend(nullptr);
+  ShowSplash();
+  ASSERT_NE(Splash(), nullptr);
+  QApplication::setActiveWindow(Splash());
+  QPointer<QMessageBox> seen;
+  int shownTicks = 0;
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) seen = box;
+    // Long enough for the splash's deferred deletion to run inside the box's own loop.
+    if (seen && ++shownTicks == 10) seen->buttons().front()->click();
+  });
+  answer.start();
+  EXPECT_EQ(MsgBox(QStringLiteral("9 : Schnitstelle kann nicht initialisiert werden")), vb::OK);
+  SetPromptBackend(prompts.get());
+  EXPECT_EQ(shownTicks, 10);
   EXPECT_EQ(Splash(), nullptr);
 }
 

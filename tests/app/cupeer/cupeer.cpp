@@ -1,0 +1,194 @@
+// A control unit on the master side of a pseudo-terminal, for the whole-program script: it
+// prints the slave's path (the program opens it as its port) and plays one of two units.
+//   cupeer on <ms>    switched on <ms> after the first poll: before that it takes in nothing and
+//                     answers nothing; then its start light starts and releases a race, and
+//                     cars 1 and 2 lap until <laps> crossings each (default 8)
+//   cupeer pull <ms>  reads and never answers; its side is closed <ms> after the first poll
+//   cupeer idle 0     answers every poll with a status frame, its start light off
+// What it does goes to stderr, one line each. It ends after <seconds> (default 300).
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point gStart = Clock::now();
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - gStart).count();
+}
+
+void Log(const std::string& what) {
+  std::fprintf(stderr, "%lld %s\n", NowMs(), what.c_str());
+  std::fflush(stderr);
+}
+
+// The frame with its check character and "$": the low four bits of the sum of every code but
+// the first, as "0" + value.
+std::string Checked(const std::string& text) {
+  unsigned sum = 0;
+  for (size_t i = 1; i < text.size(); ++i) sum += static_cast<unsigned char>(text[i]);
+  return text + static_cast<char>('0' + (sum & 0xF)) + '$';
+}
+
+std::string Status(char light) { return Checked(std::string("?:>>>>>>00") + light + "5000"); }
+
+// The unit's clock: four bytes, most significant first, each low nibble first.
+std::string Lap(int car, long long ms) {
+  std::string text = "?";
+  text += static_cast<char>('0' + car);
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const int byte = static_cast<int>((ms >> shift) & 0xFF);
+    text += static_cast<char>('0' + (byte & 0xF));
+    text += static_cast<char>('0' + (byte >> 4));
+  }
+  return Checked(text + "1");
+}
+
+int gMaster = -1;
+
+void Send(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(gMaster, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+struct Unit {
+  long long onAt = -1;  // ms of the peer's clock when switched on
+  int laps = 8;
+  long long goAt = -1;
+  char light = '0';
+  int next[3] = {0, 0, 0};  // crossings reported, by car
+  std::deque<std::string> queue;
+  int repeats = 0;
+
+  // The start light by time since switch-on, then the crossings (each reported on two polls).
+  bool idle = false;
+
+  std::string Answer(long long now) {
+    if (idle) return Status('0');
+    const long long t = now - onAt;
+    char state = '0';
+    if (t >= 1500) state = '1';
+    for (int lamp = 0; lamp < 5; ++lamp)
+      if (t >= 2500 + 700 * lamp) state = static_cast<char>('2' + lamp);
+    if (t >= 6000) state = '7';
+    if (state != light) {
+      light = state;
+      Log(std::string("light ") + state);
+      if (state == '7') goAt = now;
+    }
+    if (goAt >= 0) {
+      for (int car = 1; car <= 2; ++car) {
+        const long long lapMs = car == 1 ? 2600 : 2900;
+        const long long at = goAt + 1500 + 200 * car + lapMs * next[car];
+        if (next[car] < laps && at <= now) {
+          queue.push_back(Lap(car, 50000 + at));
+          ++next[car];
+          Log("crossing car " + std::to_string(car) + " " + std::to_string(next[car]));
+        }
+      }
+    }
+    if (queue.empty()) return Status(light);
+    const std::string frame = queue.front();
+    if (++repeats == 2) {
+      queue.pop_front();
+      repeats = 0;
+    }
+    return frame;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: cupeer on|pull <ms> [laps] [seconds]\n");
+    return 2;
+  }
+  const std::string mode = argv[1];
+  const long long delay = std::atoll(argv[2]);
+  Unit unit;
+  if (argc > 3) unit.laps = std::atoi(argv[3]);
+  unit.idle = mode == "idle";
+  const long long endMs = (argc > 4 ? std::atoll(argv[4]) : 300) * 1000;
+
+  int slave = -1;
+  char name[256] = {};
+  if (::openpty(&gMaster, &slave, name, nullptr, nullptr) != 0) {
+    std::perror("openpty");
+    return 1;
+  }
+  termios t{};
+  ::tcgetattr(slave, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(slave, TCSANOW, &t);
+  std::printf("%s\n", name);
+  std::fflush(stdout);
+
+  long long firstPoll = -1;
+  int polls = 0;
+  std::string pending;
+  while (NowMs() < endMs) {
+    pollfd p{gMaster, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 10);
+    const long long now = NowMs();
+    if (mode == "pull" && firstPoll >= 0 && now >= firstPoll + delay) {
+      ::close(gMaster);
+      ::close(slave);
+      Log("pulled out after " + std::to_string(polls) + " polls");
+      // Nothing more to say; the script ends the peer.
+      while (NowMs() < endMs) ::usleep(100000);
+      return 0;
+    }
+    if (ready <= 0 || !(p.revents & POLLIN)) continue;
+    char buf[512];
+    const ssize_t n = ::read(gMaster, buf, sizeof buf);
+    if (n <= 0) continue;
+    const bool answers = mode == "on" || mode == "idle";
+    if (answers && unit.onAt >= 0) pending.append(buf, static_cast<size_t>(n));
+    if (firstPoll < 0 && std::string(buf, static_cast<size_t>(n)).find("\"?") != std::string::npos) {
+      firstPoll = now;
+      Log("first poll");
+      if (answers) unit.onAt = firstPoll + delay;
+    }
+    if (!answers || unit.onAt < 0 || now < unit.onAt) {
+      // Switched off (or never answering): what comes is lost.
+      pending.clear();
+      for (ssize_t i = 0; i + 1 < n; ++i)
+        if (buf[i] == '"' && buf[i + 1] == '?') ++polls;
+      continue;
+    }
+    for (;;) {
+      if (pending.rfind("\"?", 0) == 0) {
+        pending.erase(0, 2);
+        if (++polls % 100 == 0) Log(std::to_string(polls) + " polls");
+        Send(unit.Answer(now));
+        continue;
+      }
+      if (pending.rfind("\"J", 0) == 0) {
+        if (pending.size() < 8) break;
+        pending.erase(0, 8);
+        Send("J");
+        continue;
+      }
+      if (pending.size() == 1 && pending[0] == '"') break;
+      const size_t end = pending.find('$');
+      if (end == std::string::npos) break;
+      pending.erase(0, end + 1);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# The whole program with a control unit played on a pseudo-terminal (settings [SET] COMPORT=3,
+# [CARRERA_DRZ] DRZ=True, port 3 mapped to the unit's terminal), on a virtual X display with a
+# window manager:
+#  1. the unit is switched on 3 s after the program's first poll: its start light starts and
+#     releases the race, its laps reach the race screen and the records file; the program
+#     closes with exit code 0;
+#  2. the unit reads but never answers and is pulled out 4 s after the first poll: the program
+#     runs on, the link's question "DRZ Carrera nicht vorhanden! ... Nochmal versuchen?" shows,
+#     "Nein", and the program closes with exit code 0;
+#  3. a message of the hardware start (a second port that cannot be opened) shows while the
+#     splash is up, which closes itself then: the message stays until it is answered, and the
+#     program runs on and closes with exit code 0.
+# Usage: unitpty.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
+# screenshots.
+set -uo pipefail
+PROGRAM=$1
+PEER=$2
+for tool in Xvfb xdotool wmctrl openbox import xdpyinfo; do
+  command -v "$tool" > /dev/null || { echo "SKIP: $tool missing (scripts/deps.sh)"; exit 77; }
+done
+
+WORK=$(mktemp -d)
+PIDS=()
+TPID=""
+PPID_PEER=""
+cleanup() {
+  [ -n "$TPID" ] && kill -9 "$TPID" 2> /dev/null
+  [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null
+  for p in "${PIDS[@]}"; do kill "$p" 2> /dev/null; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+windows() {
+  xdotool search --onlyvisible --name "." 2> /dev/null | while read -r w; do
+    echo "  $w $(xdotool getwindowname "$w" 2> /dev/null)"
+  done
+}
+shot() {
+  import -window root "$WORK/$1.png" 2> /dev/null
+  if [ -n "${TALMEKO_SHOTS:-}" ]; then mkdir -p "$TALMEKO_SHOTS" && cp "$WORK/$1.png" "$TALMEKO_SHOTS/"; fi
+}
+fail() {
+  echo "FAIL: $*"
+  echo "visible windows:"
+  windows
+  shot failure
+  [ -f "$WORK/talmeko.out" ] && tail -20 "$WORK/talmeko.out"
+  [ -f "$WORK/peer.log" ] && tail -5 "$WORK/peer.log"
+  exit 1
+}
+wait_window() {
+  local pattern=$1 tries=${2:-100} w=""
+  for _ in $(seq "$tries"); do
+    w=$(xdotool search --onlyvisible --name "$pattern" 2> /dev/null | tail -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+count_windows() { xdotool search --onlyvisible --name "$1" 2> /dev/null | wc -l; }
+alive() { kill -0 "$TPID" 2> /dev/null; }
+
+# The peer plays the unit; the program finds it on port 3.
+start_peer() {
+  "$PEER" "$@" > "$WORK/peer.path" 2> "$WORK/peer.log" &
+  PPID_PEER=$!
+  for _ in $(seq 50); do [ -s "$WORK/peer.path" ] && break; sleep 0.1; done
+  [ -s "$WORK/peer.path" ] || fail "the peer gave no terminal"
+  export TALMEKO_PORTS="3=$(head -1 "$WORK/peer.path")"
+}
+stop_peer() {
+  kill "$PPID_PEER" 2> /dev/null
+  wait "$PPID_PEER" 2> /dev/null
+  PPID_PEER=""
+}
+start_program() {
+  export PUBLIC="$1"
+  "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
+  TPID=$!
+}
+# Closes the main window as a window manager does, answers "Programm beenden?" and checks
+# the exit code.
+close_program() {
+  local main
+  main=$(wait_window "^Talmeko   Version" 10) || fail "no main window to close"
+  wmctrl -i -c "$main"
+  for _ in $(seq 20); do
+    alive || break
+    sleep 0.5
+    [ "$(count_windows '^Talmeko$')" -gt 0 ] && xdotool key Return 2> /dev/null
+  done
+  for _ in $(seq 60); do
+    alive || break
+    sleep 0.5
+  done
+  alive && fail "still running after the close"
+  wait "$TPID"
+  local rc=$?
+  TPID=""
+  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  grep -q "AddressSanitizer\|runtime error" "$WORK/talmeko.out" && fail "the sanitizer reported"
+  return 0
+}
+settings() {
+  mkdir -p "$1/talmeko"
+  cat > "$1/talmeko/talmeko.ini" << 'INI'
+[SET]
+SpurAnzahl=2
+AnzeigeTyp=1
+Spieler1=Anna
+Spieler2=Bernd
+Simulation=0
+COMPORT=3
+RennModus=0
+RundenAnzahl=3
+TimerProgStart=300
+[AGENT]
+AN=False
+[CARRERA_DRZ]
+DRZ=True
+INI
+}
+
+exec 3>&1
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3> "$WORK/display" > /dev/null 2>&1 &
+PIDS+=($!)
+for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$WORK/display")"
+for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+openbox > /dev/null 2>&1 &
+PIDS+=($!)
+sleep 0.5
+unset QT_QPA_PLATFORM
+
+# ---- 1. Switched on 3 s late: it races ----
+LATE="$WORK/late"
+settings "$LATE"
+start_peer on 3000 6
+start_program "$LATE"
+MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+# The unit starts the race with its start light; both cars cross the line six times.
+for _ in $(seq 200); do
+  grep -q "crossing car 2 6" "$WORK/peer.log" && break
+  alive || fail "the program ended during the race"
+  sleep 0.2
+done
+grep -q "light 7" "$WORK/peer.log" || fail "the unit never showed lights-out"
+grep -q "crossing car 2 6" "$WORK/peer.log" || fail "the unit's cars did not lap"
+sleep 2
+alive || fail "the program ended during the race"
+[ "$(count_windows '^talmeko$')" -eq 0 ] || fail "asked about a unit that answers"
+shot unit-race
+# Cars 3 to 8 never come: the race director stops the race ("Soll das Rennen wirklich
+# abgebrochen werden ?", "Sollen die Renndaten gespeichert werden?": "Ja" to both), and it goes
+# to the records file of the unit's eight cars.
+LST="$LATE/talmeko/8_talmeko.lst"
+xdotool windowactivate --sync "$MAIN" 2> /dev/null
+xdotool key F3
+for _ in $(seq 50); do
+  [ -f "$LST" ] && grep -q Anna "$LST" && grep -q Bernd "$LST" && break
+  Q=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
+  if [ -n "$Q" ]; then
+    xdotool windowactivate --sync "$Q" 2> /dev/null
+    xdotool key alt+j 2> /dev/null
+  fi
+  sleep 0.3
+done
+[ -f "$LST" ] || fail "no records file after the stop"
+# The laps are the unit's own: 2.6 s and 2.9 s, as its clock stamped them.
+grep -q "Anna.*	2,6	" "$LST" && grep -q "Bernd.*	2,9	" "$LST" ||
+  fail "the unit's laps did not reach the records file: $(head -2 "$LST")"
+shot unit-race-stopped
+close_program
+stop_peer
+
+# ---- 2. Pulled out during start-up: the question, no crash ----
+PULL="$WORK/pull"
+settings "$PULL"
+start_peer pull 4000
+start_program "$PULL"
+Q=""
+for _ in $(seq 150); do
+  alive || fail "the program ended after the unit was pulled out"
+  Q=$(xdotool search --onlyvisible --name "^talmeko$" 2> /dev/null | tail -1)
+  [ -n "$Q" ] && break
+  sleep 0.2
+done
+[ -n "$Q" ] || fail "no question about the unit"
+grep -q "pulled out" "$WORK/peer.log" || fail "the unit was not pulled out before the question"
+sleep 1
+shot unit-question
+alive || fail "the program ended with the question open"
+xdotool windowactivate --sync "$Q" 2> /dev/null
+xdotool key alt+n
+for _ in $(seq 25); do
+  [ "$(count_windows '^talmeko$')" -eq 0 ] && break
+  sleep 0.2
+done
+[ "$(count_windows '^talmeko$')" -eq 0 ] || fail "the question did not close"
+sleep 1
+alive || fail "the program ended after the answer"
+shot after-question
+close_program
+stop_peer
+
+# ---- 3. A start-up message over the splash ----
+SPLASH="$WORK/splash"
+settings "$SPLASH"
+sed -i 's/^COMPORT=3$/COMPORT=3\nCOMPORT2=9\nCOMPORT2Modus=1/' "$SPLASH/talmeko/talmeko.ini"
+start_peer idle 0
+export TALMEKO_PORTS="$TALMEKO_PORTS;9=$WORK/no-such-tty9"
+start_program "$SPLASH"
+M=$(wait_window "^Talmeko$" 150) || fail "no message about the second port"
+sleep 1.5
+alive || fail "the program ended with the message open"
+[ "$(count_windows '^Talmeko$')" -gt 0 ] || fail "the message went with the splash"
+shot startup-message
+xdotool windowactivate --sync "$M" 2> /dev/null
+xdotool key Return
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window after the message"
+sleep 1.5
+alive || fail "the program ended after the message"
+close_program
+stop_peer
+echo "PASS"
