@@ -16,10 +16,11 @@
 set -uo pipefail
 PROGRAM=$1
 PEER=$2
-for tool in Xvfb xdotool wmctrl openbox import xdpyinfo; do
+for tool in Xvfb xdotool wmctrl openbox import; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool missing (scripts/deps.sh)"; exit 77; }
 done
 
+. "$(dirname "$0")/../xvfb.sh"
 WORK=$(mktemp -d)
 PIDS=()
 TPID=""
@@ -28,6 +29,7 @@ cleanup() {
   [ -n "$TPID" ] && kill -9 "$TPID" 2> /dev/null
   [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null
   for p in "${PIDS[@]}"; do kill "$p" 2> /dev/null; done
+  xvfb_stop
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -122,15 +124,7 @@ DRZ=True
 INI
 }
 
-exec 3>&1
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3> "$WORK/display" > /dev/null 2>&1 &
-PIDS+=($!)
-for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$WORK/display")"
-for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-openbox > /dev/null 2>&1 &
-PIDS+=($!)
-sleep 0.5
+xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
 # ---- 1. Switched on 3 s late: it races ----
