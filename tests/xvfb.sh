@@ -9,6 +9,29 @@
 XVFB_PIDS=()
 XVFB_DIR=""
 
+# What the scripts look at on the display. shot keeps its picture in $WORK (and in
+# $TALMEKO_SHOTS when set).
+windows() {
+  xdotool search --onlyvisible --name "." 2> /dev/null | while read -r w; do
+    echo "  $w $(xdotool getwindowname "$w" 2> /dev/null)"
+  done
+}
+shot() {
+  import -window root "$WORK/$1.png" 2> /dev/null
+  if [ -n "${TALMEKO_SHOTS:-}" ]; then mkdir -p "$TALMEKO_SHOTS" && cp "$WORK/$1.png" "$TALMEKO_SHOTS/"; fi
+}
+# Waits until a visible window's name matches; prints its id.
+wait_window() {
+  local pattern=$1 tries=${2:-100} w=""
+  for _ in $(seq "$tries"); do
+    w=$(xdotool search --onlyvisible --name "$pattern" 2> /dev/null | tail -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+count_windows() { xdotool search --onlyvisible --name "$1" 2> /dev/null | wc -l; }
+
 # xvfb_start <width>x<height> [--no-wm]: 0 when the display is up, 77 when Xvfb is missing,
 # 1 when it did not come up.
 xvfb_start() {

@@ -23,10 +23,6 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-shot() {
-  import -window root "$WORK/$1.png" 2> /dev/null
-  if [ -n "${TALMEKO_SHOTS:-}" ]; then mkdir -p "$TALMEKO_SHOTS" && cp "$WORK/$1.png" "$TALMEKO_SHOTS/"; fi
-}
 fail() {
   echo "FAIL: $*"
   echo "visible windows:"
@@ -38,16 +34,6 @@ fail() {
   [ -f "$WORK/talmeko.out" ] && tail -5 "$WORK/talmeko.out"
   exit 1
 }
-wait_window() {
-  local pattern=$1 tries=${2:-100} w=""
-  for _ in $(seq "$tries"); do
-    w=$(xdotool search --onlyvisible --name "$pattern" 2> /dev/null | tail -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-count_windows() { xdotool search --onlyvisible --name "$1" 2> /dev/null | wc -l; }
 # The program's visible window of the given size in pixels (windows without a title).
 window_of_size() {
   local w

@@ -33,15 +33,6 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-windows() {
-  xdotool search --onlyvisible --name "." 2> /dev/null | while read -r w; do
-    echo "  $w $(xdotool getwindowname "$w" 2> /dev/null)"
-  done
-}
-shot() {
-  import -window root "$WORK/$1.png" 2> /dev/null
-  if [ -n "${TALMEKO_SHOTS:-}" ]; then mkdir -p "$TALMEKO_SHOTS" && cp "$WORK/$1.png" "$TALMEKO_SHOTS/"; fi
-}
 fail() {
   echo "FAIL: $*"
   echo "visible windows:"
@@ -51,16 +42,6 @@ fail() {
   [ -f "$WORK/peer.log" ] && tail -5 "$WORK/peer.log"
   exit 1
 }
-wait_window() {
-  local pattern=$1 tries=${2:-100} w=""
-  for _ in $(seq "$tries"); do
-    w=$(xdotool search --onlyvisible --name "$pattern" 2> /dev/null | tail -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-count_windows() { xdotool search --onlyvisible --name "$1" 2> /dev/null | wc -l; }
 alive() { kill -0 "$TPID" 2> /dev/null; }
 
 # The peer plays the unit; the program finds it on port 3.

@@ -27,15 +27,6 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-windows() {
-  xdotool search --onlyvisible --name "." 2> /dev/null | while read -r w; do
-    echo "  $w $(xdotool getwindowname "$w" 2> /dev/null)"
-  done
-}
-shot() {
-  import -window root "$WORK/$1.png" 2> /dev/null
-  if [ -n "${TALMEKO_SHOTS:-}" ]; then mkdir -p "$TALMEKO_SHOTS" && cp "$WORK/$1.png" "$TALMEKO_SHOTS/"; fi
-}
 fail() {
   echo "FAIL: $*"
   echo "visible windows:"
@@ -44,17 +35,6 @@ fail() {
   [ -f "$WORK/talmeko.out" ] && tail -5 "$WORK/talmeko.out"
   exit 1
 }
-# Waits until a visible window's name matches; prints its id.
-wait_window() {
-  local pattern=$1 tries=${2:-100} w=""
-  for _ in $(seq "$tries"); do
-    w=$(xdotool search --onlyvisible --name "$pattern" 2> /dev/null | tail -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-count_windows() { xdotool search --onlyvisible --name "$1" 2> /dev/null | wc -l; }
 active_name() { xdotool getactivewindow getwindowname 2> /dev/null; }
 start_program() {
   export PUBLIC="$1"
