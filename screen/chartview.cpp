@@ -30,13 +30,19 @@ LapChartView::LapChartView(QWidget* parent) : QChartView(parent) {
   delete made;
 }
 
+void LapChartView::built() const {
+  if (stale_ && model_) const_cast<LapChartView*>(this)->build(*model_);
+}
+
 QLineSeries* LapChartView::lineSeries(int column) const {
+  built();
   return column >= 1 && column < static_cast<int>(lines_.size())
              ? lines_[static_cast<size_t>(column)]
              : nullptr;
 }
 
 QBarSet* LapChartView::barSet(int column) const {
+  built();
   return column >= 1 && column < static_cast<int>(sets_.size()) ? sets_[static_cast<size_t>(column)]
                                                                 : nullptr;
 }
@@ -79,6 +85,16 @@ void LapChartView::fillLine(const ChartModel& m, int column) {
 
 void LapChartView::rebuild(const ChartModel& m) {
   model_ = &m;
+  if (!isVisible()) {
+    stale_ = true;
+    return;
+  }
+  build(m);
+}
+
+void LapChartView::build(const ChartModel& m) {
+  model_ = &m;
+  stale_ = false;
   QChart* c = chart();
   c->removeAllSeries();
   for (QAbstractAxis* a : c->axes()) {
@@ -151,6 +167,7 @@ void LapChartView::rebuild(const ChartModel& m) {
 }
 
 void LapChartView::seriesChanged(const ChartModel& m) {
+  if (stale_) return;  // the waiting rebuild takes them from the model
   for (int col = 1; col <= m.columns; ++col) {
     const size_t k = static_cast<size_t>(col);
     // The legend renders HTML; a driver's name shows as typed.
@@ -174,6 +191,7 @@ void LapChartView::seriesChanged(const ChartModel& m) {
 
 void LapChartView::pointChanged(const ChartModel& m, int row, int column) {
   model_ = &m;
+  if (stale_) return;
   if (m.chartType != type_ || static_cast<int>(lines_.size()) != m.columns + 1) {
     rebuild(m);
     return;
@@ -204,7 +222,12 @@ void LapChartView::pointChanged(const ChartModel& m, int row, int column) {
 
 void LapChartView::resizeEvent(QResizeEvent* event) {
   QChartView::resizeEvent(event);
-  if (axisY_ && model_) applyAxis(*model_);
+  if (axisY_ && model_ && !stale_) applyAxis(*model_);
+}
+
+void LapChartView::showEvent(QShowEvent* event) {
+  QChartView::showEvent(event);
+  built();
 }
 
 void LapChartView::mousePressEvent(QMouseEvent* event) {

@@ -18,7 +18,7 @@ class LapChartView : public QChartView {
  public:
   explicit LapChartView(QWidget* parent = nullptr);
 
-  // The whole chart anew from the model.
+  // The whole chart anew from the model; while the view is hidden, once it is shown (or asked).
   void rebuild(const ChartModel& m);
   // One point (and the axis) after MSChartAddValue.
   void pointChanged(const ChartModel& m, int row, int column);
@@ -28,7 +28,10 @@ class LapChartView : public QChartView {
   // The series of lane `column` (1..); nullptr when none.
   QLineSeries* lineSeries(int column) const;
   QBarSet* barSet(int column) const;
-  QValueAxis* axisY() const { return axisY_; }
+  QValueAxis* axisY() const {
+    built();
+    return axisY_;
+  }
   // Called with (row, column) when the user clicks a point.
   std::function<void(int, int)> onPointClicked;
   // Divisions per labelled tick so that labels of this height stay apart on a plot this high
@@ -38,8 +41,12 @@ class LapChartView : public QChartView {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void build(const ChartModel& m);
+  // Builds a rebuild still waiting for the view to be shown.
+  void built() const;
   void applyAxis(const ChartModel& m);
   double labelHeight() const;
   void fillLine(const ChartModel& m, int column);
@@ -53,4 +60,6 @@ class LapChartView : public QChartView {
   int16_t type_ = 3;
   int rows_ = 0;
   const ChartModel* model_ = nullptr;
+  // A hidden view's rebuilds (several at start-up, each with new axes and fonts) wait.
+  bool stale_ = false;
 };

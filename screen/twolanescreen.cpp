@@ -118,8 +118,20 @@ void DriverButton::resizeEvent(QResizeEvent* event) {
   fit();
 }
 
+void DriverButton::showEvent(QShowEvent* event) {
+  QPushButton::showEvent(event);
+  if (unfitted_) fit();
+}
+
 void DriverButton::fit() {
   if (fitting_) return;
+  // A hidden button's room is not final, and the grid mode never shows it: fitting (a font
+  // loaded for every size tried) waits until it is shown.
+  if (!isVisible()) {
+    unfitted_ = true;
+    return;
+  }
+  unfitted_ = false;
   QStyleOptionButton opt;
   opt.initFrom(this);
   opt.text = text();
@@ -159,8 +171,18 @@ void FitLabel::resizeEvent(QResizeEvent* event) {
   fit();
 }
 
+void FitLabel::showEvent(QShowEvent* event) {
+  QLabel::showEvent(event);
+  if (unfitted_) fit();
+}
+
 void FitLabel::fit() {
   if (fitting_) return;
+  if (!isVisible()) {  // as the driver button
+    unfitted_ = true;
+    return;
+  }
+  unfitted_ = false;
   // Only the width counts: the panel's layout gives a wrapped text the lines it needs.
   const int flags = int(alignment() & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
   const QFont f = FittedFont(base_, text(), QSize(contentsRect().width(), kHugeExtent), flags,

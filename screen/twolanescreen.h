@@ -40,12 +40,14 @@ class DriverButton : public QPushButton {
  protected:
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void fit();
   QFont base_;
   bool fitting_ = false;
+  bool unfitted_ = false;  // a fit waits until it is shown
 };
 
 // A label of the position panel that wraps its text and shrinks its font, down from the
@@ -62,11 +64,13 @@ class FitLabel : public QLabel {
  protected:
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void fit();
   QFont base_;
   bool fitting_ = false;
+  bool unfitted_ = false;  // a fit waits until it is shown
 };
 
 class TwoLaneScreen : public QWidget {
