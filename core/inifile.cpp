@@ -1,7 +1,9 @@
 #include "core/inifile.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <vector>
 
@@ -130,13 +132,54 @@ bool HasLineBreak(const QString& s) {
   return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n'));
 }
 
-}  // namespace
+// The lines of the files read during an IniReadBatch, with what they were read from.
+struct BatchFile {
+  qint64 size = -1;
+  QDateTime modified;
+  std::vector<Line> lines;
+};
+int gBatchDepth = 0;
+QHash<QString, BatchFile>& BatchFiles() {
+  static QHash<QString, BatchFile> files;
+  return files;
+}
 
-QString IniReadValue(const QString& vSection, const QString& vKey, const QString& sIniFile) {
+// The file's lines, kept in `own` outside a batch; nullptr when it cannot be read.
+const std::vector<Line>* ReadIniLines(const QString& path, std::vector<Line>* own) {
   QString text;
   cp1252::TextForm form;
-  if (sIniFile.isEmpty() || !ReadIniText(sIniFile, &text, &form)) return QString();
-  const std::vector<Line> lines = SplitKeepingEnds(text);
+  if (gBatchDepth == 0) {
+    if (!ReadIniText(path, &text, &form)) return nullptr;
+    *own = SplitKeepingEnds(text);
+    return own;
+  }
+  const QFileInfo info(path);
+  const qint64 size = info.exists() ? info.size() : -1;
+  const QDateTime modified = info.lastModified();
+  auto it = BatchFiles().find(path);
+  if (it == BatchFiles().end() || it->size != size || it->modified != modified) {
+    if (!ReadIniText(path, &text, &form)) {
+      BatchFiles().remove(path);
+      return nullptr;
+    }
+    it = BatchFiles().insert(path, BatchFile{size, modified, SplitKeepingEnds(text)});
+  }
+  return &it->lines;
+}
+
+}  // namespace
+
+IniReadBatch::IniReadBatch() { ++gBatchDepth; }
+
+IniReadBatch::~IniReadBatch() {
+  if (--gBatchDepth == 0) BatchFiles().clear();
+}
+
+QString IniReadValue(const QString& vSection, const QString& vKey, const QString& sIniFile) {
+  std::vector<Line> own;
+  const std::vector<Line>* read = sIniFile.isEmpty() ? nullptr : ReadIniLines(sIniFile, &own);
+  if (!read) return QString();
+  const std::vector<Line>& lines = *read;
   int end = 0;
   const int start = FindSection(lines, vSection, &end);
   if (start < 0) return QString();
@@ -159,6 +202,9 @@ bool IniWriteValue(const QString& sSection, const QString& sKey, const QString& 
     return false;
   if (HasLineBreak(sValue)) return false;
 
+  // A file read in a batch is read afresh after any write, even one within the file time's
+  // granularity.
+  BatchFiles().remove(vIniFile);
   const QFileInfo info(vIniFile);
   QString text;
   // A file saved with a byte-order mark keeps it and its Unicode form.

@@ -20,6 +20,17 @@ QString IniReadValue(const QString& vSection, const QString& vKey, const QString
 bool IniWriteValue(const QString& sSection, const QString& sKey, const QString& sValue,
                    const QString& vIniFile);
 
+// While one lives, reads of a file share one reading of it: a run of keys read in a row (the
+// settings at start-up, a table's column definitions) reads and splits the file once instead
+// of once a key. A file changed meanwhile, by IniWriteValue or otherwise, is read again.
+class IniReadBatch {
+ public:
+  IniReadBatch();
+  ~IniReadBatch();
+  IniReadBatch(const IniReadBatch&) = delete;
+  IniReadBatch& operator=(const IniReadBatch&) = delete;
+};
+
 // Longest value a read returns.
 constexpr int kIniMaxValueLength = 254;
 // Larger files are neither read nor written (no real one comes near).

@@ -376,6 +376,7 @@ OversizedSettings CheckSettingsFileSize() {
 // Start-up's reading
 
 void ReadSettingsFile() {
+  IniReadBatch batch;  // a few hundred keys, one reading of the file
   SettingsRecord& s = Live();
   CheckSettingsFileSize();
   s.bWinnerShown = false;
@@ -398,6 +399,7 @@ void ReadSettingsFile() {
 }
 
 void ReadSettingsFileAfterScreenSetup() {
+  IniReadBatch batch;
   ReadLaneStatesAndModes();
   ReadUsbBoxSettings();
   ReadControlUnitSettings();
@@ -405,6 +407,7 @@ void ReadSettingsFileAfterScreenSetup() {
 }
 
 void ReadSettingsAfterHardwareStart() {
+  IniReadBatch batch;
   SettingsRecord& s = Live();
   s.bDebug = !ReadIni(ini::kSet, ini::kDebug).isEmpty();
   if (ReadIni(ini::kSet, ini::kDisplayType).trimmed() == kZero) {

@@ -391,6 +391,7 @@ void RegisterTable::SevGrid_Save_Load() {
 bool RegisterTable::FeldLesen(const QString& sFileName_DEF, const QString& sTrenner,
                               const QString& sFileName_TYP) {
   const QString where = QStringLiteral("FeldLesen");
+  IniReadBatch batch;  // every column's keys from one reading of the definition file
   QString text;
   if (!cp1252::ReadFile(sFileName_DEF, &text)) {
     feldLesenOk_ = false;

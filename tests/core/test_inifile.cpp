@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QStringEncoder>
 
@@ -181,4 +182,31 @@ TEST_F(IniFileTest, AByteOrderMarkIsSkippedAndKeptOnWrite) {
   put("\xEF\xBB\xBF");
   ASSERT_TRUE(IniWriteValue("SET", "A", "1", path));
   EXPECT_EQ(bytes(), "\xEF\xBB\xBF[SET]\r\nA=1\r\n");
+}
+
+// Reads in a batch share one reading of the file, yet never give a value the file no longer
+// holds: not after a write of their own, not after another program rewrote the file (a
+// different length, or the same length with a later time), nor once the file is gone.
+TEST_F(IniFileTest, ABatchFollowsEveryChangeOfTheFile) {
+  put("[SET]\r\nSpurAnzahl=4\r\n");
+  IniReadBatch batch;
+  EXPECT_EQ(IniReadValue("SET", "SpurAnzahl", path), "4");
+  ASSERT_TRUE(IniWriteValue("SET", "SpurAnzahl", "6", path));
+  EXPECT_EQ(IniReadValue("SET", "SpurAnzahl", path), "6");
+  put("[SET]\r\nSpurAnzahl=8\r\nDebug=1\r\n");
+  EXPECT_EQ(IniReadValue("SET", "SpurAnzahl", path), "8");
+  EXPECT_EQ(IniReadValue("SET", "Debug", path), "1");
+  put("[SET]\r\nSpurAnzahl=2\r\nDebug=0\r\n");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(
+      f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+  f.close();
+  EXPECT_EQ(IniReadValue("SET", "SpurAnzahl", path), "2");
+  {
+    IniReadBatch inner;  // batches nest; the outer one still follows the file afterwards
+    EXPECT_EQ(IniReadValue("SET", "Debug", path), "0");
+  }
+  ASSERT_TRUE(QFile::remove(path));
+  EXPECT_EQ(IniReadValue("SET", "SpurAnzahl", path), "");
 }
