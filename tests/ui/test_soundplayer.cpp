@@ -2,6 +2,7 @@
 // multimedia library's globals at the program's exit.
 #include <QCoreApplication>
 #include <QObjectList>
+#include <QTest>
 
 #include "core/media.h"
 #include "core/paths.h"
@@ -16,14 +17,25 @@ TEST(SoundPlayer, TheEffectIsOwnedByTheApplication) {
       if (child->inherits("QSoundEffect")) effects << child;
     return effects;
   };
+  // Deleted once its sample is loaded: one dropped mid-load stays with the multimedia
+  // library's loader, which the leak check of the sanitizer build would count.
+  auto loaded = [&owned] {
+    constexpr int kLoading = 1;  // QSoundEffect::Loading
+    for (QObject* e : owned())
+      if (!QTest::qWaitFor([e] { return e->property("status").toInt() != kLoading; }, 5000))
+        return false;
+    return true;
+  };
   ASSERT_TRUE(owned().isEmpty());
   EXPECT_FALSE(CurrentSoundBackend().play(ProgramFolder() + QStringLiteral("/keine.wav")));
   EXPECT_TRUE(CurrentSoundBackend().play(ProgramFolder() + QStringLiteral("/beep.wav")));
   EXPECT_TRUE(CurrentSoundBackend().play(ProgramFolder() + QStringLiteral("/start.wav")));
   EXPECT_EQ(owned().size(), 1);  // one effect, reused
+  EXPECT_TRUE(loaded());
   qDeleteAll(owned());
   EXPECT_TRUE(CurrentSoundBackend().play(ProgramFolder() + QStringLiteral("/beep.wav")));
   EXPECT_EQ(owned().size(), 1);  // a deleted effect is made again, not used after its end
+  EXPECT_TRUE(loaded());
   qDeleteAll(owned());
   SetSoundPlayer(nullptr);
 }
