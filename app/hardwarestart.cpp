@@ -96,7 +96,7 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
       // A control unit named in the settings keeps its port: probing it for a box would let a
       // unit that is still switched off be taken for a box (the link asks about a unit that
       // never answers).
-      if (!s.bControlUnit && TalmekoBoxDetect(s.iComPort) == gBoxName) s.bControlUnit = false;
+      if (!s.bControlUnit) TalmekoBoxDetect(s.iComPort);  // a USB box found marks itself connected
       if (s.bControlUnit && OpenControlUnitPort(s.iComPort, MSCommDRZ(), true) != 0)
         MsgBox(QStringLiteral("Kein ") + gControlUnit[1].aDeviceNames[0] +
                QStringLiteral(" vorhanden!\r\nAn Comport : ") + Num(s.iComPort));

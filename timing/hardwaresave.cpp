@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "race/services.h"
 #include "timing/comportform.h"
+#include "timing/winsock.h"
 
 namespace {
 QString Whole(int v) { return QString::number(v); }
@@ -41,7 +42,8 @@ void HardwareForm::OptionenSpeichern() {
   WriteIni(ini::kSet, ini::kSimulation, Whole(s.iSimulation));
   WriteIni(ini::kSet, ini::kLaneCount, Whole(s.iLaneCount));
   WriteIni(ini::kSet, ini::kDisplayType, Whole(s.iDisplayType));
-  WriteIni(ini::kSet, ini::kComPort, Whole(s.iComPort));
+  // A TCP port above 32767 does not fit the 16-bit setting: the file keeps the real one.
+  WriteIni(ini::kSet, ini::kComPort, Whole(s.iComPort < -1 ? -NetworkInputPort() : s.iComPort));
   WriteIni(ini::kSet, ini::kComPort2, Whole(s.iComPort2));
   WriteIni(ini::kSet, ini::kComPort2Mode, Whole(s.iComPort2Mode));
   WriteIni(ini::kUsbBox, ini::kUsbConnected, Truth(usb.bConnected));

@@ -355,6 +355,9 @@ TEST_F(StartUpTest, NetworkInputListensOnTheSettingsPort) {
       client.connectToHost(QHostAddress::LocalHost, c.port);
       EXPECT_TRUE(client.waitForConnected(2000));
       EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+      // Saving the hardware settings keeps the port, also one the 16-bit setting cannot hold.
+      frmComPort().OptionenSpeichern();
+      EXPECT_EQ(IniReadValue("SET", "COMPORT", ini.fileName()), QStringLiteral("-%1").arg(c.port));
     } else {
       EXPECT_EQ(frmWinsock().port(), 0);
       ASSERT_FALSE(prompts->asked().empty());
@@ -516,7 +519,7 @@ TEST_F(StartUpTest, FileDialogWritesDatesTheGermanWay) {
     EXPECT_TRUE(lines.contains("date=14.12.26 19:41")) << lines.join('|').toStdString();
     EXPECT_TRUE(lines.contains("size=1,50 KiB")) << lines.join('|').toStdString();
     EXPECT_TRUE(lines.contains("printf=2.5"));
-    EXPECT_TRUE(lines.contains(QStringLiteral("LC_ALL=") +
-                               (c.lcAll ? QString::fromLatin1(c.lcAll) : QStringLiteral("<unset>"))));
+    EXPECT_TRUE(lines.contains(QStringLiteral("LC_ALL=") + (c.lcAll ? QString::fromLatin1(c.lcAll)
+                                                                    : QStringLiteral("<unset>"))));
   }
 }
