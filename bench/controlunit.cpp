@@ -59,8 +59,7 @@ struct CuRace {
     s.iDisplayType = 1;
     s.iRaceLaps = 30000;
     s.dDeadTime = 0.5;
-    for (int i = 1; i <= kMaxLanes; ++i)
-      gLanes[i].sDriverName = QStringLiteral("Fahrer %1").arg(i);
+    for (int i = 1; i <= kMaxLanes; ++i) gLanes[i].sDriverName = QStringLiteral("Fahrer %1").arg(i);
     fakes.plug();
   }
   ~CuRace() {

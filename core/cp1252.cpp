@@ -95,8 +95,8 @@ const QByteArray kUtf16BeMark("\xFE\xFF", 2);
 
 QStringDecoder Decoder(QStringConverter::Encoding encoding) {
   // The mark is cut off here; a second one is text.
-  return QStringDecoder(encoding,
-                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+  return QStringDecoder(
+      encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
 }
 
 // UTF-8 a line at a time: a line that is no valid UTF-8 is code-page text, as a program that
@@ -128,22 +128,19 @@ TextForm FormOf(const QByteArray& bytes) {
 QString DecodeMarked(const QByteArray& bytes, TextForm* form) {
   *form = FormOf(bytes);
   switch (*form) {
-    case TextForm::Utf8:
-      return DecodeUtf8Lines(bytes.mid(kUtf8Mark.size()));
+    case TextForm::Utf8: return DecodeUtf8Lines(bytes.mid(kUtf8Mark.size()));
     case TextForm::Utf16Le:
       return Decoder(QStringConverter::Utf16LE).decode(bytes.mid(kUtf16LeMark.size()));
     case TextForm::Utf16Be:
       return Decoder(QStringConverter::Utf16BE).decode(bytes.mid(kUtf16BeMark.size()));
-    case TextForm::CodePage:
-      break;
+    case TextForm::CodePage: break;
   }
   return Decode(bytes);
 }
 
 QByteArray EncodeMarked(const QString& text, TextForm form) {
   switch (form) {
-    case TextForm::Utf8:
-      return kUtf8Mark + text.toUtf8();
+    case TextForm::Utf8: return kUtf8Mark + text.toUtf8();
     case TextForm::Utf16Le: {
       QStringEncoder encoder(QStringConverter::Utf16LE);
       return kUtf16LeMark + QByteArray(encoder.encode(text));
@@ -152,8 +149,7 @@ QByteArray EncodeMarked(const QString& text, TextForm form) {
       QStringEncoder encoder(QStringConverter::Utf16BE);
       return kUtf16BeMark + QByteArray(encoder.encode(text));
     }
-    case TextForm::CodePage:
-      break;
+    case TextForm::CodePage: break;
   }
   return Encode(text);
 }

@@ -881,8 +881,9 @@ bool FrmMain::refitGapRows() {
   for (int k = 1; k <= n; ++k) {
     G->setRowHeight(k, TwipsToPixels(*hg));
     for (int j = 0; j < G->columnCount(); ++j) {
-      const int16_t scale =
-          static_cast<size_t>(j) < gap.aFontScale.size() ? gap.aFontScale[static_cast<size_t>(j)] : 50;
+      const int16_t scale = static_cast<size_t>(j) < gap.aFontScale.size()
+                                ? gap.aFontScale[static_cast<size_t>(j)]
+                                : 50;
       QFont f(FontFamily(j == 0 ? numbers : texts));
       f.setPointSize(j == 0 ? gridlayout::GapPlaceFontSize(*hg, ratio, scale)
                             : gridlayout::GapTextFontSize(*hg, ratio, scale));

@@ -15,7 +15,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 
@@ -185,8 +184,8 @@ void FitLabel::fit() {
   unfitted_ = false;
   // Only the width counts: the panel's layout gives a wrapped text the lines it needs.
   const int flags = int(alignment() & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
-  const QFont f = FittedFont(base_, text(), QSize(contentsRect().width(), kHugeExtent), flags,
-                             false, nullptr);
+  const QFont f =
+      FittedFont(base_, text(), QSize(contentsRect().width(), kHugeExtent), flags, false, nullptr);
   fitting_ = true;
   if (font() != f) setFont(f);
   fitting_ = false;

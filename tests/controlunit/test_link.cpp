@@ -83,8 +83,7 @@ TEST_F(CuLink, AUnitPulledOutClosesThePortAndIsAskedAbout) {
     advanceMs(500);
     EXPECT_FALSE(MSCommDRZ().isOpen());
     EXPECT_TRUE(prompts->asked().empty());
-    while (prompts->asked().empty() && time->now() - opened < 20 * kTicksPerSecond)
-      advanceMs(10);
+    while (prompts->asked().empty() && time->now() - opened < 20 * kTicksPerSecond) advanceMs(10);
     ASSERT_EQ(prompts->asked().size(), 1u);
     EXPECT_EQ(prompts->asked().front().text, kLostDrz);
     EXPECT_EQ(time->now() - opened, 10 * kTicksPerSecond);

@@ -50,21 +50,46 @@ TEST(Cp1252, AByteOrderMarkDecidesTheFormAndTheTextStaysOnRewriting) {
     QByteArray rewritten;  // empty: the same bytes
   } cases[] = {
       {"no mark", "A=J\xFCrgen", TextForm::CodePage, QString::fromUtf8("A=Jürgen"), {}},
-      {"UTF-8", "\xEF\xBB\xBF" "A=J\xC3\xBCrgen", TextForm::Utf8, QString::fromUtf8("A=Jürgen"),
+      {"UTF-8",
+       "\xEF\xBB\xBF"
+       "A=J\xC3\xBCrgen",
+       TextForm::Utf8,
+       QString::fromUtf8("A=Jürgen"),
        {}},
       // Lines that a program without marks added in the code page read as such and are
       // stored as UTF-8 with the next write.
-      {"UTF-8 with a code-page line", "\xEF\xBB\xBF" "A=\xC3\xBC\r\nB=J\xFCrgen\r\n", TextForm::Utf8,
-       QString::fromUtf8("A=ü\r\nB=Jürgen\r\n"),
-       "\xEF\xBB\xBF" "A=\xC3\xBC\r\nB=J\xC3\xBCrgen\r\n"},
-      {"a second mark is text", "\xEF\xBB\xBF\xEF\xBB\xBF" "A", TextForm::Utf8,
-       QString(QChar(0xFEFF)) + "A", {}},
-      {"UTF-16 LE", QByteArray("\xFF\xFE" "A\0\xFC\0", 6), TextForm::Utf16Le,
-       QString::fromUtf8("Aü"), {}},
-      {"UTF-16 BE", QByteArray("\xFE\xFF\0A\0\xFC", 6), TextForm::Utf16Be,
-       QString::fromUtf8("Aü"), {}},
-      {"half a UTF-16 character at the end", QByteArray("\xFF\xFE" "A\0B", 5), TextForm::Utf16Le,
-       QString("A") + QChar(0xFFFD), QByteArray("\xFF\xFE" "A\0\xFD\xFF", 6)},
+      {"UTF-8 with a code-page line",
+       "\xEF\xBB\xBF"
+       "A=\xC3\xBC\r\nB=J\xFCrgen\r\n",
+       TextForm::Utf8, QString::fromUtf8("A=ü\r\nB=Jürgen\r\n"),
+       "\xEF\xBB\xBF"
+       "A=\xC3\xBC\r\nB=J\xC3\xBCrgen\r\n"},
+      {"a second mark is text",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "A",
+       TextForm::Utf8,
+       QString(QChar(0xFEFF)) + "A",
+       {}},
+      {"UTF-16 LE",
+       QByteArray("\xFF\xFE"
+                  "A\0\xFC\0",
+                  6),
+       TextForm::Utf16Le,
+       QString::fromUtf8("Aü"),
+       {}},
+      {"UTF-16 BE",
+       QByteArray("\xFE\xFF\0A\0\xFC", 6),
+       TextForm::Utf16Be,
+       QString::fromUtf8("Aü"),
+       {}},
+      {"half a UTF-16 character at the end",
+       QByteArray("\xFF\xFE"
+                  "A\0B",
+                  5),
+       TextForm::Utf16Le, QString("A") + QChar(0xFFFD),
+       QByteArray("\xFF\xFE"
+                  "A\0\xFD\xFF",
+                  6)},
       {"a mark alone", "\xEF\xBB\xBF", TextForm::Utf8, QString(), {}},
   };
   for (const Case& c : cases) {

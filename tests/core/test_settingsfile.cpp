@@ -194,9 +194,10 @@ TEST_F(SettingsFileTest, AFileWithAByteOrderMarkKeepsItsFirstSection) {
   EXPECT_EQ(X().aDriverNames[1], QString::fromUtf8("Jürgen"));
   EXPECT_TRUE(X().bReporterOn);
   const QByteArray written = iniBytes();
-  EXPECT_EQ(written, "\xEF\xBB\xBF[SET]\r\nSpurAnzahl=4\r\nMa\xC3\x9FStab=24\r\nSpieler1=J\xC3\xBCrgen\r\n"
-                     "ZeitFormat=###0.000\r\nPauseTrafficlights=False\r\nPauseOptWindows=False\r\n"
-                     "PauseTimeAddms=0\r\nPauseTimeDelay=1\r\n\r\n[AGENT]\r\nAN=True\r\n");
+  EXPECT_EQ(written,
+            "\xEF\xBB\xBF[SET]\r\nSpurAnzahl=4\r\nMa\xC3\x9FStab=24\r\nSpieler1=J\xC3\xBCrgen\r\n"
+            "ZeitFormat=###0.000\r\nPauseTrafficlights=False\r\nPauseOptWindows=False\r\n"
+            "PauseTimeAddms=0\r\nPauseTimeDelay=1\r\n\r\n[AGENT]\r\nAN=True\r\n");
   startUp();  // the next start finds everything and adds nothing
   EXPECT_EQ(S().iScale, 24);
   EXPECT_EQ(iniBytes(), written);

@@ -6,8 +6,8 @@
 #include "race/model.h"
 #include "race/raceclock.h"
 #include "race/start.h"
-#include "race/stop.h"
 #include "race/state.h"
+#include "race/stop.h"
 #include "tests/race/racetest.h"
 
 namespace {
@@ -148,12 +148,12 @@ TEST_F(RaceClockTest, StoppedClockShowsTheRaceEndTime) {
     const char* shown;
     double elapsed;
   } cases[] = {
-      {End::Rules, 1, "1:46,620", 106.62},          // the last finisher's crossing
-      {End::Rules, 0, "1:46,620", 106.62},          // the second finisher on two lanes
-      {End::FirstFinish, 1, "0:8,660", 8.66},       // the winner's crossing
-      {End::StampedEarlier, 1, "1:46,590", 106.59}, // a control unit's own time stamp
-      {End::ByHand, 1, "0:20,123", 20.123},         // aborted: the moment of the stop
-      {End::TimeUp, 0, "0:0,000", 30},              // a time race: its duration, no time left
+      {End::Rules, 1, "1:46,620", 106.62},           // the last finisher's crossing
+      {End::Rules, 0, "1:46,620", 106.62},           // the second finisher on two lanes
+      {End::FirstFinish, 1, "0:8,660", 8.66},        // the winner's crossing
+      {End::StampedEarlier, 1, "1:46,590", 106.59},  // a control unit's own time stamp
+      {End::ByHand, 1, "0:20,123", 20.123},          // aborted: the moment of the stop
+      {End::TimeUp, 0, "0:0,000", 30},               // a time race: its duration, no time left
       {End::TimeByHand, 1, "0:0,000", 30},
   };
   for (const Case& c : cases) {

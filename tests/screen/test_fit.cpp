@@ -19,6 +19,7 @@
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/twips.h"
+#include "fitshot.h"
 #include "race/model.h"
 #include "screen/chartview.h"
 #include "screen/griddelegate.h"
@@ -27,7 +28,6 @@
 #include "screen/timechart.h"
 #include "screen/twolanescreen.h"
 #include "tests/screen/screentest.h"
-#include "fitshot.h"
 #include "textfit.h"
 #include "ui/lcdfont.h"
 

@@ -7,8 +7,8 @@
 #include "race/lanes.h"
 #include "screen/paneltexts.h"
 #include "tests/screen/printers.h"
-#include "timing/winsock.h"
 #include "testsupport.h"
+#include "timing/winsock.h"
 
 using namespace paneltexts;
 

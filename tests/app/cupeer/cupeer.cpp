@@ -6,17 +6,16 @@
 //   cupeer pull <ms>  reads and never answers; its side is closed <ms> after the first poll
 //   cupeer idle 0     answers every poll with a status frame, its start light off
 // What it does goes to stderr, one line each. It ends after <seconds> (default 300).
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <poll.h>
+#include <pty.h>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -159,7 +158,8 @@ int main(int argc, char** argv) {
     if (n <= 0) continue;
     const bool answers = mode == "on" || mode == "idle";
     if (answers && unit.onAt >= 0) pending.append(buf, static_cast<size_t>(n));
-    if (firstPoll < 0 && std::string(buf, static_cast<size_t>(n)).find("\"?") != std::string::npos) {
+    if (firstPoll < 0 &&
+        std::string(buf, static_cast<size_t>(n)).find("\"?") != std::string::npos) {
       firstPoll = now;
       Log("first poll");
       if (answers) unit.onAt = firstPoll + delay;

@@ -36,7 +36,6 @@ int main(int argc, char** argv) {
       << "date=" << date << '\n'
       << "size=" << size << '\n'
       << "printf=" << number << '\n'
-      << "LC_ALL=" << (qEnvironmentVariableIsSet("LC_ALL") ? qgetenv("LC_ALL") : "<unset>")
-      << '\n';
+      << "LC_ALL=" << (qEnvironmentVariableIsSet("LC_ALL") ? qgetenv("LC_ALL") : "<unset>") << '\n';
   return 0;
 }
