@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/celltext.h"
+#include "ui/fitting.h"
 
 namespace {
 constexpr int kPadX = 2;  // each side
@@ -86,12 +87,9 @@ QSize FittedTextDelegate::sizeHint(const QStyleOptionViewItem& option,
 namespace {
 
 // Refits the view's columns and rows once the events that changed it have run.
-class LaneColumnKeeper : public QObject {
+class LaneColumnKeeper final : public ViewRefitter {
  public:
-  explicit LaneColumnKeeper(QTableView* view)
-      : QObject(view), view_(view), viewObject_(view), viewportObject_(view->viewport()) {
-    view->installEventFilter(this);
-    view->viewport()->installEventFilter(this);
+  explicit LaneColumnKeeper(QTableView* view) : ViewRefitter(view) {
     view->horizontalHeader()->setStretchLastSection(false);
     view->setWordWrap(true);
     view->setTextElideMode(Qt::ElideNone);
@@ -113,26 +111,8 @@ class LaneColumnKeeper : public QObject {
     later();
   }
 
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // Compared as plain objects: while the view is being destroyed its children still send
-    // events here, and it is no longer a table view then.
-    const bool shown = event->type() == QEvent::Show && watched == viewObject_;
-    const bool resized = event->type() == QEvent::Resize && watched == viewportObject_;
-    if ((shown || resized) && view_) refit();
-    return false;
-  }
-
  private:
-  void later() {
-    if (pending_) return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-      pending_ = false;
-      refit();
-    });
-  }
-
-  void refit() {
+  void refit() override {
     if (applying_ || !view_ || !view_->model()) return;
     applying_ = true;
     const int before = view_->viewport()->width();
@@ -225,10 +205,6 @@ class LaneColumnKeeper : public QObject {
     }
   }
 
-  QPointer<QTableView> view_;
-  const QObject* viewObject_;
-  const QObject* viewportObject_;
-  bool pending_ = false;
   bool applying_ = false;
 };
 

@@ -37,18 +37,39 @@ void WidenColumnsToContents(QTableView* view) {
   }
 }
 
+ViewRefitter::ViewRefitter(QTableView* view)
+    : QObject(view), view_(view), viewObject_(view), viewportObject_(view->viewport()) {
+  // The viewport's own resize: the view's comes before the viewport has its new size.
+  view->installEventFilter(this);
+  view->viewport()->installEventFilter(this);
+}
+
+bool ViewRefitter::eventFilter(QObject* watched, QEvent* event) {
+  // Compared as plain objects: while the view is being destroyed its children still send
+  // events here, and it is no longer a table view then.
+  const bool shown = event->type() == QEvent::Show && watched == viewObject_;
+  const bool resized = event->type() == QEvent::Resize && watched == viewportObject_;
+  if ((shown || resized) && view_) refit();
+  return false;
+}
+
+void ViewRefitter::later() {
+  if (pending_) return;
+  pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    pending_ = false;
+    refit();
+  });
+}
+
 namespace {
 
 // Refits the view's columns once the events that changed it have run. Each column has a base
 // width (stored, set by the user, or widened to its texts); room that the bases leave free is
 // shared among the columns in proportion to their bases, and given back when the view shrinks.
-class ColumnKeeper : public QObject {
+class ColumnKeeper final : public ViewRefitter {
  public:
-  explicit ColumnKeeper(QTableView* view)
-      : QObject(view), view_(view), viewObject_(view), viewportObject_(view->viewport()) {
-    // The viewport's own resize: the view's comes before the viewport has its new size.
-    view->installEventFilter(this);
-    view->viewport()->installEventFilter(this);
+  explicit ColumnKeeper(QTableView* view) : ViewRefitter(view) {
     QHeaderView* header = view->horizontalHeader();
     header->setStretchLastSection(false);
     QAbstractItemModel* model = view->model();
@@ -64,29 +85,12 @@ class ColumnKeeper : public QObject {
     later();
   }
 
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // Compared as plain objects: while the view is being destroyed its children still send
-    // events here, and it is no longer a table view then.
-    const bool shown = event->type() == QEvent::Show && watched == viewObject_;
-    const bool resized = event->type() == QEvent::Resize && watched == viewportObject_;
-    if ((shown || resized) && view_) refit();
-    return false;
-  }
-
  private:
   void reset() {
     base_.clear();
     later();
   }
-  void later() {
-    if (pending_) return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-      pending_ = false;
-      refit();
-    });
-  }
-  void refit() {
+  void refit() override {
     // Resizing sections can show or hide a scroll bar, which resizes the viewport again.
     if (applying_ || !view_ || !view_->model()) return;
     QHeaderView* header = view_->horizontalHeader();
@@ -126,12 +130,8 @@ class ColumnKeeper : public QObject {
     applying_ = false;
   }
 
-  QPointer<QTableView> view_;
-  const QObject* viewObject_;
-  const QObject* viewportObject_;
   std::vector<int> base_;
   std::vector<int> last_;
-  bool pending_ = false;
   bool applying_ = false;
 };
 

@@ -4,9 +4,31 @@
 // Column widths that fit what a table shows. The widths a window stores are drawn for the
 // fonts of another system; a column that is narrower than its title or its visible cells is
 // widened, never narrowed, so stored and user-made widths that fit stay as they are.
+#include <QObject>
+#include <QPointer>
+#include <QTableView>
+
 class QFont;
-class QTableView;
 class QWidget;
+
+// Refits a table view once the events that changed it have run (later()), when the view is
+// shown and when its viewport takes a new size; a subclass says how (refit()) and after which
+// of its model's signals. It lives as long as the view.
+class ViewRefitter : public QObject {
+ public:
+  explicit ViewRefitter(QTableView* view);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ protected:
+  virtual void refit() = 0;
+  void later();
+  QPointer<QTableView> view_;
+
+ private:
+  const QObject* viewObject_;
+  const QObject* viewportObject_;
+  bool pending_ = false;
+};
 
 // Widens every visible column to its title and to the cells the view shows.
 void WidenColumnsToContents(QTableView* view);
