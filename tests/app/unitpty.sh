@@ -21,6 +21,7 @@ for tool in Xvfb xdotool wmctrl openbox import; do
 done
 
 . "$(dirname "$0")/../xvfb.sh"
+. "$(dirname "$0")/program.sh"
 WORK=$(mktemp -d)
 PIDS=()
 TPID=""
@@ -56,34 +57,6 @@ stop_peer() {
   kill "$PPID_PEER" 2> /dev/null
   wait "$PPID_PEER" 2> /dev/null
   PPID_PEER=""
-}
-start_program() {
-  export PUBLIC="$1"
-  "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
-  TPID=$!
-}
-# Closes the main window as a window manager does, answers "Programm beenden?" and checks
-# the exit code.
-close_program() {
-  local main
-  main=$(wait_window "^Talmeko   Version" 10) || fail "no main window to close"
-  wmctrl -i -c "$main"
-  for _ in $(seq 20); do
-    alive || break
-    sleep 0.5
-    [ "$(count_windows '^Talmeko$')" -gt 0 ] && xdotool key Return 2> /dev/null
-  done
-  for _ in $(seq 60); do
-    alive || break
-    sleep 0.5
-  done
-  alive && fail "still running after the close"
-  wait "$TPID"
-  local rc=$?
-  TPID=""
-  [ "$rc" -eq 0 ] || fail "exit code $rc"
-  grep -q "AddressSanitizer\|runtime error" "$WORK/talmeko.out" && fail "the sanitizer reported"
-  return 0
 }
 settings() {
   mkdir -p "$1/talmeko"

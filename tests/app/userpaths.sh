@@ -18,6 +18,7 @@ for tool in Xvfb xdotool wmctrl openbox import; do
 done
 
 . "$(dirname "$0")/../xvfb.sh"
+. "$(dirname "$0")/program.sh"
 
 WORK=$(mktemp -d)
 TPID=""
@@ -36,32 +37,6 @@ fail() {
   exit 1
 }
 active_name() { xdotool getactivewindow getwindowname 2> /dev/null; }
-start_program() {
-  export PUBLIC="$1"
-  "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
-  TPID=$!
-}
-# Closes the main window as a window manager does, answers "Programm beenden?" and checks
-# the exit code.
-close_program() {
-  local main
-  main=$(wait_window "^Talmeko   Version" 10) || fail "no main window to close"
-  wmctrl -i -c "$main"
-  for _ in $(seq 20); do
-    kill -0 "$TPID" 2> /dev/null || break
-    sleep 0.5
-    [ "$(count_windows '^Talmeko$')" -gt 0 ] && xdotool key Return 2> /dev/null
-  done
-  for _ in $(seq 60); do
-    kill -0 "$TPID" 2> /dev/null || break
-    sleep 0.5
-  done
-  kill -0 "$TPID" 2> /dev/null && fail "still running after the close"
-  wait "$TPID"
-  local rc=$?
-  TPID=""
-  [ "$rc" -eq 0 ] || fail "exit code $rc: $(tail -5 "$WORK/talmeko.out")"
-}
 
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
