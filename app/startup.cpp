@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <QTranslator>
 #include <clocale>
+#include <future>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 #include "app/hardwarestart.h"
@@ -76,9 +78,14 @@ class PortsListedOnce final : public PortInfoProvider {
   PortsListedOnce() : system_(PortInfos()) {
     SetPortInfoProvider(this);
     running = this;
+    // The system's list looks at every terminal device of the machine (some ten milliseconds):
+    // it is read beside the start-up's own work. A list fed by tests is read when asked for.
+    if (typeid(system_) == typeid(PortInfoProvider))
+      pending_ = std::async(std::launch::async, [&system = system_] { return system.ports(); });
   }
   ~PortsListedOnce() override {
     end();
+    if (pending_.valid()) pending_.wait();
     running = nullptr;
   }
   // The one of the start-up under way, else nullptr.
@@ -88,13 +95,14 @@ class PortsListedOnce final : public PortInfoProvider {
   }
   bool available() override { return system_.available(); }
   std::vector<PortInfo> ports() override {
-    if (!ports_) ports_ = system_.ports();
+    if (!ports_) ports_ = pending_.valid() ? pending_.get() : system_.ports();
     return *ports_;
   }
 
  private:
   PortInfoProvider& system_;
   std::optional<std::vector<PortInfo>> ports_;
+  std::future<std::vector<PortInfo>> pending_;
 };
 }  // namespace
 
@@ -296,11 +304,7 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
     Screen().InitGrid();
     main.show();
     ReporterHost().PlacePanel();
-    if (frm) {
-      for (int lane = 1; lane <= 2; ++lane)
-        frm->twoLane()->lblName[static_cast<size_t>(lane)]->setText(
-            QStringLiteral("-------------"));
-    }
+    if (frm) frm->SetTwoLaneNames(QStringLiteral("-------------"));
   });
 
   RunStartUpStep([&s] {

@@ -17,5 +17,15 @@ void SaveUserSetting(const QString& appName, const QString& section, const QStri
 // The store of one application name.
 std::unique_ptr<QSettings> OpenUserStore(const QString& appName);
 
+// While one lives, GetUserSetting and SaveUserSetting share one open store per application
+// name instead of opening it for each value (opening looks at four files on disk).
+class UserStoreBatch {
+ public:
+  UserStoreBatch();
+  ~UserStoreBatch();
+  UserStoreBatch(const UserStoreBatch&) = delete;
+  UserStoreBatch& operator=(const UserStoreBatch&) = delete;
+};
+
 // The store's key of a value: section and key joined by a slash.
 QString UserStoreKey(const QString& section, const QString& key);

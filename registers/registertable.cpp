@@ -330,12 +330,19 @@ void RegisterTable::Clear() {
   endResetModel();
 }
 
-void RegisterTable::addColumn(const Column& c) {
+void RegisterTable::addColumn(const Column& c) { addColumns({c}); }
+
+void RegisterTable::addColumns(const QVector<Column>& added) {
+  if (added.isEmpty()) return;
+  // One insertion for all: a view attached to the table reworks its header at each.
   const int n = columns_.size();
-  beginInsertColumns(QModelIndex(), n, n);
-  columns_.append(c);
-  for (QStringList& r : rows_) r << QString();
-  displayOrder_.append(n);
+  beginInsertColumns(QModelIndex(), n, n + static_cast<int>(added.size()) - 1);
+  for (const Column& c : added) {
+    columns_.append(c);
+    displayOrder_.append(static_cast<int>(columns_.size()) - 1);
+  }
+  for (QStringList& r : rows_)
+    for (qsizetype k = 0; k < added.size(); ++k) r << QString();
   endInsertColumns();
 }
 
@@ -441,6 +448,7 @@ bool RegisterTable::FeldLesen(const QString& sFileName_DEF, const QString& sTren
     return true;
   }
   // The file keeps one fixed cell per row, the first field: only column 0 can be fixed.
+  QVector<Column> columns;
   for (int k = 0; k < gColumnDefs.size(); ++k) {
     const ColumnDefinitionRecord& d = gColumnDefs[k];
     Column c;
@@ -453,8 +461,9 @@ bool RegisterTable::FeldLesen(const QString& sFileName_DEF, const QString& sTren
       c.lockEdit = d.bLockEdit;
       c.typeCode = d.sTypeCode.toInt();
     }
-    addColumn(c);
+    columns << c;
   }
+  addColumns(columns);
   return true;
 }
 

@@ -181,6 +181,7 @@ class RegisterTable : public QAbstractTableModel {
 
  private:
   void addColumn(const Column& c);
+  void addColumns(const QVector<Column>& added);
   void writeDefaultDataFile();
   bool writeDefaultDefinitionFile();
 

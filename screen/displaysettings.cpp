@@ -85,6 +85,7 @@ int32_t ReadableForeColor(int lane, int32_t fore, int32_t back) {
 }
 
 void SaveDisplaySettings(const DisplayTicks& ticks) {
+  const UserStoreBatch batch;
   GridColumnsRecord& g = gGridColumns;
   const QString name = Caption(g.iColName), lane = Caption(g.iColLane);
   for (int i = 1; i <= LaneCount(); ++i) {
@@ -116,6 +117,7 @@ void SaveDisplaySettings(const DisplayTicks& ticks) {
 }
 
 bool LoadDisplaySettings(bool bDefault, DisplayTicks& ticks) {
+  const UserStoreBatch batch;
   GridColumnsRecord& g = gGridColumns;
   long failure = 0;
   for (int i = 1; i <= kMaxLanes; ++i) {

@@ -56,7 +56,7 @@ void FrmMain::placeDesign() {
   fraMore_->setGeometry(0, top, W, H - top - keys);
   designFrameWidth_ = W;
   designFrameHeight_ = H - top - keys;
-  two_->setGeometry(0, top, W, H - top - keys);
+  twoHost_->setGeometry(0, top, W, H - top - keys);
   fra3_->setGeometry(0, H - keys, W, keys);
   txPauseSetFocus_->setGeometry(W - 12, 4, 8, 8);
   if (auto* lblInfo = fra0_->findChild<QLabel*>(QStringLiteral("lblInfo"))) {
@@ -68,9 +68,9 @@ void FrmMain::placeDesign() {
   resize1_ = std::make_unique<ProportionalResizer>(c);
   // The grid screen, the two-lane screen and the message label place their own children.
   resize1_->KeepChildren(fraMore_);
-  resize1_->KeepChildren(two_);
+  resize1_->KeepChildren(twoHost_);
   // The two-lane position panel grows its texts with the screen.
-  resize1_->KeepFonts(two_->fraPos);
+  if (two_) resize1_->KeepFonts(two_->fraPos);
   resize1_->Exclude(lbl0_);
   resize1_->Record();
   resize1_->AutoResize = [this] {

@@ -30,6 +30,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 #include "core/basic.h"
 #include "core/errorlog.h"
@@ -175,8 +177,9 @@ void FrmMain::buildControls() {
   fraMore_ = new QWidget(central);
   fraMore_->setObjectName(QStringLiteral("fraMore"));
   fraMore_->installEventFilter(this);
-  two_ = new TwoLaneScreen(central);
-  two_->hide();
+  twoHost_ = new QWidget(central);
+  twoHost_->setObjectName(QStringLiteral("twoLaneHost"));
+  twoHost_->hide();
 
   fraGAPMore_ = new QFrame(fraMore_);
   fraGAPMore_->setObjectName(QStringLiteral("fraGAPMore"));
@@ -480,41 +483,36 @@ void FrmMain::render(ModelPart part, int index) {
         renderGridRow(index);
       }
       break;
-    case ModelPart::ClockLabel:
-      lblZeitMore_->setText(m.lblZeitMore);
-      two_->lblZeit->setText(m.lblZeit.isEmpty() ? QStringLiteral("ZEIT") : m.lblZeit);
-      break;
+    case ModelPart::ClockLabel: lblZeitMore_->setText(m.lblZeitMore); break;
     case ModelPart::Frames:
       if (index <= 0) fra0_->setText(m.fra[0]);
-      if (index == 1) two_->fra[1]->setTitle(m.fra[1]);
       break;
-    case ModelPart::PitWidgets:
-      for (int lane = 1; lane <= 2; ++lane) {
-        if (index < 0 || index == lane) renderPit(lane);
-      }
-      break;
-    case ModelPart::TopSpeedLabel:
-      for (int lane = 1; lane <= 2; ++lane) {
-        if (index < 0 || index == lane)
-          two_->lblTopSpeed[lane]->setText(m.lblTopSpeed[static_cast<size_t>(lane)]);
-      }
-      break;
-    case ModelPart::DriverButton:
-      for (int i = 1; i <= 2; ++i) {
+    case ModelPart::PlacePicture:
+      for (int i = 1; i <= kMaxLanes; ++i) {
         if (index >= 0 && index != i) continue;
-        two_->Cmd[i]->setText(m.CmdCaption[static_cast<size_t>(i)]);
-        two_->Cmd[i]->setVisible(m.CmdVisible[static_cast<size_t>(i)]);
-      }
-      break;
-    case ModelPart::DriverPicture:
-      for (int i = 1; i <= 2; ++i) {
-        if (index < 0 || index == i) {
-          const PictureState& p = m.picDriver[static_cast<size_t>(i)];
-          two_->picDriver[i]->setPixmap(pictures::PlacePicture(p.iPicture));
-          two_->picDriver[i]->setVisible(p.bVisible);
+        const PictureState& p = m.PicPlatz[static_cast<size_t>(i)];
+        if (QLabel* l = PicPlatz_[static_cast<size_t>(i)]) {
+          l->setPixmap(pictures::PlacePicture(p.iPicture));
+          if (!p.bVisible) l->hide();
         }
       }
       break;
+    default: break;
+  }
+  switch (part) {
+    case ModelPart::ClockLabel:
+    case ModelPart::Frames:
+    case ModelPart::PitWidgets:
+    case ModelPart::TopSpeedLabel:
+    case ModelPart::DriverButton:
+    case ModelPart::DriverPicture:
+    case ModelPart::PlacePicture:
+      onTwoLane(static_cast<int>(part) * 100 + std::max(index, -1) + 1,
+                [this, part, index](TwoLaneScreen&) { renderTwoLane(part, index); });
+      return;
+    default: break;
+  }
+  switch (part) {
     case ModelPart::LapLog:
       if (!LapLog().empty() && LapLog().back().iLane == index)
         timeChart()->ShowLap(LapLog().back());
@@ -542,21 +540,6 @@ void FrmMain::render(ModelPart part, int index) {
       }
       break;
     }
-    case ModelPart::PlacePicture:
-      for (int i = 1; i <= kMaxLanes; ++i) {
-        if (index >= 0 && index != i) continue;
-        const PictureState& p = m.PicPlatz[static_cast<size_t>(i)];
-        if (QLabel* l = PicPlatz_[static_cast<size_t>(i)]) {
-          l->setPixmap(pictures::PlacePicture(p.iPicture));
-          if (!p.bVisible) l->hide();
-        }
-      }
-      for (int i = 1; i <= 2; ++i) {
-        if (index >= 0 && index != i) continue;
-        two_->picDriver[i]->setPixmap(
-            pictures::PlacePicture(m.picDriver[static_cast<size_t>(i)].iPicture));
-      }
-      break;
     case ModelPart::PowerSwitch:
       chkBSMaster_->setChecked(m.chkBSMaster);
       chkBSMaster_->setEnabled(m.chkBSMasterEnabled);
@@ -565,6 +548,95 @@ void FrmMain::render(ModelPart part, int index) {
     case ModelPart::PausePanel: renderPausePanel(); break;
     default: break;
   }
+}
+
+namespace {
+// Keys of the two-lane screen's waiting work beside the model's parts (part * 100 + lane + 1).
+constexpr int kTwoLaneNamesKey = -1;
+constexpr int kTwoLaneCaptionsKey = -2;
+}  // namespace
+
+void FrmMain::renderTwoLane(ModelPart part, int index) {
+  const MainWindowModel& m = MainModel();
+  TwoLaneScreen* t = two();
+  switch (part) {
+    case ModelPart::ClockLabel:
+      t->lblZeit->setText(m.lblZeit.isEmpty() ? QStringLiteral("ZEIT") : m.lblZeit);
+      break;
+    case ModelPart::Frames:
+      if (index == 1) t->fra[1]->setTitle(m.fra[1]);
+      break;
+    case ModelPart::PitWidgets:
+      for (int lane = 1; lane <= 2; ++lane) {
+        if (index < 0 || index == lane) renderPit(lane);
+      }
+      break;
+    case ModelPart::TopSpeedLabel:
+      for (int lane = 1; lane <= 2; ++lane) {
+        if (index < 0 || index == lane)
+          t->lblTopSpeed[lane]->setText(m.lblTopSpeed[static_cast<size_t>(lane)]);
+      }
+      break;
+    case ModelPart::DriverButton:
+      for (int i = 1; i <= 2; ++i) {
+        if (index >= 0 && index != i) continue;
+        t->Cmd[i]->setText(m.CmdCaption[static_cast<size_t>(i)]);
+        t->Cmd[i]->setVisible(m.CmdVisible[static_cast<size_t>(i)]);
+      }
+      break;
+    case ModelPart::DriverPicture:
+      for (int i = 1; i <= 2; ++i) {
+        if (index < 0 || index == i) {
+          const PictureState& p = m.picDriver[static_cast<size_t>(i)];
+          t->picDriver[i]->setPixmap(pictures::PlacePicture(p.iPicture));
+          t->picDriver[i]->setVisible(p.bVisible);
+        }
+      }
+      break;
+    case ModelPart::PlacePicture:
+      for (int i = 1; i <= 2; ++i) {
+        if (index >= 0 && index != i) continue;
+        t->picDriver[i]->setPixmap(
+            pictures::PlacePicture(m.picDriver[static_cast<size_t>(i)].iPicture));
+      }
+      break;
+    default: break;
+  }
+}
+
+TwoLaneScreen* FrmMain::two() {
+  if (two_) return two_;
+  two_ = new TwoLaneScreen(twoHost_);
+  ShowLabelsPlain(two_);
+  auto* fill = new QVBoxLayout(twoHost_);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(two_);
+  // The position panel grows its texts with the screen by itself.
+  if (resize1_) {
+    resize1_->KeepFonts(two_->fraPos);
+    // Its design fonts are taken now, before its own fitting changes them.
+    resize1_->Adapt();
+  }
+  // What the screen would show had it been there from the start.
+  auto pending = std::move(pendingTwo_);
+  pendingTwo_.clear();
+  for (auto& p : pending) p.second(*two_);
+  return two_;
+}
+
+void FrmMain::onTwoLane(int key, std::function<void(TwoLaneScreen&)> act) {
+  if (two_) {
+    act(*two_);
+    return;
+  }
+  std::erase_if(pendingTwo_, [key](const auto& p) { return p.first == key; });
+  pendingTwo_.emplace_back(key, std::move(act));
+}
+
+void FrmMain::SetTwoLaneNames(const QString& text) {
+  onTwoLane(kTwoLaneNamesKey, [text](TwoLaneScreen& t) {
+    for (int lane = 1; lane <= 2; ++lane) t.lblName[static_cast<size_t>(lane)]->setText(text);
+  });
 }
 
 void FrmMain::renderLabel() {
@@ -648,6 +720,7 @@ void FrmMain::setCellFormat(int row, int col, const QString& family, int16_t siz
 // ---- the multi-lane grid ----
 
 std::vector<int> FrmMain::restoredColumnWidths() {
+  const UserStoreBatch batch;
   LoadColumnWidths(GridMore_, QString::fromLatin1(kFormName));
   const QString section = QString::fromLatin1(kFormName) + GridMore_->objectName();
   std::vector<int> w(static_cast<size_t>(GridMore_->columnCount()));
@@ -974,12 +1047,12 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
   } else if (Index <= 2) {
     const paneltexts::TwoLaneLabels t =
         paneltexts::TwoLaneLabelsFor(Index, iRound, dTime, dBestTime, dGesTime);
-    two_->lblRound[Index]->setText(t.lblRound);
-    two_->lblLRunde[Index]->setText(t.lblLRunde);
-    two_->lblSRunde[Index]->setText(t.lblSRunde);
-    two_->lblGesZeit[Index]->setText(t.lblGesZeit);
+    two()->lblRound[Index]->setText(t.lblRound);
+    two()->lblLRunde[Index]->setText(t.lblLRunde);
+    two()->lblSRunde[Index]->setText(t.lblSRunde);
+    two()->lblGesZeit[Index]->setText(t.lblGesZeit);
     if (!bAnsichtAktuallisieren) {
-      QTableWidget* g = two_->Grid[Index];
+      QTableWidget* g = two()->Grid[Index];
       g->insertRow(1);
       const QStringList parts =
           paneltexts::LapListLine(iRound, dTime, dGeschwindigKeit, s.sTimeFormat)
@@ -988,16 +1061,16 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
         cell(g, 1, c)->setText(parts[c]);
     }
     const paneltexts::Comparison c = paneltexts::CompareLanes();
-    setLabelColour(two_->lblLRunde[1], c.lapSpeedLane1 ? paneltexts::kDarkBlue : kBlack);
-    setLabelColour(two_->lblLRunde[2], c.lapSpeedLane1 ? kBlack : paneltexts::kDarkBlue);
-    setLabelColour(two_->lblSRunde[1], c.bestLapLane1 ? paneltexts::kDarkBlue : kBlack);
-    setLabelColour(two_->lblSRunde[2], c.bestLapLane1 ? kBlack : paneltexts::kDarkBlue);
-    two_->lblDurchSpeed[Index]->setText(t.lblDurchSpeed);
-    setLabelColour(two_->lblDurchSpeed[1], c.averageLane1 ? paneltexts::kDarkBlue : kBlack);
-    setLabelColour(two_->lblDurchSpeed[2], c.averageLane1 ? kBlack : paneltexts::kDarkBlue);
+    setLabelColour(two()->lblLRunde[1], c.lapSpeedLane1 ? paneltexts::kDarkBlue : kBlack);
+    setLabelColour(two()->lblLRunde[2], c.lapSpeedLane1 ? kBlack : paneltexts::kDarkBlue);
+    setLabelColour(two()->lblSRunde[1], c.bestLapLane1 ? paneltexts::kDarkBlue : kBlack);
+    setLabelColour(two()->lblSRunde[2], c.bestLapLane1 ? kBlack : paneltexts::kDarkBlue);
+    two()->lblDurchSpeed[Index]->setText(t.lblDurchSpeed);
+    setLabelColour(two()->lblDurchSpeed[1], c.averageLane1 ? paneltexts::kDarkBlue : kBlack);
+    setLabelColour(two()->lblDurchSpeed[2], c.averageLane1 ? kBlack : paneltexts::kDarkBlue);
     if (const auto best =
             laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)) {
-      two_->lblRundenBestzeitAnzeigenInGap->setText(*best);
+      two()->lblRundenBestzeitAnzeigenInGap->setText(*best);
     }
   }
 }
@@ -1121,17 +1194,17 @@ void FrmMain::gapTwoLane() {
   const SettingsRecord& s = Live();
   paneltexts::TwoLaneGap g;
   for (int i = 1; i <= 2; ++i) {
-    g.fraPosition[static_cast<size_t>(i)] = two_->fraPosition[i]->title();
-    g.lblName[static_cast<size_t>(i)] = two_->lblName[i]->text();
-    g.lblPOSGAP[static_cast<size_t>(i)] = two_->lblPOSGAP[i]->text();
-    g.lblGAP[static_cast<size_t>(i)] = two_->lblGAP[i]->text();
+    g.fraPosition[static_cast<size_t>(i)] = two()->fraPosition[i]->title();
+    g.lblName[static_cast<size_t>(i)] = two()->lblName[i]->text();
+    g.lblPOSGAP[static_cast<size_t>(i)] = two()->lblPOSGAP[i]->text();
+    g.lblGAP[static_cast<size_t>(i)] = two()->lblGAP[i]->text();
   }
   paneltexts::TwoLaneGapTexts(g, LaneCount(), s.bBestLapRanking, s.sTimeFormat);
   for (int i = 1; i <= 2; ++i) {
-    two_->fraPosition[i]->setTitle(g.fraPosition[static_cast<size_t>(i)]);
-    two_->lblName[i]->setText(g.lblName[static_cast<size_t>(i)]);
-    two_->lblPOSGAP[i]->setText(g.lblPOSGAP[static_cast<size_t>(i)]);
-    two_->lblGAP[i]->setText(g.lblGAP[static_cast<size_t>(i)]);
+    two()->fraPosition[i]->setTitle(g.fraPosition[static_cast<size_t>(i)]);
+    two()->lblName[i]->setText(g.lblName[static_cast<size_t>(i)]);
+    two()->lblPOSGAP[i]->setText(g.lblPOSGAP[static_cast<size_t>(i)]);
+    two()->lblGAP[i]->setText(g.lblGAP[static_cast<size_t>(i)]);
   }
 }
 
@@ -1204,11 +1277,21 @@ void FrmMain::buildStatusBar() {
 namespace {
 // A status-bar panel's text in its font, smaller where the panel is too narrow for it.
 void FitPanelText(QLabel* l) {
-  QFont f(QStringLiteral("Arial"), 8);
+  // Not shown, a panel has no width of its own yet: its showing fits it.
+  if (!l->isVisible()) return;
+  constexpr double kDesign = 8;
+  QFont f(QStringLiteral("Arial"), kDesign);
+  const QString text = l->text();
   const int room = l->contentsRect().width() - 2 * l->margin() - 2;
-  for (double pt = 8; pt > 4; pt -= 0.25) {
-    f.setPointSizeF(pt);
-    if (QFontMetrics(f).horizontalAdvance(l->text()) <= room) break;
+  const int full = QFontMetrics(f).horizontalAdvance(text);
+  if (full > room) {
+    // A text's width follows its size closely: start where it should just fit, and step down
+    // from there (every size tried loads a font).
+    double pt = std::clamp(std::floor(kDesign * std::max(room, 0) / full * 4) / 4, 4.25, 7.75);
+    for (; pt > 4; pt -= 0.25) {
+      f.setPointSizeF(pt);
+      if (QFontMetrics(f).horizontalAdvance(text) <= room) break;
+    }
   }
   if (l->font() != f) l->setFont(f);
 }
@@ -1235,7 +1318,7 @@ void FrmMain::SetStatusBar() {
       lblZeitMore_->setText(*t.clock);
     } else {
       MainModel().lblZeit = *t.clock;
-      two_->lblZeit->setText(*t.clock);
+      two()->lblZeit->setText(*t.clock);
     }
   }
   if (t.powerSwitch) chkBSMaster_->setVisible(*t.powerSwitch);
@@ -1248,7 +1331,8 @@ void FrmMain::SetStatusBar() {
 void FrmMain::showScreen(bool grid) {
   switchingScreen_ = true;
   fraMore_->setVisible(grid);
-  two_->setVisible(!grid);
+  if (!grid) two();
+  twoHost_->setVisible(!grid);
   switchingScreen_ = false;
 }
 
@@ -1266,16 +1350,28 @@ void FrmMain::SaveTwoLaneCaptions() {
   captionsSaved_ = true;
   for (int i = 1; i <= 2; ++i) {
     const size_t k = static_cast<size_t>(i);
-    s.aLastLapCaption[k] = two_->lblLRunde[i]->text();
-    s.aBestLapCaption[k] = two_->lblSRunde[i]->text();
-    s.aTotalTimeCaption[k] = two_->lblGesZeit[i]->text();
-    s.aAvgSpeedCaption[k] = two_->lblDurchSpeed[i]->text();
-    s.aTopSpeedCaption[k] = two_->lblTopSpeed[i]->text();
-    for (QLabel* l : {two_->lblLRunde[i], two_->lblSRunde[i], two_->lblGesZeit[i],
-                      two_->lblDurchSpeed[i], two_->lblTopSpeed[i]}) {
-      l->clear();
+    if (two_) {
+      s.aLastLapCaption[k] = two_->lblLRunde[i]->text();
+      s.aBestLapCaption[k] = two_->lblSRunde[i]->text();
+      s.aTotalTimeCaption[k] = two_->lblGesZeit[i]->text();
+      s.aAvgSpeedCaption[k] = two_->lblDurchSpeed[i]->text();
+      s.aTopSpeedCaption[k] = two_->lblTopSpeed[i]->text();
+    } else {
+      // An unbuilt screen would show its design captions.
+      s.aLastLapCaption[k] = TwoLaneScreen::DesignCaption("lblLRunde", i);
+      s.aBestLapCaption[k] = TwoLaneScreen::DesignCaption("lblSRunde", i);
+      s.aTotalTimeCaption[k] = TwoLaneScreen::DesignCaption("lblGesZeit", i);
+      s.aAvgSpeedCaption[k] = TwoLaneScreen::DesignCaption("lblDurchSpeed", i);
+      s.aTopSpeedCaption[k] = TwoLaneScreen::DesignCaption("lblTopSpeed", i);
     }
   }
+  onTwoLane(kTwoLaneCaptionsKey, [](TwoLaneScreen& t) {
+    for (int i = 1; i <= 2; ++i) {
+      for (QLabel* l :
+           {t.lblLRunde[i], t.lblSRunde[i], t.lblGesZeit[i], t.lblDurchSpeed[i], t.lblTopSpeed[i]})
+        l->clear();
+    }
+  });
 }
 
 void FrmMain::setLabelColour(QLabel* l, int32_t colour) {
@@ -1289,26 +1385,26 @@ void FrmMain::InitTwoPlayerScreen() {
   showScreen(s.iDisplayType == 1);
   for (int i = 1; i <= std::min(2, LaneCount()); ++i) {
     const size_t k = static_cast<size_t>(i);
-    two_->picDriver[i]->hide();
-    two_->lblLRunde[i]->setText(s.aLastLapCaption[k]);
-    setLabelColour(two_->lblLRunde[i], kBlack);
-    two_->lblSRunde[i]->setText(s.aBestLapCaption[k]);
-    setLabelColour(two_->lblSRunde[i], kBlack);
-    two_->lblGesZeit[i]->setText(s.aTotalTimeCaption[k]);
-    two_->lblDurchSpeed[i]->setText(s.aAvgSpeedCaption[k]);
-    setLabelColour(two_->lblDurchSpeed[i], kBlack);
-    two_->lblName[i]->setText(QStringLiteral("----------"));
-    two_->lblGAP[i]->setText(QStringLiteral("Rückstand (GAP): "));
+    two()->picDriver[i]->hide();
+    two()->lblLRunde[i]->setText(s.aLastLapCaption[k]);
+    setLabelColour(two()->lblLRunde[i], kBlack);
+    two()->lblSRunde[i]->setText(s.aBestLapCaption[k]);
+    setLabelColour(two()->lblSRunde[i], kBlack);
+    two()->lblGesZeit[i]->setText(s.aTotalTimeCaption[k]);
+    two()->lblDurchSpeed[i]->setText(s.aAvgSpeedCaption[k]);
+    setLabelColour(two()->lblDurchSpeed[i], kBlack);
+    two()->lblName[i]->setText(QStringLiteral("----------"));
+    two()->lblGAP[i]->setText(QStringLiteral("Rückstand (GAP): "));
     if (const auto laps = paneltexts::FreshLapsText(s.iRaceType, s.iRaceLaps))
-      two_->lblRound[i]->setText(*laps);
-    two_->lblPOSGAP[i]->setText(QStringLiteral("GAP"));
-    two_->lblTopSpeed[i]->setText(s.aTopSpeedCaption[k]);
-    two_->lblTopSpeed[i]->setVisible(s.tPitStop.bTopSpeed);
+      two()->lblRound[i]->setText(*laps);
+    two()->lblPOSGAP[i]->setText(QStringLiteral("GAP"));
+    two()->lblTopSpeed[i]->setText(s.aTopSpeedCaption[k]);
+    two()->lblTopSpeed[i]->setVisible(s.tPitStop.bTopSpeed);
   }
 }
 
 void FrmMain::renderTwoLaneGrid(int lane) {
-  QTableWidget* g = two_->Grid[lane];
+  QTableWidget* g = two()->Grid[lane];
   g->clearContents();
   const QStringList captions = Live().sLapListHeader.split(QLatin1Char('|'));
   g->setColumnCount(std::max<int>(1, static_cast<int>(captions.size())));
@@ -1341,7 +1437,7 @@ void FrmMain::initPlayer() {
   }
   showScreen(false);
   for (int i = 1; i <= std::min(2, LaneCount()); ++i)
-    two_->Cmd[i]->setText(gLanes[static_cast<size_t>(i)].sDriverName);
+    two()->Cmd[i]->setText(gLanes[static_cast<size_t>(i)].sDriverName);
 }
 
 void FrmMain::renderPit(int lane) {
@@ -1356,12 +1452,12 @@ void FrmMain::renderPit(int lane) {
       f->setPalette(p);
     }
   };
-  frame(two_->fraBOXSTOP[lane], w.fraBOXSTOP, QStringLiteral("Boxenstopp"));
-  frame(two_->fraReifen[lane], w.fraReifen, QString());
-  two_->BSProBar[lane]->setValue(static_cast<int>(std::clamp<float>(w.BSProBar, 0, 100)));
-  two_->ProBarReifen[lane]->setValue(std::clamp<int>(w.ProBarReifen, 0, 100));
-  two_->lblReifen[lane]->setText(w.lblReifen.isEmpty() ? QStringLiteral("100") : w.lblReifen);
-  if (w.ShapeReifenFill != 0) two_->ShapeReifen[lane]->setFillColor(w.ShapeReifenFill);
+  frame(two()->fraBOXSTOP[lane], w.fraBOXSTOP, QStringLiteral("Boxenstopp"));
+  frame(two()->fraReifen[lane], w.fraReifen, QString());
+  two()->BSProBar[lane]->setValue(static_cast<int>(std::clamp<float>(w.BSProBar, 0, 100)));
+  two()->ProBarReifen[lane]->setValue(std::clamp<int>(w.ProBarReifen, 0, 100));
+  two()->lblReifen[lane]->setText(w.lblReifen.isEmpty() ? QStringLiteral("100") : w.lblReifen);
+  if (w.ShapeReifenFill != 0) two()->ShapeReifen[lane]->setFillColor(w.ShapeReifenFill);
 }
 
 void FrmMain::DiagrammDisplay(bool bOn, bool bOFF) {
@@ -1733,8 +1829,8 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  if (event->type() == QEvent::Resize && watched->parent() == statusBar() &&
-      qobject_cast<QLabel*>(watched)) {
+  if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
+      watched->parent() == statusBar() && qobject_cast<QLabel*>(watched)) {
     FitPanelText(static_cast<QLabel*>(watched));
     return false;
   }

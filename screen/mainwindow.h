@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/lanelimit.h"
@@ -189,7 +190,11 @@ class FrmMain : public QMainWindow, public RaceScreen {
   QMenu* mnuFBD() const { return mnuFBD_; }
   QPushButton* cmdMinGAP() const { return cmdMinGAP_; }
   QCheckBox* chkBSMaster() const { return chkBSMaster_; }
-  TwoLaneScreen* twoLane() const { return two_; }
+  // The two-lane screen, built at its first use: a grid-mode evening never needs it.
+  TwoLaneScreen* twoLane() { return two(); }
+  bool twoLaneBuilt() const { return two_ != nullptr; }
+  // The position panel's name fields of both lanes.
+  void SetTwoLaneNames(const QString& text);
   // A status-bar panel by its key.
   QLabel* panel(const QString& key) const;
   // The width the gap strip unfolds to, in twips (the frame's Tag).
@@ -212,6 +217,11 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void buildControls();
   void layoutGridScreen();
   void showScreen(bool grid);
+  TwoLaneScreen* two();
+  // Runs at once on a built two-lane screen, else when it is built. A later call with the same
+  // key replaces the waiting one: only the newest state is rendered.
+  void onTwoLane(int key, std::function<void(TwoLaneScreen&)> act);
+  void renderTwoLane(ModelPart part, int index);
   void buildStatusBar();
   void fitStatusPanels();
   void buildMenus();
@@ -280,6 +290,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   QPushButton* cmdMinGAP_ = nullptr;
   QCheckBox* chkBSMaster_ = nullptr;
   TwoLaneScreen* two_ = nullptr;
+  QWidget* twoHost_ = nullptr;  // the two-lane screen's place, there from the start
+  std::vector<std::pair<int, std::function<void(TwoLaneScreen&)>>> pendingTwo_;
   ChartModel chart_;
   LapChartView* MSChart1_ = nullptr;
   QCheckBox* chkMsChart_ = nullptr;

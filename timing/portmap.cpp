@@ -45,6 +45,7 @@ std::map<int, QString> FromSettings() {
   std::map<int, QString> map;
   const QString file = Live().sIniFile;
   if (file.isEmpty()) return map;
+  IniReadBatch batch;
   for (int n = 1; n <= HighestNumber(); ++n) {
     const QString dev = IniReadValue(portmap::kSection, Key(n), file);
     if (!dev.isEmpty()) map[n] = dev;

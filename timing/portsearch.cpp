@@ -16,6 +16,9 @@
 namespace {
 
 PortListModel gList;
+// The devices behind the numbers are looked up when the list is first read: finding them lists
+// the machine's ports, which a hidden list at start-up need not wait for.
+bool gDevicesPending = false;
 int gRunning = 0;  // detections in progress (a search counts its own)
 void (*gListener)() = nullptr;
 
@@ -166,9 +169,20 @@ QString TalmekoBoxDetect(int16_t iComport) {
   return result;
 }
 
-PortListModel& PortList() { return gList; }
+namespace {
+QStringList DevicesOf(int count);
+}  // namespace
+
+PortListModel& PortList() {
+  if (gDevicesPending) {
+    gDevicesPending = false;
+    gList.devices = DevicesOf(static_cast<int>(gList.items.size()));
+  }
+  return gList;
+}
 
 QString PortListText(int index) {
+  PortList();
   if (index < 0 || index >= gList.items.size()) return QString();
   const QString device = index < gList.devices.size() ? gList.devices[index] : QString();
   // The device goes on a line of its own: beside the entry it would not fit the narrow list.
@@ -199,7 +213,7 @@ void FillPortList() {
   gList.progressMax = static_cast<int>(std::clamp<int32_t>(s.lMaxComPort, 0, INT16_MAX));
   for (int i = 0; i <= gList.progressMax + 1; ++i)
     gList.items << QStringLiteral("COM ") + QString::number(i + 1);
-  gList.devices = DevicesOf(static_cast<int>(gList.items.size()));
+  gDevicesPending = true;
   if (s.iComPort >= 1 && s.iComPort <= gList.items.size()) gList.selected = s.iComPort - 1;
   Changed();
 }
@@ -222,6 +236,7 @@ void SuchenButton_Click() {
   }
   gList.items.clear();
   gList.devices.clear();
+  gDevicesPending = false;
   gList.selected = -1;
   gList.progress = 0;
   Changed();
@@ -246,6 +261,7 @@ void SetPortListListener(void (*listener)()) { gListener = listener; }
 
 void ResetPortSearch() {
   gList = PortListModel{};
+  gDevicesPending = false;
   gRunning = 0;
   gListener = nullptr;
 }

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -133,6 +134,44 @@ TEST_F(PanelsTest, GapPictureMenuKeepsOneTick) {
   EXPECT_EQ(main->mnuGAPPicShow(1)->text(), "Autobild zeigen");
 }
 
+// Texts written before the window shows (as at start-up) and at every later size: a panel's
+// text fits it, in a smaller font only where the design font does not fit.
+TEST_F(PanelsTest, StatusPanelTextsFitTheirPanelsAtEverySize) {
+  setUpRace(4);
+  Live().iComPort = 4;
+  Live().sTrackRecordHolder = "Maximilian Alexander von Hohenzollern-Sigmaringen";
+  Live().dTrackRecord = 7.1234;
+  main.reset();
+  main = std::make_unique<FrmMain>();
+  SetRaceScreen(main.get());
+  main->SetStatusBar();
+  main->show();
+  QApplication::processEvents();
+  const QSize design = main->size();
+  for (const QSize size : {design, QSize(700, 500), QSize(1920, 1080), design}) {
+    main->resize(size);
+    QApplication::processEvents();
+    int shrunk = 0;
+    for (QLabel* l :
+         main->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+      const int room = l->contentsRect().width() - 2 * l->margin() - 2;
+      const double pt = l->font().pointSizeF();
+      const QString what = l->objectName() + " " + QString::number(size.width()) + ": " + l->text();
+      if (pt > 4.25) {
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), room) << what.toStdString();
+      }
+      if (pt < 8) {
+        ++shrunk;
+        EXPECT_GT(QFontMetrics(QFont("Arial", 8)).horizontalAdvance(l->text()), room)
+            << what.toStdString();
+      }
+    }
+    if (size.width() == 700) {
+      EXPECT_GT(shrunk, 0);
+    }
+  }
+}
+
 TEST_F(PanelsTest, StatusBarPanelsInOrder) {
   setUpRace(4);
   window();
@@ -205,6 +244,65 @@ TEST_F(PanelsTest, PitWidgetsAndPowerSwitchFollowTheModel) {
   m.CmdCaption[1] = "Anna";
   ModelChanged(ModelPart::DriverButton, 1);
   EXPECT_EQ(t->Cmd[1]->text(), "Anna");
+}
+
+// The two-lane screen is built at its first use. Built late, after a grid evening wrote to it,
+// it shows what one built at the start shows after the same writes.
+TEST_F(PanelsTest, ATwoLaneScreenBuiltLateShowsWhatOneBuiltAtTheStartShows) {
+  auto evening = [this](bool buildAtOnce) {
+    setUpRace(2);
+    Live().iDisplayType = 1;
+    main.reset();  // its end unhooks the model
+    ResetMainModel();
+    main = std::make_unique<FrmMain>();
+    SetRaceScreen(main.get());
+    if (buildAtOnce) main->twoLane();
+    main->SaveTwoLaneCaptions();
+    main->SetTwoLaneNames("-------------");
+    MainWindowModel& m = MainModel();
+    m.lblZeit = "0:41,250";
+    ModelChanged(ModelPart::ClockLabel);
+    m.CmdCaption[1] = "Anna";
+    m.CmdCaption[2] = "Bernd";
+    m.CmdVisible[1] = m.CmdVisible[2] = true;
+    ModelChanged(ModelPart::DriverButton, 1);
+    ModelChanged(ModelPart::DriverButton, -1);
+    m.CmdCaption[2] = "Carla";  // only lane 2's button is told
+    ModelChanged(ModelPart::DriverButton, 2);
+    m.fra[1] = "Spur 1 - Anna";
+    ModelChanged(ModelPart::Frames, 1);
+    m.fra[0] = "Rennen";
+    ModelChanged(ModelPart::Frames, -1);
+    m.lblTopSpeed[2] = "TopSpeed : 12 km/h";
+    ModelChanged(ModelPart::TopSpeedLabel, 2);
+    m.pit[2].fraBOXSTOP.bVisible = true;
+    m.pit[2].BSProBar = 55;
+    ModelChanged(ModelPart::PitWidgets, -1);
+    m.picDriver[1].bVisible = true;
+    m.picDriver[1].iPicture = 1;
+    ModelChanged(ModelPart::DriverPicture, 1);
+    EXPECT_EQ(main->twoLaneBuilt(), buildAtOnce);
+    TwoLaneScreen* t = main->twoLane();
+    QStringList seen;
+    for (QLabel* l : t->findChildren<QLabel*>())
+      seen << l->text() + (l->isVisibleTo(t) ? "+" : "-");
+    for (QPushButton* b : t->findChildren<QPushButton*>())
+      seen << b->text() + (b->isVisibleTo(t) ? "+" : "-");
+    for (QGroupBox* g : t->findChildren<QGroupBox*>())
+      seen << g->title() + (g->isVisibleTo(t) ? "+" : "-");
+    for (QProgressBar* b : t->findChildren<QProgressBar*>()) seen << QString::number(b->value());
+    EXPECT_EQ(t->lblZeit->text(), "0:41,250");
+    EXPECT_EQ(t->Cmd[2]->text(), "Carla");
+    EXPECT_EQ(t->lblName[1]->text(), "-------------");
+    EXPECT_EQ(t->lblLRunde[1]->text(), "");
+    EXPECT_EQ(t->lblTopSpeed[2]->text(), "TopSpeed : 12 km/h");
+    EXPECT_EQ(t->fra[1]->title(), "Spur 1 - Anna");
+    return seen;
+  };
+  const QStringList early = evening(true);
+  const QStringList late = evening(false);
+  EXPECT_EQ(late, early);
+  EXPECT_GT(early.size(), 30);
 }
 
 }  // namespace

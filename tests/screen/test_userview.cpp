@@ -117,6 +117,7 @@ TEST_F(UserViewTest, AHostileDriverNameShowsAsTyped) {
   EXPECT_EQ(record->textFormat(), Qt::PlainText);
   // Every label of the window, the two-lane screen's included, takes its text as plain text.
   // (The start-light window's labels hold its lamps' pictures.)
+  main->twoLane();  // built at its first use
   int labels = 0;
   for (QLabel* l : main->findChildren<QLabel*>()) {
     if (l->window() != main.get()) continue;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QSettings>
 #include <QStandardItemModel>
@@ -38,6 +39,39 @@ TEST_F(UserStoreTest, TheStoreLivesInTheTestFolder) {
   EXPECT_TRUE(OpenUserStore("talmeko")->fileName().startsWith(storeFolder));
   EXPECT_EQ(get("Talmeko", "frmMain", "Height"), "1");
   EXPECT_EQ(get("talmeko", "frmMain", "Height"), "<fehlt>");  // the two names keep apart
+}
+
+// A batch shares one open store: what it writes is seen at once by every other way into the
+// store, what others write is seen by it, and it is on disk when the batch ends.
+TEST_F(UserStoreTest, ABatchSharesTheStoreAndLeavesItOnDisk) {
+  SaveUserSetting("talmeko", "frmMainGridMore", "0", "1500");
+  {
+    const UserStoreBatch batch;
+    SaveUserSetting("talmeko", "frmMainGridMore", "1", "2500");
+    EXPECT_EQ(OpenUserStore("talmeko")->value("frmMainGridMore/1").toString(), "2500");
+    OpenUserStore("talmeko")->setValue("frmMainGridMore/2", "3500");
+    EXPECT_EQ(get("talmeko", "frmMainGridMore", "2"), "3500");
+    EXPECT_EQ(get("talmeko", "frmMainGridMore", "0"), "1500");
+    {
+      const UserStoreBatch inner;  // nested: the same store
+      SaveUserSetting("talmeko", "frmMainGridMore", "3", "4500");
+    }
+    EXPECT_EQ(get("talmeko", "frmMainGridMore", "3"), "4500");
+  }
+  QFile file(OpenUserStore("talmeko")->fileName());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  for (const char* value : {"1500", "2500", "3500", "4500"}) EXPECT_TRUE(text.contains(value));
+  // The next batch opens the store where it is now.
+  const QString other = tempPath("other");
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, other);
+  {
+    const UserStoreBatch batch;
+    EXPECT_EQ(get("talmeko", "frmMainGridMore", "1"), "<fehlt>");
+    SaveUserSetting("talmeko", "frmMainGridMore", "1", "9");
+  }
+  EXPECT_TRUE(OpenUserStore("talmeko")->fileName().startsWith(other));
+  EXPECT_EQ(get("talmeko", "frmMainGridMore", "1"), "9");
 }
 
 TEST_F(UserStoreTest, AWindowNeverSavedKeepsItsDesignedPlace) {
