@@ -38,6 +38,7 @@
 #include "race/services.h"
 #include "race/state.h"
 #include "records/service.h"
+#include "registers/lookups.h"
 #include "registers/registerwindow.h"
 #include "reporter/service.h"
 #include "screen/mainwindow.h"
@@ -299,8 +300,9 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
   RunStartUpStep(ReadRaceLapsAndDuration);
 
   RunStartUpStep([&main, frm] {
-    // The driver window exists hidden from the start: the roster reads its table.
-    frmDriverManager();
+    // The roster reads the driver register from the start; its window is built when first
+    // needed.
+    DriverTable().EnsureOpened();
     Screen().InitGrid();
     main.show();
     ReporterHost().PlacePanel();

@@ -292,7 +292,7 @@ void RegisterWindow::buildControls() {
 
 void RegisterWindow::DataOpen() {
   RegisterTable& t = table();
-  if (isDriver() || !t.Opened()) t.DataOpen();
+  if (!t.Opened()) t.DataOpen();
   GruppenFuellen();
   LoadGridLayout(sevGrid);
   applyHeaderOrder();
@@ -681,6 +681,9 @@ RegisterWindow* ExistingDriverManager() { return gDriverWindow.get(); }
 RegisterWindow* ExistingCarManager() { return gCarWindow.get(); }
 
 void UnloadRegisterWindows() {
+  // A driver register changed while its window was never built (a picture stored from the
+  // photo studio) is saved as the window's closing would have saved it.
+  if (!gDriverWindow && DriverTable().Opened() && DriverTable().DataChanged()) DriverTable().Save();
   gUnloading = true;
   for (auto* w : {&gCarWindow, &gDriverWindow}) {
     if (*w) (*w)->close();

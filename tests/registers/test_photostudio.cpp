@@ -253,6 +253,25 @@ TEST_F(PhotoStudioTest, TheRegisterRowThatGetsThePicture) {
   EXPECT_FALSE(StoreDriverPicturePath("", folder + "a.jpg", 0));
 }
 
+// The driver window is built at its first use: a picture stored before that stays in the
+// register when the window comes, and one stored with no window at all is saved at the end.
+TEST_F(PhotoStudioTest, APictureStoredBeforeTheDriverWindowIsBuiltIsKept) {
+  ASSERT_EQ(ExistingDriverManager(), nullptr);
+  ASSERT_TRUE(StoreDriverPicturePath("Anna", folder + "anna.jpg", 0));
+  RegisterWindow& w = frmDriverManager();
+  EXPECT_EQ(&w.table(), &DriverTable());
+  EXPECT_EQ(DriverTable().GetCellText(5, 3), folder + "anna.jpg");
+  UnloadRegisterWindows();
+  EXPECT_TRUE(bytes(data("driver.dat")).contains("anna.jpg"));
+
+  ResetRegisterTables();
+  DriverTable().DataOpen();
+  ASSERT_TRUE(StoreDriverPicturePath("Hans Maier", folder + "hm.jpg", 0));
+  UnloadRegisterWindows();  // no window was ever built
+  EXPECT_EQ(ExistingDriverManager(), nullptr);
+  EXPECT_TRUE(bytes(data("driver.dat")).contains("hm.jpg"));
+}
+
 TEST_F(PhotoStudioTest, SearchingAPicture) {
   const QString pic = tempPath("bilder/Carl.Meier.png");
   QDir().mkpath(tempPath("bilder"));
