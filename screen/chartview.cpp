@@ -97,29 +97,36 @@ void LapChartView::build(const ChartModel& m) {
   stale_ = false;
   QChart* c = chart();
   c->removeAllSeries();
-  for (QAbstractAxis* a : c->axes()) {
-    c->removeAxis(a);
-    delete a;
+  // A line chart built again keeps its axes: adding an axis is the dearest part of a build.
+  const bool keepAxes = m.chartType != 9 && type_ != 9 && axisY_ && axisXValues_;
+  if (!keepAxes) {
+    for (QAbstractAxis* a : c->axes()) {
+      c->removeAxis(a);
+      delete a;
+    }
+    axisY_ = nullptr;
+    axisXValues_ = nullptr;
   }
   lines_.assign(static_cast<size_t>(m.columns) + 1, nullptr);
   sets_.assign(static_cast<size_t>(m.columns) + 1, nullptr);
   bars_ = nullptr;
-  axisXValues_ = nullptr;
   axisXBars_ = nullptr;
   type_ = m.chartType;
   rows_ = m.rows;
   c->setBackgroundBrush(ToQColor(m.backdrop));
   c->legend()->setVisible(m.legendVisible);
 
-  axisY_ = new QValueAxis;
+  if (!keepAxes) {
+    axisY_ = new QValueAxis;
+    axisY_->setLabelFormat(QStringLiteral("%.1f"));
+    axisY_->setLabelsColor(Qt::white);
+    axisY_->setTitleBrush(Qt::white);
+    axisY_->setLabelsFont(QFont(QStringLiteral("Arial"), 7));
+    axisY_->setGridLineVisible(false);
+    axisY_->setMinorGridLineVisible(false);
+    c->addAxis(axisY_, Qt::AlignLeft);
+  }
   axisY_->setTitleText(m.yTitle);
-  axisY_->setLabelFormat(QStringLiteral("%.1f"));
-  axisY_->setLabelsColor(Qt::white);
-  axisY_->setTitleBrush(Qt::white);
-  axisY_->setLabelsFont(QFont(QStringLiteral("Arial"), 7));
-  axisY_->setGridLineVisible(false);
-  axisY_->setMinorGridLineVisible(false);
-  c->addAxis(axisY_, Qt::AlignLeft);
 
   if (type_ == 9) {
     bars_ = new QBarSeries;
@@ -144,12 +151,14 @@ void LapChartView::build(const ChartModel& m) {
       }
     });
   } else {
-    axisXValues_ = new QValueAxis;
-    axisXValues_->setLabelFormat(QStringLiteral("%d"));
-    axisXValues_->setLabelsColor(Qt::white);
-    axisXValues_->setLabelsFont(QFont(QStringLiteral("Arial"), 7));
-    axisXValues_->setGridLineVisible(false);
-    c->addAxis(axisXValues_, Qt::AlignBottom);
+    if (!keepAxes) {
+      axisXValues_ = new QValueAxis;
+      axisXValues_->setLabelFormat(QStringLiteral("%d"));
+      axisXValues_->setLabelsColor(Qt::white);
+      axisXValues_->setLabelsFont(QFont(QStringLiteral("Arial"), 7));
+      axisXValues_->setGridLineVisible(false);
+      c->addAxis(axisXValues_, Qt::AlignBottom);
+    }
     for (int col = 1; col <= m.columns; ++col) {
       auto* s = new QLineSeries;
       lines_[static_cast<size_t>(col)] = s;

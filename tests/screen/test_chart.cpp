@@ -114,6 +114,14 @@ TEST_F(ChartTest, TypeToggleRightClickAndFold) {
   QTest::mouseClick(main->chkMsChart(), Qt::LeftButton);
   EXPECT_EQ(Live().iChartType, 3);
   EXPECT_FALSE(v->lineSeries(2)->pointsVisible());
+  // Built again and again, the chart keeps one axis each way, every line on both.
+  main->IntGridMorePlayer();
+  main->IntGridMorePlayer();
+  EXPECT_EQ(v->chart()->axes(Qt::Vertical).size(), 1);
+  EXPECT_EQ(v->chart()->axes(Qt::Horizontal).size(), 1);
+  EXPECT_EQ(v->chart()->series().size(), 3);
+  for (int lane = 1; lane <= 3; ++lane) EXPECT_EQ(v->lineSeries(lane)->attachedAxes().size(), 2);
+  EXPECT_EQ(v->lineSeries(2)->name(), "Ben");
 
   // The scaling box, not during a start; a cancelled or wrong answer keeps the value.
   prompts->answerText("12,5");
