@@ -1,6 +1,7 @@
 // Times the program's start-up to an enabled main window against a bare QMainWindow program,
 // both as fresh processes on the same platform (offscreen unless QT_QPA_PLATFORM says
-// otherwise). The program must be ready within two and a half times the bare window's time.
+// otherwise). The program must be ready within two and a half times the bare window's time,
+// median against median.
 //
 // This file is its own child: with TALMEKO_BENCH_CHILD=talmeko it runs the whole program as
 // main() does (a simulated two-lane race, start-up delay 1 ms) and says "ready" once the main
@@ -17,10 +18,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <numeric>
 #include <unistd.h>
+#include <vector>
 
 #include "app/startup.h"
 #include "benchmain.h"
@@ -108,11 +112,12 @@ double TimeChild(const char* kind) {
   return std::chrono::duration<double, std::milli>(end - begin).count();
 }
 
-// Each iteration starts both programs once; the counters give their means and the ratio.
+// Each iteration starts both programs once, one after the other. The limit holds for the
+// medians: a shared machine now and then stalls one start for tens of milliseconds, which
+// moves a mean of a few starts far more than the program's own time does.
 void BM_StartUpAgainstBareWindow(benchmark::State& state) {
-  double talmeko = 0;
-  double bare = 0;
-  int runs = 0;
+  std::vector<double> talmeko;
+  std::vector<double> bare;
   for (auto _ : state) {
     const double b = TimeChild("bare");
     const double t = TimeChild("talmeko");
@@ -120,28 +125,37 @@ void BM_StartUpAgainstBareWindow(benchmark::State& state) {
       state.SkipWithError(b < 0 ? "the bare window did not start" : "talmeko did not start");
       return;
     }
-    bare += b;
-    talmeko += t;
-    ++runs;
+    bare.push_back(b);
+    talmeko.push_back(t);
     state.SetIterationTime(t / 1000.0);
   }
-  const double ratio = talmeko / bare;
-  state.counters["talmeko_ms"] = talmeko / runs;
-  state.counters["bare_ms"] = bare / runs;
+  auto mean = [](const std::vector<double>& v) {
+    return std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+  };
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  };
+  const double ratio = median(talmeko) / median(bare);
+  state.counters["talmeko_ms"] = median(talmeko);
+  state.counters["bare_ms"] = median(bare);
   state.counters["ratio"] = ratio;
+  state.counters["mean_ratio"] = mean(talmeko) / mean(bare);
   if (ratio > kLimit) {
     // The error hides the counters: it says them itself.
     static std::string why;
     why = "start-up takes more than 2.5 times a bare window: talmeko_ms=" +
-          std::to_string(talmeko / runs) + " bare_ms=" + std::to_string(bare / runs) +
-          " ratio=" + std::to_string(ratio);
+          std::to_string(median(talmeko)) + " bare_ms=" + std::to_string(median(bare)) +
+          " ratio=" + std::to_string(ratio) +
+          " mean_ratio=" + std::to_string(mean(talmeko) / mean(bare));
     state.SkipWithError(why.c_str());
   }
 }
 BENCHMARK(BM_StartUpAgainstBareWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(21);
 
 }  // namespace
 
