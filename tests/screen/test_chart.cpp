@@ -76,6 +76,7 @@ TEST_F(ChartTest, RaceFillsChartAndTable) {
   // A new race keeps the automatic maximum.
   main->InitChart();
   EXPECT_EQ(v->axisY()->max(), top);
+  EXPECT_FALSE(main->twoLaneBuilt()) << "a grid race has no use for the two-lane screen";
 }
 
 // The lap-time table shows the lap log in the time format, and reads back what it shows; the
