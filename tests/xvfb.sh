@@ -3,6 +3,7 @@
 #   xvfb_start 1600x1000 || exit 77      # DISPLAY set, openbox managing when installed
 #   ...
 #   xvfb_stop                             # in the script's own clean-up
+# A whole-program script takes its frame from here instead (see script_frame below).
 # The X server picks a free display number itself (-displayfd) and says so once it takes
 # connections, so several tests and developers can run displays side by side.
 
@@ -13,7 +14,7 @@ XVFB_DIR=""
 # $TALMEKO_SHOTS when set).
 windows() {
   xdotool search --onlyvisible --name "." 2> /dev/null | while read -r w; do
-    echo "  $w $(xdotool getwindowname "$w" 2> /dev/null)"
+    echo "  $w $(xdotool getwindowname "$w" 2> /dev/null) $(xdotool getwindowgeometry "$w" 2> /dev/null | tail -1)"
   done
 }
 shot() {
@@ -78,4 +79,41 @@ xvfb_stop() {
   XVFB_PIDS=()
   [ -n "$XVFB_DIR" ] && rm -rf "$XVFB_DIR"
   XVFB_DIR=""
+}
+
+# script_frame <tool>...: the frame of a whole-program script. Skips it (77) when a tool is
+# missing; sets WORK (a fresh folder), PIDS (processes to end with the script) and TPID (the
+# program, "" when none runs); on exit kills them, runs cleanup_more when the script defines
+# it, stops the display and removes WORK.
+script_frame() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" > /dev/null || { echo "SKIP: $tool missing (scripts/deps.sh)"; exit 77; }
+  done
+  WORK=$(mktemp -d)
+  PIDS=()
+  TPID=""
+  trap script_cleanup EXIT
+}
+script_cleanup() {
+  local p
+  [ -n "$TPID" ] && kill -9 "$TPID" 2> /dev/null
+  for p in "${PIDS[@]}"; do kill "$p" 2> /dev/null; done
+  declare -F cleanup_more > /dev/null && cleanup_more
+  xvfb_stop
+  rm -rf "$WORK"
+}
+# fail <message>: says it with what the display shows (windows, the active one, a screenshot),
+# the program's last output and what fail_more adds, and ends the script with 1.
+fail() {
+  echo "FAIL: $*"
+  if [ -n "${DISPLAY:-}" ]; then
+    echo "visible windows:"
+    windows
+    echo "active: $(xdotool getactivewindow getwindowname 2> /dev/null)"
+    shot failure
+  fi
+  [ -f "$WORK/talmeko.out" ] && tail -20 "$WORK/talmeko.out"
+  declare -F fail_more > /dev/null && fail_more
+  exit 1
 }

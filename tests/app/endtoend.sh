@@ -5,23 +5,8 @@
 # Usage: endtoend.sh <talmeko executable>
 set -uo pipefail
 PROGRAM=$1
-for tool in Xvfb xdotool import; do
-  command -v "$tool" > /dev/null || { echo "SKIP: $tool missing (scripts/deps.sh)"; exit 77; }
-done
 . "$(dirname "$0")/../xvfb.sh"
-
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  for p in "${PIDS[@]}"; do kill "$p" 2> /dev/null; done
-  xvfb_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+script_frame Xvfb xdotool import
 
 DATA="$WORK/talmeko"
 mkdir -p "$DATA"

@@ -8,32 +8,8 @@
 # FKEYS_BUSY=<n> busy loops beside the program (default 2).
 set -uo pipefail
 PROGRAM=$1
-for tool in Xvfb xdotool wmctrl openbox import; do
-  command -v "$tool" > /dev/null || { echo "SKIP: $tool missing (scripts/deps.sh)"; exit 77; }
-done
-
 . "$(dirname "$0")/../xvfb.sh"
-WORK=$(mktemp -d)
-PIDS=()
-TPID=""
-cleanup() {
-  [ -n "$TPID" ] && kill -9 "$TPID" 2> /dev/null
-  for p in "${PIDS[@]}"; do kill "$p" 2> /dev/null; done
-  xvfb_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  echo "visible windows:"
-  xdotool search --onlyvisible --name "." 2> /dev/null | while read -r w; do
-    echo "  $w $(xdotool getwindowname "$w" 2> /dev/null) $(xdotool getwindowgeometry "$w" 2> /dev/null | tail -1)"
-  done
-  echo "active: $(xdotool getactivewindow getwindowname 2> /dev/null)"
-  shot failure
-  [ -f "$WORK/talmeko.out" ] && tail -5 "$WORK/talmeko.out"
-  exit 1
-}
+script_frame Xvfb xdotool wmctrl openbox import
 # The program's visible window of the given size in pixels (windows without a title).
 window_of_size() {
   local w

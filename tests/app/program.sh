@@ -1,5 +1,6 @@
 # The real program on the test display, sourced by the whole-program scripts after
-# tests/xvfb.sh. They set PROGRAM and WORK and define fail; TPID is the running program.
+# tests/xvfb.sh. They set PROGRAM; WORK, TPID (the running program) and fail come from
+# script_frame.
 
 # start_program <data folder>: the program with PUBLIC there, its output in $WORK/talmeko.out.
 start_program() {

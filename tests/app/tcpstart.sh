@@ -8,23 +8,8 @@
 set -uo pipefail
 PROGRAM=$1
 STARTS=${2:-2}
-for tool in Xvfb xdotool import; do
-  command -v "$tool" > /dev/null || { echo "SKIP: $tool missing (scripts/deps.sh)"; exit 77; }
-done
-
 . "$(dirname "$0")/../xvfb.sh"
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  for p in "${PIDS[@]}"; do kill "$p" 2> /dev/null; done
-  xvfb_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+script_frame Xvfb xdotool import
 
 # free_port <n>: a port nobody listens on; for odd n from the system's range of free ports
 # (above 32767), where a port that the system finds free lands.

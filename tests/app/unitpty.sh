@@ -16,33 +16,12 @@
 set -uo pipefail
 PROGRAM=$1
 PEER=$2
-for tool in Xvfb xdotool wmctrl openbox import; do
-  command -v "$tool" > /dev/null || { echo "SKIP: $tool missing (scripts/deps.sh)"; exit 77; }
-done
-
 . "$(dirname "$0")/../xvfb.sh"
 . "$(dirname "$0")/program.sh"
-WORK=$(mktemp -d)
-PIDS=()
-TPID=""
+script_frame Xvfb xdotool wmctrl openbox import
 PPID_PEER=""
-cleanup() {
-  [ -n "$TPID" ] && kill -9 "$TPID" 2> /dev/null
-  [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null
-  for p in "${PIDS[@]}"; do kill "$p" 2> /dev/null; done
-  xvfb_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  echo "visible windows:"
-  windows
-  shot failure
-  [ -f "$WORK/talmeko.out" ] && tail -20 "$WORK/talmeko.out"
-  [ -f "$WORK/peer.log" ] && tail -5 "$WORK/peer.log"
-  exit 1
-}
+cleanup_more() { [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null; }
+fail_more() { [ -f "$WORK/peer.log" ] && tail -5 "$WORK/peer.log"; }
 alive() { kill -0 "$TPID" 2> /dev/null; }
 
 # The peer plays the unit; the program finds it on port 3.

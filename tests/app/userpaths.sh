@@ -13,29 +13,9 @@
 # Usage: userpaths.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 PROGRAM=$1
-for tool in Xvfb xdotool wmctrl openbox import; do
-  command -v "$tool" > /dev/null || { echo "SKIP: $tool missing (scripts/deps.sh)"; exit 77; }
-done
-
 . "$(dirname "$0")/../xvfb.sh"
 . "$(dirname "$0")/program.sh"
-
-WORK=$(mktemp -d)
-TPID=""
-cleanup() {
-  [ -n "$TPID" ] && kill -9 "$TPID" 2> /dev/null
-  xvfb_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  echo "visible windows:"
-  windows
-  shot failure
-  [ -f "$WORK/talmeko.out" ] && tail -5 "$WORK/talmeko.out"
-  exit 1
-}
+script_frame Xvfb xdotool wmctrl openbox import
 active_name() { xdotool getactivewindow getwindowname 2> /dev/null; }
 
 xvfb_start 1600x1000 || exit $?
