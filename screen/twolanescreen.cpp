@@ -98,54 +98,25 @@ void ShapeCircle::paintEvent(QPaintEvent*) {
 }
 
 DriverButton::DriverButton(const QString& text, const QFont& designFont, QWidget* parent)
-    : QPushButton(text, parent), base_(designFont) {
+    : TextFitting(text, designFont, parent) {
   setFont(designFont);
 }
 
-void DriverButton::setText(const QString& text) {
-  QPushButton::setText(text);
-  fit();
-}
-
-void DriverButton::changeEvent(QEvent* event) {
-  QPushButton::changeEvent(event);
-  if (event->type() == QEvent::FontChange && !fitting_) fit();
-}
-
-void DriverButton::resizeEvent(QResizeEvent* event) {
-  QPushButton::resizeEvent(event);
-  fit();
-}
-
-void DriverButton::showEvent(QShowEvent* event) {
-  QPushButton::showEvent(event);
-  if (unfitted_) fit();
-}
-
-void DriverButton::fit() {
-  if (fitting_) return;
-  // A hidden button's room is not final, and the grid mode never shows it: fitting (a font
-  // loaded for every size tried) waits until it is shown.
-  if (!isVisible()) {
-    unfitted_ = true;
-    return;
-  }
-  unfitted_ = false;
+QFont DriverButton::fittedFont(bool* twoLines) const {
   QStyleOptionButton opt;
   opt.initFrom(this);
   opt.text = text();
   const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
-  bool wrap = false;
-  const QFont f = FittedFont(base_, text(), room.size(), Qt::TextShowMnemonic, true, &wrap);
-  fitting_ = true;
-  if (font() != f) setFont(f);
-  fitting_ = false;
-  setProperty("wordWrap", wrap);
+  return FittedFont(base_, text(), room.size(), Qt::TextShowMnemonic, true, twoLines);
+}
+
+void DriverButton::fitted(bool twoLines) {
+  setProperty("wordWrap", twoLines);
   update();
 }
 
 FitLabel::FitLabel(const QString& text, const QFont& designFont, QWidget* parent)
-    : QLabel(text, parent), base_(designFont) {
+    : TextFitting(text, designFont, parent) {
   setWordWrap(true);
   setFont(designFont);
 }
@@ -155,40 +126,11 @@ void FitLabel::setDesignFont(const QFont& font) {
   fit();
 }
 
-void FitLabel::setText(const QString& text) {
-  QLabel::setText(text);
-  fit();
-}
-
-void FitLabel::changeEvent(QEvent* event) {
-  QLabel::changeEvent(event);
-  if (event->type() == QEvent::FontChange && !fitting_) fit();
-}
-
-void FitLabel::resizeEvent(QResizeEvent* event) {
-  QLabel::resizeEvent(event);
-  fit();
-}
-
-void FitLabel::showEvent(QShowEvent* event) {
-  QLabel::showEvent(event);
-  if (unfitted_) fit();
-}
-
-void FitLabel::fit() {
-  if (fitting_) return;
-  if (!isVisible()) {  // as the driver button
-    unfitted_ = true;
-    return;
-  }
-  unfitted_ = false;
+QFont FitLabel::fittedFont(bool*) const {
   // Only the width counts: the panel's layout gives a wrapped text the lines it needs.
   const int flags = int(alignment() & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
-  const QFont f =
-      FittedFont(base_, text(), QSize(contentsRect().width(), kHugeExtent), flags, false, nullptr);
-  fitting_ = true;
-  if (font() != f) setFont(f);
-  fitting_ = false;
+  return FittedFont(base_, text(), QSize(contentsRect().width(), kHugeExtent), flags, false,
+                    nullptr);
 }
 
 void DriverButton::paintEvent(QPaintEvent*) {

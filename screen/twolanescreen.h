@@ -1,6 +1,7 @@
 #pragma once
 // The two-lane screen: one panel per lane with its lap list and statistics, and the position
 // panel between them. Its controls carry their design names; the main window writes them.
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -26,51 +27,83 @@ class ShapeCircle : public QWidget {
   int32_t fill_ = 0x0080FFFF;
 };
 
-// A lane's driver button: its caption is never cut. A name too long for one line at the
-// design font goes onto two lines, and the font shrinks until it fits, as the grid's cells do.
-// The design font is the largest it uses; a font set from outside (the window's resizer) only
-// starts a new fit.
-class DriverButton : public QPushButton {
+// A control whose text is fitted down from a design font: at every text, size and showing,
+// and when a font is set from outside (the window's resizer), which only starts a new fit.
+// While hidden the fit waits: its room is not final, and every size tried loads a font.
+template <class Base>
+class TextFitting : public Base {
  public:
-  DriverButton(const QString& text, const QFont& designFont, QWidget* parent = nullptr);
-  // Hides QPushButton::setText so that every caption is fitted.
-  void setText(const QString& text);
+  TextFitting(const QString& text, const QFont& designFont, QWidget* parent)
+      : Base(text, parent), base_(designFont) {}
+  // Hides the base's setText so that every text is fitted.
+  void setText(const QString& text) {
+    Base::setText(text);
+    fit();
+  }
   QFont designFont() const { return base_; }
 
  protected:
-  void changeEvent(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
+  // The font that lets the text fit; twoLines says whether it takes a second line.
+  virtual QFont fittedFont(bool* twoLines) const = 0;
+  virtual void fitted(bool /*twoLines*/) {}
+
+  void changeEvent(QEvent* event) override {
+    Base::changeEvent(event);
+    if (event->type() == QEvent::FontChange && !fitting_) fit();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    Base::resizeEvent(event);
+    fit();
+  }
+  void showEvent(QShowEvent* event) override {
+    Base::showEvent(event);
+    if (unfitted_) fit();
+  }
+  void fit() {
+    if (fitting_) return;
+    if (!this->isVisible()) {
+      unfitted_ = true;
+      return;
+    }
+    unfitted_ = false;
+    bool twoLines = false;
+    const QFont f = fittedFont(&twoLines);
+    fitting_ = true;
+    if (this->font() != f) this->setFont(f);
+    fitting_ = false;
+    fitted(twoLines);
+  }
+
+  QFont base_;
 
  private:
-  void fit();
-  QFont base_;
   bool fitting_ = false;
   bool unfitted_ = false;  // a fit waits until it is shown
 };
 
+// A lane's driver button: its caption is never cut. A name too long for one line at the
+// design font goes onto two lines, and the font shrinks until it fits, as the grid's cells do.
+// The design font is the largest it uses.
+class DriverButton : public TextFitting<QPushButton> {
+ public:
+  DriverButton(const QString& text, const QFont& designFont, QWidget* parent = nullptr);
+
+ protected:
+  QFont fittedFont(bool* twoLines) const override;
+  void fitted(bool twoLines) override;
+  void paintEvent(QPaintEvent* event) override;
+};
+
 // A label of the position panel that wraps its text and shrinks its font, down from the
 // design font, until a long name fits (a word wider than the panel would be cut otherwise).
-class FitLabel : public QLabel {
+class FitLabel : public TextFitting<QLabel> {
  public:
   FitLabel(const QString& text, const QFont& designFont, QWidget* parent = nullptr);
-  // Hides QLabel::setText so that every text is fitted.
-  void setText(const QString& text);
-  QFont designFont() const { return base_; }
   // The largest font from now on (the panel's texts grow with the screen).
   void setDesignFont(const QFont& font);
 
  protected:
-  void changeEvent(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-
- private:
-  void fit();
-  QFont base_;
-  bool fitting_ = false;
-  bool unfitted_ = false;  // a fit waits until it is shown
+  QFont fittedFont(bool* twoLines) const override;
 };
 
 class TwoLaneScreen : public QWidget {
