@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -106,8 +107,7 @@ QPoint FormPosition(QSize size, QPoint centre, const QRect& screen) {
   return {left, top};
 }
 
-MsgBox2Layout ComputeMsgBox2Layout(int buttons, QSize labelSize, QSize iconSize,
-                                   int buttonWidth) {
+MsgBox2Layout ComputeMsgBox2Layout(int buttons, QSize labelSize, QSize iconSize, int buttonWidth) {
   const int kButtonWidth = std::max(buttonWidth, kDesignButtonWidth);
   const MsgBox2Buttons set = MsgBox2ButtonsFor(buttons);
   const bool withIcon = set.iconId != 0;
@@ -219,13 +219,13 @@ FrmMsgBox::FrmMsgBox(const QString& prompt, int buttons, const QString& title)
   // The label is as large as its text: the size hint can be a pixel short of the lines drawn.
   const int room = lblText_->wordWrap() ? widest : 100000;
   const QSize labelPixels =
-      (lblText_->wordWrap() ? QSize() : lblText_->sizeHint()).expandedTo(
-          lblText_->fontMetrics()
-              .boundingRect(QRect(0, 0, room, 100000),
-                            int(lblText_->alignment()) |
-                                (lblText_->wordWrap() ? int(Qt::TextWordWrap) : 0),
-                            lblText_->text())
-              .size()) +
+      (lblText_->wordWrap() ? QSize() : lblText_->sizeHint())
+          .expandedTo(lblText_->fontMetrics()
+                          .boundingRect(QRect(0, 0, room, 100000),
+                                        int(lblText_->alignment()) |
+                                            (lblText_->wordWrap() ? int(Qt::TextWordWrap) : 0),
+                                        lblText_->text())
+                          .size()) +
       QSize(1, 1);
   // Buttons grow to their longest caption ("&Wiederholen" is wider than the design's button).
   int buttonPixels = 0;
@@ -270,6 +270,27 @@ void FrmMsgBox::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+// Enter answers with the button that has the focus (the first one when the box opens), Escape
+// as the close button does: a user at the track answers without the mouse.
+void FrmMsgBox::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::KeypadModifier) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      int index = 1;
+      for (int i = 0; i < 3; ++i)
+        if (cmdKey_[i]->isVisible() && cmdKey_[i]->hasFocus()) index = i + 1;
+      cmdKey_[index - 1]->click();
+      return;
+    }
+    case Qt::Key_Escape: close(); return;
+    default: QWidget::keyPressEvent(event);
+  }
+}
+
 int FrmMsgBox::run() {
   // Placed once for the box's design size; a box that grows later keeps its left edge.
   const QPoint mouse = QCursor::pos();
@@ -287,6 +308,7 @@ int FrmMsgBox::run() {
   show();
   raise();
   activateWindow();
+  cmdKey_[0]->setFocus();
   if (iPressedButton_ == 0) {
     QEventLoop loop;
     loop_ = &loop;

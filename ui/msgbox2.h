@@ -68,6 +68,7 @@ class FrmMsgBox : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void press(int index);

@@ -114,6 +114,51 @@ TEST_F(MsgBox2Test, RealBoxWaitsWithoutBlockingOtherEventsAndAnswers) {
   SetPromptBackend(prompts.get());
 }
 
+// Keys as the window system delivers them: to the focus widget of the box once it is active.
+TEST_F(MsgBox2Test, EnterAnswersWithTheFocusedButtonAndEscapeClosesTheBox) {
+  SetPromptBackend(nullptr);
+  struct Case {
+    int buttons;
+    std::vector<Qt::Key> keys;
+    int pressed;
+    int result;
+  };
+  const Case cases[] = {
+      {4, {Qt::Key_Return}, 1, mb2::kYes},  // the first button has the focus
+      {0, {Qt::Key_Enter}, 1, mb2::kOK},
+      {2, {Qt::Key_Tab, Qt::Key_Return}, 2, mb2::kRetry},
+      {2, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Enter}, 3, mb2::kIgnore},
+      {3, {Qt::Key_Escape}, 4, mb2::kClosed},
+      {36, {Qt::Key_Tab, Qt::Key_Escape}, 4, mb2::kClosed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buttons);
+    FrmMsgBox box("Weiter?", c.buttons, "");
+    QTimer keys;
+    keys.setSingleShot(true);
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+      if (!QTest::qWaitForWindowActive(&box, 2000)) {
+        ADD_FAILURE() << "the box never became active";
+        box.close();
+        return;
+      }
+      for (Qt::Key k : c.keys) {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : &box;
+        QTest::keyClick(to, k);
+        if (!box.isVisible()) break;
+      }
+      if (box.isVisible()) {
+        ADD_FAILURE() << "the keys left the box open";
+        box.close();
+      }
+    });
+    keys.start(0);
+    EXPECT_EQ(box.run(), c.result);
+    EXPECT_EQ(box.pressedButton(), c.pressed);
+  }
+  SetPromptBackend(prompts.get());
+}
+
 TEST_F(MsgBox2Test, PlacedAtTheMouseAndKeptOnTheScreen) {
   const QRect screen(0, 0, 1024, 768);
   const QSize box(187, 86);
