@@ -11,6 +11,7 @@
 
 TEST(SoundPlayer, TheEffectIsOwnedByTheApplication) {
   InstallSoundPlayer();
+  SetSoundOutputCheck([] { return true; });  // the effect is made whether or not a card is there
   auto owned = [] {
     QObjectList effects;
     for (QObject* child : qApp->children())
@@ -38,4 +39,37 @@ TEST(SoundPlayer, TheEffectIsOwnedByTheApplication) {
   EXPECT_TRUE(loaded());
   qDeleteAll(owned());
   SetSoundPlayer(nullptr);
+  SetSoundOutputCheck({});
+}
+
+namespace {
+QStringList gMessages;
+void Collect(QtMsgType, const QMessageLogContext&, const QString& text) { gMessages << text; }
+}  // namespace
+
+// Five races play about a hundred sounds: a machine without a sound output hears of it once.
+TEST(SoundPlayer, NoOutputIsToldOnceNotPerSound) {
+  InstallSoundPlayer();
+  bool present = false;
+  SetSoundOutputCheck([&present] { return present; });
+  gMessages.clear();
+  const QtMessageHandler before = qInstallMessageHandler(Collect);
+  const QString beep = ProgramFolder() + QStringLiteral("/beep.wav");
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(CurrentSoundBackend().play(beep));
+  QCoreApplication::processEvents();
+  qInstallMessageHandler(before);
+  EXPECT_EQ(gMessages.size(), 1) << gMessages.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(gMessages.value(0), "Keine Tonausgabe gefunden: die Töne des Programms bleiben stumm.");
+  for (QObject* child : qApp->children()) EXPECT_FALSE(child->inherits("QSoundEffect"));
+
+  // An output that comes later plays again.
+  present = true;
+  EXPECT_TRUE(CurrentSoundBackend().play(beep));
+  for (QObject* child : qApp->children())
+    if (child->inherits("QSoundEffect"))
+      QTest::qWaitFor([child] { return child->property("status").toInt() != 1; }, 5000);
+  for (QObject* child : qApp->children())
+    if (child->inherits("QSoundEffect")) delete child;
+  SetSoundPlayer(nullptr);
+  SetSoundOutputCheck({});
 }
