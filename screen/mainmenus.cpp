@@ -171,6 +171,10 @@ void FrmMain::placePausePanel() {
 }
 
 void FrmMain::renderPausePanel() {
+  // The tick box shows the setting it switches each time the panel comes up: the settings file
+  // or a mode change may have set it since.
+  if (MainModel().pausePanel.bVisible && !fraPause_->isVisible())
+    MainModel().pausePanel.chk0 = Live().bPauseStartLight;
   const PausePanelState& p = MainModel().pausePanel;
   {
     const QSignalBlocker b1(chkPauseLight_), b2(lstDriverStrafe_), b3(vSStrafe_);

@@ -263,6 +263,25 @@ TEST_F(PausePanelTest, PenaltyLapsFromTheTickedDrivers) {
   EXPECT_TRUE(Live().bPauseStartLight);
 }
 
+// The settings file has the restart light on: the panel shows it ticked, and unticking it
+// there switches the light off for this pause's end.
+TEST_F(PausePanelTest, TheLightBoxShowsTheSetting) {
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    Live().bPauseStartLight = on;
+    PauseStart();
+    ASSERT_TRUE(main->fraPauseOptWindows()->isVisible());
+    EXPECT_EQ(main->chkPauseLight()->isChecked(), on);
+    PauseStopp(false);
+  }
+  Live().bPauseStartLight = true;
+  PauseStart();
+  QTest::mouseClick(main->chkPauseLight(), Qt::LeftButton);
+  EXPECT_FALSE(Live().bPauseStartLight);
+  EXPECT_FALSE(main->chkPauseLight()->isChecked());
+  PauseStopp(false);
+}
+
 TEST_F(PausePanelTest, TheFocusBoxTakesTheKeyboardAtStartAndEnd) {
   QApplication::setActiveWindow(main.get());
   main->GridMore()->setFocus();
