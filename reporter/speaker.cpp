@@ -17,6 +17,50 @@ const QRegularExpression& PauseTag() {
 }
 }  // namespace
 
+namespace {
+bool IsMark(QChar c) { return QStringLiteral(".,;:!?").contains(c); }
+// The mark that ends the most: a question or an exclamation over a full stop over the rest.
+int Strength(QChar c) { return static_cast<int>(QStringLiteral(",;:.!?").indexOf(c)); }
+}  // namespace
+
+QString TidyPunctuation(const QString& text, bool keepBlankBefore) {
+  const QString s = text.simplified();
+  const qsizetype n = s.size();
+  QString out;
+  out.reserve(n);
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = s[i];
+    if (!IsMark(c)) {
+      out += c;
+      continue;
+    }
+    if (i > 0 && i + 1 < n && s[i - 1].isDigit() && s[i + 1].isDigit()) {
+      out += c;  // 2,5 and 1:15
+      continue;
+    }
+    // The run of marks, blanks between them included.
+    QChar strongest = c;
+    qsizetype last = i;
+    for (qsizetype k = i + 1; k < n; ++k) {
+      if (s[k] == QLatin1Char(' ')) continue;
+      if (!IsMark(s[k])) break;
+      if (Strength(s[k]) > Strength(strongest)) strongest = s[k];
+      last = k;
+    }
+    i = last;
+    if (!keepBlankBefore)
+      while (out.endsWith(QLatin1Char(' '))) out.chop(1);
+    if (out.trimmed().isEmpty()) {
+      out.clear();  // nothing before it to end
+      while (i + 1 < n && s[i + 1] == QLatin1Char(' ')) ++i;
+      continue;
+    }
+    out += strongest;
+    if (i + 1 < n && s[i + 1] != QLatin1Char(' ')) out += QLatin1Char(' ');
+  }
+  return out;
+}
+
 QStringList SplitAlternatives(const QString& text) { return text.split(QLatin1Char('|')); }
 
 QString PickAlternative(const QString& text) {
@@ -35,18 +79,18 @@ std::vector<SpeechPiece> SplitPauses(const QString& alternative) {
     const auto m = it.next();
     bool ok = false;
     const qlonglong ms = m.captured(1).toLongLong(&ok);
-    pieces.push_back({alternative.mid(from, m.capturedStart() - from).trimmed(),
+    pieces.push_back({TidyPunctuation(alternative.mid(from, m.capturedStart() - from), true),
                       ok ? static_cast<int>(std::min<qlonglong>(ms, kMaxPauseMs)) : kMaxPauseMs});
     from = m.capturedEnd();
   }
-  pieces.push_back({alternative.mid(from).trimmed(), 0});
+  pieces.push_back({TidyPunctuation(alternative.mid(from), true), 0});
   return pieces;
 }
 
 QString BalloonText(const QString& alternative) {
   QString words = alternative;
   words.replace(PauseTag(), QString());
-  return words.simplified();
+  return TidyPunctuation(words);
 }
 
 ReporterSpeaker::ReporterSpeaker() {

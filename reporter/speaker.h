@@ -22,8 +22,16 @@ QStringList SplitAlternatives(const QString& text);
 QString PickAlternative(const QString& text);
 // The pieces of an alternative; a pause is capped at a minute.
 std::vector<SpeechPiece> SplitPauses(const QString& alternative);
-// What the balloon shows of an alternative: the words without the pause tags.
+// What the balloon shows of an alternative: the words without the pause tags, punctuation
+// as it is written (see TidyPunctuation).
 QString BalloonText(const QString& alternative);
+// The phrases join their pieces with marks of their own, so that a mark can stand alone
+// ("talmeko\r\n."), twice (", ." where a roster meets the rules), or glued to the next word
+// (" .Ben"). Line breaks and blank runs become one blank, a run of marks becomes its strongest
+// one, marks at the start go, and a word follows a mark after a blank. A mark between two
+// digits ("2,5") stays as it is. Blanks before a mark go unless keepBlankBefore: a voice
+// reads "Platz 2. ben" as an ordinal, "Platz 2 . ben" not.
+QString TidyPunctuation(const QString& text, bool keepBlankBefore = false);
 
 class ReporterSpeaker {
  public:

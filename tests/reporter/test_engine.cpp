@@ -52,7 +52,7 @@ TEST_F(EngineReporterTest, ARaceIsAnnouncedAndClosed) {
   lap(2, 11);  // the last lane: the race stops
   EXPECT_FALSE(s().bRaceReleased);
   EXPECT_EQ(speech->spoken.last(),
-            QStringLiteral("Anna auf Platz 1 .Ben auf Platz 2 . Noch ein Rennen ?"));
+            QStringLiteral("Anna auf Platz 1 . Ben auf Platz 2 . Noch ein Rennen ?"));
   EXPECT_EQ(reporter->panel()->currentAnimation(), QStringLiteral("Congratulate"));
 
   // The stop lets the idle chatter run.

@@ -206,7 +206,7 @@ TEST_F(IdleTest, TickEmptiesTheTextFromHalfOnAndPlaysTheAnimation) {
     time->advanceMs(1000);
     EXPECT_EQ(speech->spoken.isEmpty(), !c.says) << c.r;
     if (c.says) {
-      EXPECT_EQ(speech->spoken, QStringList{"Anna Ben  wollen wir noch ein Rennen machen?"});
+      EXPECT_EQ(speech->spoken, QStringList{"Anna Ben wollen wir noch ein Rennen machen?"});
     }
     EXPECT_EQ(reporter->panel()->currentAnimation(), QStringLiteral("Wave")) << c.r;
   }

@@ -22,7 +22,38 @@ TEST(SpeechText, AlternativesAndPauses) {
   EXPECT_EQ(SplitPauses(QStringLiteral("a \\Emp\\ b")).size(), 1u);
   EXPECT_EQ(SplitPauses(QStringLiteral("a\\Pau=99999999999\\b"))[0].pauseAfterMs, 60000);
   EXPECT_EQ(BalloonText(QStringLiteral("Hallo \\Pau=500\\ Welt\r\n.")),
-            QStringLiteral("Hallo Welt ."));
+            QStringLiteral("Hallo Welt."));
+}
+
+// The phrases join pieces that carry marks of their own: neither the balloon nor the voice
+// gets a mark standing alone, twice, or glued to the next word.
+TEST(SpeechText, MarksAsWritten) {
+  struct Case {
+    const char* in;
+    const char* shown;   // balloon
+    const char* spoken;  // a piece for the voice
+  };
+  const Case cases[] = {
+      {"Willkommen bei talmeko\r\n. Ich bin", "Willkommen bei talmeko. Ich bin",
+       "Willkommen bei talmeko . Ich bin"},
+      {"Anna, Fahrer 4,. Rennen über 20 Runden.", "Anna, Fahrer 4. Rennen über 20 Runden.",
+       "Anna, Fahrer 4. Rennen über 20 Runden."},
+      {"Anna auf Platz 2 .Ben auf Platz 1 . Noch ein Rennen ?",
+       "Anna auf Platz 2. Ben auf Platz 1. Noch ein Rennen?",
+       "Anna auf Platz 2 . Ben auf Platz 1 . Noch ein Rennen ?"},
+      {". Rennen über 10 Runden.", "Rennen über 10 Runden.", "Rennen über 10 Runden."},
+      {"Am Start sind :  Anna,  Ben , .", "Am Start sind: Anna, Ben.",
+       "Am Start sind : Anna, Ben ."},
+      {"Zeitrennen  über 2,5 Minuten um 1:15 Uhr!", "Zeitrennen über 2,5 Minuten um 1:15 Uhr!",
+       "Zeitrennen über 2,5 Minuten um 1:15 Uhr!"},
+      {" . , ", "", ""},
+      {"Hallo! Seit Ihr noch da ? ", "Hallo! Seit Ihr noch da?", "Hallo! Seit Ihr noch da ?"},
+  };
+  for (const Case& c : cases) {
+    const QString in = QString::fromUtf8(c.in);
+    EXPECT_EQ(TidyPunctuation(in), QString::fromUtf8(c.shown)) << c.in;
+    EXPECT_EQ(TidyPunctuation(in, true), QString::fromUtf8(c.spoken)) << c.in;
+  }
 }
 
 class SpeakingTest : public ReporterTest {
@@ -41,10 +72,10 @@ TEST_F(SpeakingTest, OneAlternativeByRndInPiecesWithThePauseGaps) {
   // Alternative 3 of 4 (Int(4 * 0.8) = 3): the greeting that names the character.
   ScriptRandom({0.8});
   reporter->AgentSpeakField(ReporterEventGreeting, 0, false, false, false);
-  EXPECT_EQ(speech->spoken, QStringList{"Hallo und Willkommen bei talmeko\r\n."});
+  EXPECT_EQ(speech->spoken, QStringList{"Hallo und Willkommen bei talmeko ."});
   EXPECT_EQ(reporter->panel()->balloonText(),
-            QStringLiteral("Hallo und Willkommen bei talmeko . Ich bin der Reporter MERLIN und "
-                           "kommentiere das Rennen. Ich wünsche euch viel Spaß !"));
+            QStringLiteral("Hallo und Willkommen bei talmeko. Ich bin der Reporter MERLIN und "
+                           "kommentiere das Rennen. Ich wünsche euch viel Spaß!"));
   time->advanceMs(499);
   EXPECT_EQ(speech->spoken.size(), 1);
   time->advanceMs(1);
@@ -117,6 +148,31 @@ TEST_F(SpeakingTest, AVoiceThatNeverEndsHoldsUpNothing) {
   time->advanceMs(ReporterSpeaker::GuardMs("drei") - 1);
   EXPECT_EQ(reporter->panel()->balloonText(), QStringLiteral("drei"));
   SetSpeechBackend(speech.get());
+}
+
+// The race start and the race end as the balloon shows them and the voice gets them.
+TEST_F(SpeakingTest, StartAndEndReadAsWritten) {
+  setDrivers({QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Fahrer 4")});
+  s().iRaceType = 0;
+  s().iRaceLaps = 20;
+  lane(1).iPlace = 2;
+  lane(2).iPlace = 1;
+  lane(3).iPlace = 3;
+  ScriptRandom({0.0, 0.0});
+  InitAgnetTextfeld(ReporterEventRaceStart, 0, reporter->phraseCharacter());
+  reporter->AgentSpeakField(ReporterEventRaceStart, 0, true, false, false);
+  EXPECT_EQ(reporter->panel()->balloonText(),
+            QStringLiteral("Am Start sind: Anna, Ben, Fahrer 4. Rennen über 20 Runden."));
+  time->advanceMs(2000);
+  EXPECT_EQ(speech->spoken,
+            (QStringList{"Am Start sind : Anna,", "Ben,", "Fahrer 4,", "Rennen über 20 Runden."}));
+  InitAgnetTextfeld(ReporterEventRaceEnd, 0, reporter->phraseCharacter());
+  reporter->AgentSpeakField(ReporterEventRaceEnd, 0, true, false, false);
+  EXPECT_EQ(reporter->panel()->balloonText(),
+            QStringLiteral("Anna auf Platz 2. Ben auf Platz 1. Fahrer 4 auf Platz 3. Noch ein "
+                           "Rennen?"));
+  EXPECT_EQ(speech->spoken.last(), QStringLiteral("Anna auf Platz 2 . Ben auf Platz 1 . Fahrer 4 "
+                                                  "auf Platz 3 . Noch ein Rennen ?"));
 }
 
 TEST_F(SpeakingTest, SpeechOffIsSilent) {
