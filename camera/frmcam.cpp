@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <algorithm>
 
 #include "camera/camrecords.h"
 #include "camera/camsettings.h"
@@ -167,6 +168,17 @@ void FrmCam::build() {
     // Only a user's action counts, never a value the program sets.
     connect(sliders_[i], &QSlider::actionTriggered, this, [this, i] { Slider_Click(i); });
   }
+  // The preview experiment: its button over the panel's top edge and its picture box below
+  // the panel, cut to the window's bottom edge.
+  command2_ = new QPushButton(QStringLiteral("Command2"), this);
+  command2_->setObjectName(QStringLiteral("Command2"));
+  command2_->setGeometry(TwipsToPixels(8340), TwipsToPixels(30), 90, 20);
+  connect(command2_, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  pic_ = new CapturePicture(this);
+  pic_->setObjectName(QStringLiteral("Pic"));
+  const int picTop = TwipsToPixels(5910);
+  pic_->setGeometry(TwipsToPixels(7050), picTop, TwipsToPixels(4245),
+                    std::min(TwipsToPixels(3555), kHeight - picTop - 6));
   sliders_[5]->setRange(0, 100);
   sliders_[6]->setRange(0, 100);
   sliders_[6]->setInvertedAppearance(true);
@@ -274,6 +286,17 @@ void FrmCam::Command1_Click() {
   timer1_.setEnabled(chkTimer_->isChecked());
 }
 
+void FrmCam::Command2_Click() {
+  // Connected to the chosen device (the first one while none is chosen, as at loading) when
+  // nothing is, then the preview into Pic.
+  if (source_.ConnectedDevice() < 0) source_.ConnectDevice(std::max(0, combo1_->currentIndex()));
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSize(10);
+  pic_->setOverlay(QStringLiteral("TIME"), QPoint(10, 10), font, QColor(255, 0, 0));
+  picPreview_ = true;
+  refreshPreview();
+}
+
 void FrmCam::Command3_Click() { ShowCaptureFormatDialog(source_, this); }
 
 void FrmCam::cmdclr_Click() {
@@ -334,6 +357,10 @@ void FrmCam::render() {
 void FrmCam::refreshPreview() {
   preview_->setFrame(source_.NewestFrame());
   preview_->setNotice(source_.ConnectedDevice() >= 0 ? kNoPicture : kNoCamera);
+  if (picPreview_) {
+    pic_->setFrame(source_.NewestFrame());
+    pic_->setNotice(source_.ConnectedDevice() >= 0 ? kNoPicture : kNoCamera);
+  }
 }
 
 void FrmCam::paintEvent(QPaintEvent*) {

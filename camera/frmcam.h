@@ -19,6 +19,7 @@ class QListWidget;
 class QPushButton;
 class QSlider;
 class CameraPreview;
+class CapturePicture;
 
 class FrmCam : public QWidget {
  public:
@@ -39,6 +40,8 @@ class FrmCam : public QWidget {
   void Timer2_Timer();
   // The test panel.
   void Command1_Click();
+  // Previews the capture device into the picture box Pic, with the text "TIME" over it.
+  void Command2_Click();
   void Command3_Click();
   void cmdclr_Click();
   void chkTeach_Click();
@@ -57,7 +60,9 @@ class FrmCam : public QWidget {
   QCheckBox* chkTeach() const { return chkTeach_; }
   QCheckBox* chkTimer() const { return chkTimer_; }
   QPushButton* Command1() const { return command1_; }
+  QPushButton* Command2() const { return command2_; }
   QPushButton* Command3() const { return command3_; }
+  CapturePicture* Pic() const { return pic_; }
   QPushButton* cmdclr() const { return cmdclr_; }
   QListWidget* lst() const { return lst_; }
   QSlider* Slider(int i) const { return sliders_[i]; }
@@ -101,7 +106,10 @@ class FrmCam : public QWidget {
   QCheckBox* chkTeach_ = nullptr;
   QCheckBox* chkTimer_ = nullptr;
   QPushButton* command1_ = nullptr;
+  QPushButton* command2_ = nullptr;
   QPushButton* command3_ = nullptr;
+  CapturePicture* pic_ = nullptr;
+  bool picPreview_ = false;  // Command2 has started the preview into Pic
   QPushButton* cmdclr_ = nullptr;
   QListWidget* lst_ = nullptr;
   std::array<QSlider*, 7> sliders_{};

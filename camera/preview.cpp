@@ -116,3 +116,53 @@ void CameraPreview::paintEvent(QPaintEvent*) {
   if (!frame_.isNull()) p.drawImage(rect(), frame_);
   p.drawImage(rect(), overlay_);
 }
+
+CapturePicture::CapturePicture(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CapturePicture::setFrame(const QImage& frame) {
+  if (frame.isNull() && frame_.isNull()) return;
+  frame_ = frame;
+  update();
+}
+
+void CapturePicture::setNotice(const QString& text) {
+  if (text == notice_) return;
+  notice_ = text;
+  update();
+}
+
+void CapturePicture::setOverlay(const QString& text, QPoint at, const QFont& font,
+                                const QColor& colour) {
+  overlay_ = text;
+  overlayAt_ = at;
+  overlayFont_ = font;
+  overlayColour_ = colour;
+  update();
+}
+
+QRect CapturePicture::overlayRect() const {
+  if (overlay_.isEmpty()) return {};
+  const QFontMetrics m(overlayFont_);
+  return QRect(overlayAt_, QSize(m.horizontalAdvance(overlay_), m.height()));
+}
+
+void CapturePicture::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+  if (!frame_.isNull()) {
+    // The whole picture, undistorted, in the middle of the box.
+    const QSize fit = frame_.size().scaled(size(), Qt::KeepAspectRatio);
+    p.drawImage(QRect(QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit),
+                frame_);
+  } else if (!notice_.isEmpty()) {
+    p.setPen(Qt::white);
+    p.drawText(rect().adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, notice_);
+  }
+  if (!overlay_.isEmpty()) {
+    p.setFont(overlayFont_);
+    p.setPen(overlayColour_);
+    p.drawText(overlayRect(), Qt::AlignLeft | Qt::AlignTop, overlay_);
+  }
+}

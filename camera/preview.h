@@ -31,3 +31,29 @@ class CameraPreview : public QWidget {
   QString notice_;
   class QLabel* lblNotice_ = nullptr;
 };
+
+// A picture box that the capture device previews into, scaled to the box, with a line of text
+// over it where the caller puts one; without a picture a German notice.
+class CapturePicture : public QWidget {
+ public:
+  explicit CapturePicture(QWidget* parent = nullptr);
+  void setFrame(const QImage& frame);
+  const QImage& frame() const { return frame_; }
+  void setNotice(const QString& text);
+  const QString& notice() const { return notice_; }
+  // The text over the picture: its top-left corner in the box, its font and colour.
+  void setOverlay(const QString& text, QPoint at, const QFont& font, const QColor& colour);
+  const QString& overlayText() const { return overlay_; }
+  QRect overlayRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage frame_;
+  QString notice_;
+  QString overlay_;
+  QPoint overlayAt_;
+  QFont overlayFont_;
+  QColor overlayColour_;
+};

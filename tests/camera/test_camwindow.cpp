@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QtTest/QTest>
 #include <memory>
 
 #include "camera/formatdialog.h"
@@ -321,6 +322,50 @@ TEST_F(CameraWindowTest, TeachInFromThePanel) {
   EXPECT_EQ(w.lst()->count(), 0);
   w.chkTeach()->click();
   EXPECT_FALSE(gCamera[1].bTeach);
+}
+
+// The preview experiment: the device's picture in the box below the panel, "TIME" over it in
+// red, following the device's frames while the window shows.
+TEST_F(CameraWindowTest, Command2PreviewsIntoThePictureBoxWithTheTimeText) {
+  Live().bDebug = true;
+  prompts->clear();
+  FrmCam& w = open();
+  w.show();
+  ASSERT_NE(w.Command2(), nullptr);
+  EXPECT_EQ(w.Command2()->text(), QStringLiteral("Command2"));
+  EXPECT_EQ(w.Command2()->pos(), QPoint(556, 2));
+  const QRect pic = w.Pic()->geometry();
+  EXPECT_EQ(pic.topLeft(), QPoint(470, 394));
+  EXPECT_EQ(pic.width(), 283);
+  EXPECT_TRUE(w.rect().contains(pic)) << "the whole box in the window";
+  EXPECT_TRUE(w.Pic()->frame().isNull()) << "no preview before the button";
+
+  source.frame = QImage(320, 240, QImage::Format_RGB32);
+  source.frame.fill(qRgb(0, 160, 0));
+  source.Disconnect();  // the button connects the chosen device itself
+  QTest::mouseClick(w.Command2(), Qt::LeftButton);
+  EXPECT_EQ(source.connected, 0);
+  EXPECT_EQ(w.Pic()->frame(), source.frame);
+  EXPECT_EQ(w.Pic()->overlayText(), QStringLiteral("TIME"));
+  const QImage shown = w.Pic()->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(pic.width() / 2, pic.height() / 2), QColor(0, 160, 0));
+  const QRect text = w.Pic()->overlayRect();
+  EXPECT_EQ(text.topLeft(), QPoint(10, 10));
+  int red = 0;
+  for (int y = text.top(); y <= text.bottom(); ++y)
+    for (int x = text.left(); x <= text.right(); ++x)
+      if (shown.pixelColor(x, y).red() > 200 && shown.pixelColor(x, y).green() < 100) ++red;
+  EXPECT_GT(red, 10) << "the text drawn in red";
+
+  // The next frame follows.
+  source.frame.fill(qRgb(0, 0, 200));
+  time->advanceMs(40);
+  EXPECT_EQ(w.Pic()->frame(), source.frame);
+  // The device gone: the box says so.
+  source.Disconnect();
+  time->advanceMs(40);
+  EXPECT_TRUE(w.Pic()->frame().isNull());
+  EXPECT_TRUE(w.Pic()->notice().startsWith(QStringLiteral("Keine Kamera gefunden.")));
 }
 
 TEST(AimingOverlay, BlackStaysTransparent) {
