@@ -5,13 +5,17 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <pty.h>
+#include <unistd.h>
 
 #include "app/hardwarestart.h"
 #include "app/optionshost.h"
 #include "app/wiring.h"
+#include "app/wizardhost.h"
 #include "core/inikeys.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
@@ -23,6 +27,8 @@
 #include "reporter/service.h"
 #include "testsupport.h"
 #include "timing/comportform.h"
+#include "timing/seriallines.h"
+#include "timing/wizard.h"
 
 namespace {
 class OptionsPathTest : public TalmekoTest {
@@ -76,6 +82,15 @@ class OptionsPathTest : public TalmekoTest {
     EXPECT_TRUE(seen) << "the options window did not open modal";
     EXPECT_EQ(OptionsHostWindow().window(), nullptr) << "the window outlived its closing key";
   }
+};
+
+// A pseudo-terminal has no modem lines.
+class NoLines final : public SerialLines {
+ public:
+  void setDtr(bool) override {}
+  void setRts(bool) override {}
+  void start(Handler) override {}
+  void stop() override {}
 };
 
 class RecordingWizard final : public HardwareWizard {
@@ -148,4 +163,47 @@ TEST_F(OptionsPathTest, NewCharacterReloadsTheRealReporter) {
   EXPECT_TRUE(prompts->texts().last().endsWith(QStringLiteral("anderer.acs")));
   EXPECT_TRUE(iniBytes().contains("anderer.acs\r\n"));
   ReporterHost().Unload();
+}
+
+// F11 closes the timing box's port and shows the wizard. Left with Esc or the window's close
+// before OK, the wizard changes nothing: the box it ticked is unticked, the simulation stays
+// off, the box's port is open again and the file is as it was.
+TEST_F(OptionsPathTest, WizardFromTheOptionsLeftWithoutAChoiceChangesNothing) {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  qputenv("TALMEKO_PORTS", QByteArray("4=") + name);
+  SetSerialLinesFactory([](int, const QString&) { return std::make_unique<NoLines>(); });
+  WireWizard();
+  const std::function<void(WizardWindow&)> leave[] = {
+      [](WizardWindow& w) { QTest::keyClick(w.lstComPort, Qt::Key_Escape); },
+      [](WizardWindow& w) { w.close(); },
+  };
+  for (int how = 0; how < 2; ++how) {
+    SCOPED_TRACE(how == 0 ? "Esc" : "close");
+    Live().iComPort = 4;
+    Live().iSimulation = 0;
+    ASSERT_EQ(frmComPort().MSComm1.open(4), 0);
+    const QByteArray before = iniBytes();
+    pressOptionsButton([](FrmOpt& w) { QTest::keyClick(w.txt[1], Qt::Key_F11); });
+    WizardWindow* w = WizardIfMade();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_FALSE(frmComPort().MSComm1.isOpen());
+    w->chkSim->userClick();
+    ASSERT_EQ(Live().iSimulation, 1);
+    leave[how](*w);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->chkSim->isChecked());
+    EXPECT_EQ(Live().iSimulation, 0);
+    EXPECT_EQ(Live().iComPort, 4);
+    EXPECT_TRUE(frmComPort().MSComm1.isOpen());
+    EXPECT_EQ(iniBytes(), before);
+    frmComPort().MSComm1.close();
+  }
+  UnwireWizard();
+  SetSerialLinesFactory({});
+  qunsetenv("TALMEKO_PORTS");
+  ::close(master);
+  ::close(slave);
 }
