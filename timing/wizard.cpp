@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTimer>
 #include <utility>
 
 #include "core/hardware.h"
@@ -487,6 +488,7 @@ bool WizardWindow::WaitPage(int n, bool withBack) {
   aPageDone[n] = false;
   if (withBack) aPageBack[n] = false;
   auto done = [&] { return aPageDone[n] || (withBack && aPageBack[n]); };
+  waitingPage_ = n;
   BringToFront();
   if (onPageWait) onPageWait(n);
   while (!done() && !abandoned_) {
@@ -495,7 +497,25 @@ bool WizardWindow::WaitPage(int n, bool withBack) {
     loop.exec();
     waitLoop_ = nullptr;
   }
+  waitingPage_ = -1;
   return !abandoned_;
+}
+
+bool WizardWindow::event(QEvent* e) {
+  // The rest of the program runs on while a page waits, and its windows may come forward
+  // (the start-up timer's tick brings the main window up): the page comes back over them.
+  if (e->type() == QEvent::WindowDeactivate && waitingPage_ >= 0)
+    QTimer::singleShot(0, this, [this] { KeepPageInFront(); });
+  return QWidget::event(e);
+}
+
+void WizardWindow::KeepPageInFront() {
+  if (waitingPage_ < 0 || !isVisible()) return;
+  // Another program's window, a message or an open menu keeps the front.
+  const QWidget* active = QApplication::activeWindow();
+  if (!active || active == this) return;
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+  BringToFront();
 }
 
 void WizardWindow::cmd_Click(int n) {

@@ -200,6 +200,7 @@ class WizardWindow final : public QWidget {
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   QGroupBox* MakePage(int n, const QString& caption, bool back);
@@ -207,6 +208,8 @@ class WizardWindow final : public QWidget {
   // False when the run was abandoned (the window goes).
   bool WaitPage(int n, bool withBack);
   void BringToFront();
+  // Brought back over the program's window that came in front of a waiting page.
+  void KeepPageInFront();
   void SetLamp(QPushButton* b, bool lit);
   bool Page2Weiter();
   void Completion();
@@ -225,6 +228,7 @@ class WizardWindow final : public QWidget {
   QEventLoop* waitLoop_ = nullptr;
   bool okRunning_ = false;
   bool abandoned_ = false;
+  int waitingPage_ = -1;  // the page a run waits on, -1 none
 
   // What the first screen showed and set when the cancel was offered.
   struct FirstScreen {
