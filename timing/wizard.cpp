@@ -1321,10 +1321,12 @@ bool WizardWindow::Cancel() {
   }
   hide();
   frmComPort().bVisible = false;
-  // An OK on a missing port saved its 0: the file gets the settings in force again.
+  // An OK on a missing port saved its 0 and closed a control unit's link: the file gets the
+  // settings in force again, and the unit its link.
   if (was.saved) {
     frmComPort().OptionenSpeichern();
     Screen().SetStatusBar();
+    if (was.bControlUnit) TheWizardHost().OpenControlUnitPort(was.iComPort);
   }
   if (was.onCancel) was.onCancel();
   return true;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "app/wiring.h"
 #include "app/wizardhost.h"
 #include "core/inikeys.h"
+#include "core/messages.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "options/optionswindow.h"
@@ -172,8 +174,10 @@ TEST_F(OptionsPathTest, WizardFromTheOptionsLeftWithoutAChoiceChangesNothing) {
   int master = -1, slave = -1;
   char name[256] = {};
   ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-  qputenv("TALMEKO_PORTS", QByteArray("4=") + name);
+  qputenv("TALMEKO_PORTS", QByteArray("4=") + name + ";3=/nonexistent/tty3");
   SetSerialLinesFactory([](int, const QString&) { return std::make_unique<NoLines>(); });
+  InitMessageTexts();
+  Live().lMaxComPort = 2;  // the list: COM 1 to COM 4
   WireWizard();
   const std::function<void(WizardWindow&)> leave[] = {
       [](WizardWindow& w) { QTest::keyClick(w.lstComPort, Qt::Key_Escape); },
@@ -201,6 +205,26 @@ TEST_F(OptionsPathTest, WizardFromTheOptionsLeftWithoutAChoiceChangesNothing) {
     EXPECT_EQ(iniBytes(), before);
     frmComPort().MSComm1.close();
   }
+  // OK on a port that does not exist saves its 0 and keeps the first screen; Esc then puts
+  // the port in force back, in the file too.
+  ASSERT_EQ(frmComPort().MSComm1.open(4), 0);
+  WriteIni(ini::kSet, ini::kComPort, QStringLiteral("4"));
+  pressOptionsButton([](FrmOpt& w) { QTest::keyClick(w.txt[1], Qt::Key_F11); });
+  WizardWindow* w = WizardIfMade();
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(w->lstComPort->count(), 3);
+  w->lstComPort->item(2)->setCheckState(Qt::Checked);
+  w->OKButton->click();
+  EXPECT_TRUE(
+      prompts->texts().contains(QStringLiteral("3 : Schnitstelle kann nicht initialisiert werden")))
+      << prompts->texts().join('|').toStdString();
+  EXPECT_EQ(ReadIni(ini::kSet, ini::kComPort), QStringLiteral("0"));
+  ASSERT_TRUE(w->isVisible());
+  QTest::keyClick(w->lstComPort, Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(Live().iComPort, 4);
+  EXPECT_EQ(ReadIni(ini::kSet, ini::kComPort), QStringLiteral("4"));
+  EXPECT_TRUE(frmComPort().MSComm1.isOpen());
   UnwireWizard();
   SetSerialLinesFactory({});
   qunsetenv("TALMEKO_PORTS");
