@@ -2,6 +2,7 @@
 
 #include "app/hardwarestart.h"
 #include "app/wiring.h"
+#include "app/wizardhost.h"
 #include "options/host.h"
 #include "options/optionswindow.h"
 #include "race/services.h"
@@ -17,13 +18,23 @@ FrmMain* MainWindow() { return dynamic_cast<FrmMain*>(&Screen()); }
 class AppOptionsHost final : public OptionsHost {
  public:
   void CloseWizardPort() override {
+    closedPort_ = 0;
     if (!ComPortFormLoaded()) return;
     CommPort& port = frmComPort().MSComm1;
-    if (port.isOpen()) port.close();
+    if (!port.isOpen()) return;
+    closedPort_ = port.portNumber();
+    port.close();
   }
-  // Without a wizard window plugged in there is nothing to show.
+  // Without a wizard window plugged in there is nothing to show. Left without a choice, the
+  // wizard changes nothing: the timing box's port, closed for it, opens again.
   void ShowWizard() override {
-    if (Wizard().Available()) Wizard().ShowForPort();
+    if (!Wizard().Available()) return;
+    Wizard().ShowForPort();
+    OfferWizardCancel([port = closedPort_] {
+      if (port <= 0 || !ComPortFormLoaded()) return;
+      CommPort& first = frmComPort().MSComm1;
+      if (!first.isOpen()) first.open(port);
+    });
   }
   void UnloadReporter() override { ReporterHost().Unload(); }
   void ShowReporter() override {
@@ -34,6 +45,9 @@ class AppOptionsHost final : public OptionsHost {
   void ShowMultiLaneFrame(bool bVisible) override {
     if (FrmMain* frm = MainWindow(); frm && frm->fraMore()) frm->fraMore()->setVisible(bVisible);
   }
+
+ private:
+  int16_t closedPort_ = 0;
 };
 
 // The window is made over the main window when there is one.

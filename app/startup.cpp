@@ -275,6 +275,14 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
     if (frm) frm->SetGapPictureChoice(gSettingsFileValues.iGapPicture);
   });
 
+  // The hardware start may save the hardware and, with it, every option: the values those
+  // write must be the file's by then, or the wizard's save would put the defaults in their place.
+  RunStartUpStep([] {
+    ReadRaceLapsAndDuration();
+    ReadAgentSettings();
+    ApplyReporterSettings();
+  });
+
   HardwareStartResult hardware = HardwareStartResult::Continue;
   RunStartUpStep([&] {
     Wizard().Load();  // with the start-up's port list, before any wait
@@ -297,7 +305,6 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
     });
     RunStartUpStep(CloseSplash);
   });
-  RunStartUpStep(ReadRaceLapsAndDuration);
 
   RunStartUpStep([&main, frm] {
     // The roster reads the driver register from the start; its window is built when first

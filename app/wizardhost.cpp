@@ -58,6 +58,11 @@ void WireWizard() {
 
 void SetWizardStartupTimer(ProgramTimer* timer) { gStartupTimer = timer; }
 
+void OfferWizardCancel(std::function<void()> onCancel) {
+  if (&Wizard() != static_cast<HardwareWizard*>(&gWizard)) return;
+  WizardForm().OfferCancel(std::move(onCancel));
+}
+
 void UnwireWizard() {
   SetHardwareWizard(nullptr);
   EndWaitForPort();

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTimer>
 #include <utility>
 
 #include "core/hardware.h"
@@ -486,6 +488,7 @@ bool WizardWindow::WaitPage(int n, bool withBack) {
   aPageDone[n] = false;
   if (withBack) aPageBack[n] = false;
   auto done = [&] { return aPageDone[n] || (withBack && aPageBack[n]); };
+  waitingPage_ = n;
   BringToFront();
   if (onPageWait) onPageWait(n);
   while (!done() && !abandoned_) {
@@ -494,7 +497,25 @@ bool WizardWindow::WaitPage(int n, bool withBack) {
     loop.exec();
     waitLoop_ = nullptr;
   }
+  waitingPage_ = -1;
   return !abandoned_;
+}
+
+bool WizardWindow::event(QEvent* e) {
+  // The rest of the program runs on while a page waits, and its windows may come forward
+  // (the start-up timer's tick brings the main window up): the page comes back over them.
+  if (e->type() == QEvent::WindowDeactivate && waitingPage_ >= 0)
+    QTimer::singleShot(0, this, [this] { KeepPageInFront(); });
+  return QWidget::event(e);
+}
+
+void WizardWindow::KeepPageInFront() {
+  if (waitingPage_ < 0 || !isVisible()) return;
+  // Another program's window, a message or an open menu keeps the front.
+  const QWidget* active = QApplication::activeWindow();
+  if (!active || active == this) return;
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+  BringToFront();
 }
 
 void WizardWindow::cmd_Click(int n) {
@@ -704,6 +725,7 @@ void WizardWindow::OKButton_Click() {
   TheWizardHost().MainTitel();
   if (!form.TalmekoBoxComportFestlegen(s.iComPort).isEmpty()) {
     normalCursor();
+    if (cancel_) cancel_->saved = true;
     form.OptionenSpeichern();
     TheWizardHost().PortSettingChanged();
     return;
@@ -763,6 +785,7 @@ void WizardWindow::OKButton_Click() {
 }
 
 void WizardWindow::Completion() {
+  cancel_.reset();
   auto& s = Live();
   auto& form = frmComPort();
   gUsbBox[1].bIOTest = false;
@@ -783,6 +806,7 @@ void WizardWindow::Completion() {
 
 void WizardWindow::cmdCAM_Click() {
   if (okRunning_) return;
+  cancel_.reset();
   auto& s = Live();
   s.iComPort = -1;
   s.iLaneCount = 2;
@@ -1216,8 +1240,11 @@ void DeleteWizard() {
 }
 
 void WizardWindow::closeEvent(QCloseEvent* e) {
-  // Only the program's end closes the window; a run waiting on a page ends with it.
+  // The window stays loaded for the whole run: a close leaves the first screen where that is
+  // offered, and otherwise does nothing. Only the program's end closes it; a run waiting on a
+  // page ends with it.
   if (!Live().bClosing) {
+    Cancel();
     e->ignore();
     return;
   }
@@ -1234,6 +1261,75 @@ void WizardWindow::showEvent(QShowEvent* e) {
   // which the settings file, an earlier run or the camera button may have changed.
   if (!okRunning_) chkSim->setChecked(Live().iSimulation == 1);
   QWidget::showEvent(e);
+}
+
+void WizardWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && Cancel()) {
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void WizardWindow::OfferCancel(std::function<void()> onCancel) {
+  cancel_.reset();
+  if (okRunning_) return;  // a run already on its pages goes on through them
+  const auto& s = Live();
+  FirstScreen was;
+  was.iSimulation = s.iSimulation;
+  was.iSensorMode = s.iSensorMode;
+  was.iComPort = s.iComPort;
+  was.iBoxType = s.iBoxType;
+  was.bPitLaneSensors = s.bPitLaneSensors;
+  was.bControlUnit = s.bControlUnit;
+  was.bBoxConnected = gUsbBox[1].bConnected;
+  was.selectedPort = PortList().selected;
+  was.sim = chkSim->isChecked();
+  was.proX = chkPro_X->isChecked();
+  was.contacts = ChkKontakte->isChecked();
+  was.drz = chkDRZ->isChecked();
+  was.proXOption = OptPro_x[2]->isChecked() ? 2 : 5;
+  was.onCancel = std::move(onCancel);
+  cancel_ = std::move(was);
+}
+
+bool WizardWindow::Cancel() {
+  if (!cancel_ || okRunning_) return false;
+  FirstScreen was = std::move(*cancel_);
+  cancel_.reset();
+  {
+    // The boxes' own handlers would set the settings anew: the values are put back below.
+    const QSignalBlocker b1(chkPro_X), b2(OptPro_x[2]), b3(OptPro_x[5]);
+    chkSim->setChecked(was.sim);
+    chkPro_X->setChecked(was.proX);
+    ChkKontakte->setChecked(was.contacts);
+    chkDRZ->setChecked(was.drz);
+    OptPro_x[was.proXOption]->setChecked(true);
+  }
+  auto& s = Live();
+  s.iSimulation = was.iSimulation;
+  s.iSensorMode = was.iSensorMode;
+  s.iComPort = was.iComPort;
+  s.iBoxType = was.iBoxType;
+  s.bPitLaneSensors = was.bPitLaneSensors;
+  s.bControlUnit = was.bControlUnit;
+  gUsbBox[1].bConnected = was.bBoxConnected;
+  frmComPort().chkPro_X = was.proX;
+  if (was.selectedPort < PortList().items.size()) {
+    PortList().selected = was.selectedPort;
+    RefreshPortList();
+  }
+  hide();
+  frmComPort().bVisible = false;
+  // An OK on a missing port saved its 0 and closed a control unit's link: the file gets the
+  // settings in force again, and the unit its link.
+  if (was.saved) {
+    frmComPort().OptionenSpeichern();
+    Screen().SetStatusBar();
+    if (was.bControlUnit) TheWizardHost().OpenControlUnitPort(was.iComPort);
+  }
+  if (was.onCancel) was.onCancel();
+  return true;
 }
 
 bool WizardWindow::Abandon() {

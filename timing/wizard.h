@@ -10,10 +10,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QComboBox;
 class QCloseEvent;
+class QKeyEvent;
 class QShowEvent;
 class QLabel;
 class QListWidget;
@@ -182,12 +184,23 @@ class WizardWindow final : public QWidget {
   // once it has; false when no run waits (the caller deletes it).
   bool Abandon();
 
+  // Shown again after start-up, the first screen may be left with Esc or the window's close:
+  // what its boxes changed goes back, and onCancel runs (the port the caller closed for the
+  // wizard opens again). The offer ends with the run's completion, the camera or the leaving.
+  void OfferCancel(std::function<void()> onCancel);
+  bool CancelOffered() const { return cancel_.has_value(); }
+  // Leaves the first screen as if it had not been opened; false while a run is under way or
+  // nothing is offered.
+  bool Cancel();
+
   // The pages a run showed, in order.
   QList<int> shownPages;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   QGroupBox* MakePage(int n, const QString& caption, bool back);
@@ -195,6 +208,8 @@ class WizardWindow final : public QWidget {
   // False when the run was abandoned (the window goes).
   bool WaitPage(int n, bool withBack);
   void BringToFront();
+  // Brought back over the program's window that came in front of a waiting page.
+  void KeepPageInFront();
   void SetLamp(QPushButton* b, bool lit);
   bool Page2Weiter();
   void Completion();
@@ -213,6 +228,24 @@ class WizardWindow final : public QWidget {
   QEventLoop* waitLoop_ = nullptr;
   bool okRunning_ = false;
   bool abandoned_ = false;
+  int waitingPage_ = -1;  // the page a run waits on, -1 none
+
+  // What the first screen showed and set when the cancel was offered.
+  struct FirstScreen {
+    int16_t iSimulation = 0;
+    int16_t iSensorMode = 0;
+    int16_t iComPort = 0;
+    int16_t iBoxType = 0;
+    bool bPitLaneSensors = false;
+    bool bControlUnit = false;
+    bool bBoxConnected = false;
+    int selectedPort = -1;
+    bool sim = false, proX = false, contacts = false, drz = false;
+    int proXOption = 5;
+    std::function<void()> onCancel;
+    bool saved = false;  // an OK whose port was missing saved the settings meanwhile
+  };
+  std::optional<FirstScreen> cancel_;
 };
 
 // The wizard's window, made on first use; nullptr before.

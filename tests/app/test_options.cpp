@@ -5,14 +5,20 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <pty.h>
+#include <unistd.h>
 
 #include "app/hardwarestart.h"
 #include "app/optionshost.h"
 #include "app/wiring.h"
+#include "app/wizardhost.h"
 #include "core/inikeys.h"
+#include "core/messages.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "options/optionswindow.h"
@@ -23,6 +29,8 @@
 #include "reporter/service.h"
 #include "testsupport.h"
 #include "timing/comportform.h"
+#include "timing/seriallines.h"
+#include "timing/wizard.h"
 
 namespace {
 class OptionsPathTest : public TalmekoTest {
@@ -76,6 +84,15 @@ class OptionsPathTest : public TalmekoTest {
     EXPECT_TRUE(seen) << "the options window did not open modal";
     EXPECT_EQ(OptionsHostWindow().window(), nullptr) << "the window outlived its closing key";
   }
+};
+
+// A pseudo-terminal has no modem lines.
+class NoLines final : public SerialLines {
+ public:
+  void setDtr(bool) override {}
+  void setRts(bool) override {}
+  void start(Handler) override {}
+  void stop() override {}
 };
 
 class RecordingWizard final : public HardwareWizard {
@@ -148,4 +165,69 @@ TEST_F(OptionsPathTest, NewCharacterReloadsTheRealReporter) {
   EXPECT_TRUE(prompts->texts().last().endsWith(QStringLiteral("anderer.acs")));
   EXPECT_TRUE(iniBytes().contains("anderer.acs\r\n"));
   ReporterHost().Unload();
+}
+
+// F11 closes the timing box's port and shows the wizard. Left with Esc or the window's close
+// before OK, the wizard changes nothing: the box it ticked is unticked, the simulation stays
+// off, the box's port is open again and the file is as it was.
+TEST_F(OptionsPathTest, WizardFromTheOptionsLeftWithoutAChoiceChangesNothing) {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  qputenv("TALMEKO_PORTS", QByteArray("4=") + name + ";3=/nonexistent/tty3");
+  SetSerialLinesFactory([](int, const QString&) { return std::make_unique<NoLines>(); });
+  InitMessageTexts();
+  Live().lMaxComPort = 2;  // the list: COM 1 to COM 4
+  WireWizard();
+  const std::function<void(WizardWindow&)> leave[] = {
+      [](WizardWindow& w) { QTest::keyClick(w.lstComPort, Qt::Key_Escape); },
+      [](WizardWindow& w) { w.close(); },
+  };
+  for (int how = 0; how < 2; ++how) {
+    SCOPED_TRACE(how == 0 ? "Esc" : "close");
+    Live().iComPort = 4;
+    Live().iSimulation = 0;
+    ASSERT_EQ(frmComPort().MSComm1.open(4), 0);
+    const QByteArray before = iniBytes();
+    pressOptionsButton([](FrmOpt& w) { QTest::keyClick(w.txt[1], Qt::Key_F11); });
+    WizardWindow* w = WizardIfMade();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_FALSE(frmComPort().MSComm1.isOpen());
+    w->chkSim->userClick();
+    ASSERT_EQ(Live().iSimulation, 1);
+    leave[how](*w);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->chkSim->isChecked());
+    EXPECT_EQ(Live().iSimulation, 0);
+    EXPECT_EQ(Live().iComPort, 4);
+    EXPECT_TRUE(frmComPort().MSComm1.isOpen());
+    EXPECT_EQ(iniBytes(), before);
+    frmComPort().MSComm1.close();
+  }
+  // OK on a port that does not exist saves its 0 and keeps the first screen; Esc then puts
+  // the port in force back, in the file too.
+  ASSERT_EQ(frmComPort().MSComm1.open(4), 0);
+  WriteIni(ini::kSet, ini::kComPort, QStringLiteral("4"));
+  pressOptionsButton([](FrmOpt& w) { QTest::keyClick(w.txt[1], Qt::Key_F11); });
+  WizardWindow* w = WizardIfMade();
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(w->lstComPort->count(), 3);
+  w->lstComPort->item(2)->setCheckState(Qt::Checked);
+  w->OKButton->click();
+  EXPECT_TRUE(
+      prompts->texts().contains(QStringLiteral("3 : Schnitstelle kann nicht initialisiert werden")))
+      << prompts->texts().join('|').toStdString();
+  EXPECT_EQ(ReadIni(ini::kSet, ini::kComPort), QStringLiteral("0"));
+  ASSERT_TRUE(w->isVisible());
+  QTest::keyClick(w->lstComPort, Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(Live().iComPort, 4);
+  EXPECT_EQ(ReadIni(ini::kSet, ini::kComPort), QStringLiteral("4"));
+  EXPECT_TRUE(frmComPort().MSComm1.isOpen());
+  UnwireWizard();
+  SetSerialLinesFactory({});
+  qunsetenv("TALMEKO_PORTS");
+  ::close(master);
+  ::close(slave);
 }

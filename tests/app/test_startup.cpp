@@ -475,6 +475,53 @@ TEST_F(StartUpTest, FirstStartAsksForTheReporterAfterTheWizardsSimulation) {
   }
 }
 
+// The wizard at start-up saves the hardware and all options while start-up has not yet read
+// the race's laps and length and the reporter: what the user set survives it.
+TEST_F(StartUpTest, TheWizardAtStartUpKeepsWhatTheFileSays) {
+  const QString iniPath = dataFolder() + QStringLiteral("/talmeko.ini");
+  for (const char* port : {"", "COMPORT=0\r\n"}) {
+    SCOPED_TRACE(port);
+    QFile ini(iniPath);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QByteArray("[SET]\r\nSpurAnzahl=2\r\nRundenAnzahl=25\r\nRennZeit=600\r\n"
+                         "RennModus=1\r\n") +
+              port + "TimerProgStart=400\r\n[AGENT]\r\nAN=True\r\nFile=sprecher.acs\r\n");
+    ini.close();
+    prompts->clear();
+    WireOptions();
+    WireWizard();
+    std::function<void()> chooseSimulation = [&chooseSimulation] {
+      WizardWindow* w = WizardIfMade();
+      if (!w || !w->isVisible()) {
+        QMetaObject::invokeMethod(qApp, chooseSimulation, Qt::QueuedConnection);
+        return;
+      }
+      w->chkSim->userClick();
+      w->OKButton->click();
+    };
+    QMetaObject::invokeMethod(qApp, chooseSimulation, Qt::QueuedConnection);
+    InitLiveRecord();
+    StartUpBeforeMainWindow();
+    MainWindowHost host;
+    LoadMainWindow(host);
+    ASSERT_TRUE(StartUpAfterMainWindow(host));
+    EXPECT_EQ(IniReadValue("SET", "Simulation", iniPath), QStringLiteral("1"));
+    EXPECT_EQ(IniReadValue("SET", "RundenAnzahl", iniPath), QStringLiteral("25"));
+    EXPECT_EQ(IniReadValue("SET", "RennZeit", iniPath), QStringLiteral("600"));
+    EXPECT_EQ(IniReadValue("SET", "RennModus", iniPath), QStringLiteral("1"));
+    EXPECT_EQ(IniReadValue("AGENT", "AN", iniPath), QStringLiteral("True"));
+    EXPECT_EQ(IniReadValue("AGENT", "File", iniPath), QStringLiteral("sprecher.acs"));
+    EXPECT_EQ(Live().iRaceLaps, 25);
+    EXPECT_EQ(Live().dRaceDuration, 600);
+    EXPECT_EQ(gReporterCharacterFile, QStringLiteral("sprecher.acs"));
+    EXPECT_TRUE(gReporterOn);
+    CloseProgram(host);
+    SetRaceScreen(nullptr);
+    UnwireWizard();
+    UnwireOptions();
+  }
+}
+
 // Qt's own dialogs (file, colour, print preview) speak German with the rest of the program.
 TEST_F(StartUpTest, QtsOwnDialogsSpeakGerman) {
   if (!LoadQtTranslations()) GTEST_SKIP() << "qt6-translations-l10n missing (scripts/deps.sh)";

@@ -1,8 +1,11 @@
 // The hardware wizard in the running program: start-up's wait ends through the wizard's own
-// buttons, the wizard loads with the hardware form, and it goes before the form does.
+// buttons (not Esc or a close), the wizard loads with the hardware form, and it goes before the
+// form does.
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/hardwarestart.h"
 #include "app/wizardhost.h"
@@ -46,6 +49,9 @@ TEST_F(WizardHostTest, StartUpWaitsUntilTheWizardChoosesTheSimulation) {
       [&] {
         WizardWindow* w = WizardIfMade();
         ASSERT_NE(w, nullptr);
+        // Start-up needs a choice: neither Esc nor the window's close leaves it.
+        QTest::keyClick(w->lstComPort, Qt::Key_Escape);
+        w->close();
         shown = w->isVisible();
         w->chkSim->userClick();
         // The tick alone does not end the wait: start-up goes on once OK has saved it.

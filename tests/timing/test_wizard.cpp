@@ -1,6 +1,7 @@
 // The hardware set-up wizard driven through its buttons: every identification outcome and the
 // pages it leads through, the lanes page's second-port rules, the input test page's displays
 // and the light-barrier controls.
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -8,6 +9,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 
 #include "core/hardware.h"
 #include "core/inifile.h"
@@ -855,6 +858,43 @@ TEST_F(UsbWizardTest, MicrocontrollerBoxStartsAtTheConfigurationPage) {
   EXPECT_EQ(b.iHardwareKind, 2);
   EXPECT_TRUE(b.bConnected);
   EXPECT_EQ(Live().iBoxType, 5);
+}
+
+// Under a real window manager (the display run of the fit tests): a window of the program that
+// comes forward while a page waits, as the main window does at the start-up timer's tick, goes
+// back behind the page.
+using WizardPagesFitTest = WizardTest;
+TEST_F(WizardPagesFitTest, EachPageComesBackInFrontOfTheProgramsOtherWindows) {
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "needs a window manager";
+  QWidget main;
+  main.setWindowTitle("Talmeko");
+  main.resize(800, 600);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  detected = "VEROZEZ";
+  choosePort(2);
+  QList<int> mainCameForward, pageBehind;
+  auto step = [&](int page) {
+    return [&, page] {
+      QTimer::singleShot(300, &main, [&, page] {
+        main.raise();
+        main.activateWindow();
+        if (QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 1000))
+          mainCameForward << page;
+      });
+      QTimer::singleShot(2000, w, [&, page] {
+        if (QApplication::activeWindow() != w) pageBehind << page;
+        w->cmd[page]->click();
+      });
+    };
+  };
+  script({{6, {step(6)}}, {8, {step(8)}}});
+  w->OKButton_Click();
+  EXPECT_EQ(w->shownPages, (QList<int>{6, 8}));
+  EXPECT_EQ(mainCameForward, (QList<int>{6, 8}));
+  EXPECT_TRUE(pageBehind.isEmpty()) << "pages left behind the main window: " << pageBehind.size();
 }
 
 }  // namespace
