@@ -547,5 +547,8 @@ void CompetitionResults::CloseResults() {
   if (FrmRace* w = ExistingRace()) {
     w->Form_Unload();
     w->hide();
+    // Unloaded, as the competition ends: the next competition's window starts as newly
+    // loaded, not with the caption and results of the class shown last.
+    UnloadRace();
   }
 }
