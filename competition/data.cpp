@@ -1,5 +1,7 @@
 #include "competition/data.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <algorithm>
 
 #include "core/hardware.h"
@@ -10,6 +12,33 @@ int16_t gCurrentClass = 1;
 int16_t gDistributionKind = 1;
 std::array<QString, 6> gDistributionNames;
 std::array<QString, 6> gDistributionTexts;
+
+namespace {
+// What the database keeps of each class, as of the last save or load; empty for never.
+std::array<QByteArray, kMaxClass + 1> gSaved;
+
+// Exactly the fields a save writes: title, kind, participants, and every heat's lane slots with
+// their results and laps. Status, totals, places and colours the load derives again.
+QByteArray Fingerprint(const CompetitionClassRecord& c) {
+  QByteArray out;
+  QDataStream s(&out, QIODevice::WriteOnly);
+  s << c.sTitle << c.iDistributionKind << c.iDriverCount << c.iHeatCount;
+  for (int d = 1; d <= c.iDriverCount && d < static_cast<int>(c.aDrivers.size()); ++d) {
+    const CompetitionDriverRecord& r = c.aDrivers[static_cast<size_t>(d)];
+    s << r.sDriverName << r.lDriverIdNum;
+  }
+  for (int h = 1; h <= c.iHeatCount && h < static_cast<int>(c.aHeats.size()); ++h) {
+    for (int t = 1; t < kHeatSlots; ++t) {
+      const HeatLaneRecord& l = c.aHeats[static_cast<size_t>(h)].aLanes[static_cast<size_t>(t)];
+      s << l.iDriver << l.iLaps << l.dTotalTime << l.dBestLap << l.iPlace
+        << l.aLapTimes.has_value();
+      if (l.aLapTimes)
+        for (double v : *l.aLapTimes) s << v;
+    }
+  }
+  return out;
+}
+}  // namespace
 
 bool ValidClass(int iClass) { return iClass >= 0 && iClass <= kMaxClass; }
 
@@ -88,8 +117,20 @@ void FillDistributionTexts(bool bCarIds) {
       QString()};
 }
 
+bool ClassHasUnsavedChanges(int iClass) {
+  const CompetitionClassRecord* c = ClassAt(iClass);
+  if (!c || (c->iDriverCount <= 0 && c->iHeatCount <= 0)) return false;
+  return Fingerprint(*c) != gSaved[static_cast<size_t>(iClass)];
+}
+
+void MarkClassSaved(int iClass) {
+  if (const CompetitionClassRecord* c = ClassAt(iClass))
+    gSaved[static_cast<size_t>(iClass)] = Fingerprint(*c);
+}
+
 void ResetCompetitionData() {
   for (auto& c : gClasses) c = CompetitionClassRecord();
+  for (auto& f : gSaved) f.clear();
   gCurrentClass = 1;
   gDistributionKind = 1;
   gDistributionNames = {};

@@ -84,5 +84,11 @@ void SumDriverTotals(CompetitionClassRecord& c, int iLanes);
 void FillDistributionTexts(bool bCarIds);
 // CarIdMode() (car IDs tell the lap sources apart) is the records' one, records/results.h.
 
+// Whether class iClass holds what the database has not got: it differs from what the last save
+// wrote or the last load gave. A class without participants and heats has nothing to lose.
+bool ClassHasUnsavedChanges(int iClass);
+// The class as it stands now is what the database holds.
+void MarkClassSaved(int iClass);
+
 // Everything back to the start-up state.
 void ResetCompetitionData();

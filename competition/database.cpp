@@ -291,6 +291,7 @@ bool DB_SaveRace(int iGNr) {
     WriteLogFile(QStringLiteral("DB_SaveRace"), err::kDeviceIO, true);
     return false;
   }
+  MarkClassSaved(iGNr);
   return true;
 }
 
@@ -459,6 +460,7 @@ bool DB_LoadRace() {
         EnsureHeats(c, c.iHeatCount);
         SumDriverTotals(c, L);
       }
+      MarkClassSaved(i);
     }
   } catch (const DbFailure& f) {
     gSkips = nullptr;
@@ -467,6 +469,22 @@ bool DB_LoadRace() {
   }
   gSkips = nullptr;
   return true;
+}
+
+bool AskSaveCompetitionData() {
+  QList<int> changed;
+  for (int i = 1; i <= kMaxClass; ++i)
+    if (ClassHasUnsavedChanges(i)) changed << i;
+  if (changed.isEmpty()) return true;
+  // The platform's box: closed without a button it answers "Abbrechen", and nothing goes.
+  const int a = MsgBox(QStringLiteral("Wettkampfdaten speichern?"), vb::YesNoCancel | vb::Question,
+                       AppTitle());
+  if (a == vb::No) return true;
+  if (a != vb::Yes) return false;
+  BusyPointer busy;
+  bool ok = true;
+  for (int i : changed) ok = DB_SaveRace(i) && ok;
+  return ok;
 }
 
 void RenndatenButton(int index) {
@@ -492,6 +510,8 @@ void RenndatenButton(int index) {
         return;
       }
       if (MsgBox2(QStringLiteral("Daten laden ?"), 36, QString()) != mb2::kYes) return;
+      // The load replaces the classes in memory.
+      if (!AskSaveCompetitionData()) return;
       BusyPointer busy;
       SpurFarbe();
       DB_LoadRace();

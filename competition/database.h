@@ -53,6 +53,13 @@ bool DB_SaveRace(int iGNr);
 // Rebuilds the classes the file holds.
 bool DB_LoadRace();
 
+// Before the competition in memory can go (the program or the competition window closes, a
+// load replaces the classes): when a class holds changes not saved, asks
+// "Wettkampfdaten speichern?" (Ja / Nein / Abbrechen); "Ja" saves every such class. False
+// for "Abbrechen" (or the box closed) and after a save that failed (its report shown), so
+// that nothing goes.
+bool AskSaveCompetitionData();
+
 // The buttons of the heat page: 0 save, 1 load, 2 delete.
 void RenndatenButton(int index);
 

@@ -85,17 +85,51 @@ std::optional<std::vector<HeatSlots>> DistributeHeats(int iKind, int N, int L) {
 bool LineUpClass(CompetitionClassRecord& c, int iKind, int L) {
   c.iDistributionKind = static_cast<int16_t>(iKind);
   if (c.iDriverCount <= 0) return true;
-  const auto heats = DistributeHeats(iKind, c.iDriverCount, L);
-  if (!heats) return false;
-  // Heats already driven stay as they are; the new line-up follows them.
+  EnsureHeats(c, c.iHeatCount);
+  // Only participants without a heat are lined up: on a fresh class all of them; after
+  // participants were added to heats already driven, the new ones alone, so that nobody
+  // drives his heats twice and no result counts twice.
+  std::vector<bool> placed(static_cast<size_t>(c.iDriverCount) + 1, false);
+  for (int h = 1; h <= c.iHeatCount; ++h)
+    for (const HeatLaneRecord& s : c.aHeats[static_cast<size_t>(h)].aLanes)
+      if (s.iDriver >= 1 && s.iDriver <= c.iDriverCount)
+        placed[static_cast<size_t>(s.iDriver)] = true;
+  std::vector<int16_t> fresh;  // fresh[i - 1] is the i-th participant to line up
+  for (int d = 1; d <= c.iDriverCount; ++d)
+    if (!placed[static_cast<size_t>(d)]) fresh.push_back(static_cast<int16_t>(d));
+  if (fresh.empty()) return true;
+  std::vector<HeatSlots> heats;
+  if (iKind == 4) {
+    // Every pair once that has a new participant in it, against the earlier ones too.
+    std::vector<bool> isFresh(static_cast<size_t>(c.iDriverCount) + 1, false);
+    for (int16_t d : fresh) isFresh[static_cast<size_t>(d)] = true;
+    for (int j = 1; j <= c.iDriverCount; ++j)
+      for (int k = j + 1; k <= c.iDriverCount; ++k)
+        if (isFresh[static_cast<size_t>(j)] || isFresh[static_cast<size_t>(k)]) {
+          HeatSlots h = HeatSlots{};
+          h[1] = static_cast<int16_t>(j);
+          h[2] = static_cast<int16_t>(k);
+          heats.push_back(h);
+        }
+  } else {
+    const auto made = DistributeHeats(iKind, static_cast<int>(fresh.size()), L);
+    if (!made) return false;
+    heats = *made;
+    for (HeatSlots& h : heats)
+      for (int16_t& d : h)
+        if (d >= 1) d = fresh[static_cast<size_t>(d) - 1];
+  }
+  // Heats already there stay as they are; the new ones follow them.
   const int first = std::max<int>(c.iHeatCount, 0) + 1;
-  for (size_t i = 0; i < heats->size(); ++i) {
+  for (size_t i = 0; i < heats.size(); ++i) {
     const int n = first + static_cast<int>(i);
     EnsureHeats(c, n);
     HeatRecord& h = c.aHeats[static_cast<size_t>(n)];
     h = HeatRecord();
     for (int t = 1; t < kHeatSlots; ++t)
-      h.aLanes[static_cast<size_t>(t)].iDriver = (*heats)[i][static_cast<size_t>(t)];
+      h.aLanes[static_cast<size_t>(t)].iDriver = heats[i][static_cast<size_t>(t)];
+    // Kind 4 changes lanes from one heat to the next over the whole sequence.
+    if (iKind == 4 && n % 2 == 0) std::swap(h.aLanes[1].iDriver, h.aLanes[2].iDriver);
     c.iHeatCount = static_cast<int16_t>(n);
   }
   return true;

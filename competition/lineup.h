@@ -14,10 +14,11 @@ using HeatSlots = std::array<int16_t, kHeatSlots>;
 // a multiple of L gives nothing (std::nullopt); an unknown kind gives no heats.
 std::optional<std::vector<HeatSlots>> DistributeHeats(int iKind, int N, int L);
 
-// The line-up of class c: its kind becomes iKind; with participants, the heats of the kind
-// follow the heats it has (a class whose heats began keeps them, slots, status and results),
-// iHeatCount the last heat filled. False when kind 3 refuses the participant count (the class
-// keeps its heats).
+// The line-up of class c: its kind becomes iKind; the participants who have no heat yet (all
+// of a fresh class, the added ones of a class whose heats began) get the heats of the kind
+// among themselves (kind 4: every pair with one of them), after the heats the class has, which
+// keep their slots, status and results; iHeatCount the last heat filled. False when kind 3
+// refuses their count (the class keeps its heats).
 bool LineUpClass(CompetitionClassRecord& c, int iKind, int L);
 
 // Heat n open again with its lane results cleared (participants and lap lists stay); every

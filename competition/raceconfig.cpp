@@ -12,18 +12,24 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "competition/data.h"
 #include "competition/database.h"
 #include "competition/heatengine.h"
 #include "competition/namefit.h"
 #include "competition/participants.h"
+#include "core/lanelimit.h"
 #include "core/msgbox2.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "race/buttons.h"
+#include "race/lanes.h"
 #include "race/modes.h"
+#include "race/roster.h"
 #include "race/stop.h"
 #include "registers/lookups.h"
 #include "registers/registerwindow.h"
@@ -36,6 +42,14 @@ const char* const kClassRangeNotice = "Die Klasse Nr. muss zwischen 0 und 10 lie
 
 namespace {
 std::unique_ptr<FrmRaceConfig> gWindow;
+
+struct LaneDriver {
+  QString sName;
+  int32_t lIdNum = 0;
+  int16_t iTotalLaps = 0;
+};
+// Lanes 1..n as they were before the competition; none while no competition holds them.
+std::optional<std::vector<LaneDriver>> gLaneDrivers;
 
 // Places are given in twips, as the window was designed.
 QRect Tw(int left, int top, int width, int height) {
@@ -56,7 +70,31 @@ FrmRaceConfig& frmRaceConfig() {
 
 FrmRaceConfig* ExistingRaceConfig() { return gWindow.get(); }
 
-void UnloadRaceConfig() { gWindow.reset(); }
+void UnloadRaceConfig() {
+  gWindow.reset();
+  gLaneDrivers.reset();
+}
+
+void KeepLaneNames() {
+  if (gLaneDrivers) return;
+  std::vector<LaneDriver> kept(static_cast<size_t>(LaneCount()) + 1);
+  for (int n = 1; n <= LaneCount(); ++n) {
+    const LaneRecord& l = gLanes[n];
+    kept[static_cast<size_t>(n)] = {l.sDriverName, l.lDriverIdNum, l.iDriverTotalLaps};
+  }
+  gLaneDrivers = std::move(kept);
+}
+
+void RestoreLaneNames() {
+  if (!gLaneDrivers) return;
+  const std::vector<LaneDriver> kept = std::move(*gLaneDrivers);
+  gLaneDrivers.reset();
+  const int lanes = std::min(LaneCount(), static_cast<int>(kept.size()) - 1);
+  for (int n = 1; n <= lanes; ++n) {
+    const LaneDriver& d = kept[static_cast<size_t>(n)];
+    SetDriverName(static_cast<int16_t>(n), d.sName, d.lIdNum, d.iTotalLaps);
+  }
+}
 
 FrmRaceConfig::FrmRaceConfig(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmRaceConfig"));
@@ -186,12 +224,31 @@ void FrmRaceConfig::BringToFront() {
 }
 
 void FrmRaceConfig::Form_Load() {
+  KeepLaneNames();
   LoadFormPosition(this);
   Heats().ShowResults();
   raise();
+  ResetPages();
   InitAufteilung();
   ShowParticipantsPage();
   fraAufteilung->setEnabled(true);
+}
+
+void FrmRaceConfig::ResetPages() {
+  // Opened again, the window starts as new: nothing of the last competition's page stays, so
+  // that "&weiter" cannot build class 1 from another class's list and title.
+  lstDriver->clear();
+  txtDriver->clear();
+  txtRennTitel->setText(QStringLiteral("Rennen"));
+  cmbKlasse->setEnabled(true);
+  chkWithPic->setChecked(false);
+  sevRace->clear();
+  sevRace->setRowCount(0);
+  sevRace->setColumnCount(0);
+  fraRace->setTitle(QStringLiteral("Rennaufstellung"));
+  fraAKlasse->setTitle(QStringLiteral("aktuelle Klasse"));
+  cmbKlasseAnsicht->clear();
+  SetHeatControlsEnabled(true);
 }
 
 void FrmRaceConfig::InitAufteilung() {
@@ -284,6 +341,7 @@ void FrmRaceConfig::cmd_Click(int index) {
       r.kind = PromptKind::SaveFile;
       r.title = QStringLiteral("Fahrerliste speichern");
       r.filter = QStringLiteral("Driverliste (*.txt)");
+      r.folder = Live().sDataFolder;
       r.defaultText = QStringLiteral("driver");
       const PromptAnswer a = AskPrompt(r);
       if (!a.accepted || a.text.isEmpty()) break;
@@ -295,6 +353,7 @@ void FrmRaceConfig::cmd_Click(int index) {
       r.kind = PromptKind::OpenFile;
       r.title = QStringLiteral("Fahrerliste öffnen");
       r.filter = QStringLiteral("Textdateien (*.txt)");
+      r.folder = Live().sDataFolder;
       r.defaultText = QStringLiteral("*.txt");
       const PromptAnswer a = AskPrompt(r);
       if (!a.accepted || a.text.isEmpty()) break;
@@ -308,6 +367,7 @@ void FrmRaceConfig::cmd_Click(int index) {
       ShowHeatPage();
       const bool adding = !fraAufteilung->isEnabled();
       fraAufteilung->setEnabled(true);
+      cmbKlasse->setEnabled(true);
       if (!BuildClass(gCurrentClass, Entries(lstDriver), adding, txtRennTitel->text())) return;
       Heats().InitRaceConfig();
       Heats().RennAufstellung();
@@ -422,6 +482,7 @@ void FrmRaceConfig::cmdRace_Click(int index) {
       const auto reload = [this] {
         ShowParticipantsPage();
         fraAufteilung->setEnabled(true);
+        cmbKlasse->setEnabled(true);
         lstDriver->clear();
         cmbKlasse->setEditText(QString::number(gCurrentClass));
         cmbKlasse_Click();
@@ -436,6 +497,11 @@ void FrmRaceConfig::cmdRace_Click(int index) {
       if (a == mb2::kYes) {
         lstDriver->clear();
         fraAufteilung->setEnabled(false);
+        // The drivers go to the class the heat page showed, under its own title; the class
+        // stays fixed until "&weiter".
+        cmbKlasse->setEditText(QString::number(gCurrentClass));
+        cmbKlasse->setEnabled(false);
+        txtRennTitel->setText(c->sTitle);
         ShowParticipantsPage();
       } else if (a != mb2::kCancel) {
         reload();
@@ -468,10 +534,13 @@ bool FrmRaceConfig::Form_Unload() {
   if (s.iRaceMode == kModeCompetition) {
     if (MsgBox2(QStringLiteral("Wettkampf wirklich beenden?"), 36, QString()) != mb2::kYes)
       return false;
+    if (!AskSaveCompetitionData()) return false;
     s.iRaceMode = 0;
     SaveFormPosition(this);
     Heats().CloseResults();
     hide();
+    // The next race counts on every lane under the drivers it had before the competition.
+    RestoreLaneNames();
     CmdF_Click(6);
     RennenStopp(true);
     if (CompetitionClassRecord* c = CurrentClass()) c->iCurrentHeat = 0;

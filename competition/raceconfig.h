@@ -26,6 +26,8 @@ class FrmRaceConfig : public QWidget {
   // False when the window is to stay open.
   bool Form_Unload();
   void InitAufteilung();
+  // Both pages as a newly loaded window shows them.
+  void ResetPages();
   void cmbAufteilung_Click();
   void cmd_Click(int index);
   void cmdRace_Click(int index);
@@ -86,7 +88,14 @@ class FrmRaceConfig : public QWidget {
 // The one competition window, made on first use.
 FrmRaceConfig& frmRaceConfig();
 FrmRaceConfig* ExistingRaceConfig();
+// The window goes, and with it the lanes' drivers it kept.
 void UnloadRaceConfig();
+
+// The lanes' drivers as they were before the competition put its heats' participants on them:
+// kept when the competition window opens (once, until given back), given back when the
+// competition ends, so that every lane races and counts again under its own driver.
+void KeepLaneNames();
+void RestoreLaneNames();
 
 // The notice for a class number outside 0..10.
 extern const char* const kClassRangeNotice;

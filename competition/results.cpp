@@ -363,6 +363,13 @@ void FrmRace::InitModRunden(int iRennen, int iSpur) {
                      (d ? d->sDriverName : QString()));
     ResultGrid* g = sevModRounds;
     Filling filling(filling_);
+    // Rebuilt out of view: a grid on screen fits itself at each column added, and would keep
+    // the whole width the lap column got while it stood alone, pushing the times out of view.
+    struct OutOfView {
+      QWidget* w;
+      ~OutOfView() { w->show(); }
+    } outOfView{g};
+    g->hide();
     g->Clear();
     g->AddColumn(QStringLiteral("1"), QStringLiteral("Runde "));
     g->AddColumn(QStringLiteral("2"), QStringLiteral("Zeit "));
@@ -540,5 +547,8 @@ void CompetitionResults::CloseResults() {
   if (FrmRace* w = ExistingRace()) {
     w->Form_Unload();
     w->hide();
+    // Unloaded, as the competition ends: the next competition's window starts as newly
+    // loaded, not with the caption and results of the class shown last.
+    UnloadRace();
   }
 }

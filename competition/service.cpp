@@ -1,6 +1,7 @@
 #include "competition/service.h"
 
 #include "competition/data.h"
+#include "competition/database.h"
 #include "competition/heatengine.h"
 #include "competition/raceconfig.h"
 
@@ -52,4 +53,10 @@ void CompetitionService::StoreHeatLane(int16_t iLane, double dTotalTime, int16_t
   slot->dBestLap = dBestLap;
   // Element 0 is no lap; the list exists even without laps.
   slot->aLapTimes = aLapTimes.empty() ? std::vector<double>{0.0} : aLapTimes;
+}
+
+bool EndCompetitionAtClose() {
+  if (!AskSaveCompetitionData()) return false;
+  RestoreLaneNames();
+  return true;
 }

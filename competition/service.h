@@ -15,3 +15,7 @@ class CompetitionService : public Competition {
 
 // The one instance app/ plugs in.
 CompetitionService& CompetitionServices();
+
+// The program closes: competition data not saved is asked for (false: the user keeps the
+// program open), then the lanes get their drivers back, so that the settings keep those.
+bool EndCompetitionAtClose();

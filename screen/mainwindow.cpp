@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "competition/service.h"
 #include "core/basic.h"
 #include "core/errorlog.h"
 #include "core/hardware.h"
@@ -1695,6 +1696,9 @@ bool FrmMain::Form_Unload() {
   // A start that began while the question was open cancels the close: its race is not ended
   // unsaved.
   if (Live().bStartPhase) return false;
+  // Competition data not saved is asked for ("Abbrechen" keeps the program open); the lanes
+  // get back their drivers from before the competition, which the settings then keep.
+  if (!EndCompetitionAtClose()) return false;
   hide();
   if (gTrainingMode) TraninigModusOFF();
   if (gQualifyingMode) QualiModusOFF();

@@ -6,8 +6,9 @@
 #  2. with a 4-lane simulation: a race runs to the records file; each F-key window (F5 to F9)
 #     opens once and closes for good; a competition class runs two heats, after each the
 #     competition window is back in front and active, "Übersicht" brings
-#     its results window to the front and its export holds the ranking; the competition ends,
-#     the normal race comes back and the program closes with exit code 0;
+#     its results window to the front and its export holds the ranking; the competition ends
+#     (its heats not saved after "Nein"), the normal race comes back and the program closes
+#     with exit code 0, its question saving the competition;
 #  3. on the two-lane screen, lane 1's driver button opens the register window, where a name
 #     typed into the group combo and Enter goes to the lane.
 # Usage: userpaths.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
@@ -206,12 +207,19 @@ Q=$(wait_window "^Talmeko$" 50) || fail "no question at the competition's end"
 sleep 0.5
 xdotool windowactivate --sync "$Q" 2> /dev/null
 xdotool key space  # "Ja", the first button, has the focus
+# The class's heats are not saved: asked for; "Nein" here, so the program's close asks again.
+sleep 0.5
+Q=$(wait_window "^Talmeko$" 50) || fail "no save question at the competition's end"
+xdotool windowactivate --sync "$Q" 2> /dev/null
+xdotool key alt+n
 wait_window "^Modus$" 50 > /dev/null || fail "no mode window after the competition"
 xdotool key alt+n
 sleep 0.3
 xdotool key alt+o
 sleep 1.5
-close_program
+[ -f "$DATA/talmeko.db" ] && fail "\"Nein\" saved the competition"
+close_program  # its Return answers "Programm beenden?" and then "Wettkampfdaten speichern?"
+[ -f "$DATA/talmeko.db" ] || fail "the competition was not saved at the program's close"
 
 # ---- 3. The two-lane screen: a name typed for a lane ----
 TWO="$WORK/two"

@@ -164,3 +164,32 @@ TEST_F(CompetitionFitTest, ALongNameInLaneOneKeepsEveryLaneColumnInView) {
     config.ShowParticipantsPage();
   }
 }
+
+// The lap-time correction: the lap number and the time the user edits both in view, at the
+// design size, maximised, and every time the panel opens again.
+TEST_F(CompetitionFitTest, CorrectionPanelShowsLapAndTimeColumns) {
+  build(4);
+  FrmRace& overview = frmRace();
+  const QSize design = overview.size();
+  overview.SSTab1->setCurrentIndex(2);
+  overview.show();
+  QApplication::processEvents();
+  for (int opening = 1; opening <= 3; ++opening) {
+    SCOPED_TRACE(testing::Message() << "opening " << opening);
+    overview.sevRaceZeiten_DblClick(2, 1 + opening);
+    ASSERT_FALSE(overview.fraMoD->isHidden());
+    QTableView* grid = overview.sevModRounds->view();
+    for (const QSize& size : {design, QSize(1920, 1080), design}) {
+      SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+      overview.resize(size);
+      QApplication::processEvents();
+      QApplication::processEvents();
+      ASSERT_EQ(grid->model()->columnCount(), 2);
+      expectLanesInView(grid, 1);
+      // The time column keeps room for its texts; the lap number is no wider than it.
+      EXPECT_GE(grid->columnWidth(1), grid->columnWidth(0));
+    }
+    SaveFitShot(&overview, QStringLiteral("correction-%1").arg(opening));
+    overview.cmdTabMod_Click(3);
+  }
+}

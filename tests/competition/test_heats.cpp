@@ -1,8 +1,11 @@
 #include <QGroupBox>
 #include <QTableWidget>
+#include <functional>
+#include <set>
 
 #include "competition/heats.h"
 #include "competition/lineup.h"
+#include "competition/service.h"
 #include "competitiontest.h"
 #include "core/hardware.h"
 #include "core/msgbox2.h"
@@ -78,7 +81,8 @@ TEST(LineUp, ClassKeepsItsDrivenHeats) {
   EXPECT_EQ(four.iHeatCount, 10);
   EXPECT_GE(four.aHeats.size(), 11u);
 
-  // Two participants added after heat 1 was driven: the new line-up follows heat 2.
+  // Two participants added after heat 1 was driven: they get their heats among themselves,
+  // after the class's heats, which stay as they were.
   CompetitionClassRecord c = ClassOf(4);
   ASSERT_TRUE(LineUpClass(c, 3, 2));
   c.aHeats[1].iStatus = heat::kFinished;
@@ -89,23 +93,66 @@ TEST(LineUp, ClassKeepsItsDrivenHeats) {
   EnsureHeats(c, 7);
   EnsureDrivers(c, 7);
   ASSERT_TRUE(LineUpClass(c, 3, 2));
-  EXPECT_EQ(c.iHeatCount, 4 + 6);
+  EXPECT_EQ(c.iHeatCount, 4 + 2);
   EXPECT_EQ(c.aHeats[1].iStatus, heat::kFinished);
   EXPECT_EQ(c.aHeats[1].aLanes[1].iLaps, 7);
   EXPECT_TRUE(c.aHeats[1].aLanes[1].aLapTimes.has_value());
   EXPECT_EQ(c.aHeats[2].iStatus, heat::kLocked);
   EXPECT_EQ(c.aHeats[4].aLanes[1].iDriver, 4);  // the earlier heat 4 (4, 3)
-  // Heats 5..10: the groups of six, rotating within the new heats.
   Lineup added;
-  for (int h = 5; h <= 10; ++h)
+  for (int h = 5; h <= 6; ++h)
     added.push_back({c.aHeats[static_cast<size_t>(h)].aLanes[1].iDriver,
                      c.aHeats[static_cast<size_t>(h)].aLanes[2].iDriver});
-  EXPECT_EQ(added, (Lineup{{1, 2}, {3, 4}, {5, 6}, {2, 1}, {4, 3}, {6, 5}}));
-  // Kind 3 refused: the class keeps its heats.
+  EXPECT_EQ(added, (Lineup{{5, 6}, {6, 5}}));
+  // Kind 3 refused for one more: the class keeps its heats.
   c.iDriverCount = 7;
   EnsureDrivers(c, 8);
   EXPECT_FALSE(LineUpClass(c, 3, 2));
-  EXPECT_EQ(c.iHeatCount, 10);
+  EXPECT_EQ(c.iHeatCount, 6);
+}
+
+// Participants added to a class whose first heat was driven drive exactly as many heats as a
+// class built with all of them at once gives each, none more: no earlier participant gets
+// his heats a second time, so no result counts twice.
+TEST(LineUp, AddedParticipantsOnlyGetHeats) {
+  for (int kind = 1; kind <= 4; ++kind) {
+    SCOPED_TRACE(testing::Message() << "kind " << kind);
+    CompetitionClassRecord c = ClassOf(4);
+    ASSERT_TRUE(LineUpClass(c, kind, 2));
+    const int before = c.iHeatCount;
+    const std::vector<HeatRecord> old(c.aHeats.begin(), c.aHeats.begin() + before + 1);
+    c.aHeats[1].iStatus = heat::kFinished;
+    c.aHeats[1].aLanes[1].iLaps = 3;
+    c.iDriverCount = 6;
+    EnsureHeats(c, 7);
+    EnsureDrivers(c, 7);
+    ASSERT_TRUE(LineUpClass(c, kind, 2));
+    for (int h = 2; h <= before; ++h)
+      for (int t = 1; t <= 2; ++t)
+        EXPECT_EQ(c.aHeats[static_cast<size_t>(h)].aLanes[static_cast<size_t>(t)].iDriver,
+                  old[static_cast<size_t>(h)].aLanes[static_cast<size_t>(t)].iDriver);
+    EXPECT_EQ(c.aHeats[1].aLanes[1].iLaps, 3);
+    CompetitionClassRecord all = ClassOf(6);
+    ASSERT_TRUE(LineUpClass(all, kind, 2));
+    auto count = [](const CompetitionClassRecord& k, int d) {
+      int n = 0;
+      for (int h = 1; h <= k.iHeatCount; ++h)
+        for (int t = 1; t <= 2; ++t)
+          if (k.aHeats[static_cast<size_t>(h)].aLanes[static_cast<size_t>(t)].iDriver == d) ++n;
+      return n;
+    };
+    for (int d = 1; d <= 6; ++d) EXPECT_EQ(count(c, d), count(all, d)) << "participant " << d;
+    // Kind 4: every pair once, over all heats.
+    if (kind == 4) {
+      std::set<std::pair<int, int>> pairs;
+      for (int h = 1; h <= c.iHeatCount; ++h) {
+        const auto& l = c.aHeats[static_cast<size_t>(h)].aLanes;
+        pairs.insert({std::min(l[1].iDriver, l[2].iDriver), std::max(l[1].iDriver, l[2].iDriver)});
+      }
+      EXPECT_EQ(pairs.size(), 15u);
+      EXPECT_EQ(c.iHeatCount, 15);
+    }
+  }
 }
 
 TEST(LineUp, PlacesAndPoints) {
@@ -320,6 +367,102 @@ TEST_F(HeatsTest, WholeCompetition) {
   ASSERT_EQ(prompts->asked().size(), 1u);
   EXPECT_EQ(prompts->asked()[0].text, "Wettkampf Ende!");
   EXPECT_EQ(cls().iCurrentHeat, 2);
+}
+
+// The heat page shows class 1 while the class box still says 2: drivers added after "Ja" to
+// "Fahrer hinzufügen?" go to class 1, under its title, and only they get heats.
+TEST_F(HeatsTest, DriversAddedGoToTheClassShownAndDriveOnce) {
+  FrmRaceConfig& w = window();
+  build({"Dora", "Emil"}, 1);  // class 1: (Dora, Emil)
+  w.cmdRace_Click(5);          // no heat started: back without a question
+  SetEntries(w.lstDriver, {"Anna", "Ben", "Cleo"});
+  w.txtRennTitel->setText("Klasse zwei");
+  w.cmbKlasse->setEditText("2");
+  w.cmd_Click(7);  // class 2: (Anna, Ben), (Cleo)
+  ASSERT_EQ(gClasses[2].iHeatCount, 2);
+  w.cmbKlasseAnsicht->setEditText("1");
+  w.cmbKlasseAnsicht_Click();
+  ASSERT_EQ(gCurrentClass, 1);
+  ASSERT_EQ(w.cmbKlasse->currentText(), "2");
+  fakes.screen.roundTimes = {0, 5, 5};
+  drive(5, 6);
+  ASSERT_EQ(cls().aHeats[1].iStatus, heat::kFinished);
+
+  prompts->clear();
+  prompts->answer(mb2::kYes);  // "Fahrer hinzufügen?"
+  w.cmdRace_Click(5);
+  ASSERT_TRUE(w.AddingMode());
+  EXPECT_EQ(w.cmbKlasse->currentText(), "1");
+  EXPECT_EQ(w.txtRennTitel->text(), "Pokal");
+  EXPECT_FALSE(w.cmbKlasse->isEnabled());  // the class stays the one shown
+  w.txtDriver->setText("Gina");
+  w.txtDriver_KeyPress(13);
+  w.cmd_Click(7);
+  EXPECT_TRUE(w.cmbKlasse->isEnabled());
+
+  EXPECT_EQ(gCurrentClass, 1);
+  ASSERT_EQ(cls().iDriverCount, 3);
+  EXPECT_EQ(cls().aDrivers[3].sDriverName, "Gina");
+  EXPECT_EQ(cls().sTitle, "Pokal");
+  // One heat each: Gina alone in the new heat, Dora and Emil not again.
+  ASSERT_EQ(cls().iHeatCount, 2);
+  EXPECT_EQ(cls().aHeats[2].aLanes[1].iDriver, 3);
+  EXPECT_EQ(cls().aHeats[2].aLanes[2].iDriver, 0);
+  EXPECT_EQ(cls().aHeats[1].iStatus, heat::kFinished);
+  EXPECT_EQ(sums(0), (std::vector<int>{2, 2, 0}));
+  // Class 2 untouched.
+  EXPECT_EQ(gClasses[2].iDriverCount, 3);
+  EXPECT_EQ(gClasses[2].iHeatCount, 2);
+  EXPECT_EQ(gClasses[2].sTitle, "Klasse zwei");
+}
+
+// A heat of one driver on four lanes leaves three lanes without a name. After the competition
+// every lane has its driver from before again and counts the next race's laps.
+TEST_F(HeatsTest, LanesRaceUnderTheirDriversAfterTheCompetition) {
+  setUpRace(4, 2);
+  lane(3).lDriverIdNum = 7;
+  build({"Solo"}, 1);
+  window().cmdRace_Click(0);
+  ASSERT_EQ(lane(1).sDriverName, "Solo");
+  ASSERT_EQ(lane(3).sDriverName, "");
+  RennenStopp(true);  // the heat ends unfinished
+
+  struct Case {
+    const char* how;
+    std::function<void()> end;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"competition window closed",
+                          [&] {
+                            prompts->answer(mb2::kYes);  // "Wettkampf wirklich beenden?"
+                            prompts->answer(vb::No);     // "Wettkampfdaten speichern?"
+                            EXPECT_TRUE(window().close());
+                          }},
+                         {"program closed", [&] {
+                            prompts->answer(vb::No);  // "Wettkampfdaten speichern?"
+                            EXPECT_TRUE(EndCompetitionAtClose());
+                          }}}) {
+    SCOPED_TRACE(c.how);
+    s().iRaceMode = kModeCompetition;
+    window().cmdRace_Click(0);
+    ASSERT_EQ(lane(2).sDriverName, "");
+    RennenStopp(true);
+    c.end();
+    EXPECT_EQ(lane(1).sDriverName, "Anna");
+    EXPECT_EQ(lane(2).sDriverName, "Ben");
+    EXPECT_EQ(lane(3).sDriverName, "Cleo");
+    EXPECT_EQ(lane(3).lDriverIdNum, 7);
+    EXPECT_EQ(lane(4).sDriverName, "Dirk");
+    // Opened again, the window keeps the lanes as they are now for the next competition.
+    CompetitionServices().ShowRaceConfig();
+  }
+
+  // The next race counts on every lane.
+  s().iRaceMode = 0;
+  runRace();
+  firstCrossings();
+  for (int t = 1; t <= 4; ++t) lap(t, 5 + t);
+  for (int t = 1; t <= 4; ++t) EXPECT_EQ(lane(t).iLaps, 1) << "lane " << t;
 }
 
 }  // namespace

@@ -151,6 +151,8 @@ TEST_F(ParticipantsTest, NameListsSavedAndLoaded) {
   f.close();
   ASSERT_EQ(prompts->asked().back().title, "Fahrerliste speichern");
   EXPECT_EQ(prompts->asked().back().defaultText, "driver");
+  // Name lists are kept in the data folder, not wherever the program was started.
+  EXPECT_EQ(prompts->asked().back().folder, dataFolder());
 
   // Loading appends every line unchanged.
   SetEntries(window().lstDriver, {"Ben"});
@@ -162,6 +164,7 @@ TEST_F(ParticipantsTest, NameListsSavedAndLoaded) {
   window().cmd_Click(14);
   EXPECT_EQ(listed(), (QStringList{"Ben", "Strauß", " Ben ", "", "Ben"}));
   EXPECT_EQ(prompts->asked().back().title, "Fahrerliste öffnen");
+  EXPECT_EQ(prompts->asked().back().folder, dataFolder());
 
   // An unreadable file or a cancelled dialog leaves the list as it was; an empty list is not saved.
   prompts->answerText(tempPath("fehlt.txt"));

@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QFile>
 #include <QTableWidget>
 
+#include "competition/database.h"
 #include "competitiontest.h"
 #include "core/msgbox2.h"
 #include "race/modes.h"
@@ -217,6 +219,128 @@ TEST_F(RaceConfigTest, HeatResultsFromTheEngine) {
   // Other heats untouched.
   EXPECT_EQ(c.aHeats[3].aLanes[1].iLaps, 4);
   EXPECT_FALSE(c.aHeats[1].aLanes[1].aLapTimes.has_value());
+}
+
+// A class with driven heats is not lost without a question: ending the competition asks
+// whether to save it; "Abbrechen" keeps the window, "Ja" saves, and after the next start the
+// load brings participants, heats and results back.
+TEST_F(RaceConfigTest, EndingAsksToSaveAndTheNextStartLoadsItBack) {
+  FrmRaceConfig& w = window();
+  w.show();
+  s().iRaceMode = kModeCompetition;
+  CompetitionClassRecord& c = gClasses[2];
+  c.aHeats[3].aLanes[1] =
+      HeatLaneRecord{2, 21.5, 10.25, 2, 1, std::vector<double>{0, 11.25, 10.25}, 0};
+  const QString db = CompetitionDbFile();
+
+  prompts->answer(mb2::kYes);   // "Wettkampf wirklich beenden?"
+  prompts->answer(vb::Cancel);  // "Wettkampfdaten speichern?"
+  EXPECT_FALSE(w.close());
+  ASSERT_EQ(prompts->asked().size(), 2u);
+  EXPECT_EQ(prompts->asked()[1].text, "Wettkampfdaten speichern?");
+  EXPECT_EQ(prompts->asked()[1].style, vb::YesNoCancel | vb::Question);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(s().iRaceMode, kModeCompetition);
+  EXPECT_FALSE(QFile::exists(db));
+
+  prompts->clear();
+  prompts->answer(mb2::kYes);
+  prompts->answer(vb::Yes);
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(prompts->asked().size(), 2u);
+  EXPECT_TRUE(QFile::exists(db));
+  // Saved: the program's close asks nothing more.
+  prompts->clear();
+  EXPECT_TRUE(EndCompetitionAtClose());
+  EXPECT_TRUE(prompts->asked().empty());
+
+  // The next start: nothing in memory; the competition window, "&weiter", "laden".
+  ResetCompetitionData();
+  CloseCompetitionDb();
+  s().iRaceMode = kModeCompetition;
+  CompetitionServices().ShowRaceConfig();
+  w.cmd_Click(7);
+  prompts->clear();
+  prompts->answer(mb2::kYes);  // "Daten laden ?"
+  w.cmdRenndaten_Click(1);
+  EXPECT_EQ(prompts->texts(), QStringList{"Daten laden ?"});
+  ASSERT_EQ(c.iDriverCount, 3);
+  EXPECT_EQ(c.aDrivers[2].sDriverName, "F2");
+  EXPECT_EQ(c.iHeatCount, 4);
+  EXPECT_EQ(c.aHeats[3].iStatus, heat::kFinished);
+  EXPECT_EQ(c.aHeats[3].aLanes[1].iDriver, 2);
+  EXPECT_EQ(*c.aHeats[3].aLanes[1].aLapTimes, (std::vector<double>{0, 11.25, 10.25}));
+  EXPECT_EQ(c.aDrivers[2].iLaps, 2);
+  EXPECT_FALSE(ClassHasUnsavedChanges(2));
+}
+
+// "Nein" lets the data go, but only after the question; the program's close asks again,
+// and a load that would replace changed classes asks first too.
+TEST_F(RaceConfigTest, UnsavedDataAskedForAtEveryPointItCouldGo) {
+  FrmRaceConfig& w = window();
+  w.show();
+  s().iRaceMode = kModeCompetition;
+  prompts->answer(mb2::kYes);
+  prompts->answer(vb::No);
+  EXPECT_TRUE(w.close());
+  EXPECT_FALSE(QFile::exists(CompetitionDbFile()));
+  EXPECT_TRUE(ClassHasUnsavedChanges(2));
+
+  prompts->clear();
+  prompts->answer(vb::Cancel);
+  EXPECT_FALSE(EndCompetitionAtClose());
+  EXPECT_EQ(prompts->texts(), QStringList{"Wettkampfdaten speichern?"});
+
+  // A saved file, then a change of the results: the load asks; "Abbrechen" loads nothing.
+  gCurrentClass = 2;
+  ASSERT_TRUE(DB_SaveRace(2));
+  EXPECT_FALSE(ClassHasUnsavedChanges(2));
+  gClasses[2].aHeats[4].aLanes[1].iLaps = 9;
+  EXPECT_TRUE(ClassHasUnsavedChanges(2));
+  prompts->clear();
+  prompts->answer(mb2::kYes);
+  prompts->answer(vb::Cancel);
+  w.cmdRenndaten_Click(1);
+  EXPECT_EQ(prompts->texts(), (QStringList{"Daten laden ?", "Wettkampfdaten speichern?"}));
+  EXPECT_EQ(gClasses[2].aHeats[4].aLanes[1].iLaps, 9);
+  // A lock is no data the file keeps: no question for it.
+  gClasses[2].aHeats[4].aLanes[1].iLaps = 0;
+  gClasses[2].aHeats[1].iStatus = heat::kLocked;
+  EXPECT_FALSE(ClassHasUnsavedChanges(2));
+  // A class without participants and heats has nothing to lose.
+  EXPECT_FALSE(ClassHasUnsavedChanges(5));
+  gClasses[5].sTitle = "Rennen der Klasse 5";
+  EXPECT_FALSE(ClassHasUnsavedChanges(5));
+}
+
+// Opened again after "&ENDE", the window starts as new on class 1: no list, title or class of
+// the last competition's page, so "&weiter" cannot build class 1 from them.
+TEST_F(RaceConfigTest, OpenedAgainAfterTheEndStartsFresh) {
+  FrmRaceConfig& w = window();
+  w.show();
+  s().iRaceMode = kModeCompetition;
+  w.cmdRace_Click(5);  // the page with class 2: F1..F3, "Rennen der Klasse 2"
+  ASSERT_EQ(listed(), (QStringList{"F1", "F2", "F3"}));
+  w.txtDriver->setText("halb getippt");
+  prompts->answer(mb2::kYes);
+  prompts->answer(vb::No);
+  ASSERT_TRUE(w.close());
+
+  s().iRaceMode = kModeCompetition;
+  CompetitionServices().ShowRaceConfig();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.ParticipantsPageShown());
+  EXPECT_FALSE(w.AddingMode());
+  EXPECT_EQ(gCurrentClass, 1);
+  EXPECT_EQ(w.cmbKlasse->currentText(), "1");
+  EXPECT_TRUE(listed().isEmpty());
+  EXPECT_EQ(w.txtRennTitel->text(), "Rennen");
+  EXPECT_EQ(w.txtDriver->text(), "");
+  EXPECT_EQ(w.sevRace->rowCount(), 0);
+  w.cmd_Click(7);
+  EXPECT_EQ(gClasses[1].iDriverCount, 0);
+  EXPECT_EQ(gClasses[1].sTitle, "Rennen");
+  EXPECT_EQ(gClasses[2].iDriverCount, 3);
 }
 
 }  // namespace

@@ -284,4 +284,30 @@ TEST_F(ResultsTest, LayoutsSurviveAReopen) {
   EXPECT_EQ(w().sevAllRace->view()->columnWidth(0), 66);
 }
 
+// The competition ended, the window comes back with the next competition as newly loaded: no
+// caption, results, tab or open correction of the class shown before.
+TEST_F(ResultsTest, ShownAgainAfterTheEndAsNewlyLoaded) {
+  CompetitionResults& engine = CompetitionResultsEngine();
+  engine.ShowResults();
+  w().NewFillRace();
+  w().sevRaceZeiten_DblClick(2, 2);
+  w().chkSpurFarbe->setChecked(true);
+  w().SSTab1->setCurrentIndex(0);
+  ASSERT_GT(w().sevRaceZeiten->Rows(), 0);
+  s().iRaceMode = 0;
+  engine.CloseResults();
+  EXPECT_TRUE(ExistingRace() == nullptr || ExistingRace()->isHidden());
+
+  gCurrentClass = 2;
+  engine.ShowResults();
+  FrmRace& f = w();
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(f.windowTitle(), "Wettkampf Übersicht");
+  EXPECT_EQ(f.SSTab1->currentIndex(), 2);
+  EXPECT_TRUE(f.fraMoD->isHidden());
+  EXPECT_FALSE(f.chkSpurFarbe->isChecked());
+  EXPECT_EQ(f.sevRaceZeiten->Rows(), 0);
+  EXPECT_EQ(f.sevRaceRangList->Rows(), 0);
+}
+
 }  // namespace
