@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "core/cp1252.h"
+#include "race/roster.h"
 #include "race/stop.h"
 #include "records/printout.h"
 #include "records/printwindow.h"
@@ -108,6 +109,38 @@ TEST_F(PrintWindowTest, NeitherBoxShowsTheWindowWithThePrintout) {
   w.close();
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(&records.printWindow(), &w);
+}
+
+// A driver put on a lane between the race's end and the preview has not driven it: the
+// standard printout and a template printout still name the drivers who did, with their
+// register cells as they stood at the race's end.
+TEST_F(PrintWindowTest, APreviewAfterANewDriverOnALaneNamesTheDriversWhoDroveTheRace) {
+  reg.captions = {QStringLiteral("Name"), QStringLiteral("Verein")};
+  reg.rows[1] = {"1", "Anna", "MSC Nord"};
+  reg.rows[2] = {"2", "Zoe", "RC Sued"};
+  PrintWindow& w = records.printWindow();
+  SetDriverName(1, QStringLiteral("Anna"), 1, 0);
+  driveRace();
+  ASSERT_TRUE(w.isVisible());
+  const QString atRaceEnd = w.document()->toPlainText();
+  ASSERT_TRUE(atRaceEnd.contains("MSC Nord")) << atRaceEnd.toStdString();
+
+  SetDriverName(1, QStringLiteral("Zoe"), 2, 0);
+  reg.rows[1] = {"1", "Anna-Lena", "TV Ost"};  // the register edited meanwhile
+  w.cmdAktualisieren->click();
+  ASSERT_EQ(printing.previews.size(), 1u);
+  EXPECT_EQ(printing.previews[0], atRaceEnd);
+  EXPECT_FALSE(printing.previews[0].contains("Zoe")) << printing.previews[0].toStdString();
+
+  const QString templ = put("urkunden/sieger.htm", "<p>Driver_Place: Driver_Name Verein1</p>");
+  w.opt1->setChecked(true);
+  w.txtHTMLVorlage->setText(templ);
+  w.cmdAktualisieren->click();
+  ASSERT_EQ(printing.previews.size(), 2u);
+  EXPECT_TRUE(printing.previews[1].contains("1: Anna MSC Nord"))
+      << printing.previews[1].toStdString();
+  EXPECT_TRUE(printing.previews[1].contains("2: Ben")) << printing.previews[1].toStdString();
+  EXPECT_FALSE(printing.previews[1].contains("Zoe")) << printing.previews[1].toStdString();
 }
 
 TEST_F(PrintWindowTest, PrintingWithoutAPrinterSaysSoAndKeepsTheWindow) {
