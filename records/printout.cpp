@@ -10,6 +10,7 @@
 #include "race/model.h"
 #include "race/services.h"
 #include "records/finishedrace.h"
+#include "records/racelog.h"
 #include "records/registercells.h"
 #include "records/templates.h"
 
@@ -50,6 +51,10 @@ QString NameCell(const LaneRecord& l, const QStringList& cells) {
     cell += QStringLiteral(" ") + x + QStringLiteral("<br>");
   }
   return shows ? cell : HtmlEscape(l.sDriverName);
+}
+
+QString BestLapCell(double dBestLap, const QString& fmt) {
+  return IsNoLap(dBestLap) ? QString() : basic::Format(dBestLap, fmt);
 }
 
 QString GapCell(const LaneRecord& l, const QString& fmt) {
@@ -94,7 +99,7 @@ QString RennenDrucken() {
               NameCell(l, race.lanes[L].cells) + QStringLiteral("</td>") + kTD +
               QString::number(l.iLaps) + QStringLiteral("</td>") + kTD +
               basic::Format(l.dTotalTime, fmt) + QStringLiteral("</td>") + kTD + GapCell(l, fmt) +
-              QStringLiteral("</td>") + kTD + basic::Format(l.dBestLap, fmt) +
+              QStringLiteral("</td>") + kTD + BestLapCell(l.dBestLap, fmt) +
               QStringLiteral("</td>");
     }
   }

@@ -11,6 +11,7 @@
 #include "race/model.h"
 #include "race/services.h"
 #include "records/finishedrace.h"
+#include "records/racelog.h"
 #include "records/registercells.h"
 
 namespace {
@@ -72,7 +73,8 @@ QString FillRaceTemplate(const QString& T) {
           {QStringLiteral("Total_Time") + n,
            FormatSeconds(l.dTotalTime) + QStringLiteral(" min:sec.")},
           {QStringLiteral("Driver_Points"), QStringLiteral("___")},
-          {QStringLiteral("Best_Round") + n, basic::Format(l.dBestLap, fmt)},
+          {QStringLiteral("Best_Round") + n,
+           IsNoLap(l.dBestLap) ? QString() : basic::Format(l.dBestLap, fmt)},
           {QStringLiteral("Number_Of_Drivers") + n, Num(lanes)},
           {QStringLiteral("Round_Times") + n, LapTable(race.lanes[j], fmt)},
           {QStringLiteral("Driver_Picture") + n, HtmlEscape(picture)},

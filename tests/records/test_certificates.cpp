@@ -61,6 +61,14 @@ class CertificateTest : public DocumentsTest {
   QStringList opened;
 };
 
+TEST_F(CertificateTest, AParticipantWithoutATimedLapHasAnEmptyBestRound) {
+  source.c.aDrivers[2].dBestLap = 1E+33;
+  const auto rows = CertificatePlaceholders(source.c, 2, QString());
+  ASSERT_EQ(rows[5].first, "Best_Round");
+  EXPECT_EQ(rows[5].second, "");
+  EXPECT_EQ(CertificatePlaceholders(source.c, 1, QString())[5].second, "3,25");
+}
+
 TEST_F(CertificateTest, RunWritesOneFilePerPlacedParticipantWithPicturesAndOpensThem) {
   prompts->answer(6);
   QStringList progress;
