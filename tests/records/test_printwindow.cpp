@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -216,6 +217,41 @@ TEST_F(PrintWindowTest, PickingATemplateSetsItAndPreviewsTheFilledTemplateWithIt
   PrintWindow other;
   EXPECT_EQ(other.txtHTMLVorlage->text(), templ);
   EXPECT_TRUE(other.opt1->isChecked());
+}
+
+// A driver without a picture leaves the template's picture empty: the preview and the print
+// show nothing there, no sign of a broken picture.
+TEST_F(PrintWindowTest, ADriverWithoutAPictureShowsNoBrokenPicture) {
+  setUpRace(2);
+  lane(1).iPlace = 1;
+  const QString templ = put("urkunden/bild.htm",
+                            "<p><img src=\"Driver_Picture\" width=\"120\" alt=\"\"></p>"
+                            "<p><img src=\"images/fehlt.png\" width=\"60\"></p>");
+  PrintWindow& w = records.printWindow();
+  w.resize(700, 500);
+  w.opt1->setChecked(true);
+  w.txtHTMLVorlage->setText(templ);
+  w.cmdAktualisieren->click();
+  ASSERT_EQ(printing.previews.size(), 1u);
+
+  const auto blank = [](const QImage& img) {
+    const QRgb first = img.pixel(0, 0);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixel(x, y) != first) return false;
+    return true;
+  };
+  EXPECT_TRUE(blank(w.WebBrowser->viewport()->grab().toImage()));
+  // The print draws a copy of the document.
+  std::unique_ptr<QTextDocument> copy(w.document()->clone(w.document()));
+  copy->setTextWidth(500);
+  QImage page(500, 400, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    copy->drawContents(&painter);
+  }
+  EXPECT_TRUE(blank(page));
 }
 
 TEST_F(PrintWindowTest, OnlySaveSwitchesThePrintButtonToClose) {
