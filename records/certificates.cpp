@@ -138,7 +138,14 @@ CertificateRun HTML_UrKunde_Erstellen(const QString& sHTMLVorlage, const Certifi
                                    QDir::toNativeSeparators(run.sRunFolder) +
                                    QStringLiteral("\r\nVerzeichnis öffnen?"),
                                36, QString());
-    if (answer == mb2::kYes) ShellOpen(run.sRunFolder);
+    if (answer == mb2::kYes && !ShellOpen(run.sRunFolder)) {
+      // No program to show folders with: say where the certificates are.
+      MsgBox2(
+          QStringLiteral("Das Verzeichnis kann nicht geöffnet werden: es ist kein "
+                         "Dateimanager eingerichtet.\r\nDie Urkunden liegen im Verzeichnis :\r\n") +
+              QDir::toNativeSeparators(run.sRunFolder),
+          48, QString());
+    }
   }
   return run;
 }
