@@ -84,8 +84,8 @@ bool FolderHasFiles(const QString& sFolder, const QString& sPattern) {
   return !MatchingFiles(sFolder, sPattern).isEmpty();
 }
 
-void ShellOpen(const QString& sFile) {
-  if (sFile.isEmpty()) return;
+bool ShellOpen(const QString& sFile) {
+  if (sFile.isEmpty()) return false;
   QUrl url;
   const QUrl asUrl(sFile, QUrl::StrictMode);
   const QString scheme = asUrl.scheme().toLower();
@@ -93,10 +93,7 @@ void ShellOpen(const QString& sFile) {
     url = asUrl;
   else
     url = QUrl::fromLocalFile(QFileInfo(sFile).absoluteFilePath());
-  if (gShellOpener)
-    gShellOpener(url);
-  else
-    QDesktopServices::openUrl(url);
+  return gShellOpener ? gShellOpener(url) : QDesktopServices::openUrl(url);
 }
 
 void SetShellOpener(std::function<bool(const QUrl&)> opener) { gShellOpener = std::move(opener); }

@@ -16,8 +16,8 @@ bool FolderHasFiles(const QString& sFolder, const QString& sPattern = QStringLit
 
 // Opens a document, folder or web address with the program the desktop associates with it.
 // http and https addresses go out as they are, everything else as a local file; no command
-// line is ever built. The outcome is not reported.
-void ShellOpen(const QString& sFile);
+// line is ever built. False when no program could be started for it.
+bool ShellOpen(const QString& sFile);
 // Tests replace the opener (nullptr: the desktop's).
 void SetShellOpener(std::function<bool(const QUrl&)> opener);
 

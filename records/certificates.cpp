@@ -17,6 +17,7 @@
 #include "core/msgbox2.h"
 #include "core/prompt.h"
 #include "core/settings.h"
+#include "records/racelog.h"
 #include "records/registercells.h"
 #include "records/templates.h"
 
@@ -78,7 +79,8 @@ std::vector<std::pair<QString, QString>> CertificatePlaceholders(const Certifica
       {QStringLiteral("Driver_Place"), QString::number(d.iPlace)},
       {QStringLiteral("Total_Time"), FormatSeconds(d.dTotalTime) + QStringLiteral(" min:sec.")},
       {QStringLiteral("Driver_Points"), QString::number(d.iPoints)},
-      {QStringLiteral("Best_Round"), basic::NumToText(d.dBestLap)},
+      {QStringLiteral("Best_Round"),
+       IsNoLap(d.dBestLap) ? QString() : basic::NumToText(d.dBestLap)},
       {QStringLiteral("Number_Of_Drivers"), QString::number(std::max(0, count))},
       {QStringLiteral("Round_Times"), LapTable(c, i)},
       {QStringLiteral("Driver_Picture"), HtmlEscape(sPicture)},
@@ -136,7 +138,14 @@ CertificateRun HTML_UrKunde_Erstellen(const QString& sHTMLVorlage, const Certifi
                                    QDir::toNativeSeparators(run.sRunFolder) +
                                    QStringLiteral("\r\nVerzeichnis öffnen?"),
                                36, QString());
-    if (answer == mb2::kYes) ShellOpen(run.sRunFolder);
+    if (answer == mb2::kYes && !ShellOpen(run.sRunFolder)) {
+      // No program to show folders with: say where the certificates are.
+      MsgBox2(
+          QStringLiteral("Das Verzeichnis kann nicht geöffnet werden: es ist kein "
+                         "Dateimanager eingerichtet.\r\nDie Urkunden liegen im Verzeichnis :\r\n") +
+              QDir::toNativeSeparators(run.sRunFolder),
+          48, QString());
+    }
   }
   return run;
 }

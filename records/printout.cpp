@@ -7,9 +7,10 @@
 #include "core/settings.h"
 #include "race/gaptime.h"
 #include "race/lanes.h"
-#include "race/laplog.h"
 #include "race/model.h"
 #include "race/services.h"
+#include "records/finishedrace.h"
+#include "records/racelog.h"
 #include "records/registercells.h"
 #include "records/templates.h"
 
@@ -29,7 +30,7 @@ QString PictureTag(const QString& path) {
 
 // The register's cells of the lane's driver; where they show nothing (a name typed onto the
 // lane has no register row), the lane's own name, so that no row is left without its driver.
-QString NameCell(const LaneRecord& l, const std::vector<QString>& cells) {
+QString NameCell(const LaneRecord& l, const QStringList& cells) {
   QString cell;
   bool shows = false;
   for (const QString& raw : cells) {
@@ -52,6 +53,10 @@ QString NameCell(const LaneRecord& l, const std::vector<QString>& cells) {
   return shows ? cell : HtmlEscape(l.sDriverName);
 }
 
+QString BestLapCell(double dBestLap, const QString& fmt) {
+  return IsNoLap(dBestLap) ? QString() : basic::Format(dBestLap, fmt);
+}
+
 QString GapCell(const LaneRecord& l, const QString& fmt) {
   QString cell = l.dGapLaps != 0 ? basic::NumToText(l.dGapLaps) : QString();
   cell += QStringLiteral(" ");
@@ -62,22 +67,16 @@ QString GapCell(const LaneRecord& l, const QString& fmt) {
 }  // namespace
 
 QString RennenDrucken() {
-  const SettingsRecord& s = Live();
-  const int n = LaneCount();
-  const QString& fmt = s.sTimeFormat;
-  DriverRegisterCells& reg = RegisterCells();
-  const long c = std::max(0L, reg.GetColumnCount());
+  const PrintedRace race = RaceToPrint();
+  const int n = race.laneCount;
+  const QString& fmt = Live().sTimeFormat;
 
   // The lanes of each place in lane order: places by best lap can be shared, and every lane
   // that holds one gets its row.
   std::vector<std::vector<int>> placeLanes(n + 1);
   for (int i = 1; i <= n; ++i) {
-    const int p = gLanes[i].iPlace;
+    const int p = race.lanes[i].lane.iPlace;
     if (p >= 1 && p <= n) placeLanes[p].push_back(i);
-  }
-  std::vector<std::vector<QString>> cells(n + 1);
-  for (int i = 1; i <= n; ++i) {
-    for (long k = 1; k <= c; ++k) cells[i].push_back(reg.GetCellText(gLanes[i].lDriverIdNum, k));
   }
 
   QString html =
@@ -93,24 +92,25 @@ QString RennenDrucken() {
 
   for (int p = 1; p <= n; ++p) {
     for (const int L : placeLanes[p]) {
-      if (gLanes[L].bInactive) continue;
-      const LaneRecord& l = gLanes[L];
+      const LaneRecord& l = race.lanes[L].lane;
+      if (l.bInactive) continue;
       html += QStringLiteral("  <tr>") + kTD + QString::number(l.iPlace) + QStringLiteral("</td>") +
-              kTD + QString::number(L) + QStringLiteral("</td>") + kTD + NameCell(l, cells[L]) +
-              QStringLiteral("</td>") + kTD + QString::number(l.iLaps) + QStringLiteral("</td>") +
-              kTD + basic::Format(l.dTotalTime, fmt) + QStringLiteral("</td>") + kTD +
-              GapCell(l, fmt) + QStringLiteral("</td>") + kTD + basic::Format(l.dBestLap, fmt) +
+              kTD + QString::number(L) + QStringLiteral("</td>") + kTD +
+              NameCell(l, race.lanes[L].cells) + QStringLiteral("</td>") + kTD +
+              QString::number(l.iLaps) + QStringLiteral("</td>") + kTD +
+              basic::Format(l.dTotalTime, fmt) + QStringLiteral("</td>") + kTD + GapCell(l, fmt) +
+              QStringLiteral("</td>") + kTD + BestLapCell(l.dBestLap, fmt) +
               QStringLiteral("</td>");
     }
   }
   html += QStringLiteral("  </tr>") + QStringLiteral("</tbody>") + QStringLiteral(" </table>");
 
   for (int i = 1; i <= n; ++i) {
-    const LaneRecord& l = gLanes[i];
+    const LaneRecord& l = race.lanes[i].lane;
     if (l.bInactive) continue;
     const double best = ReadBack(l.dBestLap, fmt);
     html += QStringLiteral("<br>") + HtmlEscape(l.sDriverName) + QStringLiteral("<br>");
-    const std::vector<double> laps = LapTimesOf(i);
+    const std::vector<double>& laps = race.lanes[i].laps;
     for (size_t m = 1; m < laps.size(); ++m) {
       // The lap as shown: the best lap is the one that shows the best lap's text.
       const double t = ReadBack(laps[m], fmt);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +55,31 @@ QIcon PrinterIcon() {
   p.drawRect(4, 10, 7, 5);  // paper coming out
   return QIcon(pm);
 }
+// The printout's browser. A picture that cannot be shown (a driver without a picture, a
+// template's missing image) shows as nothing, on screen and in print, not as a broken-picture
+// sign.
+class PrintBrowser : public QTextBrowser {
+ public:
+  using QTextBrowser::QTextBrowser;
+  QVariant loadResource(int type, const QUrl& name) override {
+    QVariant r = QTextBrowser::loadResource(type, name);
+    if (type != QTextDocument::ImageResource || Shows(r)) return r;
+    QImage none(1, 1, QImage::Format_ARGB32);
+    none.fill(Qt::transparent);
+    return none;
+  }
+
+ private:
+  static bool Shows(const QVariant& r) {
+    switch (r.typeId()) {
+      case QMetaType::QImage: return !r.value<QImage>().isNull();
+      case QMetaType::QPixmap: return !r.value<QPixmap>().isNull();
+      case QMetaType::QByteArray: return !QImage::fromData(r.toByteArray()).isNull();
+      default: return false;
+    }
+  }
+};
+
 }  // namespace
 
 std::unique_ptr<QPrinter> PrintSeam::DefaultPrinter() {
@@ -107,7 +133,7 @@ PrintWindow::PrintWindow(QWidget* owner) : QWidget(owner, Qt::Window), owner_(ow
   txtAnzahl->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtAnzahl));
   txtAnzahl->installEventFilter(this);
-  WebBrowser = new QTextBrowser(this);
+  WebBrowser = new PrintBrowser(this);
   WebBrowser->setOpenLinks(false);
 
   auto* options = new QGridLayout;

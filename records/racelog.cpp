@@ -51,6 +51,8 @@ QString RaceDateText(const QDateTime& dt, const QString& shortDateFormat) {
   return text;
 }
 
+bool IsNoLap(double seconds) { return !(seconds < kNoLaneBestLap); }
+
 QString RaceLogField(const QString& text) {
   QString out = text;
   for (QChar& c : out) {
@@ -72,7 +74,7 @@ QString RaceLogLine(int16_t iLane, int16_t iPlace, int16_t iRaceKind) {
   line += kTab + RaceLogField(l.sDriverName);
   line += kTab + basic::NumToText(l.dTotalTime);
   line += kTab + QString::number(laps);
-  line += kTab + basic::NumToText(l.dBestLap);
+  line += kTab + (IsNoLap(l.dBestLap) ? QString() : basic::NumToText(l.dBestLap));
   line += kTab + basic::NumToText(s.iScale * s.dTrackLength);
   line += kTab + QString::number(iLane);
   line += kTab + RaceLogField(l.sCarName);

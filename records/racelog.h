@@ -19,6 +19,11 @@ QString ShortDatePattern(const QString& shortDateFormat = kShortDateFormat);
 // a blank and the long time, the time left out at exactly midnight.
 QString RaceDateText(const QDateTime& dt, const QString& shortDateFormat = kShortDateFormat);
 
+// A best lap that is no lap: the engine's value for a lane without a timed lap (1E+33), the
+// ranking's start value (1E+34) and anything above, also as older records files hold it.
+// Files and screens show such a best lap as empty.
+bool IsNoLap(double seconds);
+
 // A driver or car name as a field: TAB, CR and LF become blanks, so the fields never shift.
 QString RaceLogField(const QString& text);
 

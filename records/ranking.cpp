@@ -1,5 +1,6 @@
 #include "records/ranking.h"
 
+#include "records/finishedrace.h"
 #include "records/printwindow.h"
 #include "records/registercells.h"
 #include "records/templates.h"
@@ -25,4 +26,5 @@ void ResetRecords() {
   SetDriverRegisterCells(nullptr);
   SetDocumentClock({});
   SetPrintSeam(nullptr);
+  ForgetFinishedRace();
 }

@@ -11,6 +11,7 @@
 #include "core/hardware.h"
 #include "core/lanelimit.h"
 #include "core/settings.h"
+#include "records/racelog.h"
 #include "records/ranking.h"
 
 namespace {
@@ -39,6 +40,15 @@ QString TimeText(const QString& text, bool pointDecimal) {
   const auto v = ListNumber(t, pointDecimal);
   if (!v) return text;
   return basic::Format(Round(*v, 3), Live().sTimeFormat);
+}
+
+// The best-lap column: a lane without a timed lap shows nothing, also where an older file holds
+// the no-lap value.
+QString BestLapText(const QString& text, bool pointDecimal) {
+  QString t = text;
+  if (pointDecimal) t.replace(QLatin1Char(','), QLatin1Char('.'));
+  if (const auto v = ListNumber(t, pointDecimal); v && IsNoLap(*v)) return QString();
+  return TimeText(text, pointDecimal);
 }
 
 }  // namespace
@@ -93,7 +103,7 @@ RaceLogRow RecordsListRow(const RaceLogRow& line, std::optional<double>* sortSpe
     c[RaceLogRow::kSpeed] = QStringLiteral("?");
   }
 
-  c[RaceLogRow::kBestLap] = TimeText(c[RaceLogRow::kBestLap], pointDecimal);
+  c[RaceLogRow::kBestLap] = BestLapText(c[RaceLogRow::kBestLap], pointDecimal);
   c[RaceLogRow::kTotal] = TimeText(c[RaceLogRow::kTotal], pointDecimal);
   if (ParseRaceDate(c[RaceLogRow::kPlace])) c[RaceLogRow::kDate] = c[RaceLogRow::kPlace];
   if (c[RaceLogRow::kPlace].isEmpty()) c[RaceLogRow::kPlace] = QStringLiteral("0");
@@ -133,9 +143,11 @@ std::vector<QStringList> CurrentRankingRows() {
   for (size_t i = gRanking.size(); i-- > 1;) {  // each inserted at the top
     const RankingEntryRecord& e = gRanking[i];
     const double average = e.iRaces != 0 ? static_cast<double>(e.iPoints) / e.iRaces : 0.0;
-    rows.push_back({average,
-                    {QString(), e.sDriverName, QString::number(e.iPoints), QString::number(e.iWins),
-                     QString::number(e.iRaces), basic::NumToText(Round(e.dFastestLap, 3))}});
+    rows.push_back(
+        {average,
+         {QString(), e.sDriverName, QString::number(e.iPoints), QString::number(e.iWins),
+          QString::number(e.iRaces),
+          IsNoLap(e.dFastestLap) ? QString() : basic::NumToText(Round(e.dFastestLap, 3))}});
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const Row& a, const Row& b) { return a.average > b.average; });

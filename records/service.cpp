@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 
+#include "records/finishedrace.h"
 #include "records/points.h"
 #include "records/printwindow.h"
 #include "records/racelog.h"
@@ -18,7 +19,11 @@ void RecordsService::AppendRaceLog(const QString& sFolder, const QString& sFile,
   ::AppendRaceLog(sFolder, sFile, iLane, iPlace, iRaceKind);
 }
 
-void RecordsService::TabelleListeNeu() { ::TabelleListeNeu(); }
+// Called once at the end of every race whose results are kept, after its last lane.
+void RecordsService::TabelleListeNeu() {
+  ::TabelleListeNeu();
+  KeepFinishedRace();
+}
 
 void RecordsService::ShowResults() {
   ResultsWindow window(mainWindow_, mainWindow_);

@@ -8,9 +8,10 @@
 #include "core/errorlog.h"
 #include "core/settings.h"
 #include "race/lanes.h"
-#include "race/laplog.h"
 #include "race/model.h"
 #include "race/services.h"
+#include "records/finishedrace.h"
+#include "records/racelog.h"
 #include "records/registercells.h"
 
 namespace {
@@ -22,9 +23,9 @@ double ShownBest(double dBestLap, const QString& fmt) {
   return basic::CDbl(basic::Format(dBestLap, fmt)).value_or(dBestLap);
 }
 
-QString LapTable(int lane, const QString& fmt) {
-  const double best = ShownBest(gLanes[lane].dBestLap, fmt);
-  const std::vector<double> laps = LapTimesOf(lane);
+QString LapTable(const PrintedLane& lane, const QString& fmt) {
+  const double best = ShownBest(lane.lane.dBestLap, fmt);
+  const std::vector<double>& laps = lane.laps;
   QString rows;
   for (size_t m = 1; m < laps.size(); ++m) {
     // The lap as shown: the best lap is the one that shows the best lap's text.
@@ -49,25 +50,22 @@ bool IsSeveralDriversTemplate(const QString& sTemplate) {
 }
 
 QString FillRaceTemplate(const QString& T) {
-  const SettingsRecord& s = Live();
-  const int lanes = LaneCount();
-  const QString& fmt = s.sTimeFormat;
+  const PrintedRace race = RaceToPrint();
+  const int lanes = race.laneCount;
+  const QString& fmt = Live().sTimeFormat;
   DriverRegisterCells& reg = RegisterCells();
-  const long columns = std::max(0L, reg.GetColumnCount());
   const bool several = IsSeveralDriversTemplate(T);
   const QDateTime now = DocumentNow();
 
   QString W = T;
   QString pages;
   for (int j = 1; j <= lanes; ++j) {
-    const LaneRecord& l = gLanes[j];
+    const LaneRecord& l = race.lanes[j].lane;
     if (l.iPlace > 0) {
       QCoreApplication::processEvents();
       const QString n = several ? QStringLiteral("#") + Num(j) : QString();
       QString picture;
-      if (l.lDriverIdNum > 0) {
-        picture = reg.DriverPicFilenameCheck(reg.GetCellText(l.lDriverIdNum, s.iDriverImageColumn));
-      }
+      if (l.lDriverIdNum > 0) picture = reg.DriverPicFilenameCheck(race.lanes[j].sPictureCell);
       PlaceholderRows rows = {
           {QStringLiteral("Race_Titel"), QStringLiteral("Talmeko")},
           {QStringLiteral("Driver_Name") + n, HtmlEscape(l.sDriverName)},
@@ -75,9 +73,10 @@ QString FillRaceTemplate(const QString& T) {
           {QStringLiteral("Total_Time") + n,
            FormatSeconds(l.dTotalTime) + QStringLiteral(" min:sec.")},
           {QStringLiteral("Driver_Points"), QStringLiteral("___")},
-          {QStringLiteral("Best_Round") + n, basic::Format(l.dBestLap, fmt)},
-          {QStringLiteral("Number_Of_Drivers") + n, Num(s.iLaneCount)},
-          {QStringLiteral("Round_Times") + n, LapTable(j, fmt)},
+          {QStringLiteral("Best_Round") + n,
+           IsNoLap(l.dBestLap) ? QString() : basic::Format(l.dBestLap, fmt)},
+          {QStringLiteral("Number_Of_Drivers") + n, Num(lanes)},
+          {QStringLiteral("Round_Times") + n, LapTable(race.lanes[j], fmt)},
           {QStringLiteral("Driver_Picture") + n, HtmlEscape(picture)},
           {QStringLiteral("Driver_Rounds") + n, Num(l.iLaps)},
           {QStringLiteral("Race_Date"), now.toString(QStringLiteral("dd.MM.yyyy"))},
@@ -85,10 +84,10 @@ QString FillRaceTemplate(const QString& T) {
       };
       // Register columns: caption, the form's separator and the lane number.
       const QString sep = several ? QStringLiteral("#") : QString();
-      for (long k = 1; k <= columns; ++k) {
-        const QString caption = reg.GetColumnCaption(k);
+      for (qsizetype k = 0; k < race.captions.size(); ++k) {
+        const QString& caption = race.captions[k];
         if (caption.isEmpty()) continue;
-        rows.emplace_back(caption + sep + Num(j), HtmlEscape(reg.GetCellText(l.lDriverIdNum, k)));
+        rows.emplace_back(caption + sep + Num(j), HtmlEscape(race.lanes[j].cells.value(k)));
       }
       W = FillPlaceholders(W, rows);
     }

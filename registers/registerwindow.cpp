@@ -396,7 +396,7 @@ void RegisterWindow::afterPick() {
     Screen().IntGridMorePlayer();
     Screen().InitGridMorePlayerResize();
   }
-  hide();
+  Leave();
 }
 
 void RegisterWindow::lstthumbs_DblClick() {
@@ -433,12 +433,12 @@ void RegisterWindow::cmd_Click(int index) {
   switch (index) {
     case 0: newRow(); break;
     case 1: deleteRows(); break;
-    case 4: hide(); break;
+    case 4: Leave(); break;
     case 5:
       if (gStudio && isDriver()) gStudio->ShowModal();
       break;
     case 6:
-      hide();
+      Leave();
       if (isDriver())
         frmCarManager().ShowByButton(true);
       else
@@ -642,7 +642,7 @@ bool RegisterWindow::eventFilter(QObject* watched, QEvent* event) {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_F10 &&
           (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
-        hide();
+        Leave();
         return true;
       }
       // The combo holds the focus for its edit field and hands keys on to it directly; a key
@@ -653,6 +653,15 @@ bool RegisterWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void RegisterWindow::Leave() {
+  // Written now, not at the program's end: a crash or a power cut later in the evening keeps
+  // the edits.
+  RegisterTable& t = table();
+  if (t.DataChanged()) t.Save();
+  SaveGridLayout(sevGrid);
+  hide();
 }
 
 void RegisterWindow::closeEvent(QCloseEvent* event) {

@@ -122,6 +122,9 @@ class RegisterWindow : public QWidget {
   void onCellEdited(long iRow, long iCol, const QString& sText);
   void onHeaderMoved();
   void afterPick();
+  // Hidden by "Schließen", F10, a pick or the other register's button: the table is written
+  // when it was changed, as the close box does.
+  void Leave();
   void newRow();
   void deleteRows();
   bool pictureBoxShowsFile(const QString& file);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QPushButton>
 #include <QUrl>
 
@@ -52,14 +53,23 @@ class CertificateTest : public DocumentsTest {
     k.aHeats[3].aLanes[2] = {1, {0, 3.0}};
     SetShellOpener([this](const QUrl& url) {
       opened << url.toLocalFile();
-      return true;
+      return canOpen;
     });
   }
 
   QString benPicture, templ;
   ClassSource source;
   QStringList opened;
+  bool canOpen = true;  // false: no program to open files and folders with
 };
+
+TEST_F(CertificateTest, AParticipantWithoutATimedLapHasAnEmptyBestRound) {
+  source.c.aDrivers[2].dBestLap = 1E+33;
+  const auto rows = CertificatePlaceholders(source.c, 2, QString());
+  ASSERT_EQ(rows[5].first, "Best_Round");
+  EXPECT_EQ(rows[5].second, "");
+  EXPECT_EQ(CertificatePlaceholders(source.c, 1, QString())[5].second, "3,25");
+}
 
 TEST_F(CertificateTest, RunWritesOneFilePerPlacedParticipantWithPicturesAndOpensThem) {
   prompts->answer(6);
@@ -98,6 +108,21 @@ TEST_F(CertificateTest, RunWritesOneFilePerPlacedParticipantWithPicturesAndOpens
             "Urkunden erstellt im Verzeichnis : " + folder + "\r\nVerzeichnis öffnen?");
   EXPECT_EQ(opened, QStringList({folder + "1Anna.html", folder + "2Ben.html",
                                  folder + "4_b_Dirk__b__.._x.html", folder}));
+}
+
+// Without a file manager "Ja" cannot show the folder: the user is told where it is.
+TEST_F(CertificateTest, AFolderThatCannotBeOpenedIsNamedToTheUser) {
+  canOpen = false;
+  prompts->answer(6);
+  const CertificateRun run = HTML_UrKunde_Erstellen(templ, source.c, false);
+  EXPECT_EQ(opened, QStringList({run.sRunFolder}));
+  ASSERT_EQ(prompts->asked().size(), 2u);
+  EXPECT_EQ(prompts->asked()[1].kind, PromptKind::MsgBox2);
+  EXPECT_EQ(prompts->asked()[1].style, 48);
+  EXPECT_EQ(prompts->asked()[1].text,
+            "Das Verzeichnis kann nicht geöffnet werden: es ist kein Dateimanager eingerichtet.\r\n"
+            "Die Urkunden liegen im Verzeichnis :\r\n" +
+                QDir::toNativeSeparators(run.sRunFolder));
 }
 
 TEST_F(CertificateTest, ALaterRunInTheSameSecondGetsItsOwnFolderAndNoOpeningsWhenUnticked) {

@@ -88,9 +88,8 @@ TEST_F(PrintoutTest, RegisterCellsLapsBehindAndALaneWithoutLaps) {
   // Row 0 (a typed-in name): a missing picture leaves an empty entry.
   EXPECT_TRUE(html.contains(Row({"2", "2", " <br> Gast<br>", "3", "12,000", "1 -", "3,500"})))
       << html.toStdString();
-  EXPECT_TRUE(html.contains(Row({"3", "4", " <br> Gast<br>", "0", "0,000", " -",
-                                 "1000000000000000000000000000000000,000"}) +
-                            kTableEnd))
+  // Without a timed lap the best-lap cell is empty.
+  EXPECT_TRUE(html.contains(Row({"3", "4", " <br> Gast<br>", "0", "0,000", " -", ""}) + kTableEnd))
       << html.toStdString();
   EXPECT_TRUE(html.endsWith("<br>Dirk<br>" + Plain("[1.] 9,000") + "<br><br>"));
 }

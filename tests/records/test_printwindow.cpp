@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,6 +13,7 @@
 #include <QToolButton>
 
 #include "core/cp1252.h"
+#include "race/roster.h"
 #include "race/stop.h"
 #include "records/printout.h"
 #include "records/printwindow.h"
@@ -110,6 +112,38 @@ TEST_F(PrintWindowTest, NeitherBoxShowsTheWindowWithThePrintout) {
   EXPECT_EQ(&records.printWindow(), &w);
 }
 
+// A driver put on a lane between the race's end and the preview has not driven it: the
+// standard printout and a template printout still name the drivers who did, with their
+// register cells as they stood at the race's end.
+TEST_F(PrintWindowTest, APreviewAfterANewDriverOnALaneNamesTheDriversWhoDroveTheRace) {
+  reg.captions = {QStringLiteral("Name"), QStringLiteral("Verein")};
+  reg.rows[1] = {"1", "Anna", "MSC Nord"};
+  reg.rows[2] = {"2", "Zoe", "RC Sued"};
+  PrintWindow& w = records.printWindow();
+  SetDriverName(1, QStringLiteral("Anna"), 1, 0);
+  driveRace();
+  ASSERT_TRUE(w.isVisible());
+  const QString atRaceEnd = w.document()->toPlainText();
+  ASSERT_TRUE(atRaceEnd.contains("MSC Nord")) << atRaceEnd.toStdString();
+
+  SetDriverName(1, QStringLiteral("Zoe"), 2, 0);
+  reg.rows[1] = {"1", "Anna-Lena", "TV Ost"};  // the register edited meanwhile
+  w.cmdAktualisieren->click();
+  ASSERT_EQ(printing.previews.size(), 1u);
+  EXPECT_EQ(printing.previews[0], atRaceEnd);
+  EXPECT_FALSE(printing.previews[0].contains("Zoe")) << printing.previews[0].toStdString();
+
+  const QString templ = put("urkunden/sieger.htm", "<p>Driver_Place: Driver_Name Verein1</p>");
+  w.opt1->setChecked(true);
+  w.txtHTMLVorlage->setText(templ);
+  w.cmdAktualisieren->click();
+  ASSERT_EQ(printing.previews.size(), 2u);
+  EXPECT_TRUE(printing.previews[1].contains("1: Anna MSC Nord"))
+      << printing.previews[1].toStdString();
+  EXPECT_TRUE(printing.previews[1].contains("2: Ben")) << printing.previews[1].toStdString();
+  EXPECT_FALSE(printing.previews[1].contains("Zoe")) << printing.previews[1].toStdString();
+}
+
 TEST_F(PrintWindowTest, PrintingWithoutAPrinterSaysSoAndKeepsTheWindow) {
   printing.noPrinter = true;
   PrintWindow& w = records.printWindow();
@@ -183,6 +217,41 @@ TEST_F(PrintWindowTest, PickingATemplateSetsItAndPreviewsTheFilledTemplateWithIt
   PrintWindow other;
   EXPECT_EQ(other.txtHTMLVorlage->text(), templ);
   EXPECT_TRUE(other.opt1->isChecked());
+}
+
+// A driver without a picture leaves the template's picture empty: the preview and the print
+// show nothing there, no sign of a broken picture.
+TEST_F(PrintWindowTest, ADriverWithoutAPictureShowsNoBrokenPicture) {
+  setUpRace(2);
+  lane(1).iPlace = 1;
+  const QString templ = put("urkunden/bild.htm",
+                            "<p><img src=\"Driver_Picture\" width=\"120\" alt=\"\"></p>"
+                            "<p><img src=\"images/fehlt.png\" width=\"60\"></p>");
+  PrintWindow& w = records.printWindow();
+  w.resize(700, 500);
+  w.opt1->setChecked(true);
+  w.txtHTMLVorlage->setText(templ);
+  w.cmdAktualisieren->click();
+  ASSERT_EQ(printing.previews.size(), 1u);
+
+  const auto blank = [](const QImage& img) {
+    const QRgb first = img.pixel(0, 0);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixel(x, y) != first) return false;
+    return true;
+  };
+  EXPECT_TRUE(blank(w.WebBrowser->viewport()->grab().toImage()));
+  // The print draws a copy of the document.
+  std::unique_ptr<QTextDocument> copy(w.document()->clone(w.document()));
+  copy->setTextWidth(500);
+  QImage page(500, 400, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    copy->drawContents(&painter);
+  }
+  EXPECT_TRUE(blank(page));
 }
 
 TEST_F(PrintWindowTest, OnlySaveSwitchesThePrintButtonToClose) {

@@ -36,7 +36,7 @@ TEST_F(RaceLogTest, LapRaceEndedByItsFirstFinisherLogsEveryLaneWithTheRaceLaps) 
   EXPECT_EQ(fileBytes("3_talmeko.lst"),
             Lines({"\tAnna\t20,75\t2\t10,25\t185,6\t1\tFerrari 312\t1\t13.12.2026 07:20:05\t00",
                    "\tBen\t9,75\t2\t9,75\t185,6\t2\t\t2\t13.12.2026 07:20:05\t00",
-                   "\tCleo\t0\t2\t1E+33\t185,6\t3\t\t0\t13.12.2026 07:20:05\t00"}));
+                   "\tCleo\t0\t2\t\t185,6\t3\t\t0\t13.12.2026 07:20:05\t00"}));
 }
 
 TEST_F(RaceLogTest, TimeRaceWithPlacesByBestLapLogsEachLanesOwnLaps) {
@@ -233,7 +233,7 @@ TEST_F(RaceLogTest, LineFieldsKeepTheirPlaces) {
     const char* line;
   } cases[] = {
       {"An\tna", "Auto\r\n1", 61.25, 1E+33, 7, 1, 1, false,
-       "\tAn na\t61,25\t7\t1E+33\t185,6\t1\tAuto  1\t1\t13.12.2026 07:20:05\t10"},
+       "\tAn na\t61,25\t7\t\t185,6\t1\tAuto  1\t1\t13.12.2026 07:20:05\t10"},
       {"Jürgen Öß", "", 0.1234567890123456, 0.5, -1, 0, 0, true,
        "\tJürgen Öß\t0,123456789012346\t-1\t0,5\t185,6\t1\t\t0\t13.12.2026 07:20:05\t01"},
   };

@@ -28,6 +28,13 @@ TEST_F(ResultsTest, EachLineAsTheRecordsListShowsIt) {
        "111,36|Anna|60,000|10|5,800|185,6|1|Ferrari|1|01.03.2026 10:00:00|Rundenrennen"},
       {"\tBen\t0\t10\t7,25\t185,6\t2\t\t\t01.03.2026 10:00:00\t01",
        "?|Ben|0,000|10|7,250|185,6|2||0|01.03.2026 10:00:00|Rundenrennen Bestzeit"},
+      // No timed lap: written empty, or as the no-lap value by older versions.
+      {"\tHugo\t0\t10\t\t185,6\t3\t\t0\t01.03.2026 10:00:00\t00",
+       "?|Hugo|0,000|10||185,6|3||0|01.03.2026 10:00:00|Rundenrennen"},
+      {"\tIda\t0\t10\t1E+33\t185,6\t4\t\t0\t01.03.2026 10:00:00\t00",
+       "?|Ida|0,000|10||185,6|4||0|01.03.2026 10:00:00|Rundenrennen"},
+      {"\tJan\t0\t10\t1E+34\t185,6\t4\t\t0\t01.03.2026 10:00:00\t00",
+       "?|Jan|0,000|10||185,6|4||0|01.03.2026 10:00:00|Rundenrennen"},
       {"\tCleo\t61,25\t7\t8,1234\t185,6\t1\t\t2\t02.03.2026 11:00:00\t10",
        "76,36|Cleo|61,250|7|8,123|185,6|1||2|02.03.2026 11:00:00|Zeitrennen"},
       {"\tDirk\t30\t5\t5,9\t185,6\t2\t\t1\t02.03.2026 11:00:00\t 11 ",
@@ -72,9 +79,9 @@ TEST_F(ResultsTest, CurrentRankingByAveragePointsAndPointsTableByFirstLaneWins) 
   gRanking.push_back({"Zoe", 2, 0, 2, kNoFastestLap});
   const auto rows = CurrentRankingRows();
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], (QStringList{"1", "Yvonne", "3", "1", "2", "1E+33"}));
+  EXPECT_EQ(rows[0], (QStringList{"1", "Yvonne", "3", "1", "2", ""}));
   EXPECT_EQ(rows[1], (QStringList{"2", "Xaver", "4", "1", "3", "9,877"}));
-  EXPECT_EQ(rows[2], (QStringList{"3", "Zoe", "2", "0", "2", "1E+34"}));
+  EXPECT_EQ(rows[2], (QStringList{"3", "Zoe", "2", "0", "2", ""}));
 
   PointsTableRecord a, b;
   a.aLineupNames = {"", "A", "B"};

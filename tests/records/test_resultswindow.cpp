@@ -187,6 +187,38 @@ TEST_F(ResultsWindowTest, OpensOnTheRecordsListWithTheFileReworked) {
   EXPECT_EQ(Row(w.GridGESTabelle, 3), (QStringList{"Ben", "2", "1", "", "0", "0"}));
 }
 
+// Eight car ids and two cars: the six that never crossed the line have no best lap, neither in
+// the records file nor in the records list or the current ranking.
+TEST_F(ResultsWindowTest, LanesThatNeverCrossedHaveNoBestLap) {
+  setUpRace(8, 2);
+  s().bEndAtFirstFinish = true;
+  LoadPointsTable();
+  startRace();
+  cross(1);
+  cross(2);
+  lap(2, 9.75);
+  lap(1, 10.5);
+  lap(1, 10.25);
+  ASSERT_FALSE(s().bRaceReleased);
+  const QByteArray file = fileBytes("8_talmeko.lst");
+  EXPECT_EQ(file.count("\r\n"), 8);
+  EXPECT_FALSE(file.contains("E+")) << file.toStdString();
+  EXPECT_TRUE(file.contains("\tHugo\t0\t2\t\t185,6\t8\t\t0\t")) << file.toStdString();
+
+  ResultsWindow& w = open();
+  ASSERT_EQ(w.Grid->rowCount(), 8);
+  QStringList best;
+  for (int r = 0; r < 8; ++r) best << w.Grid->item(r, 1)->text() + "=" + w.Grid->item(r, 4)->text();
+  best.sort();
+  EXPECT_EQ(best.join(' '), "Anna=10,250 Ben=9,750 Cleo= Dirk= Eva= Finn= Gabi= Hugo=");
+  ASSERT_EQ(w.GridTop->rowCount(), 8);
+  for (int r = 0; r < 8; ++r) {
+    const QString name = w.GridTop->item(r, 1)->text();
+    EXPECT_EQ(w.GridTop->item(r, 5)->text().isEmpty(), name != "Anna" && name != "Ben")
+        << name.toStdString();
+  }
+}
+
 TEST_F(ResultsWindowTest, AHostileHolderNameShowsAsTyped) {
   const QString hostile = "<img src=x onerror=alert(2)><b>Max</b><script>x</script>";
   s().dTrackRecord = 7.1234;
@@ -220,7 +252,7 @@ TEST_F(ResultsWindowTest, CurrentRankingAndPointsTable) {
   ResultsWindow& w = open();
   EXPECT_EQ(Header(w.GridTop), "Rang|Name |Punkte|Siege|Rennen|schnellste Runde [sec.]");
   ASSERT_EQ(w.GridTop->rowCount(), 2);
-  EXPECT_EQ(Row(w.GridTop, 0), (QStringList{"1", "Yvonne", "3", "1", "2", "1E+33"}));
+  EXPECT_EQ(Row(w.GridTop, 0), (QStringList{"1", "Yvonne", "3", "1", "2", ""}));
   EXPECT_EQ(Row(w.GridTop, 1), (QStringList{"2", "Xaver", "4", "1", "3", "9,5"}));
   ASSERT_EQ(w.GridTabelle->rowCount(), 1);
   EXPECT_EQ(Row(w.GridTabelle, 0), (QStringList{"Xaver", "3", "1", "Yvonne", "2", "0"}));

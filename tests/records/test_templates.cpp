@@ -185,6 +185,14 @@ TEST_F(RaceTemplateTest, LapTablesPicturesRegisterColumnsAndHostileValues) {
             kHead + "&lt;b&gt;MSC&lt;/b&gt;|Verein<h6></h6>Verein1|Verein<h6></h6>");
 }
 
+TEST_F(RaceTemplateTest, ALaneWithoutATimedLapHasAnEmptyBestRound) {
+  lane(2).dBestLap = kNoLaneBestLap;
+  EXPECT_EQ(
+      FillRaceTemplate(QStringLiteral("x Driver_Name#1 Best_Round#1|Driver_Name#2 Best_Round#2|"))
+          .toStdString(),
+      "x Anna 3,250|Ben |");
+}
+
 TEST_F(RaceTemplateTest,
        WritesThePrintFileBesideTheTemplateInItsEncodingAndTheDatedCopyWhenSaving) {
   lane(1).sDriverName = QStringLiteral("Jürgen");

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QtTest/QTest>
+#include <functional>
 
 #include "core/inifile.h"
 #include "race/lanes.h"
@@ -253,7 +254,7 @@ TEST_F(RegisterWindowTest, WhenTheDriverTableIsWritten) {
   EXPECT_EQ(lines(dat), 6);
   EXPECT_FALSE(DriverTable().DataChanged());
 
-  // Deleting rows, then "&Schließen", writes nothing; the close box does.
+  // Deleting rows, then the close box, writes the table; the window is only hidden.
   w.show();
   w.sevGrid->selectRow(0);
   prompts->answer(vb::Yes);
@@ -261,10 +262,7 @@ TEST_F(RegisterWindowTest, WhenTheDriverTableIsWritten) {
   ASSERT_EQ(prompts->asked().back().text, "Markierte(n) Zeile(n) löschen?");
   EXPECT_EQ(prompts->asked().back().style, vb::YesNo | vb::Question);
   EXPECT_EQ(DriverTable().GetRowCount(), 4);
-  w.cmd[4]->click();
-  EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(lines(dat), 6);
-  w.show();
   w.close();
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(ExistingDriverManager(), &w);  // only hidden
@@ -287,6 +285,57 @@ TEST_F(RegisterWindowTest, WhenTheDriverTableIsWritten) {
   car.close();
   EXPECT_NE(bytes(data("car.dat")), before);
   EXPECT_TRUE(bytes(data("car.dat")).contains("0\tF1\tMc Laren\t\t\t100\t\t\r\n"));
+}
+
+// Every way the user leaves a register window writes its edits, as the close box does, so a
+// crash later in the evening loses none of them; a window left unchanged writes nothing.
+TEST_F(RegisterWindowTest, LeavingAWindowWritesItsEdits) {
+  struct Case {
+    const char* how;
+    RegisterKind kind;
+    std::function<void(RegisterWindow&)> leave;
+  };
+  const auto pick = [this](RegisterWindow& w) {
+    w.ShowMe(true, true, 2);
+    doubleClickEntry(w, 0);
+  };
+  const std::vector<Case> cases = {
+      {"Schließen", RegisterKind::Driver, [](RegisterWindow& w) { w.cmd[4]->click(); }},
+      {"F10", RegisterKind::Driver,
+       [](RegisterWindow& w) { QTest::keyClick(w.sevGrid, Qt::Key_F10); }},
+      {"pick", RegisterKind::Driver, pick},
+      {"Auto Verwaltung", RegisterKind::Driver, [](RegisterWindow& w) { w.cmd[6]->click(); }},
+      {"Schließen", RegisterKind::Car, [](RegisterWindow& w) { w.cmd[4]->click(); }},
+      {"F10", RegisterKind::Car,
+       [](RegisterWindow& w) { QTest::keyClick(w.sevGrid, Qt::Key_F10); }},
+      {"pick", RegisterKind::Car, pick},
+      {"Fahrerverwaltung", RegisterKind::Car, [](RegisterWindow& w) { w.cmd[6]->click(); }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const bool isDriver = c.kind == RegisterKind::Driver;
+    RegisterWindow& w = isDriver ? frmDriverManager() : frmCarManager();
+    RegisterTable& t = w.table();
+    const QString file = data(isDriver ? "driver.dat" : "car.dat");
+    const QString name = QStringLiteral("Korrektur %1").arg(++n);
+    w.show();
+    ASSERT_TRUE(t.setData(t.index(0, 2), name, Qt::EditRole));
+    ASSERT_TRUE(t.DataChanged());
+    const QByteArray before = bytes(file);
+    c.leave(w);
+    EXPECT_FALSE(w.isVisible()) << c.how;
+    EXPECT_TRUE(bytes(file).contains(name.toLatin1())) << c.how << " " << bytes(file).toStdString();
+    EXPECT_FALSE(t.DataChanged()) << c.how;
+    EXPECT_NE(bytes(file), before) << c.how;
+    // Unchanged: nothing written.
+    QFile::remove(file);
+    w.show();
+    c.leave(w);
+    EXPECT_FALSE(QFile::exists(file)) << c.how;
+    t.Save();
+    frmDriverManager().hide();
+    frmCarManager().hide();
+  }
 }
 
 TEST_F(RegisterWindowTest, ThumbnailGeometry) {
