@@ -14,9 +14,15 @@
 #include <memory>
 
 #include "core/hardware.h"
+#include "core/messages.h"
 #include "core/settings.h"
+#include "race/carevent.h"
+#include "race/lanes.h"
+#include "race/model.h"
 #include "race/pause.h"
 #include "race/services.h"
+#include "race/start.h"
+#include "race/state.h"
 #include "tests/timing/fakebox.h"
 #include "tests/timing/timingtest.h"
 #include "timing/comportform.h"
@@ -361,6 +367,73 @@ TEST_F(PortLossTest, TheUsbBoxPluggedBackInAPausedRaceGetsItsOutputsAtOnce) {
     EXPECT_TRUE(usb.box().waitReceived(3));
     EXPECT_EQ(usb.box().take(), c.afterwards);
     if (s.bPauseActive) PauseStopp(false);
+    SetTimingOutputs(nullptr);
+    UnloadComPortForm();
+  }
+}
+
+// A false start with the false-start power cut while the box is away: the lane's cut is part
+// of the outputs the box gets once it is back, and the end of the penalty time gives the
+// power back, whether the box came back before the release or after it.
+TEST_F(PortLossTest, AFalseStartWhileTheUsbBoxIsAwayCutsTheLaneOnceItIsBack) {
+  struct Case {
+    const char* name;
+    bool awayAtRelease;
+    QByteArray outputs;  // after the reopen, and again after the handshake's mode
+  } cases[] = {
+      {"back before the release", false, ",.kjC"},
+      {"away at the release", true, ",.kJC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Socket usb(dataFolder());
+    usb.plug(true);
+    usb.box().on('-', "TKUSB_OK\r");
+    mapPorts({{4, usb.path()}});
+    SettingsRecord& s = Live();
+    s.iComPort = 4;
+    s.iLaneCount = 4;
+    s.iComPort2Mode = kPort2UsbPower;
+    s.tTrackPower.bFalseStartPowerCut = true;
+    s.tTrackPower.iFalseStartPowerOffTime = 5;
+    s.tTrackPower.aLanePowerCut = {};
+    s.bStartPhase = true;
+    s.bRaceReleased = false;
+    s.iStartLampCount = 0;
+    gRaceArmed = true;
+    gLanes[3].sDriverName = QStringLiteral("Bert");
+    UsbBoxRecord& b = gUsbBox[1];
+    b.iMode = 4;
+    b.bConnected = true;
+    HardwareForm& f = frmComPort();
+    SetTimingOutputs(&f);
+    ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
+    ASSERT_TRUE(PingUsbBox(1));
+    usb.box().take();
+
+    usb.unplug();
+    ASSERT_TRUE(waitFor([&] { return f.MSComm3.lost(); }));
+    pumpEvents(20);
+    CarEvent(3, 0);
+    EXPECT_EQ(MainModel().lbl0.sCaption, Msg(MSG_FALSE_START) + QStringLiteral("Bert"));
+    if (c.awayAtRelease) TimerZufallAmpel_Timer();
+
+    usb.plug(true);
+    usb.box().on('-', "TKUSB_OK\r");
+    nextRetry();
+    ASSERT_TRUE(f.MSComm3.isOpen());
+    const QByteArray expected = "=-" + c.outputs + "0>4" + c.outputs;
+    EXPECT_TRUE(usb.box().waitReceived(static_cast<int>(expected.size())));
+    EXPECT_EQ(usb.box().take(), expected);
+    ASSERT_TRUE(b.bAlive);
+
+    if (!c.awayAtRelease) TimerZufallAmpel_Timer();
+    time->advanceMs(6000);
+    pumpEvents(20);
+    EXPECT_TRUE(usb.box().waitReceived(1));
+    EXPECT_TRUE(usb.box().take().endsWith('c'));  // the penalty is over: power back
+    EXPECT_FALSE(s.tTrackPower.aLanePowerCut[3]);
+    gRaceArmed = false;
     SetTimingOutputs(nullptr);
     UnloadComPortForm();
   }
