@@ -66,7 +66,9 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
   SettingsRecord& s = Live();
   frmComPort();  // loaded and hidden: its loading prepares the ports and the decoder
   Wizard().Load();
-  TakeWideNetworkPort();  // a TCP port above 32767 is the network input all the same
+  // A TCP port above 32767 is the network input all the same; the bar drawn so far named no
+  // port (any message about the port stands over it).
+  if (TakeWideNetworkPort()) Screen().SetStatusBar();
   if (s.iSimulation != 0) {
     SetStartUpError(0);
     return HardwareStartResult::Continue;

@@ -51,16 +51,23 @@ bool WinsockInput::OpenWinSock(int32_t iPort) {
   const bool ok =
       iPort >= 0 && iPort <= 65535 && sck0_->listen(QHostAddress::Any, static_cast<quint16>(iPort));
   if (!ok) {
-    WriteLogFile(QStringLiteral("OpenWinSock"), err::kPermissionDenied, false);
     QString why;
-    if (iPort < 0 || iPort > 65535)
+    long number = err::kDeviceUnavailable;
+    if (iPort < 0 || iPort > 65535) {
       why = QStringLiteral("Das ist kein TCP-Port (erlaubt sind 2 bis 65535).");
-    else if (sck0_->serverError() == QAbstractSocket::AddressInUseError)
+      number = err::kInvalidPropertyValue;
+    } else if (sck0_->serverError() == QAbstractSocket::AddressInUseError) {
       why = QStringLiteral("Ein anderes Programm verwendet ihn schon.");
-    else if (sck0_->serverError() == QAbstractSocket::SocketAccessError)
+      number = err::kAddressInUse;
+    } else if (sck0_->serverError() == QAbstractSocket::SocketAccessError) {
       why = QStringLiteral("Das System erlaubt diesem Programm den Port nicht.");
-    else
+      number = err::kSocketAccessDenied;
+    } else {
       why = QStringLiteral("Das Netzwerk meldet: ") + sck0_->errorString();
+      if (sck0_->serverError() == QAbstractSocket::SocketAddressNotAvailableError)
+        number = err::kAddressNotAvailable;
+    }
+    WriteLogFile(QStringLiteral("OpenWinSock"), number, false);
     MsgBox(QStringLiteral("TCP-Port ") + QString::number(iPort) +
                QStringLiteral(" kann nicht geöffnet werden.\r\n") + why +
                QStringLiteral("\r\n\r\nÜber das Netzwerk kommen keine Runden an. Bitte in den "

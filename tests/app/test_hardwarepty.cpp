@@ -23,10 +23,12 @@
 #include "core/msgbox2.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
+#include "race/services.h"
 #include "testsupport.h"
 #include "timing/comportform.h"
 #include "timing/hooks.h"
 #include "timing/seriallines.h"
+#include "timing/winsock.h"
 
 namespace {
 
@@ -342,6 +344,29 @@ TEST_F(HardwarePtyTest, ControlUnitNowhereGivesTwoMessagesAndStopsTheWatchdog) {
   EXPECT_EQ(Live().iComPort, 0);
   EXPECT_FALSE(Timer_OUT1DRZ().enabled());
   SetCuPort(nullptr);
+}
+
+// A TCP port above 32767 does not fit the port setting, which the settings file leaves at 0:
+// the hardware start takes the wide port and has the status bar drawn again, so that a message
+// about the port (a program holding it) stands over a bar that names the port, not 0.
+TEST_F(HardwarePtyTest, WideTcpPortIsShownInTheStatusBarOnceTaken) {
+  struct PortOnScreen : RaceScreen {
+    void SetStatusBar() override { shown << NetworkInputPort(); }
+    QList<int32_t> shown;
+  } screen;
+  SetRaceScreen(&screen);
+  IniWriteValue(QStringLiteral("SET"), QStringLiteral("COMPORT"), QStringLiteral("-40123"),
+                Live().sIniFile);
+  Live().iComPort = 0;
+  Live().iComPort2 = 0;
+  gUsbBox[1].bConnected = false;
+  run();
+  SetRaceScreen(nullptr);
+  EXPECT_EQ(Live().iComPort, INT16_MIN);
+  ASSERT_FALSE(screen.shown.isEmpty());
+  EXPECT_EQ(screen.shown.last(), 40123);
+  EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+  UnloadWinsock();
 }
 
 // The control unit named in the settings on a port where nothing answers yet: the port is not

@@ -208,6 +208,7 @@ TEST_F(WinsockTest, BlanksNeverPushOutTheClientThatSendsLaps) {
   }
 }
 
+// The message and the log line both name the real reason.
 TEST_F(WinsockTest, APortThatCannotBeOpenedIsNamedWithTheReason) {
   QTcpServer other;
   ASSERT_TRUE(other.listen(QHostAddress::Any, 0));
@@ -217,25 +218,31 @@ TEST_F(WinsockTest, APortThatCannotBeOpenedIsNamedWithTheReason) {
   struct Row {
     int32_t port;
     QString why;
+    QString logged;  // number and description in the error log
   };
   const std::vector<Row> rows = {
-      {other.serverPort(), QStringLiteral("Ein anderes Programm verwendet ihn schon.")},
-      {70000, QStringLiteral("Das ist kein TCP-Port (erlaubt sind 2 bis 65535).")},
+      {other.serverPort(), QStringLiteral("Ein anderes Programm verwendet ihn schon."),
+       QStringLiteral("Fehlernummer: 10048\tFehlerbeschreibung: Adresse wird bereits verwendet")},
+      {70000, QStringLiteral("Das ist kein TCP-Port (erlaubt sind 2 bis 65535)."),
+       QStringLiteral("Fehlernummer: 380\tFehlerbeschreibung: Unzulässiger Eigenschaftswert")},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.port);
     prompts->clear();
     UnloadWinsock();
+    QFile::remove(dataFolder() + QStringLiteral("/talmeko-error.txt"));
     EXPECT_FALSE(frmWinsock().OpenWinSock(r.port));
     EXPECT_EQ(
         prompts->texts(),
         QStringList{QStringLiteral("TCP-Port %1 kann nicht geöffnet werden.\r\n").arg(r.port) +
                     r.why + advice});
     EXPECT_EQ(frmWinsock().port(), 0);
+    QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString line = QString::fromLatin1(log.readAll());
+    EXPECT_TRUE(line.contains(QStringLiteral("Fehler im Unterprogramm: OpenWinSock\t") + r.logged))
+        << line.toStdString();
   }
-  QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("OpenWinSock")));
 }
 
 }  // namespace
