@@ -374,15 +374,19 @@ TEST_F(PortLossTest, TheUsbBoxPluggedBackInAPausedRaceGetsItsOutputsAtOnce) {
 
 // A false start with the false-start power cut while the box is away: the lane's cut is part
 // of the outputs the box gets once it is back, and the end of the penalty time gives the
-// power back, whether the box came back before the release or after it.
+// power back, whether the box came back before the release or after it. A box that stays
+// away through the penalty left the car its power: a crossing meanwhile is its first one, and
+// the penalty's end adds no second.
 TEST_F(PortLossTest, AFalseStartWhileTheUsbBoxIsAwayCutsTheLaneOnceItIsBack) {
   struct Case {
     const char* name;
     bool awayAtRelease;
+    bool awayThroughPenalty;
     QByteArray outputs;  // after the reopen, and again after the handshake's mode
   } cases[] = {
-      {"back before the release", false, ",.kjC"},
-      {"away at the release", true, ",.kJC"},
+      {"back before the release", false, false, ",.kjC"},
+      {"away at the release", true, false, ",.kJC"},
+      {"away through the penalty", true, true, ",.kJ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -400,6 +404,12 @@ TEST_F(PortLossTest, AFalseStartWhileTheUsbBoxIsAwayCutsTheLaneOnceItIsBack) {
     s.bStartPhase = true;
     s.bRaceReleased = false;
     s.iStartLampCount = 0;
+    s.iRaceType = 0;
+    s.iRaceLaps = 10;
+    for (int lane = 1; lane <= 4; ++lane) {
+      ResetLaneForStart(lane);
+      gLanes[lane].bFinished = false;
+    }
     gRaceArmed = true;
     gLanes[3].sDriverName = QStringLiteral("Bert");
     UsbBoxRecord& b = gUsbBox[1];
@@ -417,6 +427,12 @@ TEST_F(PortLossTest, AFalseStartWhileTheUsbBoxIsAwayCutsTheLaneOnceItIsBack) {
     CarEvent(3, 0);
     EXPECT_EQ(MainModel().lbl0.sCaption, Msg(MSG_FALSE_START) + QStringLiteral("Bert"));
     if (c.awayAtRelease) TimerZufallAmpel_Timer();
+    if (c.awayThroughPenalty) {
+      CarEvent(3, 0);
+      time->advanceMs(6000);
+      pumpEvents(20);
+      EXPECT_FALSE(s.tTrackPower.aLanePowerCut[3]);
+    }
 
     usb.plug(true);
     usb.box().on('-', "TKUSB_OK\r");
@@ -428,11 +444,15 @@ TEST_F(PortLossTest, AFalseStartWhileTheUsbBoxIsAwayCutsTheLaneOnceItIsBack) {
     ASSERT_TRUE(b.bAlive);
 
     if (!c.awayAtRelease) TimerZufallAmpel_Timer();
-    time->advanceMs(6000);
-    pumpEvents(20);
-    EXPECT_TRUE(usb.box().waitReceived(1));
-    EXPECT_TRUE(usb.box().take().endsWith('c'));  // the penalty is over: power back
-    EXPECT_FALSE(s.tTrackPower.aLanePowerCut[3]);
+    if (!c.awayThroughPenalty) {
+      time->advanceMs(6000);
+      pumpEvents(20);
+      EXPECT_TRUE(usb.box().waitReceived(1));
+      EXPECT_TRUE(usb.box().take().endsWith('c'));  // the penalty is over: power back
+      EXPECT_FALSE(s.tTrackPower.aLanePowerCut[3]);
+    }
+    EXPECT_TRUE(gLanes[3].bStarted);
+    EXPECT_EQ(gLanes[3].iLaps, 0);
     gRaceArmed = false;
     SetTimingOutputs(nullptr);
     UnloadComPortForm();
