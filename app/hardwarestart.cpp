@@ -66,7 +66,9 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
   SettingsRecord& s = Live();
   frmComPort();  // loaded and hidden: its loading prepares the ports and the decoder
   Wizard().Load();
-  TakeWideNetworkPort();  // a TCP port above 32767 is the network input all the same
+  // A TCP port above 32767 is the network input all the same; the bar drawn so far named no
+  // port (any message about the port stands over it).
+  if (TakeWideNetworkPort()) Screen().SetStatusBar();
   if (s.iSimulation != 0) {
     SetStartUpError(0);
     return HardwareStartResult::Continue;
@@ -136,16 +138,20 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
         WaitSeconds(2);
         seconds = 3;
       }
+      // The handshake sends the box its mode whenever it comes: the settings' mode, also for a
+      // box that answers late (while the message below is open, or later).
+      if (usb.iHardwareKind != kUsbMicroBox) ReadUsbBoxMode();
       if (!PingUsbBox(seconds)) {
         MsgBox(QStringLiteral("Keine Talmeko USB BOX gefunden!"), vb::Critical);
-        usb.bConnected = false;
+        if (!usb.bAlive) {
+          usb.bConnected = false;
+          Screen().SetStatusBar();
+          break;
+        }
+        // It answered while the message was open: it is the lap source after all.
         Screen().SetStatusBar();
-        break;
       }
-      if (usb.iHardwareKind != kUsbMicroBox) {
-        ReadUsbBoxMode();
-        SetUsbBoxMode(usb.iMode);
-      }
+      if (usb.iHardwareKind != kUsbMicroBox) SetUsbBoxMode(usb.iMode);
       if (s.iComPort2Mode == kPort2UsbPower) {
         s.bComPort2Ready = true;
         s.iComPort2 = 0;

@@ -54,6 +54,9 @@ constexpr ErrorText kErrorTexts[] = {
     {err::kInvalidPortNumber, u"Ungültige Schnittstellennummer"},
     {err::kPortAlreadyOpen, u"Schnittstelle bereits geöffnet"},
     {err::kPortNotOpen, u"Schnittstelle ist nicht geöffnet"},
+    {err::kSocketAccessDenied, u"Zugriff auf den Netzwerkport verweigert"},
+    {err::kAddressInUse, u"Adresse wird bereits verwendet"},
+    {err::kAddressNotAvailable, u"Adresse nicht verfügbar"},
 };
 
 // Before start-up has fixed the data folder an entry still lands there, not in the
@@ -76,8 +79,8 @@ QString LogLine(const QString& where, long number) {
 
 // The last entry of each log file this run, so that a repetition is counted into its line.
 struct LastEntry {
-  QString kind;   // place and error number
-  QString line;   // as first written, without its line end
+  QString kind;  // place and error number
+  QString line;  // as first written, without its line end
   qint64 start = 0;
   qint64 end = 0;  // the file's size after the line; another size: something else wrote
   int count = 0;

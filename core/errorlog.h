@@ -53,4 +53,8 @@ constexpr long kNoSuchPropertyOrMethod = 438;
 constexpr long kInvalidPortNumber = 8002;
 constexpr long kPortAlreadyOpen = 8005;
 constexpr long kPortNotOpen = 8012;
+// The network's own errors, numbered as the system's sockets number them.
+constexpr long kSocketAccessDenied = 10013;
+constexpr long kAddressInUse = 10048;
+constexpr long kAddressNotAvailable = 10049;
 }  // namespace err

@@ -246,9 +246,12 @@ void LapEvent(int16_t iIndex, int16_t iPROX_Kontakt, std::optional<Ticks> crossi
         CmdF_Click(2);
         return;
       }
-      // The lane loses its power until its penalty time after the release has passed.
+      // The lane loses its power until its penalty time after the release has passed. A USB
+      // box that is away right now gets the cut with its outputs once it is back.
       bool& cut = s.tTrackPower.aLanePowerCut[lane];
-      if (!cut) cut = SwitchLanePower(lane, true);
+      const UsbBoxRecord& box = gUsbBox[1];
+      const bool boxSwitches = s.iComPort2Mode == kPort2UsbPower && (box.bAlive || box.bConnected);
+      if (!cut) cut = SwitchLanePower(lane, true) || boxSwitches;
       return;
     }
 

@@ -149,8 +149,9 @@ void TimerBahnStrom_Timer(int16_t Index) {
     s.tTrackPower.aLanePowerCut[Index] = false;
     SwitchLanePower(Index, false);
     // The lane's first crossing is taken now: its next one completes lap 1, timed from the
-    // release.
-    CarEvent(Index, 0);
+    // release. A lane that crossed meanwhile (its USB box was away and left it the power)
+    // has had its first crossing.
+    if (!gLanes[Index].bStarted) CarEvent(Index, 0);
   } catch (...) {
     LogCurrentException(QStringLiteral("TimerBahnStrom_Timer(%1)").arg(Index));
   }

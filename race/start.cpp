@@ -344,8 +344,11 @@ void TimerZufallAmpel_Timer() {
     ModelChanged(ModelPart::StartLight);
     DarkenLamps(false);
 
-    // Lanes cut by a false start: the second port switches lanes 1 and 2 only.
-    const int cutLanes = (gUsbBox[1].bAlive && s.iComPort2Mode == kPort2UsbPower) ? LaneCount() : 2;
+    // Lanes cut by a false start: the second port switches lanes 1 and 2 only; the USB box
+    // every lane, also while it is away (its outputs follow once it is back).
+    const UsbBoxRecord& box = gUsbBox[1];
+    const bool boxSwitches = s.iComPort2Mode == kPort2UsbPower && (box.bAlive || box.bConnected);
+    const int cutLanes = boxSwitches ? LaneCount() : 2;
     for (int lane = 1; lane <= cutLanes; ++lane) {
       if (!s.tTrackPower.aLanePowerCut[lane]) continue;
       const auto index = static_cast<int16_t>(lane);

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -35,7 +36,11 @@ QString Caption(const QByteArray& piece) {
 }  // namespace
 
 WinsockInput::WinsockInput()
-    : sck0_(new QTcpServer(this)), sck_(1, nullptr), connectedAt_(1, 0), lastLap_(1, 0) {
+    : sck0_(new QTcpServer(this)),
+      sck_(1, nullptr),
+      connectedAt_(1, 0),
+      lastLap_(1, 0),
+      sentText_(1, false) {
   QObject::connect(sck0_, &QTcpServer::newConnection, this, [this] { ConnectionRequest(); });
 }
 
@@ -46,16 +51,23 @@ bool WinsockInput::OpenWinSock(int32_t iPort) {
   const bool ok =
       iPort >= 0 && iPort <= 65535 && sck0_->listen(QHostAddress::Any, static_cast<quint16>(iPort));
   if (!ok) {
-    WriteLogFile(QStringLiteral("OpenWinSock"), err::kPermissionDenied, false);
     QString why;
-    if (iPort < 0 || iPort > 65535)
+    long number = err::kDeviceUnavailable;
+    if (iPort < 0 || iPort > 65535) {
       why = QStringLiteral("Das ist kein TCP-Port (erlaubt sind 2 bis 65535).");
-    else if (sck0_->serverError() == QAbstractSocket::AddressInUseError)
+      number = err::kInvalidPropertyValue;
+    } else if (sck0_->serverError() == QAbstractSocket::AddressInUseError) {
       why = QStringLiteral("Ein anderes Programm verwendet ihn schon.");
-    else if (sck0_->serverError() == QAbstractSocket::SocketAccessError)
+      number = err::kAddressInUse;
+    } else if (sck0_->serverError() == QAbstractSocket::SocketAccessError) {
       why = QStringLiteral("Das System erlaubt diesem Programm den Port nicht.");
-    else
+      number = err::kSocketAccessDenied;
+    } else {
       why = QStringLiteral("Das Netzwerk meldet: ") + sck0_->errorString();
+      if (sck0_->serverError() == QAbstractSocket::SocketAddressNotAvailableError)
+        number = err::kAddressNotAvailable;
+    }
+    WriteLogFile(QStringLiteral("OpenWinSock"), number, false);
     MsgBox(QStringLiteral("TCP-Port ") + QString::number(iPort) +
                QStringLiteral(" kann nicht geöffnet werden.\r\n") + why +
                QStringLiteral("\r\n\r\nÜber das Netzwerk kommen keine Runden an. Bitte in den "
@@ -82,10 +94,13 @@ int WinsockInput::slotOfPeerPort(uint16_t peerPort) const {
 }
 
 int WinsockInput::GivesWay() const {
-  // A slot's standing: never a lap sorts before any lap, then the older before the newer.
+  // A slot's standing, lowest first to go: text that was never a lap (the oldest first), then
+  // nothing sent yet (the newest first: a timing device that connected before the race waits
+  // silently for it), then laps (the oldest last lap first).
   auto standing = [this](size_t i) {
-    return lastLap_[i] == 0 ? std::pair<int, uint64_t>{0, connectedAt_[i]}
-                            : std::pair<int, uint64_t>{1, lastLap_[i]};
+    if (lastLap_[i] != 0) return std::pair<int, uint64_t>{2, lastLap_[i]};
+    if (sentText_[i]) return std::pair<int, uint64_t>{0, connectedAt_[i]};
+    return std::pair<int, uint64_t>{1, UINT64_MAX - connectedAt_[i]};
   };
   size_t best = 0;
   for (size_t i = 1; i < sck_.size(); ++i) {
@@ -116,10 +131,12 @@ void WinsockInput::ConnectionRequest() {
       sck_.push_back(nullptr);
       connectedAt_.push_back(0);
       lastLap_.push_back(0);
+      sentText_.push_back(false);
     }
     sck_[i] = socket;
     connectedAt_[i] = ++events_;
     lastLap_[i] = 0;
+    sentText_[i] = false;
     const int index = static_cast<int>(i);
     QObject::connect(socket, &QTcpSocket::readyRead, this, [this, index] { DataArrival(index); });
     QObject::connect(socket, &QTcpSocket::disconnected, this, [this, index] { Close(index); });
@@ -135,7 +152,9 @@ void WinsockInput::DataArrival(int Index) {
   // Each piece between line ends is a message; a piece without a line end counts at once.
   QByteArray piece;
   bool lap = false;
+  bool text = false;
   auto flush = [&] {
+    text = text || !piece.isEmpty();
     if (!piece.isEmpty() && piece.size() <= kMaxMessageBytes) lap = Message(piece) || lap;
     piece.clear();
   };
@@ -147,7 +166,9 @@ void WinsockInput::DataArrival(int Index) {
   }
   flush();
   // The race engine may have let events run: the slot may hold another client by now.
-  if (lap && sck_[slot] && connectedAt_[slot] == client) lastLap_[slot] = ++events_;
+  if (!sck_[slot] || connectedAt_[slot] != client) return;
+  if (lap) lastLap_[slot] = ++events_;
+  if (text) sentText_[slot] = true;
 }
 
 bool WinsockInput::Message(const QByteArray& piece) {

@@ -28,9 +28,11 @@ class WinsockInput final : public QObject {
   int slotOfPeerPort(uint16_t peerPort) const;
 
   // Limits of what the network may ask of the program. With every connection slot taken, a
-  // connection gives way to the new client: first the oldest one that never delivered a lap,
-  // else the one whose last lap is oldest. Only laps count: a peer that keeps its connections
-  // busy with blanks or letters never pushes out the timing device that sends the laps.
+  // connection gives way to the new client: first the oldest one that sent text but never a
+  // lap, then the newest one that has sent nothing yet, else the one whose last lap is oldest.
+  // A lap message counts whether a race runs or not; a peer that keeps its connections busy
+  // with blanks or letters, or opens ever new ones, never pushes out the timing device that
+  // connected before the race and waits for it.
   static constexpr int kMaxConnections = 32;
   static constexpr int kMaxMessageBytes = 256;
   static constexpr int kMaxCaption = 40;
@@ -52,6 +54,7 @@ class WinsockInput final : public QObject {
   // lap (0: never).
   std::vector<uint64_t> connectedAt_;
   std::vector<uint64_t> lastLap_;
+  std::vector<bool> sentText_;  // it sent something, laps or not
   uint64_t events_ = 0;
   bool evictedLogged_ = false;
 };

@@ -79,8 +79,9 @@ unset QT_QPA_PLATFORM
 xvfb_start 1280x1024 || fail "Xvfb did not start"
 run_starts xvfb
 
-# A port that another program holds: here a first Talmeko on the same port.
-port=$(free_port 0)
+# A port that another program holds: here a first Talmeko on the same port, above 32767 (the
+# port setting cannot hold it). The log names the real reason.
+port=$(free_port 1)
 start_program "$WORK/holder" "$port"
 HOLDER=$TPID
 listens "$port" || fail "the first program does not listen on $port"
@@ -92,6 +93,8 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 grep -q OpenWinSock "$LOG" 2> /dev/null || fail "no log line for the taken port $port"
+grep -q "Fehlernummer: 10048.Fehlerbeschreibung: Adresse wird bereits verwendet" "$LOG" ||
+  fail "the log does not say that port $port is in use: $(cat "$LOG")"
 sleep 1
 if [ -n "${TALMEKO_SHOTS:-}" ]; then
   mkdir -p "$TALMEKO_SHOTS"

@@ -5,6 +5,7 @@
 #include <QSerialPort>
 #include <atomic>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -22,9 +23,12 @@
 #include "core/msgbox2.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
+#include "race/services.h"
 #include "testsupport.h"
 #include "timing/comportform.h"
+#include "timing/hooks.h"
 #include "timing/seriallines.h"
+#include "timing/winsock.h"
 
 namespace {
 
@@ -56,6 +60,10 @@ class PtyBox {
   QByteArray received() {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_;
+  }
+  // The box speaks on its own (a late answer, lap frames).
+  void say(const QByteArray& bytes) {
+    if (::write(master_, bytes.constData(), static_cast<size_t>(bytes.size())) < 0) return;
   }
   // What arrived once it ends with `tail`, or after a second of real time.
   QByteArray receivedEndingWith(const QByteArray& tail) {
@@ -140,6 +148,7 @@ class HardwarePtyTest : public TalmekoTest {
     gBoxName = QStringLiteral("TALMEKO USB");
   }
   void TearDown() override {
+    ResetTimingHooks();
     ResetControlUnitLink();
     UnloadComPortForm();
     SetSerialLinesFactory({});
@@ -148,6 +157,14 @@ class HardwarePtyTest : public TalmekoTest {
   }
   void mapPorts(const QString& port4) {
     qputenv("TALMEKO_PORTS", ("4=" + port4 + ";91=/nonexistent/tty91").toLocal8Bit());
+  }
+  // Lets the events run until the condition holds, for at most a second of real time.
+  static bool settle(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i) {
+      QCoreApplication::processEvents();
+      ::usleep(1000);
+    }
+    return done();
   }
   // Virtual seconds the hardware start took.
   double run(HardwareStartResult expected = HardwareStartResult::Continue) {
@@ -169,11 +186,63 @@ TEST_F(HardwarePtyTest, AnsweringBoxGetsItsModeAndTakesOverTheSecondPort) {
   EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
   EXPECT_TRUE(gUsbBox[1].bConnected);
   EXPECT_EQ(gUsbBox[1].iMode, 2);
-  // Initialised, pinged, the handshake's own mode, then the mode of the settings file.
-  EXPECT_EQ(box.receivedEndingWith("0>2"), QByteArray("=-0>00>2"));
+  // Initialised, pinged, then the mode of the settings file: with the handshake and once more
+  // from start-up; never a mode 0 in between.
+  EXPECT_EQ(box.receivedEndingWith("0>20>2"), QByteArray("=-0>20>2"));
   // Track power goes through the box: no second serial port.
   EXPECT_EQ(Live().iComPort2, 0);
   EXPECT_TRUE(Live().bComPort2Ready);
+}
+
+// A box that answers its handshake late, while the message about the missing box is open or
+// after start-up went on: it gets the mode of the settings file, never "0>0", and in contact
+// mode each lane's frame counts on its own lane.
+TEST_F(HardwarePtyTest, LateHandshakeGetsTheSettingsModeAndEachLaneCounts) {
+  for (const bool duringMessage : {true, false}) {
+    SCOPED_TRACE(duringMessage);
+    prompts->clear();
+    PtyBox box(false);
+    mapPorts(box.path());
+    Live().iComPort = 4;
+    Live().iComPort2 = 0;
+    gUsbBox[1].bConnected = true;
+    gUsbBox[1].iHardwareKind = 0;
+    gUsbBox[1].iMode = 0;
+    IniWriteValue(QStringLiteral("TALMEKO-USB"), QStringLiteral("MODUS"), QStringLiteral("4"),
+                  Live().sIniFile);
+    auto answer = [&box] {
+      box.say("TKUSB_OK\r");
+      return settle([] { return gUsbBox[1].bAlive; });
+    };
+    prompts->onAsk = [&](const PromptRequest& r) {
+      if (duringMessage && r.text == QStringLiteral("Keine Talmeko USB BOX gefunden!")) {
+        EXPECT_TRUE(answer());
+      }
+    };
+    run();
+    prompts->onAsk = nullptr;
+    if (!duringMessage) {
+      ASSERT_TRUE(answer());
+    }
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Keine Talmeko USB BOX gefunden!")});
+    const QByteArray sent = box.receivedEndingWith("0>4");
+    EXPECT_TRUE(sent.endsWith("0>4")) << sent.toStdString();
+    EXPECT_FALSE(sent.contains("0>0")) << sent.toStdString();
+    EXPECT_EQ(gUsbBox[1].iMode, 4);
+    if (duringMessage) {
+      EXPECT_TRUE(gUsbBox[1].bConnected);  // it did answer
+    }
+
+    QStringList laps;
+    RaceEntry().CarEvent = [&laps](int16_t lane, int16_t contact) {
+      laps << QStringLiteral("%1/%2").arg(lane).arg(contact);
+    };
+    box.say("1A\r2A\r3A\r4A\r");
+    settle([&laps] { return laps.size() >= 4; });
+    EXPECT_EQ(laps.join(' ').toStdString(), "1/0 2/0 3/0 4/0");
+    ResetTimingHooks();
+    UnloadComPortForm();
+  }
 }
 
 TEST_F(HardwarePtyTest, SilentBoxIsDroppedAndTheSecondPortStillOpens) {
@@ -275,6 +344,29 @@ TEST_F(HardwarePtyTest, ControlUnitNowhereGivesTwoMessagesAndStopsTheWatchdog) {
   EXPECT_EQ(Live().iComPort, 0);
   EXPECT_FALSE(Timer_OUT1DRZ().enabled());
   SetCuPort(nullptr);
+}
+
+// A TCP port above 32767 does not fit the port setting, which the settings file leaves at 0:
+// the hardware start takes the wide port and has the status bar drawn again, so that a message
+// about the port (a program holding it) stands over a bar that names the port, not 0.
+TEST_F(HardwarePtyTest, WideTcpPortIsShownInTheStatusBarOnceTaken) {
+  struct PortOnScreen : RaceScreen {
+    void SetStatusBar() override { shown << NetworkInputPort(); }
+    QList<int32_t> shown;
+  } screen;
+  SetRaceScreen(&screen);
+  IniWriteValue(QStringLiteral("SET"), QStringLiteral("COMPORT"), QStringLiteral("-40123"),
+                Live().sIniFile);
+  Live().iComPort = 0;
+  Live().iComPort2 = 0;
+  gUsbBox[1].bConnected = false;
+  run();
+  SetRaceScreen(nullptr);
+  EXPECT_EQ(Live().iComPort, INT16_MIN);
+  ASSERT_FALSE(screen.shown.isEmpty());
+  EXPECT_EQ(screen.shown.last(), 40123);
+  EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+  UnloadWinsock();
 }
 
 // The control unit named in the settings on a port where nothing answers yet: the port is not

@@ -14,9 +14,15 @@
 #include <memory>
 
 #include "core/hardware.h"
+#include "core/messages.h"
 #include "core/settings.h"
+#include "race/carevent.h"
+#include "race/lanes.h"
+#include "race/model.h"
 #include "race/pause.h"
 #include "race/services.h"
+#include "race/start.h"
+#include "race/state.h"
 #include "tests/timing/fakebox.h"
 #include "tests/timing/timingtest.h"
 #include "timing/comportform.h"
@@ -361,6 +367,93 @@ TEST_F(PortLossTest, TheUsbBoxPluggedBackInAPausedRaceGetsItsOutputsAtOnce) {
     EXPECT_TRUE(usb.box().waitReceived(3));
     EXPECT_EQ(usb.box().take(), c.afterwards);
     if (s.bPauseActive) PauseStopp(false);
+    SetTimingOutputs(nullptr);
+    UnloadComPortForm();
+  }
+}
+
+// A false start with the false-start power cut while the box is away: the lane's cut is part
+// of the outputs the box gets once it is back, and the end of the penalty time gives the
+// power back, whether the box came back before the release or after it. A box that stays
+// away through the penalty left the car its power: a crossing meanwhile is its first one, and
+// the penalty's end adds no second.
+TEST_F(PortLossTest, AFalseStartWhileTheUsbBoxIsAwayCutsTheLaneOnceItIsBack) {
+  struct Case {
+    const char* name;
+    bool awayAtRelease;
+    bool awayThroughPenalty;
+    QByteArray outputs;  // after the reopen, and again after the handshake's mode
+  } cases[] = {
+      {"back before the release", false, false, ",.kjC"},
+      {"away at the release", true, false, ",.kJC"},
+      {"away through the penalty", true, true, ",.kJ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Socket usb(dataFolder());
+    usb.plug(true);
+    usb.box().on('-', "TKUSB_OK\r");
+    mapPorts({{4, usb.path()}});
+    SettingsRecord& s = Live();
+    s.iComPort = 4;
+    s.iLaneCount = 4;
+    s.iComPort2Mode = kPort2UsbPower;
+    s.tTrackPower.bFalseStartPowerCut = true;
+    s.tTrackPower.iFalseStartPowerOffTime = 5;
+    s.tTrackPower.aLanePowerCut = {};
+    s.bStartPhase = true;
+    s.bRaceReleased = false;
+    s.iStartLampCount = 0;
+    s.iRaceType = 0;
+    s.iRaceLaps = 10;
+    for (int lane = 1; lane <= 4; ++lane) {
+      ResetLaneForStart(lane);
+      gLanes[lane].bFinished = false;
+    }
+    gRaceArmed = true;
+    gLanes[3].sDriverName = QStringLiteral("Bert");
+    UsbBoxRecord& b = gUsbBox[1];
+    b.iMode = 4;
+    b.bConnected = true;
+    HardwareForm& f = frmComPort();
+    SetTimingOutputs(&f);
+    ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
+    ASSERT_TRUE(PingUsbBox(1));
+    usb.box().take();
+
+    usb.unplug();
+    ASSERT_TRUE(waitFor([&] { return f.MSComm3.lost(); }));
+    pumpEvents(20);
+    CarEvent(3, 0);
+    EXPECT_EQ(MainModel().lbl0.sCaption, Msg(MSG_FALSE_START) + QStringLiteral("Bert"));
+    if (c.awayAtRelease) TimerZufallAmpel_Timer();
+    if (c.awayThroughPenalty) {
+      CarEvent(3, 0);
+      time->advanceMs(6000);
+      pumpEvents(20);
+      EXPECT_FALSE(s.tTrackPower.aLanePowerCut[3]);
+    }
+
+    usb.plug(true);
+    usb.box().on('-', "TKUSB_OK\r");
+    nextRetry();
+    ASSERT_TRUE(f.MSComm3.isOpen());
+    const QByteArray expected = "=-" + c.outputs + "0>4" + c.outputs;
+    EXPECT_TRUE(usb.box().waitReceived(static_cast<int>(expected.size())));
+    EXPECT_EQ(usb.box().take(), expected);
+    ASSERT_TRUE(b.bAlive);
+
+    if (!c.awayAtRelease) TimerZufallAmpel_Timer();
+    if (!c.awayThroughPenalty) {
+      time->advanceMs(6000);
+      pumpEvents(20);
+      EXPECT_TRUE(usb.box().waitReceived(1));
+      EXPECT_TRUE(usb.box().take().endsWith('c'));  // the penalty is over: power back
+      EXPECT_FALSE(s.tTrackPower.aLanePowerCut[3]);
+    }
+    EXPECT_TRUE(gLanes[3].bStarted);
+    EXPECT_EQ(gLanes[3].iLaps, 0);
+    gRaceArmed = false;
     SetTimingOutputs(nullptr);
     UnloadComPortForm();
   }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <memory>
 
 #include "race/model.h"
@@ -110,31 +111,36 @@ TEST_F(WinsockTest, ClientsTakeTheFirstFreeSlot) {
   EXPECT_EQ(calls, (QStringList{"CarEvent(2,0)", "CarEvent(1,0)"}));
 }
 
-// 32 idle connections hold every slot: a 33rd client still gets in, in place of the oldest one
-// that never delivered a lap; a client that sent a lap keeps its place. Logged once.
-TEST_F(WinsockTest, WithEverySlotTakenTheConnectionIdleLongestGivesWay) {
+// 32 connections hold every slot: a 33rd client still gets in. Who gives way: first the oldest
+// connection that sent text but never a lap, then the newest one that has sent nothing yet (a
+// timing device waits silently for the race); a client that sent a lap keeps its place.
+// Logged once.
+TEST_F(WinsockTest, WithEverySlotTakenTheTextSenderThenTheNewestSilentOneGivesWay) {
   for (int i = 0; i < WinsockInput::kMaxConnections; ++i) {
     connectClient();
     ASSERT_TRUE(waitFor([&] { return slotsUsed() == i + 1; }));
   }
   QTcpSocket* first = clients[0].get();
-  QTcpSocket* second = clients[1].get();
   QTcpSocket* third = clients[2].get();
-  sendAndSettle(first, "1");  // the first client has sent: now the second is quiet longest
+  QTcpSocket* last = clients[31].get();
+  QTcpSocket* lastButOne = clients[30].get();
+  sendAndSettle(first, "1");    // a lap: it stays
+  sendAndSettle(third, "abc");  // text, no lap: it goes first
   calls.clear();
 
   QTcpSocket* extra = connectClient();
-  ASSERT_TRUE(waitFor([&] { return second->state() == QAbstractSocket::UnconnectedState; }));
-  ASSERT_TRUE(waitFor([&] { return frmWinsock().slotOfPeerPort(extra->localPort()) == 2; }));
+  ASSERT_TRUE(waitFor([&] { return third->state() == QAbstractSocket::UnconnectedState; }));
+  ASSERT_TRUE(waitFor([&] { return frmWinsock().slotOfPeerPort(extra->localPort()) == 3; }));
   EXPECT_EQ(slotsUsed(), 32);
-  EXPECT_EQ(first->state(), QAbstractSocket::ConnectedState);
   sendAndSettle(extra, "3");
   sendAndSettle(extra, "4\r\n");
   EXPECT_EQ(calls, (QStringList{"CarEvent(3,0)", "CarEvent(4,0)"}));
 
-  QTcpSocket* another = connectClient();  // the third client is quiet longest now
-  ASSERT_TRUE(waitFor([&] { return third->state() == QAbstractSocket::UnconnectedState; }));
-  ASSERT_TRUE(waitFor([&] { return frmWinsock().slotOfPeerPort(another->localPort()) == 3; }));
+  QTcpSocket* another = connectClient();  // no text sender left: the newest silent one goes
+  ASSERT_TRUE(waitFor([&] { return last->state() == QAbstractSocket::UnconnectedState; }));
+  ASSERT_TRUE(waitFor([&] { return frmWinsock().slotOfPeerPort(another->localPort()) == 32; }));
+  EXPECT_EQ(lastButOne->state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(first->state(), QAbstractSocket::ConnectedState);
   sendAndSettle(another, "5");
   sendAndSettle(first, "7");
   EXPECT_EQ(calls,
@@ -148,51 +154,61 @@ TEST_F(WinsockTest, WithEverySlotTakenTheConnectionIdleLongestGivesWay) {
 }
 
 // A peer keeps every slot busy: 32 connections that send a blank every 0.5 s, and a new
-// connection each second. Blanks are no laps: the timing client, which connected among them
-// and sends a lap every 2.5 s, keeps its connection and every lap arrives.
+// connection each second. The timing client, connected before them (waiting silently for the
+// race) or among them, sends a lap every 2.5 s: it keeps its connection and every lap arrives.
 TEST_F(WinsockTest, BlanksNeverPushOutTheClientThatSendsLaps) {
-  std::vector<QTcpSocket*> idle;
-  for (int i = 0; i < WinsockInput::kMaxConnections; ++i) {
-    idle.push_back(connectClient());
-    ASSERT_TRUE(waitFor([&] { return slotsUsed() == i + 1; }));
-  }
-  ProgramTimer blanks;
-  blanks.setOnTimer([&] {
-    for (QTcpSocket* c : idle) {
-      if (c->state() == QAbstractSocket::ConnectedState) c->write(" ");
+  for (const bool timingFirst : {true, false}) {
+    SCOPED_TRACE(timingFirst);
+    clients.clear();
+    UnloadWinsock();
+    ASSERT_TRUE(frmWinsock().OpenWinSock(0));
+    port = frmWinsock().port();
+    calls.clear();
+    QTcpSocket* timing = timingFirst ? connectClient() : nullptr;
+    std::vector<QTcpSocket*> idle;
+    for (int i = 0; i < WinsockInput::kMaxConnections; ++i) {
+      idle.push_back(connectClient());
+      ASSERT_TRUE(waitFor([&] { return slotsUsed() == std::min(i + 1 + timingFirst, 32); }));
     }
-  });
-  blanks.setInterval(500);
-  ProgramTimer another;
-  another.setOnTimer([&] { idle.push_back(connectClient()); });
-  another.setInterval(1000);
+    ProgramTimer blanks;
+    blanks.setOnTimer([&] {
+      for (QTcpSocket* c : idle) {
+        if (c->state() == QAbstractSocket::ConnectedState) c->write(" ");
+      }
+    });
+    blanks.setInterval(500);
+    ProgramTimer another;
+    another.setOnTimer([&] { idle.push_back(connectClient()); });
+    another.setInterval(1000);
 
-  QTcpSocket* timing = connectClient();
-  int errors = 0;
-  QObject::connect(timing, &QAbstractSocket::errorOccurred, [&errors] { ++errors; });
-  QStringList expected;
-  for (int lap = 1; lap <= 8; ++lap) {
-    SCOPED_TRACE(lap);
-    for (int step = 0; step < 5; ++step) {
-      time->advanceMs(500);
-      pumpEvents(10);
+    if (!timing) timing = connectClient();
+    int errors = 0;
+    QObject::connect(timing, &QAbstractSocket::errorOccurred, [&errors] { ++errors; });
+    QStringList expected;
+    for (int lap = 1; lap <= 8; ++lap) {
+      SCOPED_TRACE(lap);
+      for (int step = 0; step < 5; ++step) {
+        time->advanceMs(500);
+        pumpEvents(10);
+      }
+      const int lane = 1 + lap % 4;
+      ASSERT_EQ(timing->write(QByteArray::number(lane) + "\r\n"), 3);
+      timing->flush();
+      expected << QStringLiteral("CarEvent(%1,0)").arg(lane);
+      ASSERT_TRUE(waitFor([&] { return calls.size() == expected.size(); }));
     }
-    const int lane = 1 + lap % 4;
-    ASSERT_EQ(timing->write(QByteArray::number(lane) + "\r\n"), 3);
-    timing->flush();
-    expected << QStringLiteral("CarEvent(%1,0)").arg(lane);
-    ASSERT_TRUE(waitFor([&] { return calls.size() == expected.size(); }));
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(timing->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(slotsUsed(), WinsockInput::kMaxConnections);
+    // The attack ran: each new connection pushed out an idle one.
+    int dropped = 0;
+    for (QTcpSocket* c : idle) dropped += c->state() == QAbstractSocket::UnconnectedState;
+    EXPECT_GE(dropped, 19);
   }
-  EXPECT_EQ(calls, expected);
-  EXPECT_EQ(errors, 0);
-  EXPECT_EQ(timing->state(), QAbstractSocket::ConnectedState);
-  EXPECT_EQ(slotsUsed(), WinsockInput::kMaxConnections);
-  // The attack ran: each new connection pushed out an idle one.
-  int dropped = 0;
-  for (QTcpSocket* c : idle) dropped += c->state() == QAbstractSocket::UnconnectedState;
-  EXPECT_GE(dropped, 19);
 }
 
+// The message and the log line both name the real reason.
 TEST_F(WinsockTest, APortThatCannotBeOpenedIsNamedWithTheReason) {
   QTcpServer other;
   ASSERT_TRUE(other.listen(QHostAddress::Any, 0));
@@ -202,25 +218,31 @@ TEST_F(WinsockTest, APortThatCannotBeOpenedIsNamedWithTheReason) {
   struct Row {
     int32_t port;
     QString why;
+    QString logged;  // number and description in the error log
   };
   const std::vector<Row> rows = {
-      {other.serverPort(), QStringLiteral("Ein anderes Programm verwendet ihn schon.")},
-      {70000, QStringLiteral("Das ist kein TCP-Port (erlaubt sind 2 bis 65535).")},
+      {other.serverPort(), QStringLiteral("Ein anderes Programm verwendet ihn schon."),
+       QStringLiteral("Fehlernummer: 10048\tFehlerbeschreibung: Adresse wird bereits verwendet")},
+      {70000, QStringLiteral("Das ist kein TCP-Port (erlaubt sind 2 bis 65535)."),
+       QStringLiteral("Fehlernummer: 380\tFehlerbeschreibung: Unzulässiger Eigenschaftswert")},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.port);
     prompts->clear();
     UnloadWinsock();
+    QFile::remove(dataFolder() + QStringLiteral("/talmeko-error.txt"));
     EXPECT_FALSE(frmWinsock().OpenWinSock(r.port));
     EXPECT_EQ(
         prompts->texts(),
         QStringList{QStringLiteral("TCP-Port %1 kann nicht geöffnet werden.\r\n").arg(r.port) +
                     r.why + advice});
     EXPECT_EQ(frmWinsock().port(), 0);
+    QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString line = QString::fromLatin1(log.readAll());
+    EXPECT_TRUE(line.contains(QStringLiteral("Fehler im Unterprogramm: OpenWinSock\t") + r.logged))
+        << line.toStdString();
   }
-  QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("OpenWinSock")));
 }
 
 }  // namespace
