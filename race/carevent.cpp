@@ -215,6 +215,8 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
 void LapEvent(int16_t iIndex, int16_t iPROX_Kontakt, std::optional<Ticks> crossing) {
   // The lane table ends at 8; only the TCP input can name more.
   if (iIndex > kMaxLanes) return;
+  // A confirmed abort: the race is kept as it stood, nothing more counts.
+  if (gAbortHeld) return;
   try {
     SettingsRecord& s = Live();
     if (s.bPauseActive) {

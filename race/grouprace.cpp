@@ -36,7 +36,24 @@ QString ChangeRequest() {
   return QStringLiteral("Bitte, Spuren wechseln!");
 }
 
+bool gMessageOpen = false;
+
+// The stop's message after a run, with Start greyed while it is open.
+void RunMessage(const QString& text) {
+  MainWindowModel& m = MainModel();
+  const bool startEnabled = m.CmdF[0].bEnabled;
+  SetFunctionButton(0, false);
+  gMessageOpen = true;
+  struct Closed {
+    ~Closed() { gMessageOpen = false; }
+  } closed;
+  MsgBox2(text, 0, ProgramFileName());
+  SetFunctionButton(0, startEnabled);
+}
+
 }  // namespace
+
+bool GroupRaceMessageOpen() { return gMessageOpen; }
 
 bool SpurWechsel(bool bMitZeiten) {
   const int n = LaneCount();
@@ -99,16 +116,15 @@ void GruppenRennenNachLauf(bool bCountdownStop) {
   SettingsRecord& s = Live();
   if (s.iRaceMode != kModeGroupRace || bCountdownStop) return;
   if (s.iGroupRunsLeft < 2) {
-    MsgBox2(QStringLiteral("Das Gruppenrennen ist fertig!"), 0, ProgramFileName());
+    RunMessage(QStringLiteral("Das Gruppenrennen ist fertig!"));
     GruppenRennenReset();
     return;
   }
   --s.iGroupRunsLeft;
   const int n = LaneCount();
-  MsgBox2(ChangeRequest() + QStringLiteral("\r\nDurchlauf ") +
-              QString::number(n - s.iGroupRunsLeft) + QStringLiteral(" von ") + QString::number(n) +
-              QStringLiteral(" ist beendet!"),
-          0, ProgramFileName());
+  RunMessage(ChangeRequest() + QStringLiteral("\r\nDurchlauf ") +
+             QString::number(n - s.iGroupRunsLeft) + QStringLiteral(" von ") + QString::number(n) +
+             QStringLiteral(" ist beendet!"));
   SpurWechsel(true);
 }
 

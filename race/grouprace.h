@@ -21,6 +21,10 @@ void GruppenRennenReset();
 // lane records rotate. Does nothing in other modes.
 void GruppenRennenNachLauf(bool bCountdownStop);
 
+// The stop's message after a run is open. The message does not block the main window, so
+// Start refuses meanwhile: no run may begin before the lanes have rotated.
+bool GroupRaceMessageOpen();
+
 // The mode button, after the mode window has closed: in mode 3 with runs left the user is
 // asked whether the group race is to be reset.
 void GruppenRennenResetFrage();

@@ -128,8 +128,15 @@ void ZeitRennenM() {
 
   if (s.iRaceType == 1 && s.dRaceElapsed >= s.dRaceDuration) {
     if (s.bEndWhenAllFinished) {
-      // The race goes on, and the clock stands, until the last lane has finished.
-      if (AnyLaneRunning()) return;
+      // The race goes on until the last lane has finished; the clock stands at no time left
+      // (the status bar, redrawn at every lap, shows the time left from dRaceElapsed too).
+      if (AnyLaneRunning()) {
+        if (!s.bPauseActive) {
+          s.dRaceElapsed = s.dRaceDuration;
+          Step([] { ShowRaceTime(); });
+        }
+        return;
+      }
       s.bRaceOver = true;
     }
     EndTimeRace();

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/sounds.h"
 #include "race/carevent.h"
+#include "race/grouprace.h"
 #include "race/lanes.h"
 #include "race/laplog.h"
 #include "race/model.h"
@@ -191,6 +192,9 @@ ProgramTimer& TimerSimulation() { return Timers().simulation; }
 bool CmdF_Start() {
   SettingsRecord& s = Live();
   MainWindowModel& m = MainModel();
+
+  // The group race's message after a run is still open; the lanes rotate once it is answered.
+  if (GroupRaceMessageOpen()) return false;
 
   // A finished heat is refused before anything changes, so the master switch and the lanes
   // are not left half reset.

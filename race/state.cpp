@@ -19,6 +19,7 @@ int16_t gQualifyingEndKind = 0;
 int16_t gQualifyingLimit = 0;
 bool gQualifyingLimited = false;
 bool gRaceArmed = false;
+bool gAbortHeld = false;
 bool gPauseRunOnPending = false;
 bool gResultsOpen = false;
 bool gReporterOn = false;
@@ -37,6 +38,7 @@ void ResetRaceState() {
   gQualifyingLimit = 0;
   gQualifyingLimited = false;
   gRaceArmed = false;
+  gAbortHeld = false;
   gPauseRunOnPending = false;
   gResultsOpen = false;
   gReporterOn = false;

@@ -21,6 +21,11 @@ extern bool gQualifyingLimited;
 // Start or after a stop counts nothing.
 extern bool gRaceArmed;
 
+// An abort has been confirmed and its stop is under way (the save question may be open): the
+// race stands as it stood at the confirmation. No lap counts, the clock stands and no race
+// end runs until the stop has ended the race.
+extern bool gAbortHeld;
+
 // PauseStart is waiting out its run-on time; PauseStopp clears it.
 extern bool gPauseRunOnPending;
 // The results window is open from the results button (a second press does nothing).

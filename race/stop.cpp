@@ -27,9 +27,14 @@ namespace {
 // during its waits and may press Stop again; a second stop would hand the results over twice
 // and count a group-race run twice.
 bool gStopRunning = false;
+// Stops that got past their questions; a question stays tied to the race it was asked for.
+unsigned gStopsDone = 0;
 
 struct StopRunning {
-  StopRunning() { gStopRunning = true; }
+  StopRunning() {
+    gStopRunning = true;
+    ++gStopsDone;
+  }
   ~StopRunning() { gStopRunning = false; }
 };
 
@@ -40,8 +45,18 @@ bool AnyLaneFinished() {
   return false;
 }
 
-// The race was stopped while a question or a device wait let events run.
-bool StoppedMeanwhile() { return !Live().bRaceReleased; }
+// The race was stopped while a question or a device wait let events run (and another race
+// may have been started since).
+bool StoppedMeanwhile(unsigned stopsBefore) {
+  return gStopsDone != stopsBefore || !Live().bRaceReleased;
+}
+
+// The abort is confirmed: from here the race stands as it is, whatever comes in while the
+// save question is open.
+void HoldRace() {
+  gAbortHeld = true;
+  StopRaceClock();
+}
 
 // Decides whether the results count. False when the user keeps the race going (or another
 // stop ended it while a question was open): the call then ends with nothing changed.
@@ -53,15 +68,18 @@ bool Decide(bool NoQuestion, bool& keep) {
     keep = true;
     return true;
   }
+  const unsigned stopsBefore = gStopsDone;
   if (!NoQuestion) {
+    // The race goes on while this question is open; it may even end by itself meanwhile.
     const int answer = MsgBox(QStringLiteral("Soll das Rennen wirklich abgebrochen werden ?"),
                               vb::YesNo | vb::Question | vb::DefaultButton2);
-    if (answer != vb::Yes || StoppedMeanwhile()) return false;
+    if (answer != vb::Yes || StoppedMeanwhile(stopsBefore)) return false;
   }
+  HoldRace();
   ControlUnitRecord& cu = gControlUnit[1];
   if (!cu.bPositionTower && cu.bTankReset) {
     ControlUnit().SETCUStart_Reset();
-    if (StoppedMeanwhile()) return false;
+    if (StoppedMeanwhile(stopsBefore)) return false;
   }
   // Start marks a lane without a driver or a deactivated lane as finished, so such a lane
   // counts here.
@@ -70,7 +88,7 @@ bool Decide(bool NoQuestion, bool& keep) {
     if (!NoQuestion) {
       keep = MsgBox(QStringLiteral("Sollen die Renndaten gespeichert werden?"),
                     vb::YesNo | vb::Question) != vb::No;
-      if (StoppedMeanwhile()) return false;
+      if (StoppedMeanwhile(stopsBefore)) return false;
     }
   }
   return true;
@@ -117,6 +135,7 @@ void CleanUp() {
   s.bRaceReleased = false;
   s.bStartPhase = false;
   gRaceArmed = false;
+  gAbortHeld = false;
   // Whatever the setting says now, no simulated lap may follow the stop.
   TimerSimulation().setEnabled(false);
   // The "2X2" box's status lines carry lanes 3 and 4; while iRtsState is 2 its line break is
@@ -174,6 +193,8 @@ void AfterFinishPowerCut() {
 
 void RennenStopp(bool NoQuestion) {
   if (gStopRunning) return;
+  // Stop pressed again while the abort's save question is open: that abort ends the race.
+  if (gAbortHeld && !NoQuestion) return;
   SettingsRecord& s = Live();
 
   bool countdownStop = false;

@@ -10,6 +10,7 @@
 #include "race/grouprace.h"
 #include "race/model.h"
 #include "race/modes.h"
+#include "race/state.h"
 #include "tests/race/racetest.h"
 
 namespace {
@@ -215,6 +216,37 @@ TEST_F(GroupRaceTest, ThreeLanesRunThreeRunsAndEveryDriverDrivesEveryLane) {
   startRun();
   EXPECT_EQ(s().iGroupRunsLeft, 3);
   EXPECT_EQ(MainModel().CmdF[6].sCaption, "Modus (F8)\r\n1 / 3");
+}
+
+// The stop's message is not modal: Start (the key, the button, a box's start key) waits until
+// it is answered, so no run starts under it and no rotation happens inside a run.
+TEST_F(GroupRaceTest, StartWaitsForTheRunsMessage) {
+  setUpRace(3, 1);
+  s().iRaceMode = kModeGroupRace;
+  const QStringList expectedNames[] = {
+      {"Anna", "Ben", "Cleo"}, {"Ben", "Cleo", "Anna"}, {"Cleo", "Anna", "Ben"}};
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    startRun();
+    EXPECT_EQ(names(3), expectedNames[run - 1]);
+    bool startShownEnabled = true;
+    prompts->onAsk = [&](const PromptRequest&) {
+      startShownEnabled = MainModel().CmdF[0].bEnabled;
+      int16_t f1 = vk::kF1;
+      Form_KeyDown(f1, 0);
+      CmdF_Click(0);
+      EXPECT_FALSE(gRaceArmed);
+      EXPECT_FALSE(MainModel().ampel.bVisible);
+    };
+    driveRun();
+    prompts->onAsk = nullptr;
+    EXPECT_FALSE(startShownEnabled);
+    EXPECT_FALSE(gRaceArmed);
+    EXPECT_FALSE(s().bStartPhase);
+    EXPECT_TRUE(MainModel().CmdF[0].bEnabled);  // back once the message is answered
+    EXPECT_EQ(s().iGroupRunsLeft, run < 3 ? 3 - run : 0);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(lane(i).iLaps, run < 3 ? 1 : 0) << i;
+  }
 }
 
 TEST_F(GroupRaceTest, AnInactiveLaneKeepsItsDriverAndTheRunsStillNumberTheLanes) {

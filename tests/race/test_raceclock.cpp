@@ -117,14 +117,17 @@ TEST_F(RaceClockTest, TimeRaceWaitsForTheLastLaneWhenSoSet) {
   cross(1);
   cross(2);
   time->advanceTo(released + 300 * kTicksPerSecond);
-  // Time is up, but the clock stands and the race goes on.
-  EXPECT_EQ(MainModel().lblZeitMore, "0:0,150");
+  // Time is up, but the race goes on; the clock stands at no time left.
+  EXPECT_EQ(MainModel().lblZeitMore, "0:0,000");
   EXPECT_FALSE(timeUp());
   EXPECT_TRUE(s().bRaceClockRunning);
 
   crossAfter(5, 1);
   EXPECT_TRUE(lane(1).bFinished);
   EXPECT_EQ(lane(1).iLaps, 1);
+  // The status bar, redrawn at every lap, shows the race time: never more than the duration.
+  EXPECT_EQ(s().dRaceElapsed, 300);
+  EXPECT_EQ(MainModel().lblZeitMore, "0:0,000");
   time->advanceSeconds(2.02);  // 307.02 s
   cross(2);
   EXPECT_TRUE(lane(2).bFinished);

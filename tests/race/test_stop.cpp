@@ -219,6 +219,111 @@ TEST_F(StopTest, ARaceDecidedWhileTheAbortQuestionIsOpenIsStoppedOnce) {
   expectIdle();
 }
 
+// The question belongs to the race it was asked for: a race started after that one ended by
+// itself is not aborted by the late answer.
+TEST_F(StopTest, ALateAbortAnswerLeavesTheNextRaceAlone) {
+  setUpRace(2, 1);
+  runRace();
+  firstCrossings();
+  lap(1, 10);
+  prompts->onAsk = [this](const PromptRequest&) {
+    prompts->onAsk = nullptr;
+    lap(2, 12);  // decided and stopped
+    runRace();   // the box's start key: the next race runs
+  };
+  prompts->answer(vb::Yes);
+  CmdF_Click(2);
+  EXPECT_EQ(asked(), QStringList{kAbort});
+  EXPECT_TRUE(s().bRaceReleased);
+  EXPECT_TRUE(s().bRaceClockRunning);
+  EXPECT_TRUE(MainModel().CmdF[2].bEnabled);
+  firstCrossings();
+  lap(1, 10);
+  EXPECT_EQ(lane(1).iLaps, 1);
+}
+
+// Once the abort is confirmed the race stands: no lap counts, the clock stands, no race end
+// runs while the save question is open; "Ja" keeps the race as it stood, "Nein" nothing.
+TEST_F(StopTest, AConfirmedAbortHoldsTheRaceUntilTheSaveQuestionIsAnswered) {
+  struct Case {
+    const char* name;
+    bool timeRace;
+    int answer;
+  } cases[] = {{"lap race, Ja", false, vb::Yes},
+               {"lap race, Nein", false, vb::No},
+               {"time race, Ja", true, vb::Yes},
+               {"time race, Nein", true, vb::No}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUpRace(4, 2);
+    s().dTrackRecord = 9.5;
+    s().sTrackRecordHolder = QStringLiteral("Alt");
+    if (c.timeRace) {
+      s().iRaceType = 1;
+      s().dRaceDuration = 25;
+      lane(4).sDriverName.clear();  // finished from Start on, so the save question comes
+    }
+    runRace();
+    firstCrossings();
+    lap(1, 10);
+    lap(2, 11);
+    lap(3, 12);
+    if (!c.timeRace) lap(4, 13);
+    lap(1, 10);  // the lap race: Anna has finished
+    ASSERT_EQ(lane(1).bFinished, !c.timeRace);
+    const double elapsedAtAbort = TicksToSeconds(now()) - s().dRaceStartTime;
+    fakes.log.clear();
+    sound->played.clear();
+    prompts->clear();
+    prompts->answer(vb::Yes);
+    prompts->answer(c.answer);
+    bool inQuestion = false;
+    prompts->onAsk = [&](const PromptRequest& r) {
+      if (r.text != kSave || inQuestion) return;
+      inQuestion = true;
+      CmdF_Click(2);  // Stop again: the abort is under way
+      time->advanceSeconds(1.5);
+      cross(4);  // 8.5 s: a track record, if it counted
+      time->advanceSeconds(0.5);
+      cross(3);
+      time->advanceSeconds(1);
+      cross(2);                  // every lane through: the lap race would be decided here
+      time->advanceSeconds(10);  // and the time race's time up
+    };
+    CmdF_Click(2);
+    prompts->onAsk = nullptr;
+    EXPECT_EQ(asked(), (QStringList{kAbort, kSave}));
+    for (int i = 2; i <= 4; ++i) EXPECT_EQ(lane(i).iLaps, i == 4 && c.timeRace ? 0 : 1) << i;
+    EXPECT_EQ(s().dTrackRecord, 9.5);
+    EXPECT_EQ(s().sTrackRecordHolder, "Alt");
+    if (!c.timeRace) {
+      EXPECT_NEAR(s().dRaceElapsed, elapsedAtAbort, 1e-9);
+    }
+    EXPECT_TRUE(sound->played.isEmpty()) << sound->played.join(' ').toStdString();
+    if (c.answer == vb::Yes) {
+      const QStringList ranking =
+          c.timeRace
+              ? QStringList{"RangListe(Anna,1,10)", "RangListe(Ben,2,11)", "RangListe(Cleo,3,12)"}
+              : QStringList{"RangListe(Anna,1,10)", "RangListe(Ben,2,11)", "RangListe(Cleo,3,12)",
+                            "RangListe(Dirk,4,13)"};
+      EXPECT_EQ(fakes.log.calls("RangListe"), ranking);
+      EXPECT_EQ(fakes.log.count("AppendRaceLog"), ranking.size());
+      EXPECT_EQ(fakes.log.count("TabelleListeNeu"), 1);
+    } else {
+      EXPECT_EQ(fakes.log.count("RangListe") + fakes.log.count("AppendRaceLog") +
+                    fakes.log.count("TabelleListeNeu"),
+                0);
+    }
+    EXPECT_EQ(fakes.log.calls("SetRtsEnable"), QStringList{"SetRtsEnable(false)"});
+    expectIdle();
+  }
+  // The next race counts its laps again.
+  runRace();
+  firstCrossings();
+  lap(2, 10);
+  EXPECT_EQ(lane(2).iLaps, 1);
+}
+
 TEST_F(StopTest, EveryStopLeavesTheRaceIdle) {
   struct Case {
     const char* name;
