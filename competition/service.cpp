@@ -27,6 +27,8 @@ void CompetitionService::RaceOver() {
 void CompetitionService::ShowRaceConfig() {
   FrmRaceConfig& w = frmRaceConfig();
   if (!w.isVisible()) w.Form_Load();
+  // Back from another mode with the window still open: the lanes' drivers are kept again.
+  KeepLaneNames();
   w.show();
   w.raise();
 }
@@ -54,6 +56,10 @@ void CompetitionService::StoreHeatLane(int16_t iLane, double dTotalTime, int16_t
   // Element 0 is no lap; the list exists even without laps.
   slot->aLapTimes = aLapTimes.empty() ? std::vector<double>{0.0} : aLapTimes;
 }
+
+// Left with the window still open: the next race counts on every lane under the drivers it
+// had before the competition.
+void CompetitionService::ModeLeft() { RestoreLaneNames(); }
 
 bool EndCompetitionAtClose() {
   if (!AskSaveCompetitionData()) return false;

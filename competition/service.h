@@ -7,6 +7,7 @@ class CompetitionService : public Competition {
  public:
   void RaceOver() override;
   void ShowRaceConfig() override;
+  void ModeLeft() override;
   int16_t CurrentHeatStatus() override;
   void SetCurrentHeatStatus(int16_t iStatus) override;
   void StoreHeatLane(int16_t iLane, double dTotalTime, int16_t iLaps, int16_t iPlace,

@@ -63,7 +63,10 @@ void Results() {
 void Mode() {
   const SettingsRecord& s = Live();
   MainWindowModel& m = MainModel();
+  const int16_t before = s.iRaceMode;
   Screen().ShowModeWindow();
+  if (before == kModeCompetition && s.iRaceMode != kModeCompetition)
+    CurrentCompetition().ModeLeft();
   Screen().SetStatusBar();
   m.CmdF[6].sCaption = m.CmdF[6].sTag;  // without the group race's run counter
   ModelChanged(ModelPart::FunctionButton, 6);

@@ -133,6 +133,8 @@ class Competition {
   virtual void RaceOver() {}
   // frmRaceConfig, shown not modally.
   virtual void ShowRaceConfig() {}
+  // The race mode changed away from the competition (the mode window).
+  virtual void ModeLeft() {}
   // iStatus of the current heat of the current class (-1 finished).
   virtual int16_t CurrentHeatStatus() { return 0; }
   virtual void SetCurrentHeatStatus(int16_t iStatus) { (void)iStatus; }

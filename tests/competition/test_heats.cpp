@@ -438,9 +438,15 @@ TEST_F(HeatsTest, LanesRaceUnderTheirDriversAfterTheCompetition) {
                             prompts->answer(vb::No);     // "Wettkampfdaten speichern?"
                             EXPECT_TRUE(window().close());
                           }},
-                         {"program closed", [&] {
+                         {"program closed",
+                          [&] {
                             prompts->answer(vb::No);  // "Wettkampfdaten speichern?"
                             EXPECT_TRUE(EndCompetitionAtClose());
+                          }},
+                         {"another mode chosen with the window open", [&] {
+                            fakes.screen.onModeWindow = [&] { s().iRaceMode = 0; };
+                            CmdF_Click(6);
+                            fakes.screen.onModeWindow = nullptr;
                           }}}) {
     SCOPED_TRACE(c.how);
     s().iRaceMode = kModeCompetition;
