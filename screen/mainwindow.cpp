@@ -117,6 +117,18 @@ int ActiveLanes() {
 }
 }  // namespace
 
+// The window's filter on the whole application.
+class ApplicationEvents : public QObject {
+ public:
+  explicit ApplicationEvents(FrmMain* window) : QObject(window), window_(window) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    return window_->applicationEvent(watched, event);
+  }
+
+ private:
+  FrmMain* window_;
+};
+
 FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QString::fromLatin1(kFormName));
   setWindowTitle(QStringLiteral("Talmeko"));
@@ -137,11 +149,12 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
   // Driver names reach the message label, the best-lap labels, the position blocks and the
   // status bar: they show as typed, never as HTML.
   ShowLabelsPlain(this);
-  qApp->installEventFilter(this);
+  appEvents_ = new ApplicationEvents(this);
+  qApp->installEventFilter(appEvents_);
 }
 
 FrmMain::~FrmMain() {
-  qApp->removeEventFilter(this);
+  qApp->removeEventFilter(appEvents_);
   delete black_;
   SetModelListener(nullptr);
   if (&Screen() == this) SetRaceScreen(nullptr);
@@ -1807,6 +1820,16 @@ bool FrmMain::handleKey(QKeyEvent* event) {
   return before == vk::kSpace && k.KeyCode != before;
 }
 
+bool FrmMain::applicationEvent(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    // The window sees each key once, before the control that has the focus.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (takesKeyOf(static_cast<QWidget*>(watched), key)) return handleKey(key);
+    return false;
+  }
+  return eventFilter(watched, event);
+}
+
 bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fraMore_ && event->type() == QEvent::Resize && lblGraph_) {
     // The place boxes on show stay over their lanes' cells: a new size is no new roster, so
@@ -1866,11 +1889,6 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
       event->type() == QEvent::MouseButtonPress) {
     mnuFBD_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     return true;
-  }
-  if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-    // The window sees each key once, before the control that has the focus.
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (takesKeyOf(static_cast<QWidget*>(watched), key)) return handleKey(key);
   }
   if (watched == timeChart_ && event->type() == QEvent::WindowStateChange &&
       timeChart_->isMinimized()) {

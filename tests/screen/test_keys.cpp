@@ -19,6 +19,7 @@
 #include "race/model.h"
 #include "race/services.h"
 #include "race/state.h"
+#include "screen/chartview.h"
 #include "screen/startlight.h"
 #include "screen/timechart.h"
 #include "tests/screen/screentest.h"
@@ -264,6 +265,62 @@ TEST_F(KeyTest, TheStartLightAndTheBlackScreenGiveTheFocusBack) {
   activate(main->frmBlack());
   main->BlackScreen(false);
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main.get(); }, 2000));
+}
+
+}  // namespace
+
+namespace {
+
+// The focus on any control of the main window that the window also watches for its own sake
+// (the centre, the grid screen's frame, the chart): a key acts once. Ctrl+Alt+T opens a box, a
+// nested wait while the key is still on its way; the digit "3" toggles a lane.
+TEST_F(KeyTest, EveryKeyActsOnceWhereverTheMainWindowsFocusSits) {
+  ASSERT_TRUE(Live().iDisplayType == 1 && Live().iSimulation == 0);
+  Live().bLapChart = true;
+  main->InitChart();
+  struct Case {
+    const char* where;
+    std::function<QWidget*()> widget;
+  };
+  const Case cases[] = {
+      {"the window itself", [this] { return static_cast<QWidget*>(main.get()); }},
+      {"the centre", [this] { return main->centralWidget(); }},
+      {"the grid screen's frame", [this] { return main->fraMore(); }},
+      {"the chart", [this] { return static_cast<QWidget*>(main->MSChart1()); }},
+      {"the chart's drawing area", [this] { return main->MSChart1()->viewport(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    QWidget* w = c.widget();
+    ASSERT_TRUE(w->isVisible());
+    activate(main.get(), w == main.get() ? nullptr : w);
+    prompts->clear();
+    Live().bTestMode = false;
+    bool boxOpenInside = false;
+    prompts->onAsk = [&](const PromptRequest&) {
+      // The box waits in its own loop, as the real one does, while the key still travels.
+      QEventLoop wait;
+      QTimer::singleShot(0, &wait, &QEventLoop::quit);
+      wait.exec();
+      boxOpenInside = true;
+    };
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(),
+                    Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    prompts->onAsk = nullptr;
+    EXPECT_TRUE(boxOpenInside);
+    EXPECT_TRUE(Live().bTestMode) << "test mode on";
+    ASSERT_EQ(prompts->asked().size(), 1u) << prompts->texts().join(" / ").toStdString();
+    EXPECT_TRUE(prompts->asked()[0].text.startsWith(QStringLiteral("Test-Modus ist aktiviert")));
+    Live().bTestMode = false;
+
+    const bool inactive = gLanes[3].bInactive;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(),
+                    Qt::Key_3);
+    EXPECT_NE(gLanes[3].bInactive, inactive) << "\"3\" switches lane 3";
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(),
+                    Qt::Key_3);
+    EXPECT_EQ(gLanes[3].bInactive, inactive) << "and back";
+  }
 }
 
 }  // namespace
