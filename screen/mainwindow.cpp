@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -773,7 +774,47 @@ void FrmMain::applyColumnScale() {
     const int w = colTwips_[static_cast<size_t>(c)];
     SetColumnWidthTwips(GridMore_, c, w < 0 ? w : static_cast<int>(std::lround(w * k)));
   }
+  shareColumnWidth();
   scalingColumns_ = false;
+}
+
+void FrmMain::shareColumnWidth() {
+  // The grid does not scroll: columns that together are wider than it (the pit-stop columns
+  // on) give up width in proportion to what they have beyond their caption's longest word.
+  const int room = GridMore_->width() - 2 * GridMore_->frameWidth();
+  std::vector<int> shown, width, least;
+  long total = 0, leastTotal = 0;
+  for (int c = 0; c < GridMore_->columnCount(); ++c) {
+    if (GridMore_->isColumnHidden(c) || GridMore_->columnWidth(c) <= 0) continue;
+    int word = 0;
+    if (const QTableWidgetItem* head = GridMore_->item(0, c)) {
+      const QFontMetrics fm(head->font());
+      for (const QString& part : head->text().split(QRegularExpression(QStringLiteral("\\s+"))))
+        word = std::max(word, fm.horizontalAdvance(part));
+    }
+    shown.push_back(c);
+    width.push_back(GridMore_->columnWidth(c));
+    least.push_back(std::min(width.back(), word + 6));
+    total += width.back();
+    leastTotal += least.back();
+  }
+  if (room <= 0 || total <= room) return;
+  const bool keepLeast = leastTotal < room;
+  const double f = keepLeast ? static_cast<double>(room - leastTotal) / (total - leastTotal)
+                             : static_cast<double>(room) / total;
+  int used = 0;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const int w = keepLeast ? least[i] + static_cast<int>((width[i] - least[i]) * f)
+                            : static_cast<int>(width[i] * f);
+    GridMore_->setColumnWidth(shown[i], std::max(1, w));
+    used += std::max(1, w);
+  }
+  // What the rounding left over goes to the widest column, never past the grid's edge.
+  if (!shown.empty() && used < room) {
+    const auto widest = std::max_element(width.begin(), width.end()) - width.begin();
+    const int c = shown[static_cast<size_t>(widest)];
+    GridMore_->setColumnWidth(c, GridMore_->columnWidth(c) + room - used);
+  }
 }
 
 void FrmMain::saveGridColumnWidths() {

@@ -249,6 +249,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   // The grid's width over its width at the design size.
   double gridScale() const;
   void applyColumnScale();
+  void shareColumnWidth();
   void saveGridColumnWidths();
   std::vector<int> restoredColumnWidths();
   void rebuildGapGrid();

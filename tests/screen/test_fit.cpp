@@ -9,6 +9,7 @@
 #include <QLegend>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -82,6 +83,44 @@ TEST_F(FitTest, GridScreenWithFourAndEightLanes) {
       for (int c = 0; c < g->columnCount(); ++c) used += g->columnWidth(c);
       EXPECT_LE(used, g->viewport()->width()) << size.width();
     }
+  }
+}
+
+// With the pit-stop columns on (tank, tyres, top speed) the columns share the grid's width:
+// every column in view and none a sliver, at the design size and maximised.
+TEST_F(FitTest, GridScreenWithEveryPitColumnShowsThemAll) {
+  for (int lanes : {4, 8}) {
+    SCOPED_TRACE(lanes);
+    setUpRace(lanes, 20);
+    Live().tPitStop.bPitStopHardware = true;
+    Live().tPitStop.bRefuel = true;
+    Live().tPitStop.bTyreChange = true;
+    Live().tPitStop.bTopSpeed = true;
+    loadAndRace(lanes);
+    QTableWidget* g = main->GridMore();
+    for (int col : {gGridColumns.iColTank, gGridColumns.iColTyres, gGridColumns.iColTopSpeed}) {
+      ASSERT_FALSE(g->isColumnHidden(col) || g->columnWidth(col) == 0) << col;
+    }
+    for (QSize size : {main->size(), QSize(1920, 1080)}) {
+      SCOPED_TRACE(size.width());
+      main->resize(size);
+      QApplication::processEvents();
+      int used = 0;
+      for (int c = 0; c < g->columnCount(); ++c) {
+        if (g->isColumnHidden(c) || g->columnWidth(c) == 0) continue;
+        used += g->columnWidth(c);
+        // Each caption's longest word fits across its column.
+        const QTableWidgetItem* head = g->item(0, c);
+        if (!head) continue;
+        const QFontMetrics fm(head->font());
+        int word = 0;
+        for (const QString& w : head->text().split(QRegularExpression(QStringLiteral("\\s+"))))
+          word = std::max(word, fm.horizontalAdvance(w));
+        EXPECT_GE(g->columnWidth(c), word) << head->text().toStdString();
+      }
+      EXPECT_LE(used, g->viewport()->width());
+    }
+    expectFits(main.get());
   }
 }
 
