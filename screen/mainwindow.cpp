@@ -1499,8 +1499,9 @@ void FrmMain::renderPit(int lane) {
   auto frame = [](QGroupBox* f, const FrameState& st, const QString& fallback) {
     f->setTitle(st.sCaption.isEmpty() ? fallback : st.sCaption);
     f->setVisible(st.bVisible);
-    if (st.lBackColor != -1 && st.bVisible) {
-      f->setAutoFillBackground(true);
+    // The state's colour fills the whole frame; without one it shows the page's grey.
+    f->setAutoFillBackground(st.lBackColor != -1);
+    if (st.lBackColor != -1) {
       QPalette p = f->palette();
       p.setColor(QPalette::Window, ToQColor(st.lBackColor));
       f->setPalette(p);
@@ -1511,7 +1512,10 @@ void FrmMain::renderPit(int lane) {
   two()->BSProBar[lane]->setValue(static_cast<int>(std::clamp<float>(w.BSProBar, 0, 100)));
   two()->ProBarReifen[lane]->setValue(std::clamp<int>(w.ProBarReifen, 0, 100));
   two()->lblReifen[lane]->setText(w.lblReifen.isEmpty() ? QStringLiteral("100") : w.lblReifen);
-  if (w.ShapeReifenFill != 0) two()->ShapeReifen[lane]->setFillColor(w.ShapeReifenFill);
+  // Black (0) is a colour too: the pit set-up at the start and a tyre change give it, each with
+  // a colour of the tyre frame. Before that (the frame only shown) the design's yellow stays.
+  if (w.ShapeReifenFill != 0 || w.fraReifen.lBackColor != -1)
+    two()->ShapeReifen[lane]->setFillColor(w.ShapeReifenFill);
 }
 
 void FrmMain::DiagrammDisplay(bool bOn, bool bOFF) {

@@ -291,7 +291,12 @@ void TwoLaneScreen::buildLane(int i) {
   pits->addWidget(fraReifen[i], 1);
   sv->addLayout(pits);
   sv->addStretch(1);
-  stat->setStyleSheet(QStringLiteral("background: #d8d8d8;"));
+  // The page's grey as its palette: a style sheet would paint every control on it grey, the
+  // pit frames' state colours too.
+  stat->setAutoFillBackground(true);
+  QPalette grey = stat->palette();
+  grey.setColor(QPalette::Window, QColor(0xd8, 0xd8, 0xd8));
+  stat->setPalette(grey);
 
   SSTab[i]->addTab(runden, QStringLiteral("RUNDEN"));
   SSTab[i]->addTab(stat, QStringLiteral("STATISTIK"));
