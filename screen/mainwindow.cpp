@@ -1745,8 +1745,14 @@ void FrmMain::Form_Load() {
 
 bool FrmMain::Form_Unload() {
   SettingsRecord& s = Live();
-  // 1: never from the first start lamp until the race stops, without a message.
-  if (s.bStartPhase) return false;
+  // 1: never from the first start lamp until the race stops; the user is told why, so the
+  // close box does not seem broken.
+  if (s.bStartPhase) {
+    MsgBox(QStringLiteral("Während eines Rennens kann das Programm nicht beendet werden.\r\n"
+                          "Bitte zuerst das Rennen beenden (Stopp, F3)."),
+           vb::Information, AppTitle());
+    return false;
+  }
   // 2
   if (MsgBox(QStringLiteral("Programm beenden?"), vb::YesNo | vb::Question, AppTitle()) != vb::Yes)
     return false;
