@@ -1844,6 +1844,19 @@ bool KeyClaimed(QWidget* receiver, const QKeyEvent& key) {
 
 bool FrmMain::takesKeyOf(QWidget* w, QKeyEvent* event) {
   if (w->window() == this) return isEnabled() && FirstToSeeKey(w);
+  // An open menu of the program (the gap panel's picture menu, a grid's menu) has every key:
+  // a function key closes it and acts, as the race must not wait for an Esc.
+  if (auto* menu = qobject_cast<QMenu*>(w->window())) {
+    if (!IsFunctionKey(VirtualKeyFromQt(*event))) return false;
+    if (w != menu && w != menu->focusWidget()) return false;
+    if (!isVisible() || !isEnabled() || Live().bStartingUp) return false;
+    if (QApplication::activeModalWidget()) return false;
+    while (QWidget* open = QApplication::activePopupWidget()) {
+      if (!qobject_cast<QMenu*>(open)) break;
+      open->close();
+    }
+    return true;
+  }
   // F1 to F9 from the program's other non-modal windows (start light, reporter, lap-time
   // window, tool windows), wherever the focus sits: the race must not depend on it.
   if (!IsFunctionKey(VirtualKeyFromQt(*event))) return false;

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -321,6 +322,27 @@ TEST_F(KeyTest, EveryKeyActsOnceWhereverTheMainWindowsFocusSits) {
                     Qt::Key_3);
     EXPECT_EQ(gLanes[3].bInactive, inactive) << "and back";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A left click on the gap panel opens its picture menu; a function key pressed while it is open
+// closes it and acts, at once (not after an Esc).
+TEST_F(KeyTest, AFunctionKeyClosesTheGapPanelsMenuAndActs) {
+  activate(main.get());
+  QWidget* gap = main->GridGAPMore()->viewport();
+  ASSERT_TRUE(gap->isVisible());
+  QTest::mouseClick(gap, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+  QWidget* popup = QApplication::activePopupWidget();
+  // The window system gives the keys to the open menu.
+  QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_F9);
+  EXPECT_TRUE(lapTimesShown()) << "F9 acts with the menu open";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }, 2000))
+      << "and the menu is gone";
+  EXPECT_FALSE(main->mnuFBD()->isVisible());
 }
 
 }  // namespace
