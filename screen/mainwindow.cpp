@@ -25,6 +25,8 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -116,6 +118,28 @@ int ActiveLanes() {
   }
   return n;
 }
+}  // namespace
+
+namespace {
+// A function button whose caption takes a second line where one is too narrow for it (the
+// track-power switch beside the buttons leaves them less room).
+class FunctionButton : public QPushButton {
+ public:
+  explicit FunctionButton(QWidget* parent) : QPushButton(parent) { setProperty("wordWrap", true); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QString caption = opt.text;
+    opt.text.clear();
+    p.drawControl(QStyle::CE_PushButton, opt);
+    const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+    style()->drawItemText(&p, room, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                          palette(), isEnabled(), caption, QPalette::ButtonText);
+  }
+};
 }  // namespace
 
 // The window's filter on the whole application.
@@ -266,7 +290,7 @@ void FrmMain::buildControls() {
   keys->setContentsMargins(4, 3, 4, 3);
   keys->setSpacing(3);
   for (int i = 0; i < 8; ++i) {
-    auto* b = new QPushButton(fra3_);
+    auto* b = new FunctionButton(fra3_);
     b->setObjectName(QStringLiteral("CmdF%1").arg(i));
     b->setFocusPolicy(Qt::NoFocus);
     b->setMinimumWidth(10);

@@ -124,6 +124,20 @@ TEST_F(FitTest, GridScreenWithEveryPitColumnShowsThemAll) {
   }
 }
 
+// The track-power switch "Bahnstrom aus" beside the function buttons leaves every caption whole,
+// on the grid screen and on the two-lane screen.
+TEST_F(FitTest, FunctionButtonsBesideThePowerSwitch) {
+  for (int display : {1, 0}) {
+    SCOPED_TRACE(display);
+    setUpRace(display == 1 ? 4 : 2, 20);
+    Live().iDisplayType = display;
+    Live().iComPort2Mode = kPort2PowerLines;
+    loadAndRace(display == 1 ? 4 : 2);
+    ASSERT_TRUE(main->chkBSMaster()->isVisible());
+    expectFits(main.get());
+  }
+}
+
 TEST_F(FitTest, GridScreenOnAControlUnitTrack) {
   setUpRace(8, 20);
   Live().bControlUnit = true;
