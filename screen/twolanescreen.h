@@ -140,6 +140,9 @@ class TwoLaneScreen : public QWidget {
 
   // Design captions of a fresh window (start-up saves them before it empties the labels).
   static QString DesignCaption(const char* control, int lane);
+  // The screen's size over the design size as its texts follow it (the smaller ratio, at
+  // least half).
+  double panelScale() const { return panelScale_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

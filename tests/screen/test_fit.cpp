@@ -170,6 +170,35 @@ TEST_F(FitTest, TwoLaneScreenWithItsPositionPanel) {
   }
 }
 
+// Maximised, the two-lane statistics grow with the screen as the position panel beside them
+// does, and shrink with it below the design size (never below half).
+TEST_F(FitTest, TwoLaneStatisticsGrowWithTheScreen) {
+  setUpRace(2, 20);
+  Live().iDisplayType = 0;
+  loadAndRace(2);
+  TwoLaneScreen* t = main->twoLane();
+  ASSERT_TRUE(t->isVisible());
+  const QSize design = main->size();
+  auto ratio = [&](QLabel* l, double designPoints) {
+    return l->font().pointSizeF() / designPoints;
+  };
+  for (QSize size : {QSize(1920, 1080), design}) {
+    SCOPED_TRACE(size.width());
+    main->resize(size);
+    QApplication::processEvents();
+    const double panel = t->panelScale();
+    EXPECT_NEAR(ratio(t->lblLRunde[1], 12), panel, 0.1);
+    EXPECT_NEAR(ratio(t->lblSRunde[2], 12), panel, 0.1);
+    EXPECT_NEAR(ratio(t->lblDurchSpeed[1], 12), panel, 0.1);
+    EXPECT_NEAR(ratio(t->lblGAP[2], 12), panel, 0.1);
+    EXPECT_NEAR(ratio(t->lblTopSpeed[1], 9.75), panel, 0.1);
+    if (size.width() == 1920) {
+      EXPECT_GT(panel, 1.5);
+    }
+    expectFits(main.get());
+  }
+}
+
 // The size a gap cell's text is drawn at: its font, shrunk where the text would not fit.
 double DrawnPoints(QTableWidget* g, int row, int col) {
   const QTableWidgetItem* it = g->item(row, col);
