@@ -1901,6 +1901,15 @@ bool FrmMain::takesKeyOf(QWidget* w, QKeyEvent* event) {
 bool FrmMain::handleKey(QKeyEvent* event) {
   VirtualKey k = VirtualKeyFromQt(*event);
   if (k.KeyCode == 0) return false;
+  // A key the focused control does not take travels on to its parents. Where the focus moved
+  // while the key's handler was busy (a box open), one of them is now first to see it: the
+  // same press, known by the window system's time, does not act again.
+  if (event->timestamp() != 0) {
+    const LastKey now{event->timestamp(), event->key(), event->modifiers()};
+    if (now.time == lastKey_.time && now.key == lastKey_.key && now.mods == lastKey_.mods)
+      return false;
+    lastKey_ = now;
+  }
   const int16_t before = k.KeyCode;
   // A function key is the window's alone. Taken here, it travels on to no control and no
   // parent, where the focus that moved while its window was open would take it a second time.

@@ -270,6 +270,11 @@ class FrmMain : public QMainWindow, public RaceScreen {
   bool applicationEvent(QObject* watched, QEvent* event);
   friend class ApplicationEvents;
   QObject* appEvents_ = nullptr;
+  struct LastKey {
+    quint64 time = 0;
+    int key = 0;
+    Qt::KeyboardModifiers mods;
+  } lastKey_;  // the press the window took last
   // Hides a window of the race screen; the main window has the focus again when it had it.
   void hideGivingBackFocus(QWidget* w);
   int columnEdgeAt(const QPoint& pos) const;

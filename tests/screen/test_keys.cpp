@@ -346,3 +346,39 @@ TEST_F(KeyTest, AFunctionKeyClosesTheGapPanelsMenuAndActs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key whose handler opens a box travels on when the box has closed. Where the focus did not
+// come back to the control that had it, the key's way on passes the window itself: the window
+// takes that key once all the same. Keys come with the window system's time, as on X.
+TEST_F(KeyTest, AKeyThatOpensABoxActsOnceWhenTheFocusMovedMeanwhile) {
+  Live().bTestMode = false;
+  QWidget* grid = main->GridMore();
+  activate(main.get(), grid);
+  prompts->clear();
+  prompts->onAsk = [](const PromptRequest&) {
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+  };
+  ulong time = 5000;
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : main.get();
+    QKeyEvent down(QEvent::KeyPress, key, mods);
+    down.setTimestamp(time);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods);
+    up.setTimestamp(time + 40);
+    QApplication::sendEvent(to, &up);
+    time += 300;
+  };
+  press(Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_TRUE(Live().bTestMode);
+  EXPECT_EQ(prompts->asked().size(), 1u) << prompts->texts().join(" / ").toStdString();
+  // The focus is on the window now: the next key, the same again, acts too.
+  press(Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_FALSE(Live().bTestMode);
+  EXPECT_EQ(prompts->asked().size(), 2u) << prompts->texts().join(" / ").toStdString();
+  prompts->onAsk = nullptr;
+}
+
+}  // namespace
