@@ -329,13 +329,15 @@ void TwoLaneScreen::resizeEvent(QResizeEvent* event) {
       lblPOSGAP[i]->setDesignFont(Font("MS Sans Serif", 13.5 * k, true));
     }
     lblRundenBestzeitAnzeigenInGap->setDesignFont(Font("Arial", 9.75 * k, true));
-    // The lanes' statistics beside it follow in step, so they do not stay small next to it.
+    // The lanes' statistics beside it follow, so they do not stay small next to it; up to
+    // where a lap line ("Letzte Runde : ... km/h") still takes one line on a full-HD screen.
+    const double ks = StatisticsScale(k);
     for (int i = 1; i <= 2; ++i) {
-      lblLRunde[i]->setFont(Font("Arial", 12 * k, true));
-      lblSRunde[i]->setFont(Font("Arial", 12 * k, true));
-      lblDurchSpeed[i]->setFont(Font("MS Sans Serif", 12 * k, true));
-      lblGAP[i]->setFont(Font("Arial", 12 * k, true));
-      lblTopSpeed[i]->setFont(Font("Arial", 9.75 * k, true));
+      lblLRunde[i]->setFont(Font("Arial", 12 * ks, true));
+      lblSRunde[i]->setFont(Font("Arial", 12 * ks, true));
+      lblDurchSpeed[i]->setFont(Font("MS Sans Serif", 12 * ks, true));
+      lblGAP[i]->setFont(Font("Arial", 12 * ks, true));
+      lblTopSpeed[i]->setFont(Font("Arial", 9.75 * ks, true));
     }
   }
   place(fra[2], 7230, 795, 4650, 6150);

@@ -186,7 +186,7 @@ TEST_F(FitTest, TwoLaneStatisticsGrowWithTheScreen) {
     SCOPED_TRACE(size.width());
     main->resize(size);
     QApplication::processEvents();
-    const double panel = t->panelScale();
+    const double panel = TwoLaneScreen::StatisticsScale(t->panelScale());
     EXPECT_NEAR(ratio(t->lblLRunde[1], 12), panel, 0.1);
     EXPECT_NEAR(ratio(t->lblSRunde[2], 12), panel, 0.1);
     EXPECT_NEAR(ratio(t->lblDurchSpeed[1], 12), panel, 0.1);
@@ -194,6 +194,9 @@ TEST_F(FitTest, TwoLaneStatisticsGrowWithTheScreen) {
     EXPECT_NEAR(ratio(t->lblTopSpeed[1], 9.75), panel, 0.1);
     if (size.width() == 1920) {
       EXPECT_GT(panel, 1.5);
+      // A lap line stays on one line.
+      EXPECT_LE(t->lblLRunde[1]->height(), 2 * QFontMetrics(t->lblLRunde[1]->font()).height())
+          << t->lblLRunde[1]->text().toStdString();
     }
     expectFits(main.get());
   }
