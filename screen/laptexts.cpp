@@ -21,6 +21,11 @@ QString LapsText(int16_t iRaceType, int16_t iRaceLaps, int16_t iRound) {
 }
 
 QString LapTimesText(double dBestTime, double dTime, const QString& sTimeFormat) {
+  // A lane without a lap carries a no-lap value (every such value lies at or above the
+  // no-record one) as its best: nothing to show, and the lap alone chooses the form.
+  if (!(dBestTime < kNoRecord)) {
+    return kCrLf + (Round3(dTime) < 60 ? SecondsText(dTime, sTimeFormat) : MinutesText(dTime));
+  }
   if (Round3(dBestTime) < 60 || Round3(dTime) < 60) {
     return SecondsText(dBestTime, sTimeFormat) + kCrLf + SecondsText(dTime, sTimeFormat);
   }

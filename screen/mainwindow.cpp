@@ -21,9 +21,12 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -118,6 +121,40 @@ int ActiveLanes() {
 }
 }  // namespace
 
+namespace {
+// A function button whose caption takes a second line where one is too narrow for it (the
+// track-power switch beside the buttons leaves them less room).
+class FunctionButton : public QPushButton {
+ public:
+  explicit FunctionButton(QWidget* parent) : QPushButton(parent) { setProperty("wordWrap", true); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QString caption = opt.text;
+    opt.text.clear();
+    p.drawControl(QStyle::CE_PushButton, opt);
+    const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+    style()->drawItemText(&p, room, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                          palette(), isEnabled(), caption, QPalette::ButtonText);
+  }
+};
+}  // namespace
+
+// The window's filter on the whole application.
+class ApplicationEvents : public QObject {
+ public:
+  explicit ApplicationEvents(FrmMain* window) : QObject(window), window_(window) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    return window_->applicationEvent(watched, event);
+  }
+
+ private:
+  FrmMain* window_;
+};
+
 FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QString::fromLatin1(kFormName));
   setWindowTitle(QStringLiteral("Talmeko"));
@@ -138,11 +175,12 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
   // Driver names reach the message label, the best-lap labels, the position blocks and the
   // status bar: they show as typed, never as HTML.
   ShowLabelsPlain(this);
-  qApp->installEventFilter(this);
+  appEvents_ = new ApplicationEvents(this);
+  qApp->installEventFilter(appEvents_);
 }
 
 FrmMain::~FrmMain() {
-  qApp->removeEventFilter(this);
+  qApp->removeEventFilter(appEvents_);
   delete black_;
   SetModelListener(nullptr);
   if (&Screen() == this) SetRaceScreen(nullptr);
@@ -253,7 +291,7 @@ void FrmMain::buildControls() {
   keys->setContentsMargins(4, 3, 4, 3);
   keys->setSpacing(3);
   for (int i = 0; i < 8; ++i) {
-    auto* b = new QPushButton(fra3_);
+    auto* b = new FunctionButton(fra3_);
     b->setObjectName(QStringLiteral("CmdF%1").arg(i));
     b->setFocusPolicy(Qt::NoFocus);
     b->setMinimumWidth(10);
@@ -615,6 +653,12 @@ TwoLaneScreen* FrmMain::two() {
   // The position panel grows its texts with the screen by itself.
   if (resize1_) {
     resize1_->KeepFonts(two_->fraPos);
+    // So do the lanes' statistics.
+    for (int i = 1; i <= 2; ++i) {
+      for (QLabel* l : {two_->lblLRunde[i], two_->lblSRunde[i], two_->lblDurchSpeed[i],
+                        two_->lblGAP[i], two_->lblTopSpeed[i]})
+        resize1_->KeepFonts(l);
+    }
     // Its design fonts are taken now, before its own fitting changes them.
     resize1_->Adapt();
   }
@@ -761,7 +805,47 @@ void FrmMain::applyColumnScale() {
     const int w = colTwips_[static_cast<size_t>(c)];
     SetColumnWidthTwips(GridMore_, c, w < 0 ? w : static_cast<int>(std::lround(w * k)));
   }
+  shareColumnWidth();
   scalingColumns_ = false;
+}
+
+void FrmMain::shareColumnWidth() {
+  // The grid does not scroll: columns that together are wider than it (the pit-stop columns
+  // on) give up width in proportion to what they have beyond their caption's longest word.
+  const int room = GridMore_->width() - 2 * GridMore_->frameWidth();
+  std::vector<int> shown, width, least;
+  long total = 0, leastTotal = 0;
+  for (int c = 0; c < GridMore_->columnCount(); ++c) {
+    if (GridMore_->isColumnHidden(c) || GridMore_->columnWidth(c) <= 0) continue;
+    int word = 0;
+    if (const QTableWidgetItem* head = GridMore_->item(0, c)) {
+      const QFontMetrics fm(head->font());
+      for (const QString& part : head->text().split(QRegularExpression(QStringLiteral("\\s+"))))
+        word = std::max(word, fm.horizontalAdvance(part));
+    }
+    shown.push_back(c);
+    width.push_back(GridMore_->columnWidth(c));
+    least.push_back(std::min(width.back(), word + 6));
+    total += width.back();
+    leastTotal += least.back();
+  }
+  if (room <= 0 || total <= room) return;
+  const bool keepLeast = leastTotal < room;
+  const double f = keepLeast ? static_cast<double>(room - leastTotal) / (total - leastTotal)
+                             : static_cast<double>(room) / total;
+  int used = 0;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const int w = keepLeast ? least[i] + static_cast<int>((width[i] - least[i]) * f)
+                            : static_cast<int>(width[i] * f);
+    GridMore_->setColumnWidth(shown[i], std::max(1, w));
+    used += std::max(1, w);
+  }
+  // What the rounding left over goes to the widest column, never past the grid's edge.
+  if (!shown.empty() && used < room) {
+    const auto widest = std::max_element(width.begin(), width.end()) - width.begin();
+    const int c = shown[static_cast<size_t>(widest)];
+    GridMore_->setColumnWidth(c, GridMore_->columnWidth(c) + room - used);
+  }
 }
 
 void FrmMain::saveGridColumnWidths() {
@@ -1446,8 +1530,9 @@ void FrmMain::renderPit(int lane) {
   auto frame = [](QGroupBox* f, const FrameState& st, const QString& fallback) {
     f->setTitle(st.sCaption.isEmpty() ? fallback : st.sCaption);
     f->setVisible(st.bVisible);
-    if (st.lBackColor != -1 && st.bVisible) {
-      f->setAutoFillBackground(true);
+    // The state's colour fills the whole frame; without one it shows the page's grey.
+    f->setAutoFillBackground(st.lBackColor != -1);
+    if (st.lBackColor != -1) {
       QPalette p = f->palette();
       p.setColor(QPalette::Window, ToQColor(st.lBackColor));
       f->setPalette(p);
@@ -1458,7 +1543,10 @@ void FrmMain::renderPit(int lane) {
   two()->BSProBar[lane]->setValue(static_cast<int>(std::clamp<float>(w.BSProBar, 0, 100)));
   two()->ProBarReifen[lane]->setValue(std::clamp<int>(w.ProBarReifen, 0, 100));
   two()->lblReifen[lane]->setText(w.lblReifen.isEmpty() ? QStringLiteral("100") : w.lblReifen);
-  if (w.ShapeReifenFill != 0) two()->ShapeReifen[lane]->setFillColor(w.ShapeReifenFill);
+  // Black (0) is a colour too: the pit set-up at the start and a tyre change give it, each with
+  // a colour of the tyre frame. Before that (the frame only shown) the design's yellow stays.
+  if (w.ShapeReifenFill != 0 || w.fraReifen.lBackColor != -1)
+    two()->ShapeReifen[lane]->setFillColor(w.ShapeReifenFill);
 }
 
 void FrmMain::DiagrammDisplay(bool bOn, bool bOFF) {
@@ -1688,8 +1776,14 @@ void FrmMain::Form_Load() {
 
 bool FrmMain::Form_Unload() {
   SettingsRecord& s = Live();
-  // 1: never from the first start lamp until the race stops, without a message.
-  if (s.bStartPhase) return false;
+  // 1: never from the first start lamp until the race stops; the user is told why, so the
+  // close box does not seem broken.
+  if (s.bStartPhase) {
+    MsgBox(QStringLiteral("Während eines Rennens kann das Programm nicht beendet werden.\r\n"
+                          "Bitte zuerst das Rennen beenden (Stopp, F3)."),
+           vb::Information, AppTitle());
+    return false;
+  }
   // 2
   if (MsgBox(QStringLiteral("Programm beenden?"), vb::YesNo | vb::Question, AppTitle()) != vb::Yes)
     return false;
@@ -1784,6 +1878,19 @@ bool KeyClaimed(QWidget* receiver, const QKeyEvent& key) {
 
 bool FrmMain::takesKeyOf(QWidget* w, QKeyEvent* event) {
   if (w->window() == this) return isEnabled() && FirstToSeeKey(w);
+  // An open menu of the program (the gap panel's picture menu, a grid's menu) has every key:
+  // a function key closes it and acts, as the race must not wait for an Esc.
+  if (auto* menu = qobject_cast<QMenu*>(w->window())) {
+    if (!IsFunctionKey(VirtualKeyFromQt(*event))) return false;
+    if (w != menu && w != menu->focusWidget()) return false;
+    if (!isVisible() || !isEnabled() || Live().bStartingUp) return false;
+    if (QApplication::activeModalWidget()) return false;
+    while (QWidget* open = QApplication::activePopupWidget()) {
+      if (!qobject_cast<QMenu*>(open)) break;
+      open->close();
+    }
+    return true;
+  }
   // F1 to F9 from the program's other non-modal windows (start light, reporter, lap-time
   // window, tool windows), wherever the focus sits: the race must not depend on it.
   if (!IsFunctionKey(VirtualKeyFromQt(*event))) return false;
@@ -1798,6 +1905,15 @@ bool FrmMain::takesKeyOf(QWidget* w, QKeyEvent* event) {
 bool FrmMain::handleKey(QKeyEvent* event) {
   VirtualKey k = VirtualKeyFromQt(*event);
   if (k.KeyCode == 0) return false;
+  // A key the focused control does not take travels on to its parents. Where the focus moved
+  // while the key's handler was busy (a box open), one of them is now first to see it: the
+  // same press, known by the window system's time, does not act again.
+  if (event->timestamp() != 0) {
+    const LastKey now{event->timestamp(), event->key(), event->modifiers()};
+    if (now.time == lastKey_.time && now.key == lastKey_.key && now.mods == lastKey_.mods)
+      return false;
+    lastKey_ = now;
+  }
   const int16_t before = k.KeyCode;
   // A function key is the window's alone. Taken here, it travels on to no control and no
   // parent, where the focus that moved while its window was open would take it a second time.
@@ -1809,6 +1925,16 @@ bool FrmMain::handleKey(QKeyEvent* event) {
   Form_KeyDown(k.KeyCode, k.Shift);
   // Space became the pause key: the focused control does not see it as a click.
   return before == vk::kSpace && k.KeyCode != before;
+}
+
+bool FrmMain::applicationEvent(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    // The window sees each key once, before the control that has the focus.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (takesKeyOf(static_cast<QWidget*>(watched), key)) return handleKey(key);
+    return false;
+  }
+  return eventFilter(watched, event);
 }
 
 bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -1870,11 +1996,6 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
       event->type() == QEvent::MouseButtonPress) {
     mnuFBD_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     return true;
-  }
-  if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-    // The window sees each key once, before the control that has the focus.
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (takesKeyOf(static_cast<QWidget*>(watched), key)) return handleKey(key);
   }
   if (watched == timeChart_ && event->type() == QEvent::WindowStateChange &&
       timeChart_->isMinimized()) {

@@ -249,6 +249,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   // The grid's width over its width at the design size.
   double gridScale() const;
   void applyColumnScale();
+  void shareColumnWidth();
   void saveGridColumnWidths();
   std::vector<int> restoredColumnWidths();
   void rebuildGapGrid();
@@ -263,6 +264,17 @@ class FrmMain : public QMainWindow, public RaceScreen {
   // F1 to F9 from the program's other non-modal windows unless that window uses the key.
   bool takesKeyOf(QWidget* w, QKeyEvent* event);
   bool handleKey(QKeyEvent* event);
+  // Every event of the application, seen once per receiver: the keys, then eventFilter's work.
+  // Controls that the window also filters itself see eventFilter a second time, so keys are
+  // taken here only.
+  bool applicationEvent(QObject* watched, QEvent* event);
+  friend class ApplicationEvents;
+  QObject* appEvents_ = nullptr;
+  struct LastKey {
+    quint64 time = 0;
+    int key = 0;
+    Qt::KeyboardModifiers mods;
+  } lastKey_;  // the press the window took last
   // Hides a window of the race screen; the main window has the focus again when it had it.
   void hideGivingBackFocus(QWidget* w);
   int columnEdgeAt(const QPoint& pos) const;

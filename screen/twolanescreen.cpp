@@ -291,7 +291,12 @@ void TwoLaneScreen::buildLane(int i) {
   pits->addWidget(fraReifen[i], 1);
   sv->addLayout(pits);
   sv->addStretch(1);
-  stat->setStyleSheet(QStringLiteral("background: #d8d8d8;"));
+  // The page's grey as its palette: a style sheet would paint every control on it grey, the
+  // pit frames' state colours too.
+  stat->setAutoFillBackground(true);
+  QPalette grey = stat->palette();
+  grey.setColor(QPalette::Window, QColor(0xd8, 0xd8, 0xd8));
+  stat->setPalette(grey);
 
   SSTab[i]->addTab(runden, QStringLiteral("RUNDEN"));
   SSTab[i]->addTab(stat, QStringLiteral("STATISTIK"));
@@ -324,6 +329,16 @@ void TwoLaneScreen::resizeEvent(QResizeEvent* event) {
       lblPOSGAP[i]->setDesignFont(Font("MS Sans Serif", 13.5 * k, true));
     }
     lblRundenBestzeitAnzeigenInGap->setDesignFont(Font("Arial", 9.75 * k, true));
+    // The lanes' statistics beside it follow, so they do not stay small next to it; up to
+    // where a lap line ("Letzte Runde : ... km/h") still takes one line on a full-HD screen.
+    const double ks = StatisticsScale(k);
+    for (int i = 1; i <= 2; ++i) {
+      lblLRunde[i]->setFont(Font("Arial", 12 * ks, true));
+      lblSRunde[i]->setFont(Font("Arial", 12 * ks, true));
+      lblDurchSpeed[i]->setFont(Font("MS Sans Serif", 12 * ks, true));
+      lblGAP[i]->setFont(Font("Arial", 12 * ks, true));
+      lblTopSpeed[i]->setFont(Font("Arial", 9.75 * ks, true));
+    }
   }
   place(fra[2], 7230, 795, 4650, 6150);
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 
 class QFrame;
@@ -140,6 +141,11 @@ class TwoLaneScreen : public QWidget {
 
   // Design captions of a fresh window (start-up saves them before it empties the labels).
   static QString DesignCaption(const char* control, int lane);
+  // The screen's size over the design size as its texts follow it (the smaller ratio, at
+  // least half).
+  double panelScale() const { return panelScale_; }
+  // The statistics' texts follow the panel's scale up to 1.75 times their design size.
+  static double StatisticsScale(double panelScale) { return std::min(panelScale, 1.75); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -39,11 +39,19 @@ class CloseTest : public ScreenTest {
   bool ended = false;
 };
 
-TEST_F(CloseTest, RefusedDuringAStartWithoutAMessage) {
+// From the first start lamp until the race stops the close is refused, and the user is told
+// why; nothing is written and the program does not end.
+TEST_F(CloseTest, RefusedDuringARaceSayingWhy) {
   Live().bStartPhase = true;
-  EXPECT_FALSE(main->Form_Unload());
-  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_FALSE(main->close());
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text,
+            "Während eines Rennens kann das Programm nicht beendet werden.\r\n"
+            "Bitte zuerst das Rennen beenden (Stopp, F3).");
+  EXPECT_EQ(prompts->asked()[0].style, vb::Information);
   EXPECT_TRUE(main->isVisible());
+  EXPECT_FALSE(ended);
+  EXPECT_FALSE(ini().contains("Spieler1"));
 }
 
 TEST_F(CloseTest, NeinKeepsEverything) {

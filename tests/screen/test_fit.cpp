@@ -9,6 +9,7 @@
 #include <QLegend>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -85,6 +86,58 @@ TEST_F(FitTest, GridScreenWithFourAndEightLanes) {
   }
 }
 
+// With the pit-stop columns on (tank, tyres, top speed) the columns share the grid's width:
+// every column in view and none a sliver, at the design size and maximised.
+TEST_F(FitTest, GridScreenWithEveryPitColumnShowsThemAll) {
+  for (int lanes : {4, 8}) {
+    SCOPED_TRACE(lanes);
+    setUpRace(lanes, 20);
+    Live().tPitStop.bPitStopHardware = true;
+    Live().tPitStop.bRefuel = true;
+    Live().tPitStop.bTyreChange = true;
+    Live().tPitStop.bTopSpeed = true;
+    loadAndRace(lanes);
+    QTableWidget* g = main->GridMore();
+    for (int col : {gGridColumns.iColTank, gGridColumns.iColTyres, gGridColumns.iColTopSpeed}) {
+      ASSERT_FALSE(g->isColumnHidden(col) || g->columnWidth(col) == 0) << col;
+    }
+    for (QSize size : {main->size(), QSize(1920, 1080)}) {
+      SCOPED_TRACE(size.width());
+      main->resize(size);
+      QApplication::processEvents();
+      int used = 0;
+      for (int c = 0; c < g->columnCount(); ++c) {
+        if (g->isColumnHidden(c) || g->columnWidth(c) == 0) continue;
+        used += g->columnWidth(c);
+        // Each caption's longest word fits across its column.
+        const QTableWidgetItem* head = g->item(0, c);
+        if (!head) continue;
+        const QFontMetrics fm(head->font());
+        int word = 0;
+        for (const QString& w : head->text().split(QRegularExpression(QStringLiteral("\\s+"))))
+          word = std::max(word, fm.horizontalAdvance(w));
+        EXPECT_GE(g->columnWidth(c), word) << head->text().toStdString();
+      }
+      EXPECT_LE(used, g->viewport()->width());
+    }
+    expectFits(main.get());
+  }
+}
+
+// The track-power switch "Bahnstrom aus" beside the function buttons leaves every caption whole,
+// on the grid screen and on the two-lane screen.
+TEST_F(FitTest, FunctionButtonsBesideThePowerSwitch) {
+  for (int display : {1, 0}) {
+    SCOPED_TRACE(display);
+    setUpRace(display == 1 ? 4 : 2, 20);
+    Live().iDisplayType = display;
+    Live().iComPort2Mode = kPort2PowerLines;
+    loadAndRace(display == 1 ? 4 : 2);
+    ASSERT_TRUE(main->chkBSMaster()->isVisible());
+    expectFits(main.get());
+  }
+}
+
 TEST_F(FitTest, GridScreenOnAControlUnitTrack) {
   setUpRace(8, 20);
   Live().bControlUnit = true;
@@ -113,6 +166,38 @@ TEST_F(FitTest, TwoLaneScreenWithItsPositionPanel) {
   // The statistics page and the lap list each in front.
   for (int page : {0, 1}) {
     for (int i = 1; i <= 2; ++i) main->twoLane()->SSTab[i]->setCurrentIndex(page);
+    expectFits(main.get());
+  }
+}
+
+// Maximised, the two-lane statistics grow with the screen as the position panel beside them
+// does, and shrink with it below the design size (never below half).
+TEST_F(FitTest, TwoLaneStatisticsGrowWithTheScreen) {
+  setUpRace(2, 20);
+  Live().iDisplayType = 0;
+  loadAndRace(2);
+  TwoLaneScreen* t = main->twoLane();
+  ASSERT_TRUE(t->isVisible());
+  const QSize design = main->size();
+  auto ratio = [&](QLabel* l, double designPoints) {
+    return l->font().pointSizeF() / designPoints;
+  };
+  for (QSize size : {QSize(1920, 1080), design}) {
+    SCOPED_TRACE(size.width());
+    main->resize(size);
+    QApplication::processEvents();
+    const double panel = TwoLaneScreen::StatisticsScale(t->panelScale());
+    EXPECT_NEAR(ratio(t->lblLRunde[1], 12), panel, 0.1);
+    EXPECT_NEAR(ratio(t->lblSRunde[2], 12), panel, 0.1);
+    EXPECT_NEAR(ratio(t->lblDurchSpeed[1], 12), panel, 0.1);
+    EXPECT_NEAR(ratio(t->lblGAP[2], 12), panel, 0.1);
+    EXPECT_NEAR(ratio(t->lblTopSpeed[1], 9.75), panel, 0.1);
+    if (size.width() == 1920) {
+      EXPECT_GT(panel, 1.5);
+      // A lap line stays on one line.
+      EXPECT_LE(t->lblLRunde[1]->height(), 2 * QFontMetrics(t->lblLRunde[1]->font()).height())
+          << t->lblLRunde[1]->text().toStdString();
+    }
     expectFits(main.get());
   }
 }

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "race/model.h"
 #include "race/services.h"
 #include "race/state.h"
+#include "screen/chartview.h"
 #include "screen/startlight.h"
 #include "screen/timechart.h"
 #include "tests/screen/screentest.h"
@@ -264,6 +266,119 @@ TEST_F(KeyTest, TheStartLightAndTheBlackScreenGiveTheFocusBack) {
   activate(main->frmBlack());
   main->BlackScreen(false);
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main.get(); }, 2000));
+}
+
+}  // namespace
+
+namespace {
+
+// The focus on any control of the main window that the window also watches for its own sake
+// (the centre, the grid screen's frame, the chart): a key acts once. Ctrl+Alt+T opens a box, a
+// nested wait while the key is still on its way; the digit "3" toggles a lane.
+TEST_F(KeyTest, EveryKeyActsOnceWhereverTheMainWindowsFocusSits) {
+  ASSERT_TRUE(Live().iDisplayType == 1 && Live().iSimulation == 0);
+  Live().bLapChart = true;
+  main->InitChart();
+  struct Case {
+    const char* where;
+    std::function<QWidget*()> widget;
+  };
+  const Case cases[] = {
+      {"the window itself", [this] { return static_cast<QWidget*>(main.get()); }},
+      {"the centre", [this] { return main->centralWidget(); }},
+      {"the grid screen's frame", [this] { return main->fraMore(); }},
+      {"the chart", [this] { return static_cast<QWidget*>(main->MSChart1()); }},
+      {"the chart's drawing area", [this] { return main->MSChart1()->viewport(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    QWidget* w = c.widget();
+    ASSERT_TRUE(w->isVisible());
+    activate(main.get(), w == main.get() ? nullptr : w);
+    prompts->clear();
+    Live().bTestMode = false;
+    bool boxOpenInside = false;
+    prompts->onAsk = [&](const PromptRequest&) {
+      // The box waits in its own loop, as the real one does, while the key still travels.
+      QEventLoop wait;
+      QTimer::singleShot(0, &wait, &QEventLoop::quit);
+      wait.exec();
+      boxOpenInside = true;
+    };
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(),
+                    Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    prompts->onAsk = nullptr;
+    EXPECT_TRUE(boxOpenInside);
+    EXPECT_TRUE(Live().bTestMode) << "test mode on";
+    ASSERT_EQ(prompts->asked().size(), 1u) << prompts->texts().join(" / ").toStdString();
+    EXPECT_TRUE(prompts->asked()[0].text.startsWith(QStringLiteral("Test-Modus ist aktiviert")));
+    Live().bTestMode = false;
+
+    const bool inactive = gLanes[3].bInactive;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(),
+                    Qt::Key_3);
+    EXPECT_NE(gLanes[3].bInactive, inactive) << "\"3\" switches lane 3";
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(),
+                    Qt::Key_3);
+    EXPECT_EQ(gLanes[3].bInactive, inactive) << "and back";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A left click on the gap panel opens its picture menu; a function key pressed while it is open
+// closes it and acts, at once (not after an Esc).
+TEST_F(KeyTest, AFunctionKeyClosesTheGapPanelsMenuAndActs) {
+  activate(main.get());
+  QWidget* gap = main->GridGAPMore()->viewport();
+  ASSERT_TRUE(gap->isVisible());
+  QTest::mouseClick(gap, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+  QWidget* popup = QApplication::activePopupWidget();
+  // The window system gives the keys to the open menu.
+  QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_F9);
+  EXPECT_TRUE(lapTimesShown()) << "F9 acts with the menu open";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }, 2000))
+      << "and the menu is gone";
+  EXPECT_FALSE(main->mnuFBD()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// A key whose handler opens a box travels on when the box has closed. Where the focus did not
+// come back to the control that had it, the key's way on passes the window itself: the window
+// takes that key once all the same. Keys come with the window system's time, as on X.
+TEST_F(KeyTest, AKeyThatOpensABoxActsOnceWhenTheFocusMovedMeanwhile) {
+  Live().bTestMode = false;
+  QWidget* grid = main->GridMore();
+  activate(main.get(), grid);
+  prompts->clear();
+  prompts->onAsk = [](const PromptRequest&) {
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+  };
+  ulong time = 5000;
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : main.get();
+    QKeyEvent down(QEvent::KeyPress, key, mods);
+    down.setTimestamp(time);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods);
+    up.setTimestamp(time + 40);
+    QApplication::sendEvent(to, &up);
+    time += 300;
+  };
+  press(Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_TRUE(Live().bTestMode);
+  EXPECT_EQ(prompts->asked().size(), 1u) << prompts->texts().join(" / ").toStdString();
+  // The focus is on the window now: the next key, the same again, acts too.
+  press(Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_FALSE(Live().bTestMode);
+  EXPECT_EQ(prompts->asked().size(), 2u) << prompts->texts().join(" / ").toStdString();
+  prompts->onAsk = nullptr;
 }
 
 }  // namespace

@@ -95,6 +95,18 @@ TEST_F(GridCellsTest, RowOfOneLap) {
   c = GridCellsForLap(3, 0, 0, 11.52, 0, false);
   EXPECT_EQ(c.lapTimes, "11,520\r\n0,000");
   EXPECT_EQ(c.average, " km/h");
+
+  // A lane without a single lap (penalty laps given in a pause redraw it): its best lap is
+  // empty, in both views, never the no-lap value as a number.
+  l.dBestLap = kNoLaneBestLap;
+  l.dLapSpeed = 0;
+  s.iRaceType = 0;
+  c = GridCellsForLap(3, 0, 0, kNoLaneBestLap, 0, false);
+  EXPECT_EQ(c.lapTimes, "\r\n0,000");
+  c = GridCellsForLap(3, 0, 75.5, kNoLaneBestLap, 0, false);
+  EXPECT_EQ(c.lapTimes, "\r\n1:15,500") << "the lap alone chooses the form";
+  c = GridCellsForLap(3, 0, 0, kNoLaneBestLap, 0, true);
+  EXPECT_EQ(c.lapTimes, "0\r\n\r\n0\r\nkm/h");
 }
 
 }  // namespace

@@ -306,3 +306,56 @@ TEST_F(PanelsTest, ATwoLaneScreenBuiltLateShowsWhatOneBuiltAtTheStartShows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Share of a widget's pixels in about one colour, as it is drawn (the style shades a frame's
+// inside a little).
+double ShareOf(QWidget* w, QColor colour) {
+  const QImage img = w->grab().toImage();
+  long hits = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      hits += std::abs(c.red() - colour.red()) < 24 && std::abs(c.green() - colour.green()) < 24 &&
+              std::abs(c.blue() - colour.blue()) < 24;
+    }
+  return img.isNull() ? 0 : static_cast<double>(hits) / (img.width() * img.height());
+}
+
+// The two-lane pit frames show their state in their colours (waiting magenta, service yellow,
+// full green, penalty red, racing white), and the tyre shape turns black at the start and after
+// a change.
+TEST_F(PanelsTest, TwoLanePitFramesShowTheirColours) {
+  setUpRace(2);
+  Live().iDisplayType = 0;
+  main = std::make_unique<FrmMain>();
+  main->InitTwoPlayerScreen();
+  main->show();
+  MainWindowModel& m = MainModel();
+  TwoLaneScreen* t = main->twoLane();
+  t->SSTab[1]->setCurrentIndex(1);
+  m.pit[1].fraBOXSTOP.bVisible = true;
+  m.pit[1].fraReifen.bVisible = true;
+  ModelChanged(ModelPart::PitWidgets, 1);
+  QApplication::processEvents();
+  ASSERT_TRUE(t->fraBOXSTOP[1]->isVisible());
+  EXPECT_EQ(t->ShapeReifen[1]->fillColor(), 0x0080FFFF) << "the design's yellow until told";
+  for (int32_t colour : {0xFF00FF, 0x00FFFF, 0x00FF00, 0x0000FF, 0xFFFFFF}) {
+    SCOPED_TRACE(colour);
+    m.pit[1].fraBOXSTOP.lBackColor = colour;
+    m.pit[1].fraReifen.lBackColor = colour;
+    ModelChanged(ModelPart::PitWidgets, 1);
+    const QColor q(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    EXPECT_GT(ShareOf(t->fraBOXSTOP[1], q), 0.3);
+    EXPECT_GT(ShareOf(t->fraReifen[1], q), 0.3);
+  }
+  m.pit[1].ShapeReifenFill = 0x320080;  // worn
+  ModelChanged(ModelPart::PitWidgets, 1);
+  EXPECT_EQ(t->ShapeReifen[1]->fillColor(), 0x320080);
+  m.pit[1].ShapeReifenFill = 0;  // changed: black
+  ModelChanged(ModelPart::PitWidgets, 1);
+  EXPECT_EQ(t->ShapeReifen[1]->fillColor(), 0);
+}
+
+}  // namespace

@@ -179,13 +179,21 @@ TEST_F(ResizeTest, ColumnsGrowWithTheGridAndTheStoredWidthsStayTheDesignOnes) {
   const int nameTwips = stored(col).toInt();
   EXPECT_NEAR(nameTwips, PixelsToTwips(before[col]) + PixelsToTwips(90) / k, 20);
 
-  // Back at the design size, the columns are as stored.
+  // Back at the design size the stored widths are together wider than the grid: the widened
+  // column stays wider, the others give up a little, and every column stays in view.
   resizeTo(1.0, 1.0);
+  int usedNow = 0;
   for (int c = 0; c < columns; ++c) {
+    usedNow += grid->columnWidth(c);
     if (c == col) continue;
-    EXPECT_EQ(grid->columnWidth(c), before[c]) << "column " << c;
+    EXPECT_LE(grid->columnWidth(c), before[c]) << "column " << c;
+    EXPECT_GE(grid->columnWidth(c), before[c] * 0.85) << "column " << c;
   }
-  EXPECT_NEAR(grid->columnWidth(col), TwipsToPixels(nameTwips), 1);
+  EXPECT_LE(usedNow, grid->viewport()->width());
+  EXPECT_GT(grid->columnWidth(col), before[col] + 30);
+  main->SaveColumnWidths();
+  EXPECT_EQ(stored(col).toInt(), nameTwips) << "the shared widths are not stored";
+  EXPECT_EQ(TwipsToPixels(stored(gGridColumns.iColLaps).toInt()), before[gGridColumns.iColLaps]);
   EXPECT_EQ(main->fraGAPMore()->width(), gapBefore);
 }
 
