@@ -198,6 +198,10 @@ void FuelWithVirtualTank(int i, int level, int factor) {
     k = 15;
     cu.aTankState[i - 1] = 1;
     cu.aRefuelCount[i] = static_cast<int16_t>(cu.aRefuelCount[i] + 1);
+  } else if (k <= 1 && cu.aTankState[i - 1] != 0) {
+    // Its fresh tank is due or on its way and the unit still reports the old one: counted as
+    // full, so the unit's fill, when it shows, is no refuel in the pit lane.
+    k = 15;
   } else if (k > cu.aLastFuel[i]) {
     if (cu.aRefuelCount[i] > 0) cu.aRefuelCount[i] = 1;
     if (k >= 14) cu.aRefuelCount[i] = 0;

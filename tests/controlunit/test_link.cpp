@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <random>
 #include <termios.h>
 
+#include "controlunit/cudialog.h"
 #include "controlunit/culink.h"
 #include "controlunit/cuprotocol.h"
 #include "controlunit/cuservice.h"
@@ -238,10 +240,22 @@ TEST_F(CuLink, OneQuestionAtATimeAndNeinStopsAskingUntilTheUserConnects) {
   // The user connects again (the wizard, the options): a unit that does not answer is asked
   // about once more.
   prompts->answer(mb2::kNo);
-  replug(1);
+  CuSimulator& back = replug(1);
   ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
   advanceMs(10100, 100);
   EXPECT_EQ(prompts->asked().size(), 2u);
+  advanceMs(30000, 1000);
+  EXPECT_EQ(prompts->asked().size(), 2u);
+  // The unit speaks again: it is polled and watched, and asked about when it falls silent.
+  back.idle = Frame(CuTest::status("999999", '0'));
+  back.send(back.idle);
+  advanceMs(5000, 100);
+  EXPECT_TRUE(Timer1DRZ().running());
+  EXPECT_EQ(prompts->asked().size(), 2u);
+  back.idle.clear();
+  prompts->answer(mb2::kNo);
+  advanceMs(10100, 100);
+  EXPECT_EQ(prompts->asked().size(), 3u);
 }
 
 TEST_F(CuLink, WatchdogReportsAClosedPortTenSecondsAfterASend) {
@@ -504,6 +518,123 @@ TEST_F(CuReplug, AUnitThatKeptItsClockTimesWhatItHeldByItsStamps) { pullAndReplu
 TEST_F(CuReplug, AUnitThatRestartedStartsANewClockAndItsLapAcrossIsNoBestLap) {
   pullAndReplug(true);
 }
+
+// A unit with six cars whose tanks it reports: it takes a fill command (parameter 2) as the
+// car's new level, and a driving car burns one level every `burnMs`.
+class TankUnit {
+ public:
+  TankUnit(CuSimulator& unit, int burnMs, int startLevel)
+      : unit_(unit), burnMs_(burnMs), last_(CurrentTimeBackend().now()) {
+    levels.fill(startLevel);
+    unit.onPoll = [this] { return answer(); };
+  }
+  char light = '0';
+  bool driving = false;
+  bool takesFills = true;
+  bool changingFrames = true;  // a counter in the characters nobody reads
+  std::array<int, 6> levels{};
+  std::array<int, 6> fills{};  // fill commands for each car address
+
+ private:
+  QByteArray answer() {
+    for (; seen_ < unit_.commands.size(); ++seen_) {
+      const QString c = unit_.commands.at(seen_);
+      if (!c.startsWith("\"J") || c.size() != 8) continue;
+      const int address = (c.at(3).unicode() - '0') * 16 + (c.at(2).unicode() - '0');
+      if ((address & 31) != 2) continue;
+      const int car = address >> 5;
+      if (car > 5) continue;
+      ++fills[car];
+      if (takesFills) levels[car] = c.at(4).unicode() - '0';
+    }
+    const Ticks now = CurrentTimeBackend().now();
+    while (driving && now - last_ >= burnMs_ * kTicksPerMs) {
+      last_ += burnMs_ * kTicksPerMs;
+      for (int& l : levels) l = std::max(0, l - 1);
+    }
+    if (!driving) last_ = now;
+    QString fuel;
+    for (int l : levels) fuel += QChar(static_cast<char16_t>('0' + l));
+    return Frame(CuTest::status(fuel, QLatin1Char(light), '5', changingFrames ? ++serial_ : 0));
+  }
+  CuSimulator& unit_;
+  int burnMs_;
+  Ticks last_;
+  qsizetype seen_ = 0;
+  int serial_ = 0;
+};
+
+class CuTank : public PtyTest {
+ protected:
+  void SetUp() override {
+    PtyTest::SetUp();
+    s().iRaceLaps = 10000;
+    for (int i = 1; i <= 6; ++i) gLanes[i].dTankPercent = 100;
+  }
+  // The factor set in the dialog, the race started and released by the unit's start light.
+  void race(TankUnit& tank, const char* factor) {
+    frmCUDialog::txtTankV_Change(QString::fromLatin1(factor));
+    ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+    for (char light : {'1', '2', '3', '4', '5', '6', '7'}) {
+      tank.light = light;
+      advanceMs(500, 50);
+    }
+    ASSERT_TRUE(s().bRaceReleased);
+    tank.driving = true;
+  }
+};
+
+// Factor 3: each car gets two fresh unit tanks, each when the unit reports it at level 1, and
+// runs dry on the third; the lane shows the fuel over all three.
+TEST_F(CuTank, FactorThreeFillsEachCarTwiceThenItRunsDry) {
+  TankUnit tank(addUnit(3), 600, 15);
+  race(tank, "3");
+  const ControlUnitRecord& cu = gControlUnit[1];
+  std::array<int, 7> halfway{};
+  for (int t = 0; t < 80; ++t) {
+    advanceMs(1000, 50);
+    // Between the fills the lane's fuel only falls.
+    for (int i = 1; i <= 6; ++i) {
+      if (t > 0) {
+        EXPECT_LE(gLanes[i].dTankPercent, halfway[i]) << "car " << i << " at " << t;
+      }
+      halfway[i] = static_cast<int>(gLanes[i].dTankPercent);
+    }
+  }
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(tank.fills[k], 2);
+    EXPECT_EQ(cu.aRefuelCount[k + 1], 2);
+    EXPECT_EQ(tank.levels[k], 0);
+    EXPECT_EQ(gLanes[k + 1].dTankPercent, 0);
+  }
+  EXPECT_TRUE(prompts->asked().empty());
+}
+
+// The unit reports level 1 from the start light on and keeps it after the fills it
+// acknowledges: one fill round for cars 0..5, the fresh tank shown while it is on its way; a
+// further round only comes with a new report of level 1 once the first fill is done, and none
+// beyond the factor's tanks.
+class CuTankAtOne : public CuTank {
+ protected:
+  void keepsLevelOne(bool changingFrames, int fills, double percent) {
+    TankUnit tank(addUnit(3), 600, 1);
+    tank.takesFills = false;
+    tank.changingFrames = changingFrames;
+    race(tank, "3");
+    tank.driving = false;
+    advanceMs(70000, 100);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(tank.fills[k], fills) << k;
+      EXPECT_EQ(gLanes[k + 1].dTankPercent, percent) << k;
+    }
+  }
+};
+
+// Its status frame never changes after lights-out: a repeated frame is no new report.
+TEST_F(CuTankAtOne, SameFrameGetsOneRound) { keepsLevelOne(false, 1, 67); }
+
+TEST_F(CuTankAtOne, NewFramesGetTwoRoundsAndNoMore) { keepsLevelOne(true, 2, 2); }
 
 // A unit switched on after the program opened its port is polled all the while and races;
 // one that stays off longer is asked about every 10 s ("Ja": try again) until it answers.

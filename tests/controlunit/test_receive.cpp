@@ -280,9 +280,14 @@ TEST_F(CuFuel, VirtualTankWithFactorTwo) {
   EXPECT_EQ(cu.aTankState[0], 1);
   EXPECT_EQ(cu.aRefuelCount[1], 1);
   sound->played.clear();
+  // Until the fill is done the unit still reports the old tank: the fresh one counts.
+  fuel("1");
+  EXPECT_EQ(lane(1).dTankPercent, 50);
+  // The dialog filled the car; its second tank runs down.
+  cu.aTankState[0] = 0;
   fuel("1");
   EXPECT_EQ(lane(1).dTankPercent, 3);
-  EXPECT_EQ(cu.aTankState[0], 1);
+  EXPECT_EQ(cu.aTankState[0], 0);
   EXPECT_EQ(cu.aRefuelCount[1], 1);
   fuel("0");
   EXPECT_EQ(lane(1).dTankPercent, 0);
