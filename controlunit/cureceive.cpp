@@ -104,6 +104,9 @@ void CountCrossing(int car, int64_t stamp, bool crossed) {
     timed = own.clock < 0;
     own.clock = gUnitClock.clock;
     own.offset = gUnitClock.offset;
+  } else if (!gLanes[car].bStarted) {
+    // Its crossing starts a lap from the release: the best estimate times that lap.
+    own.offset = gUnitClock.offset;
   }
   const Ticks crossing = UnitTicks(stamp) + own.offset;
   const auto index = static_cast<int16_t>(car);

@@ -418,6 +418,28 @@ TEST_F(CuStartLight, LapTimesComeFromTheUnitsClock) {
   EXPECT_DOUBLE_EQ(lane(2).dLastLapTime, 2.5);
 }
 
+// A crossing the unit held before the race (a burst at connecting) sets no lasting offset: the
+// first lap of the race, from the release, is timed by the best estimate.
+TEST_F(CuStartLight, AFrameHeldBeforeTheRaceDoesNotLengthenTheFirstLap) {
+  int64_t unit = 100000;
+  frame(lapAt('2', unit - 3000));  // held 3 s
+  time->advanceMs(1000);
+  unit += 1000;
+  frame(lapAt('3', unit));
+  light('1');
+  light('7');
+  time->advanceSeconds(2);
+  unit += 2000;
+  ASSERT_TRUE(s().bRaceReleased);
+  const Ticks released = lane(2).dLapStart;
+  frame(lapAt('2', unit));
+  time->advanceSeconds(5);
+  unit += 5000;
+  frame(lapAt('2', unit));
+  ASSERT_EQ(lane(2).iLaps, 1);
+  EXPECT_EQ(SecondsToTicks(lane(2).dLastLapTime), time->now() - released);
+}
+
 // One frame that does not fit the unit's clock is noise: ahead of its arrival, far behind the
 // others, or behind its own car's last crossing, it makes no lap and moves no offset.
 TEST_F(CuStartLight, OneFrameOffTheUnitsClockCountsNoLapAndMovesNothing) {
