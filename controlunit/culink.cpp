@@ -56,6 +56,10 @@ Ticks gLastCharacterAt = 0;
 Ticks gWatchdogArmedAt = 0;
 // A write failed: the next tick reports the unit lost whatever arrived.
 bool gWatchdogAtOnce = false;
+// The watchdog's question is open: it is the only one, and its answer decides.
+bool gQuestionOpen = false;
+// "Nein" to it: no more asking until the user connects again or the unit speaks.
+bool gDeclined = false;
 
 Ticks Now() { return CurrentTimeBackend().now(); }
 
@@ -118,7 +122,7 @@ ProgramTimer& Timer1SendeImmerDRZ() { return Timers().sendAlways; }
 
 void ArmCuWatchdog(int intervalMs) {
   // Auto-detect probes with its own wait; the watchdog starts afresh once it has found a unit.
-  if (gDetecting) return;
+  if (gDetecting || gQuestionOpen || gDeclined) return;
   ProgramTimer& t = Timer_OUT1DRZ();
   gCuWatchdogCount = kCuWatchdogCount;
   if (intervalMs < kCuWatchdogMs) gWatchdogAtOnce = true;
@@ -138,6 +142,9 @@ long OpenControlUnitPort(int16_t iPort, CuPort& oComm, bool bOpen) {
   cu.aDeviceNames[0] = cu.aDeviceNames[1];
   CuPorts().CloseFirstPortOn(iPort);
 
+  // The user connects again (start-up, the wizard, the debug panel): the unit may be asked
+  // about again. A port closed after a read error is no such call.
+  if (bOpen) gDeclined = false;
   long lastError = 0;
   if (oComm.isOpen()) oComm.close();
   oComm.setPortNumber(iPort);
@@ -238,7 +245,10 @@ int16_t DRZAutoDetect(int16_t iComport) {
 }
 
 void MSCommDRZ_OnComm(const QByteArray& data) {
-  if (!data.isEmpty()) gLastCharacterAt = Now();
+  if (!data.isEmpty()) {
+    gLastCharacterAt = Now();
+    gDeclined = false;
+  }
   for (char c : data) DRZ_Receive(QChar::fromLatin1(c));
   // After "No" to the watchdog's question a unit that speaks again is polled again.
   if (!Timer1DRZ().enabled() && !gDetecting) {
@@ -260,6 +270,10 @@ void Timer_OUT1DRZ_Timer() {
     return;
   }
   gWatchdogAtOnce = false;
+  if (gQuestionOpen) {
+    Timer_OUT1DRZ().setEnabled(false);
+    return;
+  }
   SettingsRecord& s = Live();
   const ControlUnitRecord& cu = gControlUnit[1];
   Timer_OUT1DRZ().setInterval(kCuWatchdogMs);
@@ -268,11 +282,24 @@ void Timer_OUT1DRZ_Timer() {
   s.bControlUnit = false;
   const QString name =
       s.iControlUnitKind == kCuStatusFrames ? cu.aDeviceNames[2] : cu.aDeviceNames[1];
+  gQuestionOpen = true;
+  const Ticks asked = Now();
   const int answer =
       MsgBox2(name + QStringLiteral(" nicht vorhanden!\r\n") +
                   QStringLiteral("Bitte Comport prüfen und ggf. zuweisen bzw. anschliessen\r\n") +
                   QStringLiteral("Nochmal versuchen?"),
               4, ProgramFileName());
+  gQuestionOpen = false;
+  // Armed meanwhile (the port failed while the box was open): the answer decides instead.
+  Timer_OUT1DRZ().setEnabled(false);
+  gWatchdogAtOnce = false;
+  const bool spokeMeanwhile = gLastCharacterAt > asked;
+  if (answer != mb2::kYes) {
+    // A unit that spoke while the box was open is watched again; one that did not is not asked
+    // about again until it speaks or the user connects.
+    gDeclined = !spokeMeanwhile;
+    if (spokeMeanwhile && Timer1DRZ().enabled()) ArmCuWatchdog();
+  }
   if (answer == mb2::kYes) {
     Timer1DRZ().setEnabled(true);
     ArmCuWatchdog();
@@ -334,6 +361,9 @@ void ResetControlUnitLink() {
   gLastCharacterAt = 0;
   gWatchdogArmedAt = 0;
   gWatchdogAtOnce = false;
+  gQuestionOpen = false;
+  gDeclined = false;
   NewCuConnection();
+  ForgetCuClock();
   DrzChanged();
 }

@@ -58,7 +58,9 @@ long OpenControlUnitPort(int16_t iPort, CuPort& oComm, bool bOpen);
 void SendToControlUnit(const QString& sText, CuPort& oComm);
 // The watchdog: the unit is lost after 10 s without any character since the last one or since
 // the arming, whichever is later; a write error (a shorter interval) reports it at once.
-// Arming a running watchdog does not restart its period; auto-detect holds it off.
+// Arming a running watchdog does not restart its period; auto-detect holds it off, and so do
+// its open question and a "Nein" to it, until the user connects again (an open with bOpen) or
+// the unit speaks.
 void ArmCuWatchdog(int intervalMs = kCuWatchdogMs);
 
 // Searches iComport, or every candidate port for 0, for a unit that answers within the

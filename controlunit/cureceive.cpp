@@ -39,14 +39,21 @@ int DigitValue(const QString& frame, int position) {
   return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? c.unicode() - '0' : 0;
 }
 
-// The unit's clock mapped onto the program's: one offset per connection, so the laps are the
-// differences of the unit's own stamps, whatever the frames met on their way. A frame that
-// does not fit the offset (ahead of its arrival, or far behind the stamps before it) moves it
-// only when a further frame confirms the jump (a unit reset); alone it is line noise.
+// The unit's clock mapped onto the program's, so the laps are the differences of the unit's
+// own stamps, whatever the frames met on their way. The mapping outlives a reconnect: a unit
+// that kept its clock goes on with its stamps, and the crossings it held meanwhile are timed by
+// them, not by their late arrival. The offset is the smallest delay seen; each car keeps the
+// offset of its first crossing on this clock, so its laps stay stamp differences when a later,
+// quicker frame lowers the estimate. A frame that does not fit (ahead of its arrival, or far
+// behind the stamps before it) moves something only when a further frame confirms it: stamps
+// in order that only came sooner than a held one mend the offset; anything else is a new clock
+// (a restarted unit), and a lap from a crossing on the old clock to one on the new has no
+// stamp difference to time it.
 struct UnitClock {
   bool known = false;
   int64_t lastStamp = 0;
   Ticks offset = 0;  // program clock minus unit clock
+  int clock = 0;     // counts the unit's clocks: each restart is a new one
   // The frame that does not fit, waiting for a second one.
   bool jumpPending = false;
   int jumpCar = 0;
@@ -55,6 +62,12 @@ struct UnitClock {
   bool jumpCrossed = false;
 };
 UnitClock gUnitClock;
+// Each car's mapping: the clock of its first crossing on it and the offset then.
+struct CarClock {
+  int clock = -1;
+  Ticks offset = 0;
+};
+std::array<CarClock, kMaxLanes + 1> gCarClock;
 // The last stamp of each car: the unit repeats a timer frame on several polls.
 std::array<int64_t, kMaxLanes + 1> gLastStamp = [] {
   std::array<int64_t, kMaxLanes + 1> none;
@@ -66,6 +79,9 @@ std::array<int64_t, kMaxLanes + 1> gLastStamp = [] {
 constexpr int64_t kStampStepBackMs = 1000;
 // A crossing cannot lie ahead of its arrival by more than this: the unit's clock jumped.
 constexpr Ticks kStampAhead = 1000 * kTicksPerMs;
+// Stamps in order that turn out this much sooner than the offset said came after a held
+// frame; beyond it the clock itself jumped.
+constexpr Ticks kHeldAtMost = 300 * kTicksPerSecond;
 
 Ticks UnitTicks(int64_t stamp) { return stamp * kTicksPerMs; }
 
@@ -81,11 +97,22 @@ void Noise(const QString& frame) {
 void CountCrossing(int car, int64_t stamp, bool crossed) {
   gLastStamp[car] = stamp;
   gUnitClock.lastStamp = stamp;
-  const Ticks crossing = UnitTicks(stamp) + gUnitClock.offset;
+  CarClock& own = gCarClock[car];
+  // The car's first crossing on a new clock: its lap from the old one has no stamp difference.
+  bool timed = true;
+  if (own.clock != gUnitClock.clock) {
+    timed = own.clock < 0;
+    own.clock = gUnitClock.clock;
+    own.offset = gUnitClock.offset;
+  } else if (!gLanes[car].bStarted) {
+    // Its crossing starts a lap from the release: the best estimate times that lap.
+    own.offset = gUnitClock.offset;
+  }
+  const Ticks crossing = UnitTicks(stamp) + own.offset;
   const auto index = static_cast<int16_t>(car);
   if (crossed) {
     NotifyCuLap(index);
-    Step([&] { CarEventAt(index, crossing); });
+    Step([&] { CarEventAt(index, crossing, 0, timed); });
   }
   gControlUnit[1].aPitStopAnnounced[car] = false;
 }
@@ -116,11 +143,20 @@ void LapFrame(const QString& frame) {
       Noise(frame);
       return;
     }
+    // A frame that was held less than the ones before tells the offset better.
+    c.offset = std::min(c.offset, offset);
   } else if (c.jumpPending && Fits(stamp, c.jumpOffset, c.jumpStamp, arrival)) {
-    // Two frames agree: the unit's clock did jump. Each takes the smaller delay it showed.
+    // Two frames agree. Each takes the smaller delay it showed.
     c.jumpPending = false;
-    c.offset = std::min(c.jumpOffset, offset);
-    gLastStamp.fill(-1);
+    const Ticks mended = std::min(c.jumpOffset, offset);
+    const bool sooner = c.jumpStamp >= c.lastStamp - kStampStepBackMs && mended < c.offset &&
+                        c.offset - mended <= kHeldAtMost;
+    if (!sooner) {
+      // The unit's clock did jump: a new clock.
+      ++c.clock;
+      gLastStamp.fill(-1);
+    }
+    c.offset = mended;
     CountCrossing(c.jumpCar, c.jumpStamp, c.jumpCrossed);
   } else {
     c.jumpPending = true;
@@ -165,6 +201,10 @@ void FuelWithVirtualTank(int i, int level, int factor) {
     k = 15;
     cu.aTankState[i - 1] = 1;
     cu.aRefuelCount[i] = static_cast<int16_t>(cu.aRefuelCount[i] + 1);
+  } else if (k <= 1 && cu.aTankState[i - 1] != 0) {
+    // Its fresh tank is due or on its way and the unit still reports the old one: counted as
+    // full, so the unit's fill, when it shows, is no refuel in the pit lane.
+    k = 15;
   } else if (k > cu.aLastFuel[i]) {
     if (cu.aRefuelCount[i] > 0) cu.aRefuelCount[i] = 1;
     if (k >= 14) cu.aRefuelCount[i] = 0;
@@ -350,7 +390,14 @@ void ClearStartLamps() {
 }
 
 void NewCuConnection() {
+  // Whatever came before the line went down is no part of the next frame.
+  gCuRxBuffer.clear();
+  gUnitClock.jumpPending = false;
+}
+
+void ForgetCuClock() {
   gUnitClock = UnitClock();
+  gCarClock.fill(CarClock());
   gLastStamp.fill(-1);
 }
 

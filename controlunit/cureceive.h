@@ -6,16 +6,19 @@
 // the right length with a right check character count; a repeated lap frame (same car, same
 // stamp) counts once. One frame whose stamp does not fit the unit's clock (ahead of its arrival,
 // far behind the others, or behind its own car's last crossing) counts no lap and moves
-// nothing; a jump of the clock is taken once a further frame confirms it.
+// nothing; a jump of the clock is taken once a further frame confirms it. A lap across a jump
+// of the clock counts but is not timed by the clock: it never becomes a best lap.
 #include <QChar>
 #include <cstdint>
 
 // One received character.
 void DRZ_Receive(QChar sRec);
 
-// A new connection to the unit: its clock gets a new offset onto the program's, and no
-// earlier lap frame counts as a repeat.
+// A new connection to the unit: a frame begun before it is dropped. The mapping of the unit's
+// clock stays: a unit that kept its clock times the crossings it held by their stamps.
 void NewCuConnection();
+// The unit's clock unknown again (the link's start state).
+void ForgetCuClock();
 
 // Lamp iLamp (0..4) of the start-light window lit; ClearStartLamps darkens all five.
 void ShowStartLamp(int16_t iLamp);

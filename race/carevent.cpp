@@ -94,7 +94,7 @@ namespace {
 // Returns the error number of a failure that was passed over (0 when none); -1 when the
 // call ended without reaching the error-log step.
 long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, int16_t partner,
-               std::optional<Ticks> crossing) {
+               std::optional<Ticks> crossing, bool timed) {
   SettingsRecord& s = Live();
   LaneRecord& l = gLanes[lane];
   if (!(s.bStartPhase && s.bRaceReleased) || l.bFinished) return 0;
@@ -156,7 +156,7 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   l.dTotalTime += l.dLapTime;
   l.iLaps = static_cast<int16_t>(l.iLaps + 1);
   l.iDriverTotalLaps = static_cast<int16_t>(l.iDriverTotalLaps + 1);
-  if (l.dBestLap > l.dLapTime) {
+  if (timed && l.dBestLap > l.dLapTime) {
     l.dBestLap = l.dLapTime;
     l.lBestLapNumber = l.iLaps;
   }
@@ -172,7 +172,9 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   // Records: the track record, or else the race's best lap.
   bool stopSpeech = true;
   bool recordSound = false;
-  if (l.dLapTime < s.dTrackRecord) {
+  if (!timed) {
+    // No record from a lap without a time of its own.
+  } else if (l.dLapTime < s.dTrackRecord) {
     s.dTrackRecord = l.dLapTime;
     s.sTrackRecordHolder = l.sDriverName;
     s.dRaceBestLap = l.dLapTime;
@@ -212,7 +214,8 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   return error;
 }
 
-void LapEvent(int16_t iIndex, int16_t iPROX_Kontakt, std::optional<Ticks> crossing) {
+void LapEvent(int16_t iIndex, int16_t iPROX_Kontakt, std::optional<Ticks> crossing,
+              bool timed = true) {
   // The lane table ends at 8; only the TCP input can name more.
   if (iIndex > kMaxLanes) return;
   // A confirmed abort: the race is kept as it stood, nothing more counts.
@@ -257,7 +260,8 @@ void LapEvent(int16_t iIndex, int16_t iPROX_Kontakt, std::optional<Ticks> crossi
       return;
     }
 
-    const long error = TakeEvent(lane, iPROX_Kontakt, kind, in.pitInput, in.partner, crossing);
+    const long error =
+        TakeEvent(lane, iPROX_Kontakt, kind, in.pitInput, in.partner, crossing, timed);
     if (error > 0) WriteLogFile(QStringLiteral("CarEvent(%1)").arg(iIndex), error, false);
   } catch (...) {
     LogCurrentException(QStringLiteral("CarEvent(%1)").arg(iIndex));
@@ -268,6 +272,6 @@ void LapEvent(int16_t iIndex, int16_t iPROX_Kontakt, std::optional<Ticks> crossi
 
 void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt) { LapEvent(iIndex, iPROX_Kontakt, {}); }
 
-void CarEventAt(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt) {
-  LapEvent(iIndex, iPROX_Kontakt, tCrossing);
+void CarEventAt(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt, bool bTimed) {
+  LapEvent(iIndex, iPROX_Kontakt, tCrossing, bTimed);
 }

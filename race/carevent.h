@@ -11,8 +11,9 @@
 void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt = 0);
 // The same event for a source that stamps its crossings itself (the digital control unit):
 // tCrossing, on the program clock, stands in for the reading taken when the event arrives, so
-// the time it spent on the way counts to no lap.
-void CarEventAt(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt = 0);
+// the time it spent on the way counts to no lap. A lap the source cannot time (bTimed false)
+// counts, but never becomes a best lap or a record.
+void CarEventAt(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt = 0, bool bTimed = true);
 
 // How pit contacts reach the program, from the live settings and the USB box record.
 PitEventKind EventKind();

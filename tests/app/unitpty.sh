@@ -10,7 +10,10 @@
 #     "Nein", and the program closes with exit code 0;
 #  3. a message of the hardware start (a second port that cannot be opened) shows while the
 #     splash is up, which closes itself then: the message stays until it is answered, and the
-#     program runs on and closes with exit code 0.
+#     program runs on and closes with exit code 0;
+#  4. the unit is pulled out mid-race and plugged back 5 s later, "Ja" to the link's question:
+#     the crossings it held are timed by its stamps (best laps 2.6 s and 2.9 s, totals from the
+#     release to the last crossing) and none is missing.
 # Usage: unitpty.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots.
 set -uo pipefail
@@ -148,6 +151,51 @@ xdotool key Return
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window after the message"
 sleep 1.5
 alive || fail "the program ended after the message"
+close_program
+stop_peer
+
+# ---- 4. Pulled out mid-race, plugged back 5 s later ----
+REPLUG="$WORK/replug"
+settings "$REPLUG"
+# A time race of 30 s: it ends by itself after the last crossing and keeps each lane's laps.
+sed -i 's/^RennModus=0$/RennModus=1\nRennZeit=30/' "$REPLUG/talmeko/talmeko.ini"
+start_peer replug 12000 8 120 "$WORK/cu-tty"
+start_program "$REPLUG"
+MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+Q=""
+for _ in $(seq 200); do
+  alive || fail "the program ended after the unit was pulled out"
+  Q=$(xdotool search --onlyvisible --name "^talmeko$" 2> /dev/null | tail -1)
+  [ -n "$Q" ] && grep -q "plugged back" "$WORK/peer.log" && break
+  sleep 0.2
+done
+[ -n "$Q" ] || fail "no question about the pulled unit"
+shot replug-question
+xdotool windowactivate --sync "$Q" 2> /dev/null
+xdotool key alt+j
+for _ in $(seq 150); do
+  grep -q "all reported" "$WORK/peer.log" && break
+  alive || fail "the program ended after the unit came back"
+  sleep 0.2
+done
+grep -q "all reported" "$WORK/peer.log" || fail "the unit's crossings did not all go out"
+sleep 1
+[ "$(count_windows '^talmeko$')" -eq 0 ] || fail "asked again about a unit that answers"
+shot replug-race
+LST=""
+for _ in $(seq 60); do
+  LST=$(grep -l Bernd "$REPLUG"/talmeko/*.lst 2> /dev/null | head -1)
+  [ -n "$LST" ] && break
+  sleep 0.3
+done
+[ -n "$LST" ] || fail "no records file when the time was up"
+shot replug-over
+# Seven laps each (eight crossings), best laps as stamped, and each total from the release to
+# the last crossing: 1.7 s (1.9 s) after lights-out, then seven of 2.6 s (2.9 s).
+awk -F'\t' 'function t(v) { sub(",", ".", v); return v + 0 }
+  $2 == "Anna" { a = ($4 == 7 && $5 == "2,6" && t($3) > 19.7 && t($3) <= 19.9) }
+  $2 == "Bernd" { b = ($4 == 7 && $5 == "2,9" && t($3) > 22.0 && t($3) <= 22.2) }
+  END { exit !(a && b) }' "$LST" || fail "laps off the unit's stamps: $(cut -f2-5 "$LST" | head -2)"
 close_program
 stop_peer
 echo "PASS"

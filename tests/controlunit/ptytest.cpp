@@ -62,6 +62,14 @@ CuSimulator& PtyTest::addUnit(int n) {
   return *units.back();
 }
 
+CuSimulator& PtyTest::replug(int n) {
+  // The pulled one has nothing more to deliver.
+  for (int& port : unitPorts)
+    if (port == n) port = -1;
+  linkReceived[n] = 0;
+  return addUnit(n);
+}
+
 void PtyTest::settle() {
   QElapsedTimer clock;
   clock.start();

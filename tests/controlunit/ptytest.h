@@ -38,6 +38,9 @@ class PtyTest : public CuTest {
 
   // A simulator on port number n.
   CuSimulator& addUnit(int n);
+  // A unit plugged back on port number n: a new terminal behind the same number (the one
+  // there before must have been pulled out).
+  CuSimulator& replug(int n);
   // Lets the port and the simulators exchange what is waiting.
   void settle();
   // Virtual time moves on in steps (10 ms unless set), the port's events running in between.

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <random>
 #include <termios.h>
 
+#include "controlunit/cudialog.h"
 #include "controlunit/culink.h"
 #include "controlunit/cuprotocol.h"
 #include "controlunit/cuservice.h"
@@ -211,6 +213,51 @@ TEST_F(CuLink, WatchdogLeavesALiveUnitAloneAndReportsOneThatFallsSilent) {
   EXPECT_GE(fakes.log.count("SetStatusBar"), 2);
 }
 
+// The unit pulled out while its question is open: no second question over the first, and
+// after "Nein" none at all, until the user connects again.
+TEST_F(CuLink, OneQuestionAtATimeAndNeinStopsAskingUntilTheUserConnects) {
+  CuSimulator& unit = addUnit(1);
+  ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
+  bool pulled = false;
+  prompts->onAsk = [&](const PromptRequest&) {
+    if (pulled) return;
+    pulled = true;
+    // The box is open for 25 s; 1 s in, the unit is pulled out.
+    advanceMs(1000, 100);
+    unit.pullOut();
+    advanceMs(24000, 100);
+  };
+  prompts->answer(mb2::kNo);
+  advanceMs(10100, 100);
+  ASSERT_TRUE(pulled);
+  EXPECT_EQ(prompts->asked().size(), 1u);
+  EXPECT_FALSE(MSCommDRZ().isOpen());
+  // Commands and the debug panel still write to the closed port: no question.
+  frmDRZ::cmdSBefehl_Click();
+  advanceMs(60000, 1000);
+  EXPECT_EQ(prompts->asked().size(), 1u);
+  EXPECT_FALSE(Timer_OUT1DRZ().running());
+  // The user connects again (the wizard, the options): a unit that does not answer is asked
+  // about once more.
+  prompts->answer(mb2::kNo);
+  CuSimulator& back = replug(1);
+  ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
+  advanceMs(10100, 100);
+  EXPECT_EQ(prompts->asked().size(), 2u);
+  advanceMs(30000, 1000);
+  EXPECT_EQ(prompts->asked().size(), 2u);
+  // The unit speaks again: it is polled and watched, and asked about when it falls silent.
+  back.idle = Frame(CuTest::status("999999", '0'));
+  back.send(back.idle);
+  advanceMs(5000, 100);
+  EXPECT_TRUE(Timer1DRZ().running());
+  EXPECT_EQ(prompts->asked().size(), 2u);
+  back.idle.clear();
+  prompts->answer(mb2::kNo);
+  advanceMs(10100, 100);
+  EXPECT_EQ(prompts->asked().size(), 3u);
+}
+
 TEST_F(CuLink, WatchdogReportsAClosedPortTenSecondsAfterASend) {
   EXPECT_NE(OpenControlUnitPort(6, MSCommDRZ(), true), 0);  // no device behind port 6
   EXPECT_FALSE(Timer_OUT1DRZ().running());
@@ -268,18 +315,34 @@ class Track {
   }
   // Each car's crossings, in the unit's ms.
   std::map<int, std::vector<int64_t>> stamps;
+  // By car, the index in stamps of its first crossing after the unit restarted.
+  std::map<int, size_t> restarts;
 
   // The unit's clock, in ms.
-  int64_t clock() const { return 100000 + (CurrentTimeBackend().now() - origin_) / kTicksPerMs; }
+  int64_t clock() const { return base_ + (CurrentTimeBackend().now() - origin_) / kTicksPerMs; }
+
+  // The unit plugged back on another terminal: it goes on where it was, with what it held.
+  void attach(CuSimulator& unit) {
+    unit.onPoll = [this] { return answer(); };
+  }
+  // The unit switched off and on: its clock starts again near 0 and what it held is lost; the
+  // cars lap on.
+  void restartClock() {
+    queueCrossings();
+    for (const auto& [car, at] : queue_) {
+      std::vector<int64_t>& st = stamps[car];
+      st.erase(std::find(st.begin(), st.end(), at));
+    }
+    queue_.clear();
+    repeats_ = 0;
+    const int64_t delta = 300 - clock();
+    base_ += delta;
+    for (auto& [car, next] : next_) next += delta;
+    for (int car = 1; car <= cars_; ++car) restarts[car] = stamps[car].size();
+  }
 
  private:
-  QByteArray answer() {
-    if (!on || ++polls_ % answerEvery != 0) return QByteArray();
-    if (!extra.empty()) {
-      const QByteArray frame = extra.front();
-      extra.pop_front();
-      return frame;
-    }
+  void queueCrossings() {
     const int64_t now = clock();
     for (int car = 1; running_ && car <= cars_; ++car) {
       for (; next_[car] <= now; next_[car] += lapMs_()) {
@@ -290,6 +353,16 @@ class Track {
         stamps[car].push_back(next_[car]);
       }
     }
+  }
+
+  QByteArray answer() {
+    if (!on || ++polls_ % answerEvery != 0) return QByteArray();
+    if (!extra.empty()) {
+      const QByteArray frame = extra.front();
+      extra.pop_front();
+      return frame;
+    }
+    queueCrossings();
     if (queue_.empty()) return Frame(CuTest::status(">>>>>>", QLatin1Char(light), '6'));
     const auto [car, at] = queue_.front();
     if (++repeats_ == 2) {
@@ -302,6 +375,7 @@ class Track {
   int cars_;
   std::function<int64_t()> lapMs_;
   Ticks origin_;
+  int64_t base_ = 100000;
   bool running_ = false;
   std::map<int, int64_t> next_;
   std::vector<std::pair<int, int64_t>> queue_;
@@ -393,6 +467,174 @@ TEST_F(CuTrack, LapsAnsweredAfterRandomDelaysAreTheStampsDifferences) {
   EXPECT_TRUE(prompts->asked().empty());
   expectLapsFromStamps(track, 3);
 }
+
+// The unit pulled out mid-race and plugged back 5 s later, "Ja" to the question: the crossings
+// it held come in a burst and are timed by its stamps, none lost. A unit that was restarted
+// meanwhile starts a new clock: each car's lap across the restart counts, but has no stamps to
+// time it and never becomes a best lap.
+class CuReplug : public CuTrack {
+ protected:
+  void pullAndReplug(bool restarted) {
+    CuSimulator& unit = addUnit(3);
+    std::mt19937 random(61);
+    Track track(unit, 3, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
+    startRace(track, 10);
+    advanceMs(20000, 10);
+    unit.pullOut();
+    if (restarted) track.restartClock();
+    advanceMs(5000, 10);
+    track.attach(replug(3));
+    advanceMs(25000, 10);
+    track.go(false);
+    advanceMs(6000, 10);
+    ASSERT_EQ(prompts->asked().size(), 1u);
+    EXPECT_EQ(prompts->asked().front().text, kLostCu);
+    ASSERT_TRUE(MSCommDRZ().isOpen());
+
+    std::map<int, std::vector<double>> times;
+    for (const auto& g : fakes.screen.inGrid)
+      if (!g.redrawOnly && g.laps > 0) times[g.lane].push_back(g.lap);
+    for (int car = 1; car <= 3; ++car) {
+      SCOPED_TRACE(car);
+      const std::vector<int64_t>& st = track.stamps[car];
+      // Every crossing but the first (which ends the lap from the release) is a lap.
+      ASSERT_EQ(times[car].size() + 1, st.size());
+      EXPECT_EQ(lane(car).iLaps, static_cast<int>(times[car].size()));
+      const size_t across = restarted ? track.restarts[car] - 1 : 0;
+      double best = times[car][0];
+      for (size_t k = 1; k < times[car].size(); ++k) {
+        if (restarted && k == across) continue;
+        EXPECT_EQ(SecondsToTicks(times[car][k]), (st[k + 1] - st[k]) * kTicksPerMs)
+            << "lap " << k + 1;
+        best = std::min(best, times[car][k]);
+      }
+      EXPECT_DOUBLE_EQ(lane(car).dBestLap, best);
+    }
+  }
+};
+
+TEST_F(CuReplug, AUnitThatKeptItsClockTimesWhatItHeldByItsStamps) { pullAndReplug(false); }
+
+TEST_F(CuReplug, AUnitThatRestartedStartsANewClockAndItsLapAcrossIsNoBestLap) {
+  pullAndReplug(true);
+}
+
+// A unit with six cars whose tanks it reports: it takes a fill command (parameter 2) as the
+// car's new level, and a driving car burns one level every `burnMs`.
+class TankUnit {
+ public:
+  TankUnit(CuSimulator& unit, int burnMs, int startLevel)
+      : unit_(unit), burnMs_(burnMs), last_(CurrentTimeBackend().now()) {
+    levels.fill(startLevel);
+    unit.onPoll = [this] { return answer(); };
+  }
+  char light = '0';
+  bool driving = false;
+  bool takesFills = true;
+  bool changingFrames = true;  // a counter in the characters nobody reads
+  std::array<int, 6> levels{};
+  std::array<int, 6> fills{};  // fill commands for each car address
+
+ private:
+  QByteArray answer() {
+    for (; seen_ < unit_.commands.size(); ++seen_) {
+      const QString c = unit_.commands.at(seen_);
+      if (!c.startsWith("\"J") || c.size() != 8) continue;
+      const int address = (c.at(3).unicode() - '0') * 16 + (c.at(2).unicode() - '0');
+      if ((address & 31) != 2) continue;
+      const int car = address >> 5;
+      if (car > 5) continue;
+      ++fills[car];
+      if (takesFills) levels[car] = c.at(4).unicode() - '0';
+    }
+    const Ticks now = CurrentTimeBackend().now();
+    while (driving && now - last_ >= burnMs_ * kTicksPerMs) {
+      last_ += burnMs_ * kTicksPerMs;
+      for (int& l : levels) l = std::max(0, l - 1);
+    }
+    if (!driving) last_ = now;
+    QString fuel;
+    for (int l : levels) fuel += QChar(static_cast<char16_t>('0' + l));
+    return Frame(CuTest::status(fuel, QLatin1Char(light), '5', changingFrames ? ++serial_ : 0));
+  }
+  CuSimulator& unit_;
+  int burnMs_;
+  Ticks last_;
+  qsizetype seen_ = 0;
+  int serial_ = 0;
+};
+
+class CuTank : public PtyTest {
+ protected:
+  void SetUp() override {
+    PtyTest::SetUp();
+    s().iRaceLaps = 10000;
+    for (int i = 1; i <= 6; ++i) gLanes[i].dTankPercent = 100;
+  }
+  // The factor set in the dialog, the race started and released by the unit's start light.
+  void race(TankUnit& tank, const char* factor) {
+    frmCUDialog::txtTankV_Change(QString::fromLatin1(factor));
+    ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+    for (char light : {'1', '2', '3', '4', '5', '6', '7'}) {
+      tank.light = light;
+      advanceMs(500, 50);
+    }
+    ASSERT_TRUE(s().bRaceReleased);
+    tank.driving = true;
+  }
+};
+
+// Factor 3: each car gets two fresh unit tanks, each when the unit reports it at level 1, and
+// runs dry on the third; the lane shows the fuel over all three.
+TEST_F(CuTank, FactorThreeFillsEachCarTwiceThenItRunsDry) {
+  TankUnit tank(addUnit(3), 600, 15);
+  race(tank, "3");
+  const ControlUnitRecord& cu = gControlUnit[1];
+  std::array<int, 7> halfway{};
+  for (int t = 0; t < 80; ++t) {
+    advanceMs(1000, 50);
+    // Between the fills the lane's fuel only falls.
+    for (int i = 1; i <= 6; ++i) {
+      if (t > 0) {
+        EXPECT_LE(gLanes[i].dTankPercent, halfway[i]) << "car " << i << " at " << t;
+      }
+      halfway[i] = static_cast<int>(gLanes[i].dTankPercent);
+    }
+  }
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(tank.fills[k], 2);
+    EXPECT_EQ(cu.aRefuelCount[k + 1], 2);
+    EXPECT_EQ(tank.levels[k], 0);
+    EXPECT_EQ(gLanes[k + 1].dTankPercent, 0);
+  }
+  EXPECT_TRUE(prompts->asked().empty());
+}
+
+// The unit reports level 1 from the start light on and keeps it after the fills it
+// acknowledges: one fill round for cars 0..5, the fresh tank shown while it is on its way; a
+// further round only comes with a new report of level 1 once the first fill is done, and none
+// beyond the factor's tanks.
+class CuTankAtOne : public CuTank {
+ protected:
+  void keepsLevelOne(bool changingFrames, int fills, double percent) {
+    TankUnit tank(addUnit(3), 600, 1);
+    tank.takesFills = false;
+    tank.changingFrames = changingFrames;
+    race(tank, "3");
+    tank.driving = false;
+    advanceMs(70000, 100);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(tank.fills[k], fills) << k;
+      EXPECT_EQ(gLanes[k + 1].dTankPercent, percent) << k;
+    }
+  }
+};
+
+// Its status frame never changes after lights-out: a repeated frame is no new report.
+TEST_F(CuTankAtOne, SameFrameGetsOneRound) { keepsLevelOne(false, 1, 67); }
+
+TEST_F(CuTankAtOne, NewFramesGetTwoRoundsAndNoMore) { keepsLevelOne(true, 2, 2); }
 
 // A unit switched on after the program opened its port is polled all the while and races;
 // one that stays off longer is asked about every 10 s ("Ja": try again) until it answers.

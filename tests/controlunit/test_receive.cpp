@@ -280,9 +280,14 @@ TEST_F(CuFuel, VirtualTankWithFactorTwo) {
   EXPECT_EQ(cu.aTankState[0], 1);
   EXPECT_EQ(cu.aRefuelCount[1], 1);
   sound->played.clear();
+  // Until the fill is done the unit still reports the old tank: the fresh one counts.
+  fuel("1");
+  EXPECT_EQ(lane(1).dTankPercent, 50);
+  // The dialog filled the car; its second tank runs down.
+  cu.aTankState[0] = 0;
   fuel("1");
   EXPECT_EQ(lane(1).dTankPercent, 3);
-  EXPECT_EQ(cu.aTankState[0], 1);
+  EXPECT_EQ(cu.aTankState[0], 0);
   EXPECT_EQ(cu.aRefuelCount[1], 1);
   fuel("0");
   EXPECT_EQ(lane(1).dTankPercent, 0);
@@ -381,8 +386,9 @@ TEST_F(CuStartLight, LapTimesComeFromTheUnitsClock) {
   ASSERT_EQ(lane(2).iLaps, 2);
   EXPECT_DOUBLE_EQ(lane(2).dLastLapTime, 5.0);
   // The unit was reset: its clock starts again near 0. One frame alone moves nothing; the
-  // next one confirms the new offset, and both count.
-  time->advanceSeconds(7);
+  // next one confirms the new offset, and both count; the lap across the reset has no stamps
+  // to time it and is no best lap.
+  time->advanceSeconds(2);
   const Ticks reset = time->now();
   frame(lapAt('2', 1500));
   frame(lapAt('2', 1500));  // repeated by the unit: no second frame
@@ -390,6 +396,7 @@ TEST_F(CuStartLight, LapTimesComeFromTheUnitsClock) {
   time->advanceMs(4321);
   frame(lapAt('2', 5821));
   ASSERT_EQ(lane(2).iLaps, 4);
+  EXPECT_DOUBLE_EQ(lane(2).dBestLap, 4.321);
   EXPECT_EQ(lane(2).dLapStart, reset + 4321 * kTicksPerMs);
   EXPECT_DOUBLE_EQ(lane(2).dLastLapTime, 4.321);
   // A clock that jumps ahead of the program's, confirmed by a second frame: no lap in the
@@ -402,11 +409,35 @@ TEST_F(CuStartLight, LapTimesComeFromTheUnitsClock) {
   frame(lapAt('2', 903000));
   ASSERT_EQ(lane(2).iLaps, 6);
   EXPECT_EQ(lane(2).dLapStart, jump + 3000 * kTicksPerMs);
-  // A new connection starts a new offset as well, and forgets the stamps seen.
+  // A new connection keeps the unit's clock: a crossing the unit held while the line was down
+  // is timed by its stamp, not by its arrival.
   NewCuConnection();
-  time->advanceSeconds(3);
-  frame(lapAt('2', 5821));
+  time->advanceSeconds(8);
+  frame(lapAt('2', 905500));
   EXPECT_EQ(lane(2).iLaps, 7);
+  EXPECT_DOUBLE_EQ(lane(2).dLastLapTime, 2.5);
+}
+
+// A crossing the unit held before the race (a burst at connecting) sets no lasting offset: the
+// first lap of the race, from the release, is timed by the best estimate.
+TEST_F(CuStartLight, AFrameHeldBeforeTheRaceDoesNotLengthenTheFirstLap) {
+  int64_t unit = 100000;
+  frame(lapAt('2', unit - 3000));  // held 3 s
+  time->advanceMs(1000);
+  unit += 1000;
+  frame(lapAt('3', unit));
+  light('1');
+  light('7');
+  time->advanceSeconds(2);
+  unit += 2000;
+  ASSERT_TRUE(s().bRaceReleased);
+  const Ticks released = lane(2).dLapStart;
+  frame(lapAt('2', unit));
+  time->advanceSeconds(5);
+  unit += 5000;
+  frame(lapAt('2', unit));
+  ASSERT_EQ(lane(2).iLaps, 1);
+  EXPECT_EQ(SecondsToTicks(lane(2).dLastLapTime), time->now() - released);
 }
 
 // One frame that does not fit the unit's clock is noise: ahead of its arrival, far behind the

@@ -5,6 +5,10 @@
 //                     cars 1 and 2 lap until <laps> crossings each (default 8)
 //   cupeer pull <ms>  reads and never answers; its side is closed <ms> after the first poll
 //   cupeer idle 0     answers every poll with a status frame, its start light off
+//   cupeer replug <ms> <laps> <seconds> <link>
+//                     races as "on" from the first poll, is pulled out <ms> after it and
+//                     plugged back 5 s later on a new terminal, clock and held crossings kept;
+//                     <link> is a symbolic link to its current terminal (printed in place of it)
 // What it does goes to stderr, one line each. It ends after <seconds> (default 300).
 #include <chrono>
 #include <cstdio>
@@ -55,6 +59,26 @@ std::string Lap(int car, long long ms) {
 
 int gMaster = -1;
 
+// A new raw terminal pair; its slave's path in name.
+bool OpenTerminal(int& slave, std::string& name) {
+  char path[256] = {};
+  if (::openpty(&gMaster, &slave, path, nullptr, nullptr) != 0) return false;
+  termios t{};
+  ::tcgetattr(slave, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(slave, TCSANOW, &t);
+  name = path;
+  return true;
+}
+
+// The link points at the terminal, replaced in one step.
+bool PointLink(const std::string& link, const std::string& target) {
+  const std::string fresh = link + ".new";
+  ::unlink(fresh.c_str());
+  return ::symlink(target.c_str(), fresh.c_str()) == 0 &&
+         ::rename(fresh.c_str(), link.c_str()) == 0;
+}
+
 void Send(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -72,6 +96,7 @@ struct Unit {
   int next[3] = {0, 0, 0};  // crossings reported, by car
   std::deque<std::string> queue;
   int repeats = 0;
+  bool allReported = false;
 
   // The start light by time since switch-on, then the crossings (each reported on two polls).
   bool idle = false;
@@ -89,18 +114,31 @@ struct Unit {
       Log(std::string("light ") + state);
       if (state == '7') goAt = now;
     }
-    if (goAt >= 0) {
-      for (int car = 1; car <= 2; ++car) {
+    // Every crossing due, in the order the cars crossed (a unit held them while unplugged).
+    for (;;) {
+      int first = 0;
+      long long firstAt = 0;
+      for (int car = 1; goAt >= 0 && car <= 2; ++car) {
         const long long lapMs = car == 1 ? 2600 : 2900;
         const long long at = goAt + 1500 + 200 * car + lapMs * next[car];
-        if (next[car] < laps && at <= now) {
-          queue.push_back(Lap(car, 50000 + at));
-          ++next[car];
-          Log("crossing car " + std::to_string(car) + " " + std::to_string(next[car]));
+        if (next[car] < laps && at <= now && (first == 0 || at < firstAt)) {
+          first = car;
+          firstAt = at;
         }
       }
+      if (first == 0) break;
+      queue.push_back(Lap(first, 50000 + firstAt));
+      ++next[first];
+      Log("crossing car " + std::to_string(first) + " " + std::to_string(next[first]) + " at " +
+          std::to_string(50000 + firstAt));
     }
-    if (queue.empty()) return Status(light);
+    if (queue.empty()) {
+      if (!allReported && next[1] == laps && next[2] == laps) {
+        allReported = true;
+        Log("all reported");
+      }
+      return Status(light);
+    }
     const std::string frame = queue.front();
     if (++repeats == 2) {
       queue.pop_front();
@@ -114,7 +152,7 @@ struct Unit {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: cupeer on|pull <ms> [laps] [seconds]\n");
+    std::fprintf(stderr, "usage: cupeer on|pull|idle|replug <ms> [laps] [seconds] [link]\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -125,25 +163,51 @@ int main(int argc, char** argv) {
   const long long endMs = (argc > 4 ? std::atoll(argv[4]) : 300) * 1000;
 
   int slave = -1;
-  char name[256] = {};
-  if (::openpty(&gMaster, &slave, name, nullptr, nullptr) != 0) {
+  std::string name;
+  if (!OpenTerminal(slave, name)) {
     std::perror("openpty");
     return 1;
   }
-  termios t{};
-  ::tcgetattr(slave, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(slave, TCSANOW, &t);
-  std::printf("%s\n", name);
+  const bool replug = mode == "replug";
+  const std::string link = replug && argc > 5 ? argv[5] : "";
+  if (replug && (link.empty() || !PointLink(link, name))) {
+    std::fprintf(stderr, "replug needs a link path\n");
+    return 2;
+  }
+  std::printf("%s\n", replug ? link.c_str() : name.c_str());
   std::fflush(stdout);
 
   long long firstPoll = -1;
   int polls = 0;
   std::string pending;
+  long long backAt = -1;
+  bool pulled = false;
   while (NowMs() < endMs) {
+    if (backAt >= 0) {
+      if (NowMs() < backAt) {
+        ::usleep(10000);
+        continue;
+      }
+      backAt = -1;
+      if (!OpenTerminal(slave, name) || !PointLink(link, name)) {
+        Log("could not plug back");
+        return 1;
+      }
+      Log("plugged back on " + name);
+    }
     pollfd p{gMaster, POLLIN, 0};
     const int ready = ::poll(&p, 1, 10);
     const long long now = NowMs();
+    if (replug && !pulled && firstPoll >= 0 && now >= firstPoll + delay) {
+      // Unplugged: the line goes, the unit runs on and holds its crossings.
+      ::close(gMaster);
+      ::close(slave);
+      pulled = true;
+      pending.clear();
+      backAt = now + 5000;
+      Log("pulled out after " + std::to_string(polls) + " polls");
+      continue;
+    }
     if (mode == "pull" && firstPoll >= 0 && now >= firstPoll + delay) {
       ::close(gMaster);
       ::close(slave);
@@ -156,13 +220,13 @@ int main(int argc, char** argv) {
     char buf[512];
     const ssize_t n = ::read(gMaster, buf, sizeof buf);
     if (n <= 0) continue;
-    const bool answers = mode == "on" || mode == "idle";
+    const bool answers = mode == "on" || mode == "idle" || replug;
     if (answers && unit.onAt >= 0) pending.append(buf, static_cast<size_t>(n));
     if (firstPoll < 0 &&
         std::string(buf, static_cast<size_t>(n)).find("\"?") != std::string::npos) {
       firstPoll = now;
       Log("first poll");
-      if (answers) unit.onAt = firstPoll + delay;
+      if (answers) unit.onAt = firstPoll + (replug ? 0 : delay);
     }
     if (!answers || unit.onAt < 0 || now < unit.onAt) {
       // Switched off (or never answering): what comes is lost.
