@@ -72,6 +72,9 @@ Ampelzufallzeit=0
 AN=True
 Speak=0
 EOF
+# The hint about a missing German voice would take the focus on a machine without one; it
+# has been given already.
+printf '[InsatllLOG]\r\nspeech-dispatcher-espeak-ng=True\r\n' > "$DATA/info.txt"
 export PUBLIC="$WORK/sim"
 "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
 TPID=$!
