@@ -26,7 +26,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -72,6 +71,7 @@
 #include "ui/gridhelpers.h"
 #include "ui/infowindow.h"
 #include "ui/lcdfont.h"
+#include "ui/painting.h"
 #include "ui/plaintext.h"
 #include "ui/userstore.h"
 
@@ -130,15 +130,9 @@ class FunctionButton : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QStylePainter p(this);
     QStyleOptionButton opt;
     initStyleOption(&opt);
-    const QString caption = opt.text;
-    opt.text.clear();
-    p.drawControl(QStyle::CE_PushButton, opt);
-    const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
-    style()->drawItemText(&p, room, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                          palette(), isEnabled(), caption, QPalette::ButtonText);
+    PaintWrappedButton(this, opt);
   }
 };
 }  // namespace

@@ -11,7 +11,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -21,6 +20,7 @@
 #include "core/twips.h"
 #include "race/buttons.h"
 #include "screen/griddelegate.h"
+#include "ui/painting.h"
 
 namespace {
 // Design rectangles in twips, relative to the screen's top (the frames start at 795).
@@ -134,15 +134,9 @@ QFont FitLabel::fittedFont(bool*) const {
 }
 
 void DriverButton::paintEvent(QPaintEvent*) {
-  QStylePainter p(this);
   QStyleOptionButton opt;
   initStyleOption(&opt);
-  const QString caption = opt.text;
-  opt.text.clear();
-  p.drawControl(QStyle::CE_PushButton, opt);
-  const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
-  style()->drawItemText(&p, room, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                        palette(), isEnabled(), caption, QPalette::ButtonText);
+  PaintWrappedButton(this, opt);
 }
 
 QString TwoLaneScreen::DesignCaption(const char* control, int lane) {

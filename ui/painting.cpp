@@ -7,7 +7,10 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRegion>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QWidget>
 #include <algorithm>
 
@@ -119,4 +122,15 @@ void RoundFormCorners(QWidget* frm, int iRadius) {
   path.addRoundedRect(QRectF(0, 0, frm->width(), frm->height()), r, r);
   frm->setMask(QRegion(path.toFillPolygon().toPolygon()));
   frm->update();
+}
+
+void PaintWrappedButton(QPushButton* button, QStyleOptionButton opt) {
+  QStylePainter p(button);
+  const QString caption = opt.text;
+  opt.text.clear();
+  p.drawControl(QStyle::CE_PushButton, opt);
+  const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+  button->style()->drawItemText(&p, room, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                                button->palette(), button->isEnabled(), caption,
+                                QPalette::ButtonText);
 }
