@@ -468,6 +468,8 @@ void RegisterWindow::deleteRows() {
     rows << sevGrid->currentIndex().row() + 1;
   table().DeleteRows(rows);
   GruppenFuellen();
+  // A deleted driver must not stay in the list, where a pick would still take it.
+  RebuildThumbs();
 }
 
 void RegisterWindow::onCellEdited(long iRow, long iCol, const QString&) {

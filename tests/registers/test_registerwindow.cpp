@@ -245,6 +245,24 @@ TEST_F(RegisterWindowTest, CarWindowPicksWithSetCarNameAndIgnoresEnter) {
   EXPECT_EQ(car.width(), 942);
 }
 
+// A deleted driver leaves the list at once, so it cannot be picked for a lane any more.
+TEST_F(RegisterWindowTest, DeletedRowsLeaveTheThumbnailList) {
+  RegisterWindow& w = driver();
+  w.show();
+  ASSERT_EQ(texts(w), QStringList({"Driver 1", "Driver 2", "Driver 3", "Driver 4"}));
+  w.sevGrid->selectRow(1);
+  prompts->answer(vb::Yes);
+  w.cmd[1]->click();
+  EXPECT_EQ(texts(w), QStringList({"Driver 1", "Driver 3", "Driver 4"}));
+  // The last driver of a group takes the group's list with it.
+  for (int row = 0; row < 3; ++row) {
+    w.sevGrid->selectRow(0);
+    prompts->answer(vb::Yes);
+    w.cmd[1]->click();
+  }
+  EXPECT_TRUE(texts(w).isEmpty());
+}
+
 TEST_F(RegisterWindowTest, WhenTheDriverTableIsWritten) {
   RegisterWindow& w = driver();
   const QString dat = data("driver.dat");
