@@ -300,12 +300,23 @@ int FrmMsgBox::run() {
     const QRect bounds = screen->geometry();
     const QSize design(TwipsToPixels(kInitialWidth), TwipsToPixels(kInitialHeight));
     QPoint at = FormPosition(design, mouse, bounds);
-    // A grown box still stays on the screen.
+    // A grown box still stays on the screen, so that every button can be reached.
     if (at.y() + height() > bounds.bottom() + 1)
       at.setY(std::max(bounds.top(), bounds.bottom() + 1 - height()));
+    if (at.x() + width() > bounds.right() + 1)
+      at.setX(std::max(bounds.left(), bounds.right() + 1 - width()));
     move(at);
   }
   show();
+  if (screen) {
+    // The window's frame is known once it is shown; it too stays on the screen.
+    const QRect bounds = screen->geometry();
+    const QRect frame = frameGeometry();
+    const int dx = std::min(0, bounds.right() - frame.right());
+    const int dy = std::min(0, bounds.bottom() - frame.bottom());
+    if (dx || dy)
+      move(std::max(bounds.left(), frame.left() + dx), std::max(bounds.top(), frame.top() + dy));
+  }
   raise();
   activateWindow();
   cmdKey_[0]->setFocus();

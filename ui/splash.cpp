@@ -1,6 +1,7 @@
 #include "ui/splash.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "core/twips.h"
 #include "core/version.h"
@@ -137,6 +139,16 @@ void ShowSplash() {
   gSplash->raise();
   gSplash->activateWindow();
   gSplash->setFocus();
+  // Start-up goes on reading the settings without an event loop; draw the splash now (once the
+  // window manager has mapped it, but briefly at most), or it is closed before anyone saw it.
+  QElapsedTimer waited;
+  waited.start();
+  while (gSplash && !gSplash->isHidden() && waited.elapsed() < 500) {
+    const QWindow* w = gSplash->windowHandle();
+    if (w && w->isExposed()) break;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  }
+  if (gSplash && !gSplash->isHidden()) gSplash->repaint();
 }
 
 void CloseSplash() {

@@ -43,6 +43,23 @@ TEST_F(UiFitTest, SplashAndAboutWindow) {
   EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
 }
 
+// Start-up reads the settings without an event loop; on a real display the splash must be
+// drawn as it is shown, or it is gone before anyone sees it.
+TEST_F(UiFitTest, TheSplashIsDrawnAsItIsShown) {
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  qApp->installEventFilter(&counter);
+  ShowSplash();
+  qApp->removeEventFilter(&counter);
+  ASSERT_NE(Splash(), nullptr);
+  EXPECT_GT(counter.paints, 0);
+}
+
 TEST_F(UiFitTest, DebugWindowFitsItsMenuAndStaysOnTheScreen) {
   DebugLine(QStringLiteral("Spur 1 Runde 12 1:23,456"));
   ShowDebugWindow();

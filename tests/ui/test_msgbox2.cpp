@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -111,6 +114,29 @@ TEST_F(MsgBox2Test, RealBoxWaitsWithoutBlockingOtherEventsAndAnswers) {
     if (FrmMsgBox* box = OpenBox()) box->close();
   });
   EXPECT_EQ(MsgBox2("Rennen wirklich beenden?", 3, "Frage"), mb2::kClosed);
+  SetPromptBackend(prompts.get());
+}
+
+// A box opened at the screen's right edge that grows wider than its design size still shows
+// all of its buttons.
+TEST_F(MsgBox2Test, AWideBoxAtTheScreensEdgeStaysOnTheScreen) {
+  SetPromptBackend(nullptr);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  QCursor::setPos(screen.bottomRight());
+  QRect seen;
+  QTimer clicker;
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    if (FrmMsgBox* box = OpenBox()) {
+      seen = box->frameGeometry();
+      box->close();
+    }
+  });
+  clicker.start(5);
+  const QString prompt = QString("Fahrer hinzufügen? ").repeated(6);
+  EXPECT_EQ(MsgBox2(prompt, 3, ""), mb2::kClosed);
+  ASSERT_FALSE(seen.isEmpty());
+  EXPECT_GT(seen.width(), 300);
+  EXPECT_TRUE(screen.contains(seen)) << seen.x() << "," << seen.y() << " " << seen.width();
   SetPromptBackend(prompts.get());
 }
 
