@@ -653,10 +653,11 @@ TwoLaneScreen* FrmMain::two() {
   // The position panel grows its texts with the screen by itself.
   if (resize1_) {
     resize1_->KeepFonts(two_->fraPos);
-    // So do the lanes' statistics.
+    // So do the lanes' lap counters, total times and statistics.
     for (int i = 1; i <= 2; ++i) {
-      for (QLabel* l : {two_->lblLRunde[i], two_->lblSRunde[i], two_->lblDurchSpeed[i],
-                        two_->lblGAP[i], two_->lblTopSpeed[i]})
+      for (QLabel* l :
+           {two_->lblRound[i], two_->lblGesZeit[i], two_->lblLRunde[i], two_->lblSRunde[i],
+            two_->lblDurchSpeed[i], two_->lblGAP[i], two_->lblTopSpeed[i]})
         resize1_->KeepFonts(l);
     }
     // Its design fonts are taken now, before its own fitting changes them.

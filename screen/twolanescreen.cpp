@@ -329,8 +329,9 @@ void TwoLaneScreen::resizeEvent(QResizeEvent* event) {
       lblPOSGAP[i]->setDesignFont(Font("MS Sans Serif", 13.5 * k, true));
     }
     lblRundenBestzeitAnzeigenInGap->setDesignFont(Font("Arial", 9.75 * k, true));
-    // The lanes' statistics beside it follow, so they do not stay small next to it; up to
-    // where a lap line ("Letzte Runde : ... km/h") still takes one line on a full-HD screen.
+    // The lanes' lap counters, total times and statistics beside it follow, so they do not stay
+    // small next to it; up to where a lap line ("Letzte Runde : ... km/h") still takes one line on
+    // a full-HD screen.
     const double ks = StatisticsScale(k);
     for (int i = 1; i <= 2; ++i) {
       lblLRunde[i]->setFont(Font("Arial", 12 * ks, true));
@@ -338,6 +339,8 @@ void TwoLaneScreen::resizeEvent(QResizeEvent* event) {
       lblDurchSpeed[i]->setFont(Font("MS Sans Serif", 12 * ks, true));
       lblGAP[i]->setFont(Font("Arial", 12 * ks, true));
       lblTopSpeed[i]->setFont(Font("Arial", 9.75 * ks, true));
+      lblRound[i]->setFont(Font("MS Sans Serif", 18 * ks, false));
+      lblGesZeit[i]->setFont(Font("Arial", 13 * ks, true));
     }
   }
   place(fra[2], 7230, 795, 4650, 6150);

@@ -192,6 +192,9 @@ TEST_F(FitTest, TwoLaneStatisticsGrowWithTheScreen) {
     EXPECT_NEAR(ratio(t->lblDurchSpeed[1], 12), panel, 0.1);
     EXPECT_NEAR(ratio(t->lblGAP[2], 12), panel, 0.1);
     EXPECT_NEAR(ratio(t->lblTopSpeed[1], 9.75), panel, 0.1);
+    // The lap counter and the total time above them too.
+    EXPECT_NEAR(ratio(t->lblRound[1], 18), panel, 0.1);
+    EXPECT_NEAR(ratio(t->lblGesZeit[2], 13), panel, 0.1);
     if (size.width() == 1920) {
       EXPECT_GT(panel, 1.5);
       // A lap line stays on one line.
