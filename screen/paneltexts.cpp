@@ -199,11 +199,15 @@ TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, doub
   TwoLaneLabels t;
   t.lblRound = laptexts::LapsText(s.iRaceType, s.iRaceLaps, iRound);
   t.lblLRunde = s.aLastLapCaption[i] + FormatSeconds(dTime) + unit;
-  t.lblSRunde = s.aBestLapCaption[i] + FormatSeconds(dBestTime) + unit;
+  // A lane without a lap (penalty laps given in a pause) has the no-lap value as its best:
+  // the caption alone, as before its first lap.
+  const bool noBest = !(dBestTime < kNoRecord);
+  t.lblSRunde = s.aBestLapCaption[i];
+  if (!noBest) t.lblSRunde += FormatSeconds(dBestTime) + unit;
   t.lblGesZeit = s.aTotalTimeCaption[i] + FormatSeconds(dGesTime) + unit;
   t.lblLRunde +=
       QStringLiteral(" | ") + laptexts::WholeSpeed(l.dLapSpeed) + QStringLiteral(" km/h");
-  if (const auto best = laptexts::SpeedForTime(d, l.dBestLap)) {
+  if (const auto best = laptexts::SpeedForTime(d, l.dBestLap); best && !noBest) {
     t.lblSRunde += QStringLiteral(" | ") + laptexts::WholeSpeed(*best) + QStringLiteral(" km/h");
   }
   t.lblDurchSpeed = s.aAvgSpeedCaption[i] + laptexts::AverageSpeedText(l.iLaps, l.dTotalTime, d) +

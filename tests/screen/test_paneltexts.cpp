@@ -269,6 +269,16 @@ TEST_F(PanelTextsTest, TwoLaneLabelsAndLists) {
   EXPECT_EQ(t.lblGesZeit, "Gesamt Zeit: 0:23,040min:sec.");
   EXPECT_EQ(t.lblDurchSpeed, "Ø km/h : 100 km/h");
 
+  // Penalty laps given in a pause to a lane that has driven no lap yet: its best lap is the
+  // no-lap value, which shows as the caption alone.
+  gLanes[2].dLapSpeed = 0;
+  gLanes[2].dBestLap = kNoLaneBestLap;
+  gLanes[2].iLaps = 1;
+  gLanes[2].dTotalTime = 0;
+  s.aBestLapCaption[2] = "Beste Runde :      ";
+  const TwoLaneLabels none = TwoLaneLabelsFor(2, 1, 0, kNoLaneBestLap, 0);
+  EXPECT_EQ(none.lblSRunde, "Beste Runde :      ");
+
   EXPECT_EQ(LapListLine(3, 7.12345, 98.6, kFmt), "3\t7,123\t99");
   EXPECT_EQ(LapListLine(3, 7.12345, 0, kFmt), "3\t7,123\t");
   EXPECT_EQ(FreshLapsText(0, 10), "10");
