@@ -110,6 +110,21 @@ TEST_F(PanelTextsTest, TwoLaneBlocks) {
   EXPECT_EQ(g.lblPOSGAP[2], "GAP: 3 Runde(n)");
   EXPECT_EQ(g.lblGAP[2], " Rückstand (GAP): 3 Runde(n)");
 
+  // Penalty laps given in a pause before anyone's first lap: the other lane, on the
+  // leader's lap count without a time, has no time gap to show (the engine hands it the
+  // no-total value).
+  TwoLaneGap early;
+  gLanes[1] = lane("Anna", 0, 1E+20, 0);
+  gLanes[1].iLaps = 0;
+  gLanes[1].dTotalTime = 0;
+  gLanes[2] = lane("Ben", 0, 0, 1);
+  gLanes[2].iLaps = -1;
+  gLanes[2].dTotalTime = 0;
+  TwoLaneGapTexts(early, 2, false, kFmt);
+  EXPECT_EQ(early.lblGAP[1], "");
+  EXPECT_EQ(early.lblName[2], "Ben");
+  EXPECT_EQ(early.lblGAP[2], " Rückstand (GAP): 1 Runde(n)");
+
   // Both without a gap: both take the first block, the second lane wins.
   gLanes[2] = lane("Ben", 1, 0, 0);
   TwoLaneGapTexts(g, 2, false, kFmt);
