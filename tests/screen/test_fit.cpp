@@ -251,6 +251,36 @@ TEST_F(FitTest, GapPanelTextsGrowWithTheMaximisedWindow) {
   EXPECT_DOUBLE_EQ(again.clock, small.clock);
 }
 
+// The race clock of a time race of ten minutes or more (one digit more) stays clear of the
+// strip's fold button at the design size and maximised.
+TEST_F(FitTest, ALongRaceClockStaysClearOfTheFoldButton) {
+  // The clock's own LCD face, as the program registers it at start-up.
+  if (RegisterLcdFont().isEmpty()) GTEST_SKIP() << "no LCDfont.ttf beside the test program";
+  setUpRace(4, 20);
+  loadAndRace(4);
+  QLabel* clock = main->lblZeitMore();
+  for (QSize size : {main->size(), QSize(1920, 1080)}) {
+    SCOPED_TRACE(size.width());
+    main->resize(size);
+    QApplication::processEvents();
+    for (const char* text : {"14:56,997", "0:57,004"}) {
+      SCOPED_TRACE(text);
+      Live().iDisplayType = 1;
+      MainModel().lblZeitMore = QString::fromLatin1(text);
+      ModelChanged(ModelPart::ClockLabel);
+      QApplication::processEvents();
+      const int drawn = QFontMetrics(clock->font()).horizontalAdvance(clock->text());
+      // Centred, with the fold button's width kept free on either side.
+      EXPECT_LE(drawn, clock->width() - 2 * main->cmdMinGAP()->width())
+          << clock->font().family().toStdString() << " " << clock->font().pointSizeF();
+    }
+    if (size.width() == 1920) {
+      EXPECT_GT(clock->font().pointSizeF(), 18 * 1.4) << "it still grows with the strip";
+    }
+  }
+  ResetLcdFont();
+}
+
 TEST_F(FitTest, PlaceBadgesStayInTheLaneColumnDuringARaceAtEverySize) {
   setUpRace(4, 2);
   Live().iSimulation = 0;  // no simulated laps: lanes 3 and 4 wait
