@@ -236,7 +236,8 @@ void TwoLaneScreen::buildLane(int i) {
   Grid[i]->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid[i]->setSelectionMode(QAbstractItemView::NoSelection);
   Grid[i]->setFocusPolicy(Qt::NoFocus);
-  Grid[i]->horizontalHeader()->setStretchLastSection(true);
+  // The three columns share the page's width, so the list never scrolls sideways.
+  Grid[i]->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   Grid[i]->verticalHeader()->setDefaultSectionSize(18);
   Grid[i]->setItemDelegate(new GridCellDelegate(Grid[i]));
   rv->addWidget(Grid[i]);

@@ -10,6 +10,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -167,6 +168,12 @@ TEST_F(FitTest, TwoLaneScreenWithItsPositionPanel) {
   for (int page : {0, 1}) {
     for (int i = 1; i <= 2; ++i) main->twoLane()->SSTab[i]->setCurrentIndex(page);
     expectFits(main.get());
+  }
+  // The lap lists' three columns share their width: no sideways scrolling.
+  for (int i = 1; i <= 2; ++i) main->twoLane()->SSTab[i]->setCurrentIndex(0);
+  QApplication::processEvents();
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(main->twoLane()->Grid[i]->horizontalScrollBar()->maximum(), 0) << i;
   }
 }
 
