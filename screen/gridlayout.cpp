@@ -88,7 +88,10 @@ CellFont SizedCellFont(const GridColumnsRecord& rec, int col, int16_t computedSi
   CellFont f{ClassFontName(rec, cls), computedSize};
   if (!autoSize) {
     const int k = cls == 1 || cls == 2 ? cls : 0;
-    f.size = rec.aClassFontSize[static_cast<size_t>(k)];
+    // A class size never chosen (0 on a fresh install) would shrink the grid to nothing;
+    // such a cell keeps the size its row gives.
+    const int16_t classSize = rec.aClassFontSize[static_cast<size_t>(k)];
+    if (classSize > 0) f.size = classSize;
     const int16_t own = c < rec.aColumnFontSize.size() ? rec.aColumnFontSize[c] : 0;
     if (own > 0) {
       f.family = c < rec.aColumnFontName.size() ? rec.aColumnFontName[c] : QString();

@@ -429,16 +429,12 @@ void FrmMain::layoutGridScreen() {
   const int bestH = std::min(H, static_cast<int>(std::lround(TwipsToPixels(900) * k)));
   const int clockH = std::min(H - bestH, static_cast<int>(std::lround(TwipsToPixels(600) * k)));
   // In their style sheets, so that the window's resizer (whose fonts never grow) keeps off.
-  const QString clockStyle =
-      QStringLiteral("color: yellow; background: black; font-family: '%1'; font-size: %2pt;")
-          .arg(LcdFontFamily())
-          .arg(kClockPoints * k, 0, 'f', 1);
-  if (lblZeitMore_->styleSheet() != clockStyle) lblZeitMore_->setStyleSheet(clockStyle);
   const QString bestStyle =
       QStringLiteral("color: yellow; background: black; font: bold %1pt 'Arial';")
           .arg(kBestLapPoints * k, 0, 'f', 1);
   if (lblRundenBestZeit_->styleSheet() != bestStyle) lblRundenBestZeit_->setStyleSheet(bestStyle);
   lblZeitMore_->setGeometry(0, 0, gapW, clockH);
+  fitClock();
   cmdMinGAP_->setGeometry(gapW - kCloseBoxPx, 0, kCloseBoxPx, kCloseBoxPx);
   cmdMinGAP_->raise();
   GridGAPMore_->setGeometry(0, clockH, gapW, std::max(0, H - bestH - clockH));
@@ -516,7 +512,10 @@ void FrmMain::render(ModelPart part, int index) {
         renderGridRow(index);
       }
       break;
-    case ModelPart::ClockLabel: lblZeitMore_->setText(m.lblZeitMore); break;
+    case ModelPart::ClockLabel:
+      lblZeitMore_->setText(m.lblZeitMore);
+      fitClock();
+      break;
     case ModelPart::Frames:
       if (index <= 0) fra0_->setText(m.fra[0]);
       break;
@@ -647,10 +646,11 @@ TwoLaneScreen* FrmMain::two() {
   // The position panel grows its texts with the screen by itself.
   if (resize1_) {
     resize1_->KeepFonts(two_->fraPos);
-    // So do the lanes' statistics.
+    // So do the lanes' lap counters, total times and statistics.
     for (int i = 1; i <= 2; ++i) {
-      for (QLabel* l : {two_->lblLRunde[i], two_->lblSRunde[i], two_->lblDurchSpeed[i],
-                        two_->lblGAP[i], two_->lblTopSpeed[i]})
+      for (QLabel* l :
+           {two_->lblRound[i], two_->lblGesZeit[i], two_->lblLRunde[i], two_->lblSRunde[i],
+            two_->lblDurchSpeed[i], two_->lblGAP[i], two_->lblTopSpeed[i]})
         resize1_->KeepFonts(l);
     }
     // Its design fonts are taken now, before its own fitting changes them.
@@ -781,6 +781,22 @@ void FrmMain::applyColumnWidths(const std::vector<int>& widths) {
 double FrmMain::gridScale() const {
   if (designFrameWidth_ <= 0 || fraMore_->width() <= 0) return 1.0;
   return static_cast<double>(fraMore_->width()) / designFrameWidth_;
+}
+
+void FrmMain::fitClock() {
+  // The clock grows with the strip; a longer time (ten minutes and more) takes a smaller
+  // face, so that its digits stay clear of the fold button in the corner.
+  double points = kClockPoints * gapLabelScale();
+  const int room = lblZeitMore_->width() - 2 * kCloseBoxPx;
+  QFont face(LcdFontFamily());
+  face.setPointSizeF(points);
+  const int wide = QFontMetrics(face).horizontalAdvance(lblZeitMore_->text());
+  if (room > 0 && wide > room) points = std::max(1.0, std::floor(points * room / wide * 10) / 10);
+  const QString style =
+      QStringLiteral("color: yellow; background: black; font-family: '%1'; font-size: %2pt;")
+          .arg(LcdFontFamily())
+          .arg(points, 0, 'f', 1);
+  if (lblZeitMore_->styleSheet() != style) lblZeitMore_->setStyleSheet(style);
 }
 
 double FrmMain::gapLabelScale() const {
@@ -1395,6 +1411,7 @@ void FrmMain::SetStatusBar() {
     if (Live().iDisplayType == 1) {
       MainModel().lblZeitMore = *t.clock;
       lblZeitMore_->setText(*t.clock);
+      fitClock();
     } else {
       MainModel().lblZeit = *t.clock;
       two()->lblZeit->setText(*t.clock);

@@ -258,6 +258,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   bool refitGapRows();
   // The gap strip's labels in proportion: the smaller of the frame's two ratios to the design.
   double gapLabelScale() const;
+  void fitClock();
   void rebuildGapWidths();
   void cellPictures(int lane);
   // Whether the key reaching w is the main window's: its own keys where it first arrives, and

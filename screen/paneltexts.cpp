@@ -64,6 +64,9 @@ GapCell GapCellFor(const LaneRecord& l, int16_t iGapPicture, const QString& fmt)
   return c;
 }
 
+// Far beyond any race; the engine's value for a lane without a total lies above it.
+constexpr double kNoTimeGap = 1E+12;
+
 void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const QString& fmt) {
   const int n = std::clamp(laneCount, 0, 2);
   for (int i = 1; i <= n; ++i) {
@@ -76,6 +79,9 @@ void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const Q
       g.fraPosition[1] = QStringLiteral(" 1. Position");
       g.lblName[1] = l.sDriverName;
       g.lblPOSGAP[1] = G;
+    } else if (l.dGapLaps == 0 && !(std::fabs(gap) < kNoTimeGap)) {
+      // On the leader's lap count while nobody has a time (penalty laps before anyone's
+      // first lap): the engine's no-total value is no gap to show.
     } else if (l.dGapLaps == 0) {
       // Behind on the leader's lap, also by less than half a millisecond.
       g.fraPosition[2] = QStringLiteral(" 2. Position");
@@ -199,11 +205,15 @@ TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, doub
   TwoLaneLabels t;
   t.lblRound = laptexts::LapsText(s.iRaceType, s.iRaceLaps, iRound);
   t.lblLRunde = s.aLastLapCaption[i] + FormatSeconds(dTime) + unit;
-  t.lblSRunde = s.aBestLapCaption[i] + FormatSeconds(dBestTime) + unit;
+  // A lane without a lap (penalty laps given in a pause) has the no-lap value as its best:
+  // the caption alone, as before its first lap.
+  const bool noBest = !(dBestTime < kNoRecord);
+  t.lblSRunde = s.aBestLapCaption[i];
+  if (!noBest) t.lblSRunde += FormatSeconds(dBestTime) + unit;
   t.lblGesZeit = s.aTotalTimeCaption[i] + FormatSeconds(dGesTime) + unit;
   t.lblLRunde +=
       QStringLiteral(" | ") + laptexts::WholeSpeed(l.dLapSpeed) + QStringLiteral(" km/h");
-  if (const auto best = laptexts::SpeedForTime(d, l.dBestLap)) {
+  if (const auto best = laptexts::SpeedForTime(d, l.dBestLap); best && !noBest) {
     t.lblSRunde += QStringLiteral(" | ") + laptexts::WholeSpeed(*best) + QStringLiteral(" km/h");
   }
   t.lblDurchSpeed = s.aAvgSpeedCaption[i] + laptexts::AverageSpeedText(l.iLaps, l.dTotalTime, d) +

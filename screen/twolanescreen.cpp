@@ -230,7 +230,8 @@ void TwoLaneScreen::buildLane(int i) {
   Grid[i]->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid[i]->setSelectionMode(QAbstractItemView::NoSelection);
   Grid[i]->setFocusPolicy(Qt::NoFocus);
-  Grid[i]->horizontalHeader()->setStretchLastSection(true);
+  // The three columns share the page's width, so the list never scrolls sideways.
+  Grid[i]->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   Grid[i]->verticalHeader()->setDefaultSectionSize(18);
   Grid[i]->setItemDelegate(new GridCellDelegate(Grid[i]));
   rv->addWidget(Grid[i]);
@@ -323,8 +324,9 @@ void TwoLaneScreen::resizeEvent(QResizeEvent* event) {
       lblPOSGAP[i]->setDesignFont(Font("MS Sans Serif", 13.5 * k, true));
     }
     lblRundenBestzeitAnzeigenInGap->setDesignFont(Font("Arial", 9.75 * k, true));
-    // The lanes' statistics beside it follow, so they do not stay small next to it; up to
-    // where a lap line ("Letzte Runde : ... km/h") still takes one line on a full-HD screen.
+    // The lanes' lap counters, total times and statistics beside it follow, so they do not stay
+    // small next to it; up to where a lap line ("Letzte Runde : ... km/h") still takes one line on
+    // a full-HD screen.
     const double ks = StatisticsScale(k);
     for (int i = 1; i <= 2; ++i) {
       lblLRunde[i]->setFont(Font("Arial", 12 * ks, true));
@@ -332,6 +334,8 @@ void TwoLaneScreen::resizeEvent(QResizeEvent* event) {
       lblDurchSpeed[i]->setFont(Font("MS Sans Serif", 12 * ks, true));
       lblGAP[i]->setFont(Font("Arial", 12 * ks, true));
       lblTopSpeed[i]->setFont(Font("Arial", 9.75 * ks, true));
+      lblRound[i]->setFont(Font("MS Sans Serif", 18 * ks, false));
+      lblGesZeit[i]->setFont(Font("Arial", 13 * ks, true));
     }
   }
   place(fra[2], 7230, 795, 4650, 6150);

@@ -10,6 +10,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -168,6 +169,12 @@ TEST_F(FitTest, TwoLaneScreenWithItsPositionPanel) {
     for (int i = 1; i <= 2; ++i) main->twoLane()->SSTab[i]->setCurrentIndex(page);
     expectFits(main.get());
   }
+  // The lap lists' three columns share their width: no sideways scrolling.
+  for (int i = 1; i <= 2; ++i) main->twoLane()->SSTab[i]->setCurrentIndex(0);
+  QApplication::processEvents();
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(main->twoLane()->Grid[i]->horizontalScrollBar()->maximum(), 0) << i;
+  }
 }
 
 // Maximised, the two-lane statistics grow with the screen as the position panel beside them
@@ -192,6 +199,9 @@ TEST_F(FitTest, TwoLaneStatisticsGrowWithTheScreen) {
     EXPECT_NEAR(ratio(t->lblDurchSpeed[1], 12), panel, 0.1);
     EXPECT_NEAR(ratio(t->lblGAP[2], 12), panel, 0.1);
     EXPECT_NEAR(ratio(t->lblTopSpeed[1], 9.75), panel, 0.1);
+    // The lap counter and the total time above them too.
+    EXPECT_NEAR(ratio(t->lblRound[1], 18), panel, 0.1);
+    EXPECT_NEAR(ratio(t->lblGesZeit[2], 13), panel, 0.1);
     if (size.width() == 1920) {
       EXPECT_GT(panel, 1.5);
       // A lap line stays on one line.
@@ -246,6 +256,36 @@ TEST_F(FitTest, GapPanelTextsGrowWithTheMaximisedWindow) {
   EXPECT_DOUBLE_EQ(again.place, small.place);
   EXPECT_DOUBLE_EQ(again.behind, small.behind);
   EXPECT_DOUBLE_EQ(again.clock, small.clock);
+}
+
+// The race clock of a time race of ten minutes or more (one digit more) stays clear of the
+// strip's fold button at the design size and maximised.
+TEST_F(FitTest, ALongRaceClockStaysClearOfTheFoldButton) {
+  // The clock's own LCD face, as the program registers it at start-up.
+  if (RegisterLcdFont().isEmpty()) GTEST_SKIP() << "no LCDfont.ttf beside the test program";
+  setUpRace(4, 20);
+  loadAndRace(4);
+  QLabel* clock = main->lblZeitMore();
+  for (QSize size : {main->size(), QSize(1920, 1080)}) {
+    SCOPED_TRACE(size.width());
+    main->resize(size);
+    QApplication::processEvents();
+    for (const char* text : {"14:56,997", "0:57,004"}) {
+      SCOPED_TRACE(text);
+      Live().iDisplayType = 1;
+      MainModel().lblZeitMore = QString::fromLatin1(text);
+      ModelChanged(ModelPart::ClockLabel);
+      QApplication::processEvents();
+      const int drawn = QFontMetrics(clock->font()).horizontalAdvance(clock->text());
+      // Centred, with the fold button's width kept free on either side.
+      EXPECT_LE(drawn, clock->width() - 2 * main->cmdMinGAP()->width())
+          << clock->font().family().toStdString() << " " << clock->font().pointSizeF();
+    }
+    if (size.width() == 1920) {
+      EXPECT_GT(clock->font().pointSizeF(), 18 * 1.4) << "it still grows with the strip";
+    }
+  }
+  ResetLcdFont();
 }
 
 TEST_F(FitTest, PlaceBadgesStayInTheLaneColumnDuringARaceAtEverySize) {

@@ -94,7 +94,7 @@ TEST_F(GridLayoutTest, CellFontsByClassAndColumn) {
       {rec.iColLane, false, "Courier", 12},
       {rec.iColName, false, "Times", 20},
       {rec.iColCar, false, "Verdana", 11},
-      {rec.iColLaps, false, "Mono", 1},  // a class size of 0 becomes 1
+      {rec.iColLaps, false, "Mono", 30},  // a class size never chosen (0) keeps the computed one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.col);

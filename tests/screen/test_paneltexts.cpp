@@ -110,6 +110,21 @@ TEST_F(PanelTextsTest, TwoLaneBlocks) {
   EXPECT_EQ(g.lblPOSGAP[2], "GAP: 3 Runde(n)");
   EXPECT_EQ(g.lblGAP[2], " Rückstand (GAP): 3 Runde(n)");
 
+  // Penalty laps given in a pause before anyone's first lap: the other lane, on the
+  // leader's lap count without a time, has no time gap to show (the engine hands it the
+  // no-total value).
+  TwoLaneGap early;
+  gLanes[1] = lane("Anna", 0, 1E+20, 0);
+  gLanes[1].iLaps = 0;
+  gLanes[1].dTotalTime = 0;
+  gLanes[2] = lane("Ben", 0, 0, 1);
+  gLanes[2].iLaps = -1;
+  gLanes[2].dTotalTime = 0;
+  TwoLaneGapTexts(early, 2, false, kFmt);
+  EXPECT_EQ(early.lblGAP[1], "");
+  EXPECT_EQ(early.lblName[2], "Ben");
+  EXPECT_EQ(early.lblGAP[2], " Rückstand (GAP): 1 Runde(n)");
+
   // Both without a gap: both take the first block, the second lane wins.
   gLanes[2] = lane("Ben", 1, 0, 0);
   TwoLaneGapTexts(g, 2, false, kFmt);
@@ -268,6 +283,16 @@ TEST_F(PanelTextsTest, TwoLaneLabelsAndLists) {
   EXPECT_EQ(t.lblSRunde, "Beste Runde :      0:11,520min:sec. | 100 km/h");
   EXPECT_EQ(t.lblGesZeit, "Gesamt Zeit: 0:23,040min:sec.");
   EXPECT_EQ(t.lblDurchSpeed, "Ø km/h : 100 km/h");
+
+  // Penalty laps given in a pause to a lane that has driven no lap yet: its best lap is the
+  // no-lap value, which shows as the caption alone.
+  gLanes[2].dLapSpeed = 0;
+  gLanes[2].dBestLap = kNoLaneBestLap;
+  gLanes[2].iLaps = 1;
+  gLanes[2].dTotalTime = 0;
+  s.aBestLapCaption[2] = "Beste Runde :      ";
+  const TwoLaneLabels none = TwoLaneLabelsFor(2, 1, 0, kNoLaneBestLap, 0);
+  EXPECT_EQ(none.lblSRunde, "Beste Runde :      ");
 
   EXPECT_EQ(LapListLine(3, 7.12345, 98.6, kFmt), "3\t7,123\t99");
   EXPECT_EQ(LapListLine(3, 7.12345, 0, kFmt), "3\t7,123\t");
