@@ -303,6 +303,7 @@ void FrmMain::buildControls() {
   }
   chkBSMaster_ = new QCheckBox(QStringLiteral("Bahnstrom aus"), fra3_);
   chkBSMaster_->setObjectName(QStringLiteral("chkBSMaster"));
+  chkBSMaster_->setToolTip(QStringLiteral("Bahnstrom aktivieren, wenn kein Rennen läuft."));
   chkBSMaster_->setFocusPolicy(Qt::NoFocus);
   chkBSMaster_->hide();
   connect(chkBSMaster_, &QCheckBox::clicked, this, [](bool on) {
