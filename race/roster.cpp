@@ -53,6 +53,11 @@ void mnuAktiv_Click(int16_t Index) {
     GridCell(Index, gGridColumns.iColLane).bStrikeThrough = l.bInactive;
     ModelChanged(ModelPart::LaneMenu, Index);
     ModelChanged(ModelPart::GridCell, Index);
+    // The lane's row goes; its place badge would otherwise stay over the next lane's row.
+    if (l.bInactive && m.PicPlatz[Index].bVisible) {
+      m.PicPlatz[Index].bVisible = false;
+      ModelChanged(ModelPart::PlacePicture, Index);
+    }
   }
   Screen().InitGridMorePlayerResize();
   Screen().InitChart();

@@ -297,6 +297,7 @@ void FrmMain::buildControls() {
   }
   chkBSMaster_ = new QCheckBox(QStringLiteral("Bahnstrom aus"), fra3_);
   chkBSMaster_->setObjectName(QStringLiteral("chkBSMaster"));
+  chkBSMaster_->setToolTip(QStringLiteral("Bahnstrom aktivieren, wenn kein Rennen läuft."));
   chkBSMaster_->setFocusPolicy(Qt::NoFocus);
   chkBSMaster_->hide();
   connect(chkBSMaster_, &QCheckBox::clicked, this, [](bool on) {
@@ -1131,7 +1132,9 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
             laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)) {
       lblRundenBestZeit_->setText(*best);
     }
-    if (s.bLapChart) {
+    // A redraw without a lap of its own (penalty laps, lane rotation) has no point to plot;
+    // its zero would overwrite the time of the lap the lane now stands on.
+    if (s.bLapChart && !(bAnsichtAktuallisieren && dTime <= 0)) {
       const double v = std::abs(laptexts::Round3(dTime));
       if (s.dChartMaxY != 0) {
         MSChartAddValue(Index, iRound, v, false, s.dChartMaxY);

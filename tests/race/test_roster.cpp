@@ -106,6 +106,19 @@ TEST_F(RosterTest, LaneSwitchTogglesOnBothScreens) {
   }
 }
 
+// A lane switched off after a race loses its row; its place badge must not stay behind
+// over the row that moves up into its place.
+TEST_F(RosterTest, ADeactivatedLaneTakesItsPlaceBadgeAlong) {
+  MainModel().PicPlatz[3].iPicture = 9;
+  MainModel().PicPlatz[3].bVisible = true;
+  MainModel().PicPlatz[2].bVisible = true;
+  mnuAktiv_Click(3);
+  EXPECT_FALSE(MainModel().PicPlatz[3].bVisible);
+  EXPECT_TRUE(MainModel().PicPlatz[2].bVisible) << "the other lanes keep theirs";
+  mnuAktiv_Click(3);
+  EXPECT_FALSE(MainModel().PicPlatz[3].bVisible) << "back on, the badge waits for the next place";
+}
+
 TEST_F(RosterTest, LaneSwitchWithoutALaneOnlyLaysOutAgain) {
   for (int16_t index : {0, 9}) {
     fakes.log.clear();

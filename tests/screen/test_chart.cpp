@@ -14,6 +14,7 @@
 #include "race/buttons.h"
 #include "race/laplog.h"
 #include "race/model.h"
+#include "race/pause.h"
 #include "race/roster.h"
 #include "race/stop.h"
 #include "screen/chartview.h"
@@ -77,6 +78,30 @@ TEST_F(ChartTest, RaceFillsChartAndTable) {
   main->InitChart();
   EXPECT_EQ(v->axisY()->max(), top);
   EXPECT_FALSE(main->twoLaneBuilt()) << "a grid race has no use for the two-lane screen";
+}
+
+// Penalty laps redraw the lane without a lap of their own: the chart keeps the laps driven.
+TEST_F(ChartTest, PenaltyLapsLeaveTheChartsLapTimesAlone) {
+  setUpRace(2, 20);
+  Live().bLapChart = true;
+  Live().bPausePanel = true;
+  window();
+  main->InitGrid();
+  startAndRelease();
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  for (int lap = 0; lap < 3; ++lap) crossAfter(4.5, 1);
+  ASSERT_EQ(gLanes[1].iLaps, 3);
+  const ChartModel& m = main->chartModel();
+  const QString lap2 = m.data[2][1];
+  ASSERT_NE(lap2, "");
+  ASSERT_NE(lap2, "0");
+  PauseStart();
+  MainModel().pausePanel.lstDriverChecked = {true, false};
+  cmdStrafe_Click();
+  ASSERT_EQ(gLanes[1].iLaps, 2);
+  EXPECT_EQ(m.data[2][1], lap2) << "lap 2 keeps its time";
+  PauseStopp();
 }
 
 // The lap-time table shows the lap log in the time format, and reads back what it shows; the

@@ -196,6 +196,7 @@ TEST_F(PanelsTest, StatusBarPanelsInOrder) {
   EXPECT_EQ(main->panel("Modus")->text(), "Rundenrennen (10 Runden)");
   EXPECT_EQ(main->lblZeitMore()->text(), "1:1,200");
   EXPECT_TRUE(main->chkBSMaster()->isVisible());
+  EXPECT_EQ(main->chkBSMaster()->toolTip(), "Bahnstrom aktivieren, wenn kein Rennen läuft.");
   // During a pause the clock stays.
   Live().bPauseActive = true;
   Live().dRaceElapsed = 70;
