@@ -67,7 +67,8 @@ TEST(SoundPlayer, NoOutputIsToldOnceNotPerSound) {
   EXPECT_TRUE(CurrentSoundBackend().play(beep));
   for (QObject* child : qApp->children())
     if (child->inherits("QSoundEffect"))
-      QTest::qWaitFor([child] { return child->property("status").toInt() != 1; }, 5000);
+      // Deleted mid-load, the loader would keep the effect: wait until it has loaded.
+      (void)QTest::qWaitFor([child] { return child->property("status").toInt() != 1; }, 5000);
   for (QObject* child : qApp->children())
     if (child->inherits("QSoundEffect")) delete child;
   SetSoundPlayer(nullptr);
