@@ -105,8 +105,9 @@ CertificateRun HTML_UrKunde_Erstellen(const QString& sHTMLVorlage, const Certifi
     return run;
   }
   TemplateEncoding encoding = TemplateEncoding::Cp1252;
-  const QString text = HTMLVorlageLesen(sHTMLVorlage, &encoding);
-  if (text.isEmpty()) return run;  // the reader has reported it
+  bool read = false;
+  const QString text = HTMLVorlageLesen(sHTMLVorlage, &encoding, &read);
+  if (!read) return run;  // the reader has reported it
 
   run.sRunFolder = NewRunFolder(TemplateOutputFolder(templateFolder), DocumentNow());
   const QString images = run.sRunFolder + QStringLiteral("images/");

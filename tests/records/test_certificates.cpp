@@ -150,6 +150,25 @@ TEST_F(CertificateTest, ALaterRunInTheSameSecondGetsItsOwnFolderAndNoOpeningsWhe
   EXPECT_TRUE(opened.isEmpty());
 }
 
+// An empty template still gives each placed participant a file and the closing question,
+// so the button is never without an answer; a template that cannot be read gives neither.
+TEST_F(CertificateTest, AnEmptyTemplateGivesEmptyCertificatesAnUnreadableOneNone) {
+  const QString empty = put("urkunden/leer.htm", "");
+  prompts->answer(7);
+  const CertificateRun run = HTML_UrKunde_Erstellen(empty, source.c, false);
+  ASSERT_EQ(run.files.size(), 3);
+  EXPECT_EQ(read(run.files[0]), QByteArray("\r\n"));
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_TRUE(prompts->asked()[0].text.endsWith("Verzeichnis öffnen?"));
+
+  prompts->clear();
+  const CertificateRun none =
+      HTML_UrKunde_Erstellen(s().sCertificateFolder + "fehlt.htm", source.c, false);
+  EXPECT_TRUE(none.files.isEmpty());
+  ASSERT_EQ(prompts->asked().size(), 1u);  // the reader's error box
+  EXPECT_FALSE(prompts->asked()[0].text.endsWith("Verzeichnis öffnen?"));
+}
+
 TEST_F(CertificateTest, NobodyPlacedWritesNoFileAndAsksNothing) {
   for (auto& d : source.c.aDrivers) d.iPlace = 0;
   const CertificateRun run = HTML_UrKunde_Erstellen(templ, source.c, true);
