@@ -699,7 +699,7 @@ void FrmOpt::ChooseSound() {
   r.kind = PromptKind::OpenFile;
   r.title = QStringLiteral("WAV Datei wählen");
   r.defaultText = QStringLiteral("*.wav");
-  r.filter = QStringLiteral("(*.wav)|Audio (*.wav;)|*.wav");
+  r.filter = QStringLiteral("Audio (*.wav)");
   const PromptAnswer a = AskPrompt(r);
   if (!a.accepted || a.text.isEmpty()) return;
   Live().aSounds[AudioNummer()].sFile = a.text;
@@ -721,7 +721,7 @@ void FrmOpt::ChooseLogo() {
   r.kind = PromptKind::OpenFile;
   r.title = QStringLiteral("JPG Datei wählen");
   r.defaultText = QStringLiteral("*.jpg");
-  r.filter = QStringLiteral("(*.jpg)|Logo (*.jpg;)|*.jpg");
+  r.filter = QStringLiteral("Logo (*.jpg)");
   const PromptAnswer a = AskPrompt(r);
   if (!a.accepted || a.text.isEmpty()) return;
   Live().sStartLightLogo = FileExists(a.text) ? a.text : QString();

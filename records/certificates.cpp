@@ -105,8 +105,9 @@ CertificateRun HTML_UrKunde_Erstellen(const QString& sHTMLVorlage, const Certifi
     return run;
   }
   TemplateEncoding encoding = TemplateEncoding::Cp1252;
-  const QString text = HTMLVorlageLesen(sHTMLVorlage, &encoding);
-  if (text.isEmpty()) return run;  // the reader has reported it
+  bool read = false;
+  const QString text = HTMLVorlageLesen(sHTMLVorlage, &encoding, &read);
+  if (!read) return run;  // the reader has reported it
 
   run.sRunFolder = NewRunFolder(TemplateOutputFolder(templateFolder), DocumentNow());
   const QString images = run.sRunFolder + QStringLiteral("images/");
@@ -114,6 +115,7 @@ CertificateRun HTML_UrKunde_Erstellen(const QString& sHTMLVorlage, const Certifi
   CreateFolderPath(images);
 
   const int count = static_cast<int>(c.aDrivers.size()) - 1;
+  bool openFailed = false;
   for (int i = 1; i <= count; ++i) {
     const CertificateDriver& d = c.aDrivers[i];
     if (d.iPlace < 1) continue;
@@ -130,9 +132,15 @@ CertificateRun HTML_UrKunde_Erstellen(const QString& sHTMLVorlage, const Certifi
       return run;
     }
     run.files << file;
-    if (bOpen) ShellOpen(file);
+    // One failure means no viewer: the next ones would fail the same way.
+    if (bOpen && !openFailed) openFailed = !ShellOpen(file);
   }
 
+  if (!run.files.isEmpty() && progress) progress(QString());
+  if (openFailed)
+    MsgBox2(QStringLiteral("Die Urkunden können nicht geöffnet werden: es ist kein Programm für "
+                           "HTML-Dateien eingerichtet."),
+            48, QString());
   if (!run.files.isEmpty() && FolderHasFiles(run.sRunFolder)) {
     const int answer = MsgBox2(QStringLiteral("Urkunden erstellt im Verzeichnis : ") +
                                    QDir::toNativeSeparators(run.sRunFolder) +
@@ -180,7 +188,8 @@ void CertificatePanel::cmdUrkunde_Click() {
   const QString sTemplate = AskCertificateTemplate();
   if (sTemplate.isEmpty() || !source_) return;
   const QString caption = title();
-  HTML_UrKunde_Erstellen(sTemplate, source_->CurrentClass(), chkUrkunden->isChecked(),
-                         [this](const QString& text) { setTitle(text); });
+  HTML_UrKunde_Erstellen(
+      sTemplate, source_->CurrentClass(), chkUrkunden->isChecked(),
+      [this, caption](const QString& text) { setTitle(text.isEmpty() ? caption : text); });
   setTitle(caption);
 }

@@ -60,7 +60,9 @@ std::vector<std::pair<QString, QString>> CertificatePlaceholders(const Certifica
 QString NewRunFolder(const QString& sTemplateFolder, const QDateTime& now);
 
 // The whole run: folder, pictures, one file per placed participant (opened when bOpen), and
-// the closing question. progress gets "name (i/N)" before each participant.
+// the closing question. progress gets "name (i/N)" before each participant and, when any
+// certificate was written, an empty text before the closing question (the run is over).
+// When the first certificate cannot be opened the rest are not tried and the user is told once.
 CertificateRun HTML_UrKunde_Erstellen(const QString& sHTMLVorlage, const CertificateClass& c,
                                       bool bOpen,
                                       const std::function<void(const QString&)>& progress = {});

@@ -18,13 +18,15 @@ std::function<QDateTime()> gClock;
 bool IsValidUtf8(const QByteArray& bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
 }  // namespace
 
-QString HTMLVorlageLesen(const QString& sHtmlFile, TemplateEncoding* encoding) {
+QString HTMLVorlageLesen(const QString& sHtmlFile, TemplateEncoding* encoding, bool* ok) {
   if (encoding) *encoding = TemplateEncoding::Cp1252;
+  if (ok) *ok = false;
   QFile f(sHtmlFile);
   if (sHtmlFile.isEmpty() || QFileInfo(sHtmlFile).isDir() || !f.open(QIODevice::ReadOnly)) {
     WriteLogFile(QStringLiteral("HTML_UrKunde_Erstellen "), err::kFileNotFound, true);
     return QString();
   }
+  if (ok) *ok = true;
   QByteArray bytes = f.readAll();
   const bool utf8 = IsValidUtf8(bytes);
   if (utf8 && bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);

@@ -13,8 +13,9 @@ enum class TemplateEncoding { Cp1252, Utf8 };
 
 // Every line of the file followed by CR LF. Bytes that are valid UTF-8 are read as UTF-8,
 // anything else as the 8-bit code page. A file that cannot be read is logged with its box and
-// gives "".
-QString HTMLVorlageLesen(const QString& sHtmlFile, TemplateEncoding* encoding = nullptr);
+// gives "" with *ok false (an empty file gives "" with *ok true).
+QString HTMLVorlageLesen(const QString& sHtmlFile, TemplateEncoding* encoding = nullptr,
+                         bool* ok = nullptr);
 
 // Replaces the file (through a temporary file) with sText and CR LF. False when it failed.
 bool WriteTemplateOutput(const QString& sFileName, const QString& sText, TemplateEncoding encoding);

@@ -215,8 +215,9 @@ QString ReporterService::MSAgentInstall(const QString& sVerzeichnis, bool bMitMS
   (void)sVerzeichnis;  // nothing is installed from there
   if (!bMitMSGBOX) return QStringLiteral("0");
   // The hint comes when the voice's answer does; start-up does not wait for it.
-  CurrentSpeechBackend().whenGermanVoiceKnown([](bool german) {
-    if (german) return;
+  CurrentSpeechBackend().whenGermanVoiceKnown([this,
+                                               alive = std::weak_ptr<int>(alive_)](bool german) {
+    if (german || alive.expired()) return;
     const QString log = JoinPath(Live().sDataFolder, kInstallLog);
     const QString done = IniReadValue(kInstallSection, kVoiceKey, log);
     if (!done.isEmpty() && done.compare(QStringLiteral("False"), Qt::CaseInsensitive) != 0) return;
@@ -225,6 +226,9 @@ QString ReporterService::MSAgentInstall(const QString& sVerzeichnis, bool bMitMS
         QStringLiteral("Für die Sprachausgabe des Reporters fehlt eine deutsche Stimme.") + kCrLf +
             QStringLiteral("Bitte speech-dispatcher und speech-dispatcher-espeak-ng installieren."),
         vb::Information);
+    // A hint that came after start-up's greeting stood over its balloon: greet once more.
+    if (!alive.expired() && gReporterOn && gReporterLoaded)
+      AgentSpeakField(ReporterEventGreeting, 0, false, false, false);
   });
   return QStringLiteral("0");
 }

@@ -74,4 +74,6 @@ class ReporterService : public Reporter {
   ProgramTimer idle_;
   ProgramTimer balloonHold_;
   QPointer<QWidget> mainWindow_;
+  // Answers that arrive late ask for it: the host may be gone by then.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

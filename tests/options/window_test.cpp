@@ -1,10 +1,12 @@
 // The options window: opening, check-box reactions, sounds, logo, power test and keys.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -174,11 +176,24 @@ TEST_F(OptionsWindowTest, PrintQuestionOnceThenF10AndPrintout) {
   EXPECT_TRUE(alive.isNull());
 }
 
+// Whether a file dialog with this filter lists the file: "Name (pattern pattern)" gives the
+// patterns in brackets; any other text is taken as patterns split at blanks.
+bool FilterLists(const QString& filter, const QString& file) {
+  static const QRegularExpression named(QStringLiteral("^[^()]*\\(([^()]*)\\)$"));
+  const QRegularExpressionMatch m = named.match(filter);
+  const QString patterns = m.hasMatch() ? m.captured(1) : filter;
+  return QDir::match(patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts), file);
+}
+
 TEST_F(OptionsWindowTest, SoundChoosePlayResetAndLogo) {
   s().aSounds[0].sFile = QString();
   auto w = open();
   prompts->answerText(QStringLiteral("/x/neu.wav"));
   w->ChooseSound();  // no row chosen after opening: entry 1
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].title, QStringLiteral("WAV Datei wählen"));
+  EXPECT_TRUE(FilterLists(prompts->asked()[0].filter, QStringLiteral("start.wav")));
+  EXPECT_FALSE(FilterLists(prompts->asked()[0].filter, QStringLiteral("start.mp3")));
   EXPECT_EQ(s().aSounds[1].sFile, QStringLiteral("/x/neu.wav"));
   EXPECT_EQ(w->lblSoundFile->text(), QStringLiteral("/x/neu.wav"));
   s().bSoundOn = false;
@@ -202,6 +217,8 @@ TEST_F(OptionsWindowTest, SoundChoosePlayResetAndLogo) {
   s().sStartLightLogo = QStringLiteral("alt.jpg");
   w->ChooseLogo();
   EXPECT_TRUE(s().sStartLightLogo.isEmpty());
+  EXPECT_EQ(prompts->asked().back().title, QStringLiteral("JPG Datei wählen"));
+  EXPECT_TRUE(FilterLists(prompts->asked().back().filter, QStringLiteral("logo.jpg")));
 }
 
 TEST_F(OptionsWindowTest, PowerTestStartsAndStopsEveryLane) {

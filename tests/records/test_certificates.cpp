@@ -83,7 +83,7 @@ TEST_F(CertificateTest, RunWritesOneFilePerPlacedParticipantWithPicturesAndOpens
   EXPECT_EQ(QDir(folder + "images").entryList(QDir::Files, QDir::Name),
             QStringList({"anna.jpg", "ben.png", "logo.png"}));
   EXPECT_EQ(read(folder + "images/ben.png"), QByteArray("ben"));
-  EXPECT_EQ(progress, QStringList({"Anna (1/4)", "Ben (2/4)", "<b>Dirk</b>/../x (4/4)"}));
+  EXPECT_EQ(progress, QStringList({"Anna (1/4)", "Ben (2/4)", "<b>Dirk</b>/../x (4/4)", ""}));
 
   const QString table = "<TABLE BORDER><TR><TD>Rennen</TD><TD>Runde</TD><TD>Zeit</TD></TR>";
   EXPECT_EQ(QString::fromUtf8(read(folder + "1Anna.html")),
@@ -125,6 +125,22 @@ TEST_F(CertificateTest, AFolderThatCannotBeOpenedIsNamedToTheUser) {
                 QDir::toNativeSeparators(run.sRunFolder));
 }
 
+// No viewer for the certificates: tried once, said once, then the closing question.
+TEST_F(CertificateTest, CertificatesThatCannotBeOpenedAreSaidOnce) {
+  canOpen = false;
+  prompts->answer(0);
+  prompts->answer(7);
+  const CertificateRun run = HTML_UrKunde_Erstellen(templ, source.c, true);
+  EXPECT_EQ(run.files.size(), 3);
+  EXPECT_EQ(opened, QStringList({run.sRunFolder + "1Anna.html"}));
+  ASSERT_EQ(prompts->asked().size(), 2u);
+  EXPECT_EQ(prompts->asked()[0].style, 48);
+  EXPECT_EQ(prompts->asked()[0].text,
+            "Die Urkunden können nicht geöffnet werden: es ist kein Programm für HTML-Dateien "
+            "eingerichtet.");
+  EXPECT_TRUE(prompts->asked()[1].text.endsWith("Verzeichnis öffnen?"));
+}
+
 TEST_F(CertificateTest, ALaterRunInTheSameSecondGetsItsOwnFolderAndNoOpeningsWhenUnticked) {
   HTML_UrKunde_Erstellen(templ, source.c, false);
   prompts->answer(0);
@@ -132,6 +148,25 @@ TEST_F(CertificateTest, ALaterRunInTheSameSecondGetsItsOwnFolderAndNoOpeningsWhe
   EXPECT_EQ(second.sRunFolder, s().sCertificateFolder + "20260303130507_2/");
   EXPECT_EQ(second.files.size(), 3);
   EXPECT_TRUE(opened.isEmpty());
+}
+
+// An empty template still gives each placed participant a file and the closing question,
+// so the button is never without an answer; a template that cannot be read gives neither.
+TEST_F(CertificateTest, AnEmptyTemplateGivesEmptyCertificatesAnUnreadableOneNone) {
+  const QString empty = put("urkunden/leer.htm", "");
+  prompts->answer(7);
+  const CertificateRun run = HTML_UrKunde_Erstellen(empty, source.c, false);
+  ASSERT_EQ(run.files.size(), 3);
+  EXPECT_EQ(read(run.files[0]), QByteArray("\r\n"));
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_TRUE(prompts->asked()[0].text.endsWith("Verzeichnis öffnen?"));
+
+  prompts->clear();
+  const CertificateRun none =
+      HTML_UrKunde_Erstellen(s().sCertificateFolder + "fehlt.htm", source.c, false);
+  EXPECT_TRUE(none.files.isEmpty());
+  ASSERT_EQ(prompts->asked().size(), 1u);  // the reader's error box
+  EXPECT_FALSE(prompts->asked()[0].text.endsWith("Verzeichnis öffnen?"));
 }
 
 TEST_F(CertificateTest, NobodyPlacedWritesNoFileAndAsksNothing) {
@@ -159,11 +194,18 @@ TEST_F(CertificateTest, PanelAsksForTheTemplateRunsAndRestoresItsCaption) {
   EXPECT_EQ(prompts->asked()[0].folder, s().sCertificateFolder);
   EXPECT_FALSE(QDir(s().sCertificateFolder + "20260303130507").exists());
 
+  // While the closing question is open the caption no longer shows the last participant.
+  panel.setTitle(QStringLiteral("Urkunden"));
+  QString captionAsked;
+  prompts->onAsk = [&](const PromptRequest& r) {
+    if (r.kind == PromptKind::MsgBox2) captionAsked = panel.title();
+  };
   prompts->answerText(templ);
   prompts->answer(0);
   panel.cmdUrkunde->click();
+  EXPECT_EQ(captionAsked, "Urkunden");
   EXPECT_TRUE(FileExists(s().sCertificateFolder + "20260303130507/1Anna.html"));
-  EXPECT_EQ(panel.title(), QString());
+  EXPECT_EQ(panel.title(), "Urkunden");
   EXPECT_TRUE(opened.isEmpty());
 }
 

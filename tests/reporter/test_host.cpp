@@ -251,4 +251,53 @@ TEST_F(HostTest, TheMissingVoiceHintComesOnce) {
   reporter->MSAgentInstall(ProgramFolder() + "/install/", true);
   EXPECT_EQ(prompts->asked().size(), 1u);
 }
+
+// A speech engine that answers about its voice only when told to, as the daemon does.
+class LateVoice final : public SpeechBackend {
+ public:
+  LateVoice() { SetSpeechBackend(this); }
+  ~LateVoice() override { SetSpeechBackend(nullptr); }
+  void say(const QString& text) override {
+    spoken << text;
+    notifyEnded();
+  }
+  void whenGermanVoiceKnown(std::function<void(bool)> answer) override {
+    answers.push_back(std::move(answer));
+  }
+  void answerAll(bool german) {
+    auto waiting = std::move(answers);
+    answers.clear();
+    for (auto& a : waiting) a(german);
+  }
+  QStringList spoken;
+  std::vector<std::function<void(bool)>> answers;
+};
+
+// The hint that comes after start-up's greeting covers its balloon: the greeting follows it.
+TEST_F(HostTest, TheGreetingComesAgainAfterALateVoiceHint) {
+  LateVoice voice;
+  reporter->MSAgentInstall(ProgramFolder() + "/install/", true);
+  load();
+  reporter->AgentSpeakField(ReporterEventGreeting, 0, false, false, false);
+  ASSERT_FALSE(voice.spoken.isEmpty());
+  reporter->panel()->setBalloonText(QString());
+
+  QString balloonWhileAsked = QStringLiteral("-");
+  prompts->onAsk = [&](const PromptRequest&) {
+    balloonWhileAsked = reporter->panel()->balloonText();
+  };
+  qsizetype said = voice.spoken.size();
+  voice.answerAll(false);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(balloonWhileAsked, QString());
+  EXPECT_GT(voice.spoken.size(), said);
+  EXPECT_FALSE(reporter->panel()->balloonText().isEmpty());
+
+  // A German voice after all: no hint, no second greeting.
+  said = voice.spoken.size();
+  reporter->MSAgentInstall(ProgramFolder() + "/install/", true);
+  voice.answerAll(true);
+  EXPECT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(voice.spoken.size(), said);
+}
 }  // namespace
