@@ -28,6 +28,7 @@
 #include "core/settings.h"
 #include "race/buttons.h"
 #include "race/lanes.h"
+#include "race/model.h"
 #include "race/modes.h"
 #include "race/roster.h"
 #include "race/stop.h"
@@ -541,10 +542,20 @@ bool FrmRaceConfig::Form_Unload() {
     hide();
     // The next race counts on every lane under the drivers it had before the competition.
     RestoreLaneNames();
+    CompetitionClassRecord* c = CurrentClass();
     CmdF_Click(6);
+    // The competition chosen again in the mode window has opened this window afresh; the
+    // stop still runs as in the normal mode, without a heat's follow-up.
+    const bool chosenAgain = s.iRaceMode == kModeCompetition;
+    if (chosenAgain) s.iRaceMode = 0;
     RennenStopp(true);
-    if (CompetitionClassRecord* c = CurrentClass()) c->iCurrentHeat = 0;
+    if (chosenAgain) {
+      s.iRaceMode = kModeCompetition;
+      for (int i : {1, 3, 4, 5}) SetFunctionButton(i, false);
+    }
+    if (c) c->iCurrentHeat = 0;
     gCurrentClass = 1;
+    if (chosenAgain) return false;
   }
   SaveGridLayout(sevRace);
   SaveFormPosition(this);
