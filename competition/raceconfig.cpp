@@ -190,6 +190,12 @@ void FrmRaceConfig::buildHeatPage() {
   sevRace->setSelectionBehavior(QAbstractItemView::SelectRows);
   sevRace->setSelectionMode(QAbstractItemView::SingleSelection);
   sevRace->verticalHeader()->hide();
+  sevRace->setShowGrid(true);
+  // Every second heat on light grey, so a row is easy to follow across the lanes.
+  sevRace->setAlternatingRowColors(true);
+  QPalette rows = sevRace->palette();
+  rows.setColor(QPalette::AlternateBase, QColor(192, 192, 192));
+  sevRace->setPalette(rows);
   KeepLaneColumnsInView(sevRace);
   auto button = [this](int index, const QString& caption, QWidget* parent, const QRect& r) {
     cmdRace[index] = Place(new QPushButton(caption, parent), r);
