@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -352,7 +353,11 @@ void FrmRaceConfig::cmd_Click(int index) {
       r.defaultText = QStringLiteral("driver");
       const PromptAnswer a = AskPrompt(r);
       if (!a.accepted || a.text.isEmpty()) break;
-      WriteNameList(a.text, Entries(lstDriver));
+      // A name without an extension becomes a text file, so that "laden", which lists text
+      // files, finds the list again.
+      QString file = a.text;
+      if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".txt");
+      WriteNameList(file, Entries(lstDriver));
       break;
     }
     case 14: {
