@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <algorithm>
@@ -63,6 +64,22 @@ W* Place(W* w, const QRect& r) {
   w->setGeometry(r);
   return w;
 }
+
+// With pictures shown, each name stands under its driver's picture, so the narrow list
+// shows whole names without scrolling sideways.
+class PictureAboveName : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(o, index);
+    if ((o->features & QStyleOptionViewItem::HasDecoration) && o->decorationSize.width() > 0) {
+      o->decorationPosition = QStyleOptionViewItem::Top;
+      o->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+    }
+  }
+};
 }  // namespace
 
 FrmRaceConfig& frmRaceConfig() {
@@ -131,6 +148,7 @@ void FrmRaceConfig::buildParticipantsPage() {
   lstthumbs->setHeaderLabels({QStringLiteral("Bild"), QStringLiteral("Auflösung"),
                               QStringLiteral("Pfad"), QStringLiteral("ID-Nr.")});
   lstthumbs->setRootIsDecorated(false);
+  lstthumbs->setItemDelegate(new PictureAboveName(lstthumbs));
   lstthumbs->header()->setStretchLastSection(false);
   lstthumbs->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lstthumbs->header()->setSectionsClickable(true);
