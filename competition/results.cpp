@@ -84,6 +84,11 @@ FrmRace::FrmRace(QWidget* parent) : QWidget(parent) {
   QVBoxLayout* rang = page(QStringLiteral("Rang"));
   sevRaceRangList = new ResultGrid(QStringLiteral("sevRaceRangList"));
   sevRaceRangList->view()->setAlternatingRowColors(true);
+  {
+    QPalette rows = sevRaceRangList->view()->palette();
+    rows.setColor(QPalette::AlternateBase, QColor(0xE0, 0xE0, 0xE0));
+    sevRaceRangList->view()->setPalette(rows);
+  }
   rang->addWidget(sevRaceRangList);
   fraUrkunden = new CertificatePanel(&gCertificates, SSTab1->widget(0));
   auto* certRow = new QHBoxLayout;

@@ -262,6 +262,10 @@ TEST_F(ResultsTest, WindowOpensOnRaceTimesAndRefusesCloseInACompetition) {
   EXPECT_EQ(f.SSTab1->tabText(1), "Rundenzeiten");
   EXPECT_EQ(f.SSTab1->tabText(2), "Rennzeiten");
   EXPECT_FALSE(f.chkSpurFarbe->isChecked());
+  // Every second ranking row on grey.
+  EXPECT_TRUE(f.sevRaceRangList->view()->alternatingRowColors());
+  EXPECT_EQ(f.sevRaceRangList->view()->palette().color(QPalette::AlternateBase),
+            QColor(0xE0, 0xE0, 0xE0));
   EXPECT_EQ(f.lblHinweis->text(), "Hinweis: Rundenzeit ändern -> Doppelklick auf die Gesamtzeit");
   f.show();
   s().iRaceMode = kModeCompetition;
