@@ -161,6 +161,8 @@ void ResultGrid::SetMark(int r, int c) {
   f.setBold(true);
   it->setFont(f);
   it->setData(true, kMarkRole);
+  // A cell in its lane's colour keeps it, so the fastest lap still shows its lane.
+  if (it->background().style() != Qt::NoBrush) return;
   it->setForeground(QApplication::palette().highlightedText());
   it->setBackground(QApplication::palette().highlight());
 }

@@ -138,7 +138,10 @@ TEST_F(ResultsTest, LaneColoursWhenTicked) {
   EXPECT_EQ(laps->Background(1, 2), QColor(255, 0, 0));  // A, heat 1 on lane 1
   EXPECT_EQ(laps->Background(4, 2), QColor(0, 255, 0));  // A, heat 3 on lane 2
   EXPECT_EQ(laps->Background(1, 3), QColor(0, 255, 0));  // B, heat 1 on lane 2
-  EXPECT_EQ(laps->Background(4, 3), QColor(255, 0, 0));  // B, heat 3 on lane 1 (row 3 is marked)
+  EXPECT_EQ(laps->Background(4, 3), QColor(255, 0, 0));  // B, heat 3 on lane 1
+  // B's fastest lap keeps the colour of the lane it was driven on.
+  ASSERT_TRUE(laps->Marked(3, 3));
+  EXPECT_EQ(laps->Background(3, 3), QColor(255, 0, 0));  // heat 3 on lane 1
   EXPECT_FALSE(laps->Background(2, 2).isValid());        // the 0-second lap
   w().chkSpurFarbe->setChecked(false);
   w().chkSpurFarbe_Click();
