@@ -256,6 +256,13 @@ TEST_F(ResultsTest, CorrectionPanel) {
   f.cmdTabMod_Click(3);
   EXPECT_TRUE(f.fraMoD->isHidden());
   EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 9.25, 8.5}));
+
+  // A time typed with the other decimal mark is seconds and a fraction, not ten times more.
+  f.sevRaceZeiten_DblClick(2, 2);
+  g->SetText(2, 2, basic::DecimalSeparator() == QLatin1Char(',') ? "7.5" : "7,5");
+  EXPECT_EQ(g->FooterText(2), Dec("16.75"));
+  f.cmdTabMod_Click(2);
+  EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 9.25, 7.5}));
 }
 
 TEST_F(ResultsTest, WindowOpensOnRaceTimesAndRefusesCloseInACompetition) {
