@@ -193,6 +193,22 @@ TEST_F(ParticipantsTest, NameListSavedWithoutAnExtensionBecomesATextFile) {
   }
 }
 
+// A list written on this system's editors (UTF-8, with or without a byte-order mark) loads
+// with its umlauts, as a list in the 8-bit code page does.
+TEST_F(ParticipantsTest, NameListInUtf8Loaded) {
+  for (const QByteArray& bom : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+    const QString file = tempPath("utf8.txt");
+    QFile w(file);
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+    w.write(bom + QStringLiteral("Jürgen Müller\nZoë\n").toUtf8());
+    w.close();
+    window().lstDriver->clear();
+    prompts->answerText(file);
+    window().cmd_Click(14);
+    EXPECT_EQ(listed(), (QStringList{"Jürgen Müller", "Zoë"})) << bom.size();
+  }
+}
+
 // A save onto a full disk keeps the old list and says so.
 TEST_F(ParticipantsTest, ANameListSavedOntoAFullDiskKeepsTheOldList) {
   FullTmpfs disk;
