@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "competition/namefit.h"
 #include "ui/fitting.h"
@@ -208,6 +209,16 @@ void ResultGrid::SetCurrentRow(int r) {
 
 void ResultGrid::LoadLayout() {
   LoadGridLayout(view_);
+  // A layout kept from more columns (a class of more participants, more lanes) would leave
+  // empty columns behind the grid's own: the columns start afresh, keeping their widths.
+  QHeaderView* h = view_->horizontalHeader();
+  if (h->count() != model_.columnCount()) {
+    std::vector<int> widths;
+    for (int c = 0; c < std::min(h->count(), model_.columnCount()); ++c)
+      widths.push_back(h->sectionSize(c));
+    h->reset();
+    for (size_t c = 0; c < widths.size(); ++c) h->resizeSection(static_cast<int>(c), widths[c]);
+  }
   SyncFooter();
 }
 

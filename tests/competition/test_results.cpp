@@ -298,6 +298,23 @@ TEST_F(ResultsTest, LayoutsSurviveAReopen) {
   EXPECT_EQ(w().sevAllRace->view()->columnWidth(0), 66);
 }
 
+// A layout kept from a class with more participants or from more lanes adds no empty columns.
+TEST_F(ResultsTest, ALayoutOfMoreColumnsAddsNoEmptyOnes) {
+  s().iLaneCount = 3;
+  w().NewFillRace();
+  w().sevAllRace->SaveLayout();
+  w().sevRaceZeiten->SaveLayout();
+  s().iLaneCount = 2;
+  cls().iDriverCount = 3;
+  w().NewFillRace();
+  for (ResultGrid* g : {w().sevAllRace, w().sevRaceZeiten}) {
+    EXPECT_EQ(g->view()->horizontalHeader()->count(), g->Cols()) << g->objectName().toStdString();
+    g->SaveLayout();
+  }
+  EXPECT_EQ(w().sevAllRace->Cols(), 4);
+  EXPECT_EQ(w().sevRaceZeiten->Cols(), 3);
+}
+
 // The competition ended, the window comes back with the next competition as newly loaded: no
 // caption, results, tab or open correction of the class shown before.
 TEST_F(ResultsTest, ShownAgainAfterTheEndAsNewlyLoaded) {
