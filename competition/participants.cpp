@@ -129,7 +129,13 @@ bool ReadNameList(const QString& sFileName, QStringList* lines) {
   if (!f.open(QIODevice::ReadOnly)) return false;
   const QByteArray raw = f.readAll();
   if (f.error() != QFileDevice::NoError) return false;
-  QString text = cp1252::Decode(raw);
+  // A list from an editor of this system is UTF-8; a list in the 8-bit code page with an
+  // umlaut is never valid UTF-8, so both load with their letters.
+  QByteArray bytes = raw;
+  const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+  if (bom) bytes.remove(0, 3);
+  QString text = QString::fromUtf8(bytes);
+  if (!bom && text.toUtf8() != bytes) text = cp1252::Decode(bytes);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   QStringList out = text.split(QLatin1Char('\n'));

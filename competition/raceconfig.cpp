@@ -4,12 +4,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include "core/settings.h"
 #include "race/buttons.h"
 #include "race/lanes.h"
+#include "race/model.h"
 #include "race/modes.h"
 #include "race/roster.h"
 #include "race/stop.h"
@@ -61,6 +64,22 @@ W* Place(W* w, const QRect& r) {
   w->setGeometry(r);
   return w;
 }
+
+// With pictures shown, each name stands under its driver's picture, so the narrow list
+// shows whole names without scrolling sideways.
+class PictureAboveName : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(o, index);
+    if ((o->features & QStyleOptionViewItem::HasDecoration) && o->decorationSize.width() > 0) {
+      o->decorationPosition = QStyleOptionViewItem::Top;
+      o->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+    }
+  }
+};
 }  // namespace
 
 FrmRaceConfig& frmRaceConfig() {
@@ -129,6 +148,7 @@ void FrmRaceConfig::buildParticipantsPage() {
   lstthumbs->setHeaderLabels({QStringLiteral("Bild"), QStringLiteral("Auflösung"),
                               QStringLiteral("Pfad"), QStringLiteral("ID-Nr.")});
   lstthumbs->setRootIsDecorated(false);
+  lstthumbs->setItemDelegate(new PictureAboveName(lstthumbs));
   lstthumbs->header()->setStretchLastSection(false);
   lstthumbs->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lstthumbs->header()->setSectionsClickable(true);
@@ -189,6 +209,12 @@ void FrmRaceConfig::buildHeatPage() {
   sevRace->setSelectionBehavior(QAbstractItemView::SelectRows);
   sevRace->setSelectionMode(QAbstractItemView::SingleSelection);
   sevRace->verticalHeader()->hide();
+  sevRace->setShowGrid(true);
+  // Every second heat on light grey, so a row is easy to follow across the lanes.
+  sevRace->setAlternatingRowColors(true);
+  QPalette rows = sevRace->palette();
+  rows.setColor(QPalette::AlternateBase, QColor(192, 192, 192));
+  sevRace->setPalette(rows);
   KeepLaneColumnsInView(sevRace);
   auto button = [this](int index, const QString& caption, QWidget* parent, const QRect& r) {
     cmdRace[index] = Place(new QPushButton(caption, parent), r);
@@ -345,7 +371,11 @@ void FrmRaceConfig::cmd_Click(int index) {
       r.defaultText = QStringLiteral("driver");
       const PromptAnswer a = AskPrompt(r);
       if (!a.accepted || a.text.isEmpty()) break;
-      WriteNameList(a.text, Entries(lstDriver));
+      // A name without an extension becomes a text file, so that "laden", which lists text
+      // files, finds the list again.
+      QString file = a.text;
+      if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".txt");
+      WriteNameList(file, Entries(lstDriver));
       break;
     }
     case 14: {
@@ -541,10 +571,20 @@ bool FrmRaceConfig::Form_Unload() {
     hide();
     // The next race counts on every lane under the drivers it had before the competition.
     RestoreLaneNames();
+    CompetitionClassRecord* c = CurrentClass();
     CmdF_Click(6);
+    // The competition chosen again in the mode window has opened this window afresh; the
+    // stop still runs as in the normal mode, without a heat's follow-up.
+    const bool chosenAgain = s.iRaceMode == kModeCompetition;
+    if (chosenAgain) s.iRaceMode = 0;
     RennenStopp(true);
-    if (CompetitionClassRecord* c = CurrentClass()) c->iCurrentHeat = 0;
+    if (chosenAgain) {
+      s.iRaceMode = kModeCompetition;
+      for (int i : {1, 3, 4, 5}) SetFunctionButton(i, false);
+    }
+    if (c) c->iCurrentHeat = 0;
     gCurrentClass = 1;
+    if (chosenAgain) return false;
   }
   SaveGridLayout(sevRace);
   SaveFormPosition(this);

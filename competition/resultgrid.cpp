@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "competition/namefit.h"
 #include "ui/fitting.h"
@@ -161,6 +162,8 @@ void ResultGrid::SetMark(int r, int c) {
   f.setBold(true);
   it->setFont(f);
   it->setData(true, kMarkRole);
+  // A cell in its lane's colour keeps it, so the fastest lap still shows its lane.
+  if (it->background().style() != Qt::NoBrush) return;
   it->setForeground(QApplication::palette().highlightedText());
   it->setBackground(QApplication::palette().highlight());
 }
@@ -206,6 +209,16 @@ void ResultGrid::SetCurrentRow(int r) {
 
 void ResultGrid::LoadLayout() {
   LoadGridLayout(view_);
+  // A layout kept from more columns (a class of more participants, more lanes) would leave
+  // empty columns behind the grid's own: the columns start afresh, keeping their widths.
+  QHeaderView* h = view_->horizontalHeader();
+  if (h->count() != model_.columnCount()) {
+    std::vector<int> widths;
+    for (int c = 0; c < std::min(h->count(), model_.columnCount()); ++c)
+      widths.push_back(h->sectionSize(c));
+    h->reset();
+    for (size_t c = 0; c < widths.size(); ++c) h->resizeSection(static_cast<int>(c), widths[c]);
+  }
   SyncFooter();
 }
 

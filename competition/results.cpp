@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 
 #include "competition/certificatesource.h"
 #include "competition/data.h"
@@ -31,6 +32,16 @@
 #include "ui/userstore.h"
 
 namespace {
+// A lap time as typed in the correction panel. Either mark before the fraction is taken as
+// the decimal mark, never as a thousands mark: "2.5" on a German system is 2,5 seconds, not 25.
+std::optional<double> TypedLapTime(const QString& text) {
+  const QChar dec = basic::DecimalSeparator();
+  const QChar other = dec == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+  QString t = text;
+  if (!t.contains(dec)) t.replace(other, dec);
+  return basic::CDbl(t, dec, QChar());
+}
+
 std::unique_ptr<FrmRace> gRace;
 CompetitionCertificates gCertificates;
 constexpr double kUnsetBestLap = 2.3E+26;
@@ -84,6 +95,11 @@ FrmRace::FrmRace(QWidget* parent) : QWidget(parent) {
   QVBoxLayout* rang = page(QStringLiteral("Rang"));
   sevRaceRangList = new ResultGrid(QStringLiteral("sevRaceRangList"));
   sevRaceRangList->view()->setAlternatingRowColors(true);
+  {
+    QPalette rows = sevRaceRangList->view()->palette();
+    rows.setColor(QPalette::AlternateBase, QColor(0xE0, 0xE0, 0xE0));
+    sevRaceRangList->view()->setPalette(rows);
+  }
   rang->addWidget(sevRaceRangList);
   fraUrkunden = new CertificatePanel(&gCertificates, SSTab1->widget(0));
   auto* certRow = new QHBoxLayout;
@@ -402,7 +418,7 @@ void FrmRace::ShowFooter_sevModRounds() {
   for (int r = 1; r <= g->Rows(); ++r) {
     const QString t = g->Text(r, 2);
     if (t.trimmed().isEmpty()) continue;  // a lap being typed
-    const auto v = basic::CDbl(t);
+    const auto v = TypedLapTime(t);
     if (!v) {
       WriteLogFile(QStringLiteral("ShowFooter_sevModRounds"), err::kTypeMismatch, true);
       return;
@@ -440,7 +456,7 @@ void FrmRace::cmdTabMod_Click(int index) {
           laps.push_back(stored.toDouble());  // not edited: the lap as stored
           continue;
         }
-        const auto v = basic::CDbl(g->Text(r, 2));
+        const auto v = TypedLapTime(g->Text(r, 2));
         if (!v || !(*v > 0)) {
           MsgBox2(QStringLiteral("Ungültige Rundenzeit in Zeile ") + QString::number(r) +
                       QStringLiteral("!"),

@@ -94,6 +94,16 @@ TEST_F(CompetitionFitTest, ParticipantsPageWithNamesAndPictures) {
     w.chkWithPic->setChecked(pictures);
     w.chkWithPic_Click();
     expectFits(&w);
+    // Each driver's picture with his whole name, without scrolling sideways.
+    w.show();
+    QApplication::processEvents();
+    QTreeWidget* thumbs = w.lstthumbs;
+    ASSERT_GT(thumbs->topLevelItemCount(), 0);
+    EXPECT_EQ(thumbs->horizontalScrollBar()->maximum(), 0);
+    const QTreeWidgetItem* first = thumbs->topLevelItem(0);
+    const int nameWidth = thumbs->fontMetrics().horizontalAdvance(first->text(0));
+    EXPECT_GE(thumbs->visualItemRect(first).width(), nameWidth);
+    EXPECT_LE(thumbs->visualItemRect(first).right(), thumbs->viewport()->width());
   }
   // German column titles in the driver list, as everywhere.
   QStringList titles;

@@ -269,6 +269,8 @@ TEST_F(HeatsTest, GridTextsColoursAndCaptions) {
   EXPECT_EQ(cell(2, 2), "Cleo");
   EXPECT_EQ(cell(2, 3), "");
   EXPECT_EQ(back(1, 1), QColor(Qt::white));
+  EXPECT_TRUE(w.sevRace->alternatingRowColors());
+  EXPECT_EQ(w.sevRace->palette().color(QPalette::AlternateBase), QColor(192, 192, 192));
   EXPECT_EQ(cls().aHeats[1].aLanes[2].lColour, 0xFF0000);
   EXPECT_EQ(w.fraRace->title(), "Rennaufstellung <Kurzes Rennen> | Titel :Pokal");
   EXPECT_EQ(w.fraAKlasse->title(), "aktuelle Klasse:1");

@@ -178,6 +178,37 @@ TEST_F(ParticipantsTest, NameListsSavedAndLoaded) {
   EXPECT_EQ(prompts->asked().size(), asked);
 }
 
+// The proposed name "driver" (no extension typed) is saved as a text file, so the load
+// dialog, which lists text files, finds it; a name with its own extension keeps it.
+TEST_F(ParticipantsTest, NameListSavedWithoutAnExtensionBecomesATextFile) {
+  SetEntries(window().lstDriver, {"Anna"});
+  struct Case {
+    QString typed, written;
+  };
+  for (const Case& c : {Case{"driver", "driver.txt"}, Case{"liste.lst", "liste.lst"}}) {
+    prompts->answerText(tempPath(c.typed));
+    window().cmd_Click(13);
+    EXPECT_TRUE(QFile::exists(tempPath(c.written))) << c.typed.toStdString();
+    EXPECT_EQ(QFile::exists(tempPath(c.typed)), c.typed == c.written) << c.typed.toStdString();
+  }
+}
+
+// A list written on this system's editors (UTF-8, with or without a byte-order mark) loads
+// with its umlauts, as a list in the 8-bit code page does.
+TEST_F(ParticipantsTest, NameListInUtf8Loaded) {
+  for (const QByteArray& bom : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+    const QString file = tempPath("utf8.txt");
+    QFile w(file);
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+    w.write(bom + QStringLiteral("Jürgen Müller\nZoë\n").toUtf8());
+    w.close();
+    window().lstDriver->clear();
+    prompts->answerText(file);
+    window().cmd_Click(14);
+    EXPECT_EQ(listed(), (QStringList{"Jürgen Müller", "Zoë"})) << bom.size();
+  }
+}
+
 // A save onto a full disk keeps the old list and says so.
 TEST_F(ParticipantsTest, ANameListSavedOntoAFullDiskKeepsTheOldList) {
   FullTmpfs disk;

@@ -5,6 +5,7 @@
 #include "competition/database.h"
 #include "competitiontest.h"
 #include "core/msgbox2.h"
+#include "race/model.h"
 #include "race/modes.h"
 #include "race/stop.h"
 
@@ -167,6 +168,33 @@ TEST_F(RaceConfigTest, CloseInCompetitionMode) {
   EXPECT_EQ(gClasses[2].iCurrentHeat, 0);
   EXPECT_EQ(gCurrentClass, 1);
   EXPECT_EQ(gClasses[2].iHeatCount, 4);
+}
+
+// "&ENDE", and the mode window that follows chooses the competition again: the window is
+// open (afresh, on the participants page) beside its results window, and the stop between
+// runs no heat follow-up.
+TEST_F(RaceConfigTest, CompetitionChosenAgainAfterTheEndKeepsTheWindowOpen) {
+  FrmRaceConfig& w = window();
+  w.show();
+  s().iRaceMode = kModeCompetition;
+  gClasses[2].iCurrentHeat = 2;  // the locked heat: a follow-up would open it
+  prompts->answer(mb2::kYes);
+  prompts->answer(vb::No);
+  fakes.screen.onModeWindow = [&] {
+    s().iRaceMode = kModeCompetition;
+    CompetitionServices().ShowRaceConfig();
+  };
+  heats.calls.clear();
+  w.cmdRace_Click(6);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.ParticipantsPageShown());
+  EXPECT_EQ(s().iRaceMode, kModeCompetition);
+  EXPECT_EQ(heats.calls, (QStringList{"CloseResults", "ShowResults"}));
+  EXPECT_EQ(gClasses[2].iCurrentHeat, 0);
+  EXPECT_EQ(status(2), heat::kLocked);
+  EXPECT_EQ(gCurrentClass, 1);
+  // The main window's buttons as the competition mode has them.
+  for (int i : {1, 3, 4, 5}) EXPECT_FALSE(MainModel().CmdF[i].bEnabled) << i;
 }
 
 TEST_F(RaceConfigTest, CloseInAnotherModeAsksNothing) {

@@ -138,7 +138,10 @@ TEST_F(ResultsTest, LaneColoursWhenTicked) {
   EXPECT_EQ(laps->Background(1, 2), QColor(255, 0, 0));  // A, heat 1 on lane 1
   EXPECT_EQ(laps->Background(4, 2), QColor(0, 255, 0));  // A, heat 3 on lane 2
   EXPECT_EQ(laps->Background(1, 3), QColor(0, 255, 0));  // B, heat 1 on lane 2
-  EXPECT_EQ(laps->Background(4, 3), QColor(255, 0, 0));  // B, heat 3 on lane 1 (row 3 is marked)
+  EXPECT_EQ(laps->Background(4, 3), QColor(255, 0, 0));  // B, heat 3 on lane 1
+  // B's fastest lap keeps the colour of the lane it was driven on.
+  ASSERT_TRUE(laps->Marked(3, 3));
+  EXPECT_EQ(laps->Background(3, 3), QColor(255, 0, 0));  // heat 3 on lane 1
   EXPECT_FALSE(laps->Background(2, 2).isValid());        // the 0-second lap
   w().chkSpurFarbe->setChecked(false);
   w().chkSpurFarbe_Click();
@@ -253,6 +256,13 @@ TEST_F(ResultsTest, CorrectionPanel) {
   f.cmdTabMod_Click(3);
   EXPECT_TRUE(f.fraMoD->isHidden());
   EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 9.25, 8.5}));
+
+  // A time typed with the other decimal mark is seconds and a fraction, not ten times more.
+  f.sevRaceZeiten_DblClick(2, 2);
+  g->SetText(2, 2, basic::DecimalSeparator() == QLatin1Char(',') ? "7.5" : "7,5");
+  EXPECT_EQ(g->FooterText(2), Dec("16.75"));
+  f.cmdTabMod_Click(2);
+  EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 9.25, 7.5}));
 }
 
 TEST_F(ResultsTest, WindowOpensOnRaceTimesAndRefusesCloseInACompetition) {
@@ -262,6 +272,10 @@ TEST_F(ResultsTest, WindowOpensOnRaceTimesAndRefusesCloseInACompetition) {
   EXPECT_EQ(f.SSTab1->tabText(1), "Rundenzeiten");
   EXPECT_EQ(f.SSTab1->tabText(2), "Rennzeiten");
   EXPECT_FALSE(f.chkSpurFarbe->isChecked());
+  // Every second ranking row on grey.
+  EXPECT_TRUE(f.sevRaceRangList->view()->alternatingRowColors());
+  EXPECT_EQ(f.sevRaceRangList->view()->palette().color(QPalette::AlternateBase),
+            QColor(0xE0, 0xE0, 0xE0));
   EXPECT_EQ(f.lblHinweis->text(), "Hinweis: Rundenzeit ändern -> Doppelklick auf die Gesamtzeit");
   f.show();
   s().iRaceMode = kModeCompetition;
@@ -282,6 +296,23 @@ TEST_F(ResultsTest, LayoutsSurviveAReopen) {
   w().NewFillRace();
   EXPECT_EQ(w().sevRaceRangList->view()->columnWidth(1), 177);
   EXPECT_EQ(w().sevAllRace->view()->columnWidth(0), 66);
+}
+
+// A layout kept from a class with more participants or from more lanes adds no empty columns.
+TEST_F(ResultsTest, ALayoutOfMoreColumnsAddsNoEmptyOnes) {
+  s().iLaneCount = 3;
+  w().NewFillRace();
+  w().sevAllRace->SaveLayout();
+  w().sevRaceZeiten->SaveLayout();
+  s().iLaneCount = 2;
+  cls().iDriverCount = 3;
+  w().NewFillRace();
+  for (ResultGrid* g : {w().sevAllRace, w().sevRaceZeiten}) {
+    EXPECT_EQ(g->view()->horizontalHeader()->count(), g->Cols()) << g->objectName().toStdString();
+    g->SaveLayout();
+  }
+  EXPECT_EQ(w().sevAllRace->Cols(), 4);
+  EXPECT_EQ(w().sevRaceZeiten->Cols(), 3);
 }
 
 // The competition ended, the window comes back with the next competition as newly loaded: no
