@@ -506,6 +506,7 @@ class CuReplug : public CuTrack {
     ASSERT_EQ(prompts->asked().size(), 1u);
     EXPECT_EQ(prompts->asked().front().text, kLostCu);
     ASSERT_TRUE(MSCommDRZ().isOpen());
+    EXPECT_EQ(gControlUnit[1].aDeviceNames[0], QStringLiteral("CU Carrera"));
 
     std::map<int, std::vector<double>> times;
     for (const auto& g : fakes.screen.inGrid)
