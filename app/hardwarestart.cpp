@@ -145,6 +145,7 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
         MsgBox(QStringLiteral("Keine Talmeko USB BOX gefunden!"), vb::Critical);
         if (!usb.bAlive) {
           usb.bConnected = false;
+          AwaitLateUsbHandshake();
           Screen().SetStatusBar();
           break;
         }

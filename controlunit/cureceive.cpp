@@ -345,6 +345,12 @@ void EvaluateFrame(const QString& frame) {
     LapFrame(frame);
   } else if (frame != Drz().sLastStatusFrame) {
     StatusFrame(frame);
+  } else if (ControlUnitRecord& cu = gControlUnit[1]; cu.aDeviceNames[0] != cu.aDeviceNames[2]) {
+    // Opening the port names a lap counter; a unit connected again whose status is unchanged
+    // still sends status frames only a Control Unit sends.
+    cu.aDeviceNames[0] = cu.aDeviceNames[2];
+    Live().iControlUnitKind = kCuStatusFrames;
+    Step([] { Screen().SetStatusBar(); });
   }
 }
 

@@ -254,6 +254,7 @@ bool ComPortFormLoaded() { return gForm != nullptr; }
 void UnloadComPortForm() {
   gForm.reset();
   ResetUsbParser();
+  AwaitLateUsbHandshake(false);
   gBoxDetecting = false;
   gBoxAnswered = false;
 }

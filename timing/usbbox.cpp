@@ -35,6 +35,7 @@ bool gLineEndTrusted = true;
 bool gNoiseLogged = false;
 // The reopened port's handshake is still to come: its answer sends the outputs again.
 bool gOutputsAfterHandshake = false;
+bool gLateSource = false;  // start-up gave up on the chosen box
 
 constexpr Ticks kButtonLock = kTicksPerSecond / 2;
 constexpr int kStartLamps = 5;
@@ -183,6 +184,10 @@ void HandleMessage(const QString& msg) {
     b.iStartLampBase = 10;
     // A box that came back: the mode may have reset its outputs.
     if (std::exchange(gOutputsAfterHandshake, false)) SendUsbOutputsNow();
+    if (std::exchange(gLateSource, false)) {
+      b.bConnected = true;
+      Screen().SetStatusBar();
+    }
   }
   if (has("MODUS")) {
     Send('<');
@@ -278,6 +283,8 @@ QString OpenUsbBoxPort(int16_t iPort) {
   FillModeNames();
   return QString::number(error);
 }
+
+void AwaitLateUsbHandshake(bool bAwait) { gLateSource = bAwait; }
 
 void OpenUsbBoxAndIdentify() {
   OpenUsbBoxPort(0);

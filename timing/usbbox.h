@@ -23,6 +23,9 @@ void RequestUsbHandshake();
 // lamps, the go and pause lamps, and the track power of every lane (all lanes in any
 // track-power mode, single lanes in the box's own).
 void SendUsbOutputsNow();
+// Start-up gave up on the box chosen as lap source: should its handshake still come, it is
+// the lap source after all (connected, on the status bar). The wizard's OK ends the wait.
+void AwaitLateUsbHandshake(bool bAwait = true);
 // "?", then a wait of one second.
 void SendUsbQuery();
 void SendUsbInit();

@@ -605,6 +605,7 @@ void WizardWindow::OKButton_Click() {
   if (okRunning_) return;
   okRunning_ = true;
   abandoned_ = false;
+  AwaitLateUsbHandshake(false);  // the user chooses the lap source now
   SetBusyButtons(true);
   struct Guard {
     WizardWindow* w;

@@ -24,6 +24,7 @@
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "race/services.h"
+#include "screen/paneltexts.h"
 #include "testsupport.h"
 #include "timing/comportform.h"
 #include "timing/hooks.h"
@@ -229,9 +230,9 @@ TEST_F(HardwarePtyTest, LateHandshakeGetsTheSettingsModeAndEachLaneCounts) {
     EXPECT_TRUE(sent.endsWith("0>4")) << sent.toStdString();
     EXPECT_FALSE(sent.contains("0>0")) << sent.toStdString();
     EXPECT_EQ(gUsbBox[1].iMode, 4);
-    if (duringMessage) {
-      EXPECT_TRUE(gUsbBox[1].bConnected);  // it did answer
-    }
+    // It did answer: the status bar names the USB box, not a passive one.
+    EXPECT_TRUE(gUsbBox[1].bConnected);
+    EXPECT_NE(paneltexts::StatusBarTexts().box, QStringLiteral("Talmeko Box vorhanden"));
 
     QStringList laps;
     RaceEntry().CarEvent = [&laps](int16_t lane, int16_t contact) {

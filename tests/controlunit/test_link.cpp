@@ -258,6 +258,22 @@ TEST_F(CuLink, OneQuestionAtATimeAndNeinStopsAskingUntilTheUserConnects) {
   EXPECT_EQ(prompts->asked().size(), 3u);
 }
 
+// Connected again (the wizard's OK, start-up) to a unit whose status has not changed: it is
+// still named a Control Unit, on the status bar too.
+TEST_F(CuLink, AUnitConnectedAgainIsNamedByItsUnchangedStatusFrames) {
+  CuSimulator& unit = addUnit(1);
+  unit.idle = Frame(CuTest::status("999999", '0'));
+  ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
+  advanceMs(1000, 100);
+  ASSERT_EQ(gControlUnit[1].aDeviceNames[0], QStringLiteral("CU Carrera"));
+  ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
+  const int redraws = fakes.log.count("SetStatusBar");
+  advanceMs(1000, 100);
+  EXPECT_EQ(gControlUnit[1].aDeviceNames[0], QStringLiteral("CU Carrera"));
+  EXPECT_EQ(s().iControlUnitKind, 1);
+  EXPECT_GT(fakes.log.count("SetStatusBar"), redraws);
+}
+
 TEST_F(CuLink, WatchdogReportsAClosedPortTenSecondsAfterASend) {
   EXPECT_NE(OpenControlUnitPort(6, MSCommDRZ(), true), 0);  // no device behind port 6
   EXPECT_FALSE(Timer_OUT1DRZ().running());
@@ -490,6 +506,7 @@ class CuReplug : public CuTrack {
     ASSERT_EQ(prompts->asked().size(), 1u);
     EXPECT_EQ(prompts->asked().front().text, kLostCu);
     ASSERT_TRUE(MSCommDRZ().isOpen());
+    EXPECT_EQ(gControlUnit[1].aDeviceNames[0], QStringLiteral("CU Carrera"));
 
     std::map<int, std::vector<double>> times;
     for (const auto& g : fakes.screen.inGrid)

@@ -256,6 +256,16 @@ TEST_F(WizardTest, SimulationCameraUsbAndControlUnitShowNoPage) {
   EXPECT_EQ(host.calls.value(0), "CamAus(0)");
 }
 
+// Start-up gave up on the USB box; the user then chose another source: a box that answers
+// after all does not take the laps back.
+TEST_F(WizardTest, AfterTheUsersChoiceALateUsbBoxStaysOut) {
+  AwaitLateUsbHandshake();
+  w->chkSim->userClick();
+  w->OKButton_Click();
+  TK_USBAuswerten(QByteArrayLiteral("TKUSB_OK\r"));
+  EXPECT_FALSE(gUsbBox[1].bConnected);
+}
+
 TEST_F(WizardTest, ControlUnitTickedOnPageOneEndsThere) {
   choosePort(1);
   script({{1, {[this] {
