@@ -191,10 +191,11 @@ done
 [ -n "$LST" ] || fail "no records file when the time was up"
 shot replug-over
 # Seven laps each (eight crossings), best laps as stamped, and each total from the release to
-# the last crossing: 1.7 s (1.9 s) after lights-out, then seven of 2.6 s (2.9 s).
+# the last crossing: 1.7 s (1.9 s) after lights-out, then seven of 2.6 s (2.9 s). Lights-out
+# is seen at a poll, so a total may carry up to one poll (0.1 s) more on a busy machine.
 awk -F'\t' 'function t(v) { sub(",", ".", v); return v + 0 }
-  $2 == "Anna" { a = ($4 == 7 && $5 == "2,6" && t($3) > 19.7 && t($3) <= 19.9) }
-  $2 == "Bernd" { b = ($4 == 7 && $5 == "2,9" && t($3) > 22.0 && t($3) <= 22.2) }
+  $2 == "Anna" { a = ($4 == 7 && $5 == "2,6" && t($3) > 19.7 && t($3) <= 20.05) }
+  $2 == "Bernd" { b = ($4 == 7 && $5 == "2,9" && t($3) > 22.0 && t($3) <= 22.35) }
   END { exit !(a && b) }' "$LST" || fail "laps off the unit's stamps: $(cut -f2-5 "$LST" | head -2)"
 close_program
 stop_peer
