@@ -32,6 +32,7 @@ constexpr int kHugeExtent = 100000;
 // The LCD digit face's design sizes: lap counters and race clock.
 constexpr double kLapsPoints = 50;
 constexpr double kClockPoints = 15;
+constexpr int kLapsRowHeight = 800;
 
 // The digit face in its regular weight: a label's unset weight would follow its bold frame.
 QFont Digits(double points) {
@@ -267,7 +268,7 @@ void TwoLaneScreen::buildLane(int i) {
   auto* row = new QHBoxLayout;
   lblRound[i] = new DigitLabel(QStringLiteral("0"), Digits(kLapsPoints), f);
   lblRound[i]->setAlignment(Qt::AlignCenter);
-  lblRound[i]->setMinimumHeight(TwipsToPixels(800));
+  lblRound[i]->setMinimumHeight(TwipsToPixels(kLapsRowHeight));
   lblGesZeit[i] = Label(DesignCaption("lblGesZeit", i), Font("Arial", 13, true), f, true);
   picDriver[i] = new QLabel(f);
   picDriver[i]->setFixedSize(TwipsToPixels(1620), TwipsToPixels(1455));
@@ -395,6 +396,8 @@ void TwoLaneScreen::resizeEvent(QResizeEvent* event) {
       lblGAP[i]->setFont(Font("Arial", 12 * ks, true));
       lblTopSpeed[i]->setFont(Font("Arial", 9.75 * ks, true));
       lblRound[i]->setDesignFont(Digits(kLapsPoints * ks));
+      // A maximised screen leaves the statistics room to spare: the counter's row grows too.
+      lblRound[i]->setMinimumHeight(static_cast<int>(TwipsToPixels(kLapsRowHeight) * ks));
       lblGesZeit[i]->setFont(Font("Arial", 13 * ks, true));
     }
   }
