@@ -650,8 +650,8 @@ TwoLaneScreen* FrmMain::two() {
     // So do the lanes' lap counters, total times and statistics.
     for (int i = 1; i <= 2; ++i) {
       for (QLabel* l :
-           {two_->lblRound[i], two_->lblGesZeit[i], two_->lblLRunde[i], two_->lblSRunde[i],
-            two_->lblDurchSpeed[i], two_->lblGAP[i], two_->lblTopSpeed[i]})
+           {static_cast<QLabel*>(two_->lblRound[i]), two_->lblGesZeit[i], two_->lblLRunde[i],
+            two_->lblSRunde[i], two_->lblDurchSpeed[i], two_->lblGAP[i], two_->lblTopSpeed[i]})
         resize1_->KeepFonts(l);
     }
     // Its design fonts are taken now, before its own fitting changes them.

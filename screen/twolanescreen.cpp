@@ -20,6 +20,7 @@
 #include "core/twips.h"
 #include "race/buttons.h"
 #include "screen/griddelegate.h"
+#include "ui/lcdfont.h"
 #include "ui/painting.h"
 
 namespace {
@@ -27,6 +28,27 @@ namespace {
 constexpr int kTop = 795;
 constexpr int kDesignWidth = 11895;
 constexpr int kDesignHeight = 6165;
+constexpr int kHugeExtent = 100000;
+// The LCD digit face's design sizes: lap counters and race clock.
+constexpr double kLapsPoints = 50;
+constexpr double kClockPoints = 15;
+constexpr int kLapsRowHeight = 800;
+
+// The digit face in its regular weight: a label's unset weight would follow its bold frame.
+QFont Digits(double points) {
+  QFont f = LcdFont(points);
+  f.setWeight(QFont::Normal);
+  return f;
+}
+
+// The height a clock's line takes as a label draws it: its decimal comma may come from another
+// face with a taller line.
+int DigitsLineHeight(double points) {
+  return QFontMetrics(Digits(points))
+      .boundingRect(QRect(0, 0, kHugeExtent, kHugeExtent), Qt::AlignHCenter | Qt::AlignTop,
+                    QStringLiteral("88:88,888"))
+      .height();
+}
 
 QFont Font(const char* family, double points, bool bold) {
   QFont f(QString::fromLatin1(family));
@@ -41,7 +63,6 @@ QLabel* Label(const QString& text, const QFont& font, QWidget* parent, bool wrap
   l->setWordWrap(wrap);
   return l;
 }
-constexpr int kHugeExtent = 100000;
 
 // The position panel's frames, the room above each frame for its title at scale k.
 QString PanelStyle(double k) {
@@ -133,6 +154,44 @@ QFont FitLabel::fittedFont(bool*) const {
                     nullptr);
 }
 
+DigitLabel::DigitLabel(const QString& text, const QFont& designFont, QWidget* parent)
+    : TextFitting(text, designFont, parent) {
+  setFont(designFont);
+}
+
+void DigitLabel::setDesignFont(const QFont& font) {
+  base_ = font;
+  fit();
+}
+
+QFont DigitLabel::fittedFont(bool*) const {
+  constexpr double kSmallestPoints = 4;
+  const QSize room = contentsRect().size();
+  const int flags = int(alignment() & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
+  auto need = [&](const QFont& f) {
+    return QFontMetrics(f)
+        .boundingRect(QRect(0, 0, kHugeExtent, kHugeExtent), flags, text())
+        .size();
+  };
+  QFont f = base_;
+  const QSize design = need(f);
+  if (design.width() <= room.width() && design.height() <= room.height()) return f;
+  // The size scales with the face, so start near the answer; rounding may need a step or two.
+  double points = base_.pointSizeF();
+  if (design.width() > 0 && design.height() > 0) {
+    const double ratio = std::min(static_cast<double>(room.width()) / design.width(),
+                                  static_cast<double>(room.height()) / design.height());
+    points = std::floor(points * std::max(ratio, 0.0) * 2) / 2;
+  }
+  for (points = std::max(points, kSmallestPoints); points > kSmallestPoints; points -= 0.5) {
+    f.setPointSizeF(points);
+    const QSize n = need(f);
+    if (n.width() <= room.width() && n.height() <= room.height()) return f;
+  }
+  f.setPointSizeF(kSmallestPoints);
+  return f;
+}
+
 void DriverButton::paintEvent(QPaintEvent*) {
   QStyleOptionButton opt;
   initStyleOption(&opt);
@@ -160,9 +219,10 @@ TwoLaneScreen::TwoLaneScreen(QWidget* parent) : QWidget(parent) {
   fraPos->setStyleSheet(PanelStyle(1.0));
   auto* v = new QVBoxLayout(fraPos);
   v->setContentsMargins(6, 6, 6, 6);
-  lblZeit = Label(QStringLiteral("ZEIT"), Font("MS Sans Serif", 13.5, true), fraPos);
+  lblZeit = new DigitLabel(QStringLiteral("ZEIT"), Digits(kClockPoints), fraPos);
   lblZeit->setObjectName(QStringLiteral("lblZeit"));
   lblZeit->setAlignment(Qt::AlignCenter);
+  lblZeit->setMinimumHeight(DigitsLineHeight(kClockPoints));
   lblZeit->setStyleSheet(QStringLiteral("color: white;"));
   v->addWidget(lblZeit);
   for (int i = 1; i <= 2; ++i) {
@@ -206,9 +266,9 @@ void TwoLaneScreen::buildLane(int i) {
   v->addWidget(Cmd[i]);
 
   auto* row = new QHBoxLayout;
-  lblRound[i] = Label(QStringLiteral("0"), Font("MS Sans Serif", 18, false), f);
+  lblRound[i] = new DigitLabel(QStringLiteral("0"), Digits(kLapsPoints), f);
   lblRound[i]->setAlignment(Qt::AlignCenter);
-  lblRound[i]->setMinimumHeight(TwipsToPixels(800));
+  lblRound[i]->setMinimumHeight(TwipsToPixels(kLapsRowHeight));
   lblGesZeit[i] = Label(DesignCaption("lblGesZeit", i), Font("Arial", 13, true), f, true);
   picDriver[i] = new QLabel(f);
   picDriver[i]->setFixedSize(TwipsToPixels(1620), TwipsToPixels(1455));
@@ -317,7 +377,8 @@ void TwoLaneScreen::resizeEvent(QResizeEvent* event) {
   if (k != panelScale_) {
     panelScale_ = k;
     fraPos->setStyleSheet(PanelStyle(k));
-    lblZeit->setFont(Font("MS Sans Serif", 13.5 * k, true));
+    lblZeit->setDesignFont(Digits(kClockPoints * k));
+    lblZeit->setMinimumHeight(DigitsLineHeight(kClockPoints * k));
     for (int i = 1; i <= 2; ++i) {
       fraPosition[i]->setFont(Font("MS Sans Serif", 12 * k, true));
       lblName[i]->setDesignFont(Font("MS Sans Serif", 13.5 * k, true));
@@ -334,7 +395,9 @@ void TwoLaneScreen::resizeEvent(QResizeEvent* event) {
       lblDurchSpeed[i]->setFont(Font("MS Sans Serif", 12 * ks, true));
       lblGAP[i]->setFont(Font("Arial", 12 * ks, true));
       lblTopSpeed[i]->setFont(Font("Arial", 9.75 * ks, true));
-      lblRound[i]->setFont(Font("MS Sans Serif", 18 * ks, false));
+      lblRound[i]->setDesignFont(Digits(kLapsPoints * ks));
+      // A maximised screen leaves the statistics room to spare: the counter's row grows too.
+      lblRound[i]->setMinimumHeight(static_cast<int>(TwipsToPixels(kLapsRowHeight) * ks));
       lblGesZeit[i]->setFont(Font("Arial", 13 * ks, true));
     }
   }

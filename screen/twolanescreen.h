@@ -107,6 +107,20 @@ class FitLabel : public TextFitting<QLabel> {
   QFont fittedFont(bool* twoLines) const override;
 };
 
+// A lap counter or race clock in the LCD digit face: one line, drawn at its design size where
+// that fits and smaller where it would not. It asks the layout for no room of its own, so a
+// large face never takes room from the texts beside it; its owner sets its least height.
+class DigitLabel : public TextFitting<QLabel> {
+ public:
+  DigitLabel(const QString& text, const QFont& designFont, QWidget* parent = nullptr);
+  void setDesignFont(const QFont& font);
+  QSize sizeHint() const override { return minimumSizeHint(); }
+  QSize minimumSizeHint() const override { return QSize(1, minimumHeight()); }
+
+ protected:
+  QFont fittedFont(bool* twoLines) const override;
+};
+
 class TwoLaneScreen : public QWidget {
  public:
   explicit TwoLaneScreen(QWidget* parent = nullptr);
@@ -115,7 +129,7 @@ class TwoLaneScreen : public QWidget {
   std::array<QGroupBox*, 3> fra{};
   std::array<DriverButton*, 3> Cmd{};
   std::array<QLabel*, 3> picDriver{};
-  std::array<QLabel*, 3> lblRound{};
+  std::array<DigitLabel*, 3> lblRound{};
   std::array<QLabel*, 3> lblGesZeit{};
   std::array<QTabWidget*, 3> SSTab{};
   std::array<QTableWidget*, 3> Grid{};
@@ -132,7 +146,7 @@ class TwoLaneScreen : public QWidget {
   std::array<ShapeCircle*, 3> ShapeReifen{};
   std::array<QLabel*, 3> lblReifen{};
   QFrame* fraPos = nullptr;
-  QLabel* lblZeit = nullptr;
+  DigitLabel* lblZeit = nullptr;
   std::array<QGroupBox*, 3> fraPosition{};
   std::array<FitLabel*, 3> lblName{};
   std::array<QFrame*, 3> PicPos{};

@@ -200,7 +200,7 @@ TEST_F(FitTest, TwoLaneStatisticsGrowWithTheScreen) {
     EXPECT_NEAR(ratio(t->lblGAP[2], 12), panel, 0.1);
     EXPECT_NEAR(ratio(t->lblTopSpeed[1], 9.75), panel, 0.1);
     // The lap counter and the total time above them too.
-    EXPECT_NEAR(ratio(t->lblRound[1], 18), panel, 0.1);
+    EXPECT_NEAR(t->lblRound[1]->designFont().pointSizeF() / 50, panel, 0.1);
     EXPECT_NEAR(ratio(t->lblGesZeit[2], 13), panel, 0.1);
     if (size.width() == 1920) {
       EXPECT_GT(panel, 1.5);
@@ -210,6 +210,50 @@ TEST_F(FitTest, TwoLaneStatisticsGrowWithTheScreen) {
     }
     expectFits(main.get());
   }
+}
+
+// The lap counters and the race clock show the LCD digit face the program registers: at their
+// design sizes where they fit, smaller where they would not, and never at the cost of the total
+// time beside the counter (a long time takes its words' width, the counter the rest).
+TEST_F(FitTest, TwoLaneCountersAndClockInTheLcdFace) {
+  if (RegisterLcdFont().isEmpty()) GTEST_SKIP() << "no LCDfont.ttf beside the test program";
+  setUpRace(2, 120);
+  Live().iDisplayType = 0;
+  loadAndRace(2);
+  TwoLaneScreen* t = main->twoLane();
+  ASSERT_TRUE(t->isVisible());
+  for (QSize size : {main->size(), QSize(1920, 1080)}) {
+    SCOPED_TRACE(size.width());
+    main->resize(size);
+    QApplication::processEvents();
+    const double k = t->panelScale();
+    EXPECT_NEAR(t->lblZeit->designFont().pointSizeF(), 15 * k, 0.01);
+    for (const char* laps : {"0", "120"}) {
+      for (const char* clock : {"ZEIT", "14:56,997"}) {
+        SCOPED_TRACE(std::string(laps) + " " + clock);
+        for (int i = 1; i <= 2; ++i) t->lblRound[i]->setText(QString::fromLatin1(laps));
+        t->lblZeit->setText(QString::fromLatin1(clock));
+        QApplication::processEvents();
+        for (DigitLabel* l : {t->lblRound[1], t->lblRound[2], t->lblZeit}) {
+          EXPECT_EQ(l->font().family(), LcdFontFamily()) << l->objectName().toStdString();
+          EXPECT_LE(l->font().pointSizeF(), l->designFont().pointSizeF());
+        }
+        EXPECT_NEAR(t->lblRound[1]->designFont().pointSizeF(),
+                    50 * TwoLaneScreen::StatisticsScale(k), 0.01);
+        // Maximised, the counter's row grows with the screen: larger than the design size.
+        if (size.width() == 1920) EXPECT_GT(t->lblRound[1]->font().pointSizeF(), 50);
+        // The clock has the panel's width: its design size.
+        EXPECT_DOUBLE_EQ(t->lblZeit->font().pointSizeF(), t->lblZeit->designFont().pointSizeF());
+        for (int i = 1; i <= 2; ++i) {
+          EXPECT_GE(t->lblGesZeit[i]->width(), t->lblGesZeit[i]->sizeHint().width()) << i;
+        }
+        const auto cuts = FindCutTexts(main.get());
+        EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
+      }
+    }
+  }
+  SaveFitShot(main.get(), QStringLiteral("twolane-lcd-maximised"));
+  ResetLcdFont();
 }
 
 // The size a gap cell's text is drawn at: its font, shrunk where the text would not fit.
