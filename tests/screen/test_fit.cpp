@@ -241,7 +241,9 @@ TEST_F(FitTest, TwoLaneCountersAndClockInTheLcdFace) {
         EXPECT_NEAR(t->lblRound[1]->designFont().pointSizeF(),
                     50 * TwoLaneScreen::StatisticsScale(k), 0.01);
         // Maximised, the counter's row grows with the screen: larger than the design size.
-        if (size.width() == 1920) EXPECT_GT(t->lblRound[1]->font().pointSizeF(), 50);
+        if (size.width() == 1920) {
+          EXPECT_GT(t->lblRound[1]->font().pointSizeF(), 50);
+        }
         // The clock has the panel's width: its design size.
         EXPECT_DOUBLE_EQ(t->lblZeit->font().pointSizeF(), t->lblZeit->designFont().pointSizeF());
         for (int i = 1; i <= 2; ++i) {
