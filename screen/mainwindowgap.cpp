@@ -1,0 +1,203 @@
+// The main window's gap strip and its display settings.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <cmath>
+
+#include "competition/service.h"
+#include "core/errorlog.h"
+#include "core/hardware.h"
+#include "core/inifile.h"
+#include "core/prompt.h"
+#include "core/screenlayout.h"
+#include "core/settings.h"
+#include "core/twips.h"
+#include "core/userstore.h"
+#include "race/buttons.h"
+#include "race/lanes.h"
+#include "race/modes.h"
+#include "race/power.h"
+#include "screen/chartview.h"
+#include "screen/displaysettings.h"
+#include "screen/griddelegate.h"
+#include "screen/gridlayout.h"
+#include "screen/laptexts.h"
+#include "screen/mainwindow.h"
+#include "screen/mainwindowshared.h"
+#include "screen/paneltexts.h"
+#include "screen/pictures.h"
+#include "screen/twolanescreen.h"
+#include "ui/gridhelpers.h"
+#include "ui/infowindow.h"
+#include "ui/lcdfont.h"
+#include "ui/painting.h"
+#include "ui/userstore.h"
+
+using namespace frmmain;
+
+void FrmMain::ParameterLaden(bool bDefault) {
+  DisplayTicks ticks{mnuSchriftSize_->isChecked(), mnuDiagramm_->isChecked(), mnuGap_->isChecked()};
+  LoadDisplaySettings(bDefault, ticks);
+  for (int i = 1; i <= LaneCount(); ++i) {
+    const LaneRecord& l = gLanes[static_cast<size_t>(i)];
+    MorePlayerFarbeSetzen(static_cast<int16_t>(i), l.lForeColor, 1);
+    MorePlayerFarbeSetzen(static_cast<int16_t>(i), l.lBackColor, 2);
+  }
+  MSChartType(chart_, Live().iChartType);
+  if (Live().iChartType != 3) chkMsChart_->setChecked(true);
+  mnuSchriftSize_->setChecked(ticks.autoSize);
+  mnuDiagramm_->setChecked(ticks.graph);
+  mnuGap_->setChecked(ticks.gap);
+}
+
+void FrmMain::MorePlayerFarbeSetzen(int16_t iSpur, int32_t vFarbe, int16_t iArt) {
+  if (iSpur < 1 || iSpur > kMaxLanes) return;
+  LaneRecord& l = gLanes[static_cast<size_t>(iSpur)];
+  if (iArt == 1) l.lForeColor = vFarbe;
+  if (iArt == 2) l.lBackColor = vFarbe;
+  const GridColumnsRecord& g = gGridColumns;
+  for (int16_t col : {g.iColName, g.iColLane}) {
+    CellState& c = GridCell(iSpur, col);
+    // Black stays in the lane record but leaves the cell as it is.
+    if (l.lForeColor > 0) c.lForeColor = ReadableForeColor(iSpur, l.lForeColor, l.lBackColor);
+    if (l.lBackColor > 0) c.lBackColor = l.lBackColor;
+    renderCell(iSpur, col);
+  }
+  MSChartSetName_Color(iSpur, l.bInactive ? QString() : l.sDriverName,
+                       l.bInactive ? 0x808080 : l.lBackColor);
+}
+
+void FrmMain::GAPDisplay(bool bOn, bool bOFF) {
+  if (bOn) mnuGap_->setChecked(false);
+  if (bOFF) mnuGap_->setChecked(true);
+  if (mnuGap_->isChecked()) {
+    // Fold: remember the width to unfold to; a strip already folded keeps the earlier one,
+    // so unfolding never leaves it invisible under a ticked menu.
+    const int w =
+        gapShown_ ? static_cast<int>(std::lround(PixelsToTwips(fraGAPMore_->width()) / gridScale()))
+                  : 0;
+    if (w > 0) gapWidthTwips_ = w;
+    gapShown_ = false;
+    mnuGap_->setChecked(false);
+  } else {
+    mnuGap_->setChecked(true);
+    gapShown_ = true;
+  }
+  layoutGridScreen();
+  if (gapShown_) rebuildGapWidths();
+  ParameterSpeichern();
+}
+
+void FrmMain::ParameterSpeichern() {
+  SaveDisplaySettings(
+      {mnuSchriftSize_->isChecked(), mnuDiagramm_->isChecked(), mnuGap_->isChecked()});
+}
+
+void FrmMain::rebuildGapWidths() {
+  const auto [w0, w1] =
+      gridlayout::GapColumnWidths(gapShown_ ? PixelsToTwips(fraGAPMore_->width()) : 0);
+  SetColumnWidthTwips(GridGAPMore_, 0, w0);
+  if (GridGAPMore_->columnCount() > 1) SetColumnWidthTwips(GridGAPMore_, 1, w1);
+}
+
+// ---- gap panel ----
+
+QLabel* FrmMain::panel(const QString& key) const { return statusBar()->findChild<QLabel*>(key); }
+
+void FrmMain::GAPAnzeigen() {
+  if (Live().iDisplayType == 1) {
+    gapGrid();
+  } else {
+    gapTwoLane();
+  }
+}
+
+void FrmMain::gapGrid() {
+  const SettingsRecord& s = Live();
+  QTableWidget* G = GridGAPMore_;
+  const int16_t choice = GapPictureChoice();
+  for (int i = 1; i <= LaneCount(); ++i) {
+    const LaneRecord& l = gLanes[static_cast<size_t>(i)];
+    const int p = l.iPlace;
+    if (l.bInactive || p <= 0) continue;
+    if (p >= G->rowCount() || G->columnCount() < 2) {
+      // A place without its row: the redraw ends here, as any failure of it does.
+      WriteLogFile(QStringLiteral("GAPAnzeigen"), err::kSubscriptOutOfRange, false);
+      return;
+    }
+    paneltexts::GapCell c = paneltexts::GapCellFor(l, choice, s.sTimeFormat);
+    if (l.lForeColor > 0) c.placeFore = ReadableForeColor(i, c.placeFore, c.placeBack);
+    QTableWidgetItem* gap = cell(G, p, 1);
+    gap->setForeground(QColor(Qt::yellow));
+    switch (c.picture) {
+      case paneltexts::GapCell::Picture::Driver:
+        SetGridCellPicture(G, PicFahrer_[static_cast<size_t>(i)], p, 1, 1, 0, 0, 3, false, false);
+        break;
+      case paneltexts::GapCell::Picture::Car:
+        SetGridCellPicture(G, PicCar_[static_cast<size_t>(i)], p, 1, 1, 0, 0, 3, false, false);
+        break;
+      case paneltexts::GapCell::Picture::Clear:
+        SetGridCellPicture(G, QPixmap(), p, 1, 1, 0, 0, 0, true, false);
+        break;
+      case paneltexts::GapCell::Picture::Keep: break;
+    }
+    gap->setText(c.text);
+    QTableWidgetItem* place = cell(G, p, 0);
+    place->setForeground(ToQColor(c.placeFore));
+    place->setBackground(ToQColor(c.placeBack));
+  }
+}
+
+void FrmMain::gapTwoLane() {
+  const SettingsRecord& s = Live();
+  paneltexts::TwoLaneGap g;
+  for (int i = 1; i <= 2; ++i) {
+    g.fraPosition[static_cast<size_t>(i)] = two()->fraPosition[i]->title();
+    g.lblName[static_cast<size_t>(i)] = two()->lblName[i]->text();
+    g.lblPOSGAP[static_cast<size_t>(i)] = two()->lblPOSGAP[i]->text();
+    g.lblGAP[static_cast<size_t>(i)] = two()->lblGAP[i]->text();
+  }
+  paneltexts::TwoLaneGapTexts(g, LaneCount(), s.bBestLapRanking, s.sTimeFormat);
+  for (int i = 1; i <= 2; ++i) {
+    two()->fraPosition[i]->setTitle(g.fraPosition[static_cast<size_t>(i)]);
+    two()->lblName[i]->setText(g.lblName[static_cast<size_t>(i)]);
+    two()->lblPOSGAP[i]->setText(g.lblPOSGAP[static_cast<size_t>(i)]);
+    two()->lblGAP[i]->setText(g.lblGAP[static_cast<size_t>(i)]);
+  }
+}
+
+int16_t FrmMain::GapPictureChoice() const {
+  for (int i = 2; i >= 0; --i) {
+    if (mnuGAPPicShow_[static_cast<size_t>(i)]->isChecked()) return static_cast<int16_t>(i);
+  }
+  return 0;
+}
+
+void FrmMain::SetGapPictureChoice(int16_t iIndex) {
+  if (iIndex < 0 || iIndex > 2) iIndex = 0;
+  for (int i = 0; i < 3; ++i) mnuGAPPicShow_[static_cast<size_t>(i)]->setChecked(i == iIndex);
+}
+
+void FrmMain::mnuGAPPicShow_Click(int16_t Index) {
+  SetGapPictureChoice(Index);
+  GAP_Pic(Index == 0 || Index == 1);
+}
+
+void FrmMain::GAP_Pic(bool bOn) {
+  QTableWidget* G = GridGAPMore_;
+  for (int i = 1; i < G->rowCount() && i <= kMaxLanes; ++i) {
+    if (bOn) {
+      const int p = gLanes[static_cast<size_t>(i)].iPlace;
+      if (p <= 0) continue;  // a lane without a place has no row
+      if (mnuGAPPicShow_[0]->isChecked()) {
+        SetGridCellPicture(G, PicFahrer_[static_cast<size_t>(i)], p, 1, 1, 0, 0, 3, false, false);
+      } else if (mnuGAPPicShow_[1]->isChecked()) {
+        SetGridCellPicture(G, PicCar_[static_cast<size_t>(i)], p, 1, 1, 0, 0, 3, false, false);
+      }
+    } else {
+      SetGridCellPicture(G, QPixmap(), i, 1, 1, 0, 0, 0, true, false);
+    }
+  }
+}

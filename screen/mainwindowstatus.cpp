@@ -1,0 +1,121 @@
+// The main window's status bar.
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "competition/service.h"
+#include "core/errorlog.h"
+#include "core/hardware.h"
+#include "core/prompt.h"
+#include "core/settings.h"
+#include "core/settingsfile.h"
+#include "core/twips.h"
+#include "core/userstore.h"
+#include "race/buttons.h"
+#include "race/lanes.h"
+#include "race/modes.h"
+#include "screen/chartview.h"
+#include "screen/displaysettings.h"
+#include "screen/gridlayout.h"
+#include "screen/laptexts.h"
+#include "screen/mainwindow.h"
+#include "screen/mainwindowshared.h"
+#include "screen/paneltexts.h"
+#include "screen/pictures.h"
+#include "screen/resizer.h"
+#include "screen/timechart.h"
+#include "screen/twolanescreen.h"
+#include "ui/gridhelpers.h"
+#include "ui/infowindow.h"
+#include "ui/lcdfont.h"
+#include "ui/painting.h"
+#include "ui/userstore.h"
+
+using namespace frmmain;
+
+void FrmMain::buildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setSizeGripEnabled(false);
+  bar->setFixedHeight(TwipsToPixels(300) + 4);
+  struct PanelDef {
+    const char* key;
+    int width;
+  };
+  const PanelDef defs[] = {{"TalmekoBox", 1250}, {"Comport", 2190}, {"RekordZeit", 2190},
+                           {"Modus", 2190},      {"Modus8", 1450},  {"GTime", 2190}};
+  for (const PanelDef& d : defs) {
+    auto* l = new QLabel(bar);
+    l->setObjectName(QString::fromLatin1(d.key));
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setMinimumWidth(TwipsToPixels(d.width));
+    l->setFont(QFont(QStringLiteral("Arial"), 8));
+    bar->addWidget(l, d.width);
+  }
+  // The clock panel keeps the time of day by itself.
+  auto* clock = new QTimer(this);
+  auto tick = [this] {
+    if (QLabel* l = panel(QStringLiteral("GTime")))
+      l->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+  };
+  connect(clock, &QTimer::timeout, this, tick);
+  clock->start(1000);
+  tick();
+}
+
+namespace frmmain {
+void FitPanelText(QLabel* l) {
+  // Not shown, a panel has no width of its own yet: its showing fits it.
+  if (!l->isVisible()) return;
+  constexpr double kDesign = 8;
+  QFont f(QStringLiteral("Arial"), kDesign);
+  const QString text = l->text();
+  const int room = l->contentsRect().width() - 2 * l->margin() - 2;
+  const int full = QFontMetrics(f).horizontalAdvance(text);
+  if (full > room) {
+    // A text's width follows its size closely: start where it should just fit, and step down
+    // from there (every size tried loads a font).
+    double pt = std::clamp(std::floor(kDesign * std::max(room, 0) / full * 4) / 4, 4.25, 7.75);
+    for (; pt > 4; pt -= 0.25) {
+      f.setPointSizeF(pt);
+      if (QFontMetrics(f).horizontalAdvance(text) <= room) break;
+    }
+  }
+  if (l->font() != f) l->setFont(f);
+}
+}  // namespace frmmain
+
+void FrmMain::fitStatusPanels() {
+  for (QLabel* l : statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) FitPanelText(l);
+}
+
+void FrmMain::SetStatusBar() {
+  const paneltexts::StatusTexts t = paneltexts::StatusBarTexts();
+  auto put = [this](const char* key, const std::optional<QString>& text) {
+    if (!text) return;
+    if (QLabel* l = panel(QString::fromLatin1(key))) l->setText(*text);
+  };
+  put("TalmekoBox", t.box);
+  put("Comport", t.comport);
+  put("RekordZeit", t.record);
+  put("Modus", t.modus);
+  put("Modus8", t.modus8);
+  if (t.clock) {
+    if (Live().iDisplayType == 1) {
+      MainModel().lblZeitMore = *t.clock;
+      lblZeitMore_->setText(*t.clock);
+      fitClock();
+    } else {
+      MainModel().lblZeit = *t.clock;
+      two()->lblZeit->setText(*t.clock);
+    }
+  }
+  if (t.powerSwitch) chkBSMaster_->setVisible(*t.powerSwitch);
+  fitStatusPanels();
+  if (t.failed) WriteLogFile(QStringLiteral("SetStatusBar"), err::kSubscriptOutOfRange, false);
+}
