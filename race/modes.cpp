@@ -21,15 +21,12 @@ QString LimitText(int16_t endKind, int16_t limit) {
   return QString::number(static_cast<long long>(shown));
 }
 
-// Takes one mode's limits from the window.
+// Takes one mode's limits from the window. An open session keeps what the window showed
+// (laps or minutes and the number), so that the window shows it the same way next time and
+// ticking the box later starts the session the user saw.
 void TakeLimits(bool limitedTicked, bool byTime, const QString& limitText, bool& limited,
                 int16_t& endKind, int16_t& limit) {
-  if (!limitedTicked) {
-    limited = false;
-    endKind = 1;
-    return;  // the limit keeps its value
-  }
-  limited = true;
+  limited = limitedTicked;
   QString text = limitText;
   if (text.trimmed().isEmpty()) text = QStringLiteral("3");
   // Typed text is digits only, pasted text is not: cut what the limit cannot hold.
@@ -40,10 +37,17 @@ void TakeLimits(bool limitedTicked, bool byTime, const QString& limitText, bool&
   limit = static_cast<int16_t>(byTime ? whole * 60 : whole);
 }
 
-void ApplyLimits(int16_t endKind, int16_t limit) {
+// An open session is a time race whose clock is never started (Start looks at the limited
+// flag), so it runs until stopped whatever its limit says.
+void ApplyLimits(bool limited, int16_t endKind, int16_t limit) {
   SettingsRecord& s = Live();
-  s.iRaceType = endKind;
   s.iRaceLaps = 0;
+  if (!limited) {
+    s.iRaceType = 1;
+    if (endKind != 0) s.dRaceDuration = limit;
+    return;
+  }
+  s.iRaceType = endKind;
   if (endKind != 0) {
     s.dRaceDuration = limit;
   } else {
@@ -96,7 +100,7 @@ void TraninigModusOFF() {
   gTrainingMode = false;
 }
 
-void TraninigModusINIT() { ApplyLimits(gTrainingEndKind, gTrainingLimit); }
+void TraninigModusINIT() { ApplyLimits(gTrainingLimited, gTrainingEndKind, gTrainingLimit); }
 
 void QualiModusOn() {
   gSettings[2] = gSettings[1];
@@ -109,7 +113,7 @@ void QualiModusOFF() {
 }
 
 void QualiModusINIT() {
-  ApplyLimits(gQualifyingEndKind, gQualifyingLimit);
+  ApplyLimits(gQualifyingLimited, gQualifyingEndKind, gQualifyingLimit);
   Live().bBestLapRanking = true;
 }
 

@@ -35,6 +35,9 @@ struct RankEntry {
   int16_t lane;
 };
 
+// A lane's best lap is a timed lap; the race start's "none yet" (and a record never raced) is not.
+bool HasBestLap(const LaneRecord& l) { return l.dBestLap > 0 && l.dBestLap < kNoLaneBestLap; }
+
 bool Before(const RankEntry& a, const RankEntry& b) {
   if (a.laps != b.laps) return a.laps > b.laps;
   if (a.ms != b.ms) return a.ms < b.ms;
@@ -91,7 +94,8 @@ void GAPCalc() {
       LaneRecord& l = gLanes[lane];
       if (l.iLaps == leaderLaps) {
         l.dGapLaps = 0;
-        l.dGapTime = leaderTime - l.dTotalTime;
+        // Nobody has a time yet: no gap to anybody.
+        l.dGapTime = leaderTime >= kNoTotal ? 0 : leaderTime - l.dTotalTime;
       } else {
         l.dGapTime = 0;
         l.dGapLaps = leaderLaps - l.iLaps;
@@ -113,5 +117,9 @@ void BestRoundTime() {
     for (int lane = 1; lane <= n; ++lane) {
       if (gLanes[lane].dBestLap == best[i]) gLanes[lane].iPlace = static_cast<int16_t>(i);
     }
+  }
+  // A lane without a timed lap is not placed, as by laps: no place, no points, no picture.
+  for (int lane = 1; lane <= n; ++lane) {
+    if (!HasBestLap(gLanes[lane])) gLanes[lane].iPlace = 0;
   }
 }

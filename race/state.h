@@ -7,7 +7,9 @@
 
 // Training and qualifying (program modes 1 and 2).
 extern bool gTrainingMode;
-extern int16_t gTrainingEndKind;  // 0 ends after gTrainingLimit laps, 1 after gTrainingLimit s
+// 0 ends after gTrainingLimit laps, 1 after gTrainingLimit s; an open training keeps the kind
+// and limit its window showed, and runs as a time race without clock.
+extern int16_t gTrainingEndKind;
 extern int16_t gTrainingLimit;
 extern bool gTrainingLimited;
 extern bool gQualifyingMode;

@@ -61,7 +61,7 @@ QString GapCell(const LaneRecord& l, const QString& fmt) {
   QString cell = l.dGapLaps != 0 ? basic::NumToText(l.dGapLaps) : QString();
   cell += QStringLiteral(" ");
   const double gap = ReadBack(ShownGapTime(l), fmt);
-  cell += gap == 0 ? QStringLiteral("-") : QStringLiteral("+") + basic::NumToText(-gap);
+  cell += gap == 0 ? QStringLiteral("-") : QStringLiteral("+") + basic::Format(-gap, fmt);
   return cell;
 }
 }  // namespace

@@ -32,6 +32,10 @@ double Round(double v, int decimals) {
   return basic::RoundHalfEven(scaled) / f;
 }
 
+// A lap or time in the user's time format, rounded to the millisecond first as every time column
+// of this window is.
+QString SecondsText(double v) { return basic::Format(Round(v, 3), Live().sTimeFormat); }
+
 // A time column: rounded to 3 decimals in the time format; text that is no number stays. With
 // "." as decimal separator a comma of the file is a decimal point here too.
 QString TimeText(const QString& text, bool pointDecimal) {
@@ -39,7 +43,7 @@ QString TimeText(const QString& text, bool pointDecimal) {
   if (pointDecimal) t.replace(QLatin1Char(','), QLatin1Char('.'));
   const auto v = ListNumber(t, pointDecimal);
   if (!v) return text;
-  return basic::Format(Round(*v, 3), Live().sTimeFormat);
+  return SecondsText(*v);
 }
 
 // The best-lap column: a lane without a timed lap shows nothing, also where an older file holds
@@ -147,7 +151,7 @@ std::vector<QStringList> CurrentRankingRows() {
         {average,
          {QString(), e.sDriverName, QString::number(e.iPoints), QString::number(e.iWins),
           QString::number(e.iRaces),
-          IsNoLap(e.dFastestLap) ? QString() : basic::NumToText(Round(e.dFastestLap, 3))}});
+          IsNoLap(e.dFastestLap) ? QString() : SecondsText(e.dFastestLap)}});
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const Row& a, const Row& b) { return a.average > b.average; });

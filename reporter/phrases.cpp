@@ -91,6 +91,8 @@ void BuildPosition(int lane) {
 void BuildRaceEnd() {
   QString results;
   ForActiveLanes([&](const LaneRecord& l) {
+    // A lane nobody drove, or that never got a place, has nothing to announce.
+    if (l.sDriverName.trimmed().isEmpty() || l.iPlace <= 0) return;
     results += l.sDriverName + QStringLiteral(" auf Platz ") + Num(l.iPlace) + QStringLiteral(" .");
   });
   ReporterPhraseRecord& r = Phrase(ReporterEventRaceEnd);

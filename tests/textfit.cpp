@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -353,6 +356,34 @@ QString DescribeCutTexts(const std::vector<CutText>& cuts) {
   return lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// Lets a show or resize be answered before the window is measured. Under a window manager the
+// size it grants (a maximised size less its frame) comes back some time after the request,
+// later on a busy machine; measured before that, a run finds other widths than the next one.
+// Refits that follow a size run from zero-time timers, so events are run until the size has
+// stood still for a few rounds.
+void Settle(QWidget* window) {
+  const bool windowSystem = QGuiApplication::platformName() != QLatin1String("offscreen");
+  if (windowSystem) (void)QTest::qWaitForWindowExposed(window, 2000);
+  QSize last = window->size();
+  int still = 0;
+  QElapsedTimer clock;
+  clock.start();
+  while (still < (windowSystem ? 3 : 2) && clock.elapsed() < 3000) {
+    QTest::qWait(windowSystem ? 10 : 0);
+    QApplication::processEvents();
+    if (window->size() == last) {
+      ++still;
+    } else {
+      last = window->size();
+      still = 0;
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<CutText> FindCutTextsAtSizes(QWidget* window, const QStringList& allowed, QSize large) {
   const QSize before = window->size();
   const bool wasVisible = window->isVisible();
@@ -360,7 +391,7 @@ std::vector<CutText> FindCutTextsAtSizes(QWidget* window, const QStringList& all
   // With TALMEKO_FIT_SHOTS set to a folder, every checked state is also saved as a picture.
   const QString shots = qEnvironmentVariable("TALMEKO_FIT_SHOTS");
   auto at = [&](const QString& label) {
-    QApplication::processEvents();
+    Settle(window);
     if (!shots.isEmpty()) {
       static int shot = 0;
       window->grab().save(QStringLiteral("%1/%2-%3-%4x%5.png")
@@ -379,7 +410,7 @@ std::vector<CutText> FindCutTextsAtSizes(QWidget* window, const QStringList& all
   window->resize(large);
   at(QStringLiteral("[%1x%2]").arg(large.width()).arg(large.height()));
   window->resize(before);
-  QApplication::processEvents();
+  Settle(window);
   if (!wasVisible) window->hide();
   return all;
 }

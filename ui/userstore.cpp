@@ -3,11 +3,13 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTableWidget>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/basic.h"
 #include "core/paths.h"
@@ -51,7 +53,8 @@ QRect PlaceOnScreens(const QRect& frame, const QList<QRect>& areas) {
   if (areas.isEmpty() || !frame.isValid()) return frame;
   // A window the user can reach by its title bar stays where it is, also where it reaches
   // past an edge; the strip stands for the title bar and its left end.
-  const QRect strip(frame.topLeft(), QSize(std::min(frame.width(), 120), std::min(frame.height(), 24)));
+  const QRect strip(frame.topLeft(),
+                    QSize(std::min(frame.width(), 120), std::min(frame.height(), 24)));
   for (const QRect& a : areas)
     if (a.contains(strip)) return frame;
   const QRect* nearest = nullptr;
@@ -76,8 +79,10 @@ QRect PlaceOnScreens(const QRect& frame, const QList<QRect>& areas) {
     }
   }
   const QRect& a = *nearest;
-  const int x = std::clamp(frame.left(), a.left(), std::max(a.left(), a.right() + 1 - frame.width()));
-  const int y = std::clamp(frame.top(), a.top(), std::max(a.top(), a.bottom() + 1 - frame.height()));
+  const int x =
+      std::clamp(frame.left(), a.left(), std::max(a.left(), a.right() + 1 - frame.width()));
+  const int y =
+      std::clamp(frame.top(), a.top(), std::max(a.top(), a.bottom() + 1 - frame.height()));
   return QRect(QPoint(x, y), frame.size());
 }
 
@@ -185,7 +190,37 @@ void LoadGridLayout(QTableView* grd) {
   const QByteArray state =
       s->value(UserStoreKey(kGridLayoutSection, grd->objectName())).toByteArray();
   grd->setUpdatesEnabled(false);
-  if (!state.isEmpty()) grd->horizontalHeader()->restoreState(state);
+  QHeaderView* h = grd->horizontalHeader();
+  if (!state.isEmpty() && h->restoreState(state) && grd->model()) {
+    // A layout kept from more columns (more participants or lanes then) would leave empty
+    // columns behind the grid's own: only the columns that exist now keep width, hiding and order.
+    const int columns = grd->model()->columnCount(grd->rootIndex());
+    if (h->count() > columns) {
+      struct Kept {
+        int visual, size;
+        bool hidden;
+      };
+      std::vector<Kept> kept;
+      {
+        // Quiet like the plain restore: no window takes this for the user moving columns.
+        const QSignalBlocker quiet(h);
+        for (int c = 0; c < columns; ++c)
+          kept.push_back({h->visualIndex(c), h->sectionSize(c), h->isSectionHidden(c)});
+        h->reset();
+        std::vector<int> order(kept.size());
+        for (size_t c = 0; c < kept.size(); ++c) {
+          order[c] = static_cast<int>(c);
+          if (!kept[c].hidden) h->resizeSection(static_cast<int>(c), kept[c].size);
+          h->setSectionHidden(static_cast<int>(c), kept[c].hidden);
+        }
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return kept[a].visual < kept[b].visual; });
+        for (size_t v = 0; v < order.size(); ++v)
+          h->moveSection(h->visualIndex(order[v]), static_cast<int>(v));
+      }
+      emit h->geometriesChanged();  // the view's scroll range follows the columns left
+    }
+  }
   grd->setUpdatesEnabled(true);
   grd->viewport()->update();
 }

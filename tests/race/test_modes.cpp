@@ -268,7 +268,7 @@ TEST_F(ModesTest, LimitsAreReadFromTheTextAndCutToWhatTheyCanHold) {
   }
 }
 
-TEST_F(ModesTest, TheWindowShowsStoredLimitsInMinutesAndAnUntickedBoxKeepsTheLimit) {
+TEST_F(ModesTest, TheWindowShowsStoredLimitsInMinutes) {
   ModeWindowOk(limitedTraining("5", true));
   EXPECT_EQ(gTrainingEndKind, 1);
   EXPECT_EQ(gTrainingLimit, 300);
@@ -295,10 +295,53 @@ TEST_F(ModesTest, TheWindowShowsStoredLimitsInMinutesAndAnUntickedBoxKeepsTheLim
   v.sTrainingLimit = "8";
   ModeWindowOk(v);
   EXPECT_FALSE(gTrainingLimited);
-  EXPECT_EQ(gTrainingEndKind, 1);  // an open training counts as one by time
-  EXPECT_EQ(gTrainingLimit, 300);
+  // An open training runs as a time race without clock, whatever the window shows.
   EXPECT_EQ(s().iRaceType, 1);
+  EXPECT_EQ(s().iRaceLaps, 0);
   EXPECT_EQ(s().dRaceDuration, 300);
+}
+
+// Opening and closing the window with "&Ok" and nothing changed shows the same limits every
+// time, ticked or not, and ticking the box later gives the session the window showed.
+TEST_F(ModesTest, TheLimitsShowTheSameWayAfterEveryOk) {
+  const struct {
+    const char* name;
+    bool limited;
+    bool byTime;
+    const char* text;
+  } cases[] = {{"open, laps", false, false, "3"}, {"open, minutes", false, true, "5"},
+               {"limited, laps", true, false, "7"}, {"limited, minutes", true, true, "4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModeWindowValues v = ModeWindowLoad();
+    v.bTrainingLimited = v.bQualifyingLimited = c.limited;
+    v.bTrainingByTime = v.bQualifyingByTime = c.byTime;
+    v.sTrainingLimit = v.sQualifyingLimit = QString::fromUtf8(c.text);
+    ModeWindowOk(v);
+    for (int round = 0; round < 3; ++round) {
+      const ModeWindowValues again = ModeWindowLoad();
+      EXPECT_EQ(again.bTrainingLimited, c.limited);
+      EXPECT_EQ(again.bTrainingByTime, c.byTime);
+      EXPECT_EQ(again.sTrainingLimit, c.text);
+      EXPECT_EQ(again.bQualifyingLimited, c.limited);
+      EXPECT_EQ(again.bQualifyingByTime, c.byTime);
+      EXPECT_EQ(again.sQualifyingLimit, c.text);
+      ModeWindowOk(again);
+    }
+  }
+
+  // The first window shows three laps; "&Ok" unticked, then the qualifying box ticked with
+  // what the window shows: a qualifying of three laps, not of three minutes.
+  ResetRaceState();
+  choose(kModeQualifying);
+  ModeWindowValues v = ModeWindowLoad();
+  ASSERT_FALSE(v.bQualifyingByTime);
+  ASSERT_EQ(v.sQualifyingLimit, "3");
+  v.bQualifyingLimited = true;
+  ModeWindowOk(v);
+  EXPECT_EQ(s().iRaceType, 0);
+  EXPECT_EQ(s().iRaceLaps, 3);
+  EXPECT_TRUE(s().bBestLapRanking);
 }
 
 TEST_F(ModesTest, OpenTrainingRunsWithoutClockFromStart) {

@@ -37,7 +37,8 @@ TEST_F(PlacesTest, GapCalcRanksByLapsThenTotalTime) {
     std::vector<LaneOut> out;
   };
   const Case cases[] = {
-      {"no lap yet", {{0, 0}, {0, 0}}, {{0, 0, 1E+20}, {0, 0, 1E+20}}},
+      // Nobody has a time: no gap, not the placeholder of a missing total.
+      {"no lap yet", {{0, 0}, {0, 0}}, {{0, 0, 0}, {0, 0, 0}}},
       {"no lap yet, one total", {{0, 12.5}, {0, 0}}, {{0, 0, 0}, {0, 0, 12.5}}},
       // The leader's gap is its total cut to whole milliseconds minus its total.
       {"five and four laps", {{5, 65.4321}, {4, 60}}, {{1, 0, 65.432 - 65.4321}, {2, 1, 0}}},
@@ -93,9 +94,34 @@ TEST_F(PlacesTest, BestLapRankingSharesTheHigherPlace) {
   EXPECT_EQ(lane(1).iPlace, 2);
   EXPECT_EQ(lane(3).iPlace, 2);
   EXPECT_EQ(lane(2).iPlace, 3);
-  EXPECT_EQ(lane(4).iPlace, 4);
+  // Without a timed lap a lane has no place, as when places follow the laps.
+  EXPECT_EQ(lane(4).iPlace, 0);
   // The gaps stay those of laps and time.
   EXPECT_DOUBLE_EQ(lane(3).dGapLaps, 1);
+}
+
+TEST_F(PlacesTest, BestLapRankingLeavesLanesThatNeverCrossedWithoutAPlace) {
+  // Eight lanes, only lanes 1 and 2 drive; the others still show the race start's values.
+  std::vector<LaneIn> in(8, LaneIn{0, 0, false});
+  in[0] = {4, 40};
+  in[1] = {5, 45};
+  setLanes(in);
+  for (int i = 1; i <= 8; ++i) lane(i).dBestLap = kNoLaneBestLap;
+  lane(1).dBestLap = 9.5;
+  lane(2).dBestLap = 8.75;
+  s().bBestLapRanking = true;
+  GAPCalc();
+  EXPECT_EQ(lane(2).iPlace, 1);
+  EXPECT_EQ(lane(1).iPlace, 2);
+  for (int i = 3; i <= 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lane(i).iPlace, 0);
+  }
+  // The race clock's end of a time race places by best lap alone.
+  for (int i = 1; i <= 8; ++i) lane(i).iPlace = 5;
+  BestRoundTime();
+  EXPECT_EQ(lane(2).iPlace, 1);
+  EXPECT_EQ(lane(8).iPlace, 0);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ QString Plain(const char* lap) { return QStringLiteral("   ") + lap + "   "; }
 TEST_F(PrintoutTest, PlacesGapsAndLapListsWithBoldBestLaps) {
   EXPECT_EQ(RennenDrucken(),
             Head() + Row({"1", "1", "Anna", "3", "10,500", " -", "3,250"}) +
-                Row({"2", "2", "Ben", "3", "12,000", " +1,5", "3,500"}) + kTableEnd +
+                Row({"2", "2", "Ben", "3", "12,000", " +1,500", "3,500"}) + kTableEnd +
                 "<br>Anna<br>" + Plain("[1.] 3,500") + Bold("[2.] 3,250") + Bold("[3.] 3,250") +
                 "<br><br>" + "<br>Ben<br>" + Plain("[1.] 4,500") + Plain("[2.] 0,000") +
                 Bold("[3.] 3,500") + "<br><br>" + "<br>&lt;i&gt;Cleo&lt;/i&gt;<br>" +
@@ -109,7 +109,7 @@ TEST_F(PrintoutTest, TheNameCellFallsBackToTheLaneNameWhereTheRegisterGivesNothi
   EXPECT_TRUE(html.contains(Row({"1", "1", " 7<br> Anna Berg<br>", "3", "10,500", " -", "3,250"})))
       << html.toStdString();
   // A register row that shows nothing (its picture is missing) counts as none.
-  EXPECT_TRUE(html.contains(Row({"2", "2", "Ben", "3", "12,000", " +1,5", "3,500"})))
+  EXPECT_TRUE(html.contains(Row({"2", "2", "Ben", "3", "12,000", " +1,500", "3,500"})))
       << html.toStdString();
   EXPECT_TRUE(html.contains(Row({"3", "3", "Maximilian Alexander von Hohenzollern-Sigmaringen", "1",
                                  "4,000", " -", "4,000"})))

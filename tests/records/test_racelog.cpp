@@ -176,6 +176,42 @@ TEST_F(RaceLogTest, ALaneWithoutPlaceCountsARaceWithoutPoints) {
   EXPECT_EQ(gPointsTable[1].aLanePoints[3], 0);
 }
 
+TEST_F(RaceLogTest, PlacesByBestLapLeaveLanesThatNeverCrossedWithoutPlaceAndPoints) {
+  // A time race placed by best lap on eight lanes; only Anna and Ben drive.
+  setUpRace(8);
+  s().iRaceType = 1;
+  s().dRaceDuration = 30;
+  s().bBestLapRanking = true;
+  LoadPointsTable();
+  startRace();
+  cross(1);
+  cross(2);
+  lap(2, 7.5);
+  lap(1, 8);
+  lap(1, 8.25);
+  time->advanceSeconds(20);  // time is up: the race ends at the clock's tick
+  ASSERT_FALSE(s().bRaceReleased);
+
+  const QStringList lines = QString::fromLatin1(fileBytes("8_talmeko.lst")).split("\r\n");
+  ASSERT_EQ(lines.size(), 9);
+  for (int i = 1; i <= 8; ++i) {
+    SCOPED_TRACE(i);
+    const QStringList f = lines[i - 1].split('\t');
+    ASSERT_EQ(f.size(), 11);
+    EXPECT_EQ(f[8], i == 1 ? "2" : i == 2 ? "1" : "0");
+  }
+  ASSERT_EQ(gRanking.size(), 9u);
+  EXPECT_EQ(gRanking[2].iPoints, 8);
+  EXPECT_EQ(gRanking[1].iPoints, 7);
+  for (size_t i = 3; i <= 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(gRanking[i].iPoints, 0);
+    EXPECT_EQ(gRanking[i].iRaces, 1);
+    EXPECT_EQ(gRanking[i].iWins, 0);
+    EXPECT_EQ(gPointsTable[1].aLanePoints[i], 0);
+  }
+}
+
 TEST_F(RaceLogTest, AnUnwritableDataFolderIsLoggedAndTheStopCompletes) {
   setUpRace(2, 1);
   // A file where the folder should be: no one can write into it.

@@ -77,11 +77,16 @@ TEST_F(ResultsTest, CurrentRankingByAveragePointsAndPointsTableByFirstLaneWins) 
   gRanking.push_back({"Xaver", 4, 1, 3, 9.87654});
   gRanking.push_back({"Yvonne", 3, 1, 2, 1E+33});
   gRanking.push_back({"Zoe", 2, 0, 2, kNoFastestLap});
+  // Whole and short laps keep the time format's three decimals, as the list's do.
+  gRanking.push_back({"Uwe", 1, 0, 2, 3});
+  gRanking.push_back({"Vera", 0, 0, 2, 1.63});
   const auto rows = CurrentRankingRows();
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0], (QStringList{"1", "Yvonne", "3", "1", "2", ""}));
   EXPECT_EQ(rows[1], (QStringList{"2", "Xaver", "4", "1", "3", "9,877"}));
   EXPECT_EQ(rows[2], (QStringList{"3", "Zoe", "2", "0", "2", ""}));
+  EXPECT_EQ(rows[3], (QStringList{"4", "Uwe", "1", "0", "2", "3,000"}));
+  EXPECT_EQ(rows[4], (QStringList{"5", "Vera", "0", "0", "2", "1,630"}));
 
   PointsTableRecord a, b;
   a.aLineupNames = {"", "A", "B"};

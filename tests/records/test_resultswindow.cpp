@@ -253,7 +253,7 @@ TEST_F(ResultsWindowTest, CurrentRankingAndPointsTable) {
   EXPECT_EQ(Header(w.GridTop), "Rang|Name |Punkte|Siege|Rennen|schnellste Runde [sec.]");
   ASSERT_EQ(w.GridTop->rowCount(), 2);
   EXPECT_EQ(Row(w.GridTop, 0), (QStringList{"1", "Yvonne", "3", "1", "2", ""}));
-  EXPECT_EQ(Row(w.GridTop, 1), (QStringList{"2", "Xaver", "4", "1", "3", "9,5"}));
+  EXPECT_EQ(Row(w.GridTop, 1), (QStringList{"2", "Xaver", "4", "1", "3", "9,500"}));
   ASSERT_EQ(w.GridTabelle->rowCount(), 1);
   EXPECT_EQ(Row(w.GridTabelle, 0), (QStringList{"Xaver", "3", "1", "Yvonne", "2", "0"}));
 }
@@ -517,7 +517,7 @@ TEST_F(ResultsWindowTest, CopyPutsThePagesListOnTheClipboard) {
   w.Cmd[1]->click();
   EXPECT_EQ(QApplication::clipboard()->text(),
             "\r\nRang\tName \tPunkte\tSiege\tRennen\tschnellste Runde "
-            "[sec.]\r\n1\tAnna\t2\t1\t1\t9,5\r\n");
+            "[sec.]\r\n1\tAnna\t2\t1\t1\t9,500\r\n");
   EXPECT_FALSE(closed());
 }
 

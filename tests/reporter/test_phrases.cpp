@@ -120,11 +120,23 @@ TEST_F(PhraseTest, RaceEndInLaneOrderWithCongratulation) {
   lane(4).iPlace = 3;
   lane(5).bInactive = true;
   build(ReporterEventRaceEnd);
-  const QString e = "A auf Platz 2 .B auf Platz 1 . auf Platz 4 .C auf Platz 3 .";
+  // Lane 3 has no driver: nothing is said of it.
+  const QString e = "A auf Platz 2 .B auf Platz 1 .C auf Platz 3 .";
   EXPECT_EQ(phrase(ReporterEventRaceEnd),
             e + " Noch ein Rennen ?|" + e + " Ich glaube das gibt nochmal eine Wiederholung!|" + e +
                 " Das war ein spannendes Rennen.|" + e + " Das war ein unglaublichliches Rennen.");
   EXPECT_EQ(gReporterPhrases[ReporterEventRaceEnd][0].sAnimation, QStringLiteral("Congratulate"));
+}
+
+TEST_F(PhraseTest, RaceEndNamesNoPlaceForALaneWithoutOne) {
+  setDrivers({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("Fahrer 3"), QString()});
+  lane(1).iPlace = 2;
+  lane(2).iPlace = 1;
+  lane(3).iPlace = 0;  // never crossed the line
+  lane(4).iPlace = 0;  // no driver in this heat
+  build(ReporterEventRaceEnd);
+  EXPECT_EQ(phrase(ReporterEventRaceEnd).split('|').first(),
+            "A auf Platz 2 .B auf Platz 1 . Noch ein Rennen ?");
 }
 
 TEST_F(PhraseTest, IdleTextIsRebuiltAlikeAndItsAnimationDrawnAnew) {

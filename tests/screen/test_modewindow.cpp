@@ -76,9 +76,9 @@ TEST_F(ModeWindowTest, ShowsTheModeAndLimitsAndCancelChangesNothing) {
   EXPECT_TRUE(w.optQuali(1)->isChecked());
   EXPECT_EQ(w.txtQuali()->text(), "10");
   EXPECT_EQ(w.fraQualiAnzahl()->text(), "min");
-  // An open training counts as one by time.
-  EXPECT_TRUE(w.optTraning(1)->isChecked());
-  EXPECT_EQ(w.fraTrainigAnzahl()->text(), "min");
+  // The open training shows what the window showed when it was closed with "&Ok": laps, 3.
+  EXPECT_TRUE(w.optTraning(0)->isChecked());
+  EXPECT_EQ(w.fraTrainigAnzahl()->text(), "Rundenanzahl");
   EXPECT_EQ(w.txtTraining()->text(), "3");
   w.optQuali(0)->setChecked(true);
   EXPECT_EQ(w.fraQualiAnzahl()->text(), "Rundenanzahl");

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QWidget>
+#include <algorithm>
 
 #include "core/userstore.h"
 #include "testsupport.h"
@@ -190,6 +191,60 @@ TEST_F(UserStoreTest, AGridLayoutComesBackAsSaved) {
   EXPECT_EQ(other.horizontalHeader()->sectionSize(1), before);
 }
 
+// A grid kept from more participants or lanes than it has now: the columns that still exist
+// keep their widths, hiding and order; no column is added; a shorter layout gives what it has.
+TEST_F(UserStoreTest, AGridLayoutRestoresOnlyTheColumnsTheGridHasNow) {
+  struct Case {
+    const char* what;
+    int saved;
+    int now;
+  };
+  const Case cases[] = {
+      {"the same columns", 6, 6},
+      {"fewer columns now", 6, 3},
+      {"more columns now", 3, 6},
+      {"no columns now", 6, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStandardItemModel before(2, c.saved);
+    QTableView old;
+    old.setObjectName("grdRennen");
+    old.setModel(&before);
+    QHeaderView* oh = old.horizontalHeader();
+    for (int i = 0; i < c.saved; ++i) oh->resizeSection(i, 40 + 10 * i);
+    oh->moveSection(oh->visualIndex(c.saved - 1), 0);  // the last column shown first
+    oh->moveSection(oh->visualIndex(0), c.saved - 1);  // the first one shown last
+    oh->hideSection(1);
+    QList<int> savedVisual;
+    for (int i = 0; i < c.saved; ++i) savedVisual << oh->visualIndex(i);
+    SaveGridLayout(&old);
+
+    QStandardItemModel after(2, c.now);
+    QTableView grid;
+    grid.setObjectName("grdRennen");
+    grid.setModel(&after);
+    QHeaderView* h = grid.horizontalHeader();
+    int moved = 0;  // a window saves the user's column order on this signal
+    QObject::connect(h, &QHeaderView::sectionMoved, [&] { ++moved; });
+    LoadGridLayout(&grid);
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(h->count(), c.now);
+    if (h->count() != c.now) continue;
+    const int kept = std::min(c.saved, c.now);
+    for (int i = 0; i < kept; ++i) {
+      EXPECT_EQ(h->isSectionHidden(i), i == 1) << "column " << i;
+      if (i != 1) {
+        EXPECT_EQ(h->sectionSize(i), 40 + 10 * i) << "column " << i;
+      }
+      for (int j = 0; j < kept; ++j)
+        EXPECT_EQ(h->visualIndex(i) < h->visualIndex(j), savedVisual[i] < savedVisual[j])
+            << "columns " << i << " and " << j;
+    }
+    for (int i = kept; i < c.now; ++i) EXPECT_FALSE(h->isSectionHidden(i)) << "column " << i;
+  }
+}
+
 TEST(PlaceOnScreens, AWindowOutOfReachComesOntoTheNearestScreen) {
   const QList<QRect> two = {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 1024)};
   struct Case {
@@ -207,7 +262,6 @@ TEST(PlaceOnScreens, AWindowOutOfReachComesOntoTheNearestScreen) {
       {"far below", {100, 5000, 800, 600}, {100, 400}},
       {"larger than the screen: its top left first", {-50, -50, 2000, 1200}, {0, 0}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(PlaceOnScreens(c.frame, two).topLeft(), c.at) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(PlaceOnScreens(c.frame, two).topLeft(), c.at) << c.what;
   EXPECT_EQ(PlaceOnScreens(QRect(-500, -500, 100, 100), {}), QRect(-500, -500, 100, 100));
 }
