@@ -96,6 +96,13 @@ void SumDriverTotals(CompetitionClassRecord& c, int iLanes) {
   }
 }
 
+bool HasDrivenHeats(const CompetitionClassRecord& c) {
+  const int heats = std::min<int>(c.iHeatCount, static_cast<int>(c.aHeats.size()) - 1);
+  for (int h = 1; h <= heats; ++h)
+    if (c.aHeats[static_cast<size_t>(h)].iStatus == heat::kFinished) return true;
+  return false;
+}
+
 void FillDistributionTexts(bool bCarIds) {
   const QString w1 = bCarIds ? QStringLiteral("Auto IDs") : QStringLiteral("Spuren");
   const QString w2 = bCarIds ? QStringLiteral("Autowechsel") : QStringLiteral("Spurwechsel");

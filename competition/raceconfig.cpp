@@ -42,6 +42,9 @@
 #include "ui/userstore.h"
 
 const char* const kClassRangeNotice = "Die Klasse Nr. muss zwischen 0 und 10 liegen!";
+const char* const kRebuildQuestion =
+    "Klasse %1 hat schon gefahrene Rennen.\nFahrer hinzufügen?\nAchtung: Bei >Nein< werden alle "
+    "Rennendurchläufe zurückgesetzt!";
 
 namespace {
 std::unique_ptr<FrmRaceConfig> gWindow;
@@ -261,6 +264,7 @@ void FrmRaceConfig::Form_Load() {
 }
 
 void FrmRaceConfig::ResetPages() {
+  rebuildAgreed_ = 0;
   // Opened again, the window starts as new: nothing of the last competition's page stays, so
   // that "&weiter" cannot build class 1 from another class's list and title.
   lstDriver->clear();
@@ -394,11 +398,32 @@ void FrmRaceConfig::cmd_Click(int index) {
     }
     case 7: {
       if (!takeClassText()) return;
+      bool adding = !fraAufteilung->isEnabled();
+      QStringList entries = Entries(lstDriver);
+      bool keptHeats = false;
+      const CompetitionClassRecord* c = CurrentClass();
+      // Driven heats go only when the user says so: a class loaded or driven before the window
+      // was opened again is kept as well as one driven just now.
+      if (!adding && c && HasDrivenHeats(*c) && rebuildAgreed_ != gCurrentClass) {
+        const int a = MsgBox(QString::fromUtf8(kRebuildQuestion).arg(gCurrentClass),
+                             vb::YesNoCancel | vb::Question, AppTitle());
+        if (a != vb::Yes && a != vb::No) return;
+        if (a == vb::Yes) {
+          adding = true;
+          keptHeats = true;
+          // Participants listed again (the class reloaded into the page) are no new ones.
+          entries = EntriesNotInClass(*c, entries);
+        }
+      }
+      rebuildAgreed_ = 0;
       ShowHeatPage();
-      const bool adding = !fraAufteilung->isEnabled();
       fraAufteilung->setEnabled(true);
       cmbKlasse->setEnabled(true);
-      if (!BuildClass(gCurrentClass, Entries(lstDriver), adding, txtRennTitel->text())) return;
+      if (!BuildClass(gCurrentClass, entries, adding, txtRennTitel->text())) {
+        // Nobody new: the class as it stands.
+        if (keptHeats) Heats().RennAufstellungAnzeigen();
+        return;
+      }
       Heats().InitRaceConfig();
       Heats().RennAufstellung();
       break;
@@ -517,7 +542,9 @@ void FrmRaceConfig::cmdRace_Click(int index) {
         cmbKlasse->setEditText(QString::number(gCurrentClass));
         cmbKlasse_Click();
       };
-      if (!c || c->iCurrentHeat < 1) {
+      // A class with results asks, whether they came from this opening of the window, an
+      // earlier one or the database.
+      if (!c || (c->iCurrentHeat < 1 && !HasDrivenHeats(*c))) {
         reload();
         break;
       }
@@ -535,6 +562,7 @@ void FrmRaceConfig::cmdRace_Click(int index) {
         ShowParticipantsPage();
       } else if (a != mb2::kCancel) {
         reload();
+        rebuildAgreed_ = gCurrentClass;
       }
       break;
     }

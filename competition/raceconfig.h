@@ -83,6 +83,8 @@ class FrmRaceConfig : public QWidget {
   // False (after a notice) when the class combo's number lies outside 0..10.
   bool takeClassText();
   bool loadingClass_ = false;
+  // The class whose rebuild the user agreed to at "&zurück" ("Nein"); 0 for none.
+  int rebuildAgreed_ = 0;
 };
 
 // The one competition window, made on first use.
@@ -96,6 +98,9 @@ void UnloadRaceConfig();
 // competition ends, so that every lane races and counts again under its own driver.
 void KeepLaneNames();
 void RestoreLaneNames();
+
+// "&weiter" would build a class with driven heats afresh: asked first (%1 the class number).
+extern const char* const kRebuildQuestion;
 
 // The notice for a class number outside 0..10.
 extern const char* const kClassRangeNotice;

@@ -94,13 +94,23 @@ TEST_F(RaceConfigTest, LockAndRepeat) {
 
 TEST_F(RaceConfigTest, BackBeforeAndAfterAStartedHeat) {
   FrmRaceConfig& w = window();
-  // No heat started: no question, the class's names back in the page.
+  // No heat started or driven: no question, the class's names back in the page.
+  gClasses[2].aHeats[3].iStatus = heat::kOpen;
   w.cmdRace_Click(5);
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_TRUE(w.ParticipantsPageShown());
   EXPECT_FALSE(w.AddingMode());
   EXPECT_EQ(w.cmbKlasse->currentText(), "2");
   EXPECT_EQ(listed(), (QStringList{"F1", "F2", "F3"}));
+  // A driven heat asks, though none was started since the window opened (a loaded class).
+  gClasses[2].aHeats[3].iStatus = heat::kFinished;
+  w.ShowHeatPage();
+  prompts->answer(mb2::kCancel);
+  w.cmdRace_Click(5);
+  EXPECT_EQ(prompts->texts(),
+            QStringList{
+                "Fahrer hinzufügen?\nAchtung: Bei >Nein< werden alle Rennendurchläufe zurückgesetzt!"});
+  EXPECT_FALSE(w.ParticipantsPageShown());
 
   gClasses[2].iCurrentHeat = 3;
   struct Case {
@@ -127,6 +137,104 @@ TEST_F(RaceConfigTest, BackBeforeAndAfterAStartedHeat) {
     EXPECT_EQ(listed(), c.list) << c.answer;
   }
   EXPECT_EQ(gClasses[2].iHeatCount, 4);
+}
+
+// A class loaded from the database has driven heats, though none was started since the
+// window opened: a late driver joins it, and its heats and results stay.
+TEST_F(RaceConfigTest, LoadedClassKeepsItsDrivenHeatsWhenADriverJoins) {
+  FrmRaceConfig& w = window();
+  gClasses[2].aHeats[3].aLanes[1] =
+      HeatLaneRecord{2, 21.5, 10.25, 2, 1, std::vector<double>{0, 11.25, 10.25}, 0};
+  ASSERT_TRUE(DB_SaveRace(2));
+  ResetCompetitionData();
+  w.cmbKlasse->setEditText("2");
+  w.cmd_Click(7);
+  prompts->answer(mb2::kYes);  // "Daten laden ?"
+  w.cmdRenndaten_Click(1);
+  CompetitionClassRecord& c = gClasses[2];
+  ASSERT_EQ(c.iDriverCount, 3);
+  ASSERT_EQ(c.aHeats[3].iStatus, heat::kFinished);
+  ASSERT_EQ(c.iCurrentHeat, 0);
+
+  // "&zurück" asks; "Ja": the late driver is added, the heats stay.
+  prompts->clear();
+  prompts->answer(mb2::kYes);
+  w.cmdRace_Click(5);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_TRUE(w.AddingMode());
+  type("Spät");
+  heats.calls.clear();
+  w.cmd_Click(7);
+  EXPECT_EQ(c.iDriverCount, 4);
+  EXPECT_EQ(c.aDrivers[4].sDriverName, "Spät");
+  EXPECT_EQ(c.iHeatCount, 4);
+  EXPECT_EQ(c.aHeats[3].iStatus, heat::kFinished);
+  EXPECT_EQ(c.aHeats[3].aLanes[1].iLaps, 2);
+  EXPECT_EQ(c.aDrivers[2].sDriverName, "F2");
+  EXPECT_EQ(heats.calls, (QStringList{"InitRaceConfig", "RennAufstellung"}));
+}
+
+// The window opened again: the page lists nothing, or the class again after a choice of its
+// number. "&weiter" onto a class with driven heats asks before anything goes: "Abbrechen"
+// stays on the page, "Ja" adds only the new names, "Nein" (here or at "&zurück") builds afresh.
+TEST_F(RaceConfigTest, WeiterOntoAClassWithDrivenHeatsAsksFirst) {
+  FrmRaceConfig& w = window();
+  CompetitionClassRecord& c = gClasses[2];
+  const QString question = QString::fromUtf8(kRebuildQuestion).arg(2);
+  ASSERT_EQ(question,
+            "Klasse 2 hat schon gefahrene Rennen.\nFahrer hinzufügen?\nAchtung: Bei >Nein< werden "
+            "alle Rennendurchläufe zurückgesetzt!");
+  w.Form_Load();
+  w.cmbKlasse->setEditText("2");
+  w.cmbKlasse_Click();  // F1..F3 listed again
+  type("Spät");
+  prompts->answer(vb::Cancel);
+  w.cmd_Click(7);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text, question);
+  EXPECT_EQ(prompts->asked()[0].style, vb::YesNoCancel | vb::Question);
+  EXPECT_TRUE(w.ParticipantsPageShown());
+  EXPECT_EQ(c.iDriverCount, 3);
+
+  prompts->clear();
+  prompts->answer(vb::Yes);
+  w.cmd_Click(7);
+  EXPECT_FALSE(w.ParticipantsPageShown());
+  EXPECT_EQ(c.iDriverCount, 4);
+  EXPECT_EQ(c.aDrivers[4].sDriverName, "Spät");
+  EXPECT_EQ(c.aHeats[3].iStatus, heat::kFinished);
+  EXPECT_EQ(c.aHeats[3].aLanes[1].iLaps, 4);
+
+  // Nothing new listed: the class as it was, shown.
+  w.Form_Load();
+  heats.calls.clear();
+  prompts->clear();
+  prompts->answer(vb::Yes);
+  w.cmbKlasse->setEditText("2");
+  w.cmd_Click(7);
+  EXPECT_EQ(c.iDriverCount, 4);
+  EXPECT_EQ(heats.calls, QStringList{"RennAufstellungAnzeigen"});
+
+  // "Nein" builds the class afresh.
+  w.Form_Load();
+  prompts->clear();
+  prompts->answer(vb::No);
+  w.cmbKlasse->setEditText("2");
+  type("Neu");
+  w.cmd_Click(7);
+  EXPECT_EQ(c.iDriverCount, 1);
+  EXPECT_EQ(c.iHeatCount, 0);
+
+  // "Nein" at "&zurück" was the answer already: no second question.
+  c.iHeatCount = 1;
+  c.aHeats[1].iStatus = heat::kFinished;
+  w.ShowHeatPage();
+  prompts->clear();
+  prompts->answer(mb2::kNo);
+  w.cmdRace_Click(5);
+  w.cmd_Click(7);
+  EXPECT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(c.iHeatCount, 0);
 }
 
 TEST_F(RaceConfigTest, ClassView) {
