@@ -135,6 +135,10 @@ void MarkClassSaved(int iClass) {
     gSaved[static_cast<size_t>(iClass)] = Fingerprint(*c);
 }
 
+bool ClassStoredStateKnown(int iClass) {
+  return ValidClass(iClass) && !gSaved[static_cast<size_t>(iClass)].isEmpty();
+}
+
 void ResetCompetitionData() {
   for (auto& c : gClasses) c = CompetitionClassRecord();
   for (auto& f : gSaved) f.clear();

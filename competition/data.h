@@ -94,5 +94,9 @@ bool ClassHasUnsavedChanges(int iClass);
 // The class as it stands now is what the database holds.
 void MarkClassSaved(int iClass);
 
+// Whether this run of the program knows what the database holds of class iClass: it loaded
+// or saved the class since it started.
+bool ClassStoredStateKnown(int iClass);
+
 // Everything back to the start-up state.
 void ResetCompetitionData();
