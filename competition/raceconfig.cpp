@@ -30,9 +30,11 @@
 #include "core/settings.h"
 #include "race/buttons.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/modes.h"
 #include "race/roster.h"
+#include "race/services.h"
 #include "race/stop.h"
 #include "registers/lookups.h"
 #include "registers/registerwindow.h"
@@ -95,6 +97,37 @@ FrmRaceConfig* ExistingRaceConfig() { return gWindow.get(); }
 void UnloadRaceConfig() {
   gWindow.reset();
   gLaneDrivers.reset();
+}
+
+void ClearRaceScreenAfterCompetition() {
+  SettingsRecord& s = Live();
+  for (int n = 1; n <= LaneCount(); ++n) {
+    LaneRecord& l = gLanes[n];
+    l.iLaps = 0;
+    l.dTotalTime = 0;
+    l.dLapTime = 0;
+    l.dLastLapTime = -1.0;
+    l.dLapSpeed = 0;
+    l.dBestLap = kNoLaneBestLap;
+    l.lBestLapNumber = 0;
+    l.dGapTime = 0;
+    l.dGapLaps = 0;
+    l.iPlace = 0;
+  }
+  s.dRaceBestLap = kNoBestLap;
+  s.sRaceBestLapDriver.clear();
+  ClearLapLog();
+  if (s.iDisplayType == 1) {
+    Screen().IntGridMorePlayer();
+    Screen().InitGridMorePlayerResize();
+  } else {
+    Screen().initPlayer();
+    Screen().InitTwoPlayerScreen();
+    Screen().InitChart();
+  }
+  Screen().InitGrid();
+  Screen().GAPAnzeigen();
+  Screen().SetStatusBar();
 }
 
 void KeepLaneNames() {
@@ -612,6 +645,8 @@ bool FrmRaceConfig::Form_Unload() {
     }
     if (c) c->iCurrentHeat = 0;
     gCurrentClass = 1;
+    // The last heat's times and places belong to its drivers, not to the lanes' own.
+    ClearRaceScreenAfterCompetition();
     if (chosenAgain) return false;
   }
   SaveGridLayout(sevRace);

@@ -102,5 +102,9 @@ void RestoreLaneNames();
 // "&weiter" would build a class with driven heats afresh: asked first (%1 the class number).
 extern const char* const kRebuildQuestion;
 
+// After the competition the race screen is empty for the next race: the lanes' race values,
+// places and lap log cleared, grid, gap panel, chart and lap-time window drawn afresh.
+void ClearRaceScreenAfterCompetition();
+
 // The notice for a class number outside 0..10.
 extern const char* const kClassRangeNotice;

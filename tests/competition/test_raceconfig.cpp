@@ -5,6 +5,7 @@
 #include "competition/database.h"
 #include "competitiontest.h"
 #include "core/msgbox2.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/modes.h"
 #include "race/stop.h"
@@ -276,6 +277,45 @@ TEST_F(RaceConfigTest, CloseInCompetitionMode) {
   EXPECT_EQ(gClasses[2].iCurrentHeat, 0);
   EXPECT_EQ(gCurrentClass, 1);
   EXPECT_EQ(gClasses[2].iHeatCount, 4);
+}
+
+// After "&ENDE" the race screen is the next race's: no times, places or laps of the last heat
+// under the lanes' own drivers, in the grid, the gap panel, the chart and the lap-time window.
+TEST_F(RaceConfigTest, EndClearsTheRaceScreenForTheNextRace) {
+  for (int display : {1, 0}) {
+    FrmRaceConfig& w = window();
+    w.show();
+    s().iRaceMode = kModeCompetition;
+    s().iDisplayType = static_cast<int16_t>(display);
+    for (int n = 1; n <= 2; ++n) {
+      gLanes[n].iLaps = 7;
+      gLanes[n].dTotalTime = 70.5;
+      gLanes[n].dBestLap = 9.5;
+      gLanes[n].iPlace = static_cast<int16_t>(n);
+    }
+    AddToLapLog(LapLogEntry{});
+    prompts->answer(mb2::kYes);
+    prompts->answer(vb::No);
+    fakes.log.clear();
+    ASSERT_TRUE(w.close()) << display;
+    for (int n = 1; n <= 2; ++n) {
+      EXPECT_EQ(gLanes[n].iLaps, 0) << display;
+      EXPECT_EQ(gLanes[n].dTotalTime, 0) << display;
+      EXPECT_EQ(gLanes[n].dBestLap, kNoLaneBestLap) << display;
+      EXPECT_EQ(gLanes[n].iPlace, 0) << display;
+    }
+    EXPECT_TRUE(LapLog().empty());
+    const QStringList& log = fakes.log.lines;
+    const qsizetype mode = log.indexOf("ShowModeWindow()");
+    ASSERT_GE(mode, 0);
+    // The grid screen's rebuild draws its chart anew; the two-lane screen's chart is drawn apart.
+    const QStringList calls =
+        display == 1 ? QStringList{"IntGridMorePlayer()", "InitGrid()", "GAPAnzeigen()"}
+                     : QStringList{"InitTwoPlayerScreen()", "InitChart()", "InitGrid()", "GAPAnzeigen()"};
+    for (const QString& call : calls)
+      EXPECT_GT(log.lastIndexOf(call), mode) << call.toStdString() << " " << display;
+    prompts->clear();
+  }
 }
 
 // "&ENDE", and the mode window that follows chooses the competition again: the window is
