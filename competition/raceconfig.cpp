@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPen>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -67,8 +70,34 @@ QRect Tw(int left, int top, int width, int height) {
 template <class W>
 W* Place(W* w, const QRect& r) {
   w->setGeometry(r);
+  w->setProperty("talmekoDesignPlace", true);
   return w;
 }
+
+// The heat column's marks ("OK" on yellow, "X" on red) stay in their colours in the selected
+// row; a frame in the selection's colour shows which row it is.
+class HeatMarkDelegate : public FittedTextDelegate {
+ public:
+  using FittedTextDelegate::FittedTextDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QVariant bg = index.data(Qt::BackgroundRole);
+    if (index.column() != 0 || !bg.isValid() || !(option.state & QStyle::State_Selected)) {
+      FittedTextDelegate::paint(p, option, index);
+      return;
+    }
+    QStyleOptionViewItem o(option);
+    o.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    FittedTextDelegate::paint(p, o, index);
+    p->save();
+    QPen pen(option.palette.color(QPalette::Highlight));
+    pen.setWidth(3);
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(option.rect.adjusted(1, 1, -2, -2));
+    p->restore();
+  }
+};
 
 // With pictures shown, each name stands under its driver's picture, so the narrow list
 // shows whole names without scrolling sideways.
@@ -162,6 +191,29 @@ FrmRaceConfig::FrmRaceConfig(QWidget* parent) : QWidget(parent) {
   buildHeatPage();
   GrowTextControlsToTheirLine(this);
   fraRace->hide();
+  designSize_ = size();
+  for (QWidget* w : findChildren<QWidget*>())
+    if (w->property("talmekoDesignPlace").toBool()) design_.push_back({w, w->geometry()});
+}
+
+void FrmRaceConfig::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (designSize_.isEmpty()) return;
+  const double sx = static_cast<double>(width()) / designSize_.width();
+  const double sy = static_cast<double>(height()) / designSize_.height();
+  for (const DesignPlace& d : design_) {
+    if (!d.w) continue;
+    const QRect& r = d.rect;
+    const int left = qRound(r.left() * sx), top = qRound(r.top() * sy);
+    QRect to(left, top, qRound((r.left() + r.width()) * sx) - left,
+             qRound((r.top() + r.height()) * sy) - top);
+    // A one-line box keeps its height, in the middle of its place.
+    if (qobject_cast<QLineEdit*>(d.w) || qobject_cast<QComboBox*>(d.w)) {
+      to.moveTop(to.top() + (to.height() - r.height()) / 2);
+      to.setHeight(r.height());
+    }
+    d.w->setGeometry(to);
+  }
 }
 
 void FrmRaceConfig::buildParticipantsPage() {
@@ -252,6 +304,7 @@ void FrmRaceConfig::buildHeatPage() {
   rows.setColor(QPalette::AlternateBase, QColor(192, 192, 192));
   sevRace->setPalette(rows);
   KeepLaneColumnsInView(sevRace);
+  sevRace->setItemDelegate(new HeatMarkDelegate(sevRace));
   auto button = [this](int index, const QString& caption, QWidget* parent, const QRect& r) {
     cmdRace[index] = Place(new QPushButton(caption, parent), r);
     connect(cmdRace[index], &QPushButton::clicked, this, [this, index] { cmdRace_Click(index); });
@@ -419,9 +472,9 @@ void FrmRaceConfig::cmd_Click(int index) {
       PromptRequest r;
       r.kind = PromptKind::OpenFile;
       r.title = QStringLiteral("Fahrerliste öffnen");
+      // The filter lists the text files; the name box starts empty for the user's choice.
       r.filter = QStringLiteral("Textdateien (*.txt)");
       r.folder = Live().sDataFolder;
-      r.defaultText = QStringLiteral("*.txt");
       const PromptAnswer a = AskPrompt(r);
       if (!a.accepted || a.text.isEmpty()) break;
       QStringList lines;

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include "competition/database.h"
@@ -236,6 +237,62 @@ TEST_F(RaceConfigTest, WeiterOntoAClassWithDrivenHeatsAsksFirst) {
   w.cmd_Click(7);
   EXPECT_EQ(prompts->asked().size(), 1u);
   EXPECT_EQ(c.iHeatCount, 0);
+}
+
+// Enlarged, the window's controls follow it in proportion; one-line boxes keep their height.
+TEST_F(RaceConfigTest, ControlsFollowTheEnlargedWindow) {
+  FrmRaceConfig& w = window();
+  w.show();
+  const QSize design = w.size();
+  const QRect start = w.cmdRace[0]->geometry(), grid = w.sevRace->geometry(),
+              list = w.lstDriver->geometry(), name = w.txtDriver->geometry(),
+              page = w.fraDriver->geometry();
+  w.resize(1000, 620);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.size(), QSize(1000, 620));
+  const double sx = 1000.0 / design.width(), sy = 620.0 / design.height();
+  auto near = [](int a, double b) { return std::abs(a - b) <= 2.0; };
+  EXPECT_TRUE(near(w.fraRace->width(), w.fraDriver->width()));
+  EXPECT_TRUE(near(w.fraDriver->width(), page.width() * sx)) << w.fraDriver->width();
+  EXPECT_TRUE(near(w.fraDriver->height(), page.height() * sy)) << w.fraDriver->height();
+  EXPECT_TRUE(near(w.cmdRace[0]->x(), start.x() * sx)) << w.cmdRace[0]->x();
+  EXPECT_TRUE(near(w.cmdRace[0]->width(), start.width() * sx)) << w.cmdRace[0]->width();
+  EXPECT_TRUE(near(w.sevRace->height(), grid.height() * sy)) << w.sevRace->height();
+  EXPECT_TRUE(near(w.lstDriver->width(), list.width() * sx)) << w.lstDriver->width();
+  EXPECT_EQ(w.txtDriver->height(), name.height());
+  EXPECT_TRUE(near(w.txtDriver->width(), name.width() * sx));
+  // Back to the design size: every control where it was.
+  w.resize(design);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.cmdRace[0]->geometry(), start);
+  EXPECT_EQ(w.txtDriver->geometry(), name);
+}
+
+// The selected heat row keeps its marks' colours: "OK" on yellow, "X" on red.
+TEST_F(RaceConfigTest, SelectedHeatRowShowsItsMark) {
+  FrmRaceConfig& w = window();
+  w.show();
+  QTableWidget* g = w.sevRace;
+  auto* ok = new QTableWidgetItem("OK");
+  ok->setBackground(QColor(255, 255, 0));
+  g->setItem(2, 0, ok);
+  auto* x = new QTableWidgetItem("X");
+  x->setBackground(QColor(255, 0, 0));
+  g->setItem(1, 0, x);
+  for (auto [row, colour] : {std::pair{2, QColor(255, 255, 0)}, std::pair{1, QColor(255, 0, 0)}}) {
+    g->setCurrentCell(row, 0);
+    ASSERT_TRUE(g->item(row, 0)->isSelected());
+    QCoreApplication::processEvents();
+    const QImage shot = g->viewport()->grab().toImage();
+    const QRect r = g->visualItemRect(g->item(row, 0));
+    const QPoint p(r.right() - 8, r.center().y());
+    const QColor seen(shot.pixel(p * shot.devicePixelRatio()));
+    // The mark's colour, not the selection's (a style may tint it a little).
+    EXPECT_LT(std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
+                  std::abs(seen.blue() - colour.blue()),
+              80)
+        << row << " " << seen.name().toStdString();
+  }
 }
 
 TEST_F(RaceConfigTest, ClassView) {

@@ -143,6 +143,13 @@ TEST_F(ResultsTest, LaneColoursWhenTicked) {
   ASSERT_TRUE(laps->Marked(3, 3));
   EXPECT_EQ(laps->Background(3, 3), QColor(255, 0, 0));  // heat 3 on lane 1
   EXPECT_FALSE(laps->Background(2, 2).isValid());        // the 0-second lap
+  // The times read on every lane colour: black on red and green, white on a dark blue.
+  EXPECT_EQ(laps->Foreground(1, 2), QColor(Qt::black));
+  EXPECT_EQ(laps->Foreground(1, 3), QColor(Qt::black));
+  gClasses[1].aLaneColours[1] = 0x800000;  // dark blue
+  w().NewFillRace();
+  EXPECT_EQ(laps->Background(1, 2), QColor(0, 0, 128));
+  EXPECT_EQ(laps->Foreground(1, 2), QColor(Qt::white));
   w().chkSpurFarbe->setChecked(false);
   w().chkSpurFarbe_Click();
   EXPECT_FALSE(laps->Background(4, 2).isValid());
