@@ -505,7 +505,10 @@ void FrmRaceConfig::cmd_Click(int index) {
       ShowHeatPage();
       fraAufteilung->setEnabled(true);
       cmbKlasse->setEnabled(true);
-      if (!BuildClass(gCurrentClass, entries, adding, txtRennTitel->text())) {
+      // Drivers joining a class with driven heats leave its title as it is; the page opened
+      // afresh shows a title of its own.
+      const QString title = keptHeats ? c->sTitle : txtRennTitel->text();
+      if (!BuildClass(gCurrentClass, entries, adding, title)) {
         // Nobody new: the class as it stands.
         if (keptHeats) Heats().RennAufstellungAnzeigen();
         return;

@@ -200,8 +200,11 @@ TEST_F(RaceConfigTest, WeiterOntoAClassWithDrivenHeatsAsksFirst) {
 
   prompts->clear();
   prompts->answer(vb::Yes);
+  c.sTitle = "Vereinsabend";
+  w.txtRennTitel->setText("Rennen");
   w.cmd_Click(7);
   EXPECT_FALSE(w.ParticipantsPageShown());
+  EXPECT_EQ(c.sTitle, "Vereinsabend");
   EXPECT_EQ(c.iDriverCount, 4);
   EXPECT_EQ(c.aDrivers[4].sDriverName, "Spät");
   EXPECT_EQ(c.aHeats[3].iStatus, heat::kFinished);
