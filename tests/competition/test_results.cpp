@@ -206,12 +206,18 @@ TEST_F(ResultsTest, ModRoundTimes) {
 
 TEST_F(ResultsTest, CorrectionPanel) {
   FrmRace& f = w();
+  cls().aHeats[3].aLanes[2].iDriver = 0;  // heat 3 with nobody on lane 2
   f.NewFillRace();
-  // A name row, the heat column and an empty cell open nothing.
+  // A name row, the heat column, an empty cell and a lane nobody drove open nothing.
+  EXPECT_EQ(f.sevRaceZeiten->Text(4, 1), "3");
+  EXPECT_EQ(f.sevRaceZeiten->Text(4, 3), "");
   f.sevRaceZeiten_DblClick(1, 2);
   f.sevRaceZeiten_DblClick(2, 1);
   f.sevRaceZeiten_DblClick(9, 2);
+  f.sevRaceZeiten_DblClick(4, 3);
   EXPECT_TRUE(f.fraMoD->isHidden());
+  cls().aHeats[3].aLanes[2].iDriver = 1;
+  f.NewFillRace();
 
   f.sevRaceZeiten_DblClick(2, 2);  // heat 1, lane 1: A
   EXPECT_FALSE(f.fraMoD->isHidden());
