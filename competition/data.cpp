@@ -96,6 +96,13 @@ void SumDriverTotals(CompetitionClassRecord& c, int iLanes) {
   }
 }
 
+bool HasDrivenHeats(const CompetitionClassRecord& c) {
+  const int heats = std::min<int>(c.iHeatCount, static_cast<int>(c.aHeats.size()) - 1);
+  for (int h = 1; h <= heats; ++h)
+    if (c.aHeats[static_cast<size_t>(h)].iStatus == heat::kFinished) return true;
+  return false;
+}
+
 void FillDistributionTexts(bool bCarIds) {
   const QString w1 = bCarIds ? QStringLiteral("Auto IDs") : QStringLiteral("Spuren");
   const QString w2 = bCarIds ? QStringLiteral("Autowechsel") : QStringLiteral("Spurwechsel");
@@ -126,6 +133,10 @@ bool ClassHasUnsavedChanges(int iClass) {
 void MarkClassSaved(int iClass) {
   if (const CompetitionClassRecord* c = ClassAt(iClass))
     gSaved[static_cast<size_t>(iClass)] = Fingerprint(*c);
+}
+
+bool ClassStoredStateKnown(int iClass) {
+  return ValidClass(iClass) && !gSaved[static_cast<size_t>(iClass)].isEmpty();
 }
 
 void ResetCompetitionData() {

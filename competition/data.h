@@ -80,6 +80,10 @@ void EnsureDrivers(CompetitionClassRecord& c, int n);
 // of heats 1..iHeatCount; only finished heats hold results, an unfinished one is cleared).
 void SumDriverTotals(CompetitionClassRecord& c, int iLanes);
 
+// Whether a heat of the class was driven to its end (loaded, or driven in this or an earlier
+// opening of the competition window): its results are what a rebuild of the class would lose.
+bool HasDrivenHeats(const CompetitionClassRecord& c);
+
 // The distribution kinds' names and texts; bCarIds picks the car-ID wording.
 void FillDistributionTexts(bool bCarIds);
 // CarIdMode() (car IDs tell the lap sources apart) is the records' one, records/results.h.
@@ -89,6 +93,10 @@ void FillDistributionTexts(bool bCarIds);
 bool ClassHasUnsavedChanges(int iClass);
 // The class as it stands now is what the database holds.
 void MarkClassSaved(int iClass);
+
+// Whether this run of the program knows what the database holds of class iClass: it loaded
+// or saved the class since it started.
+bool ClassStoredStateKnown(int iClass);
 
 // Everything back to the start-up state.
 void ResetCompetitionData();

@@ -21,6 +21,10 @@
 #include "race/lanes.h"
 
 const char* const gDbConnection = "talmeko_competition";
+const char* const kReplaceStoredQuestion =
+    "In den gespeicherten Renndaten steht schon die Klasse %1 \"%2\" mit %3 Fahrern und %4 "
+    "Rennen, davon %5 gefahren.\nSoll sie durch die aktuelle Klasse %1 ersetzt werden?\nBei "
+    ">Nein< bleibt die gespeicherte Klasse erhalten.";
 
 namespace {
 std::function<bool()> gHook;
@@ -180,7 +184,8 @@ DbState OpenCompetitionDb() {
   return DbState::Ok;
 }
 
-bool DB_SaveRace(int iGNr) {
+bool DB_SaveRace(int iGNr, bool* kept) {
+  if (kept) *kept = false;
   CompetitionClassRecord* c = ClassAt(iGNr);
   if (!c || iGNr < 1) return false;
   const DbState state = OpenCompetitionDb();
@@ -195,6 +200,36 @@ bool DB_SaveRace(int iGNr) {
   QSqlDatabase db = Db();
   const int L = LaneCount();
   try {
+    // Another evening's class, never loaded into this run, goes only when the user says so.
+    if (!ClassStoredStateKnown(iGNr)) {
+      QSqlQuery d = Run(QStringLiteral("select sTitel from Description where ID = ?"), {iGNr});
+      if (d.next()) {
+        const QString title = d.value(0).toString();
+        QSqlQuery n = Run(QStringLiteral("select count(*) from Driver where ID = ?"), {iGNr});
+        const qint64 drivers = n.next() ? n.value(0).toLongLong() : 0;
+        QSqlQuery r = Run(QStringLiteral("select count(distinct iRace), count(distinct case when "
+                                         "iRounds > 0 then iRace end) from Race where ID = ?"),
+                          {iGNr});
+        qint64 stored = 0, driven = 0;
+        if (r.next()) {
+          stored = r.value(0).toLongLong();
+          driven = r.value(1).toLongLong();
+        }
+        // One pass, so that a title holding "%3" stays as it is.
+        const QString q = QString::fromUtf8(kReplaceStoredQuestion)
+                              .arg(QString::number(iGNr), title, QString::number(drivers),
+                                   QString::number(stored), QString::number(driven));
+        // The question waits for the user: the pointer is no busy one meanwhile.
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const int a = MsgBox2(q, 36, QString());
+        QApplication::restoreOverrideCursor();
+        if (a != mb2::kYes) {
+          if (kept) *kept = true;
+          return false;
+        }
+      }
+    }
+
     if (!db.transaction()) throw DbFailure{db.lastError().text()};
     const QString now =
         QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
@@ -483,7 +518,10 @@ bool AskSaveCompetitionData() {
   if (a != vb::Yes) return false;
   BusyPointer busy;
   bool ok = true;
-  for (int i : changed) ok = DB_SaveRace(i) && ok;
+  for (int i : changed) {
+    bool kept = false;
+    ok = (DB_SaveRace(i, &kept) || kept) && ok;
+  }
   return ok;
 }
 

@@ -48,14 +48,20 @@ std::vector<RaceRow> LoadRaceRows(int iId);
 // Indexed by lap number 0..count (0 unused); empty when the run has no laps.
 std::vector<double> LoadLapRows(qint64 iIdr);
 
-// Writes class iGNr (1..10); false after a failure (rolled back, logged with a box).
-bool DB_SaveRace(int iGNr);
+// Writes class iGNr (1..10); false after a failure (rolled back, logged with a box). A stored
+// class that this run neither loaded nor saved (another evening's) is replaced only after the
+// question kReplaceStoredQuestion; "Nein" keeps it, returns false and sets *kept.
+bool DB_SaveRace(int iGNr, bool* kept = nullptr);
+// The question before another evening's class is replaced: %1 the class number, %2 its stored
+// title, %3 its participants, %4 its heats, %5 the heats of them driven.
+extern const char* const kReplaceStoredQuestion;
 // Rebuilds the classes the file holds.
 bool DB_LoadRace();
 
 // Before the competition in memory can go (the program or the competition window closes, a
 // load replaces the classes): when a class holds changes not saved, asks
-// "Wettkampfdaten speichern?" (Ja / Nein / Abbrechen); "Ja" saves every such class. False
+// "Wettkampfdaten speichern?" (Ja / Nein / Abbrechen); "Ja" saves every such class (a stored
+// class of another evening only after its own question). False
 // for "Abbrechen" (or the box closed) and after a save that failed (its report shown), so
 // that nothing goes.
 bool AskSaveCompetitionData();

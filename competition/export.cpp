@@ -325,8 +325,8 @@ QString sevExport(const ExportTable& table, int iMode, const QString& sDateiName
     // The page refers to the logo without a folder; a logo that cannot be copied leaves the
     // page without its picture but whole.
     CopyFolderFiles(ProgramFolder(), QFileInfo(file).absolutePath(), kLogo);
-    return file;
   }
+  // Every format the same: the user learns where the file went and may open it.
   const int answer =
       MsgBox2(QStringLiteral("Datei wurde gespeichert: ") + kCrLf + QDir::toNativeSeparators(file) +
                   kCrLf + QStringLiteral("Soll die Datei öffnen werden?"),

@@ -11,6 +11,7 @@
 #include "competition/data.h"
 #include "competition/lineup.h"
 #include "competition/raceconfig.h"
+#include "competition/resultgrid.h"
 #include "core/errorlog.h"
 #include "core/msgbox2.h"
 #include "core/settings.h"
@@ -84,6 +85,7 @@ void CompetitionHeats::InitRaceConfig() {
     for (int n = 1; n <= L; ++n) {
       auto* h = new QTableWidgetItem(caption + QString::number(n));
       h->setBackground(ColourOf(gLanes[n].lBackColor));
+      h->setForeground(ReadableTextOn(ColourOf(gLanes[n].lBackColor)));
       h->setData(Qt::UserRole, QString::number(n));  // the column's key
       g->setHorizontalHeaderItem(n, h);
     }

@@ -192,6 +192,22 @@ bool BuildClass(int iClass, const QStringList& entries, bool bAdding, const QStr
   return true;
 }
 
+QStringList EntriesNotInClass(const CompetitionClassRecord& c, const QStringList& entries) {
+  QStringList out;
+  for (const QString& e : entries) {
+    QString name;
+    int32_t id = 0;
+    DecodeEntry(e, &name, &id);
+    bool known = false;
+    for (int d = 1; d <= c.iDriverCount && d < static_cast<int>(c.aDrivers.size()); ++d) {
+      const CompetitionDriverRecord& r = c.aDrivers[static_cast<size_t>(d)];
+      if (r.sDriverName == name && r.lDriverIdNum == id) known = true;
+    }
+    if (!known) out << e;
+  }
+  return out;
+}
+
 void SpurFarbe() {
   const int lanes = LaneCount();
   for (int i = 1; i <= kMaxClass; ++i) {

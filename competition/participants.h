@@ -51,5 +51,9 @@ bool ClassFromText(QString& sText, int16_t* iClass);
 // adding mode the entries appended as new participants (heats and results kept). An empty
 // list in adding mode changes nothing and returns false.
 bool BuildClass(int iClass, const QStringList& entries, bool bAdding, const QString& sTitle);
+// The entries that name no participant of class c yet (same name and register number), in
+// list order: what adding the list to the class brings in.
+struct CompetitionClassRecord;
+QStringList EntriesNotInClass(const CompetitionClassRecord& c, const QStringList& entries);
 // Every class 1..10 takes the lanes' colours (elements 0..lane count, re-created).
 void SpurFarbe();

@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPen>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -30,9 +33,11 @@
 #include "core/settings.h"
 #include "race/buttons.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/modes.h"
 #include "race/roster.h"
+#include "race/services.h"
 #include "race/stop.h"
 #include "registers/lookups.h"
 #include "registers/registerwindow.h"
@@ -42,6 +47,9 @@
 #include "ui/userstore.h"
 
 const char* const kClassRangeNotice = "Die Klasse Nr. muss zwischen 0 und 10 liegen!";
+const char* const kRebuildQuestion =
+    "Klasse %1 hat schon gefahrene Rennen.\nFahrer hinzufügen?\nAchtung: Bei >Nein< werden alle "
+    "Rennendurchläufe zurückgesetzt!";
 
 namespace {
 std::unique_ptr<FrmRaceConfig> gWindow;
@@ -62,8 +70,34 @@ QRect Tw(int left, int top, int width, int height) {
 template <class W>
 W* Place(W* w, const QRect& r) {
   w->setGeometry(r);
+  w->setProperty("talmekoDesignPlace", true);
   return w;
 }
+
+// The heat column's marks ("OK" on yellow, "X" on red) stay in their colours in the selected
+// row; a frame in the selection's colour shows which row it is.
+class HeatMarkDelegate : public FittedTextDelegate {
+ public:
+  using FittedTextDelegate::FittedTextDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QVariant bg = index.data(Qt::BackgroundRole);
+    if (index.column() != 0 || !bg.isValid() || !(option.state & QStyle::State_Selected)) {
+      FittedTextDelegate::paint(p, option, index);
+      return;
+    }
+    QStyleOptionViewItem o(option);
+    o.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    FittedTextDelegate::paint(p, o, index);
+    p->save();
+    QPen pen(option.palette.color(QPalette::Highlight));
+    pen.setWidth(3);
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(option.rect.adjusted(1, 1, -2, -2));
+    p->restore();
+  }
+};
 
 // With pictures shown, each name stands under its driver's picture, so the narrow list
 // shows whole names without scrolling sideways.
@@ -92,6 +126,37 @@ FrmRaceConfig* ExistingRaceConfig() { return gWindow.get(); }
 void UnloadRaceConfig() {
   gWindow.reset();
   gLaneDrivers.reset();
+}
+
+void ClearRaceScreenAfterCompetition() {
+  SettingsRecord& s = Live();
+  for (int n = 1; n <= LaneCount(); ++n) {
+    LaneRecord& l = gLanes[n];
+    l.iLaps = 0;
+    l.dTotalTime = 0;
+    l.dLapTime = 0;
+    l.dLastLapTime = -1.0;
+    l.dLapSpeed = 0;
+    l.dBestLap = kNoLaneBestLap;
+    l.lBestLapNumber = 0;
+    l.dGapTime = 0;
+    l.dGapLaps = 0;
+    l.iPlace = 0;
+  }
+  s.dRaceBestLap = kNoBestLap;
+  s.sRaceBestLapDriver.clear();
+  ClearLapLog();
+  if (s.iDisplayType == 1) {
+    Screen().IntGridMorePlayer();
+    Screen().InitGridMorePlayerResize();
+  } else {
+    Screen().initPlayer();
+    Screen().InitTwoPlayerScreen();
+    Screen().InitChart();
+  }
+  Screen().InitGrid();
+  Screen().GAPAnzeigen();
+  Screen().SetStatusBar();
 }
 
 void KeepLaneNames() {
@@ -126,6 +191,29 @@ FrmRaceConfig::FrmRaceConfig(QWidget* parent) : QWidget(parent) {
   buildHeatPage();
   GrowTextControlsToTheirLine(this);
   fraRace->hide();
+  designSize_ = size();
+  for (QWidget* w : findChildren<QWidget*>())
+    if (w->property("talmekoDesignPlace").toBool()) design_.push_back({w, w->geometry()});
+}
+
+void FrmRaceConfig::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (designSize_.isEmpty()) return;
+  const double sx = static_cast<double>(width()) / designSize_.width();
+  const double sy = static_cast<double>(height()) / designSize_.height();
+  for (const DesignPlace& d : design_) {
+    if (!d.w) continue;
+    const QRect& r = d.rect;
+    const int left = qRound(r.left() * sx), top = qRound(r.top() * sy);
+    QRect to(left, top, qRound((r.left() + r.width()) * sx) - left,
+             qRound((r.top() + r.height()) * sy) - top);
+    // A one-line box keeps its height, in the middle of its place.
+    if (qobject_cast<QLineEdit*>(d.w) || qobject_cast<QComboBox*>(d.w)) {
+      to.moveTop(to.top() + (to.height() - r.height()) / 2);
+      to.setHeight(r.height());
+    }
+    d.w->setGeometry(to);
+  }
 }
 
 void FrmRaceConfig::buildParticipantsPage() {
@@ -216,6 +304,7 @@ void FrmRaceConfig::buildHeatPage() {
   rows.setColor(QPalette::AlternateBase, QColor(192, 192, 192));
   sevRace->setPalette(rows);
   KeepLaneColumnsInView(sevRace);
+  sevRace->setItemDelegate(new HeatMarkDelegate(sevRace));
   auto button = [this](int index, const QString& caption, QWidget* parent, const QRect& r) {
     cmdRace[index] = Place(new QPushButton(caption, parent), r);
     connect(cmdRace[index], &QPushButton::clicked, this, [this, index] { cmdRace_Click(index); });
@@ -261,6 +350,7 @@ void FrmRaceConfig::Form_Load() {
 }
 
 void FrmRaceConfig::ResetPages() {
+  rebuildAgreed_ = 0;
   // Opened again, the window starts as new: nothing of the last competition's page stays, so
   // that "&weiter" cannot build class 1 from another class's list and title.
   lstDriver->clear();
@@ -382,9 +472,9 @@ void FrmRaceConfig::cmd_Click(int index) {
       PromptRequest r;
       r.kind = PromptKind::OpenFile;
       r.title = QStringLiteral("Fahrerliste öffnen");
+      // The filter lists the text files; the name box starts empty for the user's choice.
       r.filter = QStringLiteral("Textdateien (*.txt)");
       r.folder = Live().sDataFolder;
-      r.defaultText = QStringLiteral("*.txt");
       const PromptAnswer a = AskPrompt(r);
       if (!a.accepted || a.text.isEmpty()) break;
       QStringList lines;
@@ -394,11 +484,35 @@ void FrmRaceConfig::cmd_Click(int index) {
     }
     case 7: {
       if (!takeClassText()) return;
+      bool adding = !fraAufteilung->isEnabled();
+      QStringList entries = Entries(lstDriver);
+      bool keptHeats = false;
+      const CompetitionClassRecord* c = CurrentClass();
+      // Driven heats go only when the user says so: a class loaded or driven before the window
+      // was opened again is kept as well as one driven just now.
+      if (!adding && c && HasDrivenHeats(*c) && rebuildAgreed_ != gCurrentClass) {
+        const int a = MsgBox(QString::fromUtf8(kRebuildQuestion).arg(gCurrentClass),
+                             vb::YesNoCancel | vb::Question, AppTitle());
+        if (a != vb::Yes && a != vb::No) return;
+        if (a == vb::Yes) {
+          adding = true;
+          keptHeats = true;
+          // Participants listed again (the class reloaded into the page) are no new ones.
+          entries = EntriesNotInClass(*c, entries);
+        }
+      }
+      rebuildAgreed_ = 0;
       ShowHeatPage();
-      const bool adding = !fraAufteilung->isEnabled();
       fraAufteilung->setEnabled(true);
       cmbKlasse->setEnabled(true);
-      if (!BuildClass(gCurrentClass, Entries(lstDriver), adding, txtRennTitel->text())) return;
+      // Drivers joining a class with driven heats leave its title as it is; the page opened
+      // afresh shows a title of its own.
+      const QString title = keptHeats ? c->sTitle : txtRennTitel->text();
+      if (!BuildClass(gCurrentClass, entries, adding, title)) {
+        // Nobody new: the class as it stands.
+        if (keptHeats) Heats().RennAufstellungAnzeigen();
+        return;
+      }
       Heats().InitRaceConfig();
       Heats().RennAufstellung();
       break;
@@ -517,7 +631,9 @@ void FrmRaceConfig::cmdRace_Click(int index) {
         cmbKlasse->setEditText(QString::number(gCurrentClass));
         cmbKlasse_Click();
       };
-      if (!c || c->iCurrentHeat < 1) {
+      // A class with results asks, whether they came from this opening of the window, an
+      // earlier one or the database.
+      if (!c || (c->iCurrentHeat < 1 && !HasDrivenHeats(*c))) {
         reload();
         break;
       }
@@ -535,6 +651,7 @@ void FrmRaceConfig::cmdRace_Click(int index) {
         ShowParticipantsPage();
       } else if (a != mb2::kCancel) {
         reload();
+        rebuildAgreed_ = gCurrentClass;
       }
       break;
     }
@@ -584,6 +701,8 @@ bool FrmRaceConfig::Form_Unload() {
     }
     if (c) c->iCurrentHeat = 0;
     gCurrentClass = 1;
+    // The last heat's times and places belong to its drivers, not to the lanes' own.
+    ClearRaceScreenAfterCompetition();
     if (chosenAgain) return false;
   }
   SaveGridLayout(sevRace);

@@ -2,7 +2,10 @@
 // The competition window "Wettkampf Konfiguration": the participants page (participant list,
 // class number, title, register choice, distribution kind) and the heat page (heat grid,
 // heat buttons, class view, database buttons), one of them shown at a time.
+#include <QPointer>
+#include <QRect>
 #include <QWidget>
+#include <vector>
 
 #include "core/lanelimit.h"
 
@@ -75,6 +78,7 @@ class FrmRaceConfig : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void buildParticipantsPage();
@@ -83,6 +87,16 @@ class FrmRaceConfig : public QWidget {
   // False (after a notice) when the class combo's number lies outside 0..10.
   bool takeClassText();
   bool loadingClass_ = false;
+  // The controls' places as designed, and the window's size they were designed for: every
+  // size of the window scales them from there.
+  struct DesignPlace {
+    QPointer<QWidget> w;
+    QRect rect;
+  };
+  std::vector<DesignPlace> design_;
+  QSize designSize_;
+  // The class whose rebuild the user agreed to at "&zurück" ("Nein"); 0 for none.
+  int rebuildAgreed_ = 0;
 };
 
 // The one competition window, made on first use.
@@ -96,6 +110,13 @@ void UnloadRaceConfig();
 // competition ends, so that every lane races and counts again under its own driver.
 void KeepLaneNames();
 void RestoreLaneNames();
+
+// "&weiter" would build a class with driven heats afresh: asked first (%1 the class number).
+extern const char* const kRebuildQuestion;
+
+// After the competition the race screen is empty for the next race: the lanes' race values,
+// places and lap log cleared, grid, gap panel, chart and lap-time window drawn afresh.
+void ClearRaceScreenAfterCompetition();
 
 // The notice for a class number outside 0..10.
 extern const char* const kClassRangeNotice;

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -151,8 +152,29 @@ QColor ResultGrid::Background(int r, int c) const {
   return it && it->background().style() != Qt::NoBrush ? it->background().color() : QColor();
 }
 
+QColor ReadableTextOn(const QColor& background) {
+  // The text colour with the higher contrast to the background's relative luminance.
+  auto linear = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double l = 0.2126 * linear(background.red()) + 0.7152 * linear(background.green()) +
+                   0.0722 * linear(background.blue());
+  const double onBlack = (l + 0.05) / 0.05;
+  const double onWhite = 1.05 / (l + 0.05);
+  return onBlack >= onWhite ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+QColor ResultGrid::Foreground(int r, int c) const {
+  const QStandardItem* it = const_cast<ResultGrid*>(this)->cell(r, c, false);
+  return it && it->foreground().style() != Qt::NoBrush ? it->foreground().color() : QColor();
+}
+
 void ResultGrid::SetBackground(int r, int c, const QColor& colour) {
-  if (QStandardItem* it = cell(r, c, true)) it->setBackground(colour);
+  QStandardItem* it = cell(r, c, true);
+  if (!it) return;
+  it->setBackground(colour);
+  it->setForeground(ReadableTextOn(colour));
 }
 
 void ResultGrid::SetMark(int r, int c) {

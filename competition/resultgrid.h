@@ -9,6 +9,9 @@
 #include <QTableView>
 #include <QWidget>
 
+// Black or white, whichever reads better on the background (a lane's colour may be dark).
+QColor ReadableTextOn(const QColor& background);
+
 class ResultGrid : public QWidget {
   Q_OBJECT
  public:
@@ -29,6 +32,8 @@ class ResultGrid : public QWidget {
   QString Text(int r, int c) const;
   void SetText(int r, int c, const QString& text);
   QColor Background(int r, int c) const;
+  QColor Foreground(int r, int c) const;
+  // The cell's text takes the colour that reads on it.
   void SetBackground(int r, int c, const QColor& colour);
   // Bold and highlighted; one cell per call.
   void SetMark(int r, int c);

@@ -348,7 +348,8 @@ void FrmRace::NewFillRace() {
       const CompetitionDriverRecord* r =
           s.iDriver >= 1 && s.iDriver <= N ? DriverAt(gCurrentClass, s.iDriver) : nullptr;
       z->SetText(names, n + 1, r ? r->sDriverName : QString());
-      z->SetText(times, n + 1, ResultTime(s.dTotalTime));
+      // A lane nobody drove has no time, and no laps to correct.
+      z->SetText(times, n + 1, r ? ResultTime(s.dTotalTime) : QString());
     }
   }
 }

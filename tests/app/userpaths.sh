@@ -196,6 +196,14 @@ for _ in $(seq 25); do
   sleep 0.2
 done
 [ -f "$DATA/Rennen0.htm" ] || fail "the ranking was not exported"
+# Like every format, the page names its file and offers to open it: "Nein".
+Q=$(wait_window "^Talmeko$" 50) || fail "no question after the export"
+xdotool windowactivate --sync "$Q" 2> /dev/null
+xdotool key alt+n
+for _ in $(seq 25); do
+  [ "$(count_windows '^Talmeko$')" -eq 0 ] && break
+  sleep 0.2
+done
 for name in Ede Fritz Gerd Hans Ida; do
   grep -q "$name" "$DATA/Rennen0.htm" || fail "$name missing in the ranking"
 done

@@ -239,6 +239,66 @@ TEST_F(DatabaseTest, ForeignFileLeftAlone) {
   }
 }
 
+// The next evening: a fresh class 2 saved over the stored one asks first, naming the stored
+// class; "Nein" keeps it (no "gespeichert" notice), "Ja" replaces it. A class this run loaded or
+// saved is its own: no question.
+TEST_F(DatabaseTest, AnotherEveningsClassIsReplacedOnlyAfterTheQuestion) {
+  save();
+  const QStringList stored = allRows();
+  prompts->clear();
+  save();  // saved in this run: no question
+  EXPECT_EQ(prompts->texts(), QStringList{"Alle Daten wurden gespeichert!"});
+
+  ResetCompetitionData();  // the program started again
+  CloseCompetitionDb();
+  CompetitionClassRecord& c = gClasses[2];
+  c.sTitle = "Neu";
+  c.iDriverCount = 1;
+  c.aDrivers.resize(3);
+  c.aDrivers[1].sDriverName = "Carl";
+  c.iHeatCount = 1;
+  c.aHeats.resize(3);
+  c.aHeats[1].aLanes[1].iDriver = 1;
+  gCurrentClass = 2;
+  const QString question =
+      "In den gespeicherten Renndaten steht schon die Klasse 2 \"Pokal d'Or\" mit 2 Fahrern und 2 "
+      "Rennen, davon 1 gefahren.\nSoll sie durch die aktuelle Klasse 2 ersetzt werden?\nBei "
+      ">Nein< bleibt die gespeicherte Klasse erhalten.";
+  prompts->clear();
+  prompts->answer(mb2::kNo);
+  window().cmdRenndaten_Click(0);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text, question);
+  EXPECT_EQ(prompts->asked()[0].style, 36);
+  EXPECT_EQ(allRows(), stored);
+
+  // Closing asks to save: the same question, and "Nein" there lets the program close.
+  prompts->clear();
+  prompts->answer(vb::Yes);
+  prompts->answer(mb2::kNo);
+  EXPECT_TRUE(AskSaveCompetitionData());
+  EXPECT_EQ(prompts->texts(), (QStringList{"Wettkampfdaten speichern?", question}));
+  EXPECT_EQ(allRows(), stored);
+
+  prompts->clear();
+  prompts->answer(mb2::kYes);
+  window().cmdRenndaten_Click(0);
+  EXPECT_EQ(prompts->texts(), (QStringList{question, "Alle Daten wurden gespeichert!"}));
+  EXPECT_NE(allRows(), stored);
+  prompts->clear();
+  save();
+  EXPECT_EQ(prompts->texts(), QStringList{"Alle Daten wurden gespeichert!"});
+
+  // Loaded in this run: its own, no question.
+  ResetCompetitionData();
+  CloseCompetitionDb();
+  load();
+  gCurrentClass = 2;
+  prompts->clear();
+  save();
+  EXPECT_EQ(prompts->texts(), QStringList{"Alle Daten wurden gespeichert!"});
+}
+
 TEST_F(DatabaseTest, FailedStatementRollsBack) {
   save();
   const QStringList first = allRows();

@@ -105,7 +105,7 @@ TEST_F(ExportTest, EveryTabInEveryFormatUnderTheChosenNameWithTheTabDigit) {
       exportTo(tab, modes[m], out("Lauf"));
       const QString file = out("Lauf" + QString::number(tab) + exts[m]);
       EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
-      EXPECT_EQ(prompts->asked().size(), m == 0 ? 1u : 2u) << file.toStdString();
+      EXPECT_EQ(prompts->asked().size(), 2u) << file.toStdString();
     }
   }
   const PromptRequest& dialog = prompts->asked().front();
@@ -155,11 +155,11 @@ TEST_F(ExportTest, HtmlPageEscapedWithHeaderAndTheLogoBesideIt) {
   EXPECT_TRUE(page.contains("<th>Platz </th>"));
   EXPECT_TRUE(page.contains("<td>&lt;&amp;;&quot;äß</td>"));
   EXPECT_FALSE(page.contains(kOdd));
-  // The logo is the program's, replacing the old one; HTML asks nothing and opens nothing.
+  // The logo is the program's, replacing the old one.
   const QByteArray logo = ReadAll(folder + "/tklogo.gif");
   EXPECT_TRUE(logo.startsWith("GIF89a"));
   EXPECT_EQ(logo, ReadAll(JoinPath(ProgramFolder(), "tklogo.gif")));
-  EXPECT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked().size(), 2u);
   EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -240,16 +240,20 @@ TEST_F(ExportTest, WorkbookIsARealXlsxWithTextsAsStringsAndNumbersAsNumbers) {
   EXPECT_EQ(type["F2"], "");  // the best lap
 }
 
-TEST_F(ExportTest, QuestionAfterTheOtherFormatsOpensOnJaOnly) {
-  exportTo(2, "XML", out("Lauf"), mb2::kYes);
-  const QString file = out("Lauf2.xml");
-  ASSERT_EQ(prompts->asked().size(), 2u);
-  const PromptRequest& q = prompts->asked()[1];
-  EXPECT_EQ(q.kind, PromptKind::MsgBox2);
-  EXPECT_EQ(q.text, "Datei wurde gespeichert: \r\n" + QDir::toNativeSeparators(file) +
-                        "\r\nSoll die Datei öffnen werden?");
-  EXPECT_EQ(q.style, 36);
-  EXPECT_EQ(opened, QStringList{file});
+// HTML and the other formats alike: the file's name, and the offer to open it.
+TEST_F(ExportTest, QuestionAfterEveryFormatOpensOnJaOnly) {
+  for (const auto& [mode, name] : {std::pair{"XML", "Lauf2.xml"}, std::pair{"HTML", "Lauf2.htm"}}) {
+    opened.clear();
+    exportTo(2, mode, out("Lauf"), mb2::kYes);
+    const QString file = out(name);
+    ASSERT_EQ(prompts->asked().size(), 2u) << mode;
+    const PromptRequest& q = prompts->asked()[1];
+    EXPECT_EQ(q.kind, PromptKind::MsgBox2);
+    EXPECT_EQ(q.text, "Datei wurde gespeichert: \r\n" + QDir::toNativeSeparators(file) +
+                          "\r\nSoll die Datei öffnen werden?");
+    EXPECT_EQ(q.style, 36);
+    EXPECT_EQ(opened, QStringList{file}) << mode;
+  }
   opened.clear();
   exportTo(2, "ASCII", out("Lauf"), mb2::kNo);
   EXPECT_EQ(prompts->asked().size(), 2u);

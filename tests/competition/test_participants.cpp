@@ -165,6 +165,7 @@ TEST_F(ParticipantsTest, NameListsSavedAndLoaded) {
   EXPECT_EQ(listed(), (QStringList{"Ben", "Strauß", " Ben ", "", "Ben"}));
   EXPECT_EQ(prompts->asked().back().title, "Fahrerliste öffnen");
   EXPECT_EQ(prompts->asked().back().folder, dataFolder());
+  EXPECT_EQ(prompts->asked().back().defaultText, "");  // the name box starts empty
 
   // An unreadable file or a cancelled dialog leaves the list as it was; an empty list is not saved.
   prompts->answerText(tempPath("fehlt.txt"));

@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include "competition/database.h"
 #include "competitiontest.h"
 #include "core/msgbox2.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/modes.h"
 #include "race/stop.h"
@@ -94,13 +96,23 @@ TEST_F(RaceConfigTest, LockAndRepeat) {
 
 TEST_F(RaceConfigTest, BackBeforeAndAfterAStartedHeat) {
   FrmRaceConfig& w = window();
-  // No heat started: no question, the class's names back in the page.
+  // No heat started or driven: no question, the class's names back in the page.
+  gClasses[2].aHeats[3].iStatus = heat::kOpen;
   w.cmdRace_Click(5);
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_TRUE(w.ParticipantsPageShown());
   EXPECT_FALSE(w.AddingMode());
   EXPECT_EQ(w.cmbKlasse->currentText(), "2");
   EXPECT_EQ(listed(), (QStringList{"F1", "F2", "F3"}));
+  // A driven heat asks, though none was started since the window opened (a loaded class).
+  gClasses[2].aHeats[3].iStatus = heat::kFinished;
+  w.ShowHeatPage();
+  prompts->answer(mb2::kCancel);
+  w.cmdRace_Click(5);
+  EXPECT_EQ(prompts->texts(),
+            QStringList{
+                "Fahrer hinzufügen?\nAchtung: Bei >Nein< werden alle Rennendurchläufe zurückgesetzt!"});
+  EXPECT_FALSE(w.ParticipantsPageShown());
 
   gClasses[2].iCurrentHeat = 3;
   struct Case {
@@ -127,6 +139,163 @@ TEST_F(RaceConfigTest, BackBeforeAndAfterAStartedHeat) {
     EXPECT_EQ(listed(), c.list) << c.answer;
   }
   EXPECT_EQ(gClasses[2].iHeatCount, 4);
+}
+
+// A class loaded from the database has driven heats, though none was started since the
+// window opened: a late driver joins it, and its heats and results stay.
+TEST_F(RaceConfigTest, LoadedClassKeepsItsDrivenHeatsWhenADriverJoins) {
+  FrmRaceConfig& w = window();
+  gClasses[2].aHeats[3].aLanes[1] =
+      HeatLaneRecord{2, 21.5, 10.25, 2, 1, std::vector<double>{0, 11.25, 10.25}, 0};
+  ASSERT_TRUE(DB_SaveRace(2));
+  ResetCompetitionData();
+  w.cmbKlasse->setEditText("2");
+  w.cmd_Click(7);
+  prompts->answer(mb2::kYes);  // "Daten laden ?"
+  w.cmdRenndaten_Click(1);
+  CompetitionClassRecord& c = gClasses[2];
+  ASSERT_EQ(c.iDriverCount, 3);
+  ASSERT_EQ(c.aHeats[3].iStatus, heat::kFinished);
+  ASSERT_EQ(c.iCurrentHeat, 0);
+
+  // "&zurück" asks; "Ja": the late driver is added, the heats stay.
+  prompts->clear();
+  prompts->answer(mb2::kYes);
+  w.cmdRace_Click(5);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_TRUE(w.AddingMode());
+  type("Spät");
+  heats.calls.clear();
+  w.cmd_Click(7);
+  EXPECT_EQ(c.iDriverCount, 4);
+  EXPECT_EQ(c.aDrivers[4].sDriverName, "Spät");
+  EXPECT_EQ(c.iHeatCount, 4);
+  EXPECT_EQ(c.aHeats[3].iStatus, heat::kFinished);
+  EXPECT_EQ(c.aHeats[3].aLanes[1].iLaps, 2);
+  EXPECT_EQ(c.aDrivers[2].sDriverName, "F2");
+  EXPECT_EQ(heats.calls, (QStringList{"InitRaceConfig", "RennAufstellung"}));
+}
+
+// The window opened again: the page lists nothing, or the class again after a choice of its
+// number. "&weiter" onto a class with driven heats asks before anything goes: "Abbrechen"
+// stays on the page, "Ja" adds only the new names, "Nein" (here or at "&zurück") builds afresh.
+TEST_F(RaceConfigTest, WeiterOntoAClassWithDrivenHeatsAsksFirst) {
+  FrmRaceConfig& w = window();
+  CompetitionClassRecord& c = gClasses[2];
+  const QString question = QString::fromUtf8(kRebuildQuestion).arg(2);
+  ASSERT_EQ(question,
+            "Klasse 2 hat schon gefahrene Rennen.\nFahrer hinzufügen?\nAchtung: Bei >Nein< werden "
+            "alle Rennendurchläufe zurückgesetzt!");
+  w.Form_Load();
+  w.cmbKlasse->setEditText("2");
+  w.cmbKlasse_Click();  // F1..F3 listed again
+  type("Spät");
+  prompts->answer(vb::Cancel);
+  w.cmd_Click(7);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text, question);
+  EXPECT_EQ(prompts->asked()[0].style, vb::YesNoCancel | vb::Question);
+  EXPECT_TRUE(w.ParticipantsPageShown());
+  EXPECT_EQ(c.iDriverCount, 3);
+
+  prompts->clear();
+  prompts->answer(vb::Yes);
+  c.sTitle = "Vereinsabend";
+  w.txtRennTitel->setText("Rennen");
+  w.cmd_Click(7);
+  EXPECT_FALSE(w.ParticipantsPageShown());
+  EXPECT_EQ(c.sTitle, "Vereinsabend");
+  EXPECT_EQ(c.iDriverCount, 4);
+  EXPECT_EQ(c.aDrivers[4].sDriverName, "Spät");
+  EXPECT_EQ(c.aHeats[3].iStatus, heat::kFinished);
+  EXPECT_EQ(c.aHeats[3].aLanes[1].iLaps, 4);
+
+  // Nothing new listed: the class as it was, shown.
+  w.Form_Load();
+  heats.calls.clear();
+  prompts->clear();
+  prompts->answer(vb::Yes);
+  w.cmbKlasse->setEditText("2");
+  w.cmd_Click(7);
+  EXPECT_EQ(c.iDriverCount, 4);
+  EXPECT_EQ(heats.calls, QStringList{"RennAufstellungAnzeigen"});
+
+  // "Nein" builds the class afresh.
+  w.Form_Load();
+  prompts->clear();
+  prompts->answer(vb::No);
+  w.cmbKlasse->setEditText("2");
+  type("Neu");
+  w.cmd_Click(7);
+  EXPECT_EQ(c.iDriverCount, 1);
+  EXPECT_EQ(c.iHeatCount, 0);
+
+  // "Nein" at "&zurück" was the answer already: no second question.
+  c.iHeatCount = 1;
+  c.aHeats[1].iStatus = heat::kFinished;
+  w.ShowHeatPage();
+  prompts->clear();
+  prompts->answer(mb2::kNo);
+  w.cmdRace_Click(5);
+  w.cmd_Click(7);
+  EXPECT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(c.iHeatCount, 0);
+}
+
+// Enlarged, the window's controls follow it in proportion; one-line boxes keep their height.
+TEST_F(RaceConfigTest, ControlsFollowTheEnlargedWindow) {
+  FrmRaceConfig& w = window();
+  w.show();
+  const QSize design = w.size();
+  const QRect start = w.cmdRace[0]->geometry(), grid = w.sevRace->geometry(),
+              list = w.lstDriver->geometry(), name = w.txtDriver->geometry(),
+              page = w.fraDriver->geometry();
+  w.resize(1000, 620);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.size(), QSize(1000, 620));
+  const double sx = 1000.0 / design.width(), sy = 620.0 / design.height();
+  auto near = [](int a, double b) { return std::abs(a - b) <= 2.0; };
+  EXPECT_TRUE(near(w.fraRace->width(), w.fraDriver->width()));
+  EXPECT_TRUE(near(w.fraDriver->width(), page.width() * sx)) << w.fraDriver->width();
+  EXPECT_TRUE(near(w.fraDriver->height(), page.height() * sy)) << w.fraDriver->height();
+  EXPECT_TRUE(near(w.cmdRace[0]->x(), start.x() * sx)) << w.cmdRace[0]->x();
+  EXPECT_TRUE(near(w.cmdRace[0]->width(), start.width() * sx)) << w.cmdRace[0]->width();
+  EXPECT_TRUE(near(w.sevRace->height(), grid.height() * sy)) << w.sevRace->height();
+  EXPECT_TRUE(near(w.lstDriver->width(), list.width() * sx)) << w.lstDriver->width();
+  EXPECT_EQ(w.txtDriver->height(), name.height());
+  EXPECT_TRUE(near(w.txtDriver->width(), name.width() * sx));
+  // Back to the design size: every control where it was.
+  w.resize(design);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.cmdRace[0]->geometry(), start);
+  EXPECT_EQ(w.txtDriver->geometry(), name);
+}
+
+// The selected heat row keeps its marks' colours: "OK" on yellow, "X" on red.
+TEST_F(RaceConfigTest, SelectedHeatRowShowsItsMark) {
+  FrmRaceConfig& w = window();
+  w.show();
+  QTableWidget* g = w.sevRace;
+  auto* ok = new QTableWidgetItem("OK");
+  ok->setBackground(QColor(255, 255, 0));
+  g->setItem(2, 0, ok);
+  auto* x = new QTableWidgetItem("X");
+  x->setBackground(QColor(255, 0, 0));
+  g->setItem(1, 0, x);
+  for (auto [row, colour] : {std::pair{2, QColor(255, 255, 0)}, std::pair{1, QColor(255, 0, 0)}}) {
+    g->setCurrentCell(row, 0);
+    ASSERT_TRUE(g->item(row, 0)->isSelected());
+    QCoreApplication::processEvents();
+    const QImage shot = g->viewport()->grab().toImage();
+    const QRect r = g->visualItemRect(g->item(row, 0));
+    const QPoint p(r.right() - 8, r.center().y());
+    const QColor seen(shot.pixel(p * shot.devicePixelRatio()));
+    // The mark's colour, not the selection's (a style may tint it a little).
+    EXPECT_LT(std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
+                  std::abs(seen.blue() - colour.blue()),
+              80)
+        << row << " " << seen.name().toStdString();
+  }
 }
 
 TEST_F(RaceConfigTest, ClassView) {
@@ -168,6 +337,45 @@ TEST_F(RaceConfigTest, CloseInCompetitionMode) {
   EXPECT_EQ(gClasses[2].iCurrentHeat, 0);
   EXPECT_EQ(gCurrentClass, 1);
   EXPECT_EQ(gClasses[2].iHeatCount, 4);
+}
+
+// After "&ENDE" the race screen is the next race's: no times, places or laps of the last heat
+// under the lanes' own drivers, in the grid, the gap panel, the chart and the lap-time window.
+TEST_F(RaceConfigTest, EndClearsTheRaceScreenForTheNextRace) {
+  for (int display : {1, 0}) {
+    FrmRaceConfig& w = window();
+    w.show();
+    s().iRaceMode = kModeCompetition;
+    s().iDisplayType = static_cast<int16_t>(display);
+    for (int n = 1; n <= 2; ++n) {
+      gLanes[n].iLaps = 7;
+      gLanes[n].dTotalTime = 70.5;
+      gLanes[n].dBestLap = 9.5;
+      gLanes[n].iPlace = static_cast<int16_t>(n);
+    }
+    AddToLapLog(LapLogEntry{});
+    prompts->answer(mb2::kYes);
+    prompts->answer(vb::No);
+    fakes.log.clear();
+    ASSERT_TRUE(w.close()) << display;
+    for (int n = 1; n <= 2; ++n) {
+      EXPECT_EQ(gLanes[n].iLaps, 0) << display;
+      EXPECT_EQ(gLanes[n].dTotalTime, 0) << display;
+      EXPECT_EQ(gLanes[n].dBestLap, kNoLaneBestLap) << display;
+      EXPECT_EQ(gLanes[n].iPlace, 0) << display;
+    }
+    EXPECT_TRUE(LapLog().empty());
+    const QStringList& log = fakes.log.lines;
+    const qsizetype mode = log.indexOf("ShowModeWindow()");
+    ASSERT_GE(mode, 0);
+    // The grid screen's rebuild draws its chart anew; the two-lane screen's chart is drawn apart.
+    const QStringList calls =
+        display == 1 ? QStringList{"IntGridMorePlayer()", "InitGrid()", "GAPAnzeigen()"}
+                     : QStringList{"InitTwoPlayerScreen()", "InitChart()", "InitGrid()", "GAPAnzeigen()"};
+    for (const QString& call : calls)
+      EXPECT_GT(log.lastIndexOf(call), mode) << call.toStdString() << " " << display;
+    prompts->clear();
+  }
 }
 
 // "&ENDE", and the mode window that follows chooses the competition again: the window is

@@ -143,6 +143,13 @@ TEST_F(ResultsTest, LaneColoursWhenTicked) {
   ASSERT_TRUE(laps->Marked(3, 3));
   EXPECT_EQ(laps->Background(3, 3), QColor(255, 0, 0));  // heat 3 on lane 1
   EXPECT_FALSE(laps->Background(2, 2).isValid());        // the 0-second lap
+  // The times read on every lane colour: black on red and green, white on a dark blue.
+  EXPECT_EQ(laps->Foreground(1, 2), QColor(Qt::black));
+  EXPECT_EQ(laps->Foreground(1, 3), QColor(Qt::black));
+  gClasses[1].aLaneColours[1] = 0x800000;  // dark blue
+  w().NewFillRace();
+  EXPECT_EQ(laps->Background(1, 2), QColor(0, 0, 128));
+  EXPECT_EQ(laps->Foreground(1, 2), QColor(Qt::white));
   w().chkSpurFarbe->setChecked(false);
   w().chkSpurFarbe_Click();
   EXPECT_FALSE(laps->Background(4, 2).isValid());
@@ -199,12 +206,18 @@ TEST_F(ResultsTest, ModRoundTimes) {
 
 TEST_F(ResultsTest, CorrectionPanel) {
   FrmRace& f = w();
+  cls().aHeats[3].aLanes[2].iDriver = 0;  // heat 3 with nobody on lane 2
   f.NewFillRace();
-  // A name row, the heat column and an empty cell open nothing.
+  // A name row, the heat column, an empty cell and a lane nobody drove open nothing.
+  EXPECT_EQ(f.sevRaceZeiten->Text(4, 1), "3");
+  EXPECT_EQ(f.sevRaceZeiten->Text(4, 3), "");
   f.sevRaceZeiten_DblClick(1, 2);
   f.sevRaceZeiten_DblClick(2, 1);
   f.sevRaceZeiten_DblClick(9, 2);
+  f.sevRaceZeiten_DblClick(4, 3);
   EXPECT_TRUE(f.fraMoD->isHidden());
+  cls().aHeats[3].aLanes[2].iDriver = 1;
+  f.NewFillRace();
 
   f.sevRaceZeiten_DblClick(2, 2);  // heat 1, lane 1: A
   EXPECT_FALSE(f.fraMoD->isHidden());
