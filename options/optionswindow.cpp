@@ -698,6 +698,7 @@ void FrmOpt::ChooseSound() {
   PromptRequest r;
   r.kind = PromptKind::OpenFile;
   r.title = QStringLiteral("WAV Datei wählen");
+  r.folder = Live().sDataFolder;  // not wherever the program was started from
   r.defaultText = QStringLiteral("*.wav");
   r.filter = QStringLiteral("Audio (*.wav)");
   const PromptAnswer a = AskPrompt(r);
@@ -720,6 +721,7 @@ void FrmOpt::ChooseLogo() {
   PromptRequest r;
   r.kind = PromptKind::OpenFile;
   r.title = QStringLiteral("JPG Datei wählen");
+  r.folder = Live().sDataFolder;
   r.defaultText = QStringLiteral("*.jpg");
   r.filter = QStringLiteral("Logo (*.jpg)");
   const PromptAnswer a = AskPrompt(r);

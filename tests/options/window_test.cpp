@@ -14,6 +14,7 @@
 #include "core/hardware.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "core/settingsfile.h"
 #include "options/optionswindow.h"
 #include "race/state.h"
 #include "tests/options/optionstest.h"
@@ -192,6 +193,9 @@ TEST_F(OptionsWindowTest, SoundChoosePlayResetAndLogo) {
   w->ChooseSound();  // no row chosen after opening: entry 1
   ASSERT_EQ(prompts->asked().size(), 1u);
   EXPECT_EQ(prompts->asked()[0].title, QStringLiteral("WAV Datei wählen"));
+  // Started in the data folder, as the name lists are, not wherever the program was started.
+  EXPECT_EQ(prompts->asked()[0].folder, s().sDataFolder);
+  EXPECT_FALSE(s().sDataFolder.isEmpty());
   EXPECT_TRUE(FilterLists(prompts->asked()[0].filter, QStringLiteral("start.wav")));
   EXPECT_FALSE(FilterLists(prompts->asked()[0].filter, QStringLiteral("start.mp3")));
   EXPECT_EQ(s().aSounds[1].sFile, QStringLiteral("/x/neu.wav"));
@@ -218,7 +222,20 @@ TEST_F(OptionsWindowTest, SoundChoosePlayResetAndLogo) {
   w->ChooseLogo();
   EXPECT_TRUE(s().sStartLightLogo.isEmpty());
   EXPECT_EQ(prompts->asked().back().title, QStringLiteral("JPG Datei wählen"));
+  EXPECT_EQ(prompts->asked().back().folder, s().sDataFolder);
   EXPECT_TRUE(FilterLists(prompts->asked().back().filter, QStringLiteral("logo.jpg")));
+}
+
+// Values written by hand with a point show as the numbers they are.
+TEST_F(OptionsWindowTest, HandWrittenPointNumbersShowAsWritten) {
+  writeIni("[BAHNSTROM]\r\nTaktFaktor=0.5\r\nTankGrenze=12.5\r\n");
+  ReadTrackPowerSettings();
+  s().iComPort2Mode = kPort2PowerLines;  // the track-power page shows its values
+  auto w = open();
+  EXPECT_EQ(w->txt[17]->text(), QStringLiteral("0,5"));
+  EXPECT_DOUBLE_EQ(s().tTrackPower.dStutterFactor, 0.5);
+  EXPECT_EQ(w->txt[13]->text(), QStringLiteral("12,5"));
+  EXPECT_DOUBLE_EQ(s().tTrackPower.dTankLimit, 12.5);
 }
 
 TEST_F(OptionsWindowTest, PowerTestStartsAndStopsEveryLane) {
