@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -224,6 +225,23 @@ TEST_F(OptionsWindowTest, SoundChoosePlayResetAndLogo) {
   EXPECT_EQ(prompts->asked().back().title, QStringLiteral("JPG Datei wählen"));
   EXPECT_EQ(prompts->asked().back().folder, s().sDataFolder);
   EXPECT_TRUE(FilterLists(prompts->asked().back().filter, QStringLiteral("logo.jpg")));
+}
+
+// Opened over a main window that stands anywhere, it comes up in the middle of the screen once;
+// later it stays where it was moved.
+TEST_F(OptionsWindowTest, FirstShownInTheMiddleOfTheScreen) {
+  QWidget main;
+  main.setGeometry(10, 10, 300, 200);
+  main.show();
+  FrmOpt w(&main);
+  w.show();
+  const QRect area = w.screen()->availableGeometry();
+  EXPECT_LE((w.frameGeometry().center() - area.center()).manhattanLength(), 2)
+      << w.frameGeometry().center().x() << "," << w.frameGeometry().center().y();
+  w.hide();
+  w.move(area.topLeft() + QPoint(5, 5));
+  w.show();
+  EXPECT_EQ(w.pos(), area.topLeft() + QPoint(5, 5));
 }
 
 // Values written by hand with a point show as the numbers they are.
