@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/hardwarestart.h"
+#include "app/singlecopy.h"
 #include "app/starterror.h"
 #include "app/wiring.h"
 #include "app/wizardhost.h"
@@ -48,6 +49,7 @@
 #include "timing/winsock.h"
 #include "ui/debugwindow.h"
 #include "ui/lcdfont.h"
+#include "ui/prompts.h"
 #include "ui/splash.h"
 #include "ui/userstore.h"
 
@@ -417,6 +419,15 @@ void CloseProgram(MainWindowHost& host) {
 
 int RunProgram(QApplication& app) {
   SetUpApplication();
+  // A second copy on the same data folder would save over the first one's registers.
+  const QString dataFolder = ResolveDataFolder();
+  SingleCopy copy(dataFolder);
+  if (!copy.acquire()) {
+    InstallRealPrompts();
+    MsgBox(SecondCopyMessage(dataFolder), vb::Exclamation);
+    copy.askHolderToFront();
+    return 0;
+  }
   PortsListedOnce ports;
   WireServices();
 

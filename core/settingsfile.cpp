@@ -456,7 +456,7 @@ void ReadTrackPowerSettings() {
     else if (v == kZero)
       field = 0;
     else
-      Apply(field, N(v));
+      Apply(field, D(v));  // a hand-written "12.5" is 12.5, not 125
     field = std::min(std::fabs(field), 100.0);
   };
   limit(p.dTankLimit, ini::kTankLimit);
@@ -478,7 +478,7 @@ void ReadTrackPowerSettings() {
   if (v.isEmpty() || v == kZero)
     p.dStutterFactor = 1.0;
   else
-    Apply(p.dStutterFactor, N(v));
+    Apply(p.dStutterFactor, D(v));  // a hand-written "0.5" is half, not 5
   p.dStutterFactor = std::fabs(p.dStutterFactor);
 
   ReadFlag(p.bStutterAtLimits, ini::kTrackPower, ini::kStutterAtLimits);
@@ -545,7 +545,7 @@ void ReadPitStopSettings() {
   if (v.isEmpty() || v == kZero)
     p.dTopSpeedDistance = 350.0;
   else
-    Apply(p.dTopSpeedDistance, N(v));
+    Apply(p.dTopSpeedDistance, D(v));
 
   p.bPitStopsActive = p.bRefuel || p.bTyreChange;
 }

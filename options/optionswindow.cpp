@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -100,6 +102,21 @@ FrmOpt::FrmOpt(QWidget* parent) : QDialog(parent) {
 }
 
 FrmOpt::~FrmOpt() = default;
+
+void FrmOpt::showEvent(QShowEvent* event) {
+  // The first time in the middle of the screen, not of the main window, which may stand
+  // anywhere; later the window stays where the user moved it.
+  if (!placed_) {
+    placed_ = true;
+    if (const QScreen* s = screen()) {
+      const QRect area = s->availableGeometry();
+      QRect frame = frameGeometry();
+      frame.moveCenter(area.center());
+      move(frame.topLeft());
+    }
+  }
+  QDialog::showEvent(event);
+}
 
 void FrmOpt::build() {
   auto* fraOPT = new QGroupBox(QStringLiteral("Auswahl"), this);
@@ -698,6 +715,7 @@ void FrmOpt::ChooseSound() {
   PromptRequest r;
   r.kind = PromptKind::OpenFile;
   r.title = QStringLiteral("WAV Datei wählen");
+  r.folder = Live().sDataFolder;  // not wherever the program was started from
   r.defaultText = QStringLiteral("*.wav");
   r.filter = QStringLiteral("Audio (*.wav)");
   const PromptAnswer a = AskPrompt(r);
@@ -720,6 +738,7 @@ void FrmOpt::ChooseLogo() {
   PromptRequest r;
   r.kind = PromptKind::OpenFile;
   r.title = QStringLiteral("JPG Datei wählen");
+  r.folder = Live().sDataFolder;
   r.defaultText = QStringLiteral("*.jpg");
   r.filter = QStringLiteral("Logo (*.jpg)");
   const PromptAnswer a = AskPrompt(r);

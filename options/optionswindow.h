@@ -64,6 +64,7 @@ class FrmOpt : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void build();
@@ -79,6 +80,7 @@ class FrmOpt : public QDialog {
   QButtonGroup* pageGroup_ = nullptr;
   int audioRow_ = 1;
   bool unloaded_ = false;
+  bool placed_ = false;
 };
 
 // The options window as the race engine and the hardware wizard's save see it.

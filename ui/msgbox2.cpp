@@ -6,10 +6,13 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
+
+#include "ui/prompts.h"
 
 namespace {
 // Design of the window, in twips.
@@ -173,11 +176,13 @@ MsgBox2Layout ComputeMsgBox2Layout(int buttons, QSize labelSize, QSize iconSize,
   return l;
 }
 
-FrmMsgBox::FrmMsgBox(const QString& prompt, int buttons, const QString& title)
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+FrmMsgBox::FrmMsgBox(const QString& prompt, int buttons, const QString& title, QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("frmMsgBox"));
   setAttribute(Qt::WA_DeleteOnClose, false);
+  // A window of its own even when its owner takes no input (the main window during start-up).
+  setEnabled(true);
   setWindowTitle(title.isEmpty() ? AppTitle() : title);
   set_ = MsgBox2ButtonsFor(buttons);
 
@@ -323,7 +328,10 @@ int FrmMsgBox::run() {
   if (iPressedButton_ == 0) {
     QEventLoop loop;
     loop_ = &loop;
+    const QPointer<FrmMsgBox> self(this);
     loop.exec();
+    // Its owner closed while the box waited and took it along: closed without an answer.
+    if (!self) return MsgBox2Result(MsgBox2Buttons{}, 4);
     loop_ = nullptr;
   }
   hide();
@@ -331,9 +339,12 @@ int FrmMsgBox::run() {
 }
 
 PromptAnswer ShowMsgBox2(const PromptRequest& request) {
-  FrmMsgBox box(request.text, request.style, request.title);
+  // Owned by the window it belongs to, so that a click there does not bury it; on the heap,
+  // because an owner that closes while the box waits takes the box with it (answered as closed).
+  QPointer<FrmMsgBox> box = new FrmMsgBox(request.text, request.style, request.title, PromptOwner());
   PromptAnswer a;
-  a.result = box.run();
+  a.result = box->run();
+  if (box) delete box;
   return a;
 }
 

@@ -50,7 +50,8 @@ int MsgBox2Result(const MsgBox2Buttons& set, int pressedButton);
 // The window itself (frmMsgBox).
 class FrmMsgBox : public QWidget {
  public:
-  FrmMsgBox(const QString& prompt, int buttons, const QString& title);
+  // owner: the window the box stays above until it is answered (nullptr: none).
+  FrmMsgBox(const QString& prompt, int buttons, const QString& title, QWidget* owner = nullptr);
   ~FrmMsgBox() override;
 
   // Shows the box at the mouse pointer and waits until it is answered or closed.

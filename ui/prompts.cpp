@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -14,13 +15,40 @@
 #include "core/prompt.h"
 
 namespace {
+// Windows that cannot own a question: a box on the splash would go with it, and tooltips and
+// popups close at the next click.
+bool CanOwn(const QWidget* w) {
+  if (!w || !w->isVisible()) return false;
+  const Qt::WindowType type = w->windowType();
+  return type != Qt::SplashScreen && type != Qt::ToolTip && type != Qt::Popup;
+}
+
+bool IsMessageBox(const QWidget* w) {
+  return qobject_cast<const QMessageBox*>(w) || w->objectName() == QLatin1String("frmMsgBox");
+}
+}  // namespace
+
+QWidget* PromptOwner() {
+  QWidget* w = QApplication::activeModalWidget();
+  if (!CanOwn(w)) w = QApplication::activeWindow();
+  // A question asked while another box is open belongs where that box does: a box does not
+  // outlive its answer.
+  while (w && IsMessageBox(w)) w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+  if (CanOwn(w)) return w;
+  // Asked from a timer or a device while no window of the program is active: the main window.
+  QWidget* main = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(top) && CanOwn(top)) main = top;
+  return main;
+}
+
+namespace {
 class QtPrompts final : public PromptBackend {
  public:
   PromptAnswer ask(const PromptRequest& r) override {
     PromptAnswer a;
-    QWidget* parent = QApplication::activeWindow();
-    // The splash closes itself when another window shows: a box on it would go with it.
-    if (parent && parent->windowType() == Qt::SplashScreen) parent = nullptr;
+    // Owned, so that the window manager keeps the box above that window until it is answered.
+    QWidget* parent = PromptOwner();
     const QString title = r.title.isEmpty() ? AppTitle() : r.title;
     switch (r.kind) {
       case PromptKind::MsgBox2:

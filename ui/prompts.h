@@ -4,3 +4,9 @@
 
 // Installs them as the seam's real backend (core/prompt.h).
 void InstallRealPrompts();
+
+class QWidget;
+// The window a question belongs to and stays above until it is answered: the window that is
+// active when it is asked (a message box's own owner when the active window is a box), else
+// the program's main window. nullptr before any window shows.
+QWidget* PromptOwner();

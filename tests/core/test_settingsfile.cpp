@@ -403,6 +403,12 @@ TEST_F(SettingsFileTest, EveryKeyConvertsAndLimitsAsStoredFilesExpect) {
       {"[BAHNSTROM]\nTankGrenze=0", tank, 0},
       {"[BAHNSTROM]\nTankGrenze=", tank, 5},
       {"[BAHNSTROM]\nTankGrenze=12,5", tank, 12.5},
+      // Written by hand with a point: the point is the decimal separator, never a group mark.
+      {"[BAHNSTROM]\nTankGrenze=12.5", tank, 12.5},
+      {"[BAHNSTROM]\nReifenGrenze=7.5", tyre, 7.5},
+      {"[BAHNSTROM]\nTaktFaktor=0.5", factor, 0.5},
+      {"[BAHNSTROM]\nTaktFaktor=1.25", factor, 1.25},
+      {"[BOXENSTOPP]\nTopSpeedLength=250.5", topLength, 250.5},
       {"[BAHNSTROM]\nTankGrenze=leer", tank, 0},
       {"[BAHNSTROM]\nReifenGrenze=-30", tyre, 30},
       {"[BAHNSTROM]\nS_Time=0", stutter, 300},

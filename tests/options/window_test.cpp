@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "core/hardware.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "core/settingsfile.h"
 #include "options/optionswindow.h"
 #include "race/state.h"
 #include "tests/options/optionstest.h"
@@ -192,6 +194,9 @@ TEST_F(OptionsWindowTest, SoundChoosePlayResetAndLogo) {
   w->ChooseSound();  // no row chosen after opening: entry 1
   ASSERT_EQ(prompts->asked().size(), 1u);
   EXPECT_EQ(prompts->asked()[0].title, QStringLiteral("WAV Datei wählen"));
+  // Started in the data folder, as the name lists are, not wherever the program was started.
+  EXPECT_EQ(prompts->asked()[0].folder, s().sDataFolder);
+  EXPECT_FALSE(s().sDataFolder.isEmpty());
   EXPECT_TRUE(FilterLists(prompts->asked()[0].filter, QStringLiteral("start.wav")));
   EXPECT_FALSE(FilterLists(prompts->asked()[0].filter, QStringLiteral("start.mp3")));
   EXPECT_EQ(s().aSounds[1].sFile, QStringLiteral("/x/neu.wav"));
@@ -218,7 +223,37 @@ TEST_F(OptionsWindowTest, SoundChoosePlayResetAndLogo) {
   w->ChooseLogo();
   EXPECT_TRUE(s().sStartLightLogo.isEmpty());
   EXPECT_EQ(prompts->asked().back().title, QStringLiteral("JPG Datei wählen"));
+  EXPECT_EQ(prompts->asked().back().folder, s().sDataFolder);
   EXPECT_TRUE(FilterLists(prompts->asked().back().filter, QStringLiteral("logo.jpg")));
+}
+
+// Opened over a main window that stands anywhere, it comes up in the middle of the screen once;
+// later it stays where it was moved.
+TEST_F(OptionsWindowTest, FirstShownInTheMiddleOfTheScreen) {
+  QWidget main;
+  main.setGeometry(10, 10, 300, 200);
+  main.show();
+  FrmOpt w(&main);
+  w.show();
+  const QRect area = w.screen()->availableGeometry();
+  EXPECT_LE((w.frameGeometry().center() - area.center()).manhattanLength(), 2)
+      << w.frameGeometry().center().x() << "," << w.frameGeometry().center().y();
+  w.hide();
+  w.move(area.topLeft() + QPoint(5, 5));
+  w.show();
+  EXPECT_EQ(w.pos(), area.topLeft() + QPoint(5, 5));
+}
+
+// Values written by hand with a point show as the numbers they are.
+TEST_F(OptionsWindowTest, HandWrittenPointNumbersShowAsWritten) {
+  writeIni("[BAHNSTROM]\r\nTaktFaktor=0.5\r\nTankGrenze=12.5\r\n");
+  ReadTrackPowerSettings();
+  s().iComPort2Mode = kPort2PowerLines;  // the track-power page shows its values
+  auto w = open();
+  EXPECT_EQ(w->txt[17]->text(), QStringLiteral("0,5"));
+  EXPECT_DOUBLE_EQ(s().tTrackPower.dStutterFactor, 0.5);
+  EXPECT_EQ(w->txt[13]->text(), QStringLiteral("12,5"));
+  EXPECT_DOUBLE_EQ(s().tTrackPower.dTankLimit, 12.5);
 }
 
 TEST_F(OptionsWindowTest, PowerTestStartsAndStopsEveryLane) {
