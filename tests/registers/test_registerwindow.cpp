@@ -200,6 +200,29 @@ TEST_F(RegisterWindowTest, PicksPutTheDriverOnTheLane) {
   EXPECT_EQ(gLanes[3].sDriverName, "");
 }
 
+// "neuer Eintrag" lists the new row under the default picture's file name until it gets a
+// name; that entry is no driver or car, so a double click puts nothing on the lane.
+TEST_F(RegisterWindowTest, AnEntryWithoutANameIsNoPick) {
+  for (RegisterWindow* w : {&driver(), &frmCarManager()}) {
+    SCOPED_TRACE(w->windowTitle().toStdString());
+    ResetLanes();
+    w->ShowMe(true, false, 3);
+    w->cmd[0]->click();
+    ASSERT_EQ(texts(*w), QStringList({"tk.jpg"}));
+    doubleClickEntry(*w, 0);
+    EXPECT_EQ(gLanes[3].sDriverName, "");
+    EXPECT_EQ(gLanes[3].sCarName, "");
+    EXPECT_TRUE(w->isVisible());
+    // Once named, the entry is picked.
+    RegisterTable& t = w->table();
+    t.SetCellText(t.GetRowCount(), t.gNameColumn, "Neu");
+    w->RebuildThumbs();
+    doubleClickEntry(*w, 0);
+    EXPECT_EQ(w->isDriver() ? gLanes[3].sDriverName : gLanes[3].sCarName, "Neu");
+    w->hide();
+  }
+}
+
 TEST_F(RegisterWindowTest, EqualNamesPickTheFirstRow) {
   put(data("driver.dat"),
       "ID\tGruppe\tName\tBild\tInfo\r\n1\tA\tHans\t\t\r\n2\tB\tHans\t\t\r\n3\tA\tHans\t\t\r\n");
