@@ -439,7 +439,14 @@ void RegisterWindow::cmd_Click(int index) {
     case 1: deleteRows(); break;
     case 4: Leave(); break;
     case 5:
-      if (gStudio && isDriver()) gStudio->ShowModal();
+      if (gStudio && isDriver()) {
+        gStudio->ShowModal();
+        // The studio wrote the picture into the driver's row; the list shows it at once.
+        if (gStudio->NewPictureThisShowing()) {
+          RebuildThumbs();
+          ShowDetail(sevGrid->currentIndex().isValid() ? sevGrid->currentIndex().row() + 1 : 0);
+        }
+      }
       break;
     case 6:
       Leave();
@@ -516,6 +523,7 @@ void RegisterWindow::PictureChoice(long iRow, long iCol) {
       if (gStudio->NewPictureThisShowing()) {
         t.SetCellText(iRow, iCol, t.StoredPicturePath(gStudio->sDriverPicFileNamePS()));
         t.SetDataChanged(true);
+        RebuildThumbs();
         ShowDetail(iRow);
       }
       return;
