@@ -194,6 +194,18 @@ void FrmCam::build() {
   previewTimer_.setOnTimer([this] { refreshPreview(); });
 }
 
+void FrmCam::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const Qt::WindowStates refused = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+  // The window asks for no minimise and maximise buttons; a window manager that shows them
+  // anyway gets the window back as it was (minimised, it would be lost without a task bar).
+  if (windowState() & refused)
+    QMetaObject::invokeMethod(
+        this, [this, refused] { setWindowState(windowState() & ~refused); },
+        Qt::QueuedConnection);
+}
+
 void FrmCam::load() {
   move(0, 0);
   setFixedSize(Live().bDebug ? kDebugWidth : kWidth, kHeight);

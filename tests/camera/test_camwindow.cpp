@@ -117,6 +117,24 @@ TEST_F(CameraWindowTest, CloseBoxActsAsOk) {
   EXPECT_TRUE(w.chkNOVIDEO()->isChecked());
 }
 
+// A fixed window without minimise and maximise buttons: a window manager that draws them all
+// the same (openbox does) gets the window back as it was.
+TEST_F(CameraWindowTest, NeitherMinimisedNorMaximised) {
+  FrmCam& w = open();
+  w.show();
+  EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  const QSize size = w.size();
+  for (const bool minimise : {true, false}) {
+    SCOPED_TRACE(minimise ? "minimised" : "maximised");
+    minimise ? w.showMinimized() : w.showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_FALSE(w.isMaximized());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.size(), size);
+  }
+}
+
 TEST_F(CameraWindowTest, ClosingTheProgramSavesNothing) {
   FrmCam& w = open();
   w.show();
