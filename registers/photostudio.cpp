@@ -175,6 +175,12 @@ FrmCamCapture::FrmCamCapture(QWidget* parent)
   previewTimer_.setEnabled(false);
   previewTimer_.setInterval(100);
 
+  // No default button: Enter in the name box must not press one (it would list the devices
+  // anew and drop the chosen one).
+  for (QPushButton* b : findChildren<QPushButton*>()) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
   GrowTextControlsToTheirLine(this);
   // The window's load.
   InitCam();

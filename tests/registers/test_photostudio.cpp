@@ -409,9 +409,13 @@ TEST_F(PhotoStudioTest, KeysAtTheFocusedNameBoxAreCompletedFromTheList) {
   QTest::keyClick(focus, Qt::Key_Backspace);
   EXPECT_EQ(edit->text(), "Zoe Neu");
   EXPECT_EQ(edit->selectedText(), "oe Neu");
-  // Enter keeps the name.
+  // Enter keeps the name and presses no button (the device list stays as it is).
+  const int device = s.cams->currentIndex();
+  ASSERT_GE(device, 0);
   QTest::keyClick(focus, Qt::Key_Return);
   EXPECT_EQ(s.CmbFahrerName->currentText(), "Zoe Neu");
+  EXPECT_EQ(s.cams->currentIndex(), device);
+  EXPECT_TRUE(s.isVisible());
 }
 
 TEST_F(PhotoStudioTest, TheDriverWindowTakesTheStudiosFileOnlyAfterASave) {
