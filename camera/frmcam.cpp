@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -204,6 +205,18 @@ void FrmCam::changeEvent(QEvent* event) {
     QMetaObject::invokeMethod(
         this, [this, refused] { setWindowState(windowState() & ~refused); },
         Qt::QueuedConnection);
+}
+
+void FrmCam::keyPressEvent(QKeyEvent* event) {
+  // A plain window has no default button of its own: Enter that no control took presses
+  // the focused button, else "OK".
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      !(event->modifiers() & ~Qt::KeypadModifier)) {
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    (focused && focused->isEnabled() ? focused : cmdF_[1])->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void FrmCam::load() {

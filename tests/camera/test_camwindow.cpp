@@ -1,6 +1,7 @@
 // The camera window, offscreen, on a source fed with pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -133,6 +134,21 @@ TEST_F(CameraWindowTest, NeitherMinimisedNorMaximised) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.size(), size);
   }
+}
+
+// "OK" is the window's default button: Enter anywhere in the window presses it.
+TEST_F(CameraWindowTest, EnterPressesOk) {
+  FrmCam& w = open();
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.sEmpfindlichkeitinProzent()->setFocus();
+  w.sEmpfindlichkeitinProzent()->setValue(30);
+  ASSERT_EQ(QApplication::focusWidget(), w.sEmpfindlichkeitinProzent());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(stored(QStringLiteral("Threshold")), QStringLiteral("30"));
+  EXPECT_TRUE(w.Timer2().running());
 }
 
 TEST_F(CameraWindowTest, ClosingTheProgramSavesNothing) {
