@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -192,6 +193,30 @@ void FrmCam::build() {
   previewTimer_.setEnabled(false);
   previewTimer_.setInterval(40);
   previewTimer_.setOnTimer([this] { refreshPreview(); });
+}
+
+void FrmCam::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const Qt::WindowStates refused = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+  // The window asks for no minimise and maximise buttons; a window manager that shows them
+  // anyway gets the window back as it was (minimised, it would be lost without a task bar).
+  if (windowState() & refused)
+    QMetaObject::invokeMethod(
+        this, [this, refused] { setWindowState(windowState() & ~refused); },
+        Qt::QueuedConnection);
+}
+
+void FrmCam::keyPressEvent(QKeyEvent* event) {
+  // A plain window has no default button of its own: Enter that no control took presses
+  // the focused button, else "OK".
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      !(event->modifiers() & ~Qt::KeypadModifier)) {
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    (focused && focused->isEnabled() ? focused : cmdF_[1])->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void FrmCam::load() {

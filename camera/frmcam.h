@@ -72,6 +72,8 @@ class FrmCam : public QWidget {
   const CameraPanelModel& panel() const { return panel_; }
 
  protected:
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;

@@ -147,6 +147,10 @@ FrmCamCapture::FrmCamCapture(QWidget* parent)
   CmbFahrerName->setInsertPolicy(QComboBox::NoInsert);
   CmbFahrerName->setEditText(QStringLiteral("Bildname"));
   CmbFahrerName->setGeometry(TwipsRect(7590, 4500, 3465, 315));
+  // The box completes from the list itself; Qt's own completion would let any text through.
+  CmbFahrerName->setCompleter(nullptr);
+  // The combo holds the focus and hands keys to its line edit directly, past any filter there.
+  CmbFahrerName->installEventFilter(this);
   CmbFahrerName->lineEdit()->installEventFilter(this);
   Command1[1] = new QPushButton(QStringLiteral("s&peichern"), this);
   Command1[1]->setGeometry(TwipsRect(6270, 4950, 2340, 420));
@@ -171,6 +175,12 @@ FrmCamCapture::FrmCamCapture(QWidget* parent)
   previewTimer_.setEnabled(false);
   previewTimer_.setInterval(100);
 
+  // No default button: Enter in the name box must not press one (it would list the devices
+  // anew and drop the chosen one).
+  for (QPushButton* b : findChildren<QPushButton*>()) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
   GrowTextControlsToTheirLine(this);
   // The window's load.
   InitCam();
@@ -360,7 +370,8 @@ void FrmCamCapture::hideEvent(QHideEvent* event) {
 }
 
 bool FrmCamCapture::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == CmbFahrerName->lineEdit() && event->type() == QEvent::KeyPress) {
+  if ((watched == CmbFahrerName || watched == CmbFahrerName->lineEdit()) &&
+      event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return false;
     if (key->key() == Qt::Key_Backspace) {

@@ -95,6 +95,7 @@ class CellDelegate : public QStyledItemDelegate {
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kResolutionRole = Qt::UserRole + 1;
 constexpr int kPathRole = Qt::UserRole + 2;
+constexpr int kNamedRole = Qt::UserRole + 3;
 
 const QString kPictureFilter =
     QStringLiteral("Bilddateien (*.jpg *.gif *.bmp *.wmf *.tif);;Alle (*)");
@@ -340,6 +341,7 @@ void RegisterWindow::RebuildThumbs() {
     item->setData(kIdRole, e.idnum);
     item->setData(kResolutionRole, e.resolution);
     item->setData(kPathRole, e.fullPath);
+    item->setData(kNamedRole, e.named);
   }
   const long pic = t.FirstPictureColumn(true);
   if (pic > 0) t.PictureColumnSetting() = static_cast<int16_t>(pic);
@@ -405,6 +407,8 @@ void RegisterWindow::lstthumbs_DblClick() {
   QListWidgetItem* item = lstthumbs->currentItem();
   if (item) {
     if (!item->isSelected()) return;
+    // A row without a name is listed under its picture's file name, which is nobody's name.
+    if (!item->data(kNamedRole).toBool()) return;
     const QString name = item->text();
     const long row = table().IDNumSearch(CmbAuswahl->currentText(), name, QString());
     if (isDriver())
@@ -435,7 +439,14 @@ void RegisterWindow::cmd_Click(int index) {
     case 1: deleteRows(); break;
     case 4: Leave(); break;
     case 5:
-      if (gStudio && isDriver()) gStudio->ShowModal();
+      if (gStudio && isDriver()) {
+        gStudio->ShowModal();
+        // The studio wrote the picture into the driver's row; the list shows it at once.
+        if (gStudio->NewPictureThisShowing()) {
+          RebuildThumbs();
+          ShowDetail(sevGrid->currentIndex().isValid() ? sevGrid->currentIndex().row() + 1 : 0);
+        }
+      }
       break;
     case 6:
       Leave();
@@ -512,6 +523,7 @@ void RegisterWindow::PictureChoice(long iRow, long iCol) {
       if (gStudio->NewPictureThisShowing()) {
         t.SetCellText(iRow, iCol, t.StoredPicturePath(gStudio->sDriverPicFileNamePS()));
         t.SetDataChanged(true);
+        RebuildThumbs();
         ShowDetail(iRow);
       }
       return;

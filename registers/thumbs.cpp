@@ -109,6 +109,7 @@ QVector<ThumbEntry> BuildThumbList(const RegisterTable& table, const QString& sG
     if (cell.trimmed().isEmpty() || !FileExists(file) || !Thumb(file, name, id, &e))
       // The default picture's file name stands in for a missing name, as it always did.
       e = DefaultEntry(name.isEmpty() ? QStringLiteral("tk.jpg") : name, id);
+    e.named = !name.isEmpty();
     out << e;
   }
   return out;

@@ -29,6 +29,7 @@ QImage DefaultPicture();
 // One entry of a group's list.
 struct ThumbEntry {
   QString text;        // the name; without one, the picture file's name
+  bool named = false;  // the row has a name: only such an entry is a driver or car to pick
   QImage thumb;        // 100 x 100
   QString resolution;  // "640x480", of the picture the thumbnail was made from
   QString fullPath;    // that picture file ("" for the default picture)

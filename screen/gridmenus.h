@@ -17,7 +17,7 @@ enum class PressAction {
   LaneMenu,             // right button: "MorePlayer"
   LapTimesMenu,         // "Runden Darstellung"
   DriverWindow,         // the driver register fills the row's lane
-  CarAndDriverWindows,  // the car register, then the driver register in front, both for the lane
+  CarAndDriverWindows,  // the driver register, then the car register in front, both for the lane
 };
 
 struct Press {

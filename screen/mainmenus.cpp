@@ -330,8 +330,9 @@ void FrmMain::GridMore_MouseDown(Qt::MouseButton button, const QPoint& pos) {
       DriverRegister().ShowMe(true, false, static_cast<int16_t>(p.row));
       break;
     case gridmenus::PressAction::CarAndDriverWindows:
-      DriverRegister().CarShowMe(true, false, static_cast<int16_t>(p.row));
+      // The car window last, so that the window of the column clicked is in front.
       DriverRegister().ShowMe(true, false, static_cast<int16_t>(p.row));
+      DriverRegister().CarShowMe(true, false, static_cast<int16_t>(p.row));
       break;
     case gridmenus::PressAction::None: break;
   }

@@ -1,6 +1,7 @@
 // The camera window, offscreen, on a source fed with pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -115,6 +116,39 @@ TEST_F(CameraWindowTest, CloseBoxActsAsOk) {
   EXPECT_EQ(stored(QStringLiteral("VideoInput")), QStringLiteral("<none>"));  // nothing chosen
   EXPECT_TRUE(w.Timer2().running());
   EXPECT_TRUE(w.chkNOVIDEO()->isChecked());
+}
+
+// A fixed window without minimise and maximise buttons: a window manager that draws them all
+// the same (openbox does) gets the window back as it was.
+TEST_F(CameraWindowTest, NeitherMinimisedNorMaximised) {
+  FrmCam& w = open();
+  w.show();
+  EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  const QSize size = w.size();
+  for (const bool minimise : {true, false}) {
+    SCOPED_TRACE(minimise ? "minimised" : "maximised");
+    minimise ? w.showMinimized() : w.showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_FALSE(w.isMaximized());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.size(), size);
+  }
+}
+
+// "OK" is the window's default button: Enter anywhere in the window presses it.
+TEST_F(CameraWindowTest, EnterPressesOk) {
+  FrmCam& w = open();
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.sEmpfindlichkeitinProzent()->setFocus();
+  w.sEmpfindlichkeitinProzent()->setValue(30);
+  ASSERT_EQ(QApplication::focusWidget(), w.sEmpfindlichkeitinProzent());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(stored(QStringLiteral("Threshold")), QStringLiteral("30"));
+  EXPECT_TRUE(w.Timer2().running());
 }
 
 TEST_F(CameraWindowTest, ClosingTheProgramSavesNothing) {

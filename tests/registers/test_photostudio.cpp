@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImageReader>
@@ -378,6 +379,43 @@ TEST_F(PhotoStudioTest, NameListCarriesIdsAndCompletesTypedText) {
   DriverTable().SetCellText(DriverTable().AddRow(), 2, "Zoe");
   s.show();
   EXPECT_EQ(s.CmbFahrerName->count(), 5);
+}
+
+// The keys as the user types them: a click into the name box, then key presses at the widget
+// that holds the focus (the combo itself, which hands them to its line edit).
+TEST_F(PhotoStudioTest, KeysAtTheFocusedNameBoxAreCompletedFromTheList) {
+  DriverTable().SetCellText(DriverTable().AddRow(), 2, "Zoe Neu");
+  FrmCamCapture& s = studio();
+  s.show();
+  QApplication::setActiveWindow(&s);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+  QTest::mouseClick(s.CmbFahrerName->lineEdit(), Qt::LeftButton);
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QLineEdit* edit = s.CmbFahrerName->lineEdit();
+
+  QTest::keyClick(focus, Qt::Key_Z, Qt::NoModifier);
+  EXPECT_EQ(edit->text(), "Zoe Neu");
+  EXPECT_EQ(edit->selectedText(), "oe Neu");
+  // Letters that no entry continues with are refused.
+  QTest::keyClick(focus, Qt::Key_D, Qt::NoModifier);
+  QTest::keyClick(focus, Qt::Key_Q, Qt::NoModifier);
+  EXPECT_EQ(edit->text(), "Zoe Neu");
+  EXPECT_EQ(edit->selectedText(), "oe Neu");
+  QTest::keyClick(focus, Qt::Key_O, Qt::NoModifier);
+  EXPECT_EQ(edit->text(), "Zoe Neu");
+  EXPECT_EQ(edit->selectedText(), "e Neu");
+  // Backspace takes the character before the caret and everything after it, then completes.
+  QTest::keyClick(focus, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "Zoe Neu");
+  EXPECT_EQ(edit->selectedText(), "oe Neu");
+  // Enter keeps the name and presses no button (the device list stays as it is).
+  const int device = s.cams->currentIndex();
+  ASSERT_GE(device, 0);
+  QTest::keyClick(focus, Qt::Key_Return);
+  EXPECT_EQ(s.CmbFahrerName->currentText(), "Zoe Neu");
+  EXPECT_EQ(s.cams->currentIndex(), device);
+  EXPECT_TRUE(s.isVisible());
 }
 
 TEST_F(PhotoStudioTest, TheDriverWindowTakesTheStudiosFileOnlyAfterASave) {

@@ -31,7 +31,11 @@ class RecordingScreen : public RaceScreen {
 
 class FakeStudio : public PhotoStudioHook {
  public:
-  void ShowModal() override { ++shown; }
+  void ShowModal() override {
+    ++shown;
+    if (onShow) onShow();
+  }
+  std::function<void()> onShow;
   QString sDriverPicFileNamePS() const override { return file; }
   bool NewPictureThisShowing() const override { return saved; }
   int shown = 0;
@@ -198,6 +202,29 @@ TEST_F(RegisterWindowTest, PicksPutTheDriverOnTheLane) {
   QTest::keyClick(w.CmbAuswahl->lineEdit(), Qt::Key_Return);
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(gLanes[3].sDriverName, "");
+}
+
+// "neuer Eintrag" lists the new row under the default picture's file name until it gets a
+// name; that entry is no driver or car, so a double click puts nothing on the lane.
+TEST_F(RegisterWindowTest, AnEntryWithoutANameIsNoPick) {
+  for (RegisterWindow* w : {&driver(), &frmCarManager()}) {
+    SCOPED_TRACE(w->windowTitle().toStdString());
+    ResetLanes();
+    w->ShowMe(true, false, 3);
+    w->cmd[0]->click();
+    ASSERT_EQ(texts(*w), QStringList({"tk.jpg"}));
+    doubleClickEntry(*w, 0);
+    EXPECT_EQ(gLanes[3].sDriverName, "");
+    EXPECT_EQ(gLanes[3].sCarName, "");
+    EXPECT_TRUE(w->isVisible());
+    // Once named, the entry is picked.
+    RegisterTable& t = w->table();
+    t.SetCellText(t.GetRowCount(), t.gNameColumn, "Neu");
+    w->RebuildThumbs();
+    doubleClickEntry(*w, 0);
+    EXPECT_EQ(w->isDriver() ? gLanes[3].sDriverName : gLanes[3].sCarName, "Neu");
+    w->hide();
+  }
 }
 
 TEST_F(RegisterWindowTest, EqualNamesPickTheFirstRow) {
@@ -502,6 +529,50 @@ TEST_F(RegisterWindowTest, ChoosingAPictureForACell) {
   ASSERT_EQ(prompts->asked().size(), 1u);
   EXPECT_EQ(prompts->asked()[0].kind, PromptKind::OpenFile);
   EXPECT_EQ(CarTable().GetCellText(2, 3), "/f1.jpg");
+}
+
+// The studio writes the picture into the driver's row itself; closed, the driver's list entry
+// shows that picture at once, not the default one.
+TEST_F(RegisterWindowTest, APictureSavedInTheStudioShowsInTheList) {
+  const QString folder = Live().sDriverImageFolder;
+  QDir().mkpath(folder);
+  const QString file = folder + "Driver 2.jpg";
+  ASSERT_TRUE(Picture(64, 48).save(file));
+  const QImage expected = MakeThumbImage(QImage(file));
+  auto iconOf = [](QListWidgetItem* item) {
+    return item->icon().pixmap(kThumbSize, kThumbSize).toImage().convertToFormat(
+        QImage::Format_ARGB32_Premultiplied);
+  };
+  RegisterTable& t = DriverTable();
+  FakeStudio studio;
+  SetPhotoStudio(&studio);
+  RegisterWindow& w = driver();
+  w.ShowMe(true, true, 0);
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"the Foto Studio button", [&] { w.cmd[5]->click(); }},
+      {"a picture cell's question",
+       [&] {
+         prompts->answer(vb::Yes);
+         w.PictureChoice(2, 3);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.SetCellText(2, 3, "");
+    w.RebuildThumbs();
+    ASSERT_NE(iconOf(entry(w, 1)), expected);
+    studio.onShow = [&] {
+      t.SetCellText(2, 3, "/Driver 2.jpg");
+      studio.file = file;
+      studio.saved = true;
+    };
+    c.open();
+    EXPECT_EQ(iconOf(entry(w, 1)), expected);
+  }
 }
 
 TEST_F(RegisterWindowTest, ARenameSurvivesSaveAndReload) {
