@@ -24,6 +24,7 @@
 #include "core/basic.h"
 #include "core/clock.h"
 #include "core/errorlog.h"
+#include "core/lapround.h"
 #include "core/msgbox2.h"
 #include "core/prompt.h"
 #include "core/settings.h"
@@ -65,7 +66,7 @@ CompetitionClassRecord& TheClass() {
 QString ResultTime(double t) {
   const QString fmt =
       Live().sTimeFormat.isEmpty() ? QStringLiteral("###0.000") : Live().sTimeFormat;
-  return basic::Format(basic::RoundHalfEven(t * 1000.0) / 1000.0, fmt);
+  return LapText(t, fmt);
 }
 
 FrmRace& frmRace() {

@@ -2,34 +2,43 @@
 
 #include "core/basic.h"
 #include "core/clock.h"
+#include "core/lapround.h"
 #include "core/settings.h"
 #include "race/lanes.h"
 
 namespace laptexts {
 
-double Round3(double v) { return basic::RoundHalfEven(v * 1000) / 1000; }
+double Round3(double v) { return LapRounded(v); }
 
-QString SecondsText(double v, const QString& sTimeFormat) {
-  return basic::Format(Round3(v), sTimeFormat);
-}
+QString SecondsText(double v, const QString& sTimeFormat) { return LapText(v, sTimeFormat); }
 
 QString MinutesText(double v) { return FormatSeconds(v); }
+
+QString LapMinutes(double v) { return MinutesText(Round3(v)); }
 
 QString LapsText(int16_t iRaceType, int16_t iRaceLaps, int16_t iRound) {
   const int laps = iRaceType == 0 ? iRaceLaps - iRound : iRound;
   return QString::number(laps);
 }
 
+bool IsLap(double t) { return t > 0 && t < kNoRecord; }
+
 QString LapTimesText(double dBestTime, double dTime, const QString& sTimeFormat) {
   // A lane without a lap carries a no-lap value (every such value lies at or above the
-  // no-record one) as its best: nothing to show, and the lap alone chooses the form.
-  if (!(dBestTime < kNoRecord)) {
-    return kCrLf + (Round3(dTime) < 60 ? SecondsText(dTime, sTimeFormat) : MinutesText(dTime));
-  }
+  // no-record one, or 0 at a run's start) as its best, and a redraw without a lap of its own
+  // has 0 as the lap: what is missing shows as nothing, and the other alone chooses the form.
+  const auto one = [&](double v) {
+    return Round3(v) < 60 ? SecondsText(v, sTimeFormat) : LapMinutes(v);
+  };
+  const bool best = IsLap(dBestTime);
+  const bool lap = IsLap(dTime);
+  if (!best && !lap) return QString();
+  if (!best) return kCrLf + one(dTime);
+  if (!lap) return one(dBestTime) + kCrLf;
   if (Round3(dBestTime) < 60 || Round3(dTime) < 60) {
     return SecondsText(dBestTime, sTimeFormat) + kCrLf + SecondsText(dTime, sTimeFormat);
   }
-  return MinutesText(dBestTime) + kCrLf + MinutesText(dTime);
+  return LapMinutes(dBestTime) + kCrLf + LapMinutes(dTime);
 }
 
 QString TotalTimeText(double dGesTime) {
@@ -70,6 +79,12 @@ std::optional<QString> RaceBestLapText(double dRaceBestLap, const QString& sDriv
          SecondsText(dRaceBestLap, sTimeFormat) + QStringLiteral("sec.");
 }
 
+double ShownLap(int16_t Index, double dTime, double dBestTime) {
+  if (IsLap(dTime)) return dTime;
+  const double last = gLanes[static_cast<size_t>(Index)].dLastLapTime;
+  return IsLap(dBestTime) && IsLap(last) ? last : 0;
+}
+
 GridLapCells GridCellsForLap(int16_t Index, int16_t iRound, double dTime, double dBestTime,
                              double dGesTime, bool bSpeedView) {
   const SettingsRecord& s = Live();
@@ -78,10 +93,14 @@ GridLapCells GridCellsForLap(int16_t Index, int16_t iRound, double dTime, double
   GridLapCells c;
   c.laps = LapsText(s.iRaceType, s.iRaceLaps, iRound);
   if (s.iRaceMode == 4) c.totalLaps = QString::number(l.iDriverTotalLaps);
-  c.lapTimes = LapTimesText(dBestTime, dTime, s.sTimeFormat);
-  c.total = TotalTimeText(dGesTime);
-  if (bSpeedView) c.lapTimes = SpeedViewText(l.dLapSpeed, l.dBestLap, d);
-  c.average = AverageSpeedText(l.iLaps, l.dTotalTime, d) + QStringLiteral(" km/h");
+  const double lap = ShownLap(Index, dTime, dBestTime);
+  c.lapTimes = LapTimesText(dBestTime, lap, s.sTimeFormat);
+  // A lane that has driven nothing shows nothing: no total, no speed, no unit alone.
+  if (dGesTime > 0) c.total = TotalTimeText(dGesTime);
+  if (bSpeedView && (IsLap(dBestTime) || IsLap(lap)))
+    c.lapTimes = SpeedViewText(l.dLapSpeed, l.dBestLap, d);
+  if (l.dTotalTime != 0)
+    c.average = AverageSpeedText(l.iLaps, l.dTotalTime, d) + QStringLiteral(" km/h");
   return c;
 }
 

@@ -9,16 +9,23 @@ namespace laptexts {
 
 inline const QString kCrLf = QStringLiteral("\r\n");
 
-// Value rounded to 3 decimals, halves to even.
+// A lap rounded to 3 decimals as every window rounds it (LapRounded).
 double Round3(double v);
 // Seconds text: rounded to 3 decimals and formatted with sTimeFormat ("7,123").
 QString SecondsText(double v, const QString& sTimeFormat);
-// Minutes text of the unrounded value ("1:15,500").
+// Minutes text of the unrounded value ("1:15,500"), for totals.
 QString MinutesText(double v);
+// Minutes text of a lap, rounded as its seconds text is.
+QString LapMinutes(double v);
 // Laps to go in a lap race (iRaceType 0), laps driven in a time race.
 QString LapsText(int16_t iRaceType, int16_t iRaceLaps, int16_t iRound);
-// Best lap over this lap, CR LF between; both as seconds when either is below 60 s after
-// rounding, else both as minutes.
+// A lap time to show: above 0 and below the no-lap values.
+bool IsLap(double t);
+// The lap a lane's row shows as its last: this lap, or in a redraw without one (penalty laps,
+// a lane rotation) the lane's last lap while it has a best lap; 0 for none.
+double ShownLap(int16_t Index, double dTime, double dBestTime);
+// Best lap over this lap, CR LF between, either left empty when it is no lap; both as seconds when
+// either is below 60 s after rounding, else both as minutes.
 QString LapTimesText(double dBestTime, double dTime, const QString& sTimeFormat);
 // "0:45,123 min:sec."
 QString TotalTimeText(double dGesTime);

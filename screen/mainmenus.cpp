@@ -180,11 +180,17 @@ void FrmMain::renderPausePanel() {
     const QSignalBlocker b1(chkPauseLight_), b2(lstDriverStrafe_), b3(vSStrafe_);
     chkPauseLight_->setChecked(p.chk0);
     QStringList shown;
-    for (int i = 0; i < lstDriverStrafe_->count(); ++i) shown << lstDriverStrafe_->item(i)->text();
+    for (int i = 0; i < lstDriverStrafe_->count(); ++i)
+      shown << lstDriverStrafe_->item(i)->data(Qt::UserRole).toString();
     if (shown != p.lstDriverStrafe) {
       lstDriverStrafe_->clear();
       for (const QString& t : p.lstDriverStrafe) {
-        auto* it = new QListWidgetItem(t, lstDriverStrafe_);
+        // The item ends in the lane number the engine reads, meant to stay out of sight: a
+        // wide list (a maximised window) would show it, so the name alone is drawn.
+        QString name = t.left(t.size() - 2);
+        while (name.endsWith(QLatin1Char(' '))) name.chop(1);
+        auto* it = new QListWidgetItem(name, lstDriverStrafe_);
+        it->setData(Qt::UserRole, t);
         it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
       }
     }

@@ -107,6 +107,8 @@ void FrmMain::InitTwoPlayerScreen() {
     two()->lblTopSpeed[i]->setText(s.aTopSpeedCaption[k]);
     two()->lblTopSpeed[i]->setVisible(s.tPitStop.bTopSpeed);
   }
+  // The last race's best lap goes at the start, as the grid's label does.
+  two()->lblRundenBestzeitAnzeigenInGap->setText(QStringLiteral("Bestzeit:"));
 }
 
 void FrmMain::renderTwoLaneGrid(int lane) {

@@ -5,6 +5,7 @@
 #include "core/basic.h"
 #include "core/clock.h"
 #include "core/hardware.h"
+#include "core/lapround.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "race/gaptime.h"
@@ -191,8 +192,8 @@ std::optional<QString> FreshLapsText(int16_t iRaceType, int16_t iRaceLaps) {
 }
 
 QString LapListLine(int16_t iRound, double dTime, double dSpeed, const QString& fmt) {
-  return QString::number(iRound) + QLatin1Char('\t') + basic::Format(dTime, fmt) +
-         QLatin1Char('\t') + basic::Format(dSpeed, QStringLiteral("####"));
+  return QString::number(iRound) + QLatin1Char('\t') + LapText(dTime, fmt) + QLatin1Char('\t') +
+         basic::Format(dSpeed, QStringLiteral("####"));
 }
 
 TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, double dBestTime,
@@ -204,20 +205,26 @@ TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, doub
   const QString unit = QStringLiteral("min:sec.");
   TwoLaneLabels t;
   t.lblRound = laptexts::LapsText(s.iRaceType, s.iRaceLaps, iRound);
-  t.lblLRunde = s.aLastLapCaption[i] + FormatSeconds(dTime) + unit;
-  // A lane without a lap (penalty laps given in a pause) has the no-lap value as its best:
-  // the caption alone, as before its first lap.
-  const bool noBest = !(dBestTime < kNoRecord);
+  // A lane without a lap (penalty laps given in a pause, a run's start) has a no-lap value as
+  // its best and 0 as its lap: the captions alone, as before its first lap.
+  const double lap = laptexts::ShownLap(Index, dTime, dBestTime);
+  const bool noBest = !laptexts::IsLap(dBestTime);
+  t.lblLRunde = s.aLastLapCaption[i];
+  if (laptexts::IsLap(lap)) {
+    t.lblLRunde += laptexts::LapMinutes(lap) + unit + QStringLiteral(" | ") +
+                   laptexts::WholeSpeed(l.dLapSpeed) + QStringLiteral(" km/h");
+  }
   t.lblSRunde = s.aBestLapCaption[i];
-  if (!noBest) t.lblSRunde += FormatSeconds(dBestTime) + unit;
-  t.lblGesZeit = s.aTotalTimeCaption[i] + FormatSeconds(dGesTime) + unit;
-  t.lblLRunde +=
-      QStringLiteral(" | ") + laptexts::WholeSpeed(l.dLapSpeed) + QStringLiteral(" km/h");
+  if (!noBest) t.lblSRunde += laptexts::LapMinutes(dBestTime) + unit;
+  t.lblGesZeit = s.aTotalTimeCaption[i];
+  if (dGesTime > 0) t.lblGesZeit += FormatSeconds(dGesTime) + unit;
   if (const auto best = laptexts::SpeedForTime(d, l.dBestLap); best && !noBest) {
     t.lblSRunde += QStringLiteral(" | ") + laptexts::WholeSpeed(*best) + QStringLiteral(" km/h");
   }
-  t.lblDurchSpeed = s.aAvgSpeedCaption[i] + laptexts::AverageSpeedText(l.iLaps, l.dTotalTime, d) +
-                    QStringLiteral(" km/h");
+  t.lblDurchSpeed = s.aAvgSpeedCaption[i];
+  if (l.dTotalTime != 0)
+    t.lblDurchSpeed +=
+        laptexts::AverageSpeedText(l.iLaps, l.dTotalTime, d) + QStringLiteral(" km/h");
   return t;
 }
 

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 
 #include "core/basic.h"
+#include "core/lapround.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/twips.h"
@@ -160,13 +161,13 @@ void FrmTimeChart::RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde,
   g->setCurrentCell(g->rowCount() - iRunde, FahrerNR);
   const LaneRecord& l = gLanes[static_cast<size_t>(std::min<int>(FahrerNR, kMaxLanes))];
   Cell(g, kBestRow, FahrerNR)
-      ->setText(basic::Format(l.dBestLap, Live().sTimeFormat) + QStringLiteral(" in ") +
+      ->setText(LapText(l.dBestLap, Live().sTimeFormat) + QStringLiteral(" in ") +
                 QString::number(l.lBestLapNumber));
 }
 
 void FrmTimeChart::ShowLap(const LapLogEntry& lap) {
   RundenzeitEinfuegen(lap.iLane, lap.iLap,
-                      basic::Format(TicksToSeconds(lap.lapTime), Live().sTimeFormat));
+                      LapText(TicksToSeconds(lap.lapTime), Live().sTimeFormat));
 }
 
 bool FrmTimeChart::RoundTimes(int16_t iDriver) {

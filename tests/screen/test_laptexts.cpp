@@ -19,8 +19,10 @@ TEST(LapTexts, LapTimesChooseOneFormForBothLines) {
   } cases[] = {
       {7.1234, 7.4561, "7,123\r\n7,456"},
       {58.2, 61.3, "58,200\r\n61,300"},  // one below a minute: both seconds
-      // 59.9996 rounds to 60,000: both minutes, each of its unrounded value
-      {62, 59.9996, "1:2,000\r\n0:60,000"},
+      // 59.9996 rounds to 60,000: both minutes, each of the rounded lap, as the lap-time
+      // window shows it (never "0:60,000")
+      {62, 59.9996, "1:2,000\r\n1:0,000"},
+      {62, 61.2345, "1:2,000\r\n1:1,234"},  // the half as in the seconds form
       {62.4561, 65.1234, "1:2,456\r\n1:5,123"},
       {59.9994, 75.5, "59,999\r\n75,500"},
       {0.0005, 0.0015, "0,000\r\n0,002"},  // halves to even on three decimals
@@ -90,23 +92,34 @@ TEST_F(GridCellsTest, RowOfOneLap) {
   EXPECT_EQ(c.totalLaps, "17");
   EXPECT_EQ(c.lapTimes, "100\r\n\r\n90\r\nkm/h");
 
-  // A refresh without a lap: the best lap over 0,000; no total yet gives the unit alone.
-  l.dTotalTime = 0;
-  c = GridCellsForLap(3, 0, 0, 11.52, 0, false);
-  EXPECT_EQ(c.lapTimes, "11,520\r\n0,000");
-  EXPECT_EQ(c.average, " km/h");
+  s.iRaceMode = 0;
+  s.iRaceType = 0;
+  // A redraw without a lap of its own (penalty laps, a lane rotation): the lane's best and
+  // last lap, never a 0,000 nobody drove.
+  l.dLastLapTime = 12.74;
+  c = GridCellsForLap(3, 1, 0, 11.52, 23.04, false);
+  EXPECT_EQ(c.lapTimes, "11,520\r\n12,740");
+  EXPECT_EQ(c.total, "0:23,040 min:sec.");
+  l.dLastLapTime = -1;  // none known: the best lap alone
+  c = GridCellsForLap(3, 1, 0, 11.52, 23.04, false);
+  EXPECT_EQ(c.lapTimes, "11,520\r\n");
 
-  // A lane without a single lap (penalty laps given in a pause redraw it): its best lap is
-  // empty, in both views, never the no-lap value as a number.
+  // A lane without a single lap (penalty laps given in a pause redraw it, a run's start passes
+  // 0 as lap and best): every time cell empty, in both views.
   l.dBestLap = kNoLaneBestLap;
   l.dLapSpeed = 0;
-  s.iRaceType = 0;
-  c = GridCellsForLap(3, 0, 0, kNoLaneBestLap, 0, false);
-  EXPECT_EQ(c.lapTimes, "\r\n0,000");
+  l.dTotalTime = 0;
+  for (const double best : {kNoLaneBestLap, 0.0}) {
+    for (const bool speedView : {false, true}) {
+      c = GridCellsForLap(3, 0, 0, best, 0, speedView);
+      EXPECT_EQ(c.lapTimes, "") << best << speedView;
+      EXPECT_EQ(c.total, "");
+      EXPECT_EQ(c.average, "");
+      EXPECT_EQ(c.laps, "20");
+    }
+  }
   c = GridCellsForLap(3, 0, 75.5, kNoLaneBestLap, 0, false);
   EXPECT_EQ(c.lapTimes, "\r\n1:15,500") << "the lap alone chooses the form";
-  c = GridCellsForLap(3, 0, 0, kNoLaneBestLap, 0, true);
-  EXPECT_EQ(c.lapTimes, "0\r\n\r\n0\r\nkm/h");
 }
 
 }  // namespace

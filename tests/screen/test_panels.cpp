@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "core/twips.h"
 #include "race/model.h"
+#include "race/stop.h"
 #include "screen/twolanescreen.h"
 #include "tests/screen/screentest.h"
 
@@ -359,4 +360,32 @@ TEST_F(PanelsTest, TwoLanePitFramesShowTheirColours) {
   EXPECT_EQ(t->ShapeReifen[1]->fillColor(), 0);
 }
 
+}  // namespace
+
+namespace {
+// The race best lap of the last race leaves both screens' labels at the next Start.
+TEST_F(PanelsTest, TheBestLapLabelsAreClearedAtTheNextStart) {
+  for (const int16_t display : {0, 1}) {
+    SCOPED_TRACE(display);
+    setUpRace(2, 10);
+    Live().iDisplayType = display;
+    main = std::make_unique<FrmMain>();
+    SetRaceScreen(main.get());
+    main->SaveTwoLaneCaptions();
+    main->InitGrid();
+    main->initPlayer();
+    main->show();
+    QLabel* label =
+        display == 0 ? main->twoLane()->lblRundenBestzeitAnzeigenInGap : main->lblRundenBestZeit();
+    startAndRelease();
+    crossAfter(0.1, 1);
+    crossAfter(7.5, 1);
+    ASSERT_TRUE(label->text().startsWith("Bestzeit:  Anna | "));
+    RennenStopp(true);
+    startAndRelease();
+    EXPECT_EQ(label->text(), "Bestzeit:");
+    RennenStopp(true);
+    main.reset();
+  }
+}
 }  // namespace

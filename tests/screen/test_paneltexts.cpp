@@ -291,8 +291,21 @@ TEST_F(PanelTextsTest, TwoLaneLabelsAndLists) {
   gLanes[2].iLaps = 1;
   gLanes[2].dTotalTime = 0;
   s.aBestLapCaption[2] = "Beste Runde :      ";
-  const TwoLaneLabels none = TwoLaneLabelsFor(2, 1, 0, kNoLaneBestLap, 0);
-  EXPECT_EQ(none.lblSRunde, "Beste Runde :      ");
+  gLanes[2].dLastLapTime = -1;
+  s.aLastLapCaption[2] = "Letzte Runde :     ";
+  s.aTotalTimeCaption[2] = "Gesamt Zeit: ";
+  s.aAvgSpeedCaption[2] = "Ø km/h : ";
+  for (const double best : {kNoLaneBestLap, 0.0}) {  // 0: a run's start
+    const TwoLaneLabels none = TwoLaneLabelsFor(2, 1, 0, best, 0);
+    EXPECT_EQ(none.lblSRunde, "Beste Runde :      ");
+    EXPECT_EQ(none.lblLRunde, "Letzte Runde :     ");
+    EXPECT_EQ(none.lblGesZeit, "Gesamt Zeit: ");
+    EXPECT_EQ(none.lblDurchSpeed, "Ø km/h : ");
+  }
+  // A redraw after penalty laps of a lane with laps: its last lap, not 0:0,000.
+  gLanes[1].dLastLapTime = 12.74;
+  const TwoLaneLabels redraw = TwoLaneLabelsFor(1, 1, 0, 11.52, 23.04);
+  EXPECT_EQ(redraw.lblLRunde, "Letzte Runde :     0:12,740min:sec. | 90 km/h");
 
   EXPECT_EQ(LapListLine(3, 7.12345, 98.6, kFmt), "3\t7,123\t99");
   EXPECT_EQ(LapListLine(3, 7.12345, 0, kFmt), "3\t7,123\t");

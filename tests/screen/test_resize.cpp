@@ -240,8 +240,9 @@ TEST_F(PausePanelTest, ShownAboveTheStatusBarWithTheDriversStillRacing) {
   EXPECT_EQ(panel().width(), main->width());
   QListWidget* list = main->lstDriverStrafe();
   ASSERT_EQ(list->count(), 3);
-  EXPECT_TRUE(list->item(0)->text().startsWith("Anna   "));
-  EXPECT_TRUE(list->item(2)->text().endsWith(" 4"));
+  // The names alone: the lane numbers the engine reads stay out of sight also in a wide list.
+  EXPECT_EQ(list->item(0)->text(), "Anna");
+  EXPECT_EQ(list->item(2)->text(), "Dirk");
 
   main->resize(main->width() + 100, main->height() + 80);
   QApplication::processEvents();
@@ -269,6 +270,28 @@ TEST_F(PausePanelTest, PenaltyLapsFromTheTickedDrivers) {
 
   main->chkPauseLight()->click();
   EXPECT_TRUE(Live().bPauseStartLight);
+}
+
+// Penalty laps redraw the lanes' rows: a lane with laps keeps its best and last lap, a lane
+// without a lap shows no time at all, never a 0,000 nobody drove.
+TEST_F(PausePanelTest, PenaltyLapsLeaveNoLapNobodyDrove) {
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  crossAfter(10.5, 1);
+  crossAfter(9.25, 1);
+  PauseStart();
+  main->vSStrafe()->setValue(1);
+  main->lstDriverStrafe()->item(0)->setCheckState(Qt::Checked);
+  main->lstDriverStrafe()->item(1)->setCheckState(Qt::Checked);
+  QTest::mouseClick(main->cmdStrafe(), Qt::LeftButton);
+  const GridColumnsRecord& g = gGridColumns;
+  EXPECT_EQ(cellText(1, g.iColLaps), "9");
+  EXPECT_EQ(cellText(1, g.iColLapTimes), "9,250\r\n9,250");
+  EXPECT_TRUE(cellText(1, g.iColTotalTime).endsWith(" min:sec."));
+  EXPECT_EQ(cellText(2, g.iColLaps), "11");
+  EXPECT_EQ(cellText(2, g.iColLapTimes), "");
+  EXPECT_EQ(cellText(2, g.iColTotalTime), "");
+  EXPECT_EQ(cellText(2, g.iColSpeed), "");
 }
 
 // The settings file has the restart light on: the panel shows it ticked, and unticking it

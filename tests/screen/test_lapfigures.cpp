@@ -1,0 +1,90 @@
+// One lap, one figure: a lap whose fourth decimal is a 5 shows the same three decimals in every
+// window that shows it.
+#include <QLabel>
+#include <QTableWidget>
+
+#include "competition/results.h"
+#include "core/screenlayout.h"
+#include "core/settings.h"
+#include "race/laplog.h"
+#include "screen/paneltexts.h"
+#include "screen/timechart.h"
+#include "screen/twolanescreen.h"
+#include "tests/screen/screentest.h"
+
+namespace {
+
+class LapFiguresTest : public ScreenTest {
+ protected:
+  // Lane 1 drives laps of 10 s, 22.4985 s and 2.7765 s (lane 2 one slow lap, so lane 1 leads).
+  void drive() {
+    startAndRelease();
+    crossAfter(0.1, 1);
+    crossAfter(0.1, 2);
+    crossAfter(10, 1);
+    crossAfter(22.4985, 1);
+    crossAfter(2.7765, 1);
+    crossAfter(40, 2);
+  }
+  QString timeWindowCell(int lap, int lane) {
+    QTableWidget* g = main->timeChart()->GridTime();
+    for (int r = 0; r < g->rowCount(); ++r) {
+      const QTableWidgetItem* n = g->item(r, 0);
+      if (n && n->text() == QString::number(lap) && g->item(r, lane))
+        return g->item(r, lane)->text();
+    }
+    return QString();
+  }
+};
+
+TEST_F(LapFiguresTest, GridLapTimeWindowAndCompetitionShowOneFigure) {
+  setUpRace(2, 10);
+  window();
+  drive();
+  const std::vector<double> kept = LapTimesOf(1);
+  ASSERT_EQ(kept.size(), 4u);
+  // The grid's lap-times cell: best lap over this lap.
+  EXPECT_EQ(cellText(1, gGridColumns.iColLapTimes), "2,776\r\n2,776");
+  EXPECT_EQ(main->lblRundenBestZeit()->text(), "Bestzeit:  Anna | 2,776sec.");
+  EXPECT_EQ(timeWindowCell(2, 1), "22,498");
+  EXPECT_EQ(timeWindowCell(3, 1), "2,776");
+  EXPECT_TRUE(main->timeChart()->GridTime()->item(0, 1)->text().startsWith("2,776 in "));
+  EXPECT_EQ(ResultTime(kept[2]), "22,498");
+  EXPECT_EQ(ResultTime(kept[3]), "2,776");
+}
+
+TEST_F(LapFiguresTest, TwoLaneLabelsListAndLapTimeWindowShowOneFigure) {
+  setUpRace(2, 10);
+  Live().iDisplayType = 0;
+  main = std::make_unique<FrmMain>();
+  SetRaceScreen(main.get());
+  main->SaveTwoLaneCaptions();
+  main->InitGrid();
+  main->initPlayer();
+  main->show();
+  drive();
+  TwoLaneScreen* t = main->twoLane();
+  EXPECT_TRUE(t->lblLRunde[1]->text().startsWith("Letzte Runde :     0:2,776min:sec."))
+      << t->lblLRunde[1]->text().toStdString();
+  EXPECT_TRUE(t->lblSRunde[1]->text().contains("0:2,776min:sec."))
+      << t->lblSRunde[1]->text().toStdString();
+  ASSERT_GE(t->Grid[1]->rowCount(), 4);
+  EXPECT_EQ(t->Grid[1]->item(1, 1)->text(), "2,776");
+  EXPECT_EQ(t->Grid[1]->item(2, 1)->text(), "22,498");
+  EXPECT_EQ(timeWindowCell(2, 1), "22,498");
+  EXPECT_EQ(timeWindowCell(3, 1), "2,776");
+}
+
+// A gap that is a difference of two crossing times carries a few ulps of noise: it is rounded
+// as the lap it equals.
+TEST_F(LapFiguresTest, GapOfNoisyTotalsRoundsAsTheLap) {
+  LaneRecord l;
+  l.sDriverName = QStringLiteral("Ben");
+  l.iPlace = 2;
+  l.dGapTime = -(100.1234 + 22.4985 - 100.1234);  // 22.498500000000007
+  const paneltexts::GapCell c =
+      paneltexts::GapCellFor(l, paneltexts::kNoPicture, QStringLiteral("###0.000"));
+  EXPECT_EQ(c.text, "Ben\r\nGAP: 22,498 sec.");
+}
+
+}  // namespace
