@@ -4,6 +4,7 @@
 // thread, and every lap the race engine takes stays within 2 ms of the time between its
 // frames' sends. Real time here: the point is what the GUI thread's work does to the stamps.
 #include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -109,8 +110,12 @@ class LapStampTest : public TimingTest {
     });
     const size_t laps = static_cast<size_t>(kLanes * (kBursts - 1));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (LapLog().size() < laps && std::chrono::steady_clock::now() < deadline)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTimer wake;  // a lost lap must not leave the wait without an end
+    wake.start(20);
+    while (LapLog().size() < laps && std::chrono::steady_clock::now() < deadline) {
+      // Idle between the laps, as the program's event loop is.
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     device.join();
     Result r;
     r.laps = LapLog().size();
