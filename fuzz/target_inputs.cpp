@@ -25,6 +25,9 @@ void CheckingEntries(int* laps) {
     FuzzCheck(lane >= 1 && lane <= 8, "lap event outside lanes 1 to 8", QString::number(lane));
     ++*laps;
   };
+  RaceEntry().CarEventAt = [](int16_t lane, Ticks, int16_t k) {
+    RaceEntry().CarEvent(lane, k);
+  };
   RaceEntry().CmdF_Click = [](int16_t) {};
   RaceEntry().RennenStopp = [](bool) {};
   RaceEntry().PauseStart = [] {};
@@ -64,7 +67,7 @@ void FuzzUsbBox(const QByteArray& data) {
 void FuzzTcpLap(const QByteArray& data) {
   int laps = 0;
   CheckingEntries(&laps);
-  WinsockInput::Message(data.left(WinsockInput::kMaxMessageBytes));
+  WinsockInput::Message(data.left(WinsockInput::kMaxMessageBytes), 0);
   FuzzCheck(laps <= 1, "tcp: more than one lap per message");
   FuzzCheck(MainModel().fra[0].size() <= WinsockInput::kMaxCaption, "tcp: caption too long",
             MainModel().fra[0]);

@@ -69,14 +69,14 @@ void SetLamp(int box, int16_t picture) {
   ModelChanged(ModelPart::StartLight);
 }
 
-// Every box of PIC dark, in index order.
+// Every box of PIC dark, in index order; the USB box's lamps once, as one command darkens
+// them all.
 void DarkenLamps(bool resetUsbLamps) {
-  for (int box = 0; box < static_cast<int>(MainModel().ampel.PIC.size()); ++box) {
+  for (int box = 0; box < static_cast<int>(MainModel().ampel.PIC.size()); ++box)
     SetLamp(box, kDarkLamp);
-    if (resetUsbLamps && UsbStartLight()) {
-      Timing().ResetUsbStartLamps();
-      Timing().SetUsbGoLamp(false);
-    }
+  if (resetUsbLamps && UsbStartLight()) {
+    Timing().ResetUsbStartLamps();
+    Timing().SetUsbGoLamp(false);
   }
 }
 

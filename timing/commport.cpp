@@ -60,7 +60,9 @@ long CommPort::openDevice() {
   serial_.setParity(QSerialPort::NoParity);
   serial_.setStopBits(QSerialPort::OneStop);
   serial_.setFlowControl(QSerialPort::NoFlowControl);
-  const bool opened = serial_.open(QIODevice::ReadWrite);
+  // A data port is read by the helper thread on the descriptor of the check, never by the
+  // serial port on the GUI thread, whose reads would wait for the screen work.
+  const bool opened = serial_.open(kind_ == Kind::Data ? QIODevice::WriteOnly : QIODevice::ReadWrite);
   const long error = opened ? 0 : OpenError(serial_.error());
   if (opened) {
     ++opening_;
@@ -70,6 +72,7 @@ long CommPort::openDevice() {
       // Lines stay as set when the port closes; the first port and the second port see
       // breaks and framing errors marked in the data.
       t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+      t.c_cflag |= CREAD;  // the serial port opened for writing leaves the receiver off
       if (kind_ == Kind::Lines) {
         t.c_iflag |= PARMRK | INPCK;
         t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP);
@@ -81,6 +84,27 @@ long CommPort::openDevice() {
     lines_->setDtr(dtr_);
     lines_->setRts(rts_);
     if (kind_ == Kind::Lines) lines_->start([this](int e, Ticks s) { lineEvent(e, s); });
+    if (kind_ == Kind::Data && checkFd >= 0) {
+      const uint64_t opening = opening_;
+      reader_.start(
+          std::exchange(checkFd, -1),
+          [this, opening](const QByteArray& bytes, Ticks stamp) {
+            QMetaObject::invokeMethod(
+                this, [this, opening, bytes, stamp] { deliverData(opening, bytes, stamp); },
+                Qt::QueuedConnection);
+          },
+          [this, opening] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, opening] {
+                  ++readCount_;
+                  if (!isOpen() || opening != opening_ || lossQueuedFor_ == opening_) return;
+                  lossQueuedFor_ = opening_;
+                  goneAway(opening);
+                },
+                Qt::QueuedConnection);
+          });
+    }
   }
   if (checkFd >= 0) ::close(checkFd);
   return error;
@@ -99,11 +123,11 @@ void CommPort::endLoss() {
 }
 
 void CommPort::closeDevice() {
+  reader_.stop();
   if (lines_) lines_->stop();
   if (serial_.isOpen()) serial_.close();
   lines_.reset();
   marks_ = MarkParser{};
-  received_.clear();
 }
 
 void CommPort::setDTREnable(bool on) {
@@ -127,17 +151,6 @@ void CommPort::readAvailable() {
   ++readCount_;
   const QByteArray bytes = serial_.readAll();
   if (bytes.isEmpty()) return;
-  if (kind_ == Kind::Data) {
-    // Handled outside this slot: QSerialPort does not signal new data while its slot runs, and
-    // the handling may wait for the box's next answer.
-    received_ += bytes;
-    if (!deliveryQueued_) {
-      deliveryQueued_ = true;
-      QMetaObject::invokeMethod(
-          this, [this] { deliverData(); }, Qt::QueuedConnection);
-    }
-    return;
-  }
   const Ticks stamp = Now();
   for (const int event : marks_.feed(bytes)) lineEvent(event, stamp);
 }
@@ -178,10 +191,11 @@ void CommPort::retry() {
   if (onBack_) onBack_(true);
 }
 
-void CommPort::deliverData() {
-  deliveryQueued_ = false;
-  const QByteArray bytes = std::exchange(received_, QByteArray());
-  if (onData_ && !bytes.isEmpty()) onData_(bytes);
+void CommPort::deliverData(uint64_t opening, const QByteArray& bytes, Ticks stamp) {
+  // What a closed (or since reopened) port read is dropped, as the device's buffer is.
+  if (!isOpen() || opening != opening_) return;
+  ++readCount_;
+  if (onData_) onData_(bytes, stamp);
 }
 
 void CommPort::lineEvent(int event, Ticks stamp) {

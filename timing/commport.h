@@ -2,7 +2,8 @@
 // A serial object as the hardware form holds three of them: a QSerialPort for the data
 // (9600 baud, 8 data bits, no parity, 1 stop bit) and the port's status and output lines,
 // opened by port number through the port map. Events come as OnComm numbers with the
-// clock's stamp, on the GUI thread. A port whose device goes away while it is open (unplugged,
+// clock's stamp, on the GUI thread. A data port's bytes are read by a helper thread that stamps
+// them as they arrive; they are handled on the GUI thread with that stamp. A port whose device goes away while it is open (unplugged,
 // end of file, read error) is closed once and opened again every two seconds on the same
 // number, with the same lines, until the device is back; while a probe runs on it, it is only
 // closed.
@@ -14,15 +15,17 @@
 #include <memory>
 
 #include "core/clock.h"
+#include "timing/bytereader.h"
 #include "timing/seriallines.h"
 
 class CommPort final : public QObject {
  public:
   // Lines: input-line events, breaks and framing errors, "character received" for data.
-  // Data: the received bytes go to the data handler (the USB box's text protocol).
+  // Data: the received bytes go to the data handler (the USB box's text protocol), each piece
+  // with the clock's reading when it arrived.
   enum class Kind { Lines, Data };
   using Handler = std::function<void(int event, Ticks stamp)>;
-  using DataHandler = std::function<void(const QByteArray& bytes)>;
+  using DataHandler = std::function<void(const QByteArray& bytes, Ticks stamp)>;
 
   explicit CommPort(Kind kind);
   ~CommPort() override;
@@ -74,7 +77,7 @@ class CommPort final : public QObject {
   void goneAway(uint64_t opening);
   void retry();
   void lineEvent(int event, Ticks stamp);
-  void deliverData();
+  void deliverData(uint64_t opening, const QByteArray& bytes, Ticks stamp);
 
   Kind kind_;
   QSerialPort serial_;
@@ -96,6 +99,5 @@ class CommPort final : public QObject {
   QString device_;
   bool dtr_ = false;
   bool rts_ = false;
-  QByteArray received_;
-  bool deliveryQueued_ = false;
+  ByteReader reader_;
 };

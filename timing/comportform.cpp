@@ -91,7 +91,7 @@ HardwareForm::HardwareForm() {
   }
   MSComm1.setOnComm([this](int event, Ticks stamp) { MSComm1_OnComm(event, stamp); });
   MSComm2.setOnComm([this](int event, Ticks) { MSComm2_OnComm(event); });
-  MSComm3.setOnData([](const QByteArray& bytes) { TK_USBAuswerten(bytes); });
+  MSComm3.setOnData([](const QByteArray& bytes, Ticks stamp) { TK_USBAuswerten(bytes, stamp); });
 
   // A device that went away: the user is told once, the port is looked for again.
   MSComm1.setOnLost([this] { PortLost(LostPort::First, MSComm1.portNumber()); });

@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/clock.h"
+
 // The race engine's entries as the lap inputs call them.
 struct RaceEntries {
   std::function<void(int16_t iIndex, int16_t iPROX_Kontakt)> CarEvent;
+  // A crossing stamped where its bytes arrived (USB box, TCP): the work the program did
+  // meanwhile counts to no lap.
+  std::function<void(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt)> CarEventAt;
   std::function<void(int16_t Index)> CmdF_Click;
   std::function<void(bool NoQuestion)> RennenStopp;
   std::function<void()> PauseStart;

@@ -20,7 +20,13 @@
 namespace {
 
 // Characters received and not yet handled; a nested pass takes them from here, in order.
-std::deque<char> gPending;
+struct PendingChar {
+  char c;
+  Ticks stamp;  // when it arrived
+};
+std::deque<PendingChar> gPending;
+// The arrival of the character being handled: a frame's crossing is its carriage return's.
+Ticks gStamp = 0;
 // The line being read holds a byte the box never sends (line noise), or more characters
 // than any message has: it is dropped whole at its carriage return.
 bool gLineNoisy = false;
@@ -83,7 +89,7 @@ void LapFrame(const QString& msg) {
   if (Box().bIOTest) {
     if (Hooks().IOTESTTK_USB) Hooks().IOTESTTK_USB(static_cast<int16_t>(n), contact);
   } else {
-    RaceEntry().CarEvent(static_cast<int16_t>(n), contact);
+    RaceEntry().CarEventAt(static_cast<int16_t>(n), gStamp, contact);
   }
 }
 
@@ -370,12 +376,14 @@ void UsbAllLanesOff() { Send(';'); }
 void SetUsbGoLamp(bool bOn) { Send(bOn ? 'J' : 'j'); }
 void SetUsbPauseLamp(bool bOn) { Send(bOn ? 'K' : 'k'); }
 
-void TK_USBAuswerten(const QByteArray& bytes) {
-  for (const char c : bytes) gPending.push_back(c);
+void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp) {
+  const Ticks at = stamp ? *stamp : GetExactSeconds();
+  for (const char c : bytes) gPending.push_back({c, at});
   while (!gPending.empty()) {
-    const char c = gPending.front();
+    const PendingChar p = gPending.front();
     gPending.pop_front();
-    HandleChar(c);
+    gStamp = p.stamp;
+    HandleChar(p.c);
   }
 }
 

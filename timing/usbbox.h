@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
+
+#include "core/clock.h"
 
 // Opens the box's port (0 or less: the settings' first port) and sends "=" when it opened;
 // the error number as text, "0" when it opened. Fills the mode names every time.
@@ -43,8 +46,10 @@ void SetUsbPauseLamp(bool bOn);
 // The receive parser: takes the bytes as they came and handles them one character at a time.
 // Handling may wait while the box goes on sending; what arrives then is handled inside that
 // wait, in order. A line that holds line noise is dropped whole, and a frame-sized line right
-// after it too: its carriage return may have been noise.
-void TK_USBAuswerten(const QByteArray& bytes);
+// after it too: its carriage return may have been noise. A lap frame's crossing is the stamp
+// of the bytes that ended it (the moment they arrived; without one, the clock when the bytes
+// are passed in).
+void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp = {});
 
 // Characters a message may have without its carriage return before the buffer is dropped.
 constexpr int kUsbRxBufferLimit = 256;

@@ -3,7 +3,11 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <cstdint>
+#include <map>
+#include <pthread.h>
+#include <sched.h>
 #include <memory>
 #include <utility>
 
@@ -35,36 +39,155 @@ QString Caption(const QByteArray& piece) {
 
 }  // namespace
 
+// The sockets on the helper thread. It accepts, reads and closes; everything it saw goes to
+// the input on the GUI thread, each arrival with the clock's reading when it came.
+class NetReader final : public QObject {
+ public:
+  explicit NetReader(WinsockInput* input) : input_(input) {}
+
+  struct Listened {
+    bool ok = false;
+    QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
+    QString text;
+    uint16_t port = 0;
+  };
+  Listened listen(int32_t port) {
+    if (!server_) {
+      server_ = new QTcpServer(this);
+      QObject::connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
+    }
+    if (server_->isListening()) server_->close();
+    Listened r;
+    r.ok = server_->listen(QHostAddress::Any, static_cast<quint16>(port));
+    r.error = server_->serverError();
+    r.text = server_->errorString();
+    r.port = r.ok ? server_->serverPort() : 0;
+    return r;
+  }
+  // The input let this connection go.
+  void abort(int id) {
+    const auto it = sockets_.find(id);
+    if (it == sockets_.end()) return;
+    QTcpSocket* socket = it->second;
+    sockets_.erase(it);
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+  }
+  void shutdown() {
+    for (auto& [id, socket] : sockets_) {
+      QObject::disconnect(socket, nullptr, this, nullptr);
+      socket->abort();
+      delete socket;
+    }
+    sockets_.clear();
+    delete server_;
+    server_ = nullptr;
+  }
+
+ private:
+  static Ticks Now() {
+    try {
+      return GetExactSeconds();
+    } catch (...) {
+      return 0;
+    }
+  }
+  template <typename F>
+  void post(F f) {
+    WinsockInput* input = input_;
+    QMetaObject::invokeMethod(
+        input, [input, f] { f(input); }, Qt::QueuedConnection);
+  }
+  void accept() {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+      const int id = ++nextId_;
+      sockets_[id] = socket;
+      const uint16_t peer = socket->peerPort();
+      post([id, peer](WinsockInput* in) { in->ConnectionRequest(id, peer); });
+      QObject::connect(socket, &QTcpSocket::readyRead, this, [this, id] { read(id); });
+      QObject::connect(socket, &QTcpSocket::disconnected, this, [this, id] { closed(id); });
+      if (socket->bytesAvailable() > 0) read(id);
+    }
+  }
+  void read(int id) {
+    const Ticks stamp = Now();  // first: the arrival, before anything else
+    const auto it = sockets_.find(id);
+    if (it == sockets_.end()) return;
+    const QByteArray bytes = it->second->readAll();
+    if (bytes.isEmpty()) return;
+    post([id, bytes, stamp](WinsockInput* in) { in->DataArrival(id, bytes, stamp); });
+  }
+  void closed(int id) {
+    const auto it = sockets_.find(id);
+    if (it == sockets_.end()) return;
+    QTcpSocket* socket = it->second;
+    sockets_.erase(it);
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    socket->deleteLater();
+    post([id](WinsockInput* in) { in->Closed(id); });
+  }
+
+  WinsockInput* input_;
+  QTcpServer* server_ = nullptr;
+  std::map<int, QTcpSocket*> sockets_;
+  int nextId_ = 0;
+};
+
 WinsockInput::WinsockInput()
-    : sck0_(new QTcpServer(this)),
-      sck_(1, nullptr),
+    : thread_(new QThread(this)),
+      reader_(new NetReader(this)),
+      sck_(1, 0),
+      peerPort_(1, 0),
       connectedAt_(1, 0),
       lastLap_(1, 0),
       sentText_(1, false) {
-  QObject::connect(sck0_, &QTcpServer::newConnection, this, [this] { ConnectionRequest(); });
+  thread_->setObjectName(QStringLiteral("TCP-Runden"));
+  reader_->moveToThread(thread_);
+  thread_->start();
+  // The stamp is the crossing: where the system allows it the thread runs before ordinary
+  // work, as the status-line watcher does.
+  QMetaObject::invokeMethod(
+      reader_,
+      [] {
+        sched_param param{};
+        param.sched_priority = 10;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+      },
+      Qt::QueuedConnection);
 }
 
-WinsockInput::~WinsockInput() = default;
+WinsockInput::~WinsockInput() {
+  QMetaObject::invokeMethod(
+      reader_, [this] { reader_->shutdown(); }, Qt::BlockingQueuedConnection);
+  thread_->quit();
+  thread_->wait();
+  delete reader_;
+}
 
 bool WinsockInput::OpenWinSock(int32_t iPort) {
-  if (sck0_->isListening()) sck0_->close();
-  const bool ok =
-      iPort >= 0 && iPort <= 65535 && sck0_->listen(QHostAddress::Any, static_cast<quint16>(iPort));
+  NetReader::Listened r;
+  if (iPort >= 0 && iPort <= 65535) {
+    QMetaObject::invokeMethod(
+        reader_, [this, &r, iPort] { r = reader_->listen(iPort); }, Qt::BlockingQueuedConnection);
+  }
+  listening_ = r.port;
+  const bool ok = r.ok;
   if (!ok) {
     QString why;
     long number = err::kDeviceUnavailable;
     if (iPort < 0 || iPort > 65535) {
       why = QStringLiteral("Das ist kein TCP-Port (erlaubt sind 2 bis 65535).");
       number = err::kInvalidPropertyValue;
-    } else if (sck0_->serverError() == QAbstractSocket::AddressInUseError) {
+    } else if (r.error == QAbstractSocket::AddressInUseError) {
       why = QStringLiteral("Ein anderes Programm verwendet ihn schon.");
       number = err::kAddressInUse;
-    } else if (sck0_->serverError() == QAbstractSocket::SocketAccessError) {
+    } else if (r.error == QAbstractSocket::SocketAccessError) {
       why = QStringLiteral("Das System erlaubt diesem Programm den Port nicht.");
       number = err::kSocketAccessDenied;
     } else {
-      why = QStringLiteral("Das Netzwerk meldet: ") + sck0_->errorString();
-      if (sck0_->serverError() == QAbstractSocket::SocketAddressNotAvailableError)
+      why = QStringLiteral("Das Netzwerk meldet: ") + r.text;
+      if (r.error == QAbstractSocket::SocketAddressNotAvailableError)
         number = err::kAddressNotAvailable;
     }
     WriteLogFile(QStringLiteral("OpenWinSock"), number, false);
@@ -78,17 +201,24 @@ bool WinsockInput::OpenWinSock(int32_t iPort) {
   return ok;
 }
 
-uint16_t WinsockInput::port() const { return sck0_->isListening() ? sck0_->serverPort() : 0; }
+uint16_t WinsockInput::port() const { return listening_; }
 
 std::vector<bool> WinsockInput::slotsInUse() const {
   std::vector<bool> out;
-  for (size_t i = 1; i < sck_.size(); ++i) out.push_back(sck_[i] != nullptr);
+  for (size_t i = 1; i < sck_.size(); ++i) out.push_back(sck_[i] != 0);
   return out;
 }
 
 int WinsockInput::slotOfPeerPort(uint16_t peerPort) const {
   for (size_t i = 1; i < sck_.size(); ++i) {
-    if (sck_[i] && sck_[i]->peerPort() == peerPort) return static_cast<int>(i);
+    if (sck_[i] && peerPort_[i] == peerPort) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+int WinsockInput::SlotOf(int id) const {
+  for (size_t i = 1; i < sck_.size(); ++i) {
+    if (id != 0 && sck_[i] == id) return static_cast<int>(i);
   }
   return 0;
 }
@@ -109,53 +239,46 @@ int WinsockInput::GivesWay() const {
   return static_cast<int>(best);
 }
 
-void WinsockInput::ConnectionRequest() {
-  while (QTcpSocket* socket = sck0_->nextPendingConnection()) {
-    int inUse = 0;
-    for (QTcpSocket* s : sck_) inUse += s ? 1 : 0;
-    if (inUse >= kMaxConnections) {
-      // The log says so once until the clients leave by themselves again.
-      if (!evictedLogged_)
-        WriteLogFile(QStringLiteral("Sck_ConnectionRequest"), err::kTooManyFiles, false);
-      evictedLogged_ = true;
-      const auto way = static_cast<size_t>(GivesWay());
-      QTcpSocket* old = sck_[way];
-      QObject::disconnect(old, nullptr, this, nullptr);
-      sck_[way] = nullptr;
-      old->abort();
-      old->deleteLater();
-    }
-    size_t i = 1;
-    while (i < sck_.size() && sck_[i]) ++i;
-    if (i == sck_.size()) {
-      sck_.push_back(nullptr);
-      connectedAt_.push_back(0);
-      lastLap_.push_back(0);
-      sentText_.push_back(false);
-    }
-    sck_[i] = socket;
-    connectedAt_[i] = ++events_;
-    lastLap_[i] = 0;
-    sentText_[i] = false;
-    const int index = static_cast<int>(i);
-    QObject::connect(socket, &QTcpSocket::readyRead, this, [this, index] { DataArrival(index); });
-    QObject::connect(socket, &QTcpSocket::disconnected, this, [this, index] { Close(index); });
-    if (socket->bytesAvailable() > 0) DataArrival(index);
+void WinsockInput::ConnectionRequest(int id, uint16_t peerPort) {
+  int inUse = 0;
+  for (int s : sck_) inUse += s ? 1 : 0;
+  if (inUse >= kMaxConnections) {
+    // The log says so once until the clients leave by themselves again.
+    if (!evictedLogged_)
+      WriteLogFile(QStringLiteral("Sck_ConnectionRequest"), err::kTooManyFiles, false);
+    evictedLogged_ = true;
+    const auto way = static_cast<size_t>(GivesWay());
+    const int old = std::exchange(sck_[way], 0);
+    QMetaObject::invokeMethod(
+        reader_, [reader = reader_, old] { reader->abort(old); }, Qt::QueuedConnection);
   }
+  size_t i = 1;
+  while (i < sck_.size() && sck_[i]) ++i;
+  if (i == sck_.size()) {
+    sck_.push_back(0);
+    peerPort_.push_back(0);
+    connectedAt_.push_back(0);
+    lastLap_.push_back(0);
+    sentText_.push_back(false);
+  }
+  sck_[i] = id;
+  peerPort_[i] = peerPort;
+  connectedAt_[i] = ++events_;
+  lastLap_[i] = 0;
+  sentText_[i] = false;
 }
 
-void WinsockInput::DataArrival(int Index) {
-  if (Index < 1 || Index >= static_cast<int>(sck_.size()) || !sck_[Index]) return;
+void WinsockInput::DataArrival(int id, const QByteArray& arrival, Ticks stamp) {
+  const int Index = SlotOf(id);
+  if (Index < 1) return;  // a connection that gave way meanwhile
   const auto slot = static_cast<size_t>(Index);
-  const uint64_t client = connectedAt_[slot];
-  const QByteArray arrival = sck_[slot]->readAll();
   // Each piece between line ends is a message; a piece without a line end counts at once.
   QByteArray piece;
   bool lap = false;
   bool text = false;
   auto flush = [&] {
     text = text || !piece.isEmpty();
-    if (!piece.isEmpty() && piece.size() <= kMaxMessageBytes) lap = Message(piece) || lap;
+    if (!piece.isEmpty() && piece.size() <= kMaxMessageBytes) lap = Message(piece, stamp) || lap;
     piece.clear();
   };
   for (const char c : arrival) {
@@ -166,28 +289,27 @@ void WinsockInput::DataArrival(int Index) {
   }
   flush();
   // The race engine may have let events run: the slot may hold another client by now.
-  if (!sck_[slot] || connectedAt_[slot] != client) return;
+  if (sck_[slot] != id) return;
   if (lap) lastLap_[slot] = ++events_;
   if (text) sentText_[slot] = true;
 }
 
-bool WinsockInput::Message(const QByteArray& piece) {
+bool WinsockInput::Message(const QByteArray& piece, Ticks stamp) {
   MainModel().fra[0] = Caption(piece);
   ModelChanged(ModelPart::Frames, 0);
   const double lane = basic::RoundHalfEven(basic::Val(QString::fromLatin1(piece)));
   if (lane < 1 || lane > kMaxLanes) return false;
-  RaceEntry().CarEvent(static_cast<int16_t>(lane), 0);
+  RaceEntry().CarEventAt(static_cast<int16_t>(lane), stamp, 0);
   return true;
 }
 
+void WinsockInput::Closed(int id) { Close(SlotOf(id)); }
+
 void WinsockInput::Close(int Index) {
   if (Index < 1 || Index >= static_cast<int>(sck_.size()) || !sck_[Index]) return;
-  QTcpSocket* socket = sck_[Index];
-  sck_[Index] = nullptr;  // free for the next client
-  socket->close();
-  socket->deleteLater();
+  sck_[Index] = 0;  // free for the next client
   int inUse = 0;
-  for (QTcpSocket* s : sck_) inUse += s ? 1 : 0;
+  for (int s : sck_) inUse += s ? 1 : 0;
   if (inUse < kMaxConnections) evictedLogged_ = false;
 }
 

@@ -1,14 +1,21 @@
 #pragma once
 // The TCP lap input: any program or device on the track's network connects and sends lane
 // numbers as text; each message becomes a lap event of that lane and the caption of the main
-// window's top frame. Nothing is sent back.
+// window's top frame. Nothing is sent back. The sockets live on a helper thread that only
+// waits for the network, stamps each arrival with the clock and posts it to the GUI thread,
+// where the laps are taken with that stamp.
+#include <QAbstractSocket>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-class QTcpServer;
-class QTcpSocket;
+#include "core/clock.h"
+
+class QThread;
+class NetReader;
 
 class WinsockInput final : public QObject {
  public:
@@ -37,19 +44,27 @@ class WinsockInput final : public QObject {
   static constexpr int kMaxMessageBytes = 256;
   static constexpr int kMaxCaption = 40;
 
-  // One message as it arrived (a piece of an arrival between line ends); true when it was a
-  // lap for the race engine.
-  static bool Message(const QByteArray& piece);
+  // One message as it arrived (a piece of an arrival between line ends, stamped when it
+  // arrived); true when it was a lap for the race engine.
+  static bool Message(const QByteArray& piece, Ticks stamp);
+
+  // From the reader thread, on the GUI thread: a client connected (its connection number and
+  // port), text arrived on it, it closed.
+  void ConnectionRequest(int id, uint16_t peerPort);
+  void DataArrival(int id, const QByteArray& arrival, Ticks stamp);
+  void Closed(int id);
 
  private:
-  void ConnectionRequest();
-  void DataArrival(int Index);
+  int SlotOf(int id) const;
   void Close(int Index);
   // The slot that gives way when every slot is taken.
   int GivesWay() const;
 
-  QTcpServer* sck0_;
-  std::vector<QTcpSocket*> sck_;  // index 0 unused
+  QThread* thread_;
+  NetReader* reader_;  // lives on thread_
+  uint16_t listening_ = 0;
+  std::vector<int> sck_;  // per slot the reader's connection number, 0 free; index 0 unused
+  std::vector<uint16_t> peerPort_;
   // Per slot, in the order of events: when its client connected, and when it last delivered a
   // lap (0: never).
   std::vector<uint64_t> connectedAt_;

@@ -204,6 +204,10 @@ class WizardWindow final : public QWidget {
 
  private:
   QGroupBox* MakePage(int n, const QString& caption, bool back);
+  // The pages' controls, each group in its own file.
+  void BuildHardwarePages();  // 0 to 2
+  void BuildInputTestPage();  // 4
+  void BuildUsbPages();       // 5 to 8
   void ShowPage(int n);
   // False when the run was abandoned (the window goes).
   bool WaitPage(int n, bool withBack);

@@ -235,7 +235,7 @@ TEST_F(HardwarePtyTest, LateHandshakeGetsTheSettingsModeAndEachLaneCounts) {
     EXPECT_NE(paneltexts::StatusBarTexts().box, QStringLiteral("Talmeko Box vorhanden"));
 
     QStringList laps;
-    RaceEntry().CarEvent = [&laps](int16_t lane, int16_t contact) {
+    RaceEntry().CarEventAt = [&laps](int16_t lane, Ticks, int16_t contact) {
       laps << QStringLiteral("%1/%2").arg(lane).arg(contact);
     };
     box.say("1A\r2A\r3A\r4A\r");

@@ -142,9 +142,9 @@ TEST_F(StartTest, WalksTheLampsAndReleasesEveryLane) {
   EXPECT_TRUE(m.ampel.bVisible);
   for (int16_t picture : m.ampel.PIC) EXPECT_EQ(picture, 1);
   EXPECT_EQ(m.ampel.PIC2ER, 3);
-  // The box's lamps are reset once per picture box.
-  EXPECT_EQ(fakes.log.count("ResetUsbStartLamps"), 6);
-  EXPECT_EQ(fakes.log.calls("SetUsbGoLamp"), QStringList(6, "SetUsbGoLamp(false)"));
+  // The box's lamps are reset once, however many picture boxes the window has.
+  EXPECT_EQ(fakes.log.count("ResetUsbStartLamps"), 1);
+  EXPECT_EQ(fakes.log.calls("SetUsbGoLamp"), QStringList{"SetUsbGoLamp(false)"});
   EXPECT_FALSE(s().bStartPhase);
   EXPECT_TRUE(sound->played.isEmpty());
   fakes.log.clear();

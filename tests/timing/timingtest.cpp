@@ -137,6 +137,10 @@ void TimingTest::SetUp() {
   RaceEntry().CarEvent = [this](int16_t i, int16_t k) {
     calls << QStringLiteral("CarEvent(%1,%2)").arg(i).arg(k);
   };
+  RaceEntry().CarEventAt = [this](int16_t i, Ticks t, int16_t k) {
+    calls << QStringLiteral("CarEvent(%1,%2)").arg(i).arg(k);
+    stamps.push_back(t);
+  };
   RaceEntry().CmdF_Click = [this](int16_t i) { calls << QStringLiteral("CmdF_Click(%1)").arg(i); };
   Live().dDeadTime = 1.0;
   Live().iLaneCount = 4;

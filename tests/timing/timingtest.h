@@ -85,6 +85,8 @@ class TimingTest : public TalmekoTest {
 
   // Recorded calls of the race engine's entries: "CarEvent(1,0)", "CmdF_Click(0)".
   QStringList calls;
+  // The crossings the stamped lap entry got, in its order (USB box, TCP).
+  std::vector<Ticks> stamps;
   Ticks t0 = 0;
   int64_t msSinceStart() const;
 };

@@ -1,0 +1,298 @@
+// Lap times against the device's own spacing, with the real main window and its lap chart as
+// the race screen: the USB box on a pseudo-terminal and a TCP client over loopback send eight
+// lanes 1 ms apart every 0.4 s, and each lap the engine takes is compared with the difference
+// of its frames' send times. Target: every lap within 2 ms. The benchmark prints the worst
+// deviation and counts the laps more than 2 ms off.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <poll.h>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <pthread.h>
+#include <pty.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "benchmain.h"
+#include "core/clock.h"
+#include "core/hardware.h"
+#include "core/media.h"
+#include "core/messages.h"
+#include "core/screenlayout.h"
+#include "core/settings.h"
+#include "race/laplog.h"
+#include "race/lanes.h"
+#include "race/start.h"
+#include "race/state.h"
+#include "screen/mainwindow.h"
+#include "timing/comportform.h"
+#include "timing/usbbox.h"
+#include "timing/winsock.h"
+#include "ui/lcdfont.h"
+
+namespace {
+
+constexpr int kLanes = 8;
+constexpr int kBurstMs = 400;
+
+void SetUpRace() {
+  ResetSettings();
+  ResetRaceEngine();
+  InitMessageTexts();
+  InitGridLayouts();
+  RegisterLcdFont();
+  SettingsRecord& s = Live();
+  s.iLaneCount = kLanes;
+  s.iDisplayType = 1;
+  s.iRaceType = 1;  // a time race that does not end
+  s.dRaceDuration = 1E+9;
+  s.dDeadTime = 0.1;
+  s.iScale = 32;
+  s.dTrackLength = 12.5;
+  s.sTimeFormat = QStringLiteral("###0.000");
+  s.dTrackRecord = kNoRecord;
+  s.dRaceBestLap = kNoBestLap;
+  s.bLapChart = true;
+  for (int i = 1; i <= kMaxLanes; ++i) {
+    LaneRecord& l = gLanes[i];
+    l.sDriverName = QStringLiteral("Fahrer %1").arg(i);
+    l.sCarName = QStringLiteral("Auto %1").arg(i);
+  }
+}
+
+void Release() {
+  ClearLapLog();
+  for (int i = 1; i <= kLanes; ++i) ResetLaneForStart(i);
+  const Ticks release = GetExactSeconds();
+  for (int i = 1; i <= kMaxLanes; ++i) {
+    gLanes[i].dLapStart = release;
+    gLanes[i].dLastContact = release - kTicksPerSecond;
+  }
+  Live().bStartPhase = true;
+  Live().bRaceReleased = true;
+  gRaceArmed = true;
+}
+
+// Every iteration is one burst of the eight lanes, sent from a thread of its own as the
+// device does; the main window works through its laps on this thread meanwhile.
+void Measure(benchmark::State& state, const char* source, const std::function<void(int)>& send) {
+  std::vector<std::vector<Ticks>> sent(kLanes + 1);
+  Release();
+  int bursts = 0;
+  for (auto _ : state) {
+    std::thread device([&] {
+      sched_param param{};
+      param.sched_priority = 5;  // the device is not held up by the machine's other work
+      pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+      const auto burst = std::chrono::steady_clock::now();
+      for (int lane = 1; lane <= kLanes; ++lane) {
+        std::this_thread::sleep_until(burst + std::chrono::milliseconds(lane - 1));
+        sent[lane].push_back(GetExactSeconds());
+        send(lane);
+      }
+    });
+    // The program's own event loop, idle between the laps as it is at the track.
+    QEventLoop loop;
+    QTimer::singleShot(kBurstMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    device.join();
+    ++bursts;
+  }
+  Ticks worst = 0;
+  int over = 0;
+  int laps = 0;
+  for (const LapLogEntry& e : LapLog()) {
+    if (e.iLap < 2 || e.iLap >= static_cast<int>(sent[e.iLane].size())) continue;
+    const Ticks off = std::abs(e.lapTime - (sent[e.iLane][e.iLap] - sent[e.iLane][e.iLap - 1]));
+    worst = std::max(worst, off);
+    over += off > 2 * kTicksPerMs ? 1 : 0;
+    ++laps;
+  }
+  state.counters["laps"] = laps;
+  state.counters["worst_ms"] = TicksToSeconds(worst) * 1000;
+  state.counters["over_2ms"] = over;
+  std::printf("%s: %d laps compared, the worst %.1f ms off their send-time difference, %d more "
+              "than 2 ms off\n",
+              source, laps, TicksToSeconds(worst) * 1000, over);
+  if (laps < kLanes * (bursts - 2)) state.SkipWithError("laps were lost");
+}
+
+struct Window {
+  QTemporaryDir store;
+  FrmMain* main = nullptr;
+  Window() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
+    InitExactTimer();
+    SetUpRace();
+    main = new FrmMain;
+    SetRaceScreen(main);
+    main->show();
+    QApplication::processEvents();
+    main->IntGridMorePlayer();
+    main->InitGridMorePlayerResize();
+    main->InitGrid();
+  }
+  ~Window() {
+    SetRaceScreen(nullptr);
+    delete main;
+  }
+};
+
+void BM_UsbBoxLapsAgainstSendTimes(benchmark::State& state) {
+  RecordingSound sound;
+  Window window;
+  int master = -1;
+  int slave = -1;
+  char name[256] = {};
+  if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  termios t{};
+  ::tcgetattr(master, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(master, TCSANOW, &t);
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  qputenv("TALMEKO_PORTS", QByteArray("4=") + name);
+  Live().iComPort = 4;
+  if (OpenUsbBoxPort(0) != QStringLiteral("0")) {
+    state.SkipWithError("the box's port did not open");
+    return;
+  }
+  gUsbBox[1].iMode = 0;  // frames: contact digit, lane letter
+  Measure(state, "USB box", [master](int lane) {
+    const char frame[3] = {'0', static_cast<char>('@' + lane), '\r'};
+    (void)!::write(master, frame, sizeof frame);
+  });
+  frmComPort().MSComm3.close();
+  UnloadComPortForm();
+  ::close(slave);
+  ::close(master);
+}
+BENCHMARK(BM_UsbBoxLapsAgainstSendTimes)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The pseudo-terminal alone, for comparison: the same bursts read by a bare thread that
+// stamps each frame's carriage return, no program at all. What the kernel's terminal layer
+// adds on a busy machine shows here and is not the program's.
+void BM_PseudoTerminalAlone(benchmark::State& state) {
+  InitExactTimer();
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  for (int fd : {master, slave}) {
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+  }
+  std::vector<std::vector<Ticks>> sent(kLanes + 1);
+  std::vector<std::vector<Ticks>> got(kLanes + 1);
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    sched_param param{};
+    param.sched_priority = 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    char buffer[4096];
+    while (!stop) {
+      pollfd f{slave, POLLIN, 0};
+      if (::poll(&f, 1, 50) <= 0) continue;
+      const ssize_t n = ::read(slave, buffer, sizeof buffer);
+      const Ticks now = GetExactSeconds();
+      for (ssize_t i = 0; i + 1 < n; ++i) {
+        const int lane = buffer[i] - '@';
+        if (buffer[i + 1] == '\r' && lane >= 1 && lane <= kLanes) got[lane].push_back(now);
+      }
+    }
+  });
+  sched_param param{};
+  param.sched_priority = 5;  // the device, as in the program's runs
+  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  for (auto _ : state) {
+    const auto burst = std::chrono::steady_clock::now();
+    for (int lane = 1; lane <= kLanes; ++lane) {
+      std::this_thread::sleep_until(burst + std::chrono::milliseconds(lane - 1));
+      sent[lane].push_back(GetExactSeconds());
+      const char frame[3] = {'0', static_cast<char>('@' + lane), '\r'};
+      (void)!::write(master, frame, sizeof frame);
+    }
+    std::this_thread::sleep_until(burst + std::chrono::milliseconds(kBurstMs));
+  }
+  param.sched_priority = 0;
+  pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+  stop = true;
+  reader.join();
+  Ticks worst = 0;
+  int over = 0;
+  int laps = 0;
+  for (int lane = 1; lane <= kLanes; ++lane) {
+    for (size_t k = 1; k < got[lane].size() && k < sent[lane].size(); ++k) {
+      const Ticks off = std::abs((got[lane][k] - got[lane][k - 1]) - (sent[lane][k] - sent[lane][k - 1]));
+      worst = std::max(worst, off);
+      over += off > 2 * kTicksPerMs ? 1 : 0;
+      ++laps;
+    }
+  }
+  state.counters["laps"] = laps;
+  state.counters["worst_ms"] = TicksToSeconds(worst) * 1000;
+  state.counters["over_2ms"] = over;
+  std::printf("pseudo-terminal alone: %d laps compared, the worst %.1f ms off, %d more than 2 ms "
+              "off\n",
+              laps, TicksToSeconds(worst) * 1000, over);
+  ::close(slave);
+  ::close(master);
+}
+BENCHMARK(BM_PseudoTerminalAlone)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_TcpLapsAgainstSendTimes(benchmark::State& state) {
+  RecordingSound sound;
+  Window window;
+  if (!frmWinsock().OpenWinSock(0)) {
+    state.SkipWithError("no TCP port");
+    return;
+  }
+  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int one = 1;
+  ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(frmWinsock().port());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  Measure(state, "TCP", [client](int lane) {
+    const char text[3] = {static_cast<char>('0' + lane), '\r', '\n'};
+    (void)!::send(client, text, sizeof text, MSG_NOSIGNAL);
+  });
+  ::close(client);
+  UnloadWinsock();
+}
+BENCHMARK(BM_TcpLapsAgainstSendTimes)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  return RunBenchmarks(argc, argv);
+}

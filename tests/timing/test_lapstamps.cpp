@@ -1,0 +1,182 @@
+// A lap's time does not depend on the screen work of the laps before it: the USB box on a
+// real pseudo-terminal and a TCP client over loopback send eight lanes 1 ms apart, a screen
+// that works a few milliseconds per lap (more for some laps than for others) slows the GUI
+// thread, and every lap the race engine takes stays within 2 ms of the time between its
+// frames' sends. Real time here: the point is what the GUI thread's work does to the stamps.
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "core/hardware.h"
+#include "core/settings.h"
+#include "race/laplog.h"
+#include "race/lanes.h"
+#include "race/services.h"
+#include "race/start.h"
+#include "race/state.h"
+#include "tests/race/racetest.h"
+#include "tests/timing/timingtest.h"
+#include "timing/comportform.h"
+#include "timing/hooks.h"
+#include "timing/usbbox.h"
+#include "timing/winsock.h"
+
+namespace {
+
+constexpr int kLanes = 8;
+constexpr int kBursts = 7;
+constexpr int kBurstMs = 120;
+constexpr Ticks kLimit = 2 * kTicksPerMs;
+
+// Work on the GUI thread per lap shown, as a grid, chart and gap panel cost: 0 to 7.5 ms,
+// different from lap to lap, so a burst's later lanes wait a different time each burst.
+class BusyScreen final : public RaceScreen {
+ public:
+  void InGrid(int16_t Index, int16_t iRound, double, double, double, double&, bool) override {
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::microseconds(2500 * ((Index * 3 + iRound * 5) % 4));
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  }
+};
+
+class LapStampTest : public TimingTest {
+ protected:
+  void SetUp() override {
+    TimingTest::SetUp();
+    PrepareRaceEngine();
+    ResetTimingHooks();  // the race engine itself takes the laps
+    SetUpLaneRace(kLanes, 1000);
+    Live().dDeadTime = 0.02;
+    SetRaceScreen(&screen);
+    SetTimeBackend(nullptr);  // the real clock
+  }
+  void TearDown() override {
+    SetTimeBackend(time.get());
+    SetRaceScreen(nullptr);
+    TimingTest::TearDown();
+  }
+  void startRace() {
+    SettingsRecord& s = Live();
+    ClearLapLog();
+    for (int i = 1; i <= kLanes; ++i) ResetLaneForStart(i);
+    gRaceArmed = true;
+    const Ticks released = GetExactSeconds();
+    for (int i = 1; i <= kLanes; ++i) {
+      gLanes[i].dLapStart = released;
+      gLanes[i].dLastContact = released - SecondsToTicks(s.dDeadTime);
+    }
+    s.bStartPhase = true;
+    s.bRaceReleased = true;
+  }
+  struct Result {
+    size_t laps = 0;
+    Ticks worst = 0;
+    int over = 0;  // laps more than 2 ms off
+  };
+  // Sends every burst from a thread of its own (as the device does, whatever the program is
+  // busy with) and keeps each frame's send time; events run until every lap is in.
+  Result race(const std::function<void(int lane)>& send) {
+    startRace();
+    std::vector<std::vector<Ticks>> sent(kLanes + 1);
+    std::thread device([&] {
+      // The device is not slowed by the machine's other work: its thread runs first where
+      // the system allows it (below the program's readers).
+      sched_param param{};
+      param.sched_priority = 5;
+      pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+      for (int b = 0; b < kBursts; ++b) {
+        const auto burst = std::chrono::steady_clock::now();
+        for (int lane = 1; lane <= kLanes; ++lane) {
+          std::this_thread::sleep_until(burst + std::chrono::milliseconds(lane - 1));
+          sent[lane].push_back(GetExactSeconds());
+          send(lane);
+        }
+        std::this_thread::sleep_until(burst + std::chrono::milliseconds(kBurstMs));
+      }
+    });
+    const size_t laps = static_cast<size_t>(kLanes * (kBursts - 1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QTimer wake;  // a lost lap must not leave the wait without an end
+    wake.start(20);
+    while (LapLog().size() < laps && std::chrono::steady_clock::now() < deadline) {
+      // Idle between the laps, as the program's event loop is.
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    device.join();
+    Result r;
+    r.laps = LapLog().size();
+    // Lap n of a lane ends at its burst n; from lap 2 on it began at the lane's crossing before.
+    for (const LapLogEntry& e : LapLog()) {
+      if (e.iLap < 2 || e.iLap >= kBursts) continue;
+      const Ticks between = sent[e.iLane][e.iLap] - sent[e.iLane][e.iLap - 1];
+      const Ticks off = std::abs(e.lapTime - between);
+      r.worst = std::max(r.worst, off);
+      r.over += off > kLimit ? 1 : 0;
+    }
+    return r;
+  }
+  // A busy machine (the test runs beside others) now and then holds up the device's bytes on
+  // their way through the kernel: a run may be repeated. The screen's work is the same in
+  // every run, so laps that wait for it fail each one.
+  void drive(const std::function<void(int lane)>& send) {
+    Result r;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      r = race(send);
+      if (r.laps != static_cast<size_t>(kLanes * (kBursts - 1)) || r.worst <= kLimit) break;
+    }
+    EXPECT_EQ(r.laps, static_cast<size_t>(kLanes * (kBursts - 1)));
+    EXPECT_LE(r.worst, kLimit) << r.over << " laps more than 2 ms off, the worst by "
+                               << TicksToSeconds(r.worst) * 1000 << " ms";
+  }
+
+  BusyScreen screen;
+};
+
+TEST_F(LapStampTest, UsbBoxLapsKeepTheirFramesSpacingWhateverTheScreenDoes) {
+  Pty pty;
+  mapPorts({{4, pty.path()}});
+  Live().iComPort = 4;
+  ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
+  gUsbBox[1].iMode = 0;  // lap frames: contact digit, lane letter
+  const int fd = pty.masterFd();
+  drive([fd](int lane) {
+    const char frame[3] = {'0', static_cast<char>('@' + lane), '\r'};
+    (void)!::write(fd, frame, sizeof frame);
+  });
+  frmComPort().MSComm3.close();
+}
+
+TEST_F(LapStampTest, TcpLapsKeepTheirMessagesSpacingWhateverTheScreenDoes) {
+  ASSERT_TRUE(frmWinsock().OpenWinSock(0));
+  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(client, 0);
+  const int one = 1;
+  ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(frmWinsock().port());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  drive([client](int lane) {
+    const char text[3] = {static_cast<char>('0' + lane), '\r', '\n'};
+    (void)!::send(client, text, sizeof text, MSG_NOSIGNAL);
+  });
+  ::close(client);
+  UnloadWinsock();
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// The helper thread of a data port: it waits on the device, reads what arrived, stamps it with
+// the program clock at once and hands it on. Nothing else runs on it, so a lap's stamp does
+// not wait for the screen work of the laps before it.
+#include <QByteArray>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "core/clock.h"
+
+class ByteReader {
+ public:
+  // Both run on the reader's thread: data with the stamp of its arrival, and once the end of
+  // the device (hung up, read error); the thread ends after it.
+  using Sink = std::function<void(const QByteArray& bytes, Ticks stamp)>;
+  using Gone = std::function<void()>;
+
+  ByteReader() = default;
+  ~ByteReader();
+  ByteReader(const ByteReader&) = delete;
+  ByteReader& operator=(const ByteReader&) = delete;
+
+  // Reads fd (owned from now on; closed at stop) until stop.
+  bool start(int fd, Sink sink, Gone gone);
+  // Wakes the thread, joins it and closes the descriptor; nothing is handed on afterwards.
+  void stop();
+  bool running() const { return thread_.joinable(); }
+
+ private:
+  void run();
+
+  int fd_ = -1;
+  int wake_ = -1;  // eventfd that ends the wait
+  Sink sink_;
+  Gone gone_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
