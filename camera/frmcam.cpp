@@ -203,8 +203,7 @@ void FrmCam::changeEvent(QEvent* event) {
   // anyway gets the window back as it was (minimised, it would be lost without a task bar).
   if (windowState() & refused)
     QMetaObject::invokeMethod(
-        this, [this, refused] { setWindowState(windowState() & ~refused); },
-        Qt::QueuedConnection);
+        this, [this, refused] { setWindowState(windowState() & ~refused); }, Qt::QueuedConnection);
 }
 
 void FrmCam::keyPressEvent(QKeyEvent* event) {

@@ -540,8 +540,10 @@ TEST_F(RegisterWindowTest, APictureSavedInTheStudioShowsInTheList) {
   ASSERT_TRUE(Picture(64, 48).save(file));
   const QImage expected = MakeThumbImage(QImage(file));
   auto iconOf = [](QListWidgetItem* item) {
-    return item->icon().pixmap(kThumbSize, kThumbSize).toImage().convertToFormat(
-        QImage::Format_ARGB32_Premultiplied);
+    return item->icon()
+        .pixmap(kThumbSize, kThumbSize)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
   };
   RegisterTable& t = DriverTable();
   FakeStudio studio;
