@@ -57,7 +57,7 @@ bool WriteXmlExport(const QString& path, const ExportTable& table, const QString
 bool WriteTextExport(const QString& path, const ExportTable& table);
 
 // One export: sDateiName plus the mode's extension is written. HTML gets the logo from the
-// program folder beside it; every format then says where the file went and offers to open it. A failure is reported
-// with its file name. Returns the file written, empty when it failed.
+// program folder beside it; every format then says where the file went and offers to open
+// it. A failure is reported with its file name. Returns the file written, empty when it failed.
 QString sevExport(const ExportTable& table, int iMode, const QString& sDateiName,
                   const QString& title);

@@ -12,8 +12,8 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPen>
-#include <QResizeEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTreeWidget>

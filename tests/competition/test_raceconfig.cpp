@@ -109,9 +109,10 @@ TEST_F(RaceConfigTest, BackBeforeAndAfterAStartedHeat) {
   w.ShowHeatPage();
   prompts->answer(mb2::kCancel);
   w.cmdRace_Click(5);
-  EXPECT_EQ(prompts->texts(),
-            QStringList{
-                "Fahrer hinzufügen?\nAchtung: Bei >Nein< werden alle Rennendurchläufe zurückgesetzt!"});
+  EXPECT_EQ(
+      prompts->texts(),
+      QStringList{
+          "Fahrer hinzufügen?\nAchtung: Bei >Nein< werden alle Rennendurchläufe zurückgesetzt!"});
   EXPECT_FALSE(w.ParticipantsPageShown());
 
   gClasses[2].iCurrentHeat = 3;
@@ -370,8 +371,9 @@ TEST_F(RaceConfigTest, EndClearsTheRaceScreenForTheNextRace) {
     ASSERT_GE(mode, 0);
     // The grid screen's rebuild draws its chart anew; the two-lane screen's chart is drawn apart.
     const QStringList calls =
-        display == 1 ? QStringList{"IntGridMorePlayer()", "InitGrid()", "GAPAnzeigen()"}
-                     : QStringList{"InitTwoPlayerScreen()", "InitChart()", "InitGrid()", "GAPAnzeigen()"};
+        display == 1
+            ? QStringList{"IntGridMorePlayer()", "InitGrid()", "GAPAnzeigen()"}
+            : QStringList{"InitTwoPlayerScreen()", "InitChart()", "InitGrid()", "GAPAnzeigen()"};
     for (const QString& call : calls)
       EXPECT_GT(log.lastIndexOf(call), mode) << call.toStdString() << " " << display;
     prompts->clear();
