@@ -53,7 +53,10 @@ void FrmMain::buildStatusBar() {
     l->setObjectName(QString::fromLatin1(d.key));
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);
-    l->setMinimumWidth(TwipsToPixels(d.width));
+    // Each panel keeps its design share of the bar at every size: below the design size the
+    // panels narrow together and their texts get smaller (FitPanelText). Hard minimum widths
+    // would push them over one another in a narrow window.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     l->setFont(QFont(QStringLiteral("Arial"), 8));
     bar->addWidget(l, d.width);
   }

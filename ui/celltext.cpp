@@ -50,6 +50,13 @@ void AddRun(Line& l, const QString& text, const QFont& f) {
   l.width += fm.horizontalAdvance(text);
   l.ascent = std::max(l.ascent, fm.ascent());
   l.descent = std::max(l.descent, fm.descent());
+  // The digit font's comma reaches below its descent of 0 (and a digit a pixel above its
+  // ascent): its lines take the ink's height, or two lines of lap times overlap.
+  if (IsDigitFont(f) && !text.isEmpty()) {
+    const QRectF ink = fm.tightBoundingRect(text);
+    l.ascent = std::max(l.ascent, -ink.top());
+    l.descent = std::max(l.descent, ink.bottom() + 1);
+  }
 }
 
 std::vector<Line> LayLines(const QString& text, const QFont& font, const QFont& unitFont,

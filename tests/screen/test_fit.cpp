@@ -510,4 +510,23 @@ TEST(CellText, WrapsWordsBeforeItShrinksAndPutsUnitsInANormalFont) {
   EXPECT_LE(narrow.size.height(), 60);
 }
 
+// The lap-times cell's two lines: the digit font's comma reaches below its descent of 0, so
+// the lines are spaced by the ink, and the first line's comma stays above the second's digits.
+TEST(CellText, TwoLinesOfDigitsNeverOverlap) {
+  if (RegisterLcdFont().isEmpty()) GTEST_SKIP() << "no LCDfont.ttf beside the test program";
+  for (const double points : {12.0, 36.0, 72.0}) {
+    const QFont digits(LcdFontFamily(), points);
+    const QString text = QStringLiteral("2,290\n3,336");
+    const celltext::Layout l = celltext::Fit(text, digits, QSizeF(2000, 2000), Qt::AlignHCenter);
+    ASSERT_EQ(l.runs.size(), 2u);
+    ASSERT_EQ(l.scale, 1.0);
+    const QFontMetricsF fm(l.runs[0].font);
+    const double firstInkBottom = l.runs[0].baseline + fm.tightBoundingRect("2,290").bottom();
+    const double secondInkTop = l.runs[1].baseline + fm.tightBoundingRect("3,336").top();
+    EXPECT_LT(firstInkBottom, secondInkTop) << points;
+    // The cell's height takes the ink, so centring keeps the comma inside the cell.
+    EXPECT_GE(l.size.height(), secondInkTop + fm.tightBoundingRect("3,336").height()) << points;
+  }
+}
+
 }  // namespace

@@ -173,6 +173,38 @@ TEST_F(PanelsTest, StatusPanelTextsFitTheirPanelsAtEverySize) {
   }
 }
 
+// Below the design size the panels narrow together: side by side inside the bar, never over
+// one another, each with its design share of the bar.
+TEST_F(PanelsTest, StatusPanelsNeverOverlap) {
+  setUpRace(4);
+  Live().iComPort = 4;
+  Live().sTrackRecordHolder = "Carla";
+  Live().dTrackRecord = 1.001;
+  window();
+  main->SetStatusBar();
+  const QSize design = main->size();
+  const int designWidths[] = {1250, 2190, 2190, 2190, 1450, 2190};
+  for (const int width : {design.width(), 640, 500, 320, design.width()}) {
+    main->resize(width, design.height());
+    QApplication::processEvents();
+    const QList<QLabel*> labels =
+        main->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(labels.size(), 6);
+    for (int i = 0; i < labels.size(); ++i) {
+      const QRect r = labels[i]->geometry();
+      const std::string what =
+          labels[i]->objectName().toStdString() + " at " + std::to_string(width);
+      EXPECT_LE(r.right(), main->statusBar()->width()) << what;
+      if (i > 0) {
+        EXPECT_GT(r.left(), labels[i - 1]->geometry().right()) << what;
+      }
+      if (width == design.width()) {
+        EXPECT_NEAR(r.width(), TwipsToPixels(designWidths[i]), 8) << what;
+      }
+    }
+  }
+}
+
 TEST_F(PanelsTest, StatusBarPanelsInOrder) {
   setUpRace(4);
   window();
@@ -182,7 +214,6 @@ TEST_F(PanelsTest, StatusBarPanelsInOrder) {
   QStringList order;
   for (QLabel* l : labels) order << l->objectName();
   EXPECT_EQ(order, keys);
-  EXPECT_EQ(main->panel("Comport")->minimumWidth(), TwipsToPixels(2190));
   EXPECT_FALSE(main->panel("GTime")->text().isEmpty()) << "the clock panel runs by itself";
 
   Live().iComPort = 4;

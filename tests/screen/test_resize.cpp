@@ -11,12 +11,14 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "core/lapround.h"
 #include "core/paths.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/twips.h"
 #include "core/userstore.h"
 #include "core/version.h"
+#include "race/grouprace.h"
 #include "race/model.h"
 #include "race/pause.h"
 #include "screen/resizer.h"
@@ -292,6 +294,29 @@ TEST_F(PausePanelTest, PenaltyLapsLeaveNoLapNobodyDrove) {
   EXPECT_EQ(cellText(2, g.iColLapTimes), "");
   EXPECT_EQ(cellText(2, g.iColTotalTime), "");
   EXPECT_EQ(cellText(2, g.iColSpeed), "");
+}
+
+// A group race's lane rotation moves the drivers with their times: each row shows what its
+// driver drove, best and last lap, never a 0,000.
+TEST_F(PausePanelTest, ARotationShowsTheDriversBestAndLastLap) {
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  crossAfter(10.5, 1);
+  crossAfter(1.0, 2);
+  crossAfter(9.25, 1);
+  SpurWechsel(true);
+  const GridColumnsRecord& g = gGridColumns;
+  // Anna (lane 1) moved to the last lane, Ben (lane 2) to lane 1, each with one shown lap.
+  const auto shown = [](int lane) {
+    return LapText(gLanes[lane].dBestLap, "###0.000") + "\r\n" +
+           LapText(gLanes[lane].dLastLapTime, "###0.000");
+  };
+  EXPECT_EQ(gLanes[4].sDriverName, "Anna");
+  EXPECT_GT(gLanes[4].dLastLapTime, 0);
+  EXPECT_EQ(cellText(4, g.iColLapTimes), shown(4));
+  EXPECT_EQ(gLanes[1].sDriverName, "Ben");
+  EXPECT_EQ(cellText(1, g.iColLapTimes), shown(1));
+  EXPECT_EQ(cellText(2, g.iColLapTimes), "") << "Cleo drove nothing";
 }
 
 // The settings file has the restart light on: the panel shows it ticked, and unticking it
