@@ -46,6 +46,8 @@ class ControlUnitPort {
   }
   // Stops the link's watchdog (Timer_OUT1DRZ).
   virtual void StopWatchdog() {}
+  // Stops the polls and the watchdog (a unit found by a search that was not chosen).
+  virtual void StopPolling() {}
 };
 // nullptr: no control unit (the default).
 void SetControlUnitPort(ControlUnitPort* port);

@@ -8,6 +8,7 @@
 #include "core/hardware.h"
 #include "core/settings.h"
 #include "race/model.h"
+#include "race/services.h"
 #include "timing/comportform.h"
 #include "timing/hooks.h"
 #include "timing/portmap.h"
@@ -52,6 +53,68 @@ struct Probing {
     f.MSComm3.setProbing(false);
   }
   HardwareForm& f;
+};
+
+// What the probes of a search change of the chosen lap source: a control unit that answers on
+// a port takes over the lane count, pit-stop and display settings, the Start button and the
+// status bar, and its port stays open and polled. A search only looks; the choice is OK's.
+struct ChosenSource {
+  bool controlUnit = false;
+  int16_t controlUnitKind = 0;
+  int16_t laneCount = 0;
+  int16_t displayType = 0;
+  int16_t sensorMode = 0;
+  PitStopSettingsRecord pitStop;
+  double tankLimit = 0;
+  bool powerOffAtFinish = false;
+  bool finishPowerOffRunning = false;
+  ControlUnitRecord unit;
+  bool boxConnected = false;
+  bool startEnabled = true;
+  bool unitPolled = false;  // the unit was the lap source, its port open
+  int16_t comPort = 0;
+
+  static ChosenSource Take() {
+    const SettingsRecord& s = Live();
+    ChosenSource c;
+    c.controlUnit = s.bControlUnit;
+    c.controlUnitKind = s.iControlUnitKind;
+    c.laneCount = s.iLaneCount;
+    c.displayType = s.iDisplayType;
+    c.sensorMode = s.iSensorMode;
+    c.pitStop = s.tPitStop;
+    c.tankLimit = s.tTrackPower.dTankLimit;
+    c.powerOffAtFinish = s.tTrackPower.bPowerOffAtFinish;
+    c.finishPowerOffRunning = s.tTrackPower.bFinishPowerOffRunning;
+    c.unit = gControlUnit[1];
+    c.boxConnected = gUsbBox[1].bConnected;
+    c.startEnabled = MainModel().CmdF[0].bEnabled;
+    c.unitPolled = s.bControlUnit && CuPort().PortOpen();
+    c.comPort = s.iComPort;
+    return c;
+  }
+  void Restore() const {
+    SettingsRecord& s = Live();
+    // A unit the search found on its last port is still polled: it goes.
+    if (CuPort().PortOpen()) CuPort().ClosePort();
+    CuPort().StopPolling();
+    s.bControlUnit = controlUnit;
+    s.iControlUnitKind = controlUnitKind;
+    s.iLaneCount = laneCount;
+    s.iDisplayType = displayType;
+    s.iSensorMode = sensorMode;
+    s.tPitStop = pitStop;
+    s.tTrackPower.dTankLimit = tankLimit;
+    s.tTrackPower.bPowerOffAtFinish = powerOffAtFinish;
+    s.tTrackPower.bFinishPowerOffRunning = finishPowerOffRunning;
+    gControlUnit[1] = unit;
+    gUsbBox[1].bConnected = boxConnected;
+    SetFunctionButton(0, startEnabled);
+    // The unit that was the lap source is taken up again on its port.
+    if (unitPolled && comPort > 0) CuPort().DRZAutoDetect(comPort);
+    Screen().IntGridMorePlayerTank();
+    Screen().SetStatusBar();
+  }
 };
 
 }  // namespace
@@ -241,6 +304,7 @@ void SuchenButton_Click() {
   gList.progress = 0;
   Changed();
   s.bStartingUp = true;
+  const ChosenSource chosen = ChosenSource::Take();
   const int max = static_cast<int>(std::clamp<int32_t>(s.lMaxComPort, 0, INT16_MAX));
   const QStringList devices = DevicesOf(max);
   for (int n = 1; n <= max; ++n) {
@@ -252,6 +316,7 @@ void SuchenButton_Click() {
     gList.progress = n;
     Changed();
   }
+  chosen.Restore();
   s.bStartingUp = false;
 }
 

@@ -1,0 +1,167 @@
+// A port search only looks: a control unit that answers on another port while the chosen lap
+// source is the passive box leaves neither its settings nor its open, polled port behind. The
+// unit is played on a pseudo-terminal, the real link probes it.
+#include <QCoreApplication>
+#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include "controlunit/culink.h"
+#include "controlunit/cuserial.h"
+#include "core/hardware.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/settingsfile.h"
+#include "race/model.h"
+#include "screen/paneltexts.h"
+#include "testsupport.h"
+#include "timing/comportform.h"
+#include "timing/hooks.h"
+#include "timing/portsearch.h"
+#include "timing/seriallines.h"
+
+namespace {
+
+// A device on a pseudo-terminal; a unit answers every poll with its status frame.
+class PtyDevice {
+ public:
+  explicit PtyDevice(bool unit) : unit_(unit) {
+    char name[256] = {};
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+    path_ = QString::fromLocal8Bit(name);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    termios t{};
+    ::tcgetattr(master_, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(master_, TCSANOW, &t);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~PtyDevice() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(slave_);
+    ::close(master_);
+  }
+  QString path() const { return path_; }
+
+ private:
+  static std::string Status() {
+    std::string text = "?:>>>>>>0005000";
+    int sum = 0;
+    for (size_t i = 1; i < text.size(); ++i) sum += static_cast<unsigned char>(text[i]);
+    return text + static_cast<char>('0' + (sum & 0xF)) + '$';
+  }
+  void run() {
+    std::string pending;
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 5) <= 0) continue;
+      char buf[256];
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0 || !unit_) continue;
+      pending.append(buf, static_cast<size_t>(n));
+      for (size_t at; (at = pending.find("\"?")) != std::string::npos;) {
+        pending.erase(0, at + 2);
+        const std::string s = Status();
+        if (::write(master_, s.data(), s.size()) < 0) return;
+      }
+      if (pending.size() > 64) pending.erase(0, pending.size() - 2);
+    }
+  }
+  bool unit_;
+  int master_ = -1;
+  int slave_ = -1;
+  QString path_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class NoLines final : public SerialLines {
+ public:
+  void setDtr(bool) override {}
+  void setRts(bool) override {}
+  void start(Handler) override {}
+  void stop() override {}
+};
+
+// The control unit's port as the program plugs it into the timing interfaces.
+class UnitPortForTiming final : public ControlUnitPort {
+ public:
+  bool PortOpen() override { return MSCommDRZ().isOpen(); }
+  void ClosePort() override {
+    if (MSCommDRZ().isOpen()) MSCommDRZ().close();
+  }
+  int16_t DRZAutoDetect(int16_t iComport) override { return ::DRZAutoDetect(iComport); }
+  void StopWatchdog() override { Timer_OUT1DRZ().setEnabled(false); }
+  void StopPolling() override {
+    Timer1DRZ().setEnabled(false);
+    Timer_OUT1DRZ().setEnabled(false);
+  }
+};
+
+class SearchSourceTest : public TalmekoTest {
+ protected:
+  void SetUp() override {
+    TalmekoTest::SetUp();
+    InitMessageTexts();
+    InitSettingsDefaults();
+    SetSerialLinesFactory([](int, const QString&) { return std::make_unique<NoLines>(); });
+    time->onWaitStep = [] {
+      QCoreApplication::processEvents();
+      ::usleep(200);
+      QCoreApplication::processEvents();
+    };
+    SetControlUnitPort(&port_);
+  }
+  void TearDown() override {
+    ResetTimingHooks();
+    ResetControlUnitLink();
+    UnloadComPortForm();
+    SetSerialLinesFactory({});
+    qunsetenv("TALMEKO_PORTS");
+    TalmekoTest::TearDown();
+  }
+  UnitPortForTiming port_;
+};
+
+}  // namespace
+
+TEST_F(SearchSourceTest, AUnitFoundOnAnotherPortLeavesTheChosenPassiveBoxAsItWas) {
+  PtyDevice unit(true);
+  PtyDevice box(false);
+  qputenv("TALMEKO_PORTS", ("2=" + unit.path() + ";3=" + box.path()).toLocal8Bit());
+  SettingsRecord& s = Live();
+  s.lMaxComPort = 2;  // the unit's port is the last one probed: nothing closes it on the way
+  s.iComPort = 3;
+  s.iBoxType = 2;
+  s.bControlUnit = false;
+  s.iLaneCount = 4;
+  s.tPitStop.bPitStopHardware = false;
+  SetFunctionButton(0, true);
+  const QString boxPanel = *paneltexts::StatusBarTexts().box;
+  const QString portPanel = *paneltexts::StatusBarTexts().comport;
+
+  SuchenButton_Click();
+
+  ASSERT_EQ(PortList().items.size(), 2);
+  EXPECT_TRUE(PortList().items[1].startsWith(QStringLiteral("COM 2 CU")))
+      << PortList().items[1].toStdString();
+  EXPECT_FALSE(s.bControlUnit);
+  EXPECT_EQ(s.iLaneCount, 4);
+  EXPECT_FALSE(s.tPitStop.bPitStopHardware);
+  EXPECT_EQ(s.iComPort, 3);
+  EXPECT_TRUE(MainModel().CmdF[0].bEnabled);
+  EXPECT_FALSE(MSCommDRZ().isOpen());
+  EXPECT_FALSE(Timer1DRZ().running());
+  EXPECT_FALSE(Timer_OUT1DRZ().running());
+  EXPECT_EQ(paneltexts::StatusBarTexts().box->toStdString(), boxPanel.toStdString());
+  EXPECT_EQ(paneltexts::StatusBarTexts().comport->toStdString(), portPanel.toStdString());
+  // Nothing the unit's port sends later makes it the lap source.
+  time->wait(500 * kTicksPerMs);
+  EXPECT_FALSE(s.bControlUnit);
+}
