@@ -154,6 +154,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void DiagrammDisplay(bool bOn, bool bOFF);
   // Lap chart and lap-time table feeds.
   void MSChartAddValue(int16_t iColumn, int16_t iRow, double dValue, bool bAutoScale, double vMaxY);
+  // A redraw without a lap of its own: the lane's points beyond its counted laps go.
+  void chartKeepLaps(int16_t iColumn, int16_t iLaps);
   void RundenzeitEinfuegen(int16_t iSpur, int16_t iRunde, const QString& sZeit);
   void InitTimeGrid();
   void TimeGridResize_Set() override;
