@@ -128,3 +128,19 @@ void MSChartSetName_Color(ChartModel& m, int iColumn, const QString& sName, int3
   m.seriesName[static_cast<size_t>(iColumn)] = sName;
   m.legendVisible = true;
 }
+
+bool ChartKeepLaps(ChartModel& m, int iColumn, int iLaps) {
+  if (iColumn < 1 || iColumn > m.columns) return false;
+  bool changed = false;
+  for (int r = std::max(iLaps, 0) + 1; r <= m.rows; ++r) {
+    QString& cell = m.data[static_cast<size_t>(r)][static_cast<size_t>(iColumn)];
+    if (r == 1) {
+      changed = changed || cell != basic::NumToText(0);
+      cell = basic::NumToText(0);
+    } else if (!cell.isEmpty()) {
+      cell.clear();
+      changed = true;
+    }
+  }
+  return changed;
+}

@@ -41,3 +41,6 @@ void MSChartIni(ChartModel& m, int iColumns, double dYMax, double dRows, int16_t
 void MSChartType(ChartModel& m, int16_t iChartType);
 void MSChartDataPoints(ChartModel& m, bool bShow);
 void MSChartSetName_Color(ChartModel& m, int iColumn, const QString& sName, int32_t lColor);
+// Lane `iColumn` keeps the points of laps 1 to iLaps (penalty laps took the others); with no
+// lap left, lap 1 is the set-up's zero again. Returns whether a point went.
+bool ChartKeepLaps(ChartModel& m, int iColumn, int iLaps);

@@ -72,7 +72,31 @@ void LapChartView::applyAxis(const ChartModel& m) {
   if (axisY_->max() != max || axisY_->min() != 0) axisY_->setRange(0, max);
   if (axisY_->tickCount() != divisions / k + 1) axisY_->setTickCount(divisions / k + 1);
   if (axisY_->minorTickCount() != k - 1) axisY_->setMinorTickCount(k - 1);
-  if (axisXValues_) axisXValues_->setRange(1, std::max(2, m.rows));
+  if (axisXValues_) {
+    // Labels at whole laps (1, 2, 3 ... or every 2nd, 5th, 10th lap as the width allows).
+    const int last = std::max(2, m.rows);
+    const double width =
+        chart()->plotArea().width() > 0 ? chart()->plotArea().width() : this->width() * 0.7;
+    const double label =
+        QFontMetricsF(axisXValues_->labelsFont()).horizontalAdvance(QString::number(last)) + 12;
+    const int step = lapStep(last - 1, width, label);
+    axisXValues_->setRange(1, last);
+    if (axisXValues_->tickType() != QValueAxis::TicksDynamic)
+      axisXValues_->setTickType(QValueAxis::TicksDynamic);
+    if (axisXValues_->tickAnchor() != 0) axisXValues_->setTickAnchor(0);
+    if (axisXValues_->tickInterval() != step) axisXValues_->setTickInterval(step);
+  }
+}
+
+int LapChartView::lapStep(int laps, double width, double labelWidth) {
+  // 1, 2, 5, 10, 20, 50 ... laps between two labels, the smallest whose labels stay apart.
+  for (int decade = 1;; decade *= 10) {
+    for (int f : {1, 2, 5}) {
+      const int step = f * decade;
+      if (laps <= 0 || width * step / laps >= labelWidth || step >= laps || decade > 100000)
+        return step;
+    }
+  }
 }
 
 void LapChartView::fillLine(const ChartModel& m, int column) {

@@ -37,6 +37,9 @@ class LapChartView : public QChartView {
   // Divisions per labelled tick so that labels of this height stay apart on a plot this high
   // (pixels).
   static int labelEvery(int divisions, double plotHeight, double labelHeight = 14);
+  // Laps between two labels of the lap axis: 1, 2, 5, 10, 20 ... so that labels this wide stay
+  // apart over `laps` laps on a plot this wide (pixels).
+  static int lapStep(int laps, double width, double labelWidth);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

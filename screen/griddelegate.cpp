@@ -46,18 +46,46 @@ const celltext::Layout& GridCellDelegate::layoutFor(const QStyleOptionViewItem& 
   return *it;
 }
 
+QRect GridCellDelegate::PictureBeside(const QRect& cell, const QSize& picture, int alignment) {
+  if (picture.isEmpty() || cell.isEmpty()) return QRect(cell.topLeft(), QSize(0, 0));
+  // The picture at the cell's left, no higher than the cell and no wider than two fifths of
+  // it, so the text beside it keeps the rest.
+  const double scale = std::min({1.0, static_cast<double>(cell.height()) / picture.height(),
+                                 cell.width() * 0.4 / picture.width()});
+  const QSize size(std::max(1, static_cast<int>(std::lround(picture.width() * scale))),
+                   std::max(1, static_cast<int>(std::lround(picture.height() * scale))));
+  const int free = cell.height() - size.height();
+  const int y = alignment == 1 ? free / 2 : alignment == 2 ? free : 0;
+  return QRect(QPoint(cell.left(), cell.top() + y), size);
+}
+
 void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
-  if (index.data(kCellPictureRole).isValid() || (option.state & QStyle::State_Selected)) {
+  const QVariant picture = index.data(kCellPictureRole);
+  const int pictureAlign = index.data(kCellPictureAlignmentRole).toInt();
+  const QString text = index.data(Qt::DisplayRole).toString();
+  // A picture at the cell's left with a text (a driver's or car's name): both side by side.
+  const bool beside = picture.isValid() && !picture.value<QPixmap>().isNull() &&
+                      pictureAlign >= 0 && pictureAlign <= 2 && !text.isEmpty();
+  if (!beside && (picture.isValid() || (option.state & QStyle::State_Selected))) {
     CellPictureDelegate::paint(painter, option, index);
     return;
   }
   const QRect r = option.rect;
-  const QRect shown = ShownPart(option);
+  QRect shown = ShownPart(option);
   const QVariant back = index.data(Qt::BackgroundRole);
   if (back.isValid()) painter->fillRect(r, back.value<QBrush>());
-  const QString text = index.data(Qt::DisplayRole).toString();
-  if (text.isEmpty() || r.width() <= 2 || r.height() <= 0) return;
+  if (beside) {
+    const QPixmap pm = picture.value<QPixmap>();
+    const QRect at = PictureBeside(r, pm.size(), pictureAlign);
+    painter->save();
+    painter->setClipRect(r);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(at, pm);
+    painter->restore();
+    shown.setLeft(std::max(shown.left(), at.right() + 1));
+  }
+  if (text.isEmpty() || shown.width() <= 2 || r.height() <= 0) return;
   const celltext::Layout& l = layoutFor(option, index, shown);
   const QVariant fore = index.data(Qt::ForegroundRole);
   painter->save();

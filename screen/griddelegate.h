@@ -19,6 +19,9 @@ class GridCellDelegate : public CellPictureDelegate {
              const QModelIndex& index) const override;
   // With a cell rectangle in the option: the room the fitted text takes there.
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // Where a cell's picture stands when its text is drawn beside it (alignment 0 top, 1 centre,
+  // 2 bottom, all at the left).
+  static QRect PictureBeside(const QRect& cell, const QSize& picture, int alignment);
 
  private:
   const celltext::Layout& layoutFor(const QStyleOptionViewItem& option, const QModelIndex& index,

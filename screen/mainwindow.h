@@ -148,12 +148,17 @@ class FrmMain : public QMainWindow, public RaceScreen {
   QLineEdit* txPauseSetFocus() const { return txPauseSetFocus_; }
 
   // The display settings (loaded from the per-user store once that store is wired).
+  // In a group race (runs left) the lanes keep the colours their drivers brought along.
   void ParameterLaden(bool bDefault = false);
+  // After a group race: the lanes' own colours back on the grid, the gap panel and the chart.
+  void groupRaceColoursBack();
   // Shows or folds the gap panel and the lap chart.
   void GAPDisplay(bool bOn, bool bOFF);
   void DiagrammDisplay(bool bOn, bool bOFF);
   // Lap chart and lap-time table feeds.
   void MSChartAddValue(int16_t iColumn, int16_t iRow, double dValue, bool bAutoScale, double vMaxY);
+  // A redraw without a lap of its own: the lane's points beyond its counted laps go.
+  void chartKeepLaps(int16_t iColumn, int16_t iLaps);
   void RundenzeitEinfuegen(int16_t iSpur, int16_t iRunde, const QString& sZeit);
   void InitTimeGrid();
   void TimeGridResize_Set() override;
@@ -330,6 +335,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   bool scalingColumns_ = false;
   bool gapShown_ = true;
   bool chartShown_ = true;
+  bool groupColours_ = false;  // the lanes show their group-race drivers' colours
   bool switchingScreen_ = false;  // showScreen at work: its own hiding is no switch
   bool captionsSaved_ = false;    // SaveTwoLaneCaptions has run
   int dragColumn_ = -1;

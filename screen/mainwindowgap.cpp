@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <array>
 #include <cmath>
 
 #include "competition/service.h"
@@ -39,7 +40,21 @@ using namespace frmmain;
 
 void FrmMain::ParameterLaden(bool bDefault) {
   DisplayTicks ticks{mnuSchriftSize_->isChecked(), mnuDiagramm_->isChecked(), mnuGap_->isChecked()};
+  // A group race's rotation moved each driver's colours with him to his new lane; a rebuild
+  // keeps them there until the group race is over.
+  const bool keep = !bDefault && Live().iGroupRunsLeft > 0;
+  std::array<std::pair<int32_t, int32_t>, kMaxLanes + 1> kept{};
+  for (int i = 1; i <= kMaxLanes; ++i)
+    kept[static_cast<size_t>(i)] = {gLanes[static_cast<size_t>(i)].lForeColor,
+                                    gLanes[static_cast<size_t>(i)].lBackColor};
   LoadDisplaySettings(bDefault, ticks);
+  if (keep) {
+    for (int i = 1; i <= LaneCount(); ++i) {
+      gLanes[static_cast<size_t>(i)].lForeColor = kept[static_cast<size_t>(i)].first;
+      gLanes[static_cast<size_t>(i)].lBackColor = kept[static_cast<size_t>(i)].second;
+    }
+  }
+  groupColours_ = keep;
   for (int i = 1; i <= LaneCount(); ++i) {
     const LaneRecord& l = gLanes[static_cast<size_t>(i)];
     MorePlayerFarbeSetzen(static_cast<int16_t>(i), l.lForeColor, 1);
@@ -50,6 +65,12 @@ void FrmMain::ParameterLaden(bool bDefault) {
   mnuSchriftSize_->setChecked(ticks.autoSize);
   mnuDiagramm_->setChecked(ticks.graph);
   mnuGap_->setChecked(ticks.gap);
+}
+
+void FrmMain::groupRaceColoursBack() {
+  if (!groupColours_ || Live().iGroupRunsLeft > 0) return;
+  ParameterLaden(false);
+  if (Live().iDisplayType == 1) GAPAnzeigen();
 }
 
 void FrmMain::MorePlayerFarbeSetzen(int16_t iSpur, int32_t vFarbe, int16_t iArt) {

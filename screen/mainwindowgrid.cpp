@@ -570,8 +570,11 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
       lblRundenBestZeit_->setText(*best);
     }
     // A redraw without a lap of its own (penalty laps, lane rotation) has no point to plot;
-    // its zero would overwrite the time of the lap the lane now stands on.
-    if (s.bLapChart && !(bAnsichtAktuallisieren && dTime <= 0)) {
+    // its zero would overwrite the time of the lap the lane now stands on. Laps taken away
+    // leave the chart with the lane's counted laps.
+    if (s.bLapChart && bAnsichtAktuallisieren && dTime <= 0) {
+      chartKeepLaps(Index, iRound);
+    } else if (s.bLapChart) {
       const double v = std::abs(laptexts::Round3(dTime));
       if (s.dChartMaxY != 0) {
         MSChartAddValue(Index, iRound, v, false, s.dChartMaxY);

@@ -44,7 +44,10 @@ void FrmMain::render(ModelPart part, int index) {
   const MainWindowModel& m = MainModel();
   switch (part) {
     case ModelPart::Label: renderLabel(); break;
-    case ModelPart::FunctionButton: renderButtons(index); break;
+    case ModelPart::FunctionButton:
+      renderButtons(index);
+      groupRaceColoursBack();  // the group race's end enables the buttons again
+      break;
     case ModelPart::GridCell:
       if (index < 0) {
         for (int r = 0; r < GridMore_->rowCount(); ++r) renderGridRow(r);

@@ -131,6 +131,10 @@ void FrmMain::MSChartAddValue(int16_t iColumn, int16_t iRow, double dValue, bool
     MSChart1_->pointChanged(chart_, iRow, iColumn);
 }
 
+void FrmMain::chartKeepLaps(int16_t iColumn, int16_t iLaps) {
+  if (::ChartKeepLaps(chart_, iColumn, iLaps)) MSChart1_->rebuild(chart_);
+}
+
 namespace {
 PictureLookup gNoPictures;
 PictureLookup* gPictures = nullptr;

@@ -1,0 +1,114 @@
+// The lap chart shows the laps that count: after penalty laps exactly the counted laps, with
+// the next lap after them; and its lap axis is labelled at whole laps.
+#include <QLineSeries>
+#include <QValueAxis>
+#include <cmath>
+
+#include "core/basic.h"
+#include "core/settings.h"
+#include "race/model.h"
+#include "race/pause.h"
+#include "screen/chartview.h"
+#include "tests/screen/screentest.h"
+
+namespace {
+
+class ChartLapsTest : public ScreenTest {
+ protected:
+  // The x values of lane `column`'s points as drawn.
+  std::vector<double> drawnLaps(int column) {
+    std::vector<double> xs;
+    const QLineSeries* s = main->MSChart1()->lineSeries(column);
+    if (!s) return xs;
+    for (int i = 0; i < s->count(); ++i) xs.push_back(s->at(i).x());
+    return xs;
+  }
+  // The laps with a value in the chart's table, by column.
+  std::vector<int> tableLaps(int column) {
+    std::vector<int> rows;
+    const ChartModel& m = main->chartModel();
+    for (int r = 1; r <= m.rows; ++r)
+      if (m.hasValue(r, column)) rows.push_back(r);
+    return rows;
+  }
+};
+
+TEST_F(ChartLapsTest, PenaltyLapsLeaveExactlyTheCountedLaps) {
+  setUpRace(2, 50);
+  Live().bLapChart = true;
+  Live().bPausePanel = true;
+  window();
+  main->InitGrid();
+  startAndRelease();
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  const double times[] = {4.5, 4.6, 4.7, 4.8, 4.9};
+  for (double t : times) crossAfter(t, 1);
+  crossAfter(1.0, 2);
+  ASSERT_EQ(gLanes[1].iLaps, 5);
+  const ChartModel& m = main->chartModel();
+  const QString lap2 = m.data[2][1], lap3 = m.data[3][1];
+
+  PauseStart();
+  MainModel().pausePanel.txtStrafe = QStringLiteral("2");
+  MainModel().pausePanel.lstDriverChecked = {true, false};
+  cmdStrafe_Click();
+  ASSERT_EQ(gLanes[1].iLaps, 3);
+  EXPECT_EQ(tableLaps(1), (std::vector<int>{1, 2, 3})) << "three counted laps, three points";
+  EXPECT_EQ(drawnLaps(1), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(m.data[2][1], lap2) << "the counted laps keep their times";
+  EXPECT_EQ(m.data[3][1], lap3);
+  EXPECT_EQ(tableLaps(2), (std::vector<int>{1})) << "the other lane keeps its laps";
+  PauseStopp();
+
+  crossAfter(6.0, 1);
+  ASSERT_EQ(gLanes[1].iLaps, 4);
+  EXPECT_EQ(tableLaps(1), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(drawnLaps(1), (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(m.data[3][1], lap3) << "the next lap is lap 4, lap 3 stays";
+
+  // More penalty laps than laps: no lap counts, the lane is back at the set-up's start.
+  PauseStart();
+  MainModel().pausePanel.txtStrafe = QStringLiteral("9");
+  MainModel().pausePanel.lstDriverChecked = {true, false};
+  cmdStrafe_Click();
+  PauseStopp();
+  ASSERT_LT(gLanes[1].iLaps, 0);
+  EXPECT_EQ(tableLaps(1), (std::vector<int>{1}));
+  EXPECT_EQ(m.data[1][1], basic::NumToText(0)) << "the set-up's zero at lap 1";
+}
+
+// The lap axis' labelled ticks stand at whole laps, whatever the number of laps.
+TEST_F(ChartLapsTest, LapAxisTicksStandAtWholeLaps) {
+  setUpRace(2, 200);
+  Live().bLapChart = true;
+  window();
+  main->InitGrid();
+  LapChartView* v = main->MSChart1();
+  auto ticks = [&] {
+    std::vector<double> at;
+    const QValueAxis* x = nullptr;
+    for (QAbstractAxis* a : v->chart()->axes(Qt::Horizontal))
+      if (auto* va = qobject_cast<QValueAxis*>(a)) x = va;
+    if (!x) return at;
+    if (x->tickType() == QValueAxis::TicksDynamic) {
+      const double step = x->tickInterval();
+      double t = x->tickAnchor() + std::ceil((x->min() - x->tickAnchor()) / step) * step;
+      for (; t <= x->max() + 1e-9; t += step) at.push_back(t);
+    } else {
+      for (int i = 0; i < x->tickCount(); ++i)
+        at.push_back(x->min() + i * (x->max() - x->min()) / (x->tickCount() - 1));
+    }
+    return at;
+  };
+  for (int rows : {10, 13, 57, 180}) {
+    SCOPED_TRACE(rows);
+    for (int r = 1; r <= rows; ++r) main->MSChartAddValue(1, static_cast<int16_t>(r), 5, true, 0);
+    const std::vector<double> at = ticks();
+    ASSERT_GE(at.size(), 2u);
+    for (double t : at) EXPECT_EQ(t, std::round(t)) << "a tick between two laps";
+    EXPECT_LE(at.size(), 21u) << "labels that stay apart";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// In a group race each driver keeps his colour through the runs, on the grid, the gap panel and
+// the chart; when the group race is over the lanes have their own colours again.
+#include <QMap>
+#include <QTableWidget>
+
+#include "core/screenlayout.h"
+#include "core/settings.h"
+#include "race/grouprace.h"
+#include "race/modes.h"
+#include "screen/chartmodel.h"
+#include "tests/screen/screentest.h"
+
+namespace {
+
+QColor ToColour(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+class GroupColoursTest : public ScreenTest {
+ protected:
+  // Every lane drives the race's laps, lane k a little slower than lane k-1.
+  void driveRun() {
+    for (int i = 1; i <= LaneCount(); ++i) crossAfter(0.1, i);
+    for (int lap = 1; lap <= Live().iRaceLaps; ++lap)
+      for (int i = 1; i <= LaneCount(); ++i) crossAfter(4.0 + 0.1 * i, i);
+  }
+  QColor nameCell(int lane) {
+    return main->GridMore()->item(lane, gGridColumns.iColName)->background().color();
+  }
+  // The place cell of the gap panel that shows lane `lane`'s driver.
+  QColor gapPlace(int lane) {
+    return main->GridGAPMore()->item(gLanes[lane].iPlace, 0)->background().color();
+  }
+  // Each driver's colour, and that the whole screen shows it on his lane.
+  void expectColours(const QMap<QString, int32_t>& colourOf, const char* when) {
+    SCOPED_TRACE(when);
+    const ChartModel& chart = main->chartModel();
+    for (int i = 1; i <= LaneCount(); ++i) {
+      const QString name = gLanes[i].sDriverName;
+      SCOPED_TRACE(name.toStdString());
+      const QColor want = ToColour(colourOf.value(name));
+      EXPECT_EQ(ToColour(gLanes[i].lBackColor), want);
+      EXPECT_EQ(nameCell(i), want) << "grid";
+      EXPECT_EQ(ToColour(chart.seriesColor[static_cast<size_t>(i)]), want) << "chart";
+      EXPECT_EQ(chart.seriesName[static_cast<size_t>(i)], name) << "legend";
+      if (gLanes[i].iPlace > 0) {
+        EXPECT_EQ(gapPlace(i), want) << "gap panel";
+      }
+    }
+  }
+};
+
+TEST_F(GroupColoursTest, DriversKeepTheirColoursAndTheLanesGetTheirsBack) {
+  setUpRace(3, 2);
+  Live().iRaceMode = kModeGroupRace;
+  Live().bLapChart = true;
+  window();
+  QMap<QString, int32_t> colourOf, laneColour;
+  for (int i = 1; i <= 3; ++i) {
+    colourOf[gLanes[i].sDriverName] = gLanes[i].lBackColor;
+    laneColour[QString::number(i)] = gLanes[i].lBackColor;
+  }
+  ASSERT_EQ(colourOf.size(), 3);
+  ASSERT_NE(colourOf.value("Anna"), colourOf.value("Ben"));
+  expectColours(colourOf, "before the first run");
+
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    startAndRelease();
+    expectColours(colourOf, "at the run's start");
+    driveRun();
+    ASSERT_FALSE(Live().bRaceReleased) << "the run ended by itself";
+    if (run < 3) {
+      ASSERT_EQ(Live().iGroupRunsLeft, 3 - run);
+      ASSERT_EQ(gLanes[1].sDriverName, run == 1 ? "Ben" : "Cleo") << "the drivers rotated";
+      expectColours(colourOf, "after the rotation");
+    }
+  }
+  ASSERT_EQ(Live().iGroupRunsLeft, 0) << "the group race is over";
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(ToColour(gLanes[i].lBackColor), ToColour(laneColour.value(QString::number(i)))) << i;
+    EXPECT_EQ(nameCell(i), ToColour(laneColour.value(QString::number(i)))) << i;
+    EXPECT_EQ(ToColour(main->chartModel().seriesColor[static_cast<size_t>(i)]),
+              ToColour(laneColour.value(QString::number(i))))
+        << i;
+  }
+}
+
+// Outside a group race a rebuild gives every lane its own colour, as before.
+TEST_F(GroupColoursTest, ARebuildOutsideAGroupRaceGivesTheLanesTheirColours) {
+  setUpRace(2, 2);
+  window();
+  const int32_t own1 = gLanes[1].lBackColor, own2 = gLanes[2].lBackColor;
+  std::swap(gLanes[1], gLanes[2]);
+  main->IntGridMorePlayer();
+  EXPECT_EQ(gLanes[1].lBackColor, own1);
+  EXPECT_EQ(gLanes[2].lBackColor, own2);
+}
+
+}  // namespace
