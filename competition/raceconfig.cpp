@@ -686,8 +686,10 @@ bool FrmRaceConfig::Form_Unload() {
     SaveFormPosition(this);
     Heats().CloseResults();
     hide();
-    // The next race counts on every lane under the drivers it had before the competition.
+    // The next race counts on every lane under the drivers it had before the competition,
+    // with none of the last heat's times and places: so from the mode window on.
     RestoreLaneNames();
+    ClearRaceScreenAfterCompetition();
     CompetitionClassRecord* c = CurrentClass();
     CmdF_Click(6);
     // The competition chosen again in the mode window has opened this window afresh; the
@@ -701,7 +703,7 @@ bool FrmRaceConfig::Form_Unload() {
     }
     if (c) c->iCurrentHeat = 0;
     gCurrentClass = 1;
-    // The last heat's times and places belong to its drivers, not to the lanes' own.
+    // Whatever the stop drew belonged to the last heat too.
     ClearRaceScreenAfterCompetition();
     if (chosenAgain) return false;
   }

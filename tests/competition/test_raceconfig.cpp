@@ -358,7 +358,14 @@ TEST_F(RaceConfigTest, EndClearsTheRaceScreenForTheNextRace) {
     prompts->answer(mb2::kYes);
     prompts->answer(vb::No);
     fakes.log.clear();
+    // Already behind the mode window the screen is the next race's.
+    bool clearedForTheModeWindow = false;
+    fakes.screen.onModeWindow = [&] {
+      clearedForTheModeWindow = gLanes[1].iLaps == 0 && gLanes[2].iPlace == 0 &&
+                                fakes.log.lines.contains("GAPAnzeigen()") && LapLog().empty();
+    };
     ASSERT_TRUE(w.close()) << display;
+    EXPECT_TRUE(clearedForTheModeWindow) << display;
     for (int n = 1; n <= 2; ++n) {
       EXPECT_EQ(gLanes[n].iLaps, 0) << display;
       EXPECT_EQ(gLanes[n].dTotalTime, 0) << display;
