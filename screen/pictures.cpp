@@ -2,7 +2,10 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
 
 #include "race/buttons.h"
 
@@ -133,6 +136,34 @@ QPixmap PlacePicture(int16_t n) {
   p.setFont(f);
   p.setPen(Qt::black);
   p.drawText(pm.rect(), Qt::AlignCenter, QString::number(place));
+  return pm;
+}
+
+QPixmap FuelPumpPicture(int height) {
+  const int h = std::max(12, height);
+  const double u = h / 24.0;  // drawn on a grid of 24 units
+  QPixmap pm(static_cast<int>(std::ceil(20 * u)), h);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor body(40, 40, 40);
+  // The pump's body with its window, the foot, the hose and the nozzle.
+  p.setPen(Qt::NoPen);
+  p.setBrush(body);
+  p.drawRoundedRect(QRectF(2 * u, 2 * u, 11 * u, 19 * u), 1.5 * u, 1.5 * u);
+  p.drawRect(QRectF(1 * u, 20 * u, 13 * u, 3 * u));
+  p.setBrush(QColor(230, 230, 230));
+  p.drawRect(QRectF(4 * u, 4 * u, 7 * u, 5 * u));
+  QPen hose(body, 1.6 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(hose);
+  p.setBrush(Qt::NoBrush);
+  QPainterPath path(QPointF(13 * u, 12 * u));
+  path.lineTo(16 * u, 12 * u);
+  path.lineTo(16 * u, 18 * u);
+  path.quadTo(17 * u, 20 * u, 18 * u, 18 * u);
+  path.lineTo(18 * u, 8 * u);
+  path.lineTo(15.5 * u, 5 * u);
+  p.drawPath(path);
   return pm;
 }
 

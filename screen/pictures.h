@@ -40,5 +40,7 @@ QPixmap LampPicture(int16_t n);
 // The main window's image list: 4 no place, 5 first, 6 second (two-lane screen); 7 no place and
 // 8..15 places 1..8 (grid). Empty for other numbers.
 QPixmap PlacePicture(int16_t n);
+// The petrol pump of the pit-stop frame, this many pixels high (no font has to have it).
+QPixmap FuelPumpPicture(int height);
 
 }  // namespace pictures

@@ -20,6 +20,7 @@
 #include "core/twips.h"
 #include "race/buttons.h"
 #include "screen/griddelegate.h"
+#include "screen/pictures.h"
 #include "ui/lcdfont.h"
 #include "ui/painting.h"
 
@@ -322,7 +323,8 @@ void TwoLaneScreen::buildLane(int i) {
   auto* pits = new QHBoxLayout;
   fraBOXSTOP[i] = new QGroupBox(QStringLiteral("Boxenstopp"), stat);
   auto* bv = new QGridLayout(fraBOXSTOP[i]);
-  picTank[i] = new QLabel(QStringLiteral("⛽"), fraBOXSTOP[i]);
+  picTank[i] = new QLabel(fraBOXSTOP[i]);
+  picTank[i]->setPixmap(pictures::FuelPumpPicture(24));
   BSProBar[i] = new QProgressBar(fraBOXSTOP[i]);
   BSProBar[i]->setRange(0, 100);
   lblTopSpeed[i] = Label(DesignCaption("lblTopSpeed", i), Font("Arial", 9.75, true), fraBOXSTOP[i]);
