@@ -80,6 +80,44 @@ TEST_F(NamePictureTest, TheNameStaysReadableBesideThePicture) {
   }
 }
 
+// The gap panel shows the driver's picture with his gap under it.
+TEST_F(NamePictureTest, TheGapStandsUnderThePicture) {
+  setUpRace(2, 20);
+  gLanes[1].sDriverName = QStringLiteral("Zoe Neu");
+  Lookup lookup;
+  QImage portrait(300, 400, QImage::Format_RGB32);
+  portrait.fill(QColor(255, 128, 0));
+  lookup.driver = tempPath("zoe.png");
+  ASSERT_TRUE(portrait.save(lookup.driver));
+  SetPictureLookup(&lookup);
+  window();
+  main->Form_Load();
+  startAndRelease();
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  crossAfter(4.0, 2);
+  crossAfter(1.5, 1);
+  for (int place : {1, 2}) {
+    SCOPED_TRACE(place);
+    const int lane = gLanes[1].iPlace == place ? 1 : 2;
+    if (lane != 1) continue;
+    QTableWidget* g = main->GridGAPMore();
+    QTableWidgetItem* it = g->item(place, 1);
+    ASSERT_TRUE(it);
+    ASSERT_TRUE(it->text().contains(place == 1 ? "Runde" : "sec.")) << it->text().toStdString();
+    it->setForeground(QColor(255, 0, 255));
+    const QRect r = g->visualRect(g->model()->index(place, 1));
+    const QImage shown = g->viewport()->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect picture = OfColour(shown, qRgb(255, 128, 0));
+    const QRect gap = OfColour(shown, qRgb(255, 0, 255));
+    ASSERT_FALSE(picture.isEmpty()) << "the picture shows";
+    ASSERT_FALSE(gap.isEmpty()) << "the gap shows";
+    EXPECT_GT(gap.top(), picture.bottom()) << "the gap under the picture";
+    const QFontMetrics small(QFont(QStringLiteral("Arial"), 7));
+    EXPECT_GE(gap.height(), small.capHeight());
+  }
+}
+
 TEST(NamePicture, PictureBesideTheTextKeepsItsAspectWithinTheCell) {
   struct Case {
     QRect cell;
@@ -97,6 +135,11 @@ TEST(NamePicture, PictureBesideTheTextKeepsItsAspectWithinTheCell) {
     SCOPED_TRACE(c.picture.width());
     EXPECT_EQ(GridCellDelegate::PictureBeside(c.cell, c.picture, c.alignment), c.at);
   }
+  // Above a text: centred, in the upper half.
+  EXPECT_EQ(GridCellDelegate::PictureAbove(QRect(0, 0, 100, 80), QSize(300, 400)),
+            QRect(35, 0, 30, 40));
+  EXPECT_EQ(GridCellDelegate::PictureAbove(QRect(0, 0, 100, 80), QSize(400, 100)),
+            QRect(0, 0, 100, 25));
 }
 
 }  // namespace
