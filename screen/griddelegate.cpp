@@ -82,7 +82,11 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   while (below.startsWith(QLatin1Char('\r')) || below.startsWith(QLatin1Char('\n')))
     below.remove(0, 1);
   const bool above = withPicture && pictureAlign == 3 && !below.isEmpty();
-  if (!beside && !above && (picture.isValid() || (option.state & QStyle::State_Selected))) {
+  // A picture stretched over the cell ("Bild maximieren"): the text over it on a band of the
+  // cell's colour.
+  const bool over = withPicture && pictureAlign == 9 && !text.isEmpty();
+  if (!beside && !above && !over &&
+      (picture.isValid() || (option.state & QStyle::State_Selected))) {
     CellPictureDelegate::paint(painter, option, index);
     return;
   }
@@ -110,11 +114,25 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
     shown.setTop(std::max(shown.top(), at.bottom() + 1));
   }
+  if (over) {
+    painter->save();
+    painter->setClipRect(r);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(r, picture.value<QPixmap>());
+    painter->restore();
+  }
   if (text.isEmpty() || shown.width() <= 2 || shown.height() <= 0) return;
   const celltext::Layout& l = layoutFor(option, index, shown, above ? below : text);
   const QVariant fore = index.data(Qt::ForegroundRole);
   painter->save();
   painter->setClipRect(r);
+  if (over) {
+    QColor band =
+        back.isValid() ? back.value<QBrush>().color() : option.palette.color(QPalette::Base);
+    band.setAlpha(190);
+    const double top = shown.top() + (shown.height() - l.size.height()) / 2;
+    painter->fillRect(QRectF(shown.left(), top, shown.width(), l.size.height()), band);
+  }
   painter->setPen(fore.isValid() ? fore.value<QBrush>().color()
                                  : option.palette.color(QPalette::Text));
   const QPointF origin(shown.left() + 2, shown.top() + (shown.height() - l.size.height()) / 2);

@@ -78,6 +78,20 @@ TEST_F(NamePictureTest, TheNameStaysReadableBesideThePicture) {
     EXPECT_GE(name.height(), small.capHeight());
     EXPECT_GE(name.width(), small.horizontalAdvance(QStringLiteral("Neu")));
   }
+
+  // "Bild maximieren": the picture over the whole cell, the name readable on it.
+  main->mnuFahrerBildAnzeigenGridMaximieren()->trigger();
+  ASSERT_TRUE(main->mnuFahrerBildAnzeigenGridMaximieren()->isChecked());
+  QTableWidget* g = main->GridMore();
+  g->item(1, col)->setForeground(QColor(255, 0, 255));
+  const QImage shown = cellImage(1, col);
+  const QRect picture = OfColour(shown, qRgb(255, 128, 0));
+  EXPECT_GT(picture.width(), shown.width() * 3 / 4) << "stretched over the cell";
+  const QRect name = OfColour(shown, qRgb(255, 0, 255));
+  ASSERT_FALSE(name.isEmpty()) << "the name shows over the picture";
+  const QFontMetrics small(QFont(QStringLiteral("Arial"), 8));
+  EXPECT_GE(name.height(), small.capHeight());
+  EXPECT_GE(name.width(), small.horizontalAdvance(QStringLiteral("Neu")));
 }
 
 // The gap panel shows the driver's picture with his gap under it.
@@ -125,11 +139,11 @@ TEST(NamePicture, PictureBesideTheTextKeepsItsAspectWithinTheCell) {
     int alignment;
     QRect at;
   } cases[] = {
-      {QRect(0, 0, 200, 60), QSize(150, 200), 0, QRect(0, 0, 45, 60)},     // as high as the cell
-      {QRect(10, 5, 100, 80), QSize(200, 100), 0, QRect(10, 5, 40, 20)},   // two fifths wide
-      {QRect(0, 0, 200, 60), QSize(20, 30), 0, QRect(0, 0, 20, 30)},       // never enlarged
-      {QRect(0, 0, 200, 60), QSize(20, 30), 1, QRect(0, 15, 20, 30)},      // left centre
-      {QRect(0, 0, 200, 60), QSize(20, 30), 2, QRect(0, 30, 20, 30)},      // left bottom
+      {QRect(0, 0, 200, 60), QSize(150, 200), 0, QRect(0, 0, 45, 60)},    // as high as the cell
+      {QRect(10, 5, 100, 80), QSize(200, 100), 0, QRect(10, 5, 40, 20)},  // two fifths wide
+      {QRect(0, 0, 200, 60), QSize(20, 30), 0, QRect(0, 0, 20, 30)},      // never enlarged
+      {QRect(0, 0, 200, 60), QSize(20, 30), 1, QRect(0, 15, 20, 30)},     // left centre
+      {QRect(0, 0, 200, 60), QSize(20, 30), 2, QRect(0, 30, 20, 30)},     // left bottom
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture.width());
