@@ -50,6 +50,8 @@ void FrmMain::ParameterLaden(bool bDefault) {
   LoadDisplaySettings(bDefault, ticks);
   if (keep) {
     for (int i = 1; i <= LaneCount(); ++i) {
+      laneOwnColours_[static_cast<size_t>(i)] = {gLanes[static_cast<size_t>(i)].lForeColor,
+                                                 gLanes[static_cast<size_t>(i)].lBackColor};
       gLanes[static_cast<size_t>(i)].lForeColor = kept[static_cast<size_t>(i)].first;
       gLanes[static_cast<size_t>(i)].lBackColor = kept[static_cast<size_t>(i)].second;
     }
@@ -124,8 +126,20 @@ void FrmMain::GAPDisplay(bool bOn, bool bOFF) {
 }
 
 void FrmMain::ParameterSpeichern() {
+  // In a group race the lanes show their drivers' colours; the lanes' own ones are stored.
+  auto swapOwn = [this] {
+    if (!groupColours_) return;
+    for (int i = 1; i <= LaneCount(); ++i) {
+      LaneRecord& l = gLanes[static_cast<size_t>(i)];
+      auto& own = laneOwnColours_[static_cast<size_t>(i)];
+      std::swap(l.lForeColor, own.first);
+      std::swap(l.lBackColor, own.second);
+    }
+  };
+  swapOwn();
   SaveDisplaySettings(
       {mnuSchriftSize_->isChecked(), mnuDiagramm_->isChecked(), mnuGap_->isChecked()});
+  swapOwn();
 }
 
 void FrmMain::rebuildGapWidths() {

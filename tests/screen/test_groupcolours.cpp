@@ -74,6 +74,10 @@ TEST_F(GroupColoursTest, DriversKeepTheirColoursAndTheLanesGetTheirsBack) {
       ASSERT_EQ(Live().iGroupRunsLeft, 3 - run);
       ASSERT_EQ(gLanes[1].sDriverName, run == 1 ? "Ben" : "Cleo") << "the drivers rotated";
       expectColours(colourOf, "after the rotation");
+      // Folding and unfolding the chart saves the display settings: the lanes' own colours.
+      main->DiagrammDisplay(false, false);
+      main->DiagrammDisplay(false, false);
+      expectColours(colourOf, "after a save");
     }
   }
   ASSERT_EQ(Live().iGroupRunsLeft, 0) << "the group race is over";
