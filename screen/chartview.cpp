@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QLegend>
 #include <QLineSeries>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QValueAxis>
@@ -138,6 +139,9 @@ void LapChartView::build(const ChartModel& m) {
   type_ = m.chartType;
   rows_ = m.rows;
   c->setBackgroundBrush(ToQColor(m.backdrop));
+  // Axis labels in the user's number format ("7,5" on a German system).
+  c->setLocalizeNumbers(true);
+  if (c->locale() != QLocale()) c->setLocale(QLocale());
   c->legend()->setVisible(m.legendVisible);
 
   if (!keepAxes) {

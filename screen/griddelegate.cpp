@@ -23,9 +23,8 @@ QString GridCellDelegate::displayText(const QVariant& value, const QLocale& loca
 }
 
 const celltext::Layout& GridCellDelegate::layoutFor(const QStyleOptionViewItem& option,
-                                                    const QModelIndex& index,
-                                                    const QRect& r) const {
-  QString text = index.data(Qt::DisplayRole).toString();
+                                                    const QModelIndex& index, const QRect& r,
+                                                    QString text) const {
   text.remove(QLatin1Char('\r'));
   const QVariant fontData = index.data(Qt::FontRole);
   const QFont font =
@@ -59,15 +58,35 @@ QRect GridCellDelegate::PictureBeside(const QRect& cell, const QSize& picture, i
   return QRect(QPoint(cell.left(), cell.top() + y), size);
 }
 
+QRect GridCellDelegate::PictureAbove(const QRect& cell, const QSize& picture) {
+  if (picture.isEmpty() || cell.isEmpty()) return QRect(cell.topLeft(), QSize(0, 0));
+  // Centred at the top, in the cell's upper half, so the text under it keeps the lower half.
+  const double scale = std::min({1.0, cell.height() * 0.5 / picture.height(),
+                                 static_cast<double>(cell.width()) / picture.width()});
+  const QSize size(std::max(1, static_cast<int>(std::lround(picture.width() * scale))),
+                   std::max(1, static_cast<int>(std::lround(picture.height() * scale))));
+  return QRect(QPoint(cell.left() + (cell.width() - size.width()) / 2, cell.top()), size);
+}
+
 void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
   const QVariant picture = index.data(kCellPictureRole);
   const int pictureAlign = index.data(kCellPictureAlignmentRole).toInt();
   const QString text = index.data(Qt::DisplayRole).toString();
-  // A picture at the cell's left with a text (a driver's or car's name): both side by side.
-  const bool beside = picture.isValid() && !picture.value<QPixmap>().isNull() &&
-                      pictureAlign >= 0 && pictureAlign <= 2 && !text.isEmpty();
-  if (!beside && (picture.isValid() || (option.state & QStyle::State_Selected))) {
+  // A picture at the cell's left with a text (a driver's or car's name): both side by side. A
+  // picture at the top's centre with a text (the gap panel's): the text under it, without the
+  // empty lines that once pushed it there.
+  const bool withPicture = picture.isValid() && !picture.value<QPixmap>().isNull();
+  const bool beside = withPicture && pictureAlign >= 0 && pictureAlign <= 2 && !text.isEmpty();
+  QString below = text;
+  while (below.startsWith(QLatin1Char('\r')) || below.startsWith(QLatin1Char('\n')))
+    below.remove(0, 1);
+  const bool above = withPicture && pictureAlign == 3 && !below.isEmpty();
+  // A picture stretched over the cell ("Bild maximieren"): the text over it on a band of the
+  // cell's colour.
+  const bool over = withPicture && pictureAlign == 9 && !text.isEmpty();
+  if (!beside && !above && !over &&
+      (picture.isValid() || (option.state & QStyle::State_Selected))) {
     CellPictureDelegate::paint(painter, option, index);
     return;
   }
@@ -85,11 +104,35 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
     shown.setLeft(std::max(shown.left(), at.right() + 1));
   }
-  if (text.isEmpty() || shown.width() <= 2 || r.height() <= 0) return;
-  const celltext::Layout& l = layoutFor(option, index, shown);
+  if (above) {
+    const QPixmap pm = picture.value<QPixmap>();
+    const QRect at = PictureAbove(r, pm.size());
+    painter->save();
+    painter->setClipRect(r);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(at, pm);
+    painter->restore();
+    shown.setTop(std::max(shown.top(), at.bottom() + 1));
+  }
+  if (over) {
+    painter->save();
+    painter->setClipRect(r);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(r, picture.value<QPixmap>());
+    painter->restore();
+  }
+  if (text.isEmpty() || shown.width() <= 2 || shown.height() <= 0) return;
+  const celltext::Layout& l = layoutFor(option, index, shown, above ? below : text);
   const QVariant fore = index.data(Qt::ForegroundRole);
   painter->save();
   painter->setClipRect(r);
+  if (over) {
+    QColor band =
+        back.isValid() ? back.value<QBrush>().color() : option.palette.color(QPalette::Base);
+    band.setAlpha(190);
+    const double top = shown.top() + (shown.height() - l.size.height()) / 2;
+    painter->fillRect(QRectF(shown.left(), top, shown.width(), l.size.height()), band);
+  }
   painter->setPen(fore.isValid() ? fore.value<QBrush>().color()
                                  : option.palette.color(QPalette::Text));
   const QPointF origin(shown.left() + 2, shown.top() + (shown.height() - l.size.height()) / 2);
@@ -104,7 +147,8 @@ QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
   if (!option.rect.isValid() || index.data(kCellPictureRole).isValid())
     return CellPictureDelegate::sizeHint(option, index);
-  const celltext::Layout& l = layoutFor(option, index, ShownPart(option));
+  const celltext::Layout& l =
+      layoutFor(option, index, ShownPart(option), index.data(Qt::DisplayRole).toString());
   return QSize(static_cast<int>(std::ceil(l.size.width())) + 4,
                static_cast<int>(std::ceil(l.size.height())));
 }

@@ -22,9 +22,11 @@ class GridCellDelegate : public CellPictureDelegate {
   // Where a cell's picture stands when its text is drawn beside it (alignment 0 top, 1 centre,
   // 2 bottom, all at the left).
   static QRect PictureBeside(const QRect& cell, const QSize& picture, int alignment);
+  // Where a cell's picture stands when its text is drawn under it (centred at the top).
+  static QRect PictureAbove(const QRect& cell, const QSize& picture);
 
  private:
   const celltext::Layout& layoutFor(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                    const QRect& r) const;
+                                    const QRect& r, QString text) const;
   mutable QHash<QString, celltext::Layout> layouts_;
 };

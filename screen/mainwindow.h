@@ -336,6 +336,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   bool gapShown_ = true;
   bool chartShown_ = true;
   bool groupColours_ = false;  // the lanes show their group-race drivers' colours
+  // The lanes' own colours (text, back) while they show their drivers': what a save stores.
+  std::array<std::pair<int32_t, int32_t>, kMaxLanes + 1> laneOwnColours_{};
   bool switchingScreen_ = false;  // showScreen at work: its own hiding is no switch
   bool captionsSaved_ = false;    // SaveTwoLaneCaptions has run
   int dragColumn_ = -1;

@@ -50,6 +50,8 @@ void FrmMain::ParameterLaden(bool bDefault) {
   LoadDisplaySettings(bDefault, ticks);
   if (keep) {
     for (int i = 1; i <= LaneCount(); ++i) {
+      laneOwnColours_[static_cast<size_t>(i)] = {gLanes[static_cast<size_t>(i)].lForeColor,
+                                                 gLanes[static_cast<size_t>(i)].lBackColor};
       gLanes[static_cast<size_t>(i)].lForeColor = kept[static_cast<size_t>(i)].first;
       gLanes[static_cast<size_t>(i)].lBackColor = kept[static_cast<size_t>(i)].second;
     }
@@ -70,7 +72,19 @@ void FrmMain::ParameterLaden(bool bDefault) {
 void FrmMain::groupRaceColoursBack() {
   if (!groupColours_ || Live().iGroupRunsLeft > 0) return;
   ParameterLaden(false);
-  if (Live().iDisplayType == 1) GAPAnzeigen();
+  if (Live().iDisplayType != 1) return;
+  // The gap panel's places take their lanes' colours; its texts stay as the last run left them.
+  const int16_t choice = GapPictureChoice();
+  for (int i = 1; i <= LaneCount(); ++i) {
+    const LaneRecord& l = gLanes[static_cast<size_t>(i)];
+    const int p = l.iPlace;
+    if (l.bInactive || p <= 0 || p >= GridGAPMore_->rowCount()) continue;
+    paneltexts::GapCell c = paneltexts::GapCellFor(l, choice, Live().sTimeFormat);
+    if (l.lForeColor > 0) c.placeFore = ReadableForeColor(i, c.placeFore, c.placeBack);
+    QTableWidgetItem* place = cell(GridGAPMore_, p, 0);
+    place->setForeground(ToQColor(c.placeFore));
+    place->setBackground(ToQColor(c.placeBack));
+  }
 }
 
 void FrmMain::MorePlayerFarbeSetzen(int16_t iSpur, int32_t vFarbe, int16_t iArt) {
@@ -112,8 +126,20 @@ void FrmMain::GAPDisplay(bool bOn, bool bOFF) {
 }
 
 void FrmMain::ParameterSpeichern() {
+  // In a group race the lanes show their drivers' colours; the lanes' own ones are stored.
+  auto swapOwn = [this] {
+    if (!groupColours_) return;
+    for (int i = 1; i <= LaneCount(); ++i) {
+      LaneRecord& l = gLanes[static_cast<size_t>(i)];
+      auto& own = laneOwnColours_[static_cast<size_t>(i)];
+      std::swap(l.lForeColor, own.first);
+      std::swap(l.lBackColor, own.second);
+    }
+  };
+  swapOwn();
   SaveDisplaySettings(
       {mnuSchriftSize_->isChecked(), mnuDiagramm_->isChecked(), mnuGap_->isChecked()});
+  swapOwn();
 }
 
 void FrmMain::rebuildGapWidths() {

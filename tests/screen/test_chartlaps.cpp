@@ -1,6 +1,7 @@
 // The lap chart shows the laps that count: after penalty laps exactly the counted laps, with
 // the next lap after them; and its lap axis is labelled at whole laps.
 #include <QLineSeries>
+#include <QLocale>
 #include <QValueAxis>
 #include <cmath>
 
@@ -109,6 +110,21 @@ TEST_F(ChartLapsTest, LapAxisTicksStandAtWholeLaps) {
     for (double t : at) EXPECT_EQ(t, std::round(t)) << "a tick between two laps";
     EXPECT_LE(at.size(), 21u) << "labels that stay apart";
   }
+}
+
+// The axes' numbers follow the user's number format.
+TEST_F(ChartLapsTest, AxisNumbersInTheUsersFormat) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  setUpRace(2, 20);
+  Live().bLapChart = true;
+  window();
+  main->InitGrid();
+  main->MSChartAddValue(1, 1, 7.5, true, 0);
+  const QChart* c = main->MSChart1()->chart();
+  EXPECT_TRUE(c->localizeNumbers());
+  EXPECT_EQ(c->locale().toString(7.5, 'f', 1), "7,5");
+  QLocale::setDefault(before);
 }
 
 }  // namespace

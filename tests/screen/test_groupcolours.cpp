@@ -62,22 +62,30 @@ TEST_F(GroupColoursTest, DriversKeepTheirColoursAndTheLanesGetTheirsBack) {
   ASSERT_NE(colourOf.value("Anna"), colourOf.value("Ben"));
   expectColours(colourOf, "before the first run");
 
+  QString gapLeader;
   for (int run = 1; run <= 3; ++run) {
     SCOPED_TRACE(run);
     startAndRelease();
     expectColours(colourOf, "at the run's start");
     driveRun();
     ASSERT_FALSE(Live().bRaceReleased) << "the run ended by itself";
+    gapLeader = main->GridGAPMore()->item(1, 1)->text();
     if (run < 3) {
       ASSERT_EQ(Live().iGroupRunsLeft, 3 - run);
       ASSERT_EQ(gLanes[1].sDriverName, run == 1 ? "Ben" : "Cleo") << "the drivers rotated";
       expectColours(colourOf, "after the rotation");
+      // Folding and unfolding the chart saves the display settings: the lanes' own colours.
+      main->DiagrammDisplay(false, false);
+      main->DiagrammDisplay(false, false);
+      expectColours(colourOf, "after a save");
     }
   }
   ASSERT_EQ(Live().iGroupRunsLeft, 0) << "the group race is over";
+  EXPECT_EQ(main->GridGAPMore()->item(1, 1)->text(), gapLeader) << "the results stay";
   for (int i = 1; i <= 3; ++i) {
     EXPECT_EQ(ToColour(gLanes[i].lBackColor), ToColour(laneColour.value(QString::number(i)))) << i;
     EXPECT_EQ(nameCell(i), ToColour(laneColour.value(QString::number(i)))) << i;
+    EXPECT_EQ(gapPlace(i), ToColour(laneColour.value(QString::number(i)))) << i;
     EXPECT_EQ(ToColour(main->chartModel().seriesColor[static_cast<size_t>(i)]),
               ToColour(laneColour.value(QString::number(i))))
         << i;

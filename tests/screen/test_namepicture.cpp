@@ -78,6 +78,58 @@ TEST_F(NamePictureTest, TheNameStaysReadableBesideThePicture) {
     EXPECT_GE(name.height(), small.capHeight());
     EXPECT_GE(name.width(), small.horizontalAdvance(QStringLiteral("Neu")));
   }
+
+  // "Bild maximieren": the picture over the whole cell, the name readable on it.
+  main->mnuFahrerBildAnzeigenGridMaximieren()->trigger();
+  ASSERT_TRUE(main->mnuFahrerBildAnzeigenGridMaximieren()->isChecked());
+  QTableWidget* g = main->GridMore();
+  g->item(1, col)->setForeground(QColor(255, 0, 255));
+  const QImage shown = cellImage(1, col);
+  const QRect picture = OfColour(shown, qRgb(255, 128, 0));
+  EXPECT_GT(picture.width(), shown.width() * 3 / 4) << "stretched over the cell";
+  const QRect name = OfColour(shown, qRgb(255, 0, 255));
+  ASSERT_FALSE(name.isEmpty()) << "the name shows over the picture";
+  const QFontMetrics small(QFont(QStringLiteral("Arial"), 8));
+  EXPECT_GE(name.height(), small.capHeight());
+  EXPECT_GE(name.width(), small.horizontalAdvance(QStringLiteral("Neu")));
+}
+
+// The gap panel shows the driver's picture with his gap under it.
+TEST_F(NamePictureTest, TheGapStandsUnderThePicture) {
+  setUpRace(2, 20);
+  gLanes[1].sDriverName = QStringLiteral("Zoe Neu");
+  Lookup lookup;
+  QImage portrait(300, 400, QImage::Format_RGB32);
+  portrait.fill(QColor(255, 128, 0));
+  lookup.driver = tempPath("zoe.png");
+  ASSERT_TRUE(portrait.save(lookup.driver));
+  SetPictureLookup(&lookup);
+  window();
+  main->Form_Load();
+  startAndRelease();
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  crossAfter(4.0, 2);
+  crossAfter(1.5, 1);
+  for (int place : {1, 2}) {
+    SCOPED_TRACE(place);
+    const int lane = gLanes[1].iPlace == place ? 1 : 2;
+    if (lane != 1) continue;
+    QTableWidget* g = main->GridGAPMore();
+    QTableWidgetItem* it = g->item(place, 1);
+    ASSERT_TRUE(it);
+    ASSERT_TRUE(it->text().contains(place == 1 ? "Runde" : "sec.")) << it->text().toStdString();
+    it->setForeground(QColor(255, 0, 255));
+    const QRect r = g->visualRect(g->model()->index(place, 1));
+    const QImage shown = g->viewport()->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect picture = OfColour(shown, qRgb(255, 128, 0));
+    const QRect gap = OfColour(shown, qRgb(255, 0, 255));
+    ASSERT_FALSE(picture.isEmpty()) << "the picture shows";
+    ASSERT_FALSE(gap.isEmpty()) << "the gap shows";
+    EXPECT_GT(gap.top(), picture.bottom()) << "the gap under the picture";
+    const QFontMetrics small(QFont(QStringLiteral("Arial"), 7));
+    EXPECT_GE(gap.height(), small.capHeight());
+  }
 }
 
 TEST(NamePicture, PictureBesideTheTextKeepsItsAspectWithinTheCell) {
@@ -87,16 +139,21 @@ TEST(NamePicture, PictureBesideTheTextKeepsItsAspectWithinTheCell) {
     int alignment;
     QRect at;
   } cases[] = {
-      {QRect(0, 0, 200, 60), QSize(150, 200), 0, QRect(0, 0, 45, 60)},     // as high as the cell
-      {QRect(10, 5, 100, 80), QSize(200, 100), 0, QRect(10, 5, 40, 20)},   // two fifths wide
-      {QRect(0, 0, 200, 60), QSize(20, 30), 0, QRect(0, 0, 20, 30)},       // never enlarged
-      {QRect(0, 0, 200, 60), QSize(20, 30), 1, QRect(0, 15, 20, 30)},      // left centre
-      {QRect(0, 0, 200, 60), QSize(20, 30), 2, QRect(0, 30, 20, 30)},      // left bottom
+      {QRect(0, 0, 200, 60), QSize(150, 200), 0, QRect(0, 0, 45, 60)},    // as high as the cell
+      {QRect(10, 5, 100, 80), QSize(200, 100), 0, QRect(10, 5, 40, 20)},  // two fifths wide
+      {QRect(0, 0, 200, 60), QSize(20, 30), 0, QRect(0, 0, 20, 30)},      // never enlarged
+      {QRect(0, 0, 200, 60), QSize(20, 30), 1, QRect(0, 15, 20, 30)},     // left centre
+      {QRect(0, 0, 200, 60), QSize(20, 30), 2, QRect(0, 30, 20, 30)},     // left bottom
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture.width());
     EXPECT_EQ(GridCellDelegate::PictureBeside(c.cell, c.picture, c.alignment), c.at);
   }
+  // Above a text: centred, in the upper half.
+  EXPECT_EQ(GridCellDelegate::PictureAbove(QRect(0, 0, 100, 80), QSize(300, 400)),
+            QRect(35, 0, 30, 40));
+  EXPECT_EQ(GridCellDelegate::PictureAbove(QRect(0, 0, 100, 80), QSize(400, 100)),
+            QRect(0, 0, 100, 25));
 }
 
 }  // namespace

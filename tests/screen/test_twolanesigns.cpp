@@ -22,9 +22,9 @@ TEST_F(TwoLaneSignsTest, EveryTextIsInItsFontAndThePumpIsDrawn) {
     const QFontMetrics fm(l->font());
     for (const char32_t c : l->text().toUcs4()) {
       if (c == U'\r' || c == U'\n' || c == U' ') continue;
-      EXPECT_TRUE(fm.inFontUcs4(c)) << l->objectName().toStdString() << " \""
-                                    << l->text().toStdString() << "\" in "
-                                    << l->font().family().toStdString();
+      EXPECT_TRUE(fm.inFontUcs4(c))
+          << l->objectName().toStdString() << " \"" << l->text().toStdString() << "\" in "
+          << l->font().family().toStdString();
     }
   }
   for (int i = 1; i <= 2; ++i) {
