@@ -1,12 +1,16 @@
 #include "controlunit/cuserial.h"
 
 #include <QSerialPort>
+#include <QTimer>
 #include <unistd.h>
 
 #include "controlunit/cuports.h"
 #include "core/errorlog.h"
 
-QtCuPort::QtCuPort() : port_(std::make_unique<QSerialPort>()) {
+QtCuPort::QtCuPort()
+    : port_(std::make_unique<QSerialPort>()), meanwhile_(std::make_unique<QTimer>()) {
+  meanwhile_->setInterval(10);
+  QObject::connect(meanwhile_.get(), &QTimer::timeout, [this] { readAll(); });
   QObject::connect(port_.get(), &QSerialPort::readyRead, [this] { readAll(); });
   QObject::connect(port_.get(), &QSerialPort::errorOccurred,
                    [this](QSerialPort::SerialPortError e) { failed(e); });
@@ -79,13 +83,13 @@ bool QtCuPort::write(const QByteArray& data) {
 }
 
 void QtCuPort::readAll() {
-  // A character handler may open a box that lets events run; the characters that come
-  // meanwhile are read after it, in order.
-  if (reading_) return;
-  reading_ = true;
+  // Read whenever asked, also from inside a handler that lets events run (a box): the link
+  // keeps what arrives meanwhile in order, and its watchdog sees that the unit speaks. The
+  // port announces nothing while its announcement is still being handled, so a timer reads on.
   while (port_->isOpen() && port_->bytesAvailable() > 0) {
     const QByteArray data = port_->readAll();
+    if (++handling_ == 1) meanwhile_->start();
     if (onReceived) onReceived(data);
+    if (--handling_ == 0) meanwhile_->stop();
   }
-  reading_ = false;
 }
