@@ -84,6 +84,7 @@ QtCuPort& RealPort() {
 void Attach(CuPort& port) {
   port.onReceived = [](const QByteArray& data) { MSCommDRZ_OnComm(data); };
   port.onError = [&port] {
+    port.close();
     OpenControlUnitPort(port.portNumber(), port, false);
     gPulled = true;
     gReopenTriedAt = Now();
@@ -189,7 +190,17 @@ void SendToControlUnit(const QString& sText, CuPort& oComm) {
     ArmCuWatchdog();
     return;
   }
-  if (!oComm.write(sText.toLatin1())) ArmCuWatchdog(10);
+  if (oComm.write(sText.toLatin1())) return;
+  if (&oComm == &MSCommDRZ() && !gDetecting) {
+    // The unit pulled out shows first as a write that fails: the port is closed and opened
+    // again by the polls, and the unit is asked about only when it stays away.
+    oComm.close();
+    gPulled = true;
+    gReopenTriedAt = Now();
+    ArmCuWatchdog();
+    return;
+  }
+  ArmCuWatchdog(10);
 }
 
 QStringList ListWmiComPorts() {

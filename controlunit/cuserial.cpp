@@ -41,7 +41,10 @@ long QtCuPort::open() {
   port_->setStopBits(QSerialPort::OneStop);
   port_->setFlowControl(QSerialPort::NoFlowControl);
   port_->clearError();
-  if (port_->open(QIODevice::ReadWrite)) return 0;
+  if (port_->open(QIODevice::ReadWrite)) {
+    opened_ = true;
+    return 0;
+  }
   const QSerialPort::SerialPortError e = port_->error();
   port_->clearError();
   return e == QSerialPort::DeviceNotFoundError ? err::kInvalidPortNumber : err::kPortAlreadyOpen;
@@ -49,12 +52,14 @@ long QtCuPort::open() {
 
 void QtCuPort::close() {
   ++opening_;
+  opened_ = false;
   if (port_->isOpen()) port_->close();
 }
 
 void QtCuPort::failed(int error) {
   if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
-  if (!port_->isOpen() || failureQueued_) return;
+  // The port may have closed itself already: a failure of an opening the link did not end.
+  if (!opened_ || failureQueued_) return;
   // The port reports a device gone from inside its own read notification, which goes on using
   // what closing the port frees: the link hears of it once that has returned.
   failureQueued_ = true;
@@ -64,7 +69,7 @@ void QtCuPort::failed(int error) {
       [this, opening] {
         failureQueued_ = false;
         // Closed meanwhile, perhaps opened anew: that failure is over.
-        if (opening != opening_ || !port_->isOpen()) return;
+        if (opening != opening_) return;
         if (onError) onError();
       },
       Qt::QueuedConnection);

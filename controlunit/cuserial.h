@@ -54,6 +54,7 @@ class QtCuPort final : public CuPort {
   // While a handler of received characters runs, the port notifies nothing more: this reads on.
   std::unique_ptr<QTimer> meanwhile_;
   int handling_ = 0;
+  bool opened_ = false;  // opened here and not closed here since
   int16_t number_ = 0;
   bool failureQueued_ = false;
   int opening_ = 0;  // counts opens and closes: a queued failure belongs to one opening

@@ -87,8 +87,8 @@ check_totals() {
     BEGIN {
       while ((getline line < peer) > 0) {
         split(line, f, " ")
-        if (f[2] == "light" && f[3] == "7" && go == "") go = f[1]
-        if (f[2] == "sent") { sent[f[4]]++; last[f[4]] = f[10] }
+        if (f[2] == "light" && f[3] == "7" && go == "") go = f[5]
+        if (f[2] == "sent") { sent[f[4]]++; last[f[4]] = f[9] }
       }
       name[1] = "Anna"; name[2] = "Bernd"
     }

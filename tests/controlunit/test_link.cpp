@@ -17,6 +17,7 @@
 #include "race/model.h"
 #include "race/start.h"
 #include "race/state.h"
+#include "tests/controlunit/fakeport.h"
 #include "tests/controlunit/ptytest.h"
 
 namespace {
@@ -92,6 +93,27 @@ TEST_F(CuLink, AUnitPulledOutClosesThePortAndIsAskedAbout) {
     EXPECT_EQ(time->now() - opened, 10 * kTicksPerSecond);
     EXPECT_FALSE(s().bControlUnit);
   }
+}
+
+// A unit pulled out may show first as a poll that cannot be written: the port is closed and
+// opened again by the polls; a unit that answers again is no lost unit.
+TEST_F(CuLink, AWriteThatFailsIsAPullNotALostUnit) {
+  FakeCuPort port;
+  SetCuPort(&port);
+  ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
+  const QByteArray status = Frame(CuTest::status("999999", '0'));
+  for (int t = 0; t < 20000; t += 100) {
+    port.failWrites = t >= 2000 && t < 2500;
+    if (t == 2100) {
+      EXPECT_FALSE(port.isOpen());
+    }
+    if (port.isOpen() && !port.failWrites) MSCommDRZ_OnComm(status);
+    advanceMs(100);
+  }
+  EXPECT_TRUE(port.isOpen());
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_TRUE(s().bControlUnit);
+  SetCuPort(nullptr);
 }
 
 TEST_F(CuLink, LapFramesThroughThePortCountOnceEach) {
@@ -624,6 +646,8 @@ class CuPulledInLight : public CuTrack {
         best = std::min(best, times[car][k]);
       }
       EXPECT_DOUBLE_EQ(lane(car).dBestLap, best);
+      // The total runs from the release to the last crossing.
+      EXPECT_NEAR(lane(car).dTotalTime, (track.realMs[car].back() - 11000) / 1000.0, 0.3);
     }
   }
 };

@@ -132,8 +132,9 @@ struct Unit {
     if (falseStartAfter >= 0 && t >= 6000 + falseStartAfter) state = '9';
     if (state == light) return;
     light = state;
-    Log(std::string("light ") + state);
-    if (state == '7') goAt = now;
+    // Its lamps go out on their schedule, also while nobody polls it.
+    if (state == '7' && goAt < 0) goAt = onAt + 6000;
+    Log(std::string("light ") + state + (state == '7' ? " go " + std::to_string(goAt) : ""));
   }
 
   // Every crossing due, in the order the cars crossed (a unit holds them while unplugged).
