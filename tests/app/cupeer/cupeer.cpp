@@ -116,6 +116,7 @@ struct Unit {
   int repeats = 0;
   bool allReported = false;
   bool idle = false;  // answers with its start light off, nothing else
+  long long lapSentAt = -1000000;  // when a crossing last went out
 
   long long Stamp(long long at) const {
     return restartAt >= 0 && at >= restartAt ? 300 + (at - restartAt) : 50000 + at;
@@ -184,6 +185,7 @@ struct Unit {
       return Status(light);
     }
     const Held held = queue.front();
+    lapSentAt = now;
     if (++repeats == 1) Log("sent " + held.what);
     if (repeats == 2) {
       queue.pop_front();
@@ -257,7 +259,10 @@ int main(int argc, char** argv) {
     long long pullAt = firstPoll < 0 ? -1 : firstPoll + delay;
     if (mode == "lightpull") pullAt = firstPoll < 0 ? -1 : unit.onAt + 2500 + delay;
     if (mode == "restart") pullAt = unit.goAt < 0 ? -1 : unit.goAt + delay;
-    if (replug && !pulled && pullAt >= 0 && now >= pullAt) {
+    // Not while a crossing is on the line: what the program has not read yet would go with the
+    // line, and the script counts what was sent.
+    if (replug && !pulled && pullAt >= 0 && now >= pullAt && unit.queue.empty() &&
+        now - unit.lapSentAt >= 300) {
       // Unplugged: the line goes, the unit runs on and holds its crossings.
       ::close(gMaster);
       ::close(slave);
