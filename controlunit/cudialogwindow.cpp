@@ -1,6 +1,9 @@
 #include "controlunit/cudialogwindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -33,6 +36,14 @@ QFont Sized(QFont f, int points, bool bold = false) {
 }
 
 }  // namespace
+
+int CuDialogTitleWidth(const QString& title) {
+  QFont f = QApplication::font();
+  f.setBold(true);
+  // Room for the window manager's icon, its three buttons and the gaps between.
+  constexpr int kTitleBarRoom = 130;
+  return QFontMetrics(f).horizontalAdvance(title) + kTitleBarRoom;
+}
 
 FrmCUDialog::FrmCUDialog(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -151,8 +162,10 @@ FrmCUDialog::FrmCUDialog(QWidget* parent)
   SetCuDialogListener([this] { render(); });
   frmCUDialog::CuDialog_Load();
   LoadFormPosition(this);
-  // Only the saved position counts; the size is the design's.
-  setFixedSize(TwipsToPixels(4100), TwipsToPixels(8610));
+  // Only the saved position counts; the size is the design's, wide enough for the title
+  // beside the window manager's icon and buttons.
+  setFixedSize(std::max(TwipsToPixels(4100), CuDialogTitleWidth(windowTitle())),
+               TwipsToPixels(8610));
   render();
 }
 

@@ -37,5 +37,9 @@ class FrmCUDialog : public QWidget {
   bool rendering_ = false;
 };
 
+// The width a window needs for its title in the title bar, with the window manager's icon and
+// buttons beside it.
+int CuDialogTitleWidth(const QString& title);
+
 // The one dialog, created hidden on first use.
 FrmCUDialog& CuDialogWindow();

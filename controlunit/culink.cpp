@@ -60,6 +60,15 @@ bool gWatchdogAtOnce = false;
 bool gQuestionOpen = false;
 // "Nein" to it: no more asking until the user connects again or the unit speaks.
 bool gDeclined = false;
+// The port failed under the link (the unit pulled out): the poll tries to open it again, so
+// a unit plugged back is taken up without a question.
+bool gPulled = false;
+Ticks gReopenTriedAt = 0;
+constexpr Ticks kReopenEvery = 500 * kTicksPerMs;
+// What arrived and waits to be handled, in order; a handler that lets events run (a box, the
+// stop's question) is still at work while more arrives.
+QByteArray gRxQueue;
+bool gHandling = false;
 
 Ticks Now() { return CurrentTimeBackend().now(); }
 
@@ -74,7 +83,12 @@ QtCuPort& RealPort() {
 
 void Attach(CuPort& port) {
   port.onReceived = [](const QByteArray& data) { MSCommDRZ_OnComm(data); };
-  port.onError = [&port] { OpenControlUnitPort(port.portNumber(), port, false); };
+  port.onError = [&port] {
+    port.close();
+    OpenControlUnitPort(port.portNumber(), port, false);
+    gPulled = true;
+    gReopenTriedAt = Now();
+  };
 }
 
 void Detach(CuPort& port) {
@@ -144,7 +158,10 @@ long OpenControlUnitPort(int16_t iPort, CuPort& oComm, bool bOpen) {
 
   // The user connects again (start-up, the wizard, the debug panel): the unit may be asked
   // about again. A port closed after a read error is no such call.
-  if (bOpen) gDeclined = false;
+  if (bOpen) {
+    gDeclined = false;
+    gPulled = false;
+  }
   long lastError = 0;
   if (oComm.isOpen()) oComm.close();
   oComm.setPortNumber(iPort);
@@ -173,7 +190,17 @@ void SendToControlUnit(const QString& sText, CuPort& oComm) {
     ArmCuWatchdog();
     return;
   }
-  if (!oComm.write(sText.toLatin1())) ArmCuWatchdog(10);
+  if (oComm.write(sText.toLatin1())) return;
+  if (&oComm == &MSCommDRZ() && !gDetecting) {
+    // The unit pulled out shows first as a write that fails: the port is closed and opened
+    // again by the polls, and the unit is asked about only when it stays away.
+    oComm.close();
+    gPulled = true;
+    gReopenTriedAt = Now();
+    ArmCuWatchdog();
+    return;
+  }
+  ArmCuWatchdog(10);
 }
 
 QStringList ListWmiComPorts() {
@@ -206,6 +233,7 @@ int16_t DRZAutoDetect(int16_t iComport) {
   Timer1DRZ().setEnabled(false);
   Timer_OUT1DRZ().setEnabled(false);
   gWatchdogAtOnce = false;
+  gPulled = false;
 
   std::vector<int16_t> candidates;
   auto add = [&candidates](const QString& text) {
@@ -245,11 +273,29 @@ int16_t DRZAutoDetect(int16_t iComport) {
 }
 
 void MSCommDRZ_OnComm(const QByteArray& data) {
+  // The watchdog hears what arrives, handled or not.
   if (!data.isEmpty()) {
     gLastCharacterAt = Now();
     gDeclined = false;
   }
-  for (char c : data) DRZ_Receive(QChar::fromLatin1(c));
+  if (gHandling) {
+    // An earlier character's handler waits for an answer: acknowledgements are taken at once,
+    // so the commands go on; the rest follows that handler, in order.
+    for (char c : data) {
+      if (c == 'J') {
+        DRZ_Receive(QChar::fromLatin1(c));
+      } else {
+        gRxQueue.append(c);
+      }
+    }
+  } else {
+    gRxQueue.append(data);
+    gHandling = true;
+    qsizetype next = 0;
+    while (next < gRxQueue.size()) DRZ_Receive(QChar::fromLatin1(gRxQueue.at(next++)));
+    gRxQueue.clear();
+    gHandling = false;
+  }
   // After "No" to the watchdog's question a unit that speaks again is polled again.
   if (!Timer1DRZ().enabled() && !gDetecting) {
     StartPolling();
@@ -257,7 +303,17 @@ void MSCommDRZ_OnComm(const QByteArray& data) {
   }
 }
 
-void Timer1DRZ_Timer() { SendToControlUnit(kCuPoll, MSCommDRZ()); }
+void Timer1DRZ_Timer() {
+  CuPort& port = MSCommDRZ();
+  // A read notification held back behind a handler that waits: what came is read now.
+  port.readPending();
+  if (!port.isOpen() && gPulled && Now() - gReopenTriedAt >= kReopenEvery) {
+    // Plugged back? Its answer to this poll takes it up again.
+    gReopenTriedAt = Now();
+    if (port.open() == 0) NewCuConnection();
+  }
+  SendToControlUnit(kCuPoll, port);
+}
 
 void Timer_OUT1DRZ_Timer() {
   // Lost only after a whole period without any character; until then the watchdog looks again
@@ -280,6 +336,10 @@ void Timer_OUT1DRZ_Timer() {
   Timer1DRZ().setEnabled(false);
   Timer_OUT1DRZ().setEnabled(false);
   s.bControlUnit = false;
+  // What it sends once it is back may be what it held meanwhile.
+  NewCuConnection();
+  gControlUnit[1].bLinkDown = true;
+  Screen().SetStatusBar();
   const QString name =
       s.iControlUnitKind == kCuStatusFrames ? cu.aDeviceNames[2] : cu.aDeviceNames[1];
   gQuestionOpen = true;
@@ -363,6 +423,11 @@ void ResetControlUnitLink() {
   gWatchdogAtOnce = false;
   gQuestionOpen = false;
   gDeclined = false;
+  gPulled = false;
+  gReopenTriedAt = 0;
+  gRxQueue.clear();
+  gHandling = false;
+  gControlUnit[1].bLinkDown = false;
   NewCuConnection();
   ForgetCuClock();
   DrzChanged();

@@ -54,7 +54,9 @@ ProgramTimer& Timer1SendeImmerDRZ();  // "sende immer"
 // polls every 100 ms and arms the watchdog (auto-detect probes on its own).
 // 0 when the port is ready, else the error number (8005, already open, counts as ready).
 long OpenControlUnitPort(int16_t iPort, CuPort& oComm, bool bOpen);
-// Writes the text when the port is open; a closed port or a write error arms the watchdog.
+// Writes the text when the port is open; a closed port arms the watchdog. A write error on the
+// link's port closes it: the polls open it again, and the watchdog asks only when the unit
+// stays away.
 void SendToControlUnit(const QString& sText, CuPort& oComm);
 // The watchdog: the unit is lost after 10 s without any character since the last one or since
 // the arming, whichever is later; a write error (a shorter interval) reports it at once.

@@ -4,6 +4,7 @@
 #include <QTime>
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "controlunit/cucommands.h"
 #include "controlunit/culink.h"
@@ -85,6 +86,51 @@ constexpr Ticks kHeldAtMost = 300 * kTicksPerSecond;
 
 Ticks UnitTicks(int64_t stamp) { return stamp * kTicksPerMs; }
 
+Ticks Now() { return CurrentTimeBackend().now(); }
+
+// The link lost the unit (pulled out, declared lost, a new connection): what comes next may
+// have been held by the unit, and what its start light did meanwhile was not seen. Away ends
+// with the first status frame after it: the unit sends one only when it holds no crossing, so
+// the crossings after it are fresh.
+bool gAway = false;
+Ticks gAwayFrom = 0;       // the last frame heard before
+Ticks gLastFrameAt = 0;
+Ticks gFreshSince = 0;     // the first status frame after being away
+
+// The unit's start light as last heard: its state, since when, and the pace of its lamps.
+int gLightState = -1;  // none heard yet
+Ticks gLightSince = 0;
+Ticks gLampPace = kTicksPerSecond;
+// The release happened while the link was away: its time is estimated, so the first lap of
+// each car (from the release) is no lap of the unit's stamps.
+bool gReleaseEstimated = false;
+
+// A clock mapped only by frames that arrived after being away has the hold in its offset: its
+// crossings wait until a fresh frame, the least delayed, sets the mapping (or a while has
+// passed without one). Only a unit that sends status frames tells when its held ones are out.
+struct HeldCrossing {
+  int car;
+  int64_t stamp;
+  bool crossed;
+};
+bool gProvisional = false;
+Ticks gProvisionalSince = 0;
+std::vector<HeldCrossing> gHeld;
+constexpr Ticks kFreshWait = 3 * kTicksPerSecond;
+constexpr Ticks kHoldAtMost = 10 * kTicksPerSecond;
+
+void Provisional() {
+  if (gProvisional || !gAway || Live().iControlUnitKind != kCuStatusFrames) return;
+  gProvisional = true;
+  gProvisionalSince = CurrentTimeBackend().now();
+}
+
+void MarkAway(Ticks from) {
+  if (gAway) return;
+  gAway = true;
+  gAwayFrom = from;
+}
+
 // The stamp fits a mapping whose offset is `offset` and whose last stamp was `last`.
 bool Fits(int64_t stamp, Ticks offset, int64_t last, Ticks arrival) {
   return stamp >= last - kStampStepBackMs && UnitTicks(stamp) + offset <= arrival + kStampAhead;
@@ -108,6 +154,8 @@ void CountCrossing(int car, int64_t stamp, bool crossed) {
     // Its crossing starts a lap from the release: the best estimate times that lap.
     own.offset = gUnitClock.offset;
   }
+  // The first lap runs from the release: when that was estimated, the lap has no stamps.
+  if (gReleaseEstimated && gLanes[car].bStarted && gLanes[car].iLaps == 0) timed = false;
   const Ticks crossing = UnitTicks(stamp) + own.offset;
   const auto index = static_cast<int16_t>(car);
   if (crossed) {
@@ -115,6 +163,74 @@ void CountCrossing(int car, int64_t stamp, bool crossed) {
     Step([&] { CarEventAt(index, crossing, 0, timed); });
   }
   gControlUnit[1].aPitStopAnnounced[car] = false;
+}
+
+void Flush();
+
+// A crossing goes to the engine, or waits while the mapping of its clock is provisional.
+void Crossing(int car, int64_t stamp, bool crossed) {
+  if (gProvisional && gAway) {
+    gLastStamp[car] = stamp;
+    gUnitClock.lastStamp = stamp;
+    gHeld.push_back({car, stamp, crossed});
+    return;
+  }
+  Flush();
+  CountCrossing(car, stamp, crossed);
+}
+
+void Flush() {
+  if (!gProvisional) return;
+  gProvisional = false;
+  const std::vector<HeldCrossing> held = std::move(gHeld);
+  gHeld.clear();
+  for (const HeldCrossing& h : held) CountCrossing(h.car, h.stamp, h.crossed);
+}
+
+void StartLight(int state);
+
+// The unit released the race: here at once, timed from the estimate when it happened while
+// the link was away.
+void ReleaseFromUnit(bool late) {
+  SettingsRecord& s = Live();
+  Ticks at = Now();
+  if (late) {
+    // Its remaining lamps at the pace it showed them, after the last frame heard before.
+    const int lamp = std::clamp(gLightState, 1, 6);
+    at = std::clamp(gLightSince + (7 - lamp) * gLampPace, std::min(gAwayFrom, at), at);
+  }
+  ClearStartLamps();
+  s.bStartPhase = true;
+  TimerZufallAmpel().setEnabled(false);
+  SetFunctionButton(2, true);
+  gReleaseEstimated = late;
+  Step([] { TimerZufallAmpel_Timer(); });
+  if (!late || !s.bRaceReleased) return;
+  const Ticks deadTime = SecondsToTicks(s.dDeadTime);
+  for (int lane = 1; lane <= kMaxLanes; ++lane) {
+    LaneRecord& l = gLanes[lane];
+    if (l.bStarted) continue;
+    l.dLapStart = at;
+    l.dLastContact = TicksMinus(at, deadTime);
+  }
+  s.dRaceStartTime = TicksToSeconds(at);
+}
+
+// What the unit shows after being away, while its race is not released here: the start
+// missed (its lamps or its release seen, the light off or running before), the release missed
+// (its lamps out, or its light back at rest after lamps, or a crossing).
+bool MissedStart(int state) {
+  const ControlUnitRecord& cu = gControlUnit[1];
+  if (!gAway || cu.bRaceActive || gLightState < 0 || gLightState > 6) return false;
+  return state >= 2 && state <= 7;
+}
+
+bool MissedRelease(int state) {
+  const ControlUnitRecord& cu = gControlUnit[1];
+  if (!cu.bRaceActive || cu.bPaused || Live().bRaceReleased) return false;
+  if (state == 7) return gAway;
+  if (state == 0 || state == 8) return gAway && gLightState >= 1 && gLightState <= 6;
+  return false;
 }
 
 void LapFrame(const QString& frame) {
@@ -130,13 +246,27 @@ void LapFrame(const QString& frame) {
   // The unit repeats the frame that does not fit as well: that is no second frame.
   if (c.jumpPending && c.jumpCar == car && c.jumpStamp == stamp) return;
   const bool crossed = frame.at(10) == QLatin1Char('1');
+  if (crossed) {
+    // The unit counts crossings only after its release: one that comes while its race is in
+    // its start light here tells that the release was missed.
+    const ControlUnitRecord& cu = gControlUnit[1];
+    if (MissedStart(7)) StartLight(1);
+    if (cu.bRaceActive && !cu.bPaused && !Live().bRaceReleased &&
+        (gAway || TimerZufallAmpel().running())) {
+      ReleaseFromUnit(gAway);
+    }
+  }
   const Ticks arrival = CurrentTimeBackend().now();
   const Ticks offset = arrival - UnitTicks(stamp);
 
   if (!c.known) {
     c.known = true;
     c.offset = offset;
-  } else if (Fits(stamp, c.offset, c.lastStamp, arrival)) {
+    Provisional();
+  } else if (Fits(stamp, c.offset, c.lastStamp, arrival) ||
+             (gProvisional && stamp >= c.lastStamp - kStampStepBackMs)) {
+    // While the mapping is provisional every frame in order came sooner than the held ones
+    // before it: it lowers the offset.
     c.jumpPending = false;
     // Behind its own car's last crossing: the frame contradicts the car's stamps.
     if (stamp < gLastStamp[car]) {
@@ -157,7 +287,8 @@ void LapFrame(const QString& frame) {
       gLastStamp.fill(-1);
     }
     c.offset = mended;
-    CountCrossing(c.jumpCar, c.jumpStamp, c.jumpCrossed);
+    if (!sooner) Provisional();
+    Crossing(c.jumpCar, c.jumpStamp, c.jumpCrossed);
   } else {
     c.jumpPending = true;
     c.jumpCar = car;
@@ -170,7 +301,7 @@ void LapFrame(const QString& frame) {
   if (Live().bDebug)
     DrzTrace(QStringLiteral("ID: ") + frame.at(1) + QStringLiteral("  String:") + frame);
   Drz().sLastLapFrame = frame;
-  CountCrossing(car, stamp, crossed);
+  Crossing(car, stamp, crossed);
 }
 
 void FuelWithoutVirtualTank(int i, int level) {
@@ -240,9 +371,16 @@ void FuelOfCar(int i, QChar c) {
 void StartLight(int state) {
   ControlUnitRecord& cu = gControlUnit[1];
   SettingsRecord& s = Live();
+  // Back after being away: what the unit did meanwhile is followed first.
+  if (MissedStart(state)) StartLight(1);
+  if (MissedRelease(state)) {
+    ReleaseFromUnit(true);
+    return;
+  }
   switch (state) {
     case 1:
       if (!cu.bRaceActive) {
+        gReleaseEstimated = false;
         VirtuellerTankZurueckSetzen();
         cu.bRaceActive = true;
         Step([] { CmdF_Click(0); });
@@ -266,6 +404,7 @@ void StartLight(int state) {
       if (cu.bRaceActive && !cu.bPaused) {
         // The unit keeps reporting lights-out; only the first release times the race.
         if (s.bRaceReleased) break;
+        gReleaseEstimated = false;
         s.bStartPhase = true;
         if (!TimerZufallAmpel().running()) {
           TimerZufallAmpel().setInterval(10);
@@ -329,7 +468,16 @@ void StatusFrame(const QString& frame) {
   }
   s.tTrackPower.bPowerOffAtFinish = false;
   s.tTrackPower.bFinishPowerOffRunning = false;
-  StartLight(DigitValue(frame, 11));
+  const int state = DigitValue(frame, 11);
+  StartLight(state);
+  if (state != gLightState) {
+    // The pace of its lamps, as seen while connected.
+    const Ticks now = Now();
+    if (!gAway && state >= 3 && state <= 6 && gLightState == state - 1)
+      gLampPace = now - gLightSince;
+    gLightState = state;
+    gLightSince = now;
+  }
   if (frame.size() >= 12) FuelMode(frame.at(11));
   Step([] { Screen().SetStatusBar(); });
 }
@@ -341,6 +489,16 @@ void EvaluateFrame(const QString& frame) {
     return;
   }
   Live().bControlUnit = true;
+  const Ticks now = Now();
+  gLastFrameAt = now;
+  if (ControlUnitRecord& cu = gControlUnit[1]; cu.bLinkDown) {
+    cu.bLinkDown = false;
+    Step([] { Screen().SetStatusBar(); });
+  }
+  if (gProvisional && ((!gAway && now - gFreshSince > kFreshWait) ||
+                       now - gProvisionalSince > kHoldAtMost)) {
+    Flush();
+  }
   if (frame.at(1) != QLatin1Char(':')) {
     LapFrame(frame);
   } else if (frame != Drz().sLastStatusFrame) {
@@ -351,6 +509,10 @@ void EvaluateFrame(const QString& frame) {
     cu.aDeviceNames[0] = cu.aDeviceNames[2];
     Live().iControlUnitKind = kCuStatusFrames;
     Step([] { Screen().SetStatusBar(); });
+  }
+  if (frame.at(1) == QLatin1Char(':') && gAway) {
+    gAway = false;
+    gFreshSince = now;
   }
 }
 
@@ -399,12 +561,24 @@ void NewCuConnection() {
   // Whatever came before the line went down is no part of the next frame.
   gCuRxBuffer.clear();
   gUnitClock.jumpPending = false;
+  MarkAway(gLastFrameAt);
 }
 
 void ForgetCuClock() {
   gUnitClock = UnitClock();
   gCarClock.fill(CarClock());
   gLastStamp.fill(-1);
+  gAway = false;
+  gAwayFrom = 0;
+  gLastFrameAt = 0;
+  gFreshSince = 0;
+  gLightState = -1;
+  gLightSince = 0;
+  gLampPace = kTicksPerSecond;
+  gReleaseEstimated = false;
+  gProvisional = false;
+  gProvisionalSince = 0;
+  gHeld.clear();
 }
 
 void VirtuellerTankZurueckSetzen() {

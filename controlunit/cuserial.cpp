@@ -1,12 +1,16 @@
 #include "controlunit/cuserial.h"
 
 #include <QSerialPort>
+#include <QTimer>
 #include <unistd.h>
 
 #include "controlunit/cuports.h"
 #include "core/errorlog.h"
 
-QtCuPort::QtCuPort() : port_(std::make_unique<QSerialPort>()) {
+QtCuPort::QtCuPort()
+    : port_(std::make_unique<QSerialPort>()), meanwhile_(std::make_unique<QTimer>()) {
+  meanwhile_->setInterval(10);
+  QObject::connect(meanwhile_.get(), &QTimer::timeout, [this] { readAll(); });
   QObject::connect(port_.get(), &QSerialPort::readyRead, [this] { readAll(); });
   QObject::connect(port_.get(), &QSerialPort::errorOccurred,
                    [this](QSerialPort::SerialPortError e) { failed(e); });
@@ -37,7 +41,10 @@ long QtCuPort::open() {
   port_->setStopBits(QSerialPort::OneStop);
   port_->setFlowControl(QSerialPort::NoFlowControl);
   port_->clearError();
-  if (port_->open(QIODevice::ReadWrite)) return 0;
+  if (port_->open(QIODevice::ReadWrite)) {
+    opened_ = true;
+    return 0;
+  }
   const QSerialPort::SerialPortError e = port_->error();
   port_->clearError();
   return e == QSerialPort::DeviceNotFoundError ? err::kInvalidPortNumber : err::kPortAlreadyOpen;
@@ -45,12 +52,14 @@ long QtCuPort::open() {
 
 void QtCuPort::close() {
   ++opening_;
+  opened_ = false;
   if (port_->isOpen()) port_->close();
 }
 
 void QtCuPort::failed(int error) {
   if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
-  if (!port_->isOpen() || failureQueued_) return;
+  // The port may have closed itself already: a failure of an opening the link did not end.
+  if (!opened_ || failureQueued_) return;
   // The port reports a device gone from inside its own read notification, which goes on using
   // what closing the port frees: the link hears of it once that has returned.
   failureQueued_ = true;
@@ -60,7 +69,7 @@ void QtCuPort::failed(int error) {
       [this, opening] {
         failureQueued_ = false;
         // Closed meanwhile, perhaps opened anew: that failure is over.
-        if (opening != opening_ || !port_->isOpen()) return;
+        if (opening != opening_) return;
         if (onError) onError();
       },
       Qt::QueuedConnection);
@@ -79,13 +88,13 @@ bool QtCuPort::write(const QByteArray& data) {
 }
 
 void QtCuPort::readAll() {
-  // A character handler may open a box that lets events run; the characters that come
-  // meanwhile are read after it, in order.
-  if (reading_) return;
-  reading_ = true;
+  // Read whenever asked, also from inside a handler that lets events run (a box): the link
+  // keeps what arrives meanwhile in order, and its watchdog sees that the unit speaks. The
+  // port announces nothing while its announcement is still being handled, so a timer reads on.
   while (port_->isOpen() && port_->bytesAvailable() > 0) {
     const QByteArray data = port_->readAll();
+    if (++handling_ == 1) meanwhile_->start();
     if (onReceived) onReceived(data);
+    if (--handling_ == 0) meanwhile_->stop();
   }
-  reading_ = false;
 }

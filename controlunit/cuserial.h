@@ -9,6 +9,7 @@
 #include <memory>
 
 class QSerialPort;
+class QTimer;
 
 class CuPort {
  public:
@@ -21,6 +22,9 @@ class CuPort {
   virtual bool isOpen() const = 0;
   // False when the text could not be written.
   virtual bool write(const QByteArray& data) = 0;
+  // Hands on what has arrived and was not yet handed on (a read notification may be held
+  // back while an earlier one is still being handled).
+  virtual void readPending() {}
 
   // Set by the link: the characters that arrived, in order; a read error.
   std::function<void(const QByteArray&)> onReceived;
@@ -39,6 +43,7 @@ class QtCuPort final : public CuPort {
   void close() override;
   bool isOpen() const override;
   bool write(const QByteArray& data) override;
+  void readPending() override { readAll(); }
 
   QSerialPort& serial() { return *port_; }
 
@@ -46,8 +51,11 @@ class QtCuPort final : public CuPort {
   void readAll();
   void failed(int error);  // a QSerialPort::SerialPortError
   std::unique_ptr<QSerialPort> port_;
+  // While a handler of received characters runs, the port notifies nothing more: this reads on.
+  std::unique_ptr<QTimer> meanwhile_;
+  int handling_ = 0;
+  bool opened_ = false;  // opened here and not closed here since
   int16_t number_ = 0;
-  bool reading_ = false;
   bool failureQueued_ = false;
   int opening_ = 0;  // counts opens and closes: a queued failure belongs to one opening
 };

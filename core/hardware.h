@@ -121,6 +121,8 @@ struct ControlUnitRecord {
   std::array<bool, kMaxLanes + 1> aPitStopAnnounced{};
   std::array<QString, 3> aDeviceNames;
   int16_t iTankSliderValue = 0;
+  // The unit was declared lost and has not spoken since: the status bar says so.
+  bool bLinkDown = false;
 };
 
 // Element 0 holds the limits every lane uses; 1..8 are the lanes' own copies.

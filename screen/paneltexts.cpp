@@ -152,6 +152,9 @@ StatusTexts StatusBarTexts() {
     }
     T = cu.aDeviceNames[0] + QStringLiteral(" Comport:") + QString::number(s.iComPort) +
         QLatin1Char(' ') + cu.aTankModeTexts[static_cast<size_t>(cu.lTankMode)];
+  } else if (cu.bLinkDown) {
+    T = cu.aDeviceNames[0] + QStringLiteral(" Comport:") + QString::number(s.iComPort) +
+        QStringLiteral(" Verbindung unterbrochen");
   }
   t.comport = T;
 

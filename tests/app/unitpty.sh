@@ -11,9 +11,9 @@
 #  3. a message of the hardware start (a second port that cannot be opened) shows while the
 #     splash is up, which closes itself then: the message stays until it is answered, and the
 #     program runs on and closes with exit code 0;
-#  4. the unit is pulled out mid-race and plugged back 5 s later, "Ja" to the link's question:
-#     the crossings it held are timed by its stamps (best laps 2.6 s and 2.9 s, totals from the
-#     release to the last crossing) and none is missing.
+#  4. the unit is pulled out mid-race and plugged back 5 s later: it is taken up again without a
+#     question; the crossings it held are timed by its stamps (best laps 2.6 s and 2.9 s, totals
+#     from the release to the last crossing) and none is missing.
 # Usage: unitpty.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots.
 set -uo pipefail
@@ -162,25 +162,16 @@ sed -i 's/^RennModus=0$/RennModus=1\nRennZeit=30/' "$REPLUG/talmeko/talmeko.ini"
 start_peer replug 12000 8 120 "$WORK/cu-tty"
 start_program "$REPLUG"
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
-Q=""
 for _ in $(seq 200); do
   alive || fail "the program ended after the unit was pulled out"
-  Q=$(xdotool search --onlyvisible --name "^talmeko$" 2> /dev/null | tail -1)
-  [ -n "$Q" ] && grep -q "plugged back" "$WORK/peer.log" && break
-  sleep 0.2
-done
-[ -n "$Q" ] || fail "no question about the pulled unit"
-shot replug-question
-xdotool windowactivate --sync "$Q" 2> /dev/null
-xdotool key alt+j
-for _ in $(seq 150); do
+  [ "$(count_windows '^talmeko$')" -eq 0 ] || fail "asked about a unit that is plugged back"
   grep -q "all reported" "$WORK/peer.log" && break
-  alive || fail "the program ended after the unit came back"
   sleep 0.2
 done
+grep -q "plugged back" "$WORK/peer.log" || fail "the unit was not plugged back"
 grep -q "all reported" "$WORK/peer.log" || fail "the unit's crossings did not all go out"
 sleep 1
-[ "$(count_windows '^talmeko$')" -eq 0 ] || fail "asked again about a unit that answers"
+[ "$(count_windows '^talmeko$')" -eq 0 ] || fail "asked about a unit that answers"
 shot replug-race
 LST=""
 for _ in $(seq 60); do

@@ -19,6 +19,7 @@ class FakeCuPort final : public CuPort {
   void close() override { opened = false; }
   bool isOpen() const override { return opened; }
   bool write(const QByteArray& data) override {
+    if (failWrites) return false;
     writes.emplace_back(CurrentTimeBackend().now(), QString::fromLatin1(data));
     return true;
   }
@@ -38,5 +39,6 @@ class FakeCuPort final : public CuPort {
 
   int16_t number = 1;
   bool opened = true;
+  bool failWrites = false;
   std::vector<std::pair<Ticks, QString>> writes;
 };

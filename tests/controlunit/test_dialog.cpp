@@ -2,6 +2,8 @@
 // offscreen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -279,7 +281,8 @@ TEST_F(CuDialogTest, TankResetWaitsThenRelaysTheTankColumn) {
 TEST_F(CuDialogTest, TheWindowOffscreen) {
   FrmCUDialog w;
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Control Unit Einstellungen"));
-  EXPECT_EQ(w.size(), QSize(273, 574));
+  // The design's size, widened only as far as its title needs.
+  EXPECT_EQ(w.size(), QSize(std::max(273, CuDialogTitleWidth(w.windowTitle())), 574));
   EXPECT_EQ(w.chkCar[0]->text(), QStringLiteral("Auto ID 1"));
   EXPECT_EQ(w.Scroll[0]->value(), 60);
   EXPECT_FALSE(w.cmd[2]->isVisible());

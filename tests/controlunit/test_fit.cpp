@@ -2,7 +2,9 @@
 // and the trace window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QPushButton>
 
 #include "controlunit/cudialog.h"
@@ -25,6 +27,11 @@ TEST_F(CuFitTest, SettingsDialogWithItsLongestCaptions) {
   SaveFitShot(&w, "cu-dialog");
   const auto cuts = FindCutTextsAtSizes(&w);
   EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
+  // The title bar shows "Control Unit Einstellungen" whole, in a bold title font, beside the
+  // window manager's icon, its three buttons and their gaps: openbox takes 120 pixels for them.
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_GE(w.width(), QFontMetrics(bold).horizontalAdvance(w.windowTitle()) + 120);
 }
 
 TEST_F(CuFitTest, TraceWindow) {

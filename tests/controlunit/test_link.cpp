@@ -7,6 +7,7 @@
 #include <random>
 #include <termios.h>
 
+#include "controlunit/cucommands.h"
 #include "controlunit/cudialog.h"
 #include "controlunit/culink.h"
 #include "controlunit/cuprotocol.h"
@@ -16,6 +17,7 @@
 #include "race/model.h"
 #include "race/start.h"
 #include "race/state.h"
+#include "tests/controlunit/fakeport.h"
 #include "tests/controlunit/ptytest.h"
 
 namespace {
@@ -91,6 +93,27 @@ TEST_F(CuLink, AUnitPulledOutClosesThePortAndIsAskedAbout) {
     EXPECT_EQ(time->now() - opened, 10 * kTicksPerSecond);
     EXPECT_FALSE(s().bControlUnit);
   }
+}
+
+// A unit pulled out may show first as a poll that cannot be written: the port is closed and
+// opened again by the polls; a unit that answers again is no lost unit.
+TEST_F(CuLink, AWriteThatFailsIsAPullNotALostUnit) {
+  FakeCuPort port;
+  SetCuPort(&port);
+  ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
+  const QByteArray status = Frame(CuTest::status("999999", '0'));
+  for (int t = 0; t < 20000; t += 100) {
+    port.failWrites = t >= 2000 && t < 2500;
+    if (t == 2100) {
+      EXPECT_FALSE(port.isOpen());
+    }
+    if (port.isOpen() && !port.failWrites) MSCommDRZ_OnComm(status);
+    advanceMs(100);
+  }
+  EXPECT_TRUE(port.isOpen());
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_TRUE(s().bControlUnit);
+  SetCuPort(nullptr);
 }
 
 TEST_F(CuLink, LapFramesThroughThePortCountOnceEach) {
@@ -175,6 +198,12 @@ TEST_F(CuLink, WatchdogReportsAnOpenPortThatNeverAnswers) {
   CuSimulator& unit = addUnit(1);
   ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
   prompts->answer(mb2::kNo);
+  // While the question is open the status bar says the link is down.
+  int redrawsAsked = -1;
+  prompts->onAsk = [&](const PromptRequest&) {
+    EXPECT_TRUE(gControlUnit[1].bLinkDown);
+    redrawsAsked = fakes.log.count("SetStatusBar");
+  };
   advanceMs(9990, 100);
   EXPECT_TRUE(prompts->asked().empty());
   // Polled all the while: the poll at the open and one every 100 ms.
@@ -189,7 +218,9 @@ TEST_F(CuLink, WatchdogReportsAnOpenPortThatNeverAnswers) {
   EXPECT_FALSE(s().bControlUnit);
   EXPECT_FALSE(Timer1DRZ().running());
   EXPECT_FALSE(Timer_OUT1DRZ().running());
-  EXPECT_EQ(fakes.log.count("SetStatusBar"), 1);
+  EXPECT_EQ(redrawsAsked, 1);
+  EXPECT_EQ(fakes.log.count("SetStatusBar"), 2);
+  EXPECT_TRUE(gControlUnit[1].bLinkDown);
   advanceMs(30000, 1000);
   EXPECT_EQ(prompts->asked().size(), 1u);
 }
@@ -251,6 +282,7 @@ TEST_F(CuLink, OneQuestionAtATimeAndNeinStopsAskingUntilTheUserConnects) {
   back.send(back.idle);
   advanceMs(5000, 100);
   EXPECT_TRUE(Timer1DRZ().running());
+  EXPECT_FALSE(gControlUnit[1].bLinkDown);
   EXPECT_EQ(prompts->asked().size(), 2u);
   back.idle.clear();
   prompts->answer(mb2::kNo);
@@ -329,8 +361,9 @@ class Track {
     running_ = on;
     for (int car = 1; on && car <= cars_; ++car) next_[car] = clock() + 250 * car;
   }
-  // Each car's crossings, in the unit's ms.
+  // Each car's crossings, in the unit's ms, and when they were, in ms after the track began.
   std::map<int, std::vector<int64_t>> stamps;
+  std::map<int, std::vector<int64_t>> realMs;
   // By car, the index in stamps of its first crossing after the unit restarted.
   std::map<int, size_t> restarts;
 
@@ -341,15 +374,19 @@ class Track {
   void attach(CuSimulator& unit) {
     unit.onPoll = [this] { return answer(); };
   }
-  // The unit switched off and on: its clock starts again near 0 and what it held is lost; the
-  // cars lap on.
-  void restartClock() {
+  // The unit switched off and on: its clock starts again near 0 and what it held is lost (or,
+  // reset without losing anything, kept with its old stamps); the cars lap on.
+  void restartClock(bool keepHeld = false) {
     queueCrossings();
-    for (const auto& [car, at] : queue_) {
-      std::vector<int64_t>& st = stamps[car];
-      st.erase(std::find(st.begin(), st.end(), at));
+    for (const Held& h : queue_) {
+      if (keepHeld) break;
+      std::vector<int64_t>& st = stamps[h.car];
+      std::vector<int64_t>& real = realMs[h.car];
+      const auto at = std::find(st.begin(), st.end(), h.stamp);
+      real.erase(real.begin() + (at - st.begin()));
+      st.erase(at);
     }
-    queue_.clear();
+    if (!keepHeld) queue_.clear();
     repeats_ = 0;
     const int64_t delta = 300 - clock();
     base_ += delta;
@@ -362,11 +399,13 @@ class Track {
     const int64_t now = clock();
     for (int car = 1; running_ && car <= cars_; ++car) {
       for (; next_[car] <= now; next_[car] += lapMs_()) {
-        const auto at = std::upper_bound(
-            queue_.begin(), queue_.end(), next_[car],
-            [](int64_t t, const std::pair<int, int64_t>& q) { return t < q.second; });
-        queue_.insert(at, {car, next_[car]});
+        // In the order the cars crossed, across a restart of the clock too.
+        const int64_t real = next_[car] - base_;
+        const auto at = std::upper_bound(queue_.begin(), queue_.end(), real,
+                                         [](int64_t t, const Held& q) { return t < q.real; });
+        queue_.insert(at, {car, next_[car], real});
         stamps[car].push_back(next_[car]);
+        realMs[car].push_back(real);
       }
     }
   }
@@ -380,7 +419,8 @@ class Track {
     }
     queueCrossings();
     if (queue_.empty()) return Frame(CuTest::status(">>>>>>", QLatin1Char(light), '6'));
-    const auto [car, at] = queue_.front();
+    const int car = queue_.front().car;
+    const int64_t at = queue_.front().stamp;
     if (++repeats_ == 2) {
       queue_.erase(queue_.begin());
       repeats_ = 0;
@@ -394,7 +434,12 @@ class Track {
   int64_t base_ = 100000;
   bool running_ = false;
   std::map<int, int64_t> next_;
-  std::vector<std::pair<int, int64_t>> queue_;
+  struct Held {
+    int car;
+    int64_t stamp;
+    int64_t real;
+  };
+  std::vector<Held> queue_;
   int repeats_ = 0;
   int polls_ = 0;
 };
@@ -484,27 +529,30 @@ TEST_F(CuTrack, LapsAnsweredAfterRandomDelaysAreTheStampsDifferences) {
   expectLapsFromStamps(track, 3);
 }
 
-// The unit pulled out mid-race and plugged back 5 s later, "Ja" to the question: the crossings
-// it held come in a burst and are timed by its stamps, none lost. A unit that was restarted
-// meanwhile starts a new clock: each car's lap across the restart counts, but has no stamps to
-// time it and never becomes a best lap.
+// The unit pulled out mid-race and plugged back 5 s later: it is taken up again without a
+// question; the crossings it held come in a burst and are timed by its stamps, none lost. A
+// unit that was restarted meanwhile (power cycled, or reset keeping what it held) starts a new
+// clock: each car's lap across the restart counts, but has no stamps to time it and never
+// becomes a best lap; its length comes from the new clock as the least delayed frame after
+// the replug maps it.
 class CuReplug : public CuTrack {
  protected:
-  void pullAndReplug(bool restarted) {
+  void pullAndReplug(bool restarted, bool keepHeld = false, int pullAtMs = 20000,
+                     int awayMs = 5000) {
     CuSimulator& unit = addUnit(3);
     std::mt19937 random(61);
     Track track(unit, 3, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
     startRace(track, 10);
-    advanceMs(20000, 10);
+    advanceMs(pullAtMs, 10);
     unit.pullOut();
-    if (restarted) track.restartClock();
-    advanceMs(5000, 10);
+    advanceMs(awayMs / 2, 10);
+    if (restarted) track.restartClock(keepHeld);
+    advanceMs(awayMs - awayMs / 2, 10);
     track.attach(replug(3));
     advanceMs(25000, 10);
     track.go(false);
     advanceMs(6000, 10);
-    ASSERT_EQ(prompts->asked().size(), 1u);
-    EXPECT_EQ(prompts->asked().front().text, kLostCu);
+    EXPECT_TRUE(prompts->asked().empty());
     ASSERT_TRUE(MSCommDRZ().isOpen());
     EXPECT_EQ(gControlUnit[1].aDeviceNames[0], QStringLiteral("CU Carrera"));
 
@@ -518,9 +566,13 @@ class CuReplug : public CuTrack {
       ASSERT_EQ(times[car].size() + 1, st.size());
       EXPECT_EQ(lane(car).iLaps, static_cast<int>(times[car].size()));
       const size_t across = restarted ? track.restarts[car] - 1 : 0;
+      const std::vector<int64_t>& real = track.realMs[car];
       double best = times[car][0];
       for (size_t k = 1; k < times[car].size(); ++k) {
-        if (restarted && k == across) continue;
+        if (restarted && k == across) {
+          EXPECT_NEAR(times[car][k], (real[k + 1] - real[k]) / 1000.0, 0.3) << "lap across";
+          continue;
+        }
         EXPECT_EQ(SecondsToTicks(times[car][k]), (st[k + 1] - st[k]) * kTicksPerMs)
             << "lap " << k + 1;
         best = std::min(best, times[car][k]);
@@ -535,6 +587,84 @@ TEST_F(CuReplug, AUnitThatKeptItsClockTimesWhatItHeldByItsStamps) { pullAndReplu
 TEST_F(CuReplug, AUnitThatRestartedStartsANewClockAndItsLapAcrossIsNoBestLap) {
   pullAndReplug(true);
 }
+
+TEST_F(CuReplug, AUnitResetKeepingWhatItHeldCountsEveryCrossing) {
+  pullAndReplug(true, true, 15000, 5500);
+}
+
+TEST_F(CuReplug, AUnitPowerCycledFifteenSecondsInBackSixSecondsLater) {
+  pullAndReplug(true, false, 15000, 6000);
+}
+
+// The unit pulled during its start light, or before it, and back by itself: no question, and
+// what it did while away is followed here: its start and its release are the race's, and every
+// crossing it held counts, timed by its stamps; the first lap from a release the link did not
+// see is no best lap. One that stays away is asked about, and taken up once it is back.
+class CuPulledInLight : public CuTrack {
+ protected:
+  // On the test's clock: the start button at 8 s, a lamp each 500 ms from 8.5 s, lights-out
+  // at 11 s.
+  void pulled(int pullAt, int backAt, size_t questions = 0) {
+    CuSimulator* unit = &addUnit(3);
+    std::mt19937 random(17);
+    Track track(*unit, 2, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
+    ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+    Ticks releasedAt = 0;
+    for (int t = 0; t < 45000; t += 100) {
+      if (t == pullAt) unit->pullOut();
+      if (t == backAt) track.attach(replug(3));
+      char light = t >= 8000 ? '1' : '0';
+      for (int lamp = 1; lamp <= 5; ++lamp)
+        if (t >= 8000 + 500 * lamp) light = static_cast<char>('1' + lamp);
+      if (t >= 11000) light = '7';
+      track.light = light;
+      if (t == 11000) {
+        track.go();
+        releasedAt = time->now();
+      }
+      advanceMs(100, 10);
+    }
+    track.go(false);
+    advanceMs(5000, 10);
+    EXPECT_EQ(prompts->asked().size(), questions);
+    ASSERT_TRUE(s().bRaceReleased);
+    EXPECT_NEAR(s().dRaceStartTime, TicksToSeconds(releasedAt), 0.6);
+    const bool releaseSeen = pullAt > 11000 || backAt < 11000;
+    std::map<int, std::vector<double>> times;
+    for (const auto& g : fakes.screen.inGrid)
+      if (!g.redrawOnly && g.laps > 0) times[g.lane].push_back(g.lap);
+    for (int car = 1; car <= 2; ++car) {
+      SCOPED_TRACE(car);
+      const std::vector<int64_t>& st = track.stamps[car];
+      ASSERT_GE(st.size(), 10u);
+      ASSERT_EQ(times[car].size() + 1, st.size());
+      EXPECT_EQ(lane(car).iLaps, static_cast<int>(times[car].size()));
+      double best = releaseSeen ? times[car][0] : 1e9;
+      for (size_t k = 1; k < times[car].size(); ++k) {
+        EXPECT_EQ(SecondsToTicks(times[car][k]), (st[k + 1] - st[k]) * kTicksPerMs)
+            << "lap " << k + 1;
+        best = std::min(best, times[car][k]);
+      }
+      EXPECT_DOUBLE_EQ(lane(car).dBestLap, best);
+      // The total runs from the release to the last crossing.
+      EXPECT_NEAR(lane(car).dTotalTime, (track.realMs[car].back() - 11000) / 1000.0, 0.3);
+    }
+  }
+};
+
+TEST_F(CuPulledInLight, TwoSecondsAfterTheFirstLampBackTwoSecondsLater) { pulled(10500, 12500); }
+
+TEST_F(CuPulledInLight, TwoSecondsAfterTheFirstLampBackFiveSecondsLater) { pulled(10500, 15500); }
+
+TEST_F(CuPulledInLight, FourSecondsAfterTheFirstLampBackThreeSecondsLater) {
+  pulled(12500, 15500);
+}
+
+TEST_F(CuPulledInLight, SixSecondsBeforeTheLightBackTwoSecondsBeforeIt) { pulled(2000, 6000); }
+
+TEST_F(CuPulledInLight, BeforeTheLightBackDuringIt) { pulled(3000, 9700); }
+
+TEST_F(CuPulledInLight, StaysAwayIsAskedAboutAndTakenUpOnceBack) { pulled(10500, 24000, 1); }
 
 // A unit with six cars whose tanks it reports: it takes a fill command (parameter 2) as the
 // car's new level, and a driving car burns one level every `burnMs`.
@@ -679,6 +809,43 @@ class CuLateUnit : public CuTrack {
 TEST_F(CuLateUnit, ThreeSecondsLateRacesWithoutAQuestion) { switchedOnAfter(3000, 0); }
 
 TEST_F(CuLateUnit, FortyFiveSecondsLateRacesAfterFourQuestions) { switchedOnAfter(45000, 4); }
+
+// The unit's false start opens the stop's question; the unit answers every poll while it stays
+// open 10 s: nobody asks about the unit, the polls go on, the tower's count sent meanwhile is
+// acknowledged at its first writing, and the frames that came are handled after the answer.
+TEST_F(CuTrack, AQuestionOpenAfterAFalseStartKeepsTheLinkAndItsCommands) {
+  CuSimulator& unit = addUnit(3);
+  Track track(unit, 2, [] { return 2000; });
+  gControlUnit[1].bPositionTower = true;
+  SetControlUnitLink(&realLink);
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  for (char light : {'0', '1', '7'}) {
+    track.light = light;
+    advanceMs(500, 10);
+  }
+  ASSERT_TRUE(s().bRaceReleased);
+  track.go();
+  advanceMs(5000, 10);
+  int pollsWhileOpen = -1;
+  prompts->onAsk = [&](const PromptRequest& q) {
+    if (!q.text.contains(QStringLiteral("abgebrochen"))) return;
+    const int polls = unit.polls;
+    SETTower(42);
+    advanceMs(10000, 100);
+    pollsWhileOpen = unit.polls - polls;
+  };
+  track.light = '9';
+  advanceMs(3000, 10);
+  for (const PromptRequest& q : prompts->asked())
+    EXPECT_FALSE(q.text.contains(QStringLiteral("nicht vorhanden"))) << q.text.toStdString();
+  ASSERT_GE(pollsWhileOpen, 0) << "no stop question";
+  EXPECT_GE(pollsWhileOpen, 95);
+  EXPECT_EQ(unit.commands.count(BuildCuCommand(17, 7, 2, 1)), 1);
+  EXPECT_EQ(unit.commands.count(BuildCuCommand(18, 7, 10, 1)), 1);
+  EXPECT_EQ(CuCommandsQueued(), 0);
+  EXPECT_TRUE(s().bControlUnit);
+  EXPECT_TRUE(Timer1DRZ().running());
+}
 
 // A unit that answers every third poll only is still polled every 100 ms, and its queued
 // crossings come through with their own stamps.

@@ -226,6 +226,11 @@ TEST_F(PanelTextsTest, StatusBarBranches) {
   t = StatusBarTexts();
   EXPECT_EQ(t.box, "TALMEKO USB 6+6 V2.1") << "USB box and control unit together";
   EXPECT_EQ(t.comport, "CU Carrera Comport:5 Tank:AUS");
+  // The link declared the unit lost: the status bar says so until it speaks again.
+  s.bControlUnit = false;
+  cu.bLinkDown = true;
+  EXPECT_EQ(StatusBarTexts().comport, "CU Carrera Comport:5 Verbindung unterbrochen");
+  cu.bLinkDown = false;
 
   s.dTrackRecord = 7.1234;
   EXPECT_EQ(StatusBarTexts().record, "");

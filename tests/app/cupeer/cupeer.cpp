@@ -9,6 +9,17 @@
 //                     races as "on" from the first poll, is pulled out <ms> after it and
 //                     plugged back 5 s later on a new terminal, clock and held crossings kept;
 //                     <link> is a symbolic link to its current terminal (printed in place of it)
+//   cupeer lightpull <ms> <laps> <seconds> <link> <away ms>
+//                     as replug, but pulled out <ms> after its first start lamp (a negative
+//                     <ms>: before its start button) and plugged back <away ms> later
+//   cupeer restart <ms> <laps> <seconds> <link>
+//                     as replug, but pulled out <ms> after lights-out, its clock restarted
+//                     (power cycled: what it held is lost) 2 s later, plugged back 5.5 s after
+//                     the pull
+//   cupeer falsestart 0 <laps> <seconds>
+//                     as on from the first poll, but its start light shows the false start (9)
+//                     3 s after lights-out and keeps it; it answers every poll and command
+// Every crossing is logged with the unit's stamp and the peer's own time ("real").
 // What it does goes to stderr, one line each. It ends after <seconds> (default 300).
 #include <chrono>
 #include <cstdio>
@@ -93,28 +104,42 @@ struct Unit {
   int laps = 8;
   long long goAt = -1;
   char light = '0';
-  int next[3] = {0, 0, 0};  // crossings reported, by car
-  std::deque<std::string> queue;
+  long long falseStartAfter = -1;  // ms after lights-out
+  // The clock restarted at this peer time: later crossings are stamped from 300 ms on it.
+  long long restartAt = -1;
+  int next[3] = {0, 0, 0};  // crossings made, by car
+  struct Held {
+    std::string frame;
+    std::string what;  // for the log
+  };
+  std::deque<Held> queue;
   int repeats = 0;
   bool allReported = false;
+  bool idle = false;  // answers with its start light off, nothing else
+  long long lapSentAt = -1000000;  // when a crossing last went out
 
-  // The start light by time since switch-on, then the crossings (each reported on two polls).
-  bool idle = false;
+  long long Stamp(long long at) const {
+    return restartAt >= 0 && at >= restartAt ? 300 + (at - restartAt) : 50000 + at;
+  }
 
-  std::string Answer(long long now) {
-    if (idle) return Status('0');
+  // The start light by time since switch-on.
+  void Light(long long now) {
     const long long t = now - onAt;
     char state = '0';
     if (t >= 1500) state = '1';
     for (int lamp = 0; lamp < 5; ++lamp)
       if (t >= 2500 + 700 * lamp) state = static_cast<char>('2' + lamp);
     if (t >= 6000) state = '7';
-    if (state != light) {
-      light = state;
-      Log(std::string("light ") + state);
-      if (state == '7') goAt = now;
-    }
-    // Every crossing due, in the order the cars crossed (a unit held them while unplugged).
+    if (falseStartAfter >= 0 && t >= 6000 + falseStartAfter) state = '9';
+    if (state == light) return;
+    light = state;
+    // Its lamps go out on their schedule, also while nobody polls it.
+    if (state == '7' && goAt < 0) goAt = onAt + 6000;
+    Log(std::string("light ") + state + (state == '7' ? " go " + std::to_string(goAt) : ""));
+  }
+
+  // Every crossing due, in the order the cars crossed (a unit holds them while unplugged).
+  void Due(long long now) {
     for (;;) {
       int first = 0;
       long long firstAt = 0;
@@ -126,12 +151,32 @@ struct Unit {
           firstAt = at;
         }
       }
-      if (first == 0) break;
-      queue.push_back(Lap(first, 50000 + firstAt));
+      if (first == 0) return;
       ++next[first];
-      Log("crossing car " + std::to_string(first) + " " + std::to_string(next[first]) + " at " +
-          std::to_string(50000 + firstAt));
+      const std::string what = "car " + std::to_string(first) + " " +
+                               std::to_string(next[first]) + " at " +
+                               std::to_string(Stamp(firstAt)) + " real " + std::to_string(firstAt);
+      queue.push_back({Lap(first, Stamp(firstAt)), what});
+      Log("crossing " + what);
     }
+  }
+
+  // Power cycled: the crossings it held and had not sent are lost.
+  void Restart(long long now) {
+    Light(now);
+    Due(now);
+    for (size_t i = repeats > 0 ? 1 : 0; i < queue.size(); ++i) Log("lost " + queue[i].what);
+    queue.clear();
+    repeats = 0;
+    restartAt = now;
+    Log("clock restarted");
+  }
+
+  // Each crossing is reported on two polls; a status frame when none waits.
+  std::string Answer(long long now) {
+    if (idle) return Status('0');
+    Light(now);
+    Due(now);
     if (queue.empty()) {
       if (!allReported && next[1] == laps && next[2] == laps) {
         allReported = true;
@@ -139,12 +184,14 @@ struct Unit {
       }
       return Status(light);
     }
-    const std::string frame = queue.front();
-    if (++repeats == 2) {
+    const Held held = queue.front();
+    lapSentAt = now;
+    if (++repeats == 1) Log("sent " + held.what);
+    if (repeats == 2) {
       queue.pop_front();
       repeats = 0;
     }
-    return frame;
+    return held.frame;
   }
 };
 
@@ -152,7 +199,9 @@ struct Unit {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: cupeer on|pull|idle|replug <ms> [laps] [seconds] [link]\n");
+    std::fprintf(stderr,
+                 "usage: cupeer on|pull|idle|replug|lightpull|restart|falsestart <ms> [laps] "
+                 "[seconds] [link] [away ms]\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -168,8 +217,13 @@ int main(int argc, char** argv) {
     std::perror("openpty");
     return 1;
   }
-  const bool replug = mode == "replug";
+  const bool replug = mode == "replug" || mode == "lightpull" || mode == "restart";
   const std::string link = replug && argc > 5 ? argv[5] : "";
+  const long long awayMs = mode == "lightpull" && argc > 6 ? std::atoll(argv[6]) : 5000;
+  // lightpull: switched on 8 s after the first poll, so that it can be pulled before its light.
+  const long long onAfter = mode == "lightpull" ? 8000 : 0;
+  if (mode == "falsestart") unit.falseStartAfter = 3000;
+  long long restartAt = -1;
   if (replug && (link.empty() || !PointLink(link, name))) {
     std::fprintf(stderr, "replug needs a link path\n");
     return 2;
@@ -184,6 +238,10 @@ int main(int argc, char** argv) {
   bool pulled = false;
   while (NowMs() < endMs) {
     if (backAt >= 0) {
+      if (restartAt >= 0 && NowMs() >= restartAt) {
+        restartAt = -1;
+        unit.Restart(NowMs());
+      }
       if (NowMs() < backAt) {
         ::usleep(10000);
         continue;
@@ -198,13 +256,20 @@ int main(int argc, char** argv) {
     pollfd p{gMaster, POLLIN, 0};
     const int ready = ::poll(&p, 1, 10);
     const long long now = NowMs();
-    if (replug && !pulled && firstPoll >= 0 && now >= firstPoll + delay) {
+    long long pullAt = firstPoll < 0 ? -1 : firstPoll + delay;
+    if (mode == "lightpull") pullAt = firstPoll < 0 ? -1 : unit.onAt + 2500 + delay;
+    if (mode == "restart") pullAt = unit.goAt < 0 ? -1 : unit.goAt + delay;
+    // Not while a crossing is on the line: what the program has not read yet would go with the
+    // line, and the script counts what was sent.
+    if (replug && !pulled && pullAt >= 0 && now >= pullAt && unit.queue.empty() &&
+        now - unit.lapSentAt >= 300) {
       // Unplugged: the line goes, the unit runs on and holds its crossings.
       ::close(gMaster);
       ::close(slave);
       pulled = true;
       pending.clear();
-      backAt = now + 5000;
+      backAt = now + (mode == "restart" ? 5500 : awayMs);
+      if (mode == "restart") restartAt = now + 2000;
       Log("pulled out after " + std::to_string(polls) + " polls");
       continue;
     }
@@ -220,15 +285,15 @@ int main(int argc, char** argv) {
     char buf[512];
     const ssize_t n = ::read(gMaster, buf, sizeof buf);
     if (n <= 0) continue;
-    const bool answers = mode == "on" || mode == "idle" || replug;
+    const bool answers = mode == "on" || mode == "idle" || mode == "falsestart" || replug;
     if (answers && unit.onAt >= 0) pending.append(buf, static_cast<size_t>(n));
     if (firstPoll < 0 &&
         std::string(buf, static_cast<size_t>(n)).find("\"?") != std::string::npos) {
       firstPoll = now;
       Log("first poll");
-      if (answers) unit.onAt = firstPoll + (replug ? 0 : delay);
+      if (answers) unit.onAt = firstPoll + (replug || mode == "falsestart" ? onAfter : delay);
     }
-    if (!answers || unit.onAt < 0 || now < unit.onAt) {
+    if (!answers || unit.onAt < 0 || (now < unit.onAt && mode != "lightpull")) {
       // Switched off (or never answering): what comes is lost.
       pending.clear();
       for (ssize_t i = 0; i + 1 < n; ++i)
@@ -244,6 +309,7 @@ int main(int argc, char** argv) {
       }
       if (pending.rfind("\"J", 0) == 0) {
         if (pending.size() < 8) break;
+        Log("command " + pending.substr(0, 8));
         pending.erase(0, 8);
         Send("J");
         continue;

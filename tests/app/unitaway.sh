@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# The whole program with a control unit that goes away, played on a pseudo-terminal by cupeer,
+# on a virtual X display with a window manager:
+#  1. the unit is pulled 2 s after its first start lamp and plugged back 3 s later: no question;
+#     the program follows its release, the race runs and its laps reach the records file (best
+#     laps 2.6 s and 2.9 s as stamped, totals from the release);
+#  2. the unit is pulled 15 s after lights-out, its clock restarted (power cycled) while it is
+#     away, back 5.5 s after the pull: every crossing it sends counts, and each total is the
+#     time from the release to the car's last crossing within 0.3 s (the laps across the
+#     restart from the new clock as the frames after the replug map it);
+#  3. the unit's false start opens the stop's question, which stays open 15 s while the unit
+#     answers every poll: nobody asks about the unit and the polls go on.
+# Usage: unitaway.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
+# screenshots.
+set -uo pipefail
+PROGRAM=$1
+PEER=$2
+. "$(dirname "$0")/../xvfb.sh"
+. "$(dirname "$0")/program.sh"
+script_frame Xvfb xdotool wmctrl openbox import
+PPID_PEER=""
+cleanup_more() { [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null; }
+fail_more() { [ -f "$WORK/peer.log" ] && tail -8 "$WORK/peer.log"; }
+alive() { kill -0 "$TPID" 2> /dev/null; }
+
+start_peer() {
+  "$PEER" "$@" > "$WORK/peer.path" 2> "$WORK/peer.log" &
+  PPID_PEER=$!
+  for _ in $(seq 50); do [ -s "$WORK/peer.path" ] && break; sleep 0.1; done
+  [ -s "$WORK/peer.path" ] || fail "the peer gave no terminal"
+  export TALMEKO_PORTS="3=$(head -1 "$WORK/peer.path")"
+}
+stop_peer() {
+  kill "$PPID_PEER" 2> /dev/null
+  wait "$PPID_PEER" 2> /dev/null
+  PPID_PEER=""
+}
+# settings <folder> <race seconds> [more lines for [CARRERA_DRZ]]
+settings() {
+  mkdir -p "$1/talmeko"
+  cat > "$1/talmeko/talmeko.ini" << INI
+[SET]
+SpurAnzahl=2
+AnzeigeTyp=1
+Spieler1=Anna
+Spieler2=Bernd
+Simulation=0
+COMPORT=3
+RennModus=1
+RennZeit=$2
+RundenAnzahl=3
+TimerProgStart=300
+[AGENT]
+AN=False
+[CARRERA_DRZ]
+DRZ=True
+${3:-}
+INI
+}
+# wait_log <pattern> <seconds>: the peer logged it.
+wait_log() {
+  for _ in $(seq $(($2 * 5))); do
+    grep -q "$1" "$WORK/peer.log" && return 0
+    alive || fail "the program ended"
+    sleep 0.2
+  done
+  return 1
+}
+unit_question() { [ "$(count_windows '^talmeko$')" -gt 0 ]; }
+# The records file of a time race once its time is up.
+records() {
+  local lst=""
+  for _ in $(seq 100); do
+    lst=$(grep -l Bernd "$1"/talmeko/*.lst 2> /dev/null | head -1)
+    [ -n "$lst" ] && break
+    alive || fail "the program ended"
+    sleep 0.3
+  done
+  [ -n "$lst" ] || fail "no records file when the time was up"
+  echo "$lst"
+}
+# check_totals <lst>: per driver the laps are the crossings the unit sent less one, and the
+# total is the time from lights-out to the last crossing sent, within 0.3 s.
+check_totals() {
+  awk -F'\t' -v peer="$WORK/peer.log" '
+    function t(v) { sub(",", ".", v); return v + 0 }
+    BEGIN {
+      while ((getline line < peer) > 0) {
+        split(line, f, " ")
+        if (f[2] == "light" && f[3] == "7" && go == "") go = f[5]
+        if (f[2] == "sent") { sent[f[4]]++; last[f[4]] = f[9] }
+      }
+      name[1] = "Anna"; name[2] = "Bernd"
+    }
+    {
+      for (car = 1; car <= 2; car++) {
+        if ($2 != name[car]) continue
+        want = (last[car] - go) / 1000
+        ok[car] = ($4 == sent[car] - 1 && t($3) - want <= 0.3 && want - t($3) <= 0.3)
+        if (!ok[car]) printf "%s: %s laps, total %s; sent %d, %.3f s from lights-out\n", $2, $4, $3, sent[car], want
+      }
+    }
+    END { exit !(ok[1] && ok[2]) }' "$1"
+}
+
+xvfb_start 1600x1000 || exit $?
+unset QT_QPA_PLATFORM
+
+# ---- 1. Pulled during its start light, back by itself ----
+LIGHT="$WORK/light"
+settings "$LIGHT" 30
+start_peer lightpull 2000 8 120 "$WORK/cu-tty" 3000
+start_program "$LIGHT"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "pulled out" 60 || fail "the unit was not pulled out"
+wait_log "plugged back" 30 || fail "the unit was not plugged back"
+wait_log "all reported" 90 || fail "the unit's crossings did not all go out"
+sleep 1
+unit_question && fail "asked about a unit that came back by itself"
+shot light-race
+LST=$(records "$LIGHT")
+shot light-over
+unit_question && fail "asked about a unit that came back by itself"
+# Seven laps each, the stamped laps as best laps; the first lap from a release the program
+# did not see is no best lap.
+check_totals "$LST" || fail "laps or totals off: $(cut -f2-5 "$LST" | head -2)"
+awk -F'\t' '$2 == "Anna" { a = ($5 == "2,6") } $2 == "Bernd" { b = ($5 == "2,9") }
+  END { exit !(a && b) }' "$LST" || fail "best laps off the stamps: $(cut -f2-5 "$LST" | head -2)"
+close_program
+stop_peer
+
+# ---- 2. Its clock restarted while it was away ----
+RESTART="$WORK/restart"
+settings "$RESTART" 40
+start_peer restart 15000 12 150 "$WORK/cu-tty2"
+start_program "$RESTART"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "clock restarted" 60 || fail "the unit's clock was not restarted"
+wait_log "plugged back" 30 || fail "the unit was not plugged back"
+wait_log "all reported" 90 || fail "the unit's crossings did not all go out"
+sleep 1
+unit_question && fail "asked about a unit that came back by itself"
+LST=$(records "$RESTART")
+shot restart-over
+check_totals "$LST" || fail "laps or totals off: $(cut -f2-5 "$LST" | head -2)"
+close_program
+stop_peer
+
+# ---- 3. The stop's question open after the unit's false start ----
+FALSE="$WORK/false"
+settings "$FALSE" 60 "PostionTower=True"
+start_peer falsestart 0 8 120
+start_program "$FALSE"
+MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+wait_log "light 9" 60 || fail "no false start"
+Q=$(wait_window "^Talmeko$" 50) || fail "no stop question after the false start"
+last_polls() { grep " polls$" "$WORK/peer.log" | tail -1 | cut -d' ' -f2; }
+POLLS_AT=$(last_polls)
+for _ in $(seq 75); do
+  unit_question && fail "asked about the unit while the stop question was open"
+  alive || fail "the program ended"
+  sleep 0.2
+done
+shot false-start-question
+# The peer logs every hundredth poll: a hundred more at least in the 15 s.
+POLLS=$(($(last_polls) - ${POLLS_AT:-0}))
+[ "$POLLS" -ge 100 ] || fail "the polls stopped while the question was open (+$POLLS)"
+for _ in $(seq 30); do
+  Q=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
+  [ -z "$Q" ] && break
+  xdotool windowactivate --sync "$Q" 2> /dev/null
+  xdotool key alt+j 2> /dev/null
+  sleep 0.3
+done
+sleep 2
+unit_question && fail "asked about the unit after the stop"
+alive || fail "the program ended after the stop"
+shot false-start-stopped
+close_program
+stop_peer
+echo "PASS"
