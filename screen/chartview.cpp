@@ -181,7 +181,7 @@ void LapChartView::build(const ChartModel& m) {
   } else {
     if (!keepAxes) {
       axisXValues_ = new QValueAxis;
-      axisXValues_->setLabelFormat(QStringLiteral("%d"));
+      axisXValues_->setLabelFormat(QStringLiteral("%.0f"));
       axisXValues_->setLabelsColor(Qt::white);
       axisXValues_->setLabelsFont(QFont(QStringLiteral("Arial"), 7));
       axisXValues_->setGridLineVisible(false);

@@ -1,5 +1,6 @@
 // The lap chart shows the laps that count: after penalty laps exactly the counted laps, with
 // the next lap after them; and its lap axis is labelled at whole laps.
+#include <QApplication>
 #include <QLineSeries>
 #include <QLocale>
 #include <QValueAxis>
@@ -124,6 +125,17 @@ TEST_F(ChartLapsTest, AxisNumbersInTheUsersFormat) {
   const QChart* c = main->MSChart1()->chart();
   EXPECT_TRUE(c->localizeNumbers());
   EXPECT_EQ(c->locale().toString(7.5, 'f', 1), "7,5");
+  // The lap axis' labels (white) show under its ticks.
+  LapChartView* v = main->MSChart1();
+  v->resize(600, 250);
+  QApplication::processEvents();
+  const QImage img = v->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRectF plot = c->plotArea();
+  int white = 0;
+  for (int y = static_cast<int>(plot.bottom()) + 8; y < static_cast<int>(plot.bottom()) + 22; ++y)
+    for (int x = static_cast<int>(plot.left()); x < static_cast<int>(plot.right()); ++x)
+      if (y < img.height() && qGray(img.pixel(x, y)) > 200) ++white;
+  EXPECT_GT(white, 20) << "labels under the lap axis";
   QLocale::setDefault(before);
 }
 
