@@ -330,7 +330,9 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
       ShowCameraWindow();
     } else if (s.iComPort < -1) {
       frmWinsock().OpenWinSock(NetworkInputPort());
-      s.iLaneCount = 8;
+      // The two-lane screen races two lanes; six unseen lanes would race along and go into
+      // the records.
+      if (s.iDisplayType != 0) s.iLaneCount = 8;
     }
   });
 

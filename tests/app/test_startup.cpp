@@ -374,6 +374,41 @@ TEST_F(StartUpTest, NetworkInputListensOnTheSettingsPort) {
   }
 }
 
+// The network input names up to eight lanes on the grid screen; the two-lane screen keeps its
+// two lanes, so no unseen lane races along or goes into the records file.
+TEST_F(StartUpTest, NetworkInputKeepsTheTwoLaneScreensLanes) {
+  struct Case {
+    const char* display;
+    int16_t lanes;
+  };
+  const Case cases[] = {{"AnzeigeTyp=0\r\nSpurAnzahl=4\r\n", 2}, {"AnzeigeTyp=1\r\n", 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display);
+    prompts->clear();
+    QFile ini(dataFolder() + QStringLiteral("/talmeko.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QByteArray port = QByteArray::number(probe.serverPort());
+    probe.close();
+    ini.write("[SET]\r\nCOMPORT=-" + port + "\r\n" + c.display +
+              "TimerProgStart=400\r\n[AGENT]\r\nAN=False\r\n");
+    ini.close();
+    ScriptedWizard wizard([] { Live().iSimulation = 1; });
+    SetHardwareWizard(&wizard);
+    InitLiveRecord();
+    StartUpBeforeMainWindow();
+    MainWindowHost host;
+    LoadMainWindow(host);
+    ASSERT_TRUE(StartUpAfterMainWindow(host));
+    EXPECT_EQ(Live().iLaneCount, c.lanes);
+    CloseProgram(host);
+    SetRaceScreen(nullptr);
+    SetHardwareWizard(nullptr);
+    UnloadWinsock();
+  }
+}
+
 // The reporter's keys of the settings file reach the reporter: on, its character, speech and
 // idle interval; a missing key asks, "Nein" leaves it off; off stays off whatever ran before.
 TEST_F(StartUpTest, ReporterFromTheSettingsFile) {
