@@ -22,6 +22,8 @@ namespace {
 
 constexpr int16_t kDarkLamp = 1;
 constexpr int16_t kLitLamp = 2;
+constexpr int16_t kSideLightRed = 3;
+constexpr int16_t kSideLightGreen = 4;
 constexpr int kLampCount = 5;
 constexpr int kRunOnPollMs = 50;
 constexpr int kMaxPenaltyLaps = 9;      // the scroll bar's maximum
@@ -100,6 +102,9 @@ void RestartLight() {
   ModelChanged(ModelPart::DriverButton, 2);
   m.ampel.bVisible = true;
   for (int box = 0; box < kLampCount; ++box) m.ampel.PIC[box] = kDarkLamp;
+  // The side light still shows green from the release: the drivers must not take it for the
+  // restart while their crossings are still ignored.
+  m.ampel.PIC2ER = kSideLightRed;
   ModelChanged(ModelPart::StartLight);
   for (int box = 0; box < kLampCount && s.bPauseActive; ++box) {
     m.ampel.PIC[box] = kLitLamp;
@@ -107,6 +112,7 @@ void RestartLight() {
     Step([&] { PlaySound(s.iSoundStartLamp); });
     WaitSeconds(1);
   }
+  if (s.bPauseActive) m.ampel.PIC2ER = kSideLightGreen;
   m.CmdVisible[2] = true;
   ModelChanged(ModelPart::DriverButton, 2);
   // A stop meanwhile has hidden the light itself, and a new Start may show it again; a second

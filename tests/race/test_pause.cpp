@@ -306,10 +306,12 @@ TEST_F(PauseTest, RestartLightCountsTheRaceBackInAndBelongsToThePause) {
   time->advanceSeconds(10);
   sound->played.clear();
   std::array<int, 5> litAt{};
+  std::array<int16_t, 5> sideLight{};
   bool driverButtonHidden = false;
   for (int second = 0; second < 5; ++second) {
     at(second * 1000 + 500, [&, second] {
       for (int16_t pic : MainModel().ampel.PIC) litAt[static_cast<size_t>(second)] += pic == 2;
+      sideLight[static_cast<size_t>(second)] = MainModel().ampel.PIC2ER;
       driverButtonHidden = !MainModel().CmdVisible[2];
       cross(1);  // ignored: still the pause
     });
@@ -318,6 +320,8 @@ TEST_F(PauseTest, RestartLightCountsTheRaceBackInAndBelongsToThePause) {
   PauseStopp();
   EXPECT_EQ(now() - requested, 5 * kTicksPerSecond);
   EXPECT_EQ(litAt, (std::array<int, 5>{1, 2, 3, 4, 5}));
+  // The side light is red while the lamps count in (it showed green since the release).
+  EXPECT_EQ(sideLight, (std::array<int16_t, 5>{3, 3, 3, 3, 3}));
   EXPECT_TRUE(driverButtonHidden);
   EXPECT_TRUE(MainModel().CmdVisible[2]);
   EXPECT_FALSE(MainModel().ampel.bVisible);
