@@ -430,8 +430,17 @@ void ReadRaceLapsAndDuration() {
     s.iRaceLaps = 10;
   }
 
+  // The options window writes the seconds in the system's number format, "79,8" where the
+  // comma is the separator: the whole of such a number counts, not only its part before the
+  // comma. Any other text is taken by its leading number.
   v = ReadIni(ini::kSet, ini::kRaceDuration);
-  s.dRaceDuration = V(v) > 0 ? V(v) : 300;
+  const double lead = V(v);
+  if (lead > 0) {
+    const auto full = D(v);
+    s.dRaceDuration = full && *full > 0 && std::fabs(*full - lead) < 1 ? *full : lead;
+  } else {
+    s.dRaceDuration = 300;
+  }
 }
 
 int32_t ReadStartupTimerInterval() {
