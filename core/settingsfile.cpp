@@ -589,9 +589,11 @@ void ReadLightBarrierSettings() {
   s.iHoleCountTimeout = 125;
   positive(s.iHoleCountTimeout, ReadIni(ini::kLightBarriers, ini::kHoleCountTimeout).trimmed());
 
+  // The hardware wizard writes the time back with the system's comma ("0,5"): a positive
+  // number in either form counts; anything else keeps the default.
   s.dHoleMin31Time = 2.5;
   const QString t = ReadIni(ini::kLightBarriers, ini::kHoleMin31Time).trimmed();
-  if (V(t) > 0) Apply(s.dHoleMin31Time, D(t));
+  if (const auto d = D(t); d && *d > 0) s.dHoleMin31Time = *d;
 
   s.bPitLaneSensors = false;
   const QString lane = ReadIni(ini::kLightBarriers, ini::kPitLaneSensors).trimmed();

@@ -464,7 +464,10 @@ TEST_F(SettingsFileTest, EveryKeyConvertsAndLimitsAsStoredFilesExpect) {
       {"[LICHTSCHRANKEN]\niLochImpulsCount1=5\niLochImpulsCount4=0", pulses, 5060810},
       {"[LICHTSCHRANKEN]\niLochCountTimeOut=200.6", holeTimeout, 201},
       {"[LICHTSCHRANKEN]\nLochMIN31Time=0.5", min31, 0.5},
-      {"[LICHTSCHRANKEN]\nLochMIN31Time=0,5", min31, 2.5},
+      // As the hardware wizard writes it back with the system's comma.
+      {"[LICHTSCHRANKEN]\nLochMIN31Time=0,5", min31, 0.5},
+      {"[LICHTSCHRANKEN]\nLochMIN31Time=3 ms", min31, 2.5},
+      {"[LICHTSCHRANKEN]\nLochMIN31Time=-0,5", min31, 2.5},
       {"[LICHTSCHRANKEN]\nPitStopLane=True", pitLane, 1},
       // [TALMEKO-USB]
       {"[TALMEKO-USB]\nTK_USB_HW=0", usbKind, 0},
