@@ -430,8 +430,17 @@ void ReadRaceLapsAndDuration() {
     s.iRaceLaps = 10;
   }
 
+  // The options window writes the seconds in the system's number format, "79,8" where the
+  // comma is the separator: the whole of such a number counts, not only its part before the
+  // comma. Any other text is taken by its leading number.
   v = ReadIni(ini::kSet, ini::kRaceDuration);
-  s.dRaceDuration = V(v) > 0 ? V(v) : 300;
+  const double lead = V(v);
+  if (lead > 0) {
+    const auto full = D(v);
+    s.dRaceDuration = full && *full > 0 && std::fabs(*full - lead) < 1 ? *full : lead;
+  } else {
+    s.dRaceDuration = 300;
+  }
 }
 
 int32_t ReadStartupTimerInterval() {
@@ -580,9 +589,11 @@ void ReadLightBarrierSettings() {
   s.iHoleCountTimeout = 125;
   positive(s.iHoleCountTimeout, ReadIni(ini::kLightBarriers, ini::kHoleCountTimeout).trimmed());
 
+  // The hardware wizard writes the time back with the system's comma ("0,5"): a positive
+  // number in either form counts; anything else keeps the default.
   s.dHoleMin31Time = 2.5;
   const QString t = ReadIni(ini::kLightBarriers, ini::kHoleMin31Time).trimmed();
-  if (V(t) > 0) Apply(s.dHoleMin31Time, D(t));
+  if (const auto d = D(t); d && *d > 0) s.dHoleMin31Time = *d;
 
   s.bPitLaneSensors = false;
   const QString lane = ReadIni(ini::kLightBarriers, ini::kPitLaneSensors).trimmed();

@@ -63,15 +63,33 @@ void LoadSoundTable() {
   }
 }
 
+namespace {
+// What the key of entry n is to hold: the entry's own choice, or the empty text for its
+// built-in file. Entries 15 and 16 share "BestRound": the later entry's choice wins, and when
+// only the earlier one has a choice the key keeps that one, so that a file chosen for either
+// entry is still there after the next start (both entries read the key).
+QString StoredChoice(const SettingsRecord& s, int n) {
+  const QString& key = s.aIniKeys[ini::kSoundBase + n];
+  QString choice;
+  for (int m = 1; m < kSoundCount; ++m) {
+    const SoundEntry& e = s.aSounds[m];
+    if ((m == n || s.aIniKeys[ini::kSoundBase + m].compare(key, Qt::CaseInsensitive) == 0) &&
+        e.sFile != e.sDefaultFile)
+      choice = e.sFile;
+  }
+  return choice;
+}
+}  // namespace
+
 void SaveSoundTable() {
   const SettingsRecord& s = Live();
-  // Entries 15 and 16 share "BestRound": the later one decides what the key holds.
   for (int n = 1; n < kSoundCount; ++n) {
     const SoundEntry& e = s.aSounds[n];
-    if (e.sFile != e.sDefaultFile)
-      WriteIni(ini::kSound, ini::kSoundBase + n, e.sFile);
-    else if (!s.aIniKeys[ini::kSoundBase + n].isEmpty())
-      WriteIni(ini::kSound, ini::kSoundBase + n, QString());
+    if (s.aIniKeys[ini::kSoundBase + n].isEmpty()) {
+      if (e.sFile != e.sDefaultFile) WriteIni(ini::kSound, ini::kSoundBase + n, e.sFile);
+      continue;
+    }
+    WriteIni(ini::kSound, ini::kSoundBase + n, StoredChoice(s, n));
   }
 }
 

@@ -356,8 +356,11 @@ TEST_F(SettingsFileTest, EveryKeyConvertsAndLimitsAsStoredFilesExpect) {
       {"[SET]\nRundenAnzahl=40000", laps, 10},
       {"[SET]\nRundenAnzahl=0.4", laps, 10},
       {"[SET]\nRundenAnzahl=25 Runden", laps, 25},
-      {"[SET]\nRennZeit=90,5", duration, 90},
+      // The options window writes the seconds with the system's comma.
+      {"[SET]\nRennZeit=79,8", duration, 79.8},
       {"[SET]\nRennZeit=90.5", duration, 90.5},
+      {"[SET]\nRennZeit=90 s", duration, 90},
+      {"[SET]\nRennZeit=1.000,5", duration, 1},
       {"[SET]\nRennZeit=0", duration, 300},
       {"[SET]\nRennZeit=-5", duration, 300},
       {"[SET]\nStreckenRekord=0", record, 1E+16},
@@ -461,7 +464,10 @@ TEST_F(SettingsFileTest, EveryKeyConvertsAndLimitsAsStoredFilesExpect) {
       {"[LICHTSCHRANKEN]\niLochImpulsCount1=5\niLochImpulsCount4=0", pulses, 5060810},
       {"[LICHTSCHRANKEN]\niLochCountTimeOut=200.6", holeTimeout, 201},
       {"[LICHTSCHRANKEN]\nLochMIN31Time=0.5", min31, 0.5},
-      {"[LICHTSCHRANKEN]\nLochMIN31Time=0,5", min31, 2.5},
+      // As the hardware wizard writes it back with the system's comma.
+      {"[LICHTSCHRANKEN]\nLochMIN31Time=0,5", min31, 0.5},
+      {"[LICHTSCHRANKEN]\nLochMIN31Time=3 ms", min31, 2.5},
+      {"[LICHTSCHRANKEN]\nLochMIN31Time=-0,5", min31, 2.5},
       {"[LICHTSCHRANKEN]\nPitStopLane=True", pitLane, 1},
       // [TALMEKO-USB]
       {"[TALMEKO-USB]\nTK_USB_HW=0", usbKind, 0},

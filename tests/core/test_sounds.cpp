@@ -120,15 +120,19 @@ TEST_F(SoundTableTest, SavingAnUnchangedTableEmptiesEveryKey) {
             "BestRound=\r\nSlot5=\r\nSlot6=\r\nSlot7=\r\nSlot8=\r\n");
 }
 
-TEST_F(SoundTableTest, TheSharedBestRoundKeyHoldsTheTrackRecordChoice) {
-  // Only the race best lap chosen: the track record's built-in file wins the key.
+TEST_F(SoundTableTest, TheSharedBestRoundKeyKeepsAChoiceOfEitherEntry) {
+  // Only the race best lap chosen: the one key both entries read keeps that choice, so it
+  // is not gone after the next start (the track record then plays it too).
   entry(15).sFile = "/s/runde.wav";
   SaveSoundTable();
-  EXPECT_EQ(IniReadValue("SOUND", "BestRound", ini()), "");
+  EXPECT_EQ(IniReadValue("SOUND", "BestRound", ini()), "/s/runde.wav");
+  InitSoundTable();
   LoadSoundTable();
-  EXPECT_EQ(entry(15).sFile, builtIn("besttime.wav"));
+  EXPECT_EQ(entry(15).sFile, "/s/runde.wav");
+  EXPECT_EQ(entry(16).sFile, "/s/runde.wav");
 
-  // The track record chosen: both play it after the next start.
+  // The track record chosen as well: its choice wins the key, and both play it after the next
+  // start.
   entry(16).sFile = "/s/rekord.wav";
   entry(8).sFile = QString::fromUtf8("/s/Frühstart.wav");
   SaveSoundTable();
