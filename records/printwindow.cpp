@@ -109,7 +109,13 @@ bool AcceptCopyKey(QChar c) {
   return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QChar(8) || c == QChar(13);
 }
 
-PrintWindow::PrintWindow(QWidget* owner) : QWidget(owner, Qt::Window), owner_(owner) {
+// A dialog of the main window to the window manager (transient for it), so that it opens and
+// stays above it even when the manager keeps a new window from taking the focus; it keeps the
+// buttons of a normal window.
+PrintWindow::PrintWindow(QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      owner_(owner) {
   setObjectName(QStringLiteral("frmHTMLDruck"));
   setWindowTitle(QStringLiteral("Drucken auf den Standarddrucker"));
   resize(760, 640);
@@ -235,6 +241,7 @@ void PrintWindow::RacePrintOut() {
   } else {
     show();
     raise();
+    activateWindow();
   }
 }
 

@@ -46,4 +46,5 @@ void RecordsService::ClearPrintAtOnce() { printWindow().chkFenster->setChecked(f
 void RecordsService::ShowPrintWindow() {
   printWindow().show();
   printWindow().raise();
+  printWindow().activateWindow();
 }
