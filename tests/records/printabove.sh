@@ -77,6 +77,9 @@ shot printabove-after-click
 b=$(stacking_index "$PRINT")
 m=$(stacking_index "$MAIN")
 [ "$b" -gt "$m" ] || fail "after a click on the main window: the printout window ($b) is below it ($m)"
+# That click opens the gap panel's picture menu: closed again.
+xdotool key Escape
+sleep 0.3
 # Closed with its close box: only hidden, shown again at the next race end.
 xdotool windowactivate --sync "$PRINT" 2> /dev/null
 xdotool key alt+F4
