@@ -12,13 +12,15 @@
 #include "records/finishedrace.h"
 #include "records/racelog.h"
 #include "records/registercells.h"
+#include "core/lapround.h"
 #include "records/templates.h"
 
 namespace {
 const QString kTD = QStringLiteral("    <td style=\"font-weight: bold;\">");
 
+// A lap as every window shows it (one rounding for one lap), read back.
 double ReadBack(double v, const QString& fmt) {
-  return basic::CDbl(basic::Format(v, fmt)).value_or(v);
+  return basic::CDbl(LapText(v, fmt)).value_or(v);
 }
 
 QString PictureTag(const QString& path) {
@@ -54,7 +56,7 @@ QString NameCell(const LaneRecord& l, const QStringList& cells) {
 }
 
 QString BestLapCell(double dBestLap, const QString& fmt) {
-  return IsNoLap(dBestLap) ? QString() : basic::Format(dBestLap, fmt);
+  return IsNoLap(dBestLap) ? QString() : LapText(dBestLap, fmt);
 }
 
 QString GapCell(const LaneRecord& l, const QString& fmt) {
@@ -115,7 +117,7 @@ QString RennenDrucken() {
       // The lap as shown: the best lap is the one that shows the best lap's text.
       const double t = ReadBack(laps[m], fmt);
       const QString lap = QStringLiteral("  [") + QString::number(m) + QStringLiteral(".] ") +
-                          basic::Format(t, fmt);
+                          LapText(t, fmt);
       html += QStringLiteral(" ");
       if (t == best)
         html +=

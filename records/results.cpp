@@ -10,6 +10,7 @@
 #include "core/cp1252.h"
 #include "core/hardware.h"
 #include "core/lanelimit.h"
+#include "core/lapround.h"
 #include "core/settings.h"
 #include "records/racelog.h"
 #include "records/ranking.h"
@@ -33,8 +34,8 @@ double Round(double v, int decimals) {
 }
 
 // A lap or time in the user's time format, rounded to the millisecond first as every time column
-// of this window is.
-QString SecondsText(double v) { return basic::Format(Round(v, 3), Live().sTimeFormat); }
+// of this window is, by the rule every window rounds a lap with.
+QString SecondsText(double v) { return basic::Format(LapRounded(v), Live().sTimeFormat); }
 
 // A time column: rounded to 3 decimals in the time format; text that is no number stays. With
 // "." as decimal separator a comma of the file is a decimal point here too.

@@ -6,6 +6,7 @@
 #include "core/basic.h"
 #include "core/clock.h"
 #include "core/errorlog.h"
+#include "core/lapround.h"
 #include "core/settings.h"
 #include "race/lanes.h"
 #include "race/model.h"
@@ -18,9 +19,10 @@ namespace {
 
 QString Num(long v) { return QString::number(v); }
 
-// The best lap as the printout shows it, read back: the lap that equals it is bold.
+// The best lap as the printout shows it (one rounding for one lap), read back: the lap that
+// equals it is bold.
 double ShownBest(double dBestLap, const QString& fmt) {
-  return basic::CDbl(basic::Format(dBestLap, fmt)).value_or(dBestLap);
+  return basic::CDbl(LapText(dBestLap, fmt)).value_or(dBestLap);
 }
 
 QString LapTable(const PrintedLane& lane, const QString& fmt) {
@@ -31,7 +33,7 @@ QString LapTable(const PrintedLane& lane, const QString& fmt) {
     // The lap as shown: the best lap is the one that shows the best lap's text.
     const double t = ShownBest(laps[m], fmt);
     if (!(t > 0)) continue;
-    QString text = basic::Format(t, fmt);
+    QString text = LapText(t, fmt);
     if (t == best)
       text =
           QStringLiteral(" <span style=\"font-weight: bold;\">") + text + QStringLiteral("</span>");
@@ -74,7 +76,7 @@ QString FillRaceTemplate(const QString& T) {
            FormatSeconds(l.dTotalTime) + QStringLiteral(" min:sec.")},
           {QStringLiteral("Driver_Points"), QStringLiteral("___")},
           {QStringLiteral("Best_Round") + n,
-           IsNoLap(l.dBestLap) ? QString() : basic::Format(l.dBestLap, fmt)},
+           IsNoLap(l.dBestLap) ? QString() : LapText(l.dBestLap, fmt)},
           {QStringLiteral("Number_Of_Drivers") + n, Num(lanes)},
           {QStringLiteral("Round_Times") + n, LapTable(race.lanes[j], fmt)},
           {QStringLiteral("Driver_Picture") + n, HtmlEscape(picture)},

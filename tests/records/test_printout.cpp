@@ -69,6 +69,18 @@ TEST_F(PrintoutTest, PlacesGapsAndLapListsWithBoldBestLaps) {
                 Bold("[1.] 4,000") + "<br><br>");
 }
 
+// A lap on the half millisecond shows as the race screen shows it (22,498), in the best-lap
+// cell and in the lap list, and stays the bold best lap there.
+TEST_F(PrintoutTest, ALapOnTheHalfMillisecondShowsAsOnTheScreen) {
+  lane(1).dBestLap = 22.4985;
+  laps.log(1, {0, 23.5, 22.4985});
+  const QString html = RennenDrucken();
+  EXPECT_TRUE(html.contains(Row({"1", "1", "Anna", "3", "10,500", " -", "22,498"})))
+      << html.toStdString();
+  EXPECT_TRUE(html.contains("<br>Anna<br>" + Plain("[1.] 23,500") + Bold("[2.] 22,498")))
+      << html.toStdString();
+}
+
 TEST_F(PrintoutTest, RegisterCellsLapsBehindAndALaneWithoutLaps) {
   reg.captions = {QStringLiteral("Name"), QStringLiteral("Bild"), QStringLiteral("Verein")};
   const QString pic = put("DriverImages/anna.JPG", "jpg");
