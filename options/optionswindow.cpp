@@ -519,13 +519,15 @@ void FrmOpt::OptionenDarstellen() {
   }
   onCheck(6, chk[6]->isChecked());
 
+  // The boxes show the stored values even with track power off: F10 reads them back, and the
+  // initial texts would replace what the user set.
+  txt[15]->setText(QString::number(tp.iFalseStartPowerOffTime));
+  txt[16]->setText(QString::number(tp.lFinishPowerOffTime));
+  txt[13]->setText(NumToText(tp.dTankLimit));
+  txt[14]->setText(NumToText(tp.dTyreLimit));
+  txt[18]->setText(QString::number(tp.iStutterTime));
+  txt[17]->setText(NumToText(tp.dStutterFactor));
   if (s.iComPort2Mode == kPort2PowerLines || s.iComPort2Mode == kPort2UsbPower) {
-    txt[15]->setText(QString::number(tp.iFalseStartPowerOffTime));
-    txt[16]->setText(QString::number(tp.lFinishPowerOffTime));
-    txt[13]->setText(NumToText(tp.dTankLimit));
-    txt[14]->setText(NumToText(tp.dTyreLimit));
-    txt[18]->setText(QString::number(tp.iStutterTime));
-    txt[17]->setText(NumToText(tp.dStutterFactor));
     chk[10]->setChecked(true);
     chk[11]->setChecked(tp.bStutterAtLimits);
     chk[13]->setChecked(tp.bPowerOffAtFinish);

@@ -67,7 +67,9 @@ TEST_F(OptionsWindowTest, OpeningCases) {
         QStringLiteral("ShowMultiLaneFrame(%1)").arg(r.displayAfter == 1 ? "true" : "false")));
     EXPECT_EQ(w->opt[4]->isEnabled(), r.powerPage);
     const bool filled = r.mode == 3 || r.mode == 10;
-    EXPECT_EQ(w->txt[18]->text(), filled ? QStringLiteral("450") : QStringLiteral("300"));
+    // The boxes show the stored values in every mode, so that F10 cannot put the initial
+    // texts in their place; the switch and its check boxes only with track power on.
+    EXPECT_EQ(w->txt[18]->text(), QStringLiteral("450"));
     EXPECT_EQ(w->chk[10]->isChecked(), filled);
     EXPECT_EQ(w->txt[20]->text(), QStringLiteral("3"));
   }
@@ -275,6 +277,30 @@ TEST_F(OptionsWindowTest, PowerTestStartsAndStopsEveryLane) {
   w->close();
   EXPECT_EQ(fakes.log.count(QStringLiteral("InitTimerBahnStrom")), 12);
   w.release();  // deleteLater owns it now
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Track power off (no switching port): F10 keeps the stored track-power values instead of
+// writing the window's initial texts over them.
+TEST_F(OptionsWindowTest, F10WithTrackPowerOffKeepsTheStoredPowerValues) {
+  s().iComPort2Mode = kPort2None;
+  TrackPowerSettingsRecord& tp = s().tTrackPower;
+  tp.dStutterFactor = 0.5;
+  tp.lFinishPowerOffTime = 2;
+  tp.iFalseStartPowerOffTime = 7;
+  tp.dTankLimit = 12;
+  tp.dTyreLimit = 20;
+  tp.iStutterTime = 450;
+  auto w = open();
+  QTest::keyClick(w->txt[1], Qt::Key_F10);
+  EXPECT_DOUBLE_EQ(tp.dStutterFactor, 0.5);
+  EXPECT_EQ(tp.lFinishPowerOffTime, 2);
+  EXPECT_EQ(tp.iFalseStartPowerOffTime, 7);
+  EXPECT_DOUBLE_EQ(tp.dTankLimit, 12);
+  EXPECT_DOUBLE_EQ(tp.dTyreLimit, 20);
+  EXPECT_EQ(tp.iStutterTime, 450);
+  EXPECT_TRUE(iniBytes().contains("ZielZeit=2")) << iniBytes().toStdString();
+  w.release();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
