@@ -230,6 +230,13 @@ void LoadMainWindow(MainWindowHost& host) {
   ReporterHost().setMainWindow(frm);
 }
 
+static void ApplyLaneState(int16_t lane) {
+  ReadLaneState(lane);
+  const auto i = static_cast<size_t>(lane);
+  gLanes[i].bInactive = *gSettingsFileValues.aInactiveBeforeToggle[i];
+  mnuAktiv_Click(lane);
+}
+
 void ApplyLaneSettings() {
   const SettingsFileValues& v = gSettingsFileValues;
   for (int16_t lane = 1; lane <= kMaxLanes; ++lane) {
@@ -332,7 +339,13 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
       frmWinsock().OpenWinSock(NetworkInputPort());
       // The two-lane screen races two lanes; six unseen lanes would race along and go into
       // the records.
-      if (s.iDisplayType != 0) s.iLaneCount = 8;
+      if (s.iDisplayType != 0) {
+        const int16_t before = s.iLaneCount;
+        s.iLaneCount = 8;
+        // The lanes beyond the file's lane count come back as the user left them (their
+        // states are written at every close), not as eight drivers racing along.
+        for (int16_t lane = before + 1; lane <= 8; ++lane) ApplyLaneState(lane);
+      }
     }
   });
 

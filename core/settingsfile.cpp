@@ -243,15 +243,7 @@ void ReadLaneStatesAndModes() {
     x.iGapPicture = item && *item >= 0 && *item <= 2 ? *item : -1;
   }
 
-  for (int lane = 1; lane <= LanesToRead(); ++lane) {
-    v = ReadIniNamed(ini::kSet, NumberedKey(ini::kLaneActiveStem, lane));
-    bool inactive = false;  // the lane record's state before the read
-    if (v.isEmpty())
-      inactive = true;
-    else
-      Apply(inactive, B(v));
-    x.aInactiveBeforeToggle[lane] = inactive;
-  }
+  for (int lane = 1; lane <= LanesToRead(); ++lane) ReadLaneState(lane);
 
   s.bDebug = !ReadIni(ini::kSet, ini::kDebug).isEmpty();
 
@@ -273,6 +265,16 @@ void ReadPrintSettings() {
 }
 
 }  // namespace
+
+void ReadLaneState(int lane) {
+  const QString v = ReadIniNamed(ini::kSet, NumberedKey(ini::kLaneActiveStem, lane));
+  bool inactive = false;  // the lane record's state before the read
+  if (v.isEmpty())
+    inactive = true;
+  else
+    Apply(inactive, B(v));
+  gSettingsFileValues.aInactiveBeforeToggle[static_cast<size_t>(lane)] = inactive;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Name tables and defaults

@@ -51,6 +51,9 @@ QString KeptSettingsFileName(const QString& sIniFile, const QDateTime& when);
 // The gap picture, the lane states, DEBUG, Simulation, the USB box and control unit, the
 // start-light logo and the printout.
 void ReadSettingsFileAfterScreenSetup();
+// One lane's "SpurAktiv" key into gSettingsFileValues (its state before the toggle that applies
+// it); for lanes the lane count of the file did not reach when it was read.
+void ReadLaneState(int lane);
 // After the hardware start: DEBUG again, the display type and the reporter.
 void ReadSettingsAfterHardwareStart();
 // After the reporter's start: laps and length of a race.

@@ -26,6 +26,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
+#include "race/lanes.h"
 #include "race/state.h"
 #include "reporter/service.h"
 #include "screen/mainwindow.h"
@@ -407,6 +408,37 @@ TEST_F(StartUpTest, NetworkInputKeepsTheTwoLaneScreensLanes) {
     SetHardwareWizard(nullptr);
     UnloadWinsock();
   }
+}
+
+// Network input on the grid races eight lanes; the lanes beyond the file's lane count take the
+// states the last close wrote for them, so lanes switched off stay off.
+TEST_F(StartUpTest, NetworkInputGivesTheAddedLanesTheirStoredStates) {
+  QFile ini(dataFolder() + QStringLiteral("/talmeko.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const QByteArray port = QByteArray::number(probe.serverPort());
+  probe.close();
+  ini.write("[SET]\r\nCOMPORT=-" + port +
+            "\r\nAnzeigeTyp=1\r\nSpurAnzahl=4\r\nSpurAktiv4=False\r\nSpurAktiv5=False\r\n"
+            "SpurAktiv6=True\r\nSpurAktiv7=False\r\nSpurAktiv8=False\r\n"
+            "TimerProgStart=400\r\n[AGENT]\r\nAN=False\r\n");
+  ini.close();
+  ScriptedWizard wizard([] { Live().iSimulation = 1; });
+  SetHardwareWizard(&wizard);
+  InitLiveRecord();
+  StartUpBeforeMainWindow();
+  MainWindowHost host;
+  LoadMainWindow(host);
+  ASSERT_TRUE(StartUpAfterMainWindow(host));
+  EXPECT_EQ(Live().iLaneCount, 8);
+  const bool inactive[] = {false, false, false, true, true, false, true, true};
+  for (int lane = 1; lane <= 8; ++lane)
+    EXPECT_EQ(gLanes[static_cast<size_t>(lane)].bInactive, inactive[lane - 1]) << "lane " << lane;
+  CloseProgram(host);
+  SetRaceScreen(nullptr);
+  SetHardwareWizard(nullptr);
+  UnloadWinsock();
 }
 
 // The reporter's keys of the settings file reach the reporter: on, its character, speech and
