@@ -275,7 +275,10 @@ void LapFrame(const QString& frame) {
     }
     // A frame that was held less than the ones before tells the offset better.
     c.offset = std::min(c.offset, offset);
-  } else if (c.jumpPending && Fits(stamp, c.jumpOffset, c.jumpStamp, arrival)) {
+  } else if (c.jumpPending && (Fits(stamp, c.jumpOffset, c.jumpStamp, arrival) ||
+                                (gAway && stamp >= c.jumpStamp - kStampStepBackMs))) {
+    // Held frames come in a burst after being away: one in order after the waiting one
+    // confirms it, however far its stamp lies ahead of that one's arrival.
     // Two frames agree. Each takes the smaller delay it showed.
     c.jumpPending = false;
     const Ticks mended = std::min(c.jumpOffset, offset);

@@ -66,7 +66,15 @@ wait_log() {
   done
   return 1
 }
-unit_question() { [ "$(count_windows '^talmeko$')" -gt 0 ]; }
+# The link's question has the program file's name as its title, "talmeko" in small letters
+# (the search ignores case, so the stop's question "Talmeko" is told apart here).
+unit_question() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^talmeko$' 2> /dev/null); do
+    [ "$(xdotool getwindowname "$w" 2> /dev/null)" = "talmeko" ] && return 0
+  done
+  return 1
+}
 # The records file of a time race once its time is up.
 records() {
   local lst=""

@@ -378,6 +378,8 @@ class Track {
   // reset without losing anything, kept with its old stamps); the cars lap on.
   void restartClock(bool keepHeld = false) {
     queueCrossings();
+    // The one already sent once reached the program before the unit went.
+    if (!keepHeld && repeats_ > 0) queue_.erase(queue_.begin());
     for (const Held& h : queue_) {
       if (keepHeld) break;
       std::vector<int64_t>& st = stamps[h.car];
@@ -538,10 +540,10 @@ TEST_F(CuTrack, LapsAnsweredAfterRandomDelaysAreTheStampsDifferences) {
 class CuReplug : public CuTrack {
  protected:
   void pullAndReplug(bool restarted, bool keepHeld = false, int pullAtMs = 20000,
-                     int awayMs = 5000) {
+                     int awayMs = 5000, int cars = 3) {
     CuSimulator& unit = addUnit(3);
     std::mt19937 random(61);
-    Track track(unit, 3, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
+    Track track(unit, cars, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
     startRace(track, 10);
     advanceMs(pullAtMs, 10);
     unit.pullOut();
@@ -559,7 +561,7 @@ class CuReplug : public CuTrack {
     std::map<int, std::vector<double>> times;
     for (const auto& g : fakes.screen.inGrid)
       if (!g.redrawOnly && g.laps > 0) times[g.lane].push_back(g.lap);
-    for (int car = 1; car <= 3; ++car) {
+    for (int car = 1; car <= cars; ++car) {
       SCOPED_TRACE(car);
       const std::vector<int64_t>& st = track.stamps[car];
       // Every crossing but the first (which ends the lap from the release) is a lap.
@@ -594,6 +596,15 @@ TEST_F(CuReplug, AUnitResetKeepingWhatItHeldCountsEveryCrossing) {
 
 TEST_F(CuReplug, AUnitPowerCycledFifteenSecondsInBackSixSecondsLater) {
   pullAndReplug(true, false, 15000, 6000);
+}
+
+// Two cars: the held crossings on the new clock lie seconds apart, yet come in one burst.
+TEST_F(CuReplug, TwoCarsPowerCycledFifteenSecondsIn) { pullAndReplug(true, false, 15000, 5500, 2); }
+
+TEST_F(CuReplug, TwoCarsPowerCycledSixteenSecondsIn) { pullAndReplug(true, false, 16000, 5500, 2); }
+
+TEST_F(CuReplug, TwoCarsPowerCycledSeventeenSecondsIn) {
+  pullAndReplug(true, false, 17000, 5500, 2);
 }
 
 // The unit pulled during its start light, or before it, and back by itself: no question, and
