@@ -2,7 +2,10 @@
 // master side answers the ping (or stays silent), the program opens the slave as its port; a
 // plain timing box; a control unit whose port cannot be opened.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSerialPort>
+#include <QUuid>
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
@@ -40,7 +43,11 @@ class PtyBox {
   explicit PtyBox(bool answers) : answers_(answers) {
     char name[256] = {};
     if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-    path_ = QString::fromLocal8Bit(name);
+    // A name of this box's own, gone once it is pulled out, as a device node is: the
+    // terminal's number may go to another test running beside this one at once.
+    const QString link = QDir::tempPath() + QStringLiteral("/talmeko-box-") +
+                         QUuid::createUuid().toString(QUuid::Id128);
+    path_ = QFile::link(QString::fromLocal8Bit(name), link) ? link : QString::fromLocal8Bit(name);
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     termios t{};
     ::tcgetattr(master_, &t);
@@ -53,6 +60,7 @@ class PtyBox {
   void pullOut() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    if (path_.contains(QStringLiteral("/talmeko-box-"))) QFile::remove(path_);
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
     slave_ = master_ = -1;

@@ -1,5 +1,8 @@
 #include "tests/controlunit/cusim.h"
 
+#include <QDir>
+#include <QFile>
+#include <QUuid>
 #include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +13,11 @@
 CuSimulator::CuSimulator() {
   char name[256] = {};
   if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-  slavePath_ = QString::fromLocal8Bit(name);
+  // The program opens a name of this unit's own, gone once it is pulled out, as a device node
+  // is: the terminal's number may go to another test running beside this one at once.
+  const QString link = QDir::tempPath() + QStringLiteral("/talmeko-cu-") +
+                       QUuid::createUuid().toString(QUuid::Id128);
+  slavePath_ = QFile::link(QString::fromLocal8Bit(name), link) ? link : QString::fromLocal8Bit(name);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
   termios t{};
   ::tcgetattr(slave_, &t);
@@ -21,6 +28,7 @@ CuSimulator::CuSimulator() {
 CuSimulator::~CuSimulator() { pullOut(); }
 
 void CuSimulator::pullOut() {
+  if (slavePath_.contains(QStringLiteral("/talmeko-cu-"))) QFile::remove(slavePath_);
   if (slave_ >= 0) ::close(slave_);
   if (master_ >= 0) ::close(master_);
   slave_ = master_ = -1;
