@@ -43,6 +43,8 @@ UsbConfigTicks UsbConfigTicksFromSettings() {
   t.ampel = Box().bTrafficLight;
   t.bahnStrom = s.iComPort2Mode == kPort2UsbPower;
   t.pitLane = s.bPitLaneSensors;
+  // A saved "no race stop by the button" must survive a pass through the page.
+  t.rcLong = Box().bNoRC2Long && !IsMicroBox();
   return t;
 }
 

@@ -25,6 +25,7 @@ struct UsbConfigTicks {
   bool ampel = false;
   bool bahnStrom = false;
   bool pitLane = false;
+  bool rcLong = false;
 };
 // Which boxes the page ticks when it opens (it never unticks one).
 UsbConfigTicks UsbConfigTicksFromSettings();

@@ -231,6 +231,7 @@ void WizardWindow::TKUSB_Config1() {
   if (t.ampel) chkTKUSB_AMPEL->setChecked(true);
   if (t.bahnStrom) chkTKUSB_BAHNSTROM->setChecked(true);
   if (t.pitLane) chkTKUSB_PITLANE->setChecked(true);
+  if (t.rcLong) chkTKUSB_RCLONG->setChecked(true);
 }
 
 void WizardWindow::chkTKUSB_BOXSTOPP_Click() {

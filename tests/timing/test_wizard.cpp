@@ -649,12 +649,12 @@ TEST_F(UsbWizardTest, ConfigurationPageOnlyTicksAndStoresWhatIsTicked) {
   EXPECT_EQ(s.iDisplayType, 1);
   EXPECT_TRUE(w->chkTKUSB_BOXSTOPP->isChecked());
   EXPECT_TRUE(w->chkTKUSB_AMPEL->isChecked());
-  EXPECT_FALSE(w->chkTKUSB_RCLONG->isChecked());  // not filled from the setting
+  EXPECT_TRUE(w->chkTKUSB_RCLONG->isChecked());  // the saved setting, so "&weiter" keeps it
   w->chkTKUSB_BAHNSTROM->click();
   s.bPitLaneSensors = true;
   w->cmd_Click(6);
   EXPECT_TRUE(s.tPitStop.bPitStopHardware);
-  EXPECT_FALSE(b.bNoRC2Long);
+  EXPECT_TRUE(b.bNoRC2Long);
   EXPECT_TRUE(b.bTrafficLight);
   EXPECT_EQ(s.iComPort2Mode, 10);
   EXPECT_TRUE(s.bComPort2Ready);
@@ -670,11 +670,13 @@ TEST_F(UsbWizardTest, ConfigurationPageOnlyTicksAndStoresWhatIsTicked) {
   // A lane count that is no number leaves the lanes as they were; unticked power clears both.
   w->cmbSpurAnzahl->setEditText("viele");
   w->chkTKUSB_BAHNSTROM->click();
+  w->chkTKUSB_RCLONG->click();  // the user's own untick does clear the setting
   w->cmd_Click(6);
   EXPECT_EQ(s.iLaneCount, 6);
   EXPECT_EQ(s.iComPort2Mode, 0);
   EXPECT_FALSE(s.bComPort2Ready);
   EXPECT_FALSE(s.tPitStop.bPitStopHardware);
+  EXPECT_FALSE(b.bNoRC2Long);
 }
 
 TEST_F(UsbWizardTest, SensorPageByModeAndBoxes) {
