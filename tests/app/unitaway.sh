@@ -18,23 +18,7 @@ PEER=$2
 . "$(dirname "$0")/../xvfb.sh"
 . "$(dirname "$0")/program.sh"
 script_frame Xvfb xdotool wmctrl openbox import
-PPID_PEER=""
-cleanup_more() { [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null; }
-fail_more() { [ -f "$WORK/peer.log" ] && tail -8 "$WORK/peer.log"; }
-alive() { kill -0 "$TPID" 2> /dev/null; }
-
-start_peer() {
-  "$PEER" "$@" > "$WORK/peer.path" 2> "$WORK/peer.log" &
-  PPID_PEER=$!
-  for _ in $(seq 50); do [ -s "$WORK/peer.path" ] && break; sleep 0.1; done
-  [ -s "$WORK/peer.path" ] || fail "the peer gave no terminal"
-  export TALMEKO_PORTS="3=$(head -1 "$WORK/peer.path")"
-}
-stop_peer() {
-  kill "$PPID_PEER" 2> /dev/null
-  wait "$PPID_PEER" 2> /dev/null
-  PPID_PEER=""
-}
+. "$(dirname "$0")/unitpeer.sh"
 # settings <folder> <race seconds> [more lines for [CARRERA_DRZ]]
 settings() {
   mkdir -p "$1/talmeko"

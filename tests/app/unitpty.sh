@@ -22,24 +22,7 @@ PEER=$2
 . "$(dirname "$0")/../xvfb.sh"
 . "$(dirname "$0")/program.sh"
 script_frame Xvfb xdotool wmctrl openbox import
-PPID_PEER=""
-cleanup_more() { [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null; }
-fail_more() { [ -f "$WORK/peer.log" ] && tail -5 "$WORK/peer.log"; }
-alive() { kill -0 "$TPID" 2> /dev/null; }
-
-# The peer plays the unit; the program finds it on port 3.
-start_peer() {
-  "$PEER" "$@" > "$WORK/peer.path" 2> "$WORK/peer.log" &
-  PPID_PEER=$!
-  for _ in $(seq 50); do [ -s "$WORK/peer.path" ] && break; sleep 0.1; done
-  [ -s "$WORK/peer.path" ] || fail "the peer gave no terminal"
-  export TALMEKO_PORTS="3=$(head -1 "$WORK/peer.path")"
-}
-stop_peer() {
-  kill "$PPID_PEER" 2> /dev/null
-  wait "$PPID_PEER" 2> /dev/null
-  PPID_PEER=""
-}
+. "$(dirname "$0")/unitpeer.sh"
 settings() {
   mkdir -p "$1/talmeko"
   cat > "$1/talmeko/talmeko.ini" << 'INI'

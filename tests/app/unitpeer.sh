@@ -1,0 +1,19 @@
+# The control unit played by cupeer for the whole-program scripts: start_peer <cupeer args>
+# starts it and maps port 3 to its terminal, stop_peer ends it. Sourced after program.sh.
+PPID_PEER=""
+cleanup_more() { [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null; }
+fail_more() { [ -f "$WORK/peer.log" ] && tail -8 "$WORK/peer.log"; }
+alive() { kill -0 "$TPID" 2> /dev/null; }
+
+start_peer() {
+  "$PEER" "$@" > "$WORK/peer.path" 2> "$WORK/peer.log" &
+  PPID_PEER=$!
+  for _ in $(seq 50); do [ -s "$WORK/peer.path" ] && break; sleep 0.1; done
+  [ -s "$WORK/peer.path" ] || fail "the peer gave no terminal"
+  export TALMEKO_PORTS="3=$(head -1 "$WORK/peer.path")"
+}
+stop_peer() {
+  kill "$PPID_PEER" 2> /dev/null
+  wait "$PPID_PEER" 2> /dev/null
+  PPID_PEER=""
+}
