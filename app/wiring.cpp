@@ -96,7 +96,7 @@ class TimingPortsForCu final : public CuTimingPorts {
 };
 
 // The timing interfaces reach the control unit's serial object through this.
-class ControlUnitPortForTiming final : public ControlUnitPort {
+class UnitPortForTiming final : public ControlUnitPort {
  public:
   bool PortOpen() override { return MSCommDRZ().isOpen(); }
   void ClosePort() override {
@@ -159,6 +159,11 @@ ReporterService& ReporterHost() {
   return reporter;
 }
 
+ControlUnitPort& ControlUnitPortForTiming() {
+  static UnitPortForTiming port;
+  return port;
+}
+
 void WireServices() {
   InstallRealPrompts();
   InstallMsgBox2();
@@ -170,8 +175,7 @@ void WireServices() {
   SetRaceScreen(&raceScreen);
 
   SetTimingOutputs(&frmComPort());
-  static ControlUnitPortForTiming cuPortForTiming;
-  SetControlUnitPort(&cuPortForTiming);
+  SetControlUnitPort(&ControlUnitPortForTiming());
 
   static ControlUnitService cu;
   SetControlUnitLink(&cu);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/wiring.h"
 #include "controlunit/culink.h"
 #include "controlunit/cuserial.h"
 #include "core/hardware.h"
@@ -89,21 +90,6 @@ class NoLines final : public SerialLines {
   void stop() override {}
 };
 
-// The control unit's port as the program plugs it into the timing interfaces.
-class UnitPortForTiming final : public ControlUnitPort {
- public:
-  bool PortOpen() override { return MSCommDRZ().isOpen(); }
-  void ClosePort() override {
-    if (MSCommDRZ().isOpen()) MSCommDRZ().close();
-  }
-  int16_t DRZAutoDetect(int16_t iComport) override { return ::DRZAutoDetect(iComport); }
-  void StopWatchdog() override { Timer_OUT1DRZ().setEnabled(false); }
-  void StopPolling() override {
-    Timer1DRZ().setEnabled(false);
-    Timer_OUT1DRZ().setEnabled(false);
-  }
-};
-
 class SearchSourceTest : public TalmekoTest {
  protected:
   void SetUp() override {
@@ -116,7 +102,7 @@ class SearchSourceTest : public TalmekoTest {
       ::usleep(200);
       QCoreApplication::processEvents();
     };
-    SetControlUnitPort(&port_);
+    SetControlUnitPort(&ControlUnitPortForTiming());
   }
   void TearDown() override {
     ResetTimingHooks();
@@ -126,7 +112,6 @@ class SearchSourceTest : public TalmekoTest {
     qunsetenv("TALMEKO_PORTS");
     TalmekoTest::TearDown();
   }
-  UnitPortForTiming port_;
 };
 
 }  // namespace

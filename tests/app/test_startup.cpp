@@ -375,16 +375,25 @@ TEST_F(StartUpTest, NetworkInputListensOnTheSettingsPort) {
   }
 }
 
-// The network input names up to eight lanes on the grid screen; the two-lane screen keeps its
-// two lanes, so no unseen lane races along or goes into the records file.
-TEST_F(StartUpTest, NetworkInputKeepsTheTwoLaneScreensLanes) {
+// Network input: the two-lane screen keeps its two lanes (six unseen lanes would race along
+// and go into the records); the grid races eight, and the lanes beyond the file's lane count
+// take the states the last close wrote for them, so lanes switched off stay off.
+TEST_F(StartUpTest, NetworkInputLanes) {
   struct Case {
-    const char* display;
+    const char* lines;
     int16_t lanes;
+    std::vector<bool> inactive;  // lanes 1..n, where checked
   };
-  const Case cases[] = {{"AnzeigeTyp=0\r\nSpurAnzahl=4\r\n", 2}, {"AnzeigeTyp=1\r\n", 8}};
+  const Case cases[] = {
+      {"AnzeigeTyp=0\r\nSpurAnzahl=4\r\n", 2, {}},
+      {"AnzeigeTyp=1\r\n", 8, {}},
+      {"AnzeigeTyp=1\r\nSpurAnzahl=4\r\nSpurAktiv4=False\r\nSpurAktiv5=False\r\n"
+       "SpurAktiv6=True\r\nSpurAktiv7=False\r\nSpurAktiv8=False\r\n",
+       8,
+       {false, false, false, true, true, false, true, true}},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.display);
+    SCOPED_TRACE(c.lines);
     prompts->clear();
     QFile ini(dataFolder() + QStringLiteral("/talmeko.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
@@ -392,7 +401,7 @@ TEST_F(StartUpTest, NetworkInputKeepsTheTwoLaneScreensLanes) {
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const QByteArray port = QByteArray::number(probe.serverPort());
     probe.close();
-    ini.write("[SET]\r\nCOMPORT=-" + port + "\r\n" + c.display +
+    ini.write("[SET]\r\nCOMPORT=-" + port + "\r\n" + c.lines +
               "TimerProgStart=400\r\n[AGENT]\r\nAN=False\r\n");
     ini.close();
     ScriptedWizard wizard([] { Live().iSimulation = 1; });
@@ -403,42 +412,13 @@ TEST_F(StartUpTest, NetworkInputKeepsTheTwoLaneScreensLanes) {
     LoadMainWindow(host);
     ASSERT_TRUE(StartUpAfterMainWindow(host));
     EXPECT_EQ(Live().iLaneCount, c.lanes);
+    for (size_t i = 0; i < c.inactive.size(); ++i)
+      EXPECT_EQ(gLanes[i + 1].bInactive, c.inactive[i]) << "lane " << i + 1;
     CloseProgram(host);
     SetRaceScreen(nullptr);
     SetHardwareWizard(nullptr);
     UnloadWinsock();
   }
-}
-
-// Network input on the grid races eight lanes; the lanes beyond the file's lane count take the
-// states the last close wrote for them, so lanes switched off stay off.
-TEST_F(StartUpTest, NetworkInputGivesTheAddedLanesTheirStoredStates) {
-  QFile ini(dataFolder() + QStringLiteral("/talmeko.ini"));
-  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-  QTcpServer probe;
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-  const QByteArray port = QByteArray::number(probe.serverPort());
-  probe.close();
-  ini.write("[SET]\r\nCOMPORT=-" + port +
-            "\r\nAnzeigeTyp=1\r\nSpurAnzahl=4\r\nSpurAktiv4=False\r\nSpurAktiv5=False\r\n"
-            "SpurAktiv6=True\r\nSpurAktiv7=False\r\nSpurAktiv8=False\r\n"
-            "TimerProgStart=400\r\n[AGENT]\r\nAN=False\r\n");
-  ini.close();
-  ScriptedWizard wizard([] { Live().iSimulation = 1; });
-  SetHardwareWizard(&wizard);
-  InitLiveRecord();
-  StartUpBeforeMainWindow();
-  MainWindowHost host;
-  LoadMainWindow(host);
-  ASSERT_TRUE(StartUpAfterMainWindow(host));
-  EXPECT_EQ(Live().iLaneCount, 8);
-  const bool inactive[] = {false, false, false, true, true, false, true, true};
-  for (int lane = 1; lane <= 8; ++lane)
-    EXPECT_EQ(gLanes[static_cast<size_t>(lane)].bInactive, inactive[lane - 1]) << "lane " << lane;
-  CloseProgram(host);
-  SetRaceScreen(nullptr);
-  SetHardwareWizard(nullptr);
-  UnloadWinsock();
 }
 
 // The reporter's keys of the settings file reach the reporter: on, its character, speech and
