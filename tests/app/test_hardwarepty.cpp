@@ -79,6 +79,15 @@ class PtyBox {
     for (int i = 0; i < 1000 && !received().endsWith(tail); ++i) ::usleep(1000);
     return received();
   }
+  // What arrived once it holds `token` at least `count` times: the port's last writes may still
+  // wait for the event loop or the kernel on a busy machine, so both get up to five real seconds.
+  QByteArray receivedHolding(const QByteArray& token, qsizetype count) {
+    for (int i = 0; i < 5000 && received().count(token) < count; ++i) {
+      QCoreApplication::processEvents();
+      ::usleep(1000);
+    }
+    return received();
+  }
 
  private:
   void run() {
@@ -394,7 +403,7 @@ TEST_F(HardwarePtyTest, NamedControlUnitIsPolledNotProbedAndAskedAboutWhenPulled
   EXPECT_EQ(MSCommDRZ().portNumber(), 4);
   const Ticks opened = time->now();
   time->wait(1500 * kTicksPerMs);
-  const QByteArray polls = unit.receivedEndingWith("\"?");
+  const QByteArray polls = unit.receivedHolding("\"?", 15);
   EXPECT_GE(polls.count("\"?"), 15);
   EXPECT_EQ(QString::fromLatin1(polls).remove(QStringLiteral("\"?")), QString());
   unit.pullOut();
