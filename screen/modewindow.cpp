@@ -188,7 +188,9 @@ bool FrmModus::eventFilter(QObject* watched, QEvent* event) {
       if (key->matches(edit)) return QDialog::eventFilter(watched, event);
     const QString text = key->text();
     const int k = key->key();
-    if (k != Qt::Key_Tab && k != Qt::Key_Backtab && k != Qt::Key_Delete && !text.isEmpty()) {
+    // Escape leaves the window as it does from every other control.
+    if (k != Qt::Key_Tab && k != Qt::Key_Backtab && k != Qt::Key_Delete &&
+        k != Qt::Key_Escape && !text.isEmpty()) {
       const QChar c = text.at(0);
       const bool allowed = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
                            c == QLatin1Char('\b') || c == QLatin1Char('\r') ||

@@ -72,6 +72,12 @@ TEST_F(ModeWindowTest, CtrlASelectsTheLimitToTypeOver) {
   EXPECT_EQ(box->selectedText(), "3");
   QTest::keyClicks(box, "1");
   EXPECT_EQ(box->text(), "1");
+  // Escape from the box leaves the window unchanged, as "&Abbruch" does.
+  w.show();
+  QTest::keyClick(box, Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(w.result(), QDialog::Rejected);
+  EXPECT_EQ(gTrainingLimit, 0);
 }
 
 // A ticked limit outside its range is refused with a message naming the range; the window
