@@ -73,13 +73,17 @@ bool Fits(const BoxRule& r, double v) {
 // The box's value when it was changed and can be taken.
 std::optional<double> Taken(const OptionsSnapshot& snap, int box) {
   if (snap.kept[box]) return std::nullopt;
-  const BoxRule* r = RuleOf(box);
-  const auto v = BoxNumber(snap.txt[box]);
-  if (!r || !v || !Fits(*r, *v)) return std::nullopt;
-  return v;
+  return BoxValue(box, snap.txt[box]);
 }
 
 }  // namespace
+
+std::optional<double> BoxValue(int box, const QString& text) {
+  const BoxRule* r = RuleOf(box);
+  const auto v = BoxNumber(text);
+  if (!r || !v || !Fits(*r, *v)) return std::nullopt;
+  return v;
+}
 
 void SetOptionsHost(OptionsHost* p) { gHost = p; }
 OptionsHost& Host() { return gHost ? *gHost : gDefaultHost; }

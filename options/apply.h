@@ -28,6 +28,9 @@ struct RefusedBox {
 // its kind (whole or not) inside its range. Nothing when every box can be taken.
 std::optional<RefusedBox> CheckOptionValues(const OptionsSnapshot& snap);
 
+// A number box's text as F10 takes it; nothing when F10 would refuse it.
+std::optional<double> BoxValue(int box, const QString& text);
+
 // The race time as its box shows it: minutes, at most three decimals.
 QString RaceMinutesText(double dSeconds);
 

@@ -634,12 +634,14 @@ void FrmOpt::onCheck(int n, bool on) {
     case 11: tp.bStutterAtLimits = on; break;
     case 13:
       tp.bPowerOffAtFinish = on;
-      if (const auto v = basic::CLng(basic::Val(txt[16]->text()))) tp.lFinishPowerOffTime = *v;
+      // Only a time F10 would take: the next opening shows it, and F10 keeps what it shows.
+      if (const auto v = BoxValue(16, txt[16]->text())) tp.lFinishPowerOffTime = *basic::CLng(*v);
       break;
     case 14: tp.bPowerOffInPause = on; break;
     case 15:
       tp.bFalseStartPowerCut = on;
-      if (const auto v = basic::CInt(basic::Val(txt[15]->text()))) tp.iFalseStartPowerOffTime = *v;
+      if (const auto v = BoxValue(15, txt[15]->text()))
+        tp.iFalseStartPowerOffTime = *basic::CInt(*v);
       break;
     case 16: cu.bSetTank = on; break;
     case 17: cu.bCuDialog = on; break;

@@ -147,9 +147,15 @@ TEST_F(OptionsWindowTest, CheckBoxReactions) {
   EXPECT_FALSE(gReporterOn);
   EXPECT_TRUE(w->cmbAgent->currentText().isEmpty());
 
-  w->txt[16]->setText(QStringLiteral("7,9"));
+  // The box's time is taken at once, but only one that F10 would take too.
+  s().tTrackPower.lFinishPowerOffTime = 5;
+  w->txt[16]->setText(QStringLiteral("61"));
   w->chk[13]->setChecked(true);
   EXPECT_TRUE(s().tTrackPower.bPowerOffAtFinish);
+  EXPECT_EQ(s().tTrackPower.lFinishPowerOffTime, 5);
+  w->chk[13]->setChecked(false);
+  w->txt[16]->setText(QStringLiteral("7"));
+  w->chk[13]->setChecked(true);
   EXPECT_EQ(s().tTrackPower.lFinishPowerOffTime, 7);
 
   const bool before = s().bEndAtFirstFinish;
