@@ -19,65 +19,116 @@ namespace {
 OptionsHost gDefaultHost;
 OptionsHost* gHost = nullptr;
 
-using basic::CDbl;
-using basic::Val;
-
-QString Dotless(QString t) { return t.replace(QLatin1Char('.'), QLatin1Char(',')); }
-
 std::optional<int16_t> Whole16(double v) { return basic::CInt(v); }
 std::optional<int32_t> Whole32(double v) { return basic::CLng(v); }
 
-template <typename T>
-void Apply(T& field, const std::optional<T>& v) {
-  if (v) field = *v;
+// What each number box takes: its page, the caption the user sees beside it, its range.
+struct BoxRule {
+  int box;
+  int page;
+  const char* name;
+  double lo, hi;
+  bool whole;
+};
+constexpr BoxRule kBoxRules[] = {
+    {1, 0, "Rundenanzahl", 1, 9999, true},
+    {5, 0, "Zeitrennen [min.]", 0.1, 999, false},
+    {0, 1, "Auto Maßstab 1:", 1, 1000, true},
+    {2, 1, "Streckenlänge [m]", 0.1, 1000, false},
+    {7, 1, "Sperrzeit [sec]", 0, 60, false},
+    {9, 3, "Tankgeschwindigkeit [%/sec.]", 0.1, 100, false},
+    {11, 3, "Reifenwechsel [%/sec.]", 0.1, 100, false},
+    {8, 3, "Ø Boxenstoppanzahl", 0, 99, true},
+    {10, 3, "Boxenstandzeit [sec.]", 0, 60, false},
+    {12, 3, "Rundenzeitvorgabe [sec.]", 0, 999, false},
+    {19, 3, "Abstand der Sensoren [mm]", 1, 10000, false},
+    {15, 4, "Fehlstart, Bestrafzeit [sec.]", 0, 60, true},
+    {20, 4, "Nachlaufzeit [sec.]", 0, 99, true},
+    {16, 4, "Rennende, Wiedereinschaltzeit [sec.]", 0, 60, true},
+    {13, 4, "Grenzen: Tank [%]", 0, 100, false},
+    {14, 4, "Reifen [%]", 0, 100, false},
+    {18, 4, "Dauer [msec.]", 0, 60000, true},
+    {17, 4, "Faktor", 0.1, 10, false},
+};
+
+const BoxRule* RuleOf(int box) {
+  for (const BoxRule& r : kBoxRules)
+    if (r.box == box) return &r;
+  return nullptr;
 }
 
-// Boxes read as locale numbers: "0,5" is a value there, not a zero.
-bool ReadAsLocale(int i) {
-  return i == 2 || i == 5 || i == 8 || i == 9 || i == 10 || i == 11 || i == 17 || i == 19;
+// The whole text as one number; "." and "," both stand for the decimal point, so "1.5" is
+// never read as 15 with a digit group.
+std::optional<double> BoxNumber(const QString& text) {
+  QString t = text.trimmed();
+  const QChar dec = basic::DecimalSeparator();
+  t.replace(QLatin1Char('.'), dec).replace(QLatin1Char(','), dec);
+  return basic::CDbl(t, dec, QChar());
+}
+
+bool Fits(const BoxRule& r, double v) {
+  return v >= r.lo && v <= r.hi && (!r.whole || v == std::floor(v));
+}
+
+// The box's value when it was changed and can be taken.
+std::optional<double> Taken(const OptionsSnapshot& snap, int box) {
+  if (snap.kept[box]) return std::nullopt;
+  return BoxValue(box, snap.txt[box]);
 }
 
 }  // namespace
 
+std::optional<double> BoxValue(int box, const QString& text) {
+  const BoxRule* r = RuleOf(box);
+  const auto v = BoxNumber(text);
+  if (!r || !v || !Fits(*r, *v)) return std::nullopt;
+  return v;
+}
+
 void SetOptionsHost(OptionsHost* p) { gHost = p; }
 OptionsHost& Host() { return gHost ? *gHost : gDefaultHost; }
 
-void ApplyOptionValues(OptionsSnapshot snap) {
+std::optional<RefusedBox> CheckOptionValues(const OptionsSnapshot& snap) {
+  for (const BoxRule& r : kBoxRules) {
+    if (snap.kept[r.box]) continue;
+    const auto v = BoxNumber(snap.txt[r.box]);
+    if (v && Fits(r, *v)) continue;
+    const QString name = QString::fromUtf8(r.name);
+    const QString typed = snap.txt[r.box].trimmed();
+    QString first = typed.isEmpty()
+                        ? QStringLiteral("Für „%1“ fehlt ein Wert.").arg(name)
+                        : QStringLiteral("„%1“ ist für „%2“ kein gültiger Wert.").arg(typed, name);
+    const QString kind = r.whole ? QStringLiteral("eine ganze Zahl") : QStringLiteral("eine Zahl");
+    return RefusedBox{r.box, r.page,
+                      first + QStringLiteral("\r\nBitte %1 von %2 bis %3 eingeben.")
+                                  .arg(kind, basic::NumToText(r.lo), basic::NumToText(r.hi))};
+  }
+  return std::nullopt;
+}
+
+QString RaceMinutesText(double dSeconds) {
+  return basic::NumToText(std::round(dSeconds / 60 * 1000) / 1000);
+}
+
+void ApplyOptionValues(const OptionsSnapshot& snap) {
   SettingsRecord& s = Live();
   PitStopSettingsRecord& pit = s.tPitStop;
   TrackPowerSettingsRecord& tp = s.tTrackPower;
-  auto& t = snap.txt;
+  const auto take = [&snap](int box) { return Taken(snap, box); };
 
-  Apply(s.dDeadTime, CDbl(Dotless(t[7])));
-  Apply(pit.dRefLapPreset, CDbl(t[12]));
-
-  // Zero rule; the pause delay may be 0.
-  for (int i = 0; i < 20; ++i) {
-    if (Val(t[i]) != 0) continue;
-    if (ReadAsLocale(i)) {
-      const auto v = CDbl(i == 2 || i == 5 ? Dotless(t[i]) : t[i]);
-      if (v && *v != 0) continue;
+  if (const auto v = take(7)) s.dDeadTime = *v;
+  if (const auto v = take(12)) pit.dRefLapPreset = *v;
+  if (const auto v = take(0)) s.iScale = *Whole16(*v);
+  if (const auto v = take(1)) s.iRaceLaps = *Whole16(*v);
+  // Whole milliseconds: minutes typed with many decimals give no float noise in the file.
+  if (const auto v = take(5)) s.dRaceDuration = std::round(*v * 60 * 1000) / 1000;
+  if (const auto v = take(2)) {
+    if (*v != s.dTrackLength) {
+      s.dTrackRecord = s.dNoRecord;
+      s.sTrackRecordHolder.clear();
     }
-    t[i] = QStringLiteral("1");
+    s.dTrackLength = *v;
   }
-
-  Apply(s.iScale, Whole16(Val(t[0])));
-  Apply(s.iRaceLaps, Whole16(Val(t[1])));
-  if (const auto v = CDbl(Dotless(t[5]))) s.dRaceDuration = *v * 60;
-
-  QString len = Dotless(t[2]);
-  const int first = len.indexOf(QLatin1Char(','));
-  if (first >= 0) {
-    const int second = len.indexOf(QLatin1Char(','), first + 1);
-    if (second >= 0) len.truncate(second);
-  }
-  const auto length = CDbl(len);
-  if (!length || *length != s.dTrackLength) {
-    s.dTrackRecord = s.dNoRecord;
-    s.sTrackRecordHolder.clear();
-  }
-  Apply(s.dTrackLength, length);
-  if (s.dTrackLength <= 0) s.dTrackLength = 5.8;
 
   s.bSoundOn = snap.chk[3];
   s.bPrintAtRaceEnd = snap.chk[4];
@@ -86,44 +137,21 @@ void ApplyOptionValues(OptionsSnapshot snap) {
   s.bEndAtFirstFinish = snap.chk[8];
   s.bEndWhenAllFinished = snap.chk[9];
   pit.bRefuel = snap.chk[0];
-  if (const auto v = CDbl(t[8])) Apply(pit.lPitStopCount, Whole32(*v));
-  if (Val(t[10]) > 60)
-    pit.dPitStandTime = 2.0;
-  else
-    Apply(pit.dPitStandTime, CDbl(t[10]));
-  Apply(pit.dTyreChangeRate, CDbl(t[11]));
-  Apply(pit.dRefuelRate, CDbl(t[9]));
-  Apply(pit.dTopSpeedDistance, CDbl(t[19]));
+  if (const auto v = take(8)) pit.lPitStopCount = *Whole32(*v);
+  if (const auto v = take(10)) pit.dPitStandTime = *v;
+  if (const auto v = take(11)) pit.dTyreChangeRate = *v;
+  if (const auto v = take(9)) pit.dRefuelRate = *v;
+  if (const auto v = take(19)) pit.dTopSpeedDistance = *v;
   pit.bTyreChange = snap.chk[2];
   pit.bPitStopsActive = pit.bRefuel || pit.bTyreChange;
 
-  const auto inRange = [](double v, double lo, double hi) { return v >= lo && v <= hi; };
-  double v = Val(t[15]);
-  if (inRange(v, 0, 60))
-    Apply(tp.iFalseStartPowerOffTime, Whole16(v));
-  else
-    tp.iFalseStartPowerOffTime = 2;
-  v = Val(t[16]);
-  if (inRange(v, 0, 60))
-    Apply(tp.lFinishPowerOffTime, Whole32(v));
-  else
-    tp.lFinishPowerOffTime = 10;
-  v = Val(t[13]);
-  tp.dTankLimit = inRange(v, 0, 100) ? v : 5.0;
-  v = Val(t[14]);
-  tp.dTyreLimit = inRange(v, 0, 100) ? v : 5.0;
-  v = Val(t[18]);
-  if (inRange(v, 0, 60000))
-    Apply(tp.iStutterTime, Whole32(v));
-  else
-    tp.iStutterTime = 300;
-  if (const auto f = CDbl(t[17])) tp.dStutterFactor = (*f > 0 && *f <= 10) ? *f : 1.0;
-  if (const auto d = CDbl(t[20])) {
-    if (*d > 0 && *d <= 99)
-      Apply(s.iPauseDelay, Whole16(*d));
-    else
-      s.iPauseDelay = 0;
-  }
+  if (const auto v = take(15)) tp.iFalseStartPowerOffTime = *Whole16(*v);
+  if (const auto v = take(16)) tp.lFinishPowerOffTime = *Whole32(*v);
+  if (const auto v = take(13)) tp.dTankLimit = *v;
+  if (const auto v = take(14)) tp.dTyreLimit = *v;
+  if (const auto v = take(18)) tp.iStutterTime = *Whole32(*v);
+  if (const auto v = take(17)) tp.dStutterFactor = *v;
+  if (const auto v = take(20)) s.iPauseDelay = *Whole16(*v);
 }
 
 bool ApplyReporterChoice(const OptionsSnapshot& snap) {

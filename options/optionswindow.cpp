@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "core/basic.h"
 #include "core/fileutil.h"
@@ -85,9 +86,14 @@ QFont SansFont(double pt) {
   return f;
 }
 
+// The minus passes so that a negative value is refused with a message instead of turning
+// into a positive one.
 bool IsNumberBoxChar(QChar c) {
-  return QStringLiteral("0123456789,.").contains(c) || c == QChar(8) || c == QChar(13);
+  return QStringLiteral("0123456789,.-").contains(c) || c == QChar(8) || c == QChar(13);
 }
+
+// The check boxes that reach the settings only through F10.
+constexpr int kF10Checks[] = {0, 2, 3, 5, 8, 9};
 
 }  // namespace
 
@@ -203,18 +209,13 @@ void FrmOpt::build() {
   {
     auto* box = new QGroupBox(QStringLiteral("Rennmodus"));
     auto* g = new QGridLayout(box);
+    // Exclusive: a click on the selected kind keeps it selected.
     optModus[0] = new QRadioButton(QStringLiteral("Rundenrennen"));
     optModus[1] = new QRadioButton(QStringLiteral("Zeitrennen"));
-    // No button is selected until the filling chooses one.
-    optModus[0]->setAutoExclusive(false);
-    optModus[1]->setAutoExclusive(false);
     for (auto* r : optModus) {
       r->setFont(SansFont(12));
-      connect(r, &QRadioButton::toggled, this, [this, r](bool on) {
-        if (!on) return;
-        QRadioButton* other = r == optModus[0] ? optModus[1] : optModus[0];
-        other->setChecked(false);
-        raceKindChanged();
+      connect(r, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) raceKindChanged();
       });
     }
     g->addWidget(optModus[0], 0, 0, 1, 2);
@@ -479,7 +480,7 @@ void FrmOpt::OptionenDarstellen() {
   bFillingControls = true;
   txt[0]->setText(QString::number(s.iScale));
   txt[1]->setText(QString::number(s.iRaceLaps));
-  txt[5]->setText(NumToText(s.dRaceDuration / 60));
+  txt[5]->setText(RaceMinutesText(s.dRaceDuration));
   txt[7]->setText(NumToText(s.dDeadTime));
   txt[1]->setEnabled(true);
   txt[5]->setEnabled(true);
@@ -493,8 +494,8 @@ void FrmOpt::OptionenDarstellen() {
   chk[8]->setChecked(s.bEndAtFirstFinish);
   chk[9]->setChecked(s.bEndWhenAllFinished);
 
-  // A race kind outside 0 and 1 selects no button; F10 then stores a time race.
-  if (s.iRaceType == 0 || s.iRaceType == 1) optModus[s.iRaceType]->setChecked(true);
+  // A race kind outside 0 and 1 (a hand-edited file) shows the lap race, which F10 stores.
+  optModus[s.iRaceType == 1 ? 1 : 0]->setChecked(true);
   raceKindChanged();
 
   chk[0]->setChecked(pit.bRefuel);
@@ -582,6 +583,8 @@ void FrmOpt::OptionenDarstellen() {
   cmbAgent->setEditText(gReporterCharacterFile);
   setFixedSize(Tw(15) + Tw(1680) + Tw(5910) + Tw(200), Tw(6990));
   bFillingControls = false;
+  filled_ = Snapshot();
+  bFilled_ = true;
 }
 
 void FrmOpt::OptionenFraAnzeigen(int iIndex) {
@@ -631,12 +634,14 @@ void FrmOpt::onCheck(int n, bool on) {
     case 11: tp.bStutterAtLimits = on; break;
     case 13:
       tp.bPowerOffAtFinish = on;
-      if (const auto v = basic::CLng(basic::Val(txt[16]->text()))) tp.lFinishPowerOffTime = *v;
+      // Only a time F10 would take: the next opening shows it, and F10 keeps what it shows.
+      if (const auto v = BoxValue(16, txt[16]->text())) tp.lFinishPowerOffTime = *basic::CLng(*v);
       break;
     case 14: tp.bPowerOffInPause = on; break;
     case 15:
       tp.bFalseStartPowerCut = on;
-      if (const auto v = basic::CInt(basic::Val(txt[15]->text()))) tp.iFalseStartPowerOffTime = *v;
+      if (const auto v = BoxValue(15, txt[15]->text()))
+        tp.iFalseStartPowerOffTime = *basic::CInt(*v);
       break;
     case 16: cu.bSetTank = on; break;
     case 17: cu.bCuDialog = on; break;
@@ -754,6 +759,7 @@ OptionsSnapshot FrmOpt::Snapshot() const {
     // Not every number has a box.
     if (txt[i]) snap.txt[i] = txt[i]->text();
     if (chk[i]) snap.chk[i] = chk[i]->isChecked();
+    snap.kept[i] = bFilled_ && snap.txt[i] == filled_.txt[i];
   }
   snap.bLapRace = optModus[0]->isChecked();
   snap.sAgentText = cmbAgent->currentText();
@@ -761,8 +767,39 @@ OptionsSnapshot FrmOpt::Snapshot() const {
   return snap;
 }
 
+bool FrmOpt::hasTypedChanges() const {
+  const OptionsSnapshot now = Snapshot();
+  for (int i = 0; i < 21; ++i)
+    if (!now.kept[i]) return true;
+  for (int n : kF10Checks)
+    if (now.chk[n] != filled_.chk[n]) return true;
+  if (now.bLapRace != filled_.bLapRace) return true;
+  return gReporterOn && now.sAgentText != gReporterCharacterFile;
+}
+
+FrmOpt::Leave FrmOpt::askAboutTyped() {
+  if (!hasTypedChanges()) return Leave::Drop;
+  const int a = MsgBox(QStringLiteral("Die geänderten Werte wurden noch nicht übernommen.\r\n"
+                                      "Sollen sie übernommen und gespeichert werden?"),
+                       vb::YesNoCancel | vb::Question, windowTitle());
+  if (a == vb::Yes) return Leave::Take;
+  if (a == vb::No) return Leave::Drop;
+  return Leave::Stay;
+}
+
+bool FrmOpt::typedValuesFit() {
+  const auto refused = CheckOptionValues(Snapshot());
+  if (!refused) return true;
+  opt[refused->page]->setChecked(true);
+  MsgBox(refused->message, vb::OKOnly | vb::Exclamation, windowTitle());
+  QLineEdit* box = txt[refused->box];
+  box->setFocus(Qt::OtherFocusReason);
+  box->selectAll();
+  return false;
+}
+
 void FrmOpt::CmdF10() {
-  if (unloaded_) return;
+  if (unloaded_ || !typedValuesFit()) return;
   const F10Result r = RunF10(Snapshot());
   const bool print = bPrintAfterClose;
   bPrintAfterClose = false;
@@ -772,8 +809,16 @@ void FrmOpt::CmdF10() {
 
 void FrmOpt::CmdF11() {
   if (unloaded_) return;
+  const Leave leave = askAboutTyped();
+  if (leave == Leave::Stay) return;
+  std::optional<F10Result> taken;
+  if (leave == Leave::Take) {
+    if (!typedValuesFit()) return;
+    taken = RunF10(Snapshot());
+  }
   RunF11();
   unload();
+  if (taken) FinishF10(*taken, false);
   ShowWizardAfterF11();
 }
 
@@ -790,8 +835,11 @@ bool FrmOpt::eventFilter(QObject* watched, QEvent* event) {
     auto* k = static_cast<QKeyEvent*>(event);
     const bool plain =
         !(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
-    // No cancel button: Escape closes nothing.
-    if (k->key() == Qt::Key_Escape) return true;
+    // Escape leaves as the close box does.
+    if (k->key() == Qt::Key_Escape && !k->modifiers()) {
+      close();
+      return true;
+    }
     if ((k->key() == Qt::Key_F10 || k->key() == Qt::Key_F11) && plain) {
       if (k->key() == Qt::Key_F10)
         CmdF10();
@@ -799,8 +847,10 @@ bool FrmOpt::eventFilter(QObject* watched, QEvent* event) {
         CmdF11();
       return true;
     }
+    // Keys with Ctrl or Alt are commands (Ctrl+A selects the box's text), not typing.
+    const bool command = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
     if (auto* e = qobject_cast<QLineEdit*>(watched);
-        e && e->objectName().startsWith(QLatin1String("txt"))) {
+        e && !command && e->objectName().startsWith(QLatin1String("txt"))) {
       const QString t = k->text();
       if (t.size() == 1 && t[0].isPrint() && !IsNumberBoxChar(t[0])) return true;
     }
@@ -810,8 +860,26 @@ bool FrmOpt::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+void FrmOpt::keyPressEvent(QKeyEvent* event) {
+  // Reached when no control has the focus; QDialog would only hide the window.
+  if (event->key() == Qt::Key_Escape && !event->modifiers()) {
+    close();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void FrmOpt::closeEvent(QCloseEvent* event) {
   if (!unloaded_) {
+    switch (askAboutTyped()) {
+      case Leave::Stay: event->ignore(); return;
+      case Leave::Take:
+        // F10 ends the window itself, or keeps it open on a value it refuses.
+        event->ignore();
+        CmdF10();
+        return;
+      case Leave::Drop: break;
+    }
     unloaded_ = true;
     if (chkTestBSBahnStrom->isChecked()) chkTestBSBahnStrom->setChecked(false);
     deleteLater();

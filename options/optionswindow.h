@@ -64,6 +64,7 @@ class FrmOpt : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -76,9 +77,18 @@ class FrmOpt : public QDialog {
   void showSoundFile();
   // Ends the window: hidden at once, deleted when control is back in the event loop.
   void unload();
+  // Values entered but not yet taken with F10, and what the user wants done with them when
+  // the window is left another way.
+  enum class Leave { Stay, Take, Drop };
+  bool hasTypedChanges() const;
+  Leave askAboutTyped();
+  // False after the message for the first box whose value is refused; that box has the focus.
+  bool typedValuesFit();
 
   QButtonGroup* pageGroup_ = nullptr;
   int audioRow_ = 1;
+  OptionsSnapshot filled_;  // the controls as the filling left them
+  bool bFilled_ = false;
   bool unloaded_ = false;
   bool placed_ = false;
 };

@@ -14,6 +14,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "core/basic.h"
+#include "core/prompt.h"
+
 namespace {
 
 struct LimitWidgets {
@@ -146,7 +149,29 @@ ModeWindowValues FrmModus::values() const {
   return v;
 }
 
+bool FrmModus::limitFits(QCheckBox* check, QRadioButton* byTime, QLineEdit* box,
+                         const QString& what) {
+  // An empty box stands for the usual 3; an unticked limit is not taken.
+  const QString text = box->text().trimmed();
+  if (!check->isChecked() || text.isEmpty()) return true;
+  const bool minutes = byTime->isChecked();
+  const double v = basic::RoundHalfEven(basic::Val(text));
+  const int most = minutes ? kMaxLimitMinutes : kMaxLimitLaps;
+  if (v >= 1 && v <= most) return true;
+  MsgBox(QStringLiteral("„%1“ ist für %2 kein gültiger Wert.\r\nBitte eine ganze Zahl von 1 bis %3 %4 "
+                        "eingeben.")
+             .arg(text, what, QString::number(most),
+                  minutes ? QStringLiteral("Minuten") : QStringLiteral("Runden")),
+         vb::OKOnly | vb::Exclamation, windowTitle());
+  box->setFocus(Qt::OtherFocusReason);
+  box->selectAll();
+  return false;
+}
+
 void FrmModus::ok() {
+  if (!limitFits(chkTraining_, optTraining_[1], txtTraining_, QStringLiteral("das Trainingsende")) ||
+      !limitFits(chkQuali_, optQuali_[1], txtQuali_, QStringLiteral("das Qualifying")))
+    return;
   ModeWindowOk(values());
   accept();
 }
@@ -156,9 +181,16 @@ bool FrmModus::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     // Keys that type nothing (arrows, Delete, Tab) are not typing and pass. Linux keyboards
     // give Delete the text DEL, so it is told by its key.
+    // Selecting, copying, cutting and undoing type nothing either.
+    for (QKeySequence::StandardKey edit : {QKeySequence::SelectAll, QKeySequence::Copy,
+                                           QKeySequence::Cut, QKeySequence::Undo,
+                                           QKeySequence::Redo})
+      if (key->matches(edit)) return QDialog::eventFilter(watched, event);
     const QString text = key->text();
     const int k = key->key();
-    if (k != Qt::Key_Tab && k != Qt::Key_Backtab && k != Qt::Key_Delete && !text.isEmpty()) {
+    // Escape leaves the window as it does from every other control.
+    if (k != Qt::Key_Tab && k != Qt::Key_Backtab && k != Qt::Key_Delete &&
+        k != Qt::Key_Escape && !text.isEmpty()) {
       const QChar c = text.at(0);
       const bool allowed = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
                            c == QLatin1Char('\b') || c == QLatin1Char('\r') ||

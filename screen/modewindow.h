@@ -37,6 +37,8 @@ class FrmModus : public QDialog {
 
  private:
   void ok();
+  // A ticked limit outside 1 to its largest value: a message, and the box keeps the focus.
+  bool limitFits(QCheckBox* check, QRadioButton* byTime, QLineEdit* box, const QString& what);
 
   std::array<QRadioButton*, kModeCount> optMod_{};
   QCheckBox* chkTraining_ = nullptr;

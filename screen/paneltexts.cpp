@@ -170,8 +170,9 @@ StatusTexts StatusBarTexts() {
             QStringLiteral(" Runden)");
     if (s.bEndAtFirstFinish) modus += QStringLiteral(", bis erster im Ziel.");
   } else if (s.iRaceType == 1) {
-    modus =
-        QStringLiteral("Zeitrennen (") + basic::NumToText(s.dRaceDuration) + QStringLiteral(")");
+    // Seconds to the millisecond: a stored 90,4999999999998 reads 90,5.
+    modus = QStringLiteral("Zeitrennen (") +
+            basic::NumToText(std::round(s.dRaceDuration * 1000) / 1000) + QStringLiteral(")");
     if (s.bEndWhenAllFinished) modus += QStringLiteral(", bis alle im Ziel.");
   }
   if (s.bBestLapRanking) modus += QStringLiteral(" mit Rundenbestzeit");

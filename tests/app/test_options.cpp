@@ -26,6 +26,7 @@
 #include "race/lanes.h"
 #include "race/state.h"
 #include "records/service.h"
+#include "screen/paneltexts.h"
 #include "reporter/service.h"
 #include "testsupport.h"
 #include "timing/comportform.h"
@@ -123,15 +124,39 @@ TEST_F(OptionsPathTest, F11AppliesNothingAndShowsTheWizard) {
   RecordingWizard wizard;
   SetHardwareWizard(&wizard);
   const QByteArray before = iniBytes();
+  prompts->answer(vb::No);  // the typed value is not wanted
   pressOptionsButton([](FrmOpt& w) {
     clearBox(w.txt[1]);
     QTest::keyClicks(w.txt[1], QStringLiteral("77"));
     QTest::keyClick(w.txt[1], Qt::Key_F11);
   });
   SetHardwareWizard(nullptr);
+  EXPECT_EQ(prompts->texts().size(), 1);
   EXPECT_EQ(wizard.shown, 1);
   EXPECT_EQ(Live().iRaceLaps, 10);
   EXPECT_EQ(iniBytes(), before);
+}
+
+// A race time stored with a fraction of a minute: F10 with nothing touched keeps it in the
+// file, and the status bar shows it without float noise, after a restart too. A file holding
+// the noise of an earlier save shows it rounded as well.
+TEST_F(OptionsPathTest, StoredRaceTimeKeptAndShownWithoutNoise) {
+  writeIni("[SET]\r\nRennModus=1\r\nRennZeit=90,5\r\n");
+  ReadRaceLapsAndDuration();
+  Live().iRaceType = 1;
+  pressOptionsButton([](FrmOpt& w) {
+    EXPECT_EQ(w.txt[5]->text(), QStringLiteral("1,508"));
+    QTest::keyClick(w.txt[1], Qt::Key_F10);
+  });
+  EXPECT_TRUE(iniBytes().contains("RennZeit=90,5\r\n")) << iniBytes().constData();
+  EXPECT_EQ(paneltexts::StatusBarTexts().modus, QStringLiteral("Zeitrennen (90,5)"));
+  Live().dRaceDuration = 0;
+  ReadRaceLapsAndDuration();  // the next start
+  EXPECT_EQ(Live().dRaceDuration, 90.5);
+
+  writeIni("[SET]\r\nRennModus=1\r\nRennZeit=90,4999999999998\r\n");
+  ReadRaceLapsAndDuration();
+  EXPECT_EQ(paneltexts::StatusBarTexts().modus, QStringLiteral("Zeitrennen (90,5)"));
 }
 
 TEST_F(OptionsPathTest, PrintQuestionEndsInTheRealPrintoutWindow) {

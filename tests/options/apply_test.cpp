@@ -8,67 +8,76 @@
 
 namespace {
 
-struct Case {
-  int box;
-  const char* text;
-  double (*read)();
-  double expected;
-};
-
 double DeadTime() { return Live().dDeadTime; }
-double Laps() { return Live().iRaceLaps; }
 double Duration() { return Live().dRaceDuration; }
 double Length() { return Live().dTrackLength; }
-double Stand() { return Live().tPitStop.dPitStandTime; }
-double FalseStart() { return Live().tTrackPower.iFalseStartPowerOffTime; }
-double Finish() { return Live().tTrackPower.lFinishPowerOffTime; }
-double Tank() { return Live().tTrackPower.dTankLimit; }
 double Stutter() { return Live().tTrackPower.iStutterTime; }
 double Factor() { return Live().tTrackPower.dStutterFactor; }
 double Pause() { return Live().iPauseDelay; }
-double Refuel() { return Live().tPitStop.dRefuelRate; }
 
 }  // namespace
 
-TEST_F(OptionsTest, F10ValueRules) {
+// Texts that are no number of their box's kind are refused whole, never read in part; an
+// accepted one is taken as typed.
+TEST_F(OptionsTest, F10TakesWholeNumbersOrRefuses) {
+  struct Case {
+    int box;
+    const char* text;
+    double (*read)();
+    double expected;  // NaN: refused, the setting stays
+  };
+  const double kRefused = std::nan("");
   const Case cases[] = {
-      {7, "0", DeadTime, 0},
-      {7, "0,05", DeadTime, 0.05},
-      {7, "0.05", DeadTime, 0.05},
-      {1, "0", Laps, 1},
-      {1, "", Laps, 1},
-      {1, "12abc", Laps, 12},
-      {5, "1,5", Duration, 90},
-      {5, "0,5", Duration, 30},
-      {5, "0", Duration, 60},
-      {2, "1,2,3", Length, 1.2},
-      {2, "-3", Length, 5.8},
-      {2, "6.2", Length, 6.2},
-      {10, "61", Stand, 2.0},
-      {10, "60", Stand, 60},
-      {15, "61", FalseStart, 2},
-      {16, "61", Finish, 10},
-      {13, "101", Tank, 5.0},
-      {13, "0", Tank, 1},
-      {18, "60001", Stutter, 300},
-      {18, "45000", Stutter, 45000},
-      {17, "11", Factor, 1.0},
-      {17, "0,5", Factor, 0.5},
-      {17, "1,5", Factor, 1.5},
-      {17, "x", Factor, 1.0},
-      {20, "100", Pause, 0},
-      {20, "0", Pause, 0},
-      {20, "7", Pause, 7},
-      {9, "0,5", Refuel, 0.5},
+      {7, "0", DeadTime, 0},          {7, "0.05", DeadTime, 0.05},  {7, "1,2,3", DeadTime, kRefused},
+      {2, "1,2,3", Length, kRefused}, {2, ",", Length, kRefused},   {2, "-3", Length, kRefused},
+      {5, "0,5", Duration, 30},       {5, "1.50833", Duration, 90.5},
+      {18, "45000", Stutter, 45000},  {17, "0,5", Factor, 0.5},     {17, "x", Factor, kRefused},
+      {20, "0", Pause, 0},            {20, "7,5", Pause, kRefused},
   };
   for (const Case& c : cases) {
-    s().tTrackPower.dStutterFactor = 0.75;
+    s().dDeadTime = 1;
     s().dTrackLength = 5.8;
+    s().dRaceDuration = 180;
+    s().tTrackPower.dStutterFactor = 0.75;
+    s().tTrackPower.iStutterTime = 300;
+    s().iPauseDelay = 3;
+    const double before = c.read();
     OptionsSnapshot o = defaults();
     o.txt[c.box] = QString::fromUtf8(c.text);
+    const auto refused = CheckOptionValues(o);
     ApplyOptionValues(o);
-    EXPECT_DOUBLE_EQ(c.read(), c.expected) << "txt(" << c.box << ") = " << c.text;
+    SCOPED_TRACE(testing::Message() << "txt(" << c.box << ") = " << c.text);
+    if (std::isnan(c.expected)) {
+      ASSERT_TRUE(refused.has_value());
+      EXPECT_EQ(refused->box, c.box);
+      EXPECT_DOUBLE_EQ(c.read(), before);
+    } else {
+      EXPECT_FALSE(refused.has_value()) << refused->message.toStdString();
+      EXPECT_DOUBLE_EQ(c.read(), c.expected);
+    }
   }
+}
+
+// A box still showing what the window filled in leaves its setting exactly as it was, whatever
+// the box shows (the race time in rounded minutes); it is not checked either.
+TEST_F(OptionsTest, UntouchedBoxesKeepTheirSettings) {
+  s().dRaceDuration = 90.5;
+  s().iScale = 0;  // from a hand-edited file
+  s().tPitStop.dPitStandTime = 75;
+  OptionsSnapshot o = defaults();
+  o.txt[5] = RaceMinutesText(90.5);
+  o.txt[0] = QStringLiteral("0");
+  o.txt[10] = QStringLiteral("75");
+  o.kept.fill(true);
+  EXPECT_EQ(o.txt[5], QStringLiteral("1,508"));
+  EXPECT_FALSE(CheckOptionValues(o).has_value());
+  ApplyOptionValues(o);
+  EXPECT_EQ(s().dRaceDuration, 90.5);
+  EXPECT_EQ(s().iScale, 0);
+  EXPECT_EQ(s().tPitStop.dPitStandTime, 75);
+  EXPECT_DOUBLE_EQ(s().dTrackRecord, 4.2);
+  SaveOptions();
+  EXPECT_TRUE(iniBytes().contains("RennZeit=90,5\r\n")) << iniBytes().constData();
 }
 
 TEST_F(OptionsTest, TrackLengthKeepsOrResetsTheRecord) {

@@ -2,12 +2,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -144,9 +147,15 @@ TEST_F(OptionsWindowTest, CheckBoxReactions) {
   EXPECT_FALSE(gReporterOn);
   EXPECT_TRUE(w->cmbAgent->currentText().isEmpty());
 
-  w->txt[16]->setText(QStringLiteral("7,9"));
+  // The box's time is taken at once, but only one that F10 would take too.
+  s().tTrackPower.lFinishPowerOffTime = 5;
+  w->txt[16]->setText(QStringLiteral("61"));
   w->chk[13]->setChecked(true);
   EXPECT_TRUE(s().tTrackPower.bPowerOffAtFinish);
+  EXPECT_EQ(s().tTrackPower.lFinishPowerOffTime, 5);
+  w->chk[13]->setChecked(false);
+  w->txt[16]->setText(QStringLiteral("7"));
+  w->chk[13]->setChecked(true);
   EXPECT_EQ(s().tTrackPower.lFinishPowerOffTime, 7);
 
   const bool before = s().bEndAtFirstFinish;
@@ -318,4 +327,241 @@ TEST_F(OptionsWindowTest, KeysAndNumberBoxes) {
   EXPECT_TRUE(iniBytes().contains("RundenAnzahl=123"));
   w.release();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace {
+
+// The options window shown with every page reachable, as a user has it.
+class OptionsKeysTest : public OptionsWindowTest {
+ protected:
+  void SetUp() override {
+    OptionsWindowTest::SetUp();
+    s().tPitStop.bPitStopHardware = true;
+    s().bComPort2Ready = true;
+    s().iComPort2Mode = kPort2PowerLines;
+    s().iLaneCount = 2;
+    s().iDisplayType = 0;
+    s().iScale = 32;
+    s().dRaceDuration = 180;
+    s().tPitStop.dTyreChangeRate = 25;
+  }
+  void TearDown() override {
+    if (win) win->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    OptionsWindowTest::TearDown();
+  }
+  FrmOpt& show() {
+    if (win) win->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fakes.log.clear();
+    win = new FrmOpt;
+    win->show();
+    return *win;
+  }
+  // Ctrl+A, then the keys: what was in the box is typed over.
+  static void typeOver(QLineEdit* box, const QString& keys) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (keys.isEmpty())
+      QTest::keyClick(box, Qt::Key_Backspace);
+    else
+      QTest::keyClicks(box, keys);
+  }
+  bool gone() const { return !win || !win->isVisible(); }
+  // A click on a radio button's round mark, where a user clicks.
+  static void clickMark(QRadioButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+  }
+
+  QPointer<FrmOpt> win;
+};
+
+}  // namespace
+
+// Every number box: a value outside its range (or no number) is refused with a message that
+// names the box and its range; the window stays on that page with the box focused and its
+// text selected, and nothing is applied or saved. A value inside the range is then taken.
+TEST_F(OptionsKeysTest, EveryNumberBoxRefusesWhatItCannotTake) {
+  struct Row {
+    int box, page;
+    const char* keys;      // typed over the box
+    const char* shown;     // what the box then holds
+    const char* message;   // the whole message
+    const char* good;      // typed over the box next
+    double (*read)();
+    double expected;
+  };
+  const Row rows[] = {
+      {1, 0, "0", "0", "„0“ ist für „Rundenanzahl“ kein gültiger Wert.\r\nBitte eine ganze Zahl von 1 bis 9999 eingeben.",
+       "25", [] { return double(Live().iRaceLaps); }, 25},
+      {5, 0, "0", "0", "„0“ ist für „Zeitrennen [min.]“ kein gültiger Wert.\r\nBitte eine Zahl von 0,1 bis 999 eingeben.",
+       "1,5", [] { return Live().dRaceDuration; }, 90},
+      {0, 1, "0", "0", "„0“ ist für „Auto Maßstab 1:“ kein gültiger Wert.\r\nBitte eine ganze Zahl von 1 bis 1000 eingeben.",
+       "24", [] { return double(Live().iScale); }, 24},
+      {2, 1, "x,y", ",", "„,“ ist für „Streckenlänge [m]“ kein gültiger Wert.\r\nBitte eine Zahl von 0,1 bis 1000 eingeben.",
+       "6.2", [] { return Live().dTrackLength; }, 6.2},
+      {7, 1, "-5", "-5", "„-5“ ist für „Sperrzeit [sec]“ kein gültiger Wert.\r\nBitte eine Zahl von 0 bis 60 eingeben.",
+       "0,05", [] { return Live().dDeadTime; }, 0.05},
+      {9, 3, "101", "101", "„101“ ist für „Tankgeschwindigkeit [%/sec.]“ kein gültiger Wert.\r\nBitte eine Zahl von 0,1 bis 100 eingeben.",
+       "12,5", [] { return Live().tPitStop.dRefuelRate; }, 12.5},
+      {11, 3, "0", "0", "„0“ ist für „Reifenwechsel [%/sec.]“ kein gültiger Wert.\r\nBitte eine Zahl von 0,1 bis 100 eingeben.",
+       "30", [] { return Live().tPitStop.dTyreChangeRate; }, 30},
+      {8, 3, "2,5", "2,5", "„2,5“ ist für „Ø Boxenstoppanzahl“ kein gültiger Wert.\r\nBitte eine ganze Zahl von 0 bis 99 eingeben.",
+       "3", [] { return double(Live().tPitStop.lPitStopCount); }, 3},
+      {10, 3, "61", "61", "„61“ ist für „Boxenstandzeit [sec.]“ kein gültiger Wert.\r\nBitte eine Zahl von 0 bis 60 eingeben.",
+       "60", [] { return Live().tPitStop.dPitStandTime; }, 60},
+      {12, 3, "1.2.3", "1.2.3", "„1.2.3“ ist für „Rundenzeitvorgabe [sec.]“ kein gültiger Wert.\r\nBitte eine Zahl von 0 bis 999 eingeben.",
+       "0", [] { return Live().tPitStop.dRefLapPreset; }, 0},
+      {19, 3, "", "", "Für „Abstand der Sensoren [mm]“ fehlt ein Wert.\r\nBitte eine Zahl von 1 bis 10000 eingeben.",
+       "380", [] { return Live().tPitStop.dTopSpeedDistance; }, 380},
+      {15, 4, "61", "61", "„61“ ist für „Fehlstart, Bestrafzeit [sec.]“ kein gültiger Wert.\r\nBitte eine ganze Zahl von 0 bis 60 eingeben.",
+       "0", [] { return double(Live().tTrackPower.iFalseStartPowerOffTime); }, 0},
+      {20, 4, "100", "100", "„100“ ist für „Nachlaufzeit [sec.]“ kein gültiger Wert.\r\nBitte eine ganze Zahl von 0 bis 99 eingeben.",
+       "0", [] { return double(Live().iPauseDelay); }, 0},
+      {16, 4, "61", "61", "„61“ ist für „Rennende, Wiedereinschaltzeit [sec.]“ kein gültiger Wert.\r\nBitte eine ganze Zahl von 0 bis 60 eingeben.",
+       "60", [] { return double(Live().tTrackPower.lFinishPowerOffTime); }, 60},
+      {13, 4, "101", "101", "„101“ ist für „Grenzen: Tank [%]“ kein gültiger Wert.\r\nBitte eine Zahl von 0 bis 100 eingeben.",
+       "0", [] { return Live().tTrackPower.dTankLimit; }, 0},
+      {14, 4, "-1", "-1", "„-1“ ist für „Reifen [%]“ kein gültiger Wert.\r\nBitte eine Zahl von 0 bis 100 eingeben.",
+       "100", [] { return Live().tTrackPower.dTyreLimit; }, 100},
+      {18, 4, "60001", "60001", "„60001“ ist für „Dauer [msec.]“ kein gültiger Wert.\r\nBitte eine ganze Zahl von 0 bis 60000 eingeben.",
+       "45000", [] { return double(Live().tTrackPower.iStutterTime); }, 45000},
+      {17, 4, "11", "11", "„11“ ist für „Faktor“ kein gültiger Wert.\r\nBitte eine Zahl von 0,1 bis 10 eingeben.",
+       "0,5", [] { return Live().tTrackPower.dStutterFactor; }, 0.5},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "txt(" << r.box << ") " << r.keys);
+    FrmOpt& w = show();
+    const double before = r.read();
+    QTest::mouseClick(w.opt[r.page], Qt::LeftButton);
+    ASSERT_EQ(w.pages->currentIndex(), r.page);
+    QLineEdit* box = w.txt[r.box];
+    typeOver(box, QString::fromUtf8(r.keys));
+    EXPECT_EQ(box->text(), QString::fromUtf8(r.shown));
+    QTest::mouseClick(w.opt[0], Qt::LeftButton);  // the box's page is left before F10
+    prompts->clear();
+    QTest::keyClick(w.cmd[0], Qt::Key_F10);
+    ASSERT_EQ(prompts->asked().size(), 1u);
+    EXPECT_EQ(prompts->asked()[0].text, QString::fromUtf8(r.message));
+    EXPECT_EQ(prompts->asked()[0].style, vb::OKOnly | vb::Exclamation);
+    ASSERT_FALSE(gone());
+    EXPECT_EQ(w.pages->currentIndex(), r.page);
+    EXPECT_TRUE(w.opt[r.page]->isChecked());
+    EXPECT_EQ(w.focusWidget(), box);
+    EXPECT_EQ(box->selectedText(), box->text());
+    EXPECT_DOUBLE_EQ(r.read(), before);
+    EXPECT_TRUE(iniBytes().isEmpty());
+
+    typeOver(box, QString::fromUtf8(r.good));
+    QTest::keyClick(box, Qt::Key_F10);
+    EXPECT_TRUE(gone());
+    EXPECT_DOUBLE_EQ(r.read(), r.expected);
+    EXPECT_FALSE(iniBytes().isEmpty());
+    QFile::remove(Live().sIniFile);
+  }
+}
+
+// A click on the race kind already selected keeps it; F10 saves the kind shown. A kind the
+// window cannot show (a hand-edited file) shows and saves the lap race.
+TEST_F(OptionsKeysTest, RaceKindStaysAsChosen) {
+  for (int kind : {0, 1, 7}) {
+    SCOPED_TRACE(kind);
+    s().iRaceType = static_cast<int16_t>(kind);
+    FrmOpt& w = show();
+    const int shown = kind == 1 ? 1 : 0;
+    clickMark(w.optModus[shown]);
+    QTest::keyClick(w.optModus[shown], Qt::Key_Space);
+    EXPECT_TRUE(w.optModus[shown]->isChecked());
+    EXPECT_FALSE(w.optModus[1 - shown]->isChecked());
+    QTest::keyClick(w.txt[1], Qt::Key_F10);
+    EXPECT_EQ(s().iRaceType, shown);
+    EXPECT_TRUE(iniBytes().contains(QStringLiteral("RennModus=%1\r\n").arg(shown).toLatin1()));
+  }
+  // The other kind is still one click away.
+  s().iRaceType = 0;
+  FrmOpt& w = show();
+  clickMark(w.optModus[1]);
+  EXPECT_FALSE(w.optModus[0]->isChecked());
+  EXPECT_TRUE(w.chk[9]->isEnabled());
+  QTest::keyClick(w.txt[1], Qt::Key_F10);
+  EXPECT_EQ(s().iRaceType, 1);
+}
+
+// A stored race time that is no whole number of minutes shows readably, whole in its box, and
+// F10 with nothing touched writes it back unchanged.
+TEST_F(OptionsKeysTest, StoredRaceTimeShowsInMinutesAndStaysUnchanged) {
+  s().iRaceType = 1;
+  s().dRaceDuration = 90.5;
+  FrmOpt& w = show();
+  QLineEdit* box = w.txt[5];
+  EXPECT_EQ(box->text(), QStringLiteral("1,508"));
+  EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()) + 8, box->width());
+  QTest::keyClick(w.txt[1], Qt::Key_F10);
+  EXPECT_EQ(s().dRaceDuration, 90.5);
+  EXPECT_TRUE(iniBytes().contains("RennZeit=90,5\r\n")) << iniBytes().constData();
+}
+
+// Values typed but not taken are never dropped without a question: Esc, the close box and F11
+// ask; "Abbrechen" stays, "Nein" drops them, "Ja" takes and saves them. Without typed values
+// Esc simply closes.
+TEST_F(OptionsKeysTest, LeavingWithTypedValuesAsksFirst) {
+  const QString question = QStringLiteral(
+      "Die geänderten Werte wurden noch nicht übernommen.\r\n"
+      "Sollen sie übernommen und gespeichert werden?");
+  s().iRaceLaps = 10;
+
+  FrmOpt* w = &show();
+  QTest::keyClick(w->txt[1], Qt::Key_Escape);
+  EXPECT_TRUE(gone());
+  EXPECT_TRUE(prompts->asked().empty());
+
+  struct Row {
+    const char* how;
+    int answer;
+    bool stays, taken, wizard;
+  };
+  const Row rows[] = {
+      {"Esc", vb::Cancel, true, false, false},   {"Esc", vb::No, false, false, false},
+      {"close", vb::Cancel, true, false, false}, {"close", vb::Yes, false, true, false},
+      {"F11", vb::Cancel, true, false, false},   {"F11", vb::No, false, false, true},
+      {"F11", vb::Yes, false, true, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.how << " " << r.answer);
+    s().iRaceLaps = 10;
+    QFile::remove(Live().sIniFile);
+    w = &show();
+    typeOver(w->txt[1], QStringLiteral("33"));
+    prompts->clear();
+    prompts->answer(r.answer);
+    const QString how = QString::fromLatin1(r.how);
+    if (how == QLatin1String("Esc"))
+      QTest::keyClick(w->txt[1], Qt::Key_Escape);
+    else if (how == QLatin1String("close"))
+      w->close();
+    else
+      QTest::keyClick(w->txt[1], Qt::Key_F11);
+    ASSERT_EQ(prompts->asked().size(), 1u);
+    EXPECT_EQ(prompts->asked()[0].text, question);
+    EXPECT_EQ(prompts->asked()[0].style, vb::YesNoCancel | vb::Question);
+    EXPECT_EQ(gone(), !r.stays);
+    if (r.stays) {
+      EXPECT_EQ(w->txt[1]->text(), QStringLiteral("33"));
+    }
+    EXPECT_EQ(s().iRaceLaps, r.taken ? 33 : 10);
+    EXPECT_EQ(iniBytes().contains("RundenAnzahl=33"), r.taken);
+    EXPECT_EQ(fakes.log.has(QStringLiteral("ShowWizard()")), r.wizard);
+  }
+
+  // "Ja" with a value the window refuses: the message, and the window stays.
+  w = &show();
+  typeOver(w->txt[7], QStringLiteral("-5"));
+  prompts->clear();
+  prompts->answer(vb::Yes);
+  QTest::keyClick(w->txt[7], Qt::Key_F11);
+  ASSERT_EQ(prompts->asked().size(), 2u);
+  EXPECT_TRUE(prompts->asked()[1].text.contains(QStringLiteral("Sperrzeit")));
+  EXPECT_FALSE(gone());
+  EXPECT_FALSE(fakes.log.has(QStringLiteral("ShowWizard()")));
+  EXPECT_EQ(w->focusWidget(), w->txt[7]);
 }

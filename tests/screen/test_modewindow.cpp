@@ -62,6 +62,81 @@ TEST_F(ModeWindowTest, LimitBoxesTakeTypedDigitsOnly) {
   EXPECT_EQ(gTrainingLimit, 7);
 }
 
+// Ctrl+A selects the limit, so a typed digit replaces it instead of joining it.
+TEST_F(ModeWindowTest, CtrlASelectsTheLimitToTypeOver) {
+  FrmModus w;
+  QLineEdit* box = w.txtTraining();
+  ASSERT_EQ(box->text(), "3");
+  box->setCursorPosition(0);
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(box->selectedText(), "3");
+  QTest::keyClicks(box, "1");
+  EXPECT_EQ(box->text(), "1");
+  // Escape from the box leaves the window unchanged, as "&Abbruch" does.
+  w.show();
+  QTest::keyClick(box, Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(w.result(), QDialog::Rejected);
+  EXPECT_EQ(gTrainingLimit, 0);
+}
+
+// A ticked limit outside its range is refused with a message naming the range; the window
+// stays open with the limit selected, and no mode variable changes. An unticked limit is not
+// taken, so it is not checked.
+TEST_F(ModeWindowTest, LimitOutsideItsRangeIsRefused) {
+  struct Row {
+    bool quali, byTime;
+    const char* typed;
+    const char* message;
+  };
+  const Row rows[] = {
+      {false, true, "0",
+       "„0“ ist für das Trainingsende kein gültiger Wert.\r\nBitte eine ganze Zahl von 1 bis 546 "
+       "Minuten eingeben."},
+      {false, false, "40000",
+       "„40000“ ist für das Trainingsende kein gültiger Wert.\r\nBitte eine ganze Zahl von 1 bis "
+       "32767 Runden eingeben."},
+      {true, true, "600",
+       "„600“ ist für das Qualifying kein gültiger Wert.\r\nBitte eine ganze Zahl von 1 bis 546 "
+       "Minuten eingeben."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    FrmModus w;
+    w.show();
+    QCheckBox* check = r.quali ? w.chkQualiMitEinstellungen() : w.chkTrainingMitEinstellungen();
+    QRadioButton* kind = r.quali ? w.optQuali(r.byTime ? 1 : 0) : w.optTraning(r.byTime ? 1 : 0);
+    QLineEdit* box = r.quali ? w.txtQuali() : w.txtTraining();
+    check->setChecked(true);
+    kind->setChecked(true);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, r.typed);
+    w.optMod(kModeTraining)->setChecked(true);
+    prompts->clear();
+    QTest::mouseClick(w.cmd(0), Qt::LeftButton);
+    ASSERT_EQ(prompts->asked().size(), 1u);
+    EXPECT_EQ(prompts->asked()[0].text, QString::fromUtf8(r.message));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    EXPECT_EQ(w.focusWidget(), box);
+    EXPECT_EQ(box->selectedText(), QString::fromUtf8(r.typed));
+    EXPECT_FALSE(gTrainingMode);
+    EXPECT_FALSE(gTrainingLimited);
+    EXPECT_FALSE(gQualifyingLimited);
+  }
+  FrmModus w;
+  w.txtQuali()->setText("0");  // not ticked
+  w.chkTrainingMitEinstellungen()->setChecked(true);
+  w.optTraning(1)->setChecked(true);
+  w.txtTraining()->setText("546");
+  prompts->clear();
+  QTest::mouseClick(w.cmd(0), Qt::LeftButton);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(gTrainingLimit, 546 * 60);
+}
+
 TEST_F(ModeWindowTest, ShowsTheModeAndLimitsAndCancelChangesNothing) {
   choose(kModeQualifying);
   gQualifyingLimited = true;
