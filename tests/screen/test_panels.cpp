@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -17,8 +18,11 @@
 #include "core/settings.h"
 #include "core/twips.h"
 #include "race/model.h"
+#include "race/roster.h"
 #include "race/stop.h"
+#include "screen/timechart.h"
 #include "screen/twolanescreen.h"
+#include "tests/screen/drawntexts.h"
 #include "tests/screen/screentest.h"
 
 namespace {
@@ -96,6 +100,51 @@ TEST_F(PanelsTest, GapGridFollowsThePlaces) {
   EXPECT_TRUE(gap->item(2, 1)->text().startsWith("Anna\r\nGAP: 1,"));
   EXPECT_EQ(gap->item(2, 1)->foreground().color(), QColor(Qt::yellow));
   EXPECT_EQ(gap->item(3, 1)->text(), "") << "a lane without a place draws no row";
+}
+
+// A name is drawn with every character as typed: no "&" taken for a shortcut key, no "<B>"
+// taken for bold, on the two-lane screen's buttons and gap panel, the grid, its gap panel and
+// the lap-time window.
+TEST_F(PanelsTest, NamesAreDrawnAsTyped) {
+  const QString name = QStringLiteral("Anna <B> &\"Q\" Müller");
+  const auto drawn = [](QWidget* w) { return DrawnTexts(w).join(QLatin1Char(' ')).simplified(); };
+  for (const int display : {0, 1}) {
+    SCOPED_TRACE(display);
+    setUpRace(2, 10);
+    Live().iDisplayType = display;
+    main = std::make_unique<FrmMain>();
+    SetRaceScreen(main.get());
+    main->SaveTwoLaneCaptions();
+    main->InitGrid();
+    main->initPlayer();
+    main->resize(1200, 800);
+    main->show();
+    SetDriverName(1, name, 0);
+    startAndRelease();
+    crossAfter(0.1, 1);
+    crossAfter(0.1, 2);
+    crossAfter(5, 1);
+    QApplication::processEvents();
+    if (display == 0) {
+      TwoLaneScreen* t = main->twoLane();
+      EXPECT_EQ(drawn(t->Cmd[1]), name);
+      EXPECT_TRUE(QKeySequence::mnemonic(t->Cmd[1]->text()).isEmpty()) << "no Alt key";
+      EXPECT_TRUE(drawn(t->fraPos).contains(name)) << drawn(t->fraPos).toStdString();
+      // Between races the button shows the name the roster gave it.
+      SetDriverName(1, name + QStringLiteral(" &"), 0);
+      EXPECT_EQ(drawn(t->Cmd[1]), name + QStringLiteral(" &"));
+    } else {
+      EXPECT_TRUE(drawn(main->GridMore()).contains(name)) << drawn(main->GridMore()).toStdString();
+      EXPECT_TRUE(drawn(main->GridGAPMore()).contains(name))
+          << drawn(main->GridGAPMore()).toStdString();
+    }
+    main->TimeGridResize_Set();  // as F9 shows the lap-time window
+    main->timeChart()->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(main->timeChart()->isVisible());
+    EXPECT_TRUE(drawn(main->timeChart()).contains(name)) << drawn(main->timeChart()).toStdString();
+    main.reset();
+  }
 }
 
 TEST_F(PanelsTest, FoldAndUnfoldRestoreTheGridsPlace) {
