@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include "core/hardware.h"
 #include "core/screenlayout.h"
@@ -24,6 +25,7 @@
 #include "screen/twolanescreen.h"
 #include "tests/screen/drawntexts.h"
 #include "tests/screen/screentest.h"
+#include "textfit.h"
 
 namespace {
 
@@ -220,6 +222,49 @@ TEST_F(PanelsTest, StatusPanelTextsFitTheirPanelsAtEverySize) {
       EXPECT_GT(shrunk, 0);
     }
   }
+}
+
+// Below the design size a panel whose text is too long even in its smallest font shows it
+// shortened at a word, with "…", never with a word cut off; the whole text is its tool tip.
+TEST_F(PanelsTest, StatusPanelsBelowTheDesignSizeShortenAtAWord) {
+  setUpRace(4);
+  Live().iComPort = 4;
+  Live().sTrackRecordHolder = "Maximilian Alexander von Hohenzollern-Sigmaringen";
+  Live().dTrackRecord = 7.1234;
+  window();
+  main->SetStatusBar();
+  QLabel* box = main->panel("TalmekoBox");
+  const QString full = box->text();
+  ASSERT_EQ(full, "Talmeko Box vorhanden");
+  for (const QSize size : {QSize(620, 440), QSize(500, 440), QSize(320, 440), main->size()}) {
+    main->resize(size);
+    QApplication::processEvents();
+    const auto cuts = FindCutTexts(main->statusBar());
+    EXPECT_TRUE(cuts.empty()) << size.width() << "\n" << DescribeCutTexts(cuts).toStdString();
+    for (QLabel* l :
+         main->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (l->objectName() == "GTime") continue;
+      const QString shown = l->text();
+      const QString whole = l->toolTip().isEmpty() ? shown : QTextDocumentFragment::fromHtml(l->toolTip()).toPlainText();
+      const std::string what = l->objectName().toStdString() + " at " +
+                               std::to_string(size.width()) + ": " + shown.toStdString();
+      if (shown == whole) continue;
+      ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << what;
+      const QString kept = shown.chopped(1).trimmed();
+      // Whole words of the text, from its start; only a first word too long for any room
+      // is shortened itself.
+      if (kept.contains(' ')) {
+        EXPECT_TRUE(whole.startsWith(kept + ' ')) << what;
+      } else {
+        EXPECT_TRUE(whole.startsWith(kept)) << what;
+      }
+    }
+    if (size.width() == 620) {
+      EXPECT_NE(box->text(), "Talmeko Box vorhande");
+    }
+  }
+  EXPECT_EQ(box->text(), full) << "whole again at the design size";
+  EXPECT_TRUE(box->toolTip().isEmpty());
 }
 
 // Below the design size the panels narrow together: side by side inside the bar, never over
