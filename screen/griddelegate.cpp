@@ -85,14 +85,20 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   // A picture stretched over the cell ("Bild maximieren"): the text over it on a band of the
   // cell's colour.
   const bool over = withPicture && pictureAlign == 9 && !text.isEmpty();
-  if (!beside && !above && !over &&
-      (picture.isValid() || (option.state & QStyle::State_Selected))) {
+  if (!beside && !above && !over && picture.isValid()) {
     CellPictureDelegate::paint(painter, option, index);
     return;
   }
   const QRect r = option.rect;
   QRect shown = ShownPart(option);
-  const QVariant back = index.data(Qt::BackgroundRole);
+  // A selected cell (the lap-time window's newest lap is its current row) keeps its fitted
+  // text, in the selection's colours: the style's own drawing would cut it to "6,…".
+  const bool selected = option.state & QStyle::State_Selected;
+  const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                     : (option.state & QStyle::State_Active) ? QPalette::Active
+                                                                             : QPalette::Inactive;
+  const QVariant back =
+      selected ? QVariant(option.palette.brush(group, QPalette::Highlight)) : index.data(Qt::BackgroundRole);
   if (back.isValid()) painter->fillRect(r, back.value<QBrush>());
   if (beside) {
     const QPixmap pm = picture.value<QPixmap>();
@@ -123,7 +129,8 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   }
   if (text.isEmpty() || shown.width() <= 2 || shown.height() <= 0) return;
   const celltext::Layout& l = layoutFor(option, index, shown, above ? below : text);
-  const QVariant fore = index.data(Qt::ForegroundRole);
+  const QVariant fore = selected ? QVariant(option.palette.brush(group, QPalette::HighlightedText))
+                                 : index.data(Qt::ForegroundRole);
   painter->save();
   painter->setClipRect(r);
   if (over) {

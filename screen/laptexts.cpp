@@ -42,7 +42,8 @@ QString LapTimesText(double dBestTime, double dTime, const QString& sTimeFormat)
 }
 
 QString TotalTimeText(double dGesTime) {
-  return MinutesText(dGesTime) + QStringLiteral(" min:sec.");
+  // Rounded as the laps are, so a lane's only lap and its total read the same.
+  return LapMinutes(dGesTime) + QStringLiteral(" min:sec.");
 }
 
 double LapDistanceKm(int16_t iScale, double dTrackLength) { return iScale * dTrackLength / 1000; }

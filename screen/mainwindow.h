@@ -258,6 +258,11 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void saveGridColumnWidths();
   std::vector<int> restoredColumnWidths();
   void rebuildGapGrid();
+  // Whether a rebuild of the grid screen keeps what the race put on it: during a race (and
+  // for the display menus' own rebuilds, also after it) while a lane has driven.
+  bool keepsRaceValues() const;
+  // After such a rebuild: the gap rows and the race's best lap shown again.
+  void showRaceValues();
   // The gap grid's rows share its height and their fonts follow them (texts and places stay).
   // False without a place row.
   bool refitGapRows();
@@ -338,6 +343,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   bool groupColours_ = false;  // the lanes show their group-race drivers' colours
   // The lanes' own colours (text, back) while they show their drivers': what a save stores.
   std::array<std::pair<int32_t, int32_t>, kMaxLanes + 1> laneOwnColours_{};
+  bool keepRaceValues_ = false;   // a display menu rebuilds the grid screen
   bool switchingScreen_ = false;  // showScreen at work: its own hiding is no switch
   bool captionsSaved_ = false;    // SaveTwoLaneCaptions has run
   int dragColumn_ = -1;

@@ -321,8 +321,9 @@ void FrmMain::IntGridMorePlayer() {
   const SettingsRecord& s = Live();
   const int lanes = LaneCount();
   const int cols = g.iLastColumn + 1;
+  const bool keep = keepsRaceValues();
 
-  // 1: the grid is hidden while it is built, and empty.
+  // 1: the grid is hidden while it is built, and empty (but for the race's own cells).
   showScreen(true);
   if (QLayout* l = centralWidget()->layout()) l->activate();
   layoutGridScreen();
@@ -330,8 +331,7 @@ void FrmMain::IntGridMorePlayer() {
   GridMore_->hide();
   GridMore_->clearContents();
   GridMore_->setColumnCount(std::max(1, cols));
-  auto& model = MainModel().GridMore;
-  model.clear();
+  if (!keep) MainModel().GridMore.clear();
   base_.assign(static_cast<size_t>(lanes) + 1,
                std::vector<BaseColours>(static_cast<size_t>(std::max(1, cols))));
 
@@ -410,6 +410,26 @@ void FrmMain::IntGridMorePlayer() {
   // 11
   InitChart();
   lblRundenBestZeit_->setText(QStringLiteral("Bestzeit:"));
+  if (keep) showRaceValues();
+}
+
+bool FrmMain::keepsRaceValues() const {
+  if (!keepRaceValues_ && !Live().bStartPhase) return false;
+  // A start has reset the lanes before it rebuilds: nothing of the last race is kept then.
+  for (int i = 1; i <= LaneCount(); ++i) {
+    const LaneRecord& l = gLanes[static_cast<size_t>(i)];
+    if (l.iLaps != 0 || l.dTotalTime > 0) return true;
+  }
+  return false;
+}
+
+void FrmMain::showRaceValues() {
+  const SettingsRecord& s = Live();
+  if (const auto best =
+          laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)) {
+    lblRundenBestZeit_->setText(*best);
+  }
+  GAPAnzeigen();
 }
 
 void FrmMain::cellPictures(int lane) {

@@ -149,7 +149,7 @@ void FrmMain::renderTwoLane(ModelPart part, int index) {
     case ModelPart::DriverButton:
       for (int i = 1; i <= 2; ++i) {
         if (index >= 0 && index != i) continue;
-        t->Cmd[i]->setText(m.CmdCaption[static_cast<size_t>(i)]);
+        t->Cmd[i]->setName(m.CmdCaption[static_cast<size_t>(i)]);
         t->Cmd[i]->setVisible(m.CmdVisible[static_cast<size_t>(i)]);
       }
       break;

@@ -68,7 +68,18 @@ void FrmMain::InitChart() {
     return;
   }
   MSChart1_->show();
+  // Rebuilt in a race (a lane switched off, a display menu), the chart keeps the race's points.
+  const bool keep = keepsRaceValues();
+  const ChartModel old = chart_;
   MSChartIni(chart_, LaneCount(), 10, 10, s.iChartType == 9 ? 9 : 3);
+  if (keep && old.columns == chart_.columns) {
+    chart_.rows = old.rows;
+    chart_.data = old.data;
+    chart_.rowLabels = old.rowLabels;
+    chart_.autoScale = old.autoScale;
+    chart_.yMax = old.yMax;
+    chart_.divisions = old.divisions;
+  }
   for (int i = 1; i <= LaneCount(); ++i) {
     const LaneRecord& l = gLanes[static_cast<size_t>(i)];
     if (l.bInactive) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "competition/service.h"
 #include "core/errorlog.h"
@@ -34,6 +35,7 @@
 #include "ui/infowindow.h"
 #include "ui/lcdfont.h"
 #include "ui/painting.h"
+#include "ui/plaintext.h"
 #include "ui/userstore.h"
 
 using namespace frmmain;
@@ -72,24 +74,58 @@ void FrmMain::buildStatusBar() {
 }
 
 namespace frmmain {
+namespace {
+constexpr double kDesignPoints = 8;
+constexpr double kLeastPoints = 4.25;
+
+// The largest size from the design size down at which `text` fits `room`, if any.
+std::optional<double> LargestFit(const QString& text, int room) {
+  QFont f(QStringLiteral("Arial"), kDesignPoints);
+  const int full = QFontMetrics(f).horizontalAdvance(text);
+  if (full <= room) return kDesignPoints;
+  // A text's width follows its size closely: start where it should just fit, and step down
+  // from there (every size tried loads a font).
+  double pt = std::clamp(std::floor(kDesignPoints * std::max(room, 0) / full * 4) / 4,
+                         kLeastPoints, kDesignPoints - 0.25);
+  for (; pt >= kLeastPoints; pt -= 0.25) {
+    f.setPointSizeF(pt);
+    if (QFontMetrics(f).horizontalAdvance(text) <= room) return pt;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
 void FitPanelText(QLabel* l) {
   // Not shown, a panel has no width of its own yet: its showing fits it.
   if (!l->isVisible()) return;
-  constexpr double kDesign = 8;
-  QFont f(QStringLiteral("Arial"), kDesign);
-  const QString text = l->text();
+  // A text shortened here keeps its whole self; a text set since then is the whole one.
+  const QString shortened = l->property("shortenedText").toString();
+  const QString text = !shortened.isEmpty() && l->text() == shortened
+                           ? l->property("wholeText").toString()
+                           : l->text();
   const int room = l->contentsRect().width() - 2 * l->margin() - 2;
-  const int full = QFontMetrics(f).horizontalAdvance(text);
-  if (full > room) {
-    // A text's width follows its size closely: start where it should just fit, and step down
-    // from there (every size tried loads a font).
-    double pt = std::clamp(std::floor(kDesign * std::max(room, 0) / full * 4) / 4, 4.25, 7.75);
-    for (; pt > 4; pt -= 0.25) {
-      f.setPointSizeF(pt);
-      if (QFontMetrics(f).horizontalAdvance(text) <= room) break;
-    }
+  QString shown = text;
+  std::optional<double> pt = LargestFit(text, room);
+  // Too long even in the least size: as many whole words as fit, then "…"; only a first word
+  // too long for any size is shortened itself, visibly.
+  QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  while (!pt && words.size() > 1) {
+    words.removeLast();
+    shown = words.join(QLatin1Char(' ')) + QChar(0x2026);
+    pt = LargestFit(shown, room);
   }
+  QFont f(QStringLiteral("Arial"), pt.value_or(kLeastPoints));
+  if (!pt) shown = QFontMetrics(f).elidedText(text, Qt::ElideRight, std::max(room, 0));
   if (l->font() != f) l->setFont(f);
+  if (shown != text) {
+    l->setProperty("wholeText", text);
+    l->setProperty("shortenedText", shown);
+    l->setToolTip(PlainToolTip(text));
+  } else {
+    l->setProperty("shortenedText", QVariant());
+    l->setToolTip(QString());
+  }
+  if (l->text() != shown) l->setText(shown);
 }
 }  // namespace frmmain
 

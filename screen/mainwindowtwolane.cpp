@@ -145,7 +145,7 @@ void FrmMain::initPlayer() {
   }
   showScreen(false);
   for (int i = 1; i <= std::min(2, LaneCount()); ++i)
-    two()->Cmd[i]->setText(gLanes[static_cast<size_t>(i)].sDriverName);
+    two()->Cmd[i]->setName(gLanes[static_cast<size_t>(i)].sDriverName);
 }
 
 void FrmMain::renderPit(int lane) {

@@ -88,7 +88,7 @@ void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const Q
       g.fraPosition[2] = QStringLiteral(" 2. Position");
       g.lblName[2] = l.sDriverName;
       g.lblPOSGAP[2] =
-          QStringLiteral("GAP: ") + FormatSeconds(std::fabs(gap)) + QStringLiteral(" min:sec.");
+          QStringLiteral("GAP: ") + laptexts::LapMinutes(std::fabs(gap)) + QStringLiteral(" min:sec.");
       G = QStringLiteral("Rückstand (GAP): ") + laptexts::SecondsText(std::fabs(gap), fmt) +
           QStringLiteral(" sec.");
     } else if (l.dGapLaps > 0) {
@@ -221,7 +221,7 @@ TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, doub
   t.lblSRunde = s.aBestLapCaption[i];
   if (!noBest) t.lblSRunde += laptexts::LapMinutes(dBestTime) + unit;
   t.lblGesZeit = s.aTotalTimeCaption[i];
-  if (dGesTime > 0) t.lblGesZeit += FormatSeconds(dGesTime) + unit;
+  if (dGesTime > 0) t.lblGesZeit += laptexts::LapMinutes(dGesTime) + unit;
   if (const auto best = laptexts::SpeedForTime(d, l.dBestLap); best && !noBest) {
     t.lblSRunde += QStringLiteral(" | ") + laptexts::WholeSpeed(*best) + QStringLiteral(" km/h");
   }

@@ -124,6 +124,10 @@ DriverButton::DriverButton(const QString& text, const QFont& designFont, QWidget
   setFont(designFont);
 }
 
+void DriverButton::setName(const QString& name) {
+  setText(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
 QFont DriverButton::fittedFont(bool* twoLines) const {
   QStyleOptionButton opt;
   opt.initFrom(this);

@@ -88,6 +88,8 @@ class TextFitting : public Base {
 class DriverButton : public TextFitting<QPushButton> {
  public:
   DriverButton(const QString& text, const QFont& designFont, QWidget* parent = nullptr);
+  // The driver's name as typed: an "&" in it shows as itself and makes no shortcut key.
+  void setName(const QString& name);
 
  protected:
   QFont fittedFont(bool* twoLines) const override;

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <vector>
 
 #include "core/prompt.h"
@@ -21,6 +22,17 @@ bool CanOwn(const QWidget* w) {
   if (!w || !w->isVisible()) return false;
   const Qt::WindowType type = w->windowType();
   return type != Qt::SplashScreen && type != Qt::ToolTip && type != Qt::Popup;
+}
+
+// What a title bar needs for `title`: the text in a bold face at least as large as window
+// managers' own (8 points), beside the window icon and three buttons of the bar's height.
+int TitleBarWidth(const QString& title) {
+  QFont f = QApplication::font();
+  f.setPointSizeF(std::max(8.0, f.pointSizeF()));
+  f.setBold(true);
+  const QFontMetrics fm(f);
+  const int button = fm.height() + 8;
+  return fm.horizontalAdvance(title) + 4 * button + 24;
 }
 
 bool IsMessageBox(const QWidget* w) {
@@ -113,11 +125,21 @@ class QtPrompts final : public PromptBackend {
         return a;
       }
       case PromptKind::InputBox: {
-        bool ok = false;
-        a.text =
-            QInputDialog::getText(parent, title, r.text, QLineEdit::Normal, r.defaultText, &ok);
+        QPointer<QInputDialog> owned = new QInputDialog(parent);
+        QInputDialog& box = *owned;
+        box.setWindowTitle(title);
+        box.setInputMode(QInputDialog::TextInput);
+        box.setLabelText(r.text);
+        box.setTextValue(r.defaultText);
+        // Its title often says how to answer ("0=Autoskalierung"): the box is made wide
+        // enough for the window manager to show it whole.
+        const QSize hint = box.sizeHint();
+        box.resize(std::max(hint.width(), TitleBarWidth(title)), hint.height());
+        const bool ok = box.exec() == QDialog::Accepted;
+        if (!owned) return a;
         a.accepted = ok;
-        if (!ok) a.text.clear();
+        if (ok) a.text = owned->textValue();
+        delete owned;
         return a;
       }
       case PromptKind::OpenFile:

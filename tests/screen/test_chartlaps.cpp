@@ -1,12 +1,17 @@
 // The lap chart shows the laps that count: after penalty laps exactly the counted laps, with
 // the next lap after them; and its lap axis is labelled at whole laps.
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTest>
 #include <QLineSeries>
 #include <QLocale>
 #include <QValueAxis>
 #include <cmath>
 
 #include "core/basic.h"
+#include "core/screenlayout.h"
 #include "core/settings.h"
 #include "race/model.h"
 #include "race/pause.h"
@@ -137,6 +142,89 @@ TEST_F(ChartLapsTest, AxisNumbersInTheUsersFormat) {
       if (y < img.height() && qGray(img.pixel(x, y)) > 200) ++white;
   EXPECT_GT(white, 20) << "labels under the lap axis";
   QLocale::setDefault(before);
+}
+
+}  // namespace
+
+namespace {
+
+// What the race put on the grid screen: every lane's lap cells, the gap rows, the best lap and
+// the chart's points.
+struct RaceView {
+  QStringList cells, gap, chart;
+  QString best;
+  bool operator==(const RaceView&) const = default;
+};
+
+class RebuildTest : public ChartLapsTest {
+ protected:
+  RaceView view(int lanes) {
+    RaceView v;
+    const GridColumnsRecord& g = gGridColumns;
+    for (int lane = 1; lane <= lanes; ++lane) {
+      for (int col : {g.iColLaps, g.iColLapTimes, g.iColTotalTime, g.iColSpeed})
+        v.cells << cellText(lane, col);
+      const QTableWidgetItem* row = main->GridGAPMore()->item(lane, 1);
+      v.gap << (row ? row->text() : QString());
+      for (int r : tableLaps(lane)) v.chart << QStringLiteral("%1/%2=%3").arg(lane).arg(r).arg(main->chartModel().value(r, lane));
+    }
+    v.best = main->lblRundenBestZeit()->text();
+    return v;
+  }
+};
+
+// "Bild maximieren" (or "Bild anzeigen") switched during a race, and a lane switched off,
+// rebuild the grid screen: what the race showed stays, the chart keeps every lane's points.
+TEST_F(RebuildTest, TheRaceStaysOnTheScreenThroughARebuild) {
+  setUpRace(4, 50);
+  Live().bLapChart = true;
+  window();
+  main->InitGrid();
+  startAndRelease();
+  for (int lane = 1; lane <= 4; ++lane) crossAfter(0.1, lane);
+  for (int lap = 0; lap < 3; ++lap)
+    for (int lane = 1; lane <= 4; ++lane) crossAfter(1.1 + 0.3 * lane + 0.2 * lap, lane);
+  const RaceView before = view(4);
+  ASSERT_EQ(before.chart.size(), 12) << before.chart.join(" ").toStdString();
+  ASSERT_TRUE(before.best.startsWith("Bestzeit:  Anna |")) << before.best.toStdString();
+  ASSERT_FALSE(before.gap[0].isEmpty());
+
+  for (QAction* menu : {main->mnuFahrerBildAnzeigenGridMaximieren(), main->mnuFahrerBildAnzeigenGrid()}) {
+    SCOPED_TRACE(menu->text().toStdString());
+    menu->trigger();
+    QApplication::processEvents();
+    const RaceView after = view(4);
+    EXPECT_EQ(after.cells, before.cells);
+    EXPECT_EQ(after.gap, before.gap);
+    EXPECT_EQ(after.chart, before.chart);
+    EXPECT_EQ(after.best, before.best);
+  }
+
+  main->mnuAktiv(3)->trigger();
+  ASSERT_TRUE(gLanes[3].bInactive);
+  EXPECT_EQ(view(4).chart, before.chart) << "every lane keeps its points";
+  // The next lap goes on from there.
+  crossAfter(2, 1);
+  EXPECT_EQ(tableLaps(1), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(tableLaps(2), (std::vector<int>{1, 2, 3}));
+}
+
+// A start still begins with an empty screen and chart.
+TEST_F(RebuildTest, ANewStartClearsTheLastRace) {
+  setUpRace(2, 50);
+  Live().bLapChart = true;
+  window();
+  main->InitGrid();
+  startAndRelease();
+  for (int lane = 1; lane <= 2; ++lane) crossAfter(0.1, lane);
+  for (int lane = 1; lane <= 2; ++lane) crossAfter(2, lane);
+  QTest::keyClick(main.get(), Qt::Key_F3);  // stop
+  ASSERT_FALSE(Live().bStartPhase);
+  startAndRelease();
+  const RaceView v = view(2);
+  EXPECT_EQ(v.chart, (QStringList{"1/1=0", "2/1=0"}));
+  EXPECT_EQ(v.best, "Bestzeit:");
+  EXPECT_EQ(cellText(1, gGridColumns.iColLapTimes), "");
 }
 
 }  // namespace

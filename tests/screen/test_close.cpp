@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFile>
+#include <QTest>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -49,6 +50,23 @@ TEST_F(CloseTest, RefusedDuringARaceSayingWhy) {
             "Während eines Rennens kann das Programm nicht beendet werden.\r\n"
             "Bitte zuerst das Rennen beenden (Stopp, F3).");
   EXPECT_EQ(prompts->asked()[0].style, vb::Information);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_FALSE(ended);
+  EXPECT_FALSE(ini().contains("Spieler1"));
+}
+
+// Closing during the countdown: the message that says why stands while the lamps go on; the
+// race is released on time and runs, and nothing of the close happens.
+TEST_F(CloseTest, TheRefusalDuringTheCountdownHoldsNothingUp) {
+  QTest::keyClick(main.get(), Qt::Key_F1);
+  for (int i = 0; i < 2000 && !Live().bStartPhase; ++i) time->advanceMs(10);
+  ASSERT_TRUE(Live().bStartPhase) << "the first lamp";
+  ASSERT_FALSE(Live().bRaceReleased);
+  prompts->onAsk = [this](const PromptRequest&) { time->advanceSeconds(10); };  // read slowly
+  EXPECT_FALSE(main->close());
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_TRUE(prompts->asked()[0].text.startsWith("Während eines Rennens"));
+  EXPECT_TRUE(Live().bRaceReleased) << "the lamps went on behind the message";
   EXPECT_TRUE(main->isVisible());
   EXPECT_FALSE(ended);
   EXPECT_FALSE(ini().contains("Spieler1"));

@@ -30,6 +30,7 @@
 #include "screen/timechart.h"
 #include "screen/twolanescreen.h"
 #include "tests/screen/screentest.h"
+#include "tests/screen/drawntexts.h"
 #include "textfit.h"
 #include "ui/lcdfont.h"
 
@@ -469,6 +470,34 @@ TEST_F(FitTest, LapTimeStartLightAndModeWindows) {
   expectFits(a);
   FrmModus m(main.get());
   expectFits(&m);
+}
+
+// The newest lap is the table's current row, which is drawn selected: its times are as whole
+// as every other row's, with 8 lanes at the design size and maximised (the simulation drives
+// the lanes on as the time goes).
+TEST_F(FitTest, LapTimeWindowShowsTheNewestLapWhole) {
+  setUpRace(8, 200);
+  loadAndRace(8);
+  for (int lap = 0; lap < 113; ++lap) {
+    for (int lane = 1; lane <= 8; ++lane) crossAfter(lane == 1 ? 6.543 : 5.432, lane);
+  }
+  FrmTimeChart* t = main->timeChart();
+  t->show();
+  t->TimeGridResize_Set();
+  QTableWidget* g = t->GridTime();
+  ASSERT_GE(g->item(2, 0)->text().toInt(), 100) << "three-digit lap numbers";
+  ASSERT_TRUE(g->selectionModel()->isRowSelected(2, QModelIndex()));
+  for (const QSize size : {t->size(), QSize(1920, 1080)}) {
+    t->resize(size);
+    QApplication::processEvents();
+    const QStringList texts = DrawnTexts(t);
+    for (int c = 0; c <= 8; ++c) {
+      EXPECT_TRUE(texts.contains(g->item(2, c)->text()))
+          << size.width() << " column " << c << ": " << g->item(2, c)->text().toStdString();
+    }
+    for (const QString& text : texts) EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
+  }
+  SaveFitShot(t, QStringLiteral("laptimes-8-lanes"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "competition/results.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
+#include "race/carevent.h"
 #include "race/laplog.h"
 #include "screen/paneltexts.h"
 #include "screen/timechart.h"
@@ -74,6 +75,39 @@ TEST_F(LapFiguresTest, TwoLaneLabelsListAndLapTimeWindowShowOneFigure) {
   EXPECT_EQ(timeWindowCell(2, 1), "22,498");
   EXPECT_EQ(timeWindowCell(3, 1), "2,776");
 }
+
+// A lane's only counted lap ends on the half millisecond: its total is that lap, so both read
+// the same on the grid and on the two-lane screen.
+class OneLapTest : public LapFiguresTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OneLapTest, TheLapAndItsTotalShowOneFigure) {
+  const int display = GetParam();
+  setUpRace(2, 10);
+  Live().iDisplayType = static_cast<int16_t>(display);
+  main = std::make_unique<FrmMain>();
+  SetRaceScreen(main.get());
+  main->SaveTwoLaneCaptions();
+  main->InitGrid();
+  main->initPlayer();
+  main->show();
+  startAndRelease();
+  crossAfter(2, 1);  // the lane's first crossing starts its first lap
+  time->advanceTo(gLanes[1].dLapStart + SecondsToTicks(15.2945));
+  CarEvent(1, 0);
+  ASSERT_EQ(LapTimesOf(1).size(), 2u);
+  ASSERT_EQ(gLanes[1].iLaps, 1);
+  if (display == 1) {
+    EXPECT_EQ(cellText(1, gGridColumns.iColLapTimes), "15,294\r\n15,294");
+    EXPECT_EQ(cellText(1, gGridColumns.iColTotalTime), "0:15,294 min:sec.");
+  } else {
+    TwoLaneScreen* t = main->twoLane();
+    EXPECT_TRUE(t->lblLRunde[1]->text().contains("0:15,294min:sec."))
+        << t->lblLRunde[1]->text().toStdString();
+    EXPECT_EQ(t->lblGesZeit[1]->text(), "Gesamt Zeit: 0:15,294min:sec.");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GridAndTwoLane, OneLapTest, ::testing::Values(1, 0));
 
 // A gap that is a difference of two crossing times carries a few ulps of noise: it is rounded
 // as the lap it equals.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -11,15 +12,20 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include "core/hardware.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/twips.h"
 #include "race/model.h"
+#include "race/roster.h"
 #include "race/stop.h"
+#include "screen/timechart.h"
 #include "screen/twolanescreen.h"
+#include "tests/screen/drawntexts.h"
 #include "tests/screen/screentest.h"
+#include "textfit.h"
 
 namespace {
 
@@ -98,6 +104,51 @@ TEST_F(PanelsTest, GapGridFollowsThePlaces) {
   EXPECT_EQ(gap->item(3, 1)->text(), "") << "a lane without a place draws no row";
 }
 
+// A name is drawn with every character as typed: no "&" taken for a shortcut key, no "<B>"
+// taken for bold, on the two-lane screen's buttons and gap panel, the grid, its gap panel and
+// the lap-time window.
+TEST_F(PanelsTest, NamesAreDrawnAsTyped) {
+  const QString name = QStringLiteral("Anna <B> &\"Q\" Müller");
+  const auto drawn = [](QWidget* w) { return DrawnTexts(w).join(QLatin1Char(' ')).simplified(); };
+  for (const int display : {0, 1}) {
+    SCOPED_TRACE(display);
+    setUpRace(2, 10);
+    Live().iDisplayType = display;
+    main = std::make_unique<FrmMain>();
+    SetRaceScreen(main.get());
+    main->SaveTwoLaneCaptions();
+    main->InitGrid();
+    main->initPlayer();
+    main->resize(1200, 800);
+    main->show();
+    SetDriverName(1, name, 0);
+    startAndRelease();
+    crossAfter(0.1, 1);
+    crossAfter(0.1, 2);
+    crossAfter(5, 1);
+    QApplication::processEvents();
+    if (display == 0) {
+      TwoLaneScreen* t = main->twoLane();
+      EXPECT_EQ(drawn(t->Cmd[1]), name);
+      EXPECT_TRUE(QKeySequence::mnemonic(t->Cmd[1]->text()).isEmpty()) << "no Alt key";
+      EXPECT_TRUE(drawn(t->fraPos).contains(name)) << drawn(t->fraPos).toStdString();
+      // Between races the button shows the name the roster gave it.
+      SetDriverName(1, name + QStringLiteral(" &"), 0);
+      EXPECT_EQ(drawn(t->Cmd[1]), name + QStringLiteral(" &"));
+    } else {
+      EXPECT_TRUE(drawn(main->GridMore()).contains(name)) << drawn(main->GridMore()).toStdString();
+      EXPECT_TRUE(drawn(main->GridGAPMore()).contains(name))
+          << drawn(main->GridGAPMore()).toStdString();
+    }
+    main->TimeGridResize_Set();  // as F9 shows the lap-time window
+    main->timeChart()->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(main->timeChart()->isVisible());
+    EXPECT_TRUE(drawn(main->timeChart()).contains(name)) << drawn(main->timeChart()).toStdString();
+    main.reset();
+  }
+}
+
 TEST_F(PanelsTest, FoldAndUnfoldRestoreTheGridsPlace) {
   setUpRace(4);
   window();
@@ -171,6 +222,49 @@ TEST_F(PanelsTest, StatusPanelTextsFitTheirPanelsAtEverySize) {
       EXPECT_GT(shrunk, 0);
     }
   }
+}
+
+// Below the design size a panel whose text is too long even in its smallest font shows it
+// shortened at a word, with "…", never with a word cut off; the whole text is its tool tip.
+TEST_F(PanelsTest, StatusPanelsBelowTheDesignSizeShortenAtAWord) {
+  setUpRace(4);
+  Live().iComPort = 4;
+  Live().sTrackRecordHolder = "Maximilian Alexander von Hohenzollern-Sigmaringen";
+  Live().dTrackRecord = 7.1234;
+  window();
+  main->SetStatusBar();
+  QLabel* box = main->panel("TalmekoBox");
+  const QString full = box->text();
+  ASSERT_EQ(full, "Talmeko Box vorhanden");
+  for (const QSize size : {QSize(620, 440), QSize(500, 440), QSize(320, 440), main->size()}) {
+    main->resize(size);
+    QApplication::processEvents();
+    const auto cuts = FindCutTexts(main->statusBar());
+    EXPECT_TRUE(cuts.empty()) << size.width() << "\n" << DescribeCutTexts(cuts).toStdString();
+    for (QLabel* l :
+         main->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (l->objectName() == "GTime") continue;
+      const QString shown = l->text();
+      const QString whole = l->toolTip().isEmpty() ? shown : QTextDocumentFragment::fromHtml(l->toolTip()).toPlainText();
+      const std::string what = l->objectName().toStdString() + " at " +
+                               std::to_string(size.width()) + ": " + shown.toStdString();
+      if (shown == whole) continue;
+      ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << what;
+      const QString kept = shown.chopped(1).trimmed();
+      // Whole words of the text, from its start; only a first word too long for any room
+      // is shortened itself.
+      if (kept.contains(' ')) {
+        EXPECT_TRUE(whole.startsWith(kept + ' ')) << what;
+      } else {
+        EXPECT_TRUE(whole.startsWith(kept)) << what;
+      }
+    }
+    if (size.width() == 620) {
+      EXPECT_NE(box->text(), "Talmeko Box vorhande");
+    }
+  }
+  EXPECT_EQ(box->text(), full) << "whole again at the design size";
+  EXPECT_TRUE(box->toolTip().isEmpty());
 }
 
 // Below the design size the panels narrow together: side by side inside the bar, never over
