@@ -1,5 +1,7 @@
 #include "reporter/phrases.h"
 
+#include <cmath>
+
 #include "core/basic.h"
 #include "core/paths.h"
 #include "core/random.h"
@@ -52,7 +54,7 @@ void BuildRaceStart() {
       rules += QStringLiteral(" Wenn ein Fahrer die Runden erreicht hat ist das Rennen zu Ende.");
     }
   } else if (s.iRaceType == 1) {
-    rules = QStringLiteral(". Zeitrennen  über ") + basic::NumToText(s.dRaceDuration / 60) +
+    rules = QStringLiteral(". Zeitrennen  über ") + basic::NumToText(std::round(s.dRaceDuration / 60 * 1000) / 1000) +
             QStringLiteral(" Minuten.");
     if (s.bEndWhenAllFinished) {
       rules +=

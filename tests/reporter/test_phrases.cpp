@@ -63,6 +63,8 @@ TEST_F(PhraseTest, RaceStartRosterAndRules) {
        "erreicht haben."},
       {1, 0, 150, false, false, true,
        ". Zeitrennen  über 2,5 Minuten. Der Fahrer mit der schnellsten Rundenzeit gewinnt!"},
+      // 90,5 s as the options window stores it: minutes as its box shows them, no float noise.
+      {1, 0, 90.4999999999998, false, false, false, ". Zeitrennen  über 1,508 Minuten."},
       {2, 10, 300, true, true, true, " Der Fahrer mit der schnellsten Rundenzeit gewinnt!"},
   };
   for (const Case& c : cases) {
