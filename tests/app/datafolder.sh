@@ -72,7 +72,6 @@ unset QT_QPA_PLATFORM
 HOSTNAME_NOW=$(hostname)
 
 # ---- 1. A lock that cannot be removed ----
-if [ -z "${SKIP_LOCK:-}" ]; then
 if [ "$(id -u)" -eq 0 ] && command -v chattr > /dev/null; then
   sh -c 'exit 0' &
   gone=$!
@@ -99,7 +98,6 @@ else
   echo "NOTE: an unremovable lock needs chattr as root; the lock part is left out"
 fi
 
-fi
 # ---- 2. A folder that cannot be written ----
 # start_readonly: the program with its data folder read-only, the way this machine allows.
 if [ "$(id -u)" -eq 0 ]; then
