@@ -138,7 +138,9 @@ for _ in $(seq 60); do
 done
 sleep 1
 shot datafolder-readonly-race
-# Any question the race leaves open is answered as it comes; the close follows.
+# A race still running is stopped; any question it leaves open is answered; the close follows.
+xdotool key --window "$MAIN" F3 2> /dev/null
+sleep 1
 for _ in $(seq 5); do
   [ "$(count_windows '^Talmeko$')" -gt 0 ] || break
   xdotool key Return
