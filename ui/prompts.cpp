@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <vector>
 
 #include "core/prompt.h"
@@ -36,7 +35,7 @@ QPointer<QWidget> gJustAnsweredFor;
 
 void Answered(QWidget* owner) {
   gJustAnsweredFor = owner;
-  QTimer::singleShot(0, qApp, [] { gJustAnsweredFor = nullptr; });
+  QMetaObject::invokeMethod(qApp, [] { gJustAnsweredFor = nullptr; }, Qt::QueuedConnection);
   // The keys go back to the window that asked, not to whichever the window manager picks.
   if (CanOwn(owner) && !QApplication::activeModalWidget() &&
       QApplication::activeWindow() != owner)
