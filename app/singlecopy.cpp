@@ -1,11 +1,16 @@
 #include "app/singlecopy.h"
 
+#include <signal.h>
+
+#include <cerrno>
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QMainWindow>
+#include <QSysInfo>
 #include <QWidget>
 
 #include "core/paths.h"
@@ -41,19 +46,40 @@ QString SingleCopy::ChannelName(const QString& dataFolder) {
   return ProgramFileName() + QLatin1Char('-') + QString::fromLatin1(hash);
 }
 
-bool SingleCopy::acquire() {
-  if (lock_.isLocked()) return true;
+SingleCopy::Lock SingleCopy::acquire() {
+  if (lock_.isLocked()) return Lock::Taken;
   // The lock file names its holder by the program file, which is how a later start tells a
   // crashed holder (or another program under its old process id) from a running one.
   const QString name = QCoreApplication::applicationName();
-  QCoreApplication::setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+  const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  QCoreApplication::setApplicationName(self);
   const bool locked = lock_.tryLock(0);
   QCoreApplication::setApplicationName(name);
   if (locked) {
     listen();
-    return true;
+    return Lock::Taken;
   }
-  return lock_.error() != QLockFile::LockFailedError;
+  if (lock_.error() != QLockFile::LockFailedError) return Lock::NoLockFile;
+  // A lock that was not taken over is either a running copy's or one that could not be
+  // removed: only the first is a reason to say that the program runs already.
+  return holderRuns(self) ? Lock::Held : Lock::Stuck;
+}
+
+bool SingleCopy::holderRuns(const QString& self) const {
+  qint64 pid = 0;
+  QString host;
+  QString app;
+  // What cannot be read is taken as held: the holder may be writing it right now.
+  if (!lock_.getLockInfo(&pid, &host, &app) || pid <= 0) return true;
+  // A copy on another computer sharing the folder cannot be looked at from here.
+  if (!host.isEmpty() && host != QSysInfo::machineHostName()) return true;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+  // The process id may belong to another program by now.
+  QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+  if (exe.isEmpty()) return true;
+  exe = QFileInfo(exe).fileName();
+  if (exe.endsWith(QLatin1String(" (deleted)"))) exe.chop(10);
+  return exe == (app.isEmpty() ? self : app);
 }
 
 void SingleCopy::listen() {
@@ -111,10 +137,24 @@ void BringProgramToFront() {
   target->activateWindow();
 }
 
-QString SecondCopyMessage(const QString& dataFolder) {
+QString SecondCopyMessage(const QString& dataFolder, bool broughtToFront) {
   return QStringLiteral(
              "Talmeko läuft bereits mit diesem Datenordner:\r\n%1\r\n\r\n"
              "Ein zweites Programm würde die Daten des ersten überschreiben und wird nicht "
-             "gestartet. Das laufende Programm wird nach vorne geholt.")
-      .arg(QDir::toNativeSeparators(dataFolder));
+             "gestartet. %2")
+      .arg(QDir::toNativeSeparators(dataFolder),
+           broughtToFront ? QStringLiteral("Das laufende Programm wurde nach vorne geholt.")
+                          : QStringLiteral("Das laufende Programm antwortet nicht; bitte "
+                                           "dort weiterarbeiten oder es beenden."));
+}
+
+QString StuckLockMessage(const QString& lockFile) {
+  return QStringLiteral(
+             "Talmeko kann nicht starten: Der Datenordner ist durch eine alte Sperrdatei "
+             "belegt.\r\n%1\r\n\r\n"
+             "Kein Talmeko läuft mehr mit diesem Ordner, aber die Datei lässt sich nicht "
+             "entfernen (sie ist schreibgeschützt oder es fehlen die Rechte).\r\n\r\n"
+             "Bitte den Schreibschutz der Datei aufheben oder sie löschen und Talmeko neu "
+             "starten.")
+      .arg(QDir::toNativeSeparators(lockFile));
 }

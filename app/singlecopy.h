@@ -3,7 +3,7 @@
 // would overwrite each other's work. The copy that holds the folder keeps a lock file in it and
 // listens on a local channel named after it; a later start is refused and asks the holder,
 // through that channel, to bring its window to the front. A lock left by a copy that crashed
-// is taken over.
+// is taken over; one that cannot be removed is told apart from a running holder.
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
@@ -15,9 +15,13 @@ class SingleCopy final : public QObject {
   explicit SingleCopy(const QString& dataFolder);
   ~SingleCopy() override;
 
-  // True when this copy may use the folder: it holds the lock now, or the folder cannot hold a
-  // lock file at all (nothing to guard against then). False while another copy holds it.
-  bool acquire();
+  enum class Lock {
+    Taken,     // this copy holds the folder now
+    Held,      // a running copy holds it
+    Stuck,     // left by a copy that is gone, and it cannot be removed
+    NoLockFile // the folder cannot take a lock file (it cannot be written)
+  };
+  Lock acquire();
   bool holds() const { return lock_.isLocked(); }
   // Asks the copy that holds the folder to come to the front; true when it said so.
   bool askHolderToFront(int timeoutMs = 3000) const;
@@ -31,6 +35,7 @@ class SingleCopy final : public QObject {
 
  private:
   void listen();
+  bool holderRuns(const QString& self) const;
 
   QString folder_;
   QString lockFileName_;
@@ -41,5 +46,7 @@ class SingleCopy final : public QObject {
 // The window the user works in (an open question or dialog, else the main window) to the
 // front, shown normal when it was minimised.
 void BringProgramToFront();
-// The German message of a refused second start.
-QString SecondCopyMessage(const QString& dataFolder);
+// The German message of a refused second start; broughtToFront: the running copy answered.
+QString SecondCopyMessage(const QString& dataFolder, bool broughtToFront = true);
+// The German message of a lock that no copy holds and that cannot be removed.
+QString StuckLockMessage(const QString& lockFile);

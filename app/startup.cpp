@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTranslator>
 #include <clocale>
@@ -154,7 +156,7 @@ bool LoadQtTranslations() {
 }
 
 void FirstRunCertificates(const QString& dataFolder) {
-  if (QDir(dataFolder) == QDir(ProgramFolder())) return;
+  if (QDir(dataFolder) == QDir(ProgramFolder()) || DataFolderReadOnly()) return;
   const QString target = JoinPath(dataFolder, QStringLiteral("urkunden"));
   if (FolderHasFiles(target, QStringLiteral("*.*"))) return;
   const QString source = JoinPath(ProgramFolder(), QStringLiteral("urkunden"));
@@ -178,6 +180,54 @@ void InitLiveRecord() {
   s.sCarImageMark = QStringLiteral("/");
   Randomize();
   InitExactTimer();
+}
+
+QString ReadOnlyFolderMessage(const DataFolderChoice& folder) {
+  return QStringLiteral(
+             "%1\r\n%2\r\n\r\n"
+             "Talmeko kann dort nichts speichern: weder Einstellungen noch Fahrer, Autos oder "
+             "Rennergebnisse (der Ordner ist schreibgeschützt oder es fehlen die Rechte).\r\n\r\n"
+             "Ja: mit %3 nur lesend starten; es wird nichts gespeichert.\r\n"
+             "Nein: Talmeko beenden, um den Ordner beschreibbar zu machen.")
+      .arg(folder.exists ? QStringLiteral("Der Datenordner kann nicht beschrieben werden:")
+                         : QStringLiteral("Der Datenordner fehlt und kann nicht angelegt werden:"),
+           QDir::toNativeSeparators(folder.folder),
+           folder.exists ? QStringLiteral("den Einstellungen dieses Ordners")
+                         : QStringLiteral("den Grundeinstellungen"));
+}
+
+DataFolderStart OpenDataFolder(SingleCopy& copy, const DataFolderChoice& folder) {
+  const SingleCopy::Lock lock = copy.acquire();
+  if (lock == SingleCopy::Lock::Held) {
+    // The running copy comes up at once: the user sees where to go on while reading why.
+    const bool front = copy.askHolderToFront();
+    MsgBox(SecondCopyMessage(folder.folder, front), vb::Exclamation);
+    return DataFolderStart::Refused;
+  }
+  if (!folder.writable) {
+    // Nothing is saved then, so a lock the folder cannot take guards nothing either.
+    if (MsgBox(ReadOnlyFolderMessage(folder), vb::Exclamation | vb::YesNo) != vb::Yes)
+      return DataFolderStart::Refused;
+    SetReadOnlyDataFolder(folder.folder);
+    return DataFolderStart::ReadOnly;
+  }
+  if (lock == SingleCopy::Lock::Stuck) {
+    MsgBox(StuckLockMessage(copy.lockFile()), vb::Critical);
+    return DataFolderStart::CannotStart;
+  }
+  return DataFolderStart::Run;
+}
+
+void ShowReadOnlyPanel(QMainWindow& main) {
+  if (!DataFolderReadOnly()) return;
+  auto* l = new QLabel(QStringLiteral("Nur lesen: nichts wird gespeichert"), main.statusBar());
+  l->setObjectName(QStringLiteral("ReadOnly"));
+  l->setToolTip(QStringLiteral("Der Datenordner kann nicht beschrieben werden:\n") +
+                QDir::toNativeSeparators(Live().sDataFolder));
+  l->setFrameShape(QFrame::Panel);
+  l->setFrameShadow(QFrame::Sunken);
+  l->setStyleSheet(QStringLiteral("QLabel { background: #ffd24d; color: black; }"));
+  main.statusBar()->addPermanentWidget(l);
 }
 
 CommandLineResult CheckCommandLine(const QStringList& arguments) {
@@ -320,6 +370,7 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
     // needed.
     DriverTable().EnsureOpened();
     Screen().InitGrid();
+    ShowReadOnlyPanel(main);
     main.show();
     ReporterHost().PlacePanel();
     if (frm) frm->SetTwoLaneNames(QStringLiteral("-------------"));
@@ -435,13 +486,14 @@ void CloseProgram(MainWindowHost& host) {
 int RunProgram(QApplication& app) {
   SetUpApplication();
   // A second copy on the same data folder would save over the first one's registers.
-  const QString dataFolder = ResolveDataFolder();
-  SingleCopy copy(dataFolder);
-  if (!copy.acquire()) {
-    InstallRealPrompts();
-    MsgBox(SecondCopyMessage(dataFolder), vb::Exclamation);
-    copy.askHolderToFront();
-    return 0;
+  InstallRealPrompts();
+  const DataFolderChoice folder = ChooseDataFolder();
+  SingleCopy copy(folder.folder);
+  switch (OpenDataFolder(copy, folder)) {
+    case DataFolderStart::Run:
+    case DataFolderStart::ReadOnly: break;
+    case DataFolderStart::Refused: return 0;
+    case DataFolderStart::CannotStart: return 1;
   }
   PortsListedOnce ports;
   WireServices();

@@ -10,6 +10,8 @@
 
 class QApplication;
 class QMainWindow;
+class SingleCopy;
+struct DataFolderChoice;
 
 // The whole program: the services plugged in, the start-up steps, the event loop until the
 // main window closes, the end. Returns the exit code.
@@ -25,6 +27,17 @@ void UseGermanSystemLocale();
 void SetUpApplication();
 // Qt's translations for German (package qt6-translations-l10n); false when they are missing.
 bool LoadQtTranslations();
+// The data folder before anything else is read: its lock taken, a running copy brought to the
+// front, and what stands in the way said in German. ReadOnly: the folder cannot be written and
+// the user chose to run with its files without saving; Refused: another copy runs, or the user
+// chose to end; CannotStart: a lock that nothing holds blocks the folder.
+enum class DataFolderStart { Run, ReadOnly, Refused, CannotStart };
+DataFolderStart OpenDataFolder(SingleCopy& copy, const DataFolderChoice& folder);
+// The question when the data folder cannot be written.
+QString ReadOnlyFolderMessage(const DataFolderChoice& folder);
+// The status bar's panel of a run that saves nothing (none when the folder can be written).
+void ShowReadOnlyPanel(QMainWindow& main);
+
 // The live record's start values: display type, no-record marker, the data folder (with the
 // certificate templates on a first run) and the picture folders; the random generator and
 // the clock.

@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 
 #include "core/fileutil.h"
+#include "core/paths.h"
 
 namespace cp1252 {
 namespace {
@@ -177,6 +178,7 @@ bool WriteMarkedFileAtomic(const QString& path, const QString& text, TextForm fo
 }
 
 bool AppendFile(const QString& path, const QString& text) {
+  if (!MaySave(path)) return false;
   QFile f(path);
   // Unbuffered, so a failed write is seen here and nothing is left to go out on close.
   if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;

@@ -93,6 +93,7 @@ qint64 FileSize(const QString& path) {
 }
 
 void AppendEntry(const QString& path, const QString& kind, const QString& line) {
+  if (!MaySave(path)) return;
   LastEntry& last = gLastEntry[path];
   const qint64 size = FileSize(path);
   if (last.count > 0 && last.kind == kind && size == last.end) {

@@ -34,6 +34,7 @@ QFileInfoList MatchingFiles(const QString& folder, const QString& pattern) {
 
 // Copies through a temporary file, so a copy that breaks off keeps the old target.
 bool CopyReplacing(const QString& from, const QString& to) {
+  if (!MaySave(to)) return false;
   QFile in(from);
   if (!in.open(QIODevice::ReadOnly)) return false;
   QSaveFile out(to);
@@ -62,6 +63,7 @@ bool CopyReplacing(const QString& from, const QString& to) {
 }  // namespace
 
 bool WriteBytesAtomic(const QString& sFileName, const QByteArray& bytes) {
+  if (!MaySave(sFileName)) return false;
   QSaveFile f(sFileName);
   if (!f.open(QIODevice::WriteOnly)) return false;
   // commit() does not see a failure of its own last flush (a full disk) and would rename the

@@ -23,5 +23,6 @@ void ResetCore() {
   ClearRandomScript();
   ResetExactTimer();
   SetProgramFolder(QString());
+  SetReadOnlyDataFolder(QString());
   SetShellOpener(nullptr);
 }

@@ -16,6 +16,7 @@
 
 #include "core/basic.h"
 #include "core/fileutil.h"
+#include "core/paths.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/twips.h"
@@ -324,7 +325,7 @@ void FrmCamCapture::save() {
   }
 
   bool ok = false;
-  if (!picture_.isNull()) {
+  if (!picture_.isNull() && MaySave(file)) {
     QSaveFile out(file);
     if (out.open(QIODevice::WriteOnly)) {
       QImageWriter writer(&out, "jpg");

@@ -38,6 +38,21 @@ int TitleBarWidth(const QString& title) {
 bool IsMessageBox(const QWidget* w) {
   return qobject_cast<const QMessageBox*>(w) || w->objectName() == QLatin1String("frmMsgBox");
 }
+
+// The window of the question answered last, until the program's events run again. A question
+// asked straight after another one's answer ("Foto-Studio starten?", then the picture file
+// dialog) finds no active window: the window manager has not given the focus back yet. It
+// belongs where the first one did; the main window would come up over the asking window.
+QPointer<QWidget> gJustAnsweredFor;
+
+void Answered(QWidget* owner) {
+  gJustAnsweredFor = owner;
+  QMetaObject::invokeMethod(qApp, [] { gJustAnsweredFor = nullptr; }, Qt::QueuedConnection);
+  // The keys go back to the window that asked, not to whichever the window manager picks.
+  if (CanOwn(owner) && !QApplication::activeModalWidget() &&
+      QApplication::activeWindow() != owner)
+    owner->activateWindow();
+}
 }  // namespace
 
 QWidget* PromptOwner() {
@@ -47,6 +62,7 @@ QWidget* PromptOwner() {
   // outlive its answer.
   while (w && IsMessageBox(w)) w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
   if (CanOwn(w)) return w;
+  if (!QApplication::activeWindow() && CanOwn(gJustAnsweredFor)) return gJustAnsweredFor;
   // Asked from a timer or a device while no window of the program is active: the main window.
   QWidget* main = nullptr;
   for (QWidget* top : QApplication::topLevelWidgets())
@@ -58,9 +74,16 @@ namespace {
 class QtPrompts final : public PromptBackend {
  public:
   PromptAnswer ask(const PromptRequest& r) override {
-    PromptAnswer a;
     // Owned, so that the window manager keeps the box above that window until it is answered.
-    QWidget* parent = PromptOwner();
+    QPointer<QWidget> parent = PromptOwner();
+    PromptAnswer a = askOwnedBy(parent, r);
+    Answered(parent);
+    return a;
+  }
+
+ private:
+  static PromptAnswer askOwnedBy(QWidget* parent, const PromptRequest& r) {
+    PromptAnswer a;
     const QString title = r.title.isEmpty() ? AppTitle() : r.title;
     switch (r.kind) {
       case PromptKind::MsgBox2:

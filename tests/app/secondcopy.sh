@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Two copies of the program on one data folder: the second start is refused with a German
-# message and the first copy, minimised meanwhile, comes to the front; after the first copy is
+# message and the first copy, minimised meanwhile, comes to the front at once, under that
+# message; after the first copy is
 # killed the next start is not blocked by the lock it left.
 # Usage: secondcopy.sh <talmeko executable>
 # TALMEKO_SHOTS=<folder> keeps the screenshots.
@@ -32,8 +33,19 @@ sleep 0.5
 SECOND=$!
 PIDS+=("$SECOND")
 BOX=$(wait_window "^Talmeko$" 50) || fail "no message from the second copy"
-sleep 0.5
+# The first copy is up at once, while the message is still open, and the message above it.
+shown=""
+for _ in $(seq 20); do
+  xprop -id "$MAIN" _NET_WM_STATE | grep -q HIDDEN || { shown=1; break; }
+  sleep 0.25
+done
 shot secondcopy-message
+[ -n "$shown" ] || fail "the first copy stays minimised while the second copy's message is open"
+stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+main_at=$(echo "$stacking" | tr ' ' '\n' | grep -n -i "^$(printf '0x%x' "$MAIN")$" | cut -d: -f1)
+box_at=$(echo "$stacking" | tr ' ' '\n' | grep -n -i "^$(printf '0x%x' "$BOX")$" | cut -d: -f1)
+[ -n "$main_at" ] && [ -n "$box_at" ] && [ "$box_at" -gt "$main_at" ] ||
+  fail "the message is not above the first copy (stacking $stacking)"
 [ "$(count_windows "$MAIN_TITLE")" -le 1 ] || fail "the second copy opened a main window"
 xdotool windowactivate --sync "$BOX" 2> /dev/null
 xdotool key --window "$BOX" Return

@@ -10,13 +10,16 @@
 #include <QHostInfo>
 #include <QThread>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "app/singlecopy.h"
 #include "testsupport.h"
+#include "unwritable.h"
 
 namespace {
 class SingleCopyTest : public TalmekoTest {};
+using Lock = SingleCopy::Lock;
 
 // A process id that was just in use and is free now.
 qint64 PidOfEndedProcess() {
@@ -37,13 +40,13 @@ void WriteLock(const QString& file, qint64 pid, const QString& program) {
 
 TEST_F(SingleCopyTest, SecondCopyOnTheFolderIsRefusedAndTheFirstComesToTheFront) {
   SingleCopy first(dataFolder());
-  ASSERT_TRUE(first.acquire());
+  ASSERT_EQ(first.acquire(), Lock::Taken);
   EXPECT_TRUE(QFileInfo::exists(first.lockFile()));
   int asked = 0;
   first.onToFront = [&asked] { ++asked; };
 
   SingleCopy second(dataFolder());
-  EXPECT_FALSE(second.acquire());
+  EXPECT_EQ(second.acquire(), Lock::Held);
   EXPECT_FALSE(second.holds());
 
   // The second copy asks from a thread of its own, so the first one's events run meanwhile.
@@ -59,18 +62,18 @@ TEST_F(SingleCopyTest, SecondCopyOnTheFolderIsRefusedAndTheFirstComesToTheFront)
   // Another data folder is another copy's business.
   QTemporaryDir other;
   SingleCopy elsewhere(other.path());
-  EXPECT_TRUE(elsewhere.acquire());
+  EXPECT_EQ(elsewhere.acquire(), Lock::Taken);
 }
 
 TEST_F(SingleCopyTest, FolderIsFreeAgainOnceTheHolderEnds) {
   {
     SingleCopy first(dataFolder());
-    ASSERT_TRUE(first.acquire());
+    ASSERT_EQ(first.acquire(), Lock::Taken);
   }
   SingleCopy next(dataFolder());
-  EXPECT_TRUE(next.acquire());
+  EXPECT_EQ(next.acquire(), Lock::Taken);
   SingleCopy third(dataFolder());
-  EXPECT_FALSE(third.acquire());
+  EXPECT_EQ(third.acquire(), Lock::Held);
 }
 
 TEST_F(SingleCopyTest, LockOfACopyThatIsGoneDoesNotBlock) {
@@ -90,15 +93,39 @@ TEST_F(SingleCopyTest, LockOfACopyThatIsGoneDoesNotBlock) {
     SCOPED_TRACE(c.what);
     WriteLock(lockFile, c.pid, c.program);
     SingleCopy next(dataFolder());
-    EXPECT_TRUE(next.acquire());
+    EXPECT_EQ(next.acquire(), Lock::Taken);
     EXPECT_TRUE(next.holds());
     // And it holds the folder against a later start.
     SingleCopy later(dataFolder());
-    EXPECT_FALSE(later.acquire());
+    EXPECT_EQ(later.acquire(), Lock::Held);
   }
   // Nobody listens where a crashed copy's channel was: the question finds no holder.
   SingleCopy asker(dataFolder());
   EXPECT_FALSE(asker.askHolderToFront(300));
+}
+
+TEST_F(SingleCopyTest, LockThatCannotBeRemovedIsNoRunningCopy) {
+  const QString lockFile = SingleCopy(dataFolder()).lockFile();
+  const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  WriteLock(lockFile, PidOfEndedProcess(), self);
+  {
+    // An administrator's lock file gets the attribute; anyone else's folder loses its rights.
+    Unwritable lock(lockFile);
+    std::unique_ptr<Unwritable> folder;
+    if (lock.made() && !lock.byAttribute()) folder = std::make_unique<Unwritable>(dataFolder());
+    if (!lock.made() || (folder && !folder->made()))
+      GTEST_SKIP() << "no way to make a file unremovable here";
+    SingleCopy next(dataFolder());
+    EXPECT_EQ(next.acquire(), Lock::Stuck);
+    EXPECT_FALSE(next.holds());
+    EXPECT_TRUE(QFileInfo::exists(lockFile));
+  }
+  // A running holder is still told apart from it, and once removable the lock is taken over.
+  SingleCopy next(dataFolder());
+  EXPECT_EQ(next.acquire(), Lock::Taken);
+  SingleCopy later(dataFolder());
+  EXPECT_EQ(later.acquire(), Lock::Held);
+  EXPECT_TRUE(StuckLockMessage(lockFile).contains(lockFile));
 }
 
 TEST_F(SingleCopyTest, SameFolderGivesTheSameChannel) {

@@ -2,11 +2,14 @@
 // port cases, the error report and the start-up timer.
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,15 +18,20 @@
 #include <vector>
 
 #include "app/hardwarestart.h"
+#include "app/singlecopy.h"
 #include "app/optionshost.h"
 #include "app/starterror.h"
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "app/wizardhost.h"
+#include "core/cp1252.h"
+#include "core/errorlog.h"
+#include "core/fileutil.h"
 #include "core/hardware.h"
 #include "core/inifile.h"
 #include "core/inikeys.h"
 #include "core/messages.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "race/lanes.h"
@@ -32,6 +40,7 @@
 #include "screen/mainwindow.h"
 #include "screen/twolanescreen.h"
 #include "testsupport.h"
+#include "unwritable.h"
 #include "timing/comportform.h"
 #include "timing/winsock.h"
 #include "timing/wizard.h"
@@ -615,5 +624,137 @@ TEST_F(StartUpTest, FileDialogWritesDatesTheGermanWay) {
     EXPECT_TRUE(lines.contains("printf=2.5"));
     EXPECT_TRUE(lines.contains(QStringLiteral("LC_ALL=") + (c.lcAll ? QString::fromLatin1(c.lcAll)
                                                                     : QStringLiteral("<unset>"))));
+  }
+}
+
+// The data folder the program runs with: a folder that cannot be written is never swapped for
+// another one where it holds the user's files or was named by PUBLIC; only an empty program
+// folder (a read-only install) gives way to the per-user folder.
+TEST_F(StartUpTest, DataFolderThatCannotBeWrittenIsKept) {
+  QStandardPaths::setTestModeEnabled(true);
+  const QString own = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  const QString programFolder = tempPath("programm");
+  QDir().mkpath(programFolder);
+  SetProgramFolder(programFolder);
+  struct Case {
+    const char* what;
+    bool byPublic;
+    bool settings;
+    bool keptWritable;  // the per-user folder instead
+  };
+  const Case cases[] = {
+      {"named by PUBLIC, with settings", true, true, false},
+      {"named by PUBLIC, empty", true, false, false},
+      {"program folder with settings", false, true, false},
+      {"program folder of a read-only install", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString folder = c.byPublic ? dataFolder() : programFolder;
+    if (c.byPublic)
+      qputenv("PUBLIC", temp->path().toUtf8());
+    else
+      qunsetenv("PUBLIC");
+    QFile::remove(JoinPath(folder, "talmeko.ini"));
+    if (c.settings) {
+      QFile ini(JoinPath(folder, "talmeko.ini"));
+      ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+      ini.write("[SET]\r\nSimulation=1\r\n");
+    }
+    Unwritable locked(folder);
+    if (!locked.made()) GTEST_SKIP() << "no way to make a folder unwritable here";
+    const DataFolderChoice choice = ChooseDataFolder();
+    if (c.keptWritable) {
+      EXPECT_EQ(choice.folder, QDir::cleanPath(own));
+      EXPECT_TRUE(choice.writable);
+    } else {
+      EXPECT_EQ(choice.folder, folder);
+      EXPECT_EQ(ResolveDataFolder(), folder);
+      EXPECT_FALSE(choice.writable);
+    }
+  }
+  qputenv("PUBLIC", temp->path().toUtf8());
+  // A writable folder is simply the one.
+  EXPECT_EQ(ChooseDataFolder().folder, dataFolder());
+  EXPECT_TRUE(ChooseDataFolder().writable);
+  QStandardPaths::setTestModeEnabled(false);
+}
+
+// Before anything is read: a folder that cannot be written is named and the user chooses to
+// run without saving or to end.
+TEST_F(StartUpTest, DataFolderInTheWayIsSaidInGerman) {
+  const QString ini = JoinPath(dataFolder(), "talmeko.ini");
+  const QString records = JoinPath(dataFolder(), "2_talmeko.lst");
+  for (const QString& f : {ini, records}) {
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[SET]\r\nSimulation=1\r\n");
+  }
+  {
+    SCOPED_TRACE("folder cannot be written");
+    Unwritable locked(dataFolder());
+    if (!locked.made()) GTEST_SKIP() << "no way to make a folder unwritable here";
+    const DataFolderChoice choice = ChooseDataFolder();
+    ASSERT_FALSE(choice.writable);
+    for (const int answer : {int(vb::No), int(vb::Yes)}) {
+      prompts->clear();
+      prompts->answer(answer);
+      SingleCopy copy(choice.folder);
+      const DataFolderStart start = OpenDataFolder(copy, choice);
+      ASSERT_EQ(prompts->asked().size(), 1u);
+      const PromptRequest& q = prompts->asked()[0];
+      EXPECT_TRUE(q.text.startsWith("Der Datenordner kann nicht beschrieben werden:\r\n" +
+                                    dataFolder() + "\r\n"))
+          << q.text.toStdString();
+      EXPECT_EQ(q.style & 7, vb::YesNo);
+      EXPECT_FALSE(q.text.contains("läuft bereits"));
+      EXPECT_EQ(start, answer == vb::Yes ? DataFolderStart::ReadOnly : DataFolderStart::Refused);
+      EXPECT_EQ(DataFolderReadOnly(), answer == vb::Yes);
+    }
+    // Read-only: the folder's files are read, nothing in it is written, also where a file in
+    // it still could be; a file the user saves elsewhere is written.
+    const QByteArray before = "[SET]\r\nSimulation=1\r\n";
+    EXPECT_EQ(IniReadValue("SET", "Simulation", ini), "1");
+    EXPECT_FALSE(IniWriteValue("SET", "Simulation", "0", ini));
+    EXPECT_FALSE(cp1252::AppendFile(records, "Neue Zeile"));
+    WriteLogFile("Test", 5, false);
+    QFile r(records);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r.readAll(), before);
+    EXPECT_FALSE(QFileInfo::exists(JoinPath(dataFolder(), "talmeko-error.txt")));
+    EXPECT_TRUE(WriteTextFile(tempPath("export.txt"), "Ergebnis"));
+  }
+  SetReadOnlyDataFolder(QString());
+  // A free folder starts without a word.
+  prompts->clear();
+  SingleCopy copy(dataFolder());
+  EXPECT_EQ(OpenDataFolder(copy, ChooseDataFolder()), DataFolderStart::Run);
+  EXPECT_TRUE(prompts->asked().empty());
+}
+
+// A lock that no copy holds and that cannot be removed says so and what to do, not that the
+// program runs already.
+TEST_F(StartUpTest, LockThatCannotBeRemovedIsSaidInGerman) {
+  {
+    SingleCopy probe(dataFolder());
+    QFile lock(probe.lockFile());
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("999999999\ntalmeko\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+    Unwritable stuck(probe.lockFile());
+    if (!stuck.made() || !stuck.byAttribute())
+      GTEST_SKIP() << "an unremovable file in a writable folder needs chattr as root";
+    prompts->clear();
+    const DataFolderChoice choice = ChooseDataFolder();
+    ASSERT_TRUE(choice.writable);
+    SingleCopy copy(choice.folder);
+    EXPECT_EQ(OpenDataFolder(copy, choice), DataFolderStart::CannotStart);
+    ASSERT_EQ(prompts->asked().size(), 1u);
+    const QString text = prompts->asked()[0].text;
+    EXPECT_FALSE(text.contains("läuft bereits")) << text.toStdString();
+    EXPECT_TRUE(text.contains(probe.lockFile()));
+    EXPECT_TRUE(text.contains("lässt sich nicht entfernen"));
+    EXPECT_TRUE(text.contains("löschen und Talmeko neu starten"));
+    EXPECT_EQ(prompts->asked()[0].style & 0x70, vb::Critical);
   }
 }

@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# An evening at the track as one regression run, on a virtual X display with a window manager,
+# laps sent over the TCP lap input, keys pressed as a user does:
+#  1. a training: laps counted, nothing written to the records file;
+#  2. a lap race of 3 laps: its two lines in the records file hold the laps sent;
+#  3. a group race right after it, both runs: each run's lines hold that run's laps, the
+#     second run's totals add the first run's (the drivers changed lanes), nothing of the
+#     lap race before;
+#  4. a competition of two heats, saved: the database holds each heat's laps as sent; a lap
+#     changed in the database, loaded and saved once more: the class held what was loaded.
+# Lap times are checked against the gaps between the sends (the program stamps at arrival);
+# the first lap of a race runs from the release, which the script sees only as the start
+# light closing, so it is checked within the margin of that sighting.
+# Usage: evening.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
+set -uo pipefail
+PROGRAM=$1
+HERE="$(dirname "$0")"
+. "$HERE/../xvfb.sh"
+. "$HERE/program.sh"
+script_frame Xvfb xdotool wmctrl openbox import python3 sqlite3
+active_name() { xdotool getactivewindow getwindowname 2> /dev/null; }
+
+free_port() {
+  local p
+  for _ in $(seq 50); do
+    # The port setting is a 16-bit number.
+    p=$((10000 + RANDOM % 22000))
+    (exec 3<> "/dev/tcp/127.0.0.1/$p") 2> /dev/null || { echo "$p"; return; }
+  done
+  fail "no free port found"
+}
+PORT=$(free_port)
+DATA="$WORK/talmeko"
+mkdir -p "$DATA"
+printf '[SET]\r\nSpurAnzahl=2\r\nAnzeigeTyp=0\r\nSpieler1=Anna\r\nSpieler2=Bernd\r\nCOMPORT=-%s\r\nSimulation=0\r\nRennModus=0\r\nRundenAnzahl=3\r\nRundenErster=0\r\nAmpelzufallzeit=0\r\nTimerProgStart=300\r\n[AGENT]\r\nAN=False\r\n' \
+  "$PORT" > "$DATA/talmeko.ini"
+LST="$DATA/talmeko.lst"
+DB="$DATA/talmeko.db"
+
+xvfb_start 1280x1024 || exit $?
+unset QT_QPA_PLATFORM
+
+# send <tag> <lane>@<seconds>...: crossings over TCP, noted in $WORK/sends-<tag>.
+send() {
+  local tag=$1
+  shift
+  python3 "$HERE/lapsender.py" "$PORT" "$WORK/sends-$tag" "$@" || fail "the laps of $tag could not be sent"
+}
+# The start light's window (unnamed, the program's class) open, then closed: the release.
+# (The competition keeps a small unnamed window of its own open.)
+light_open() {
+  local w WIDTH
+  for w in $(xdotool search --onlyvisible --classname talmeko 2> /dev/null); do
+    [ "$(xdotool getwindowname "$w" 2> /dev/null)" = talmeko ] || continue
+    eval "$(xdotool getwindowgeometry --shell "$w" 2> /dev/null | grep WIDTH)"
+    [ "${WIDTH:-0}" -gt 250 ] && return 0
+  done
+  return 1
+}
+# seen <tag>: when the script saw the release, on the sender's clock.
+seen() { python3 -c 'import time; print("0", "%.4f" % time.monotonic())' >> "$WORK/sends-$1"; }
+# start_race <tag>: F1, and back at the release.
+start_race() {
+  xdotool windowactivate --sync "$MAIN" 2> /dev/null
+  xdotool key --window "$MAIN" F1
+  for _ in $(seq 50); do light_open && break; sleep 0.1; done
+  light_open || fail "no start light after F1 ($1)"
+  for _ in $(seq 300); do
+    light_open || { seen "$1"; return 0; }
+    sleep 0.05
+  done
+  fail "the start light did not release ($1)"
+}
+# answer <pattern> <key> <what>: a box of the program, answered.
+answer() {
+  local q
+  q=$(wait_window "$1" 75) || fail "no \"$3\""
+  sleep 0.5
+  shot "evening-$(echo "$3" | tr -c 'a-zA-Z0-9\n' '-')"
+  # The program's own box (MsgBox2) takes keys only from the keyboard, not sent to it.
+  xdotool windowactivate --sync "$q" 2> /dev/null
+  xdotool key "$2"
+  for _ in $(seq 25); do
+    xdotool getwindowname "$q" > /dev/null 2>&1 || break
+    sleep 0.2
+  done
+}
+set_mode() {
+  local m=""
+  for _ in 1 2 3; do
+    xdotool windowactivate --sync "$MAIN" 2> /dev/null
+    xdotool key --window "$MAIN" F8
+    m=$(wait_window "^Modus$" 25) && break
+  done
+  [ -n "$m" ] || fail "no mode window"
+  sleep 0.5
+  xdotool key --window "$m" "$1"
+  sleep 0.3
+  xdotool key --window "$m" alt+o
+  # "Aktueller Rennmodus ... beenden?"
+  local q
+  if q=$(wait_window "^Talmeko$" 10); then
+    sleep 0.3
+    xdotool windowactivate --sync "$q" 2> /dev/null
+    xdotool key --window "$q" alt+j
+  fi
+  for _ in $(seq 25); do
+    [ "$(count_windows '^Modus$')" -eq 0 ] && break
+    sleep 0.2
+  done
+  sleep 0.5
+}
+lines() { [ -f "$LST" ] && grep -c . "$LST" || echo 0; }
+# wait_lines <n>: the records file holds n lines.
+wait_lines() {
+  for _ in $(seq 100); do
+    [ "$(lines)" -ge "$1" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# The plan of one race: lanes 1 and 2 cross four times. The first crossing counts no lap; the
+# first lap runs from the release to the second crossing, 3 s and more later, so it is never
+# the best. $1 stretches the later laps.
+three_laps() {
+  local d=$1
+  echo "1@0.5 2@0.2 1@2.3 2@0.4 1@$(awk "BEGIN { print 1.7 + $d }") 2@0.6 1@$(awk "BEGIN { print 1.6 + $d }") 2@0.7"
+}
+# Every check runs, the evening goes on after a difference; the script fails at its end.
+FAULTS=()
+check() { python3 "$HERE/evening_check.py" "$@" || FAULTS+=("$2"); }
+
+start_program "$WORK"
+MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
+sleep 2
+
+# ---- 1. Training ----
+set_mode alt+t
+xdotool windowactivate --sync "$MAIN" 2> /dev/null
+xdotool key --window "$MAIN" F1
+sleep 1
+send training 1@0.5 2@0.3 1@2.0 2@0.4 1@2.0 2@0.3
+sleep 1
+shot evening-training
+xdotool key --window "$MAIN" F3
+sleep 1.5
+[ "$(lines)" -eq 0 ] || fail "the training wrote the records file: $(cat "$LST")"
+set_mode alt+n
+
+# ---- 2. A lap race ----
+start_race race
+send race $(three_laps 0.0)
+wait_lines 2 || fail "the lap race wrote no records"
+sleep 1
+shot evening-race
+check lst "lap race" "$LST" 1 "$WORK/sends-race"
+
+# ---- 3. A group race right after it, both runs ----
+set_mode alt+g
+start_race group1
+send group1 $(three_laps 0.2)
+answer "^Talmeko$" Return "Bitte, Spuren wechseln"
+wait_lines 4 || fail "run 1 of the group race wrote no records"
+shot evening-group-1
+check lst "group race run 1" "$LST" 3 "$WORK/sends-group1"
+start_race group2
+send group2 $(three_laps 0.1)
+answer "^Talmeko$" Return "Das Gruppenrennen ist fertig"
+wait_lines 6 || fail "run 2 of the group race wrote no records"
+shot evening-group-2
+check lst "group race run 2" "$LST" 5 "$WORK/sends-group2" 3
+
+# ---- 4. A competition of four drivers in two heats, saved and loaded again ----
+set_mode alt+w
+CFG=$(wait_window "^Wettkampf Konfiguration$" 50) || fail "no competition window"
+wait_window "^Wettkampf Übersicht" 50 > /dev/null || fail "no results window with the competition"
+sleep 1
+xdotool windowactivate --sync "$CFG" 2> /dev/null
+for name in Ede Fritz Gerd Hans; do
+  xdotool mousemove --window "$CFG" 85 41 click 1
+  xdotool type --delay 20 "$name"
+  xdotool key Return
+  sleep 0.2
+done
+xdotool mousemove --window "$CFG" 556 337 click 1  # "&weiter"
+sleep 1
+shot evening-lineup
+run_heat() {
+  xdotool windowactivate --sync "$CFG" 2> /dev/null
+  xdotool mousemove --window "$CFG" 540 34 click 1  # "&Start"
+  for _ in $(seq 30); do
+    [ "$(count_windows '^Wettkampf Konfiguration$')" -eq 0 ] && break
+    sleep 0.2
+  done
+  start_race "heat$1"
+  send "heat$1" $(three_laps "$2")
+  wait_window "^Wettkampf Konfiguration$" 100 > /dev/null || fail "heat $1 did not end"
+  sleep 1
+  shot "evening-heat-$1"
+}
+run_heat 1 0.3
+run_heat 2 0.0
+save_competition() {
+  xdotool windowactivate --sync "$CFG" 2> /dev/null
+  xdotool mousemove --window "$CFG" 540 306 click 1  # "speichern"
+  answer "^Talmeko$" Return "Alle Daten wurden gespeichert ($1)"
+  [ -f "$DB" ] || fail "no competition database after \"speichern\" ($1)"
+}
+save_competition saved
+check db "competition saved" "$DB" "$WORK/sends-heat1" "$WORK/sends-heat2"
+# The stored third lap of heat 2, lane 1 made a second longer behind the program's back: once
+# loaded, that is what the class holds, and the next save keeps it.
+sqlite3 "$DB" "UPDATE Rounds SET RTime = RTime + 1.0 WHERE Round = 3 AND IDR = (SELECT IDR FROM Race WHERE iRace = 2 AND Track_ID = 1);
+  UPDATE Race SET TTime = TTime + 1.0 WHERE iRace = 2 AND Track_ID = 1;" || fail "the database could not be edited"
+xdotool windowactivate --sync "$CFG" 2> /dev/null
+xdotool mousemove --window "$CFG" 540 328 click 1  # "laden"
+answer "^Talmeko$" Return "Daten laden"
+sleep 1
+shot evening-loaded
+save_competition "saved again"
+check db "competition loaded and saved again" "$DB" "$WORK/sends-heat1" "$WORK/sends-heat2" edited
+
+close_program
+[ ${#FAULTS[@]} -eq 0 ] || fail "stored laps differ from the laps sent: ${FAULTS[*]}"
+echo "PASS"

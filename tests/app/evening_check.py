@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Compares what the program stored with the laps the evening script sent.
+
+  evening_check.py lst <what> <records file> <first line> <sends> [<first line of the run before>]
+      The records file's lines from <first line> on (1-based), one per lane: 3 laps, the lane's
+      total and best lap as sent. With the run before, a driver's total adds that run's.
+  evening_check.py db <what> <database> <sends of heat 1> <sends of heat 2> [edited]
+      The competition's stored heats: per heat and lane slot 3 laps, each lap as sent, the total
+      their sum, the best their least. Edited: heat 2, lane 1's third lap was stored a second
+      longer than sent.
+
+A first lap runs from the release to the second crossing; the script saw the release only as
+the start light closing, so it is checked within the lateness of that sighting.
+"""
+import sqlite3
+import sys
+
+TOL = 0.1           # seconds between a lap sent and a lap stored
+# The light's window closes about a second after the release, and the script polls it through
+# the display: the release lies at most this long before the script saw the window gone.
+SIGHTING = 1.8
+LAPS = 3
+
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+
+
+def sends(path):
+    """Lane -> its send times; lane 0 holds the moment the release was seen."""
+    times = {}
+    with open(path) as f:
+        for line in f:
+            lane, t = line.split()
+            times.setdefault(int(lane), []).append(float(t))
+    return times
+
+
+def sent_laps(path):
+    """Lane -> (bounds of its first lap, its laps 2 and on). The first crossing counts no lap;
+    the first lap runs from the release to the second crossing; the release came at most
+    SIGHTING before the script saw it."""
+    times = sends(path)
+    seen = times.pop(0, [None])[0]
+    out = {}
+    for lane, ts in times.items():
+        first = (ts[1] - seen - TOL, ts[1] - seen + SIGHTING) if seen and len(ts) > 1 else None
+        out[lane] = (first, [b - a for a, b in zip(ts[1:], ts[2:])])
+    return out
+
+
+def number(text):
+    return float(text.replace(",", "."))
+
+
+def check_run_total(where, total, first, known):
+    lap1 = total - sum(known)
+    if first is None or not first[0] <= lap1 <= first[1]:
+        fail(f"{where}: not its first lap plus the laps sent {[round(x, 3) for x in known]} "
+             f"(the first lap would be {lap1:.4f}, from the release {first})")
+
+
+def lst(what, path, first_line, sends, before_line=None):
+    with open(path, encoding="cp1252") as f:
+        lines = [l.rstrip("\r\n").split("\t") for l in f if l.strip()]
+    laps = sent_laps(sends)
+    run = lines[first_line - 1:first_line - 1 + len(laps)]
+    before = {}
+    if before_line:
+        for fields in lines[before_line - 1:before_line - 1 + len(laps)]:
+            before[fields[1]] = fields
+    if len(run) != len(laps):
+        fail(f"{what}: {len(run)} lines for {len(laps)} lanes")
+    for fields in run:
+        name, total, n, best, lane = fields[1], number(fields[2]), int(fields[3]), number(fields[4]), int(fields[6])
+        where = f"{what}, {name} on lane {lane}"
+        first, known = laps.get(lane, (None, []))
+        if n != LAPS:
+            fail(f"{where}: {n} laps stored, {LAPS} driven")
+        prev_total = 0.0
+        if before_line:
+            if name not in before:
+                fail(f"{where}: no line of the run before")
+                continue
+            prev_total = number(before[name][2])
+        check_run_total(where + f": stored total {total:.4f}, the run before {prev_total:.4f},",
+                        total - prev_total, first, known)
+        # Every start sets the best lap anew, also between the runs of a group race.
+        expected_best = min(known)
+        if abs(best - expected_best) > TOL:
+            fail(f"{where}: best lap {best:.4f}, sent {expected_best:.4f}")
+
+
+def db(what, path, *heat_sends):
+    edited = heat_sends[-1] == "edited"
+    if edited:
+        heat_sends = heat_sends[:-1]
+    con = sqlite3.connect(path)
+    rows = con.execute("SELECT IDR, iRace, Track_ID, iRounds, TTime, BTime FROM Race "
+                       "ORDER BY iRace, Track_ID").fetchall()
+    heats = {}
+    for idr, heat, slot, rounds, ttime, btime in rows:
+        laps = [r for (r,) in con.execute("SELECT RTime FROM Rounds WHERE IDR = ? ORDER BY Round",
+                                          (idr,))]
+        heats.setdefault(heat, {})[slot] = (rounds, ttime, btime, laps)
+    for h, heat_file in enumerate(heat_sends, start=1):
+        sent = sent_laps(heat_file)
+        stored = heats.get(h, {})
+        for lane, (first, known) in sorted(sent.items()):
+            where = f"{what}, heat {h}, lane {lane}"
+            if edited and (h, lane) == (2, 1):
+                known = known[:-1] + [known[-1] + 1.0]
+            if lane not in stored:
+                fail(f"{where}: not stored")
+                continue
+            rounds, ttime, btime, laps = stored[lane]
+            if rounds != LAPS or len(laps) < LAPS:
+                fail(f"{where}: {rounds} laps and {len(laps)} lap rows stored, {LAPS} driven")
+                continue
+            laps = laps[-LAPS:]
+            if first is None or not first[0] <= laps[0] <= first[1]:
+                fail(f"{where}: first lap {laps[0]:.4f}, from the release {first}")
+            for i, (got, want) in enumerate(zip(laps[1:], known), start=2):
+                if abs(got - want) > TOL:
+                    fail(f"{where}: lap {i} stored {got:.4f}, sent {want:.4f}")
+            if abs(ttime - sum(laps)) > 0.002:
+                fail(f"{where}: total {ttime:.4f}, its laps add up to {sum(laps):.4f}")
+            if abs(btime - min(laps)) > 0.002:
+                fail(f"{where}: best {btime:.4f}, its least lap {min(laps):.4f}")
+    if len(heats) != len(heat_sends):
+        fail(f"{what}: {len(heats)} heats stored, {len(heat_sends)} driven")
+
+
+def main():
+    kind, what = sys.argv[1], sys.argv[2]
+    if kind == "lst":
+        args = sys.argv[3:]
+        lst(what, args[0], int(args[1]), args[2], int(args[3]) if len(args) > 3 else None)
+    else:
+        db(what, sys.argv[3], *sys.argv[4:])
+    for f in failures:
+        print("FAIL:", f)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
