@@ -165,6 +165,20 @@ void FrmMain::gapGrid() {
   const SettingsRecord& s = Live();
   QTableWidget* G = GridGAPMore_;
   const int16_t choice = GapPictureChoice();
+  // A place no lane holds now (penalty laps took a lane's laps) shows nobody: its former
+  // holder would otherwise stand there beside his new row.
+  std::array<bool, kMaxLanes + 1> held{};
+  for (int i = 1; i <= LaneCount(); ++i) {
+    const LaneRecord& l = gLanes[static_cast<size_t>(i)];
+    if (!l.bInactive && l.iPlace > 0 && l.iPlace <= kMaxLanes) held[static_cast<size_t>(l.iPlace)] = true;
+  }
+  for (int p = 1; p < G->rowCount() && p <= kMaxLanes && G->columnCount() >= 2; ++p) {
+    if (held[static_cast<size_t>(p)]) continue;
+    cell(G, p, 1)->setText(QString());
+    SetGridCellPicture(G, QPixmap(), p, 1, 1, 0, 0, 0, true, false);
+    cell(G, p, 0)->setForeground(QColor(Qt::yellow));
+    cell(G, p, 0)->setBackground(QColor(Qt::black));
+  }
   for (int i = 1; i <= LaneCount(); ++i) {
     const LaneRecord& l = gLanes[static_cast<size_t>(i)];
     const int p = l.iPlace;

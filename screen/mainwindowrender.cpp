@@ -92,6 +92,10 @@ void FrmMain::render(ModelPart part, int index) {
       if (!LapLog().empty() && LapLog().back().iLane == index)
         timeChart()->ShowLap(LapLog().back());
       break;
+    case ModelPart::LapsTakenAway:
+      if (index >= 1 && index <= kMaxLanes)
+        timeChart()->KeepLaps(index, gLanes[static_cast<size_t>(index)].iLaps);
+      break;
     case ModelPart::TimeChart: {
       FrmTimeChart* t = timeChart();
       t->Cmd(1)->setEnabled(m.bTimeChartCopyEnabled);
