@@ -14,6 +14,7 @@
 #include "race/pitstop.h"
 #include "race/power.h"
 #include "race/services.h"
+#include "race/state.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ bool SpurWechsel(bool bMitZeiten) {
       k = next;
     }
     if (last > 0) Move(0, last, bMitZeiten);
+    // The whole records moved, the colours with them; the group race keeps its own account.
+    if (last > 0 && bMitZeiten && Live().iRaceMode != kModeGroupRace) gLaneColoursMoved = true;
   }
 
   RaceScreen& screen = Screen();

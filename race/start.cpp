@@ -222,6 +222,8 @@ bool CmdF_Start() {
   }
   s.tTrackPower.bFinishPowerOffRunning = false;
   gRaceArmed = true;
+  // Colours moved by a lane change belonged to the race before: the lanes get theirs back.
+  gLaneColoursMoved = false;
 
   // A second Start during the countdown: the first one's release must not re-time the lanes.
   TimerZufallAmpel().setEnabled(false);
