@@ -179,6 +179,13 @@ ComingRace ComingRaceNow() {
 void ShowComingRace(const ComingRace& before) {
   SettingsRecord& s = Live();
   const bool underWay = gRaceArmed || s.bStartPhase || s.bRaceReleased;
-  if (!underWay && !(ComingRaceNow() == before)) s.dRaceElapsed = 0;
+  if (!underWay && !(ComingRaceNow() == before)) {
+    s.dRaceElapsed = 0;
+    // The last race's banner (its mode, its best lap) does not stand over the new one.
+    MainWindowModel& m = MainModel();
+    m.lbl0.sCaption.clear();
+    m.lbl0.bVisible = false;
+    ModelChanged(ModelPart::Label, 0);
+  }
   Screen().SetStatusBar();
 }

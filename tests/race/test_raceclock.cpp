@@ -287,9 +287,12 @@ TEST_F(RaceClockTest, TheClockShowsTheComingRaceOnceANewOneIsSet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ShowMessage("Rundenbestzeit von Anna", 0);
     fakes.screen.onModeWindow = c.choose;
     CmdF_Click(6);
     EXPECT_DOUBLE_EQ(ClockSeconds(), c.clock);
+    // The banner of the race before goes with it.
+    EXPECT_EQ(MainModel().lbl0.bVisible, c.clock == 56.425);
   }
   // A time race chosen in the options: its whole time.
   fakes.options.onShow = [this] { timeRace(90); };
