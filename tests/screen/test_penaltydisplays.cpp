@@ -8,6 +8,7 @@
 #include "race/model.h"
 #include "race/pause.h"
 #include "screen/timechart.h"
+#include "screen/twolanescreen.h"
 #include "tests/screen/screentest.h"
 
 namespace {
@@ -73,6 +74,35 @@ TEST_F(PenaltyDisplaysTest, GapPanelSpeedAndLapTimeWindowShowTheCountedLaps) {
   EXPECT_EQ(lapRows(2), QStringList{"1:"}) << "Ben's lap is taken too";
   crossAfter(6.0, 1);
   EXPECT_EQ(lapRows(1), (QStringList{"2:6,000", before.last()}));
+}
+
+// The two-lane screen's lap list drops the lines of the laps taken away too.
+TEST_F(PenaltyDisplaysTest, TwoLaneLapListKeepsTheCountedLaps) {
+  setUpRace(2, 50);
+  Live().bPausePanel = true;
+  Live().iDisplayType = 0;
+  main = std::make_unique<FrmMain>();
+  SetRaceScreen(main.get());
+  main->SaveTwoLaneCaptions();
+  main->InitGrid();
+  main->initPlayer();
+  main->show();
+  startAndRelease();
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  for (double t : {5.0, 5.5, 6.0}) crossAfter(t, 1);
+  QTableWidget* list = main->twoLane()->Grid[1];
+  auto laps = [list] {
+    QStringList out;
+    for (int r = 1; r < list->rowCount(); ++r)
+      if (list->item(r, 0) && !list->item(r, 0)->text().isEmpty()) out << list->item(r, 0)->text();
+    return out;
+  };
+  ASSERT_EQ(laps(), (QStringList{"3", "2", "1"}));
+  penalty(0, "2", 2);
+  EXPECT_EQ(laps(), QStringList{"1"});
+  crossAfter(4.0, 1);
+  EXPECT_EQ(laps(), (QStringList{"2", "1"}));
 }
 
 }  // namespace
