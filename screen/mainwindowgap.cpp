@@ -172,7 +172,8 @@ void FrmMain::gapGrid() {
   std::array<bool, kMaxLanes + 1> held{};
   for (int i = 1; i <= LaneCount(); ++i) {
     const LaneRecord& l = gLanes[static_cast<size_t>(i)];
-    if (!l.bInactive && l.iPlace > 0 && l.iPlace <= kMaxLanes) held[static_cast<size_t>(l.iPlace)] = true;
+    if (!l.bInactive && l.iPlace > 0 && l.iPlace <= kMaxLanes)
+      held[static_cast<size_t>(l.iPlace)] = true;
   }
   for (int p = 1; p < G->rowCount() && p <= kMaxLanes && G->columnCount() >= 2; ++p) {
     if (held[static_cast<size_t>(p)]) continue;

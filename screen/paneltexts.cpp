@@ -169,7 +169,8 @@ StatusTexts StatusBarTexts() {
   QString modus;
   if (OpenPractice()) {
     // Open-ended: no race time runs out and no lap count ends it.
-    modus = gTrainingMode ? QStringLiteral("Freies Training") : QStringLiteral("Offenes Qualifying");
+    modus =
+        gTrainingMode ? QStringLiteral("Freies Training") : QStringLiteral("Offenes Qualifying");
   } else if (s.iRaceType == 0) {
     modus = QStringLiteral("Rundenrennen (") + QString::number(s.iRaceLaps) +
             QStringLiteral(" Runden)");

@@ -183,7 +183,8 @@ void FrmTimeChart::KeepLaps(int16_t FahrerNR, int16_t laps) {
     return true;
   };
   while (g->rowCount() > kFixedRows + 1 && empty(kFixedRows)) g->removeRow(kFixedRows);
-  if (g->rowCount() == kFixedRows + 1 && empty(kFixedRows)) Cell(g, kFixedRows, 0)->setText(QString());
+  if (g->rowCount() == kFixedRows + 1 && empty(kFixedRows))
+    Cell(g, kFixedRows, 0)->setText(QString());
 }
 
 bool FrmTimeChart::RoundTimes(int16_t iDriver) {
