@@ -15,6 +15,7 @@
 #include "race/modes.h"
 #include "race/pause.h"
 #include "race/pitstop.h"
+#include "race/raceclock.h"
 #include "race/roster.h"
 #include "race/services.h"
 #include "race/start.h"
@@ -64,10 +65,11 @@ void Mode() {
   const SettingsRecord& s = Live();
   MainWindowModel& m = MainModel();
   const int16_t before = s.iRaceMode;
+  const ComingRace coming = ComingRaceNow();
   Screen().ShowModeWindow();
   if (before == kModeCompetition && s.iRaceMode != kModeCompetition)
     CurrentCompetition().ModeLeft();
-  Screen().SetStatusBar();
+  ShowComingRace(coming);
   m.CmdF[6].sCaption = m.CmdF[6].sTag;  // without the group race's run counter
   ModelChanged(ModelPart::FunctionButton, 6);
   GruppenRennenResetFrage();
@@ -132,7 +134,7 @@ void LaneSwitch(int16_t KeyCode, int16_t Shift) {
   const int lane = KeyCode - vk::kDigit0;
   // Only lanes of this track: "4" on three lanes names none.
   if (lane < 1 || lane > LaneCount()) return;
-  if (s.iSimulation != 0 || s.bRaceReleased) return;
+  if (s.iSimulation != 0 || s.bRaceReleased || GroupRaceMessageOpen()) return;
   MainWindowModel& m = MainModel();
   m.mnuAktivEnabled[lane] = !m.mnuAktivEnabled[lane];
   ModelChanged(ModelPart::LaneMenu, lane);
@@ -170,18 +172,23 @@ void PitSensorKey() {
 void CmdF_Click(int16_t Index) {
   Live().bStartingUp = false;
   const QString where = QStringLiteral("CmdF_Click (%1)").arg(Index);
+  // While the group race's message after a run is open, its rotation is still to come: nothing
+  // else may move drivers or change the lanes before it.
+  if (GroupRaceMessageOpen() && (Index == 1 || Index == 3 || Index == 5 || Index == 6)) return;
   try {
     switch (Index) {
       case 0:
         // A refused Start ends here, before the closing step.
         if (!CmdF_Start()) return;
         break;
-      case 1:
+      case 1: {
+        const ComingRace coming = ComingRaceNow();
         Options().ShowOptions();
-        Screen().SetStatusBar();
+        ShowComingRace(coming);
         InitBoxenstopp();
         Screen().InitGridMorePlayerResize();
         break;
+      }
       case 2: RennenStopp(false); break;
       case 3: LaneChange(); break;
       case 4: Results(); break;
@@ -234,7 +241,7 @@ void frmMainFormKeyDown(int16_t& KeyCode, int16_t Shift) { Form_KeyDown(KeyCode,
 void cmd_Click(int16_t Index) {
   if (Live().bTestMode) {
     CarEvent(Index, 0);
-  } else {
+  } else if (!GroupRaceMessageOpen()) {
     DriverRegister().ShowMe(true, false, Index);
   }
 }

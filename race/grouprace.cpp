@@ -1,6 +1,7 @@
 #include "race/grouprace.h"
 
 #include <QString>
+#include <iterator>
 
 #include "core/hardware.h"
 #include "core/msgbox2.h"
@@ -10,8 +11,10 @@
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/modes.h"
+#include "race/pitstop.h"
 #include "race/power.h"
 #include "race/services.h"
+#include "race/state.h"
 
 namespace {
 
@@ -21,6 +24,10 @@ bool Active(int lane) { return !gLanes[lane].bInactive; }
 void Move(int from, int to, bool withTimes) {
   if (withTimes) {
     gLanes[to] = gLanes[from];
+    // The two-lane screen's pit widgets hold the tank and tyres there: they go with the car.
+    MainWindowModel& m = MainModel();
+    m.pit[static_cast<size_t>(to)] = m.pit[static_cast<size_t>(from)];
+    m.lblTopSpeed[static_cast<size_t>(to)] = m.lblTopSpeed[static_cast<size_t>(from)];
   } else {
     gLanes[to].sDriverName = gLanes[from].sDriverName;
     gLanes[to].sDriverPicture = gLanes[from].sDriverPicture;
@@ -38,17 +45,23 @@ QString ChangeRequest() {
 
 bool gMessageOpen = false;
 
-// The stop's message after a run, with Start greyed while it is open.
+// The stop's message after a run. It does not block the main window, so the buttons that
+// start a run or move drivers between lanes (Start, options, lane change, drivers, mode) are
+// greyed while it is open: the lanes rotate once, after it is answered.
 void RunMessage(const QString& text) {
   MainWindowModel& m = MainModel();
-  const bool startEnabled = m.CmdF[0].bEnabled;
-  SetFunctionButton(0, false);
+  static constexpr int kHeld[] = {0, 1, 3, 5, 6};
+  bool enabled[std::size(kHeld)] = {};
+  for (size_t i = 0; i < std::size(kHeld); ++i) {
+    enabled[i] = m.CmdF[kHeld[i]].bEnabled;
+    SetFunctionButton(kHeld[i], false);
+  }
   gMessageOpen = true;
   struct Closed {
     ~Closed() { gMessageOpen = false; }
   } closed;
   MsgBox2(text, 0, ProgramFileName());
-  SetFunctionButton(0, startEnabled);
+  for (size_t i = 0; i < std::size(kHeld); ++i) SetFunctionButton(kHeld[i], enabled[i]);
 }
 
 }  // namespace
@@ -83,6 +96,8 @@ bool SpurWechsel(bool bMitZeiten) {
       k = next;
     }
     if (last > 0) Move(0, last, bMitZeiten);
+    // The whole records moved, the colours with them; the group race keeps its own account.
+    if (last > 0 && bMitZeiten && Live().iRaceMode != kModeGroupRace) gLaneColoursMoved = true;
   }
 
   RaceScreen& screen = Screen();
@@ -95,6 +110,8 @@ bool SpurWechsel(bool bMitZeiten) {
     }
     screen.GAPAnzeigen();
   }
+  // The display was rebuilt: tanks, tyres and top speeds show what each lane now holds.
+  for (int lane = 1; lane <= n; ++lane) ShowPitFigures(static_cast<int16_t>(lane));
   // Power cuts and pulsing belonged to the lanes' former drivers.
   InitComPort2FKT();
   return false;

@@ -10,6 +10,10 @@ void AddToLapLog(const LapLogEntry& entry) { gLapLog.push_back(entry); }
 
 void ClearLapLog() { gLapLog.clear(); }
 
+void KeepCountedLaps(int lane, int laps) {
+  std::erase_if(gLapLog, [&](const LapLogEntry& e) { return e.iLane == lane && e.iLap > laps; });
+}
+
 std::vector<double> LapTimesOf(int lane) {
   std::vector<double> times(1, 0.0);
   for (const LapLogEntry& e : gLapLog) {

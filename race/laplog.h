@@ -19,8 +19,11 @@ const std::vector<LapLogEntry>& LapLog();
 void AddToLapLog(const LapLogEntry& entry);
 // The start of a race clears it; ResetRaceEngine too.
 void ClearLapLog();
+// Penalty laps: the lane keeps only its laps 1 to `laps`; the later ones no longer count and
+// their numbers are driven again.
+void KeepCountedLaps(int lane, int laps);
 
 // The lane's lap times in seconds, indexed by lap number (element 0 unused, 0 for a lap
-// without a time). A lap number that comes again (after penalty laps) keeps its latest time;
-// laps without time are left out.
+// without a time). A lap number that comes again keeps its latest time; laps without time are
+// left out.
 std::vector<double> LapTimesOf(int lane);

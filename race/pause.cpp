@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/sounds.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/places.h"
 #include "race/power.h"
@@ -230,6 +231,9 @@ void cmdStrafe_Click() {
       LaneRecord& l = gLanes[lane];
       l.iDriverTotalLaps = Reduced(l.iDriverTotalLaps, laps);
       l.iLaps = Reduced(l.iLaps, laps);
+      // The laps taken are the lane's last ones: no list shows them any more.
+      KeepCountedLaps(lane, l.iLaps);
+      ModelChanged(ModelPart::LapsTakenAway, lane);
       Screen().InGrid(static_cast<int16_t>(lane), l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime,
                       l.dLapSpeed, true);
     });

@@ -315,6 +315,14 @@ void InGridTopSpeed(int16_t Index, double dTime) {
   const double speed = s.iScale * s.tPitStop.dTopSpeedDistance / 1000000 / (dTime / 3600);
   if (!(speed > l.dTopSpeed)) return;
   l.dTopSpeed = speed;
+  ShowTopSpeed(Index);
+}
+
+void ShowTopSpeed(int16_t Index) {
+  if (Index < 1 || Index > kMaxLanes) return;
+  const SettingsRecord& s = Live();
+  const double speed = gLanes[Index].dTopSpeed;
+  if (!(speed > 0)) return;
   const QString shown = basic::NumToText(basic::RoundHalfEven(speed)) + QStringLiteral(" km/h");
   if (s.iDisplayType == 0) {
     // Only lanes 1 and 2 have a top-speed label on this screen.

@@ -42,6 +42,9 @@ void TopSpeedAtFirstCrossing(int16_t lane);
 void TopSpeedAtLapAccepted(int16_t lane, Ticks eventTime);
 // Keeps and shows the lane's top speed for a trap time in seconds, when it is a new best.
 void InGridTopSpeed(int16_t Index, double dTime);
+// Shows the lane's top speed as it stands in its record (after a lane change); nothing while
+// it has none.
+void ShowTopSpeed(int16_t Index);
 
 // Forgets the pit inputs' last contacts (every race start, engine reset).
 void ResetPitInputMemory();

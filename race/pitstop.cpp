@@ -327,6 +327,29 @@ void TankCUAnzeigeDisplay(int16_t iSpur) {
            QStringLiteral(" ist leer. Eine Strafrunde!"));
 }
 
+void ShowPitFigures(int16_t iSpur) {
+  if (!ValidLane(iSpur)) return;
+  const SettingsRecord& s = Live();
+  const PitStopSettingsRecord& p = s.tPitStop;
+  if (p.bPitStopHardware) {
+    const LaneRecord& l = gLanes[iSpur];
+    if (!pit::TwoLaneScreen()) {
+      auto show = [iSpur](CellState& cell, double level) {
+        if (level > 0) {
+          ShowRacingLevel(iSpur, cell, level);
+        } else {
+          pit::ShowEmpty(iSpur, cell);
+        }
+      };
+      if (p.bRefuel) show(pit::TankCell(iSpur), l.dTankPercent);
+      if (p.bTyreChange) show(pit::TyreCell(iSpur), l.dTyrePercent);
+    } else {
+      pit::Changed(iSpur);
+    }
+  }
+  ShowTopSpeed(iSpur);
+}
+
 bool StandTimerRunning(int16_t iSpur) {
   return ValidLane(iSpur) && Timers().stand[iSpur].running();
 }

@@ -23,6 +23,9 @@ void InitBoxenstopp();
 
 // Shows the fuel that the control unit stored in the car's dTankPercent (grid screen only).
 void TankCUAnzeigeDisplay(int16_t iSpur);
+// Shows the lane's tank, tyres and top speed as its record holds them, in their racing
+// colours: after a lane change has rebuilt the display or moved the records.
+void ShowPitFigures(int16_t iSpur);
 
 // Whether the lane's stand timer or service timer runs.
 bool StandTimerRunning(int16_t iSpur);

@@ -68,8 +68,7 @@ void EndTimeRace() {
 void ShowRaceTime() {
   const SettingsRecord& s = Live();
   MainWindowModel& m = MainModel();
-  const double value = s.iRaceType == 1 ? s.dRaceDuration - s.dRaceElapsed : s.dRaceElapsed;
-  const QString text = FormatSeconds(value);
+  const QString text = FormatSeconds(ClockSeconds());
   if (s.iDisplayType == 1) {
     m.lblZeitMore = text;
   } else {
@@ -156,4 +155,37 @@ void TimerHalfSec_Timer() { ZeitRennenM(); }
 void ResetRaceClock() {
   Timer().setEnabled(false);
   Timer().setInterval(kDesignIntervalMs);
+}
+
+bool OpenPractice() {
+  if (gTrainingMode) return !(gTrainingLimit > 0 && gTrainingLimited);
+  if (gQualifyingMode) return !(gQualifyingLimit > 0 && gQualifyingLimited);
+  return false;
+}
+
+double ClockSeconds() {
+  const SettingsRecord& s = Live();
+  if (OpenPractice()) return 0;
+  if (s.iRaceType == 0) return s.dRaceElapsed;
+  if (s.iRaceType == 1) return s.dRaceDuration - s.dRaceElapsed;
+  return 0;
+}
+
+ComingRace ComingRaceNow() {
+  const SettingsRecord& s = Live();
+  return {s.iRaceMode, s.iRaceType, s.iRaceLaps, s.dRaceDuration, OpenPractice()};
+}
+
+void ShowComingRace(const ComingRace& before) {
+  SettingsRecord& s = Live();
+  const bool underWay = gRaceArmed || s.bStartPhase || s.bRaceReleased;
+  if (!underWay && !(ComingRaceNow() == before)) {
+    s.dRaceElapsed = 0;
+    // The last race's banner (its mode, its best lap) does not stand over the new one.
+    MainWindowModel& m = MainModel();
+    m.lbl0.sCaption.clear();
+    m.lbl0.bVisible = false;
+    ModelChanged(ModelPart::Label, 0);
+  }
+  Screen().SetStatusBar();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The race clock TimerHalfSec: race time, the clock label, the blinking pause banner and the
 // end of a time race.
+#include <cstdint>
+
 #include "core/clock.h"
 
 // The clock's timer: 150 ms, 999 ms with light barriers (Start sets it); off at rest.
@@ -15,6 +17,23 @@ void StopRaceClock();
 // clock label written (or, in a pause, the banner blinked). Never throws.
 void ZeitRennenM();
 void TimerHalfSec_Timer();
+
+// A training or qualifying without a limit: no race clock runs, so nothing counts down.
+bool OpenPractice();
+// What the clock label shows: the time driven in a lap race, the time left in a time race,
+// 0 in an open training or qualifying.
+double ClockSeconds();
+// What sets the coming race: the mode, its limits and the race settings.
+struct ComingRace {
+  int16_t iRaceMode = 0, iRaceType = 0, iRaceLaps = 0;
+  double dRaceDuration = 0;
+  bool bOpenPractice = false;
+  bool operator==(const ComingRace&) const = default;
+};
+ComingRace ComingRaceNow();
+// After the mode window or the options: when they set another race and none is under way,
+// the clock is put back to the new race's start value. The status bar is redrawn either way.
+void ShowComingRace(const ComingRace& before);
 
 // The timer back to its design state (off, 150 ms). Part of ResetRaceEngine.
 void ResetRaceClock();

@@ -2,6 +2,7 @@
 
 #include "core/screenlayout.h"
 #include "core/settings.h"
+#include "race/grouprace.h"
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/services.h"
@@ -44,6 +45,9 @@ void SetCarName(int16_t Index, const QString& sName, int32_t iIDNUM) {
 }
 
 void mnuAktiv_Click(int16_t Index) {
+  // The group race's rotation after a run waits for its message: the lanes it rotates over
+  // stay as they are until then.
+  if (GroupRaceMessageOpen()) return;
   if (IsLane(Index)) {
     LaneRecord& l = gLanes[Index];
     MainWindowModel& m = MainModel();

@@ -97,7 +97,12 @@ void ResetLaneForStart(int lane) {
   l.dLastContact = 0;
   switch (s.iRaceMode) {
     case 3:
-      // Totals run over the whole group race; a timed one adds laps over the runs.
+      // Totals run over the whole group race; a timed one adds laps over the runs. A new group
+      // race starts from nothing, whatever the race before it left on the lanes.
+      if (s.iGroupRunsLeft == 0) {
+        l.dTotalTime = 0;
+        l.iLaps = 0;
+      }
       if (s.iRaceType == 0) l.iLaps = 0;
       break;
     case 4:
@@ -217,6 +222,8 @@ bool CmdF_Start() {
   }
   s.tTrackPower.bFinishPowerOffRunning = false;
   gRaceArmed = true;
+  // Colours moved by a lane change belonged to the race before: the lanes get theirs back.
+  gLaneColoursMoved = false;
 
   // A second Start during the countdown: the first one's release must not re-time the lanes.
   TimerZufallAmpel().setEnabled(false);

@@ -19,6 +19,7 @@ int16_t gQualifyingEndKind = 0;
 int16_t gQualifyingLimit = 0;
 bool gQualifyingLimited = false;
 bool gRaceArmed = false;
+bool gLaneColoursMoved = false;
 bool gAbortHeld = false;
 bool gPauseRunOnPending = false;
 bool gResultsOpen = false;
@@ -38,6 +39,7 @@ void ResetRaceState() {
   gQualifyingLimit = 0;
   gQualifyingLimited = false;
   gRaceArmed = false;
+  gLaneColoursMoved = false;
   gAbortHeld = false;
   gPauseRunOnPending = false;
   gResultsOpen = false;

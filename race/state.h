@@ -22,6 +22,9 @@ extern bool gQualifyingLimited;
 // their first lap event releases the race, but only while this is set: a crossing before
 // Start or after a stop counts nothing.
 extern bool gRaceArmed;
+// A lane change with times outside the group race moved the drivers' colours with them: the
+// display keeps them on their new lanes until the next Start.
+extern bool gLaneColoursMoved;
 
 // An abort has been confirmed and its stop is under way (the save question may be open): the
 // race stands as it stood at the confirmation. No lap counts, the clock stands and no race

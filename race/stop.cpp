@@ -120,8 +120,9 @@ void CleanUp() {
   StopStartLight();
   if (gUsbBox[1].bTrafficLight && gUsbBox[1].bAlive) Timing().SetUsbGoLamp(false);
   StopRaceClock();
-  // The clock display and the status bar show the full race time.
-  if (s.iRaceType == 1) s.dRaceElapsed = s.dRaceDuration;
+  // The clock display and the status bar show the full race time; a stop without a race set
+  // up (a competition's end) leaves the clock where the coming race starts.
+  if (s.iRaceType == 1 && gRaceArmed) s.dRaceElapsed = s.dRaceDuration;
   Screen().SetStatusBar();
   m.bTimeChartCopyEnabled = true;
   ModelChanged(ModelPart::TimeChart);

@@ -97,7 +97,8 @@ RaceLogRow RecordsListRow(const RaceLogRow& line, std::optional<double>* sortSpe
     const auto laps = ListNumber(c[RaceLogRow::kLaps], pointDecimal);
     const auto metres = ListNumber(c[RaceLogRow::kMetres], pointDecimal);
     if (laps && metres) {
-      const double speed = Round(*laps * *metres / 1000.0 / (*total / 3600.0), 2);
+      // Penalty laps can leave a lane below 0 laps: no counted distance, no negative speed.
+      const double speed = Round(std::max(0.0, *laps) * *metres / 1000.0 / (*total / 3600.0), 2);
       c[RaceLogRow::kSpeed] =
           basic::NumToText(speed, QLatin1Char('.')).replace(QLatin1Char('.'), QLatin1Char(','));
       if (sortSpeed) *sortSpeed = speed;

@@ -1,5 +1,7 @@
 #include "screen/laptexts.h"
 
+#include <algorithm>
+
 #include "core/basic.h"
 #include "core/clock.h"
 #include "core/lapround.h"
@@ -57,12 +59,13 @@ QString WholeSpeed(double kmh) { return QString::number(basic::RoundHalfEven(kmh
 
 double AverageSpeed(int16_t iLaps, double dTotalTime, double distanceKm) {
   if (!(dTotalTime > 0)) return 0;
-  return iLaps * distanceKm / (dTotalTime / 3600);
+  // Penalty laps can take a lane below 0 laps: it has no counted distance, not a negative one.
+  return std::max(0, static_cast<int>(iLaps)) * distanceKm / (dTotalTime / 3600);
 }
 
 QString AverageSpeedText(int16_t iLaps, double dTotalTime, double distanceKm) {
   if (dTotalTime == 0) return QString();
-  return WholeSpeed(iLaps * distanceKm / (dTotalTime / 3600));
+  return WholeSpeed(std::max(0, static_cast<int>(iLaps)) * distanceKm / (dTotalTime / 3600));
 }
 
 QString SpeedViewText(double dLapSpeed, double dBestLap, double distanceKm) {

@@ -20,6 +20,7 @@
 #include "race/lanes.h"
 #include "race/modes.h"
 #include "race/power.h"
+#include "race/state.h"
 #include "screen/chartview.h"
 #include "screen/displaysettings.h"
 #include "screen/griddelegate.h"
@@ -40,9 +41,10 @@ using namespace frmmain;
 
 void FrmMain::ParameterLaden(bool bDefault) {
   DisplayTicks ticks{mnuSchriftSize_->isChecked(), mnuDiagramm_->isChecked(), mnuGap_->isChecked()};
-  // A group race's rotation moved each driver's colours with him to his new lane; a rebuild
-  // keeps them there until the group race is over.
-  const bool keep = !bDefault && Live().iGroupRunsLeft > 0;
+  // A group race's rotation (or a lane change in a pause) moved each driver's colours with him
+  // to his new lane; a rebuild keeps them there until the group race is over (or the next
+  // Start).
+  const bool keep = !bDefault && (Live().iGroupRunsLeft > 0 || gLaneColoursMoved);
   std::array<std::pair<int32_t, int32_t>, kMaxLanes + 1> kept{};
   for (int i = 1; i <= kMaxLanes; ++i)
     kept[static_cast<size_t>(i)] = {gLanes[static_cast<size_t>(i)].lForeColor,
@@ -70,7 +72,7 @@ void FrmMain::ParameterLaden(bool bDefault) {
 }
 
 void FrmMain::groupRaceColoursBack() {
-  if (!groupColours_ || Live().iGroupRunsLeft > 0) return;
+  if (!groupColours_ || Live().iGroupRunsLeft > 0 || gLaneColoursMoved) return;
   ParameterLaden(false);
   if (Live().iDisplayType != 1) return;
   // The gap panel's places take their lanes' colours; its texts stay as the last run left them.
@@ -165,6 +167,21 @@ void FrmMain::gapGrid() {
   const SettingsRecord& s = Live();
   QTableWidget* G = GridGAPMore_;
   const int16_t choice = GapPictureChoice();
+  // A place no lane holds now (penalty laps took a lane's laps) shows nobody: its former
+  // holder would otherwise stand there beside his new row.
+  std::array<bool, kMaxLanes + 1> held{};
+  for (int i = 1; i <= LaneCount(); ++i) {
+    const LaneRecord& l = gLanes[static_cast<size_t>(i)];
+    if (!l.bInactive && l.iPlace > 0 && l.iPlace <= kMaxLanes)
+      held[static_cast<size_t>(l.iPlace)] = true;
+  }
+  for (int p = 1; p < G->rowCount() && p <= kMaxLanes && G->columnCount() >= 2; ++p) {
+    if (held[static_cast<size_t>(p)]) continue;
+    cell(G, p, 1)->setText(QString());
+    SetGridCellPicture(G, QPixmap(), p, 1, 1, 0, 0, 0, true, false);
+    cell(G, p, 0)->setForeground(QColor(Qt::yellow));
+    cell(G, p, 0)->setBackground(QColor(Qt::black));
+  }
   for (int i = 1; i <= LaneCount(); ++i) {
     const LaneRecord& l = gLanes[static_cast<size_t>(i)];
     const int p = l.iPlace;

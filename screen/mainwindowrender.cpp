@@ -12,6 +12,7 @@
 #include "core/inifile.h"
 #include "core/prompt.h"
 #include "core/screenlayout.h"
+#include "core/settings.h"
 #include "core/settingsfile.h"
 #include "core/userstore.h"
 #include "race/buttons.h"
@@ -91,6 +92,22 @@ void FrmMain::render(ModelPart part, int index) {
     case ModelPart::LapLog:
       if (!LapLog().empty() && LapLog().back().iLane == index)
         timeChart()->ShowLap(LapLog().back());
+      break;
+    case ModelPart::LapsTakenAway:
+      if (index >= 1 && index <= kMaxLanes) {
+        const int16_t laps = gLanes[static_cast<size_t>(index)].iLaps;
+        timeChart()->KeepLaps(index, laps);
+        // The two-lane screen's lap list: the lines of the laps taken go too.
+        if (Live().iDisplayType == 0 && index <= 2 && two()) {
+          QTableWidget* g = two()->Grid[index];
+          for (int r = g->rowCount() - 1; r >= 1; --r) {
+            const QTableWidgetItem* lap = g->item(r, 0);
+            bool ok = false;
+            const int n = lap ? lap->text().toInt(&ok) : 0;
+            if (ok && n > laps) g->removeRow(r);
+          }
+        }
+      }
       break;
     case ModelPart::TimeChart: {
       FrmTimeChart* t = timeChart();

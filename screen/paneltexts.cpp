@@ -10,6 +10,8 @@
 #include "core/settings.h"
 #include "race/gaptime.h"
 #include "race/lanes.h"
+#include "race/raceclock.h"
+#include "race/state.h"
 #include "screen/laptexts.h"
 #include "timing/winsock.h"
 
@@ -165,7 +167,11 @@ StatusTexts StatusBarTexts() {
                        QStringLiteral(" von ") + s.sTrackRecordHolder;
 
   QString modus;
-  if (s.iRaceType == 0) {
+  if (OpenPractice()) {
+    // Open-ended: no race time runs out and no lap count ends it.
+    modus =
+        gTrainingMode ? QStringLiteral("Freies Training") : QStringLiteral("Offenes Qualifying");
+  } else if (s.iRaceType == 0) {
     modus = QStringLiteral("Rundenrennen (") + QString::number(s.iRaceLaps) +
             QStringLiteral(" Runden)");
     if (s.bEndAtFirstFinish) modus += QStringLiteral(", bis erster im Ziel.");
@@ -180,10 +186,7 @@ StatusTexts StatusBarTexts() {
   t.modus8 = s.sModeText;
 
   if (!s.bPauseActive) {
-    double v = 0;
-    if (s.iRaceType == 0) v = s.dRaceElapsed;
-    if (s.iRaceType == 1) v = s.dRaceDuration - s.dRaceElapsed;
-    t.clock = FormatSeconds(v);
+    t.clock = FormatSeconds(ClockSeconds());
   }
   t.powerSwitch = s.iComPort2Mode >= kPort2PowerLines;
   return t;

@@ -170,6 +170,23 @@ void FrmTimeChart::ShowLap(const LapLogEntry& lap) {
                       LapText(TicksToSeconds(lap.lapTime), Live().sTimeFormat));
 }
 
+void FrmTimeChart::KeepLaps(int16_t FahrerNR, int16_t laps) {
+  QTableWidget* g = GridTime_;
+  if (FahrerNR <= 0 || FahrerNR >= g->columnCount()) return;
+  // Lap k stands in row Rows - k.
+  for (int row = kFixedRows; row < g->rowCount(); ++row) {
+    if (g->rowCount() - row > laps) Cell(g, row, FahrerNR)->setText(QString());
+  }
+  auto empty = [g](int row) {
+    for (int c = 1; c < g->columnCount(); ++c)
+      if (!Text(g, row, c).isEmpty()) return false;
+    return true;
+  };
+  while (g->rowCount() > kFixedRows + 1 && empty(kFixedRows)) g->removeRow(kFixedRows);
+  if (g->rowCount() == kFixedRows + 1 && empty(kFixedRows))
+    Cell(g, kFixedRows, 0)->setText(QString());
+}
+
 bool FrmTimeChart::RoundTimes(int16_t iDriver) {
   gRoundTimes.assign(1, 0.0);
   const QTableWidget* g = GridTime_;

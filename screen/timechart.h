@@ -21,6 +21,9 @@ class FrmTimeChart : public QWidget {
   void RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde, const QString& dRundenZeit);
   // Enters a lap of the lap log, in the time format of the settings.
   void ShowLap(const LapLogEntry& lap);
+  // Penalty laps: the lane's laps above `laps` are taken away, and lap rows that no lane
+  // holds any more go, so the newest counted lap stands on top again.
+  void KeepLaps(int16_t FahrerNR, int16_t laps);
   void InitTimeGrid();
   void TimeGridResize_Set();
   // Fills gRoundTimes with lane iDriver's lap times; always false.

@@ -367,3 +367,93 @@ TEST_F(GroupRaceTest, ResetEndsTheGroupRaceAndTheModeButtonAsksFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+class GroupRaceAfterRaceTest : public GroupRaceTest {
+ protected:
+  // Stop by hand: yes to the abort, no to keeping the results where that is asked.
+  void abortRun() {
+    prompts->answer(vb::Yes);
+    prompts->answer(vb::No);
+    CmdF_Click(2);
+    prompts->clear();
+  }
+};
+
+// The totals of a race driven before (or aborted) belong to that race: the first run of a new
+// group race starts every lane at 0, the later runs add up.
+TEST_F(GroupRaceAfterRaceTest, TheFirstRunStartsFromZeroAndTheLaterRunsAddUp) {
+  for (int16_t raceType : {int16_t{0}, int16_t{1}}) {
+    SCOPED_TRACE(raceType);
+    setUpRace(2, 2);
+    s().iRaceType = raceType;
+    s().dRaceDuration = 600;
+    s().iRaceMode = kModeNormal;
+    s().iGroupRunsLeft = 0;
+    startRun();
+    driveRun();  // a lap race ends by itself; a time race is still running
+    if (s().bRaceReleased) abortRun();
+    ASSERT_FALSE(s().bRaceReleased);
+    ASSERT_GT(lane(1).dTotalTime, 0);
+    ASSERT_GT(lane(1).iLaps, 0);
+
+    s().iRaceMode = kModeGroupRace;
+    fakes.screen.inGrid.clear();
+    startRun();
+    for (int i = 1; i <= 2; ++i) {
+      EXPECT_EQ(lane(i).dTotalTime, 0) << i;
+      EXPECT_EQ(lane(i).iLaps, 0) << i;
+      ASSERT_GE(fakes.screen.inGrid.size(), 2u);
+      EXPECT_EQ(fakes.screen.inGrid[static_cast<size_t>(i - 1)].total, 0) << i;
+    }
+    driveRun();
+    if (s().bRaceReleased) abortRun();
+    // Run 1 of 2 over: Anna (lane 1) drove 20+20+1 s in a lap race.
+    ASSERT_EQ(s().iGroupRunsLeft, 1);
+    const double annaRun1 = lane(2).dTotalTime;  // rotated onto lane 2
+    const int16_t annaLaps1 = lane(2).iLaps;
+    EXPECT_EQ(lane(2).sDriverName, "Anna");
+    EXPECT_NEAR(annaRun1, 2 * 20.0 + 1, 1e-9);
+    startRun();
+    // The second run keeps what the first one drove.
+    EXPECT_EQ(lane(2).dTotalTime, annaRun1);
+    EXPECT_EQ(lane(2).iLaps, raceType == 0 ? 0 : annaLaps1);
+    abortRun();
+    EXPECT_EQ(s().iGroupRunsLeft, 0);
+  }
+}
+
+// The run's message is not modal: while it is open nothing moves drivers between lanes, and
+// the rotation after it happens once.
+TEST_F(GroupRaceAfterRaceTest, WhileTheRunsMessageIsOpenNoLaneChange) {
+  setUpRace(4, 1);
+  s().iRaceMode = kModeGroupRace;
+  startRun();
+  QStringList namesInside;
+  std::vector<int> enabledInside;
+  prompts->onAsk = [&](const PromptRequest&) {
+    for (int b : {1, 3, 5, 6})
+      if (MainModel().CmdF[b].bEnabled) enabledInside.push_back(b);
+    auto f4 = static_cast<int16_t>(vk::kF1 + 3);
+    Form_KeyDown(f4, 0);
+    CmdF_Click(3);  // the button itself
+    auto digit = static_cast<int16_t>(vk::kDigit0 + 2);
+    Form_KeyDown(digit, 0);  // a lane switched off would change the rotation
+    namesInside = names(4);
+  };
+  driveRun();
+  prompts->onAsk = nullptr;
+  EXPECT_TRUE(enabledInside.empty());
+  EXPECT_EQ(namesInside, (QStringList{"Anna", "Ben", "Cleo", "Dirk"}));
+  EXPECT_FALSE(lane(2).bInactive);
+  // Exactly one rotation once the message is answered, and the buttons are back.
+  EXPECT_EQ(names(4), (QStringList{"Ben", "Cleo", "Dirk", "Anna"}));
+  for (int b : {0, 1, 3, 5, 6}) EXPECT_TRUE(MainModel().CmdF[b].bEnabled) << b;
+  // Outside the message F4 rotates as before.
+  auto f4 = static_cast<int16_t>(vk::kF1 + 3);
+  Form_KeyDown(f4, 0);
+  EXPECT_EQ(names(4), (QStringList{"Cleo", "Dirk", "Anna", "Ben"}));
+}
+
+}  // namespace

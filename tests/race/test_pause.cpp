@@ -8,6 +8,7 @@
 #include "core/colors.h"
 #include "core/hardware.h"
 #include "core/prompt.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/modes.h"
 #include "race/pause.h"
@@ -458,6 +459,38 @@ TEST_F(PauseTest, PenaltyLapsComeOffTheTickedDriversAndThePlacesFollow) {
   lane(3).bInactive = true;
   PauseStart();
   EXPECT_EQ(panel.lstDriverStrafe, QStringList{"Anna" + QString(120, QLatin1Char(' ')) + "1"});
+}
+
+// The laps a penalty takes are the lane's last ones: the lists of lap times (lap-time window,
+// printout, a heat's store) hold the counted laps only, and the next laps take their numbers.
+TEST_F(PauseTest, PenaltyLapsLeaveOnlyTheCountedLapsInTheLapLists) {
+  s().bPausePanel = true;
+  runRace();
+  firstCrossings();
+  lap(1, 10);
+  lap(2, 11);
+  lap(1, 12);
+  lap(1, 13);  // Anna 3 laps, Ben 1
+  PauseStart();
+  MainModel().pausePanel.lstDriverChecked = {true, false, false};
+  MainModel().pausePanel.txtStrafe = "2";
+  cmdStrafe_Click();
+  ASSERT_EQ(lane(1).iLaps, 1);
+  EXPECT_EQ(LapTimesOf(1), (std::vector<double>{0, 10}));
+  EXPECT_EQ(LapTimesOf(2), (std::vector<double>{0, 11}));
+  PauseStopp();
+  lap(1, 14);
+  EXPECT_EQ(lane(1).iLaps, 2);
+  EXPECT_EQ(LapTimesOf(1), (std::vector<double>{0, 10, 14}));
+
+  // Taken below 0: no lap of the lane is listed.
+  PauseStart();
+  MainModel().pausePanel.lstDriverChecked = {true, false, false};
+  MainModel().pausePanel.txtStrafe = "3";
+  cmdStrafe_Click();
+  ASSERT_EQ(lane(1).iLaps, -1);
+  EXPECT_EQ(LapTimesOf(1), (std::vector<double>{0}));
+  EXPECT_EQ(LapTimesOf(2), (std::vector<double>{0, 11}));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include "core/hardware.h"
 #include "core/helpers.h"
+#include "race/buttons.h"
+#include "race/modes.h"
 #include "race/pitstop.h"
+#include "race/stop.h"
 #include "tests/race/pittest.h"
 
 namespace {
@@ -338,6 +341,51 @@ TEST_F(PitStopTest, ControlUnitFuelIsShownRoundedAndAnEmptyTankAnnounced) {
   EXPECT_EQ(lane(1).iLaps, 7);
   EXPECT_EQ(spoken(),
             QStringList{"AgentSpeak(Der Tank von Anna ist leer. Eine Strafrunde!,,false,false)"});
+}
+
+// A lane change in a pause moves each driver with his car's tank, tyres and top speed: the
+// cells show them on the new lane, in their racing colours, on either screen.
+TEST_F(PitStopTest, ALaneChangeInAPauseTakesTankTyresAndTopSpeedAlong) {
+  for (int display : {1, 0}) {
+    SCOPED_TRACE(display);
+    setUpPits(2, display);
+    s().iRaceMode = kModeNormal;
+    startPits();
+    release();
+    const double tank[3] = {0, 40, 80};
+    const double tyres[3] = {0, 70, 0};  // lane 2's tyres burst
+    const double top[3] = {0, 101.4, 88.6};
+    for (int i = 1; i <= 2; ++i) {
+      lane(i).dTankPercent = tank[i];
+      lane(i).dTyrePercent = tyres[i];
+      lane(i).dTopSpeed = top[i];
+      widgets(i).BSProBar = static_cast<float>(tank[i]);
+      widgets(i).lblReifen = QString::number(tyres[i]);
+    }
+    s().bPauseActive = true;
+    MainModel().CmdF[3].bEnabled = true;
+    int16_t f4 = vk::kF1 + 3;
+    Form_KeyDown(f4, 0);
+    ASSERT_EQ(lane(1).sDriverName, "Ben");
+    if (display == 1) {
+      EXPECT_EQ(tankCell(1).sText, "80");
+      EXPECT_EQ(tankCell(1).lForeColor, colour::kBlue);
+      EXPECT_EQ(tankCell(2).sText, "40");
+      EXPECT_EQ(tankCell(2).lForeColor, colour::kBlue);
+      EXPECT_EQ(tyreCell(1).sText, "0");
+      EXPECT_EQ(tyreCell(1).lBackColor, colour::kRed);
+      EXPECT_EQ(tyreCell(2).sText, "70");
+      EXPECT_EQ(GridCell(1, gGridColumns.iColTopSpeed).sText, "89 km/h");
+      EXPECT_EQ(GridCell(2, gGridColumns.iColTopSpeed).sText, "101 km/h");
+    } else {
+      EXPECT_EQ(widgets(1).BSProBar, 80);
+      EXPECT_EQ(widgets(2).lblReifen, "70");
+      EXPECT_TRUE(MainModel().lblTopSpeed[1].endsWith("89 km/h"));
+      EXPECT_TRUE(MainModel().lblTopSpeed[2].endsWith("101 km/h"));
+    }
+    s().bPauseActive = false;
+    RennenStopp(true);
+  }
 }
 
 }  // namespace

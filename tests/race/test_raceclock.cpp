@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/random.h"
 #include "core/screenlayout.h"
+#include "race/buttons.h"
 #include "race/carevent.h"
 #include "race/model.h"
+#include "race/modes.h"
 #include "race/raceclock.h"
 #include "race/start.h"
 #include "race/state.h"
@@ -240,6 +244,77 @@ TEST_F(RaceClockTest, IdleClockKeepsTheEndTimeUntilTheNextStart) {
   ScriptRandom({0.0});
   EXPECT_TRUE(CmdF_Start());
   EXPECT_EQ(s().dRaceElapsed, 0);
+}
+
+// Once a race is over, a new mode or new race settings put the clock at the coming race's
+// start; an open training or qualifying counts nothing down.
+TEST_F(RaceClockTest, TheClockShowsTheComingRaceOnceANewOneIsSet) {
+  s().iRaceLaps = 1;
+  const Ticks released = startRace();
+  cross(1);
+  cross(2);
+  time->advanceTo(released + 56425 * kTicksPerMs);
+  cross(1);
+  cross(2);
+  ASSERT_FALSE(s().bRaceReleased);
+  ASSERT_DOUBLE_EQ(ClockSeconds(), 56.425);
+
+  struct Case {
+    const char* name;
+    std::function<void()> choose;
+    double clock;
+  };
+  const Case cases[] = {
+      {"the mode window closed with nothing changed", [] {}, 56.425},
+      {"a 13-minute training",
+       [] {
+         ModeWindowOk({kModeTraining, true, true, "13", false, false, "3"});
+       },
+       780},
+      {"an open qualifying",
+       [this] {
+         prompts->answer(vb::Yes);
+         ModeWindowOk({kModeQualifying, false, false, "3", false, true, "1"});
+       },
+       0},
+      {"back to a normal race by laps",
+       [this] {
+         prompts->answer(vb::Yes);
+         ModeWindowOk({kModeNormal, false, false, "3", false, false, "3"});
+         s().iRaceType = 0;
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowMessage("Rundenbestzeit von Anna", 0);
+    fakes.screen.onModeWindow = c.choose;
+    CmdF_Click(6);
+    EXPECT_DOUBLE_EQ(ClockSeconds(), c.clock);
+    // The banner of the race before goes with it.
+    EXPECT_EQ(MainModel().lbl0.bVisible, c.clock == 56.425);
+  }
+  // A time race chosen in the options: its whole time.
+  fakes.options.onShow = [this] { timeRace(90); };
+  CmdF_Click(1);
+  EXPECT_DOUBLE_EQ(ClockSeconds(), 90);
+  // A stop without a race set up (the competition's end) leaves it there.
+  RennenStopp(true);
+  EXPECT_DOUBLE_EQ(ClockSeconds(), 90);
+  // An open qualifying after its stop still shows no count-down.
+  prompts->answer(vb::Yes);
+  fakes.screen.onModeWindow = [] {
+    ModeWindowOk({kModeQualifying, false, false, "3", false, true, "1"});
+  };
+  CmdF_Click(6);
+  ASSERT_TRUE(OpenPractice());
+  ASSERT_TRUE(CmdF_Start());
+  cross(1);
+  time->advanceSeconds(5);
+  cross(1);
+  RennenStopp(true);
+  EXPECT_DOUBLE_EQ(ClockSeconds(), 0);
+  prompts->clear();
 }
 
 TEST_F(RaceClockTest, PlacePicturesAtTheEndFollowTheRanking) {

@@ -102,7 +102,8 @@ TEST_F(StartTest, KeepsWhatTheGroupRaceAndTheCompetitionCarryOver) {
     const char* modeCaption;  // nullptr: the design caption stays
     int16_t runsLeftAfter;
   } cases[] = {
-      {3, 0, 0, 0, 55, "Modus (F8)\r\n1 / 4", 4},  // first run of a new group race
+      {3, 0, 0, 0, 0, "Modus (F8)\r\n1 / 4", 4},   // a new group race starts from nothing
+      {3, 1, 0, 0, 0, "Modus (F8)\r\n1 / 4", 4},   // timed, too
       {3, 1, 2, 7, 55, "Modus (F8)\r\n3 / 4", 2},  // a timed group race adds laps over the runs
       {4, 0, 0, 7, 55, nullptr, 0},
   };
@@ -122,7 +123,8 @@ TEST_F(StartTest, KeepsWhatTheGroupRaceAndTheCompetitionCarryOver) {
     EXPECT_EQ(lane(1).iLaps, c.laps);
     EXPECT_EQ(lane(1).dTotalTime, c.total);
     // Each lane is shown again with what it carries.
-    EXPECT_TRUE(fakes.log.has(QStringLiteral("InGrid(4,%1,0,0,55,0,true)").arg(c.laps)));
+    EXPECT_TRUE(
+        fakes.log.has(QStringLiteral("InGrid(4,%1,0,0,%2,0,true)").arg(c.laps).arg(c.total)));
     EXPECT_TRUE(MainModel().CmdF[1].bEnabled);
     const QString design = QStringLiteral("Modus (F8)");
     EXPECT_EQ(MainModel().CmdF[6].sCaption,

@@ -5,7 +5,11 @@
 
 #include "core/screenlayout.h"
 #include "core/settings.h"
+#include "race/buttons.h"
 #include "race/grouprace.h"
+#include "race/model.h"
+#include "race/pause.h"
+#include "race/stop.h"
 #include "race/modes.h"
 #include "screen/chartmodel.h"
 #include "tests/screen/screentest.h"
@@ -101,6 +105,49 @@ TEST_F(GroupColoursTest, ARebuildOutsideAGroupRaceGivesTheLanesTheirColours) {
   main->IntGridMorePlayer();
   EXPECT_EQ(gLanes[1].lBackColor, own1);
   EXPECT_EQ(gLanes[2].lBackColor, own2);
+}
+
+// A lane change in a pause of a normal race moves whole records: each driver takes his colours,
+// his tank and tyres (in their racing colours) and his top speed to his new lane; the next
+// Start gives the lanes their own colours again.
+TEST_F(GroupColoursTest, ALaneChangeInAPauseTakesColoursAndPitFiguresAlong) {
+  setUpRace(2, 20);
+  PitStopSettingsRecord& p = Live().tPitStop;
+  p.bPitStopHardware = true;
+  p.bRefuel = true;
+  p.bTyreChange = true;
+  p.bPitStopsActive = true;
+  p.bTopSpeed = true;
+  window();
+  const int32_t own1 = gLanes[1].lBackColor, own2 = gLanes[2].lBackColor;
+  ASSERT_NE(own1, own2);
+  startAndRelease();
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  gLanes[1].dTankPercent = 40;
+  gLanes[2].dTankPercent = 80;
+  gLanes[1].dTopSpeed = 101.4;
+  auto tank = [this](int lane) { return main->GridMore()->item(lane, gGridColumns.iColTank); };
+  const QColor racingFore = tank(1)->foreground().color();
+  ASSERT_EQ(racingFore, QColor(Qt::blue));
+  PauseStart();
+  ASSERT_TRUE(MainModel().CmdF[3].bEnabled);
+  CmdF_Click(3);
+  ASSERT_EQ(gLanes[1].sDriverName, "Ben");
+  EXPECT_EQ(nameCell(1), ToColour(own2)) << "Ben's colour on lane 1";
+  EXPECT_EQ(nameCell(2), ToColour(own1));
+  EXPECT_EQ(tank(1)->text(), "80");
+  EXPECT_EQ(tank(2)->text(), "40");
+  EXPECT_EQ(tank(1)->foreground().color(), racingFore);
+  EXPECT_EQ(main->GridMore()->item(2, gGridColumns.iColTopSpeed)->text(), "101 km/h");
+  PauseStopp();
+  crossAfter(4.0, 1);
+  EXPECT_EQ(nameCell(1), ToColour(own2)) << "through the race";
+  EXPECT_EQ(tank(1)->foreground().color(), racingFore);
+  RennenStopp(true);
+  startAndRelease();
+  EXPECT_EQ(nameCell(1), ToColour(own1)) << "the next race: the lane's own colour";
+  RennenStopp(true);
 }
 
 }  // namespace

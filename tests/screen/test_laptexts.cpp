@@ -51,6 +51,10 @@ TEST(LapTexts, Speeds) {
   EXPECT_EQ(AverageSpeedText(2, 23.04, d), "100");
   EXPECT_EQ(AverageSpeedText(0, 0, d), "");
   EXPECT_EQ(AverageSpeed(2, 0, d), 0);
+  // Penalty laps below the laps driven: no counted distance, no negative speed.
+  EXPECT_EQ(AverageSpeedText(0, 23.04, d), "0");
+  EXPECT_EQ(AverageSpeedText(-1, 23.04, d), "0");
+  EXPECT_EQ(AverageSpeed(-3, 23.04, d), 0);
   // Best lap 11.52 s gives 100 km/h over the lap speed 90.4.
   EXPECT_EQ(SpeedViewText(90.4, 11.52, d), "100\r\n\r\n90\r\nkm/h");
   EXPECT_EQ(SpeedViewText(90.4, 0, d), "90\r\n\r\n90\r\nkm/h");

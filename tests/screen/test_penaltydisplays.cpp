@@ -1,0 +1,108 @@
+// After penalty laps every display agrees on the laps that count: the gap panel lists only
+// lanes with a place, the average speed is never negative, and the lap-time window holds the
+// counted laps only, with the next lap after them.
+#include <QTableWidget>
+
+#include "core/screenlayout.h"
+#include "core/settings.h"
+#include "race/model.h"
+#include "race/pause.h"
+#include "screen/timechart.h"
+#include "screen/twolanescreen.h"
+#include "tests/screen/screentest.h"
+
+namespace {
+
+class PenaltyDisplaysTest : public ScreenTest {
+ protected:
+  void penalty(int lanePosition, const QString& laps, int lanes) {
+    PauseStart();
+    MainModel().pausePanel.txtStrafe = laps;
+    std::vector<bool> ticks(static_cast<size_t>(lanes), false);
+    ticks[static_cast<size_t>(lanePosition)] = true;
+    MainModel().pausePanel.lstDriverChecked = ticks;
+    cmdStrafe_Click();
+    PauseStopp();
+  }
+  QStringList gapRows() {
+    QStringList rows;
+    QTableWidget* g = main->GridGAPMore();
+    for (int r = 1; r < g->rowCount(); ++r) rows << g->item(r, 1)->text().section("\r\n", 0, 0);
+    return rows;
+  }
+  // Lap number and lane's time of each lap row of the lap-time window, newest first.
+  QStringList lapRows(int lane) {
+    QStringList rows;
+    QTableWidget* g = main->timeChart()->GridTime();
+    for (int r = 2; r < g->rowCount(); ++r) {
+      const QTableWidgetItem* n = g->item(r, 0);
+      const QTableWidgetItem* t = g->item(r, lane);
+      rows << (n ? n->text() : QString()) + ":" + (t ? t->text() : QString());
+    }
+    return rows;
+  }
+};
+
+TEST_F(PenaltyDisplaysTest, GapPanelSpeedAndLapTimeWindowShowTheCountedLaps) {
+  setUpRace(3, 50);
+  Live().bPausePanel = true;
+  Live().sTimeFormat = "###0.000";
+  window();
+  main->InitGrid();
+  startAndRelease();
+  for (int lane = 1; lane <= 3; ++lane) crossAfter(0.1, lane);
+  crossAfter(5.0, 1);  // Anna lap 1
+  crossAfter(0.5, 2);  // Ben lap 1
+  crossAfter(0.5, 3);  // Cleo lap 1
+  crossAfter(4.0, 1);  // Anna lap 2
+  crossAfter(4.5, 1);  // Anna lap 3
+  ASSERT_EQ(gapRows(), (QStringList{"Anna", "Ben", "Cleo"}));
+
+  // Ben loses 2 laps: -1, no place. Cleo moves up; Ben's old row is gone and nobody is twice.
+  penalty(1, "2", 3);
+  ASSERT_EQ(gLanes[2].iLaps, -1);
+  ASSERT_EQ(gLanes[2].iPlace, 0);
+  EXPECT_EQ(gapRows(), (QStringList{"Anna", "Cleo", ""}));
+  EXPECT_EQ(cellText(2, gGridColumns.iColSpeed), "0 km/h") << "no negative speed";
+
+  // Anna loses 2 of her 3 laps: the lap-time window keeps lap 1 only, the next lap is lap 2.
+  const QStringList before = lapRows(1);
+  ASSERT_EQ(before.size(), 3);
+  penalty(0, "2", 3);
+  ASSERT_EQ(gLanes[1].iLaps, 1);
+  EXPECT_EQ(lapRows(1), QStringList{before.last()});
+  EXPECT_EQ(lapRows(2), QStringList{"1:"}) << "Ben's lap is taken too";
+  crossAfter(6.0, 1);
+  EXPECT_EQ(lapRows(1), (QStringList{"2:6,000", before.last()}));
+}
+
+// The two-lane screen's lap list drops the lines of the laps taken away too.
+TEST_F(PenaltyDisplaysTest, TwoLaneLapListKeepsTheCountedLaps) {
+  setUpRace(2, 50);
+  Live().bPausePanel = true;
+  Live().iDisplayType = 0;
+  main = std::make_unique<FrmMain>();
+  SetRaceScreen(main.get());
+  main->SaveTwoLaneCaptions();
+  main->InitGrid();
+  main->initPlayer();
+  main->show();
+  startAndRelease();
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  for (double t : {5.0, 5.5, 6.0}) crossAfter(t, 1);
+  QTableWidget* list = main->twoLane()->Grid[1];
+  auto laps = [list] {
+    QStringList out;
+    for (int r = 1; r < list->rowCount(); ++r)
+      if (list->item(r, 0) && !list->item(r, 0)->text().isEmpty()) out << list->item(r, 0)->text();
+    return out;
+  };
+  ASSERT_EQ(laps(), (QStringList{"3", "2", "1"}));
+  penalty(0, "2", 2);
+  EXPECT_EQ(laps(), QStringList{"1"});
+  crossAfter(4.0, 1);
+  EXPECT_EQ(laps(), (QStringList{"2", "1"}));
+}
+
+}  // namespace
