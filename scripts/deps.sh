@@ -16,7 +16,7 @@ PACKAGES=(
   # the end-to-end test: a virtual display, a window manager, keys, closing and a screenshot
   xvfb xdotool openbox wmctrl x11-utils imagemagick
   # the whole-program scripts' scripted peers and checks
-  python3
+  python3 sqlite3
 )
 if [ "${1:-}" = "--run" ]; then
   # gstreamer1.0-plugins-good: the v4l2 camera source of Qt's GStreamer backend

@@ -54,6 +54,8 @@ xvfb_start() {
     return 1
   fi
   export DISPLAY=":$number"
+  # ctest runs with the offscreen platform; on this display the program is shown for real.
+  unset QT_QPA_PLATFORM
   # Qt's runtime folder; the tests' own, not the user's.
   export XDG_RUNTIME_DIR="$XVFB_DIR"
   chmod 700 "$XVFB_DIR"
