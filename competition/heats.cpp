@@ -10,6 +10,7 @@
 
 #include "competition/data.h"
 #include "competition/lineup.h"
+#include "competition/namefit.h"
 #include "competition/raceconfig.h"
 #include "competition/resultgrid.h"
 #include "core/errorlog.h"
@@ -151,7 +152,7 @@ void CompetitionHeats::RennAufstellungAnzeigen() {
     const QString name =
         kind >= 0 && kind <= 5 ? gDistributionNames[static_cast<size_t>(kind)] : QString();
     w.fraRace->setTitle(QStringLiteral("Rennaufstellung <") + name + QStringLiteral("> | Titel :") +
-                        c.sTitle);
+                        Verbatim(c.sTitle));
     w.fraAKlasse->setTitle(QStringLiteral("aktuelle Klasse:") + QString::number(gCurrentClass));
   });
 }

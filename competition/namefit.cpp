@@ -215,3 +215,8 @@ void KeepLaneColumnsInView(QTableView* view) {
   view->setProperty("talmekoLaneColumns", true);
   new LaneColumnKeeper(view);
 }
+
+QString Verbatim(const QString& text) {
+  QString out = text;
+  return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}

@@ -4,6 +4,10 @@
 #include <QStyledItemDelegate>
 
 class QTableView;
+class QString;
+
+// A caption made of names and titles as typed: an "&" shows as itself, not as a key's mark.
+QString Verbatim(const QString& text);
 
 // Paints a cell's text fitted to the cell as the race grid does; selection, background and
 // focus as the view's style draws them.

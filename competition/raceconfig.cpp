@@ -54,6 +54,8 @@ const char* const kRebuildQuestion =
 namespace {
 std::unique_ptr<FrmRaceConfig> gWindow;
 
+constexpr int kNamedRole = Qt::UserRole + 1;
+
 struct LaneDriver {
   QString sName;
   int32_t lIdNum = 0;
@@ -408,6 +410,10 @@ void FrmRaceConfig::CmbAuswahl_Change() {
   for (const ThumbEntry& t : thumbs) {
     auto* item = new QTreeWidgetItem(QStringList{t.text, t.resolution, t.fullPath, t.idnum});
     item->setIcon(0, QIcon(QPixmap::fromImage(t.thumb)));
+    // A row without a name shows under its picture's file name, which is nobody's name: it is
+    // shown, but no driver to take.
+    item->setData(0, kNamedRole, t.named);
+    if (!t.named) item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
     lstthumbs->addTopLevelItem(item);
   }
   chkWithPic_Click();
@@ -425,6 +431,7 @@ void FrmRaceConfig::takeThumbs(bool bAll) {
   const QString group = CmbAuswahl->currentText();
   for (int i = 0; i < lstthumbs->topLevelItemCount(); ++i) {
     QTreeWidgetItem* it = lstthumbs->topLevelItem(i);
+    if (!it->data(0, kNamedRole).toBool()) continue;
     if (!bAll && !it->isSelected()) continue;
     entries << RegisterEntry(it->text(0), DriverIDNum_Search(group, it->text(0), QString()));
   }

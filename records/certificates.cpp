@@ -14,6 +14,7 @@
 #include "core/errorlog.h"
 #include "core/fileutil.h"
 #include "core/lanelimit.h"
+#include "core/lapround.h"
 #include "core/msgbox2.h"
 #include "core/prompt.h"
 #include "core/settings.h"
@@ -40,7 +41,7 @@ QString LapTable(const CertificateClass& c, int i) {
         rows += QStringLiteral("<TR><TD>%1</TD><TD>%2</TD><TD>%3 sec.</TD></TR>")
                     .arg(h)
                     .arg(j)
-                    .arg(basic::NumToText(t));
+                    .arg(LapText(t, Live().sTimeFormat));
       }
     }
   }
@@ -77,10 +78,10 @@ std::vector<std::pair<QString, QString>> CertificatePlaceholders(const Certifica
       {QStringLiteral("Race_Titel"), HtmlEscape(c.sTitle)},
       {QStringLiteral("Driver_Name"), HtmlEscape(d.sDriverName)},
       {QStringLiteral("Driver_Place"), QString::number(d.iPlace)},
-      {QStringLiteral("Total_Time"), FormatSeconds(d.dTotalTime) + QStringLiteral(" min:sec.")},
+      {QStringLiteral("Total_Time"), FormatSeconds(LapRounded(d.dTotalTime)) + QStringLiteral(" min:sec.")},
       {QStringLiteral("Driver_Points"), QString::number(d.iPoints)},
       {QStringLiteral("Best_Round"),
-       IsNoLap(d.dBestLap) ? QString() : basic::NumToText(d.dBestLap)},
+       IsNoLap(d.dBestLap) ? QString() : LapText(d.dBestLap, Live().sTimeFormat)},
       {QStringLiteral("Number_Of_Drivers"), QString::number(std::max(0, count))},
       {QStringLiteral("Round_Times"), LapTable(c, i)},
       {QStringLiteral("Driver_Picture"), HtmlEscape(sPicture)},
@@ -190,6 +191,9 @@ void CertificatePanel::cmdUrkunde_Click() {
   const QString caption = title();
   HTML_UrKunde_Erstellen(
       sTemplate, source_->CurrentClass(), chkUrkunden->isChecked(),
-      [this, caption](const QString& text) { setTitle(text.isEmpty() ? caption : text); });
+      [this, caption](const QString& text) {
+        // The progress names the driver as typed: an "&" is no key's mark.
+        setTitle(text.isEmpty() ? caption : QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+      });
   setTitle(caption);
 }

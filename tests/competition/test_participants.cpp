@@ -1,4 +1,6 @@
 #include <QFile>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 
@@ -125,6 +127,29 @@ TEST_F(ParticipantsTest, ListOperations) {
   // A register entry shows its name only.
   SetEntries(window().lstDriver, {reg3});
   EXPECT_EQ(window().lstDriver->item(0)->text(), "Driver 3");
+}
+
+// A register row without a name is listed under its picture's file name ("tk.jpg"), which is
+// nobody's name: neither "->" with everything marked nor "=>" takes it.
+TEST_F(ParticipantsTest, ARegisterRowWithoutANameIsNoParticipant) {
+  FrmRaceConfig& w = window();
+  RegisterTable& t = DriverTable();
+  const long row = t.AddRow();
+  t.SetCellText(row, t.gGroupColumn, "Privat");
+  w.show();
+  w.CmbAuswahl_Change();
+  QTreeWidget* thumbs = w.lstthumbs;
+  ASSERT_EQ(thumbs->topLevelItemCount(), 5);
+  ASSERT_EQ(thumbs->topLevelItem(4)->text(0), "tk.jpg");
+  const QStringList drivers = {RegisterEntry("Driver 1", 1), RegisterEntry("Driver 2", 2),
+                               RegisterEntry("Driver 3", 3), RegisterEntry("Driver 4", 4)};
+  thumbs->setFocus();
+  QTest::keyClick(thumbs, Qt::Key_A, Qt::ControlModifier);
+  QTest::mouseClick(w.cmd[15], Qt::LeftButton);
+  EXPECT_EQ(listed(), drivers);
+  w.lstDriver->clear();
+  QTest::mouseClick(w.cmd[16], Qt::LeftButton);
+  EXPECT_EQ(listed(), drivers);
 }
 
 TEST_F(ParticipantsTest, AllDeletedOnlyAfterYes) {

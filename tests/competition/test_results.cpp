@@ -100,8 +100,8 @@ TEST_F(ResultsTest, NewFillRaceFillsAllThreeGrids) {
   EXPECT_TRUE(laps->FooterVisible());
   EXPECT_EQ(laps->FooterText(1), "SUMME:");
   EXPECT_EQ(laps->FooterText(2), Dec("29.123"));
-  EXPECT_EQ(laps->FooterText(3), "42");
-  EXPECT_EQ(laps->FooterText(4), "0");
+  EXPECT_EQ(laps->FooterText(3), Dec("42.000"));
+  EXPECT_EQ(laps->FooterText(4), Dec("0.000"));
   // The fastest formatted lap, the upper one on ties; none in an empty column.
   for (int r = 1; r <= 4; ++r) {
     EXPECT_EQ(laps->Marked(r, 2), r == 3) << r;
@@ -117,9 +117,9 @@ TEST_F(ResultsTest, NewFillRaceFillsAllThreeGrids) {
   ResultGrid* rank = w().sevRaceRangList;
   EXPECT_EQ(rank->Caption(4), "Zeit ");
   EXPECT_EQ(Cells(rank),
-            (QStringList{"1|B|0|" + FormatSeconds(0) + " min:sec.|3|" + Dec("9.5"),
-                         "2|A|4|" + FormatSeconds(29.1234) + " min:sec.|0|" + Dec("9.5"),
-                         "2|C|0|" + FormatSeconds(0) + " min:sec.|0|" + Dec("2.3E+26")}));
+            (QStringList{"1|B|0|" + FormatSeconds(0) + " min:sec.|3|" + Dec("9.500"),
+                         "2|A|4|" + FormatSeconds(29.123) + " min:sec.|0|" + Dec("9.500"),
+                         "2|C|0|" + FormatSeconds(0) + " min:sec.|0|"}));
 
   ResultGrid* times = w().sevRaceZeiten;
   EXPECT_EQ(times->Cols(), 3);
@@ -162,7 +162,7 @@ TEST_F(ResultsTest, NoFinishedHeat) {
   w().NewFillRace();
   EXPECT_TRUE(w().windowTitle().endsWith("> | Titel :"));
   EXPECT_EQ(w().sevAllRace->Rows(), 0);
-  EXPECT_EQ(w().sevAllRace->FooterText(2), "0");
+  EXPECT_EQ(w().sevAllRace->FooterText(2), Dec("0.000"));
   EXPECT_EQ(w().sevRaceZeiten->Rows(), 0);
   EXPECT_EQ(w().sevRaceRangList->Rows(), 3);
 }
@@ -273,7 +273,7 @@ TEST_F(ResultsTest, CorrectionPanel) {
   // A time typed with the other decimal mark is seconds and a fraction, not ten times more.
   f.sevRaceZeiten_DblClick(2, 2);
   g->SetText(2, 2, basic::DecimalSeparator() == QLatin1Char(',') ? "7.5" : "7,5");
-  EXPECT_EQ(g->FooterText(2), Dec("16.75"));
+  EXPECT_EQ(g->FooterText(2), Dec("16.750"));
   f.cmdTabMod_Click(2);
   EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 9.25, 7.5}));
 }
