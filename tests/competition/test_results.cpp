@@ -204,6 +204,30 @@ TEST_F(ResultsTest, ModRoundTimes) {
   EXPECT_FALSE(ModRoundTimes(c, 1, 3, {}, 2));
 }
 
+// A correction keeps the heat's best lap while it is still true; the race counted no best lap
+// from the first lap (from the start), which is faster here.
+TEST_F(ResultsTest, ACorrectionKeepsTheBestLapWhileItIsTrue) {
+  struct Case {
+    const char* what;
+    std::vector<double> laps;
+    double best;
+  } cases[] = {
+      {"nothing changed", {8.0, 9.5, 9.7}, 9.5},
+      {"another lap slower", {8.0, 9.5, 9.9}, 9.5},
+      {"a lap added, slower", {8.0, 9.5, 9.7, 9.8}, 9.5},
+      {"a corrected lap faster", {8.0, 9.5, 9.2}, 9.2},
+      {"the best lap deleted", {8.0, 9.7}, 8.0},
+      {"the best lap corrected", {8.0, 9.6, 9.7}, 8.0},
+  };
+  for (const Case& k : cases) {
+    HeatLaneRecord& lane = cls().aHeats[1].aLanes[1];
+    lane.aLapTimes = std::vector<double>{0, 8.0, 9.5, 9.7};
+    lane.dBestLap = 9.5;
+    ASSERT_TRUE(ModRoundTimes(cls(), 1, 1, k.laps, 2)) << k.what;
+    EXPECT_DOUBLE_EQ(lane.dBestLap, k.best) << k.what;
+  }
+}
+
 TEST_F(ResultsTest, CorrectionPanel) {
   FrmRace& f = w();
   cls().aHeats[3].aLanes[2].iDriver = 0;  // heat 3 with nobody on lane 2
