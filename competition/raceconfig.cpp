@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -47,6 +48,11 @@
 #include "ui/userstore.h"
 
 const char* const kClassRangeNotice = "Die Klasse Nr. muss zwischen 0 und 10 liegen!";
+const char* const kTooFewDriversNotice =
+    "Zu wenige Fahrer für ein Rennen: bitte mindestens %1 Fahrer eintragen!";
+const char* const kReplaceListQuestion =
+    "In Klasse %1 stehen schon %2 Fahrer.\nSollen sie die eingetragenen Namen ersetzen?\n"
+    "Bei >Nein< bleiben die eingetragenen Namen für Klasse %1 stehen.";
 const char* const kRebuildQuestion =
     "Klasse %1 hat schon gefahrene Rennen.\nFahrer hinzufügen?\nAchtung: Bei >Nein< werden alle "
     "Rennendurchläufe zurückgesetzt!";
@@ -67,6 +73,12 @@ std::optional<std::vector<LaneDriver>> gLaneDrivers;
 // Places are given in twips, as the window was designed.
 QRect Tw(int left, int top, int width, int height) {
   return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+// A title the page made itself ("Rennen", "Rennen der Klasse 3"), not one the user typed.
+bool IsAutomaticTitle(const QString& title) {
+  static const QRegularExpression automatic(QStringLiteral("^(Rennen( der Klasse \\d+)?)?$"));
+  return automatic.match(title).hasMatch();
 }
 
 template <class W>
@@ -356,6 +368,7 @@ void FrmRaceConfig::ResetPages() {
   // Opened again, the window starts as new: nothing of the last competition's page stays, so
   // that "&weiter" cannot build class 1 from another class's list and title.
   lstDriver->clear();
+  loadedEntries_.clear();
   txtDriver->clear();
   txtRennTitel->setText(QStringLiteral("Rennen"));
   cmbKlasse->setEnabled(true);
@@ -493,6 +506,7 @@ void FrmRaceConfig::cmd_Click(int index) {
       if (!takeClassText()) return;
       bool adding = !fraAufteilung->isEnabled();
       QStringList entries = Entries(lstDriver);
+
       bool keptHeats = false;
       const CompetitionClassRecord* c = CurrentClass();
       // Driven heats go only when the user says so: a class loaded or driven before the window
@@ -507,6 +521,13 @@ void FrmRaceConfig::cmd_Click(int index) {
           // Participants listed again (the class reloaded into the page) are no new ones.
           entries = EntriesNotInClass(*c, entries);
         }
+      }
+      // A class built afresh needs drivers for at least one heat; "Jeder gegen Jeden" a pair.
+      const int least = gDistributionKind == 4 ? 2 : 1;
+      if (!adding && entries.size() < least) {
+        MsgBox2(QString::fromUtf8(kTooFewDriversNotice).arg(least), 64, QString());
+        txtDriver->setFocus();
+        return;
       }
       rebuildAgreed_ = 0;
       ShowHeatPage();
@@ -544,10 +565,26 @@ void FrmRaceConfig::cmbKlasse_Click() {
   if (!takeClassText()) return;
   CompetitionClassRecord* c = CurrentClass();
   if (!c) return;
+  // Names the user entered stay: a class number typed after them says which class they are
+  // for. A stored class replaces them only when the user says so.
+  const QStringList listed = Entries(lstDriver);
+  if (!listed.isEmpty() && listed != loadedEntries_) {
+    if (c->iDriverCount < 1) {
+      if (IsAutomaticTitle(txtRennTitel->text()))
+        txtRennTitel->setText(c->sTitle.isEmpty()
+                                  ? QStringLiteral("Rennen der Klasse ") + QString::number(gCurrentClass)
+                                  : c->sTitle);
+      return;
+    }
+    if (MsgBox(QString::fromUtf8(kReplaceListQuestion).arg(gCurrentClass).arg(c->iDriverCount),
+               vb::YesNo | vb::Question, AppTitle()) != vb::Yes)
+      return;
+  }
   if (c->sTitle.isEmpty())
     c->sTitle = QStringLiteral("Rennen der Klasse ") + QString::number(gCurrentClass);
   txtRennTitel->setText(c->sTitle);
   lstDriver->clear();
+  loadedEntries_.clear();
   if (c->iDriverCount < 1) return;
   EnsureDrivers(*c, c->iDriverCount);
   for (int d = 1; d <= c->iDriverCount; ++d) {
@@ -556,6 +593,7 @@ void FrmRaceConfig::cmbKlasse_Click() {
     lstDriver->addItem(MakeEntryItem(
         r.lDriverIdNum > 0 ? RegisterEntry(r.sDriverName, r.lDriverIdNum) : r.sDriverName));
   }
+  loadedEntries_ = Entries(lstDriver);
   const int kind = c->iDistributionKind;
   if (kind >= 1 && kind <= cmbAufteilung->count()) {
     cmbAufteilung->setCurrentIndex(kind - 1);

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -150,6 +151,90 @@ TEST_F(ParticipantsTest, ARegisterRowWithoutANameIsNoParticipant) {
   w.lstDriver->clear();
   QTest::mouseClick(w.cmd[16], Qt::LeftButton);
   EXPECT_EQ(listed(), drivers);
+}
+
+// Names entered are never dropped by a class number typed after them: the class number only
+// says which class they are for; a stored class replaces them only after "Ja". "&weiter"
+// with too few names says so and the page stays.
+TEST_F(ParticipantsTest, NamesEnteredStayWhenAClassNumberIsTypedAfterThem) {
+  FrmRaceConfig& w = window();
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const auto typeName = [&](const QString& name) {
+    QTest::mouseClick(w.txtDriver, Qt::LeftButton);
+    QTest::keyClicks(w.txtDriver, name);
+    QTest::keyClick(w.txtDriver, Qt::Key_Return);
+  };
+  const auto typeClass = [&](const QString& number) {
+    QLineEdit* e = w.cmbKlasse->lineEdit();
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(e, number);
+  };
+  const auto toTitle = [&] { QTest::mouseClick(w.txtRennTitel, Qt::LeftButton); };
+  const QStringList names = {"Eva", "Fritz", "Gina"};
+  for (const QString& n : names) typeName(n);
+  typeClass("4");
+  toTitle();
+  EXPECT_EQ(gCurrentClass, 4);
+  EXPECT_EQ(listed(), names);
+  EXPECT_EQ(w.txtRennTitel->text(), "Rennen der Klasse 4");  // the page's own title follows
+  // A title the user typed stays too.
+  QTest::keyClick(w.txtRennTitel, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w.txtRennTitel, "Pokal");
+  typeClass("3");
+  toTitle();
+  EXPECT_EQ(gCurrentClass, 3);
+  EXPECT_EQ(listed(), names);
+  EXPECT_EQ(w.txtRennTitel->text(), "Pokal");
+  EXPECT_TRUE(prompts->asked().empty());
+
+  // "&weiter" right after the number: the class is built from the names.
+  typeClass("5");
+  QTest::mouseClick(w.cmd[7], Qt::LeftButton);
+  EXPECT_FALSE(w.ParticipantsPageShown());
+  EXPECT_EQ(gClasses[5].iDriverCount, 3);
+  EXPECT_EQ(gClasses[5].sTitle, "Pokal");
+
+  // A stored class chosen under entered names: asked; "Nein" keeps the names, "Ja" loads it.
+  w.ShowParticipantsPage();
+  w.lstDriver->clear();
+  typeName("Ida");
+  typeClass("4");
+  toTitle();
+  prompts->answer(vb::No);
+  typeClass("5");
+  toTitle();
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text, QString::fromUtf8(kReplaceListQuestion).arg(5).arg(3));
+  EXPECT_EQ(listed(), QStringList{"Ida"});
+  typeClass("4");
+  toTitle();
+  prompts->answer(vb::Yes);
+  typeClass("5");
+  toTitle();
+  EXPECT_EQ(listed(), names);
+  EXPECT_EQ(w.txtRennTitel->text(), "Pokal");
+
+  // Too few for a heat: an empty list, and one driver for "Jeder gegen Jeden".
+  struct Case {
+    QStringList list;
+    int kind;
+    int least;
+  } cases[] = {{{}, 1, 1}, {{"Ida"}, 4, 2}};
+  for (const Case& c : cases) {
+    SetEntries(w.lstDriver, c.list);
+    w.cmbAufteilung->setCurrentIndex(c.kind - 1);
+    w.cmbAufteilung_Click();
+    typeClass("6");
+    prompts->clear();
+    QTest::mouseClick(w.cmd[7], Qt::LeftButton);
+    EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(kTooFewDriversNotice).arg(c.least)})
+        << c.kind;
+    EXPECT_TRUE(w.ParticipantsPageShown()) << c.kind;
+    EXPECT_EQ(gClasses[6].iDriverCount, 0) << c.kind;
+  }
 }
 
 TEST_F(ParticipantsTest, AllDeletedOnlyAfterYes) {
