@@ -46,6 +46,7 @@
 #include "ui/fitting.h"
 #include "ui/gridhelpers.h"
 #include "ui/userstore.h"
+#include "ui/questionowner.h"
 
 const char* const kClassRangeNotice = "Die Klasse Nr. muss zwischen 0 und 10 liegen!";
 const char* const kTooFewDriversNotice =
@@ -452,6 +453,7 @@ void FrmRaceConfig::takeThumbs(bool bAll) {
 }
 
 void FrmRaceConfig::cmd_Click(int index) {
+  const QuestionOwner owner(this);
   switch (index) {
     case 5: {
       QString name = txtDriver->text();
@@ -562,6 +564,7 @@ bool FrmRaceConfig::takeClassText() {
 }
 
 void FrmRaceConfig::cmbKlasse_Click() {
+  const QuestionOwner owner(this);
   if (!takeClassText()) return;
   CompetitionClassRecord* c = CurrentClass();
   if (!c) return;
@@ -633,6 +636,7 @@ void FrmRaceConfig::SetHeatControlsEnabled(bool bOn) {
 }
 
 void FrmRaceConfig::cmdRace_Click(int index) {
+  const QuestionOwner owner(this);
   QApplication::restoreOverrideCursor();
   CompetitionClassRecord* c = CurrentClass();
   switch (index) {
@@ -706,9 +710,13 @@ void FrmRaceConfig::cmdRace_Click(int index) {
   }
 }
 
-void FrmRaceConfig::cmdRenndaten_Click(int index) { RenndatenButton(index); }
+void FrmRaceConfig::cmdRenndaten_Click(int index) {
+  const QuestionOwner owner(this);
+  RenndatenButton(index);
+}
 
 void FrmRaceConfig::cmbKlasseAnsicht_Click() {
+  const QuestionOwner owner(this);
   QString text = cmbKlasseAnsicht->currentText();
   int16_t cls = 0;
   if (!ClassFromText(text, &cls)) {
@@ -722,6 +730,7 @@ void FrmRaceConfig::cmbKlasseAnsicht_Click() {
 }
 
 bool FrmRaceConfig::Form_Unload() {
+  const QuestionOwner owner(this);
   SettingsRecord& s = Live();
   if (s.iRaceMode == kModeCompetition) {
     if (MsgBox2(QStringLiteral("Wettkampf wirklich beenden?"), 36, QString()) != mb2::kYes)

@@ -33,6 +33,7 @@
 #include "race/modes.h"
 #include "records/templates.h"
 #include "ui/userstore.h"
+#include "ui/questionowner.h"
 
 namespace {
 // A lap time as typed in the correction panel. Either mark before the fraction is taken as
@@ -272,6 +273,7 @@ void FrmRace::ShowFooter_sevAllRace() {
 }
 
 void FrmRace::chkSpurFarbe_Click() {
+  const QuestionOwner owner(this);
   Guarded("chkSpurFarbe_Click", [this] { NewFillRace(); });
 }
 
@@ -374,6 +376,7 @@ void FrmRace::NewFillRace() {
 }
 
 void FrmRace::sevRaceZeiten_DblClick(int r, int c) {
+  const QuestionOwner owner(this);
   if (sevRaceZeiten->Text(r, c).isEmpty() || c == 1) return;
   const double heat = basic::Val(sevRaceZeiten->Text(r, 1));
   const auto h = basic::CInt(heat);
@@ -452,6 +455,7 @@ void FrmRace::ShowFooter_sevModRounds() {
 }
 
 void FrmRace::cmdTabMod_Click(int index) {
+  const QuestionOwner owner(this);
   ResultGrid* g = sevModRounds;
   switch (index) {
     case 0: {
@@ -510,6 +514,7 @@ void FrmRace::cmdTabMod_Click(int index) {
 }
 
 void FrmRace::cmd_Click(int index) {
+  const QuestionOwner owner(this);
   if (index == 3) {
     FrmRaceConfig* config = ExistingRaceConfig();
     if (config && config->isVisible()) {

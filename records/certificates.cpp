@@ -21,6 +21,7 @@
 #include "records/racelog.h"
 #include "records/registercells.h"
 #include "records/templates.h"
+#include "ui/questionowner.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ QString AskCertificateTemplate() {
 }
 
 void CertificatePanel::cmdUrkunde_Click() {
+  const QuestionOwner owner(window());
   const QString sTemplate = AskCertificateTemplate();
   if (sTemplate.isEmpty() || !source_) return;
   const QString caption = title();

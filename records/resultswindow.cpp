@@ -30,6 +30,7 @@
 #include "ui/gridhelpers.h"
 #include "ui/plaintext.h"
 #include "ui/userstore.h"
+#include "ui/questionowner.h"
 
 namespace {
 
@@ -245,6 +246,7 @@ void ResultsWindow::initGrids() {
 
 // The records list and, from it, both overall tables.
 void ResultsWindow::gridFuellen() {
+  const QuestionOwner owner(this);
   const SettingsRecord& s = Live();
   const QString path = JoinPath(s.sRaceLogFolder, s.sRaceLogFile);
   if (!FileExists(path)) return;
@@ -264,6 +266,7 @@ void ResultsWindow::gridFuellen() {
 }
 
 void ResultsWindow::cmd_Click(int Index) {
+  const QuestionOwner owner(this);
   switch (Index) {
     case 0: close(); break;
     case 1: {
@@ -286,6 +289,7 @@ void ResultsWindow::resetTrackRecord() {
 }
 
 void ResultsWindow::deleteData() {
+  const QuestionOwner owner(this);
   const int page = SSTab1->currentIndex();
   const QList<QTableWidgetSelectionRange> marked = Grid->selectedRanges();
   const bool rowMarked = page == 2 && !marked.isEmpty() && Grid->currentRow() >= 0;
