@@ -2,13 +2,13 @@
 # A competition as a race director runs it, in the whole program with the simulation's laps:
 # names typed, then the class number; a title with "&", quotes and angle brackets; one heat;
 # the results window with its export and certificates; saved, then ended.
-# Usage: competition.sh <talmeko executable>
+# Usage: evening.sh <talmeko executable>
 # TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 PROGRAM=$1
 . "$(dirname "$0")/../xvfb.sh"
 script_frame Xvfb xdotool wmctrl openbox import xprop python3
-. "$(dirname "$0")/program.sh"
+. "$(dirname "$0")/../app/program.sh"
 # SOFT=1: says what it sees and goes on (to look at an older build).
 if [ -n "${SOFT:-}" ]; then fail() { echo "SEEN: $*"; }; fi
 
@@ -135,27 +135,29 @@ xdotool key Return
 answer alt+n "open the export"
 [ -f "$DATA/Jugend _A_ & _B_0.htm" ] || fail "the export is not named after the title: $(ls "$DATA")"
 
-# Certificates: the question after them stays above the results window, which takes no click
-# while it is open.
-xdotool windowactivate --sync "$RES" 2> /dev/null
-eval "$(xdotool getwindowgeometry --shell "$RES")"
-click "$RES" 170 $((HEIGHT - 77))  # "Urkunden öffnen" off: no viewer here
-xdotool key alt+u
-DLG=$(wait_window "^Urkunden Vorlage$" 50) || fail "no template dialog"
-sleep 0.7
-xdotool type --delay 10 "urkunde.htm"
-xdotool key Return
-Q=$(wait_window "^Talmeko$" 100) || fail "no question after the certificates"
-sleep 1
-click "$RES" 300 300
-click "$RES" $((WIDTH - 52)) $((HEIGHT - 21))
-sleep 1
-shot competition-certificates-question
-[ "$(count_windows '^Daten speichern$')" -eq 0 ] || fail "the results window took a click under the question"
-[ "$(stacking_index "$Q")" -gt "$(stacking_index "$RES")" ] || fail "the question went behind the results window"
-xdotool windowactivate --sync "$Q" 2> /dev/null
-xdotool key alt+n
-gone "^Talmeko$" || fail "the question stays"
+if [ -z "${SKIP_CERT:-}" ]; then
+  # Certificates: the question after them stays above the results window, which takes no click
+  # while it is open.
+  xdotool windowactivate --sync "$RES" 2> /dev/null
+  eval "$(xdotool getwindowgeometry --shell "$RES")"
+  click "$RES" 170 $((HEIGHT - 77))  # "Urkunden öffnen" off: no viewer here
+  xdotool key alt+u
+  DLG=$(wait_window "^Urkunden Vorlage$" 50) || fail "no template dialog"
+  sleep 0.7
+  xdotool type --delay 10 "urkunde.htm"
+  xdotool key Return
+  Q=$(wait_window "^Talmeko$" 100) || fail "no question after the certificates"
+  sleep 1
+  click "$RES" 300 300
+  click "$RES" $((WIDTH - 52)) $((HEIGHT - 21))
+  sleep 1
+  shot competition-certificates-question
+  [ "$(count_windows '^Daten speichern$')" -eq 0 ] || fail "the results window took a click under the question"
+  [ "$(stacking_index "$Q")" -gt "$(stacking_index "$RES")" ] || fail "the question went behind the results window"
+  xdotool windowactivate --sync "$Q" 2> /dev/null
+  xdotool key alt+n
+  gone "^Talmeko$" || fail "the question stays"
+fi
 
 # Saved, then ended: no question for what was just saved.
 xdotool windowactivate --sync "$CFG" 2> /dev/null
