@@ -10,7 +10,6 @@
 
 #include "competition/data.h"
 #include "competition/lineup.h"
-#include "competition/namefit.h"
 #include "competition/raceconfig.h"
 #include "competition/resultgrid.h"
 #include "core/errorlog.h"
@@ -19,6 +18,7 @@
 #include "race/lanes.h"
 #include "race/roster.h"
 #include "race/services.h"
+#include "ui/namefit.h"
 #include "ui/userstore.h"
 
 namespace {

@@ -26,7 +26,6 @@
 #include "competition/data.h"
 #include "competition/database.h"
 #include "competition/heatengine.h"
-#include "competition/namefit.h"
 #include "competition/participants.h"
 #include "core/lanelimit.h"
 #include "core/msgbox2.h"
@@ -45,8 +44,9 @@
 #include "registers/thumbs.h"
 #include "ui/fitting.h"
 #include "ui/gridhelpers.h"
-#include "ui/userstore.h"
+#include "ui/namefit.h"
 #include "ui/questionowner.h"
+#include "ui/userstore.h"
 
 const char* const kClassRangeNotice = "Die Klasse Nr. muss zwischen 0 und 10 liegen!";
 const char* const kTooFewDriversNotice =

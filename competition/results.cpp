@@ -19,7 +19,6 @@
 #include "competition/export.h"
 #include "competition/heatengine.h"
 #include "competition/lineup.h"
-#include "competition/namefit.h"
 #include "competition/raceconfig.h"
 #include "competition/resultgrid.h"
 #include "core/basic.h"
@@ -32,8 +31,9 @@
 #include "race/lanes.h"
 #include "race/modes.h"
 #include "records/templates.h"
-#include "ui/userstore.h"
+#include "ui/namefit.h"
 #include "ui/questionowner.h"
+#include "ui/userstore.h"
 
 namespace {
 // A lap time as typed in the correction panel. Either mark before the fraction is taken as

@@ -21,6 +21,7 @@
 #include "records/racelog.h"
 #include "records/registercells.h"
 #include "records/templates.h"
+#include "ui/namefit.h"
 #include "ui/questionowner.h"
 
 namespace {
@@ -195,7 +196,7 @@ void CertificatePanel::cmdUrkunde_Click() {
       sTemplate, source_->CurrentClass(), chkUrkunden->isChecked(),
       [this, caption](const QString& text) {
         // The progress names the driver as typed: an "&" is no key's mark.
-        setTitle(text.isEmpty() ? caption : QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        setTitle(text.isEmpty() ? caption : Verbatim(text));
       });
   setTitle(caption);
 }

@@ -1,4 +1,4 @@
-#include "competition/namefit.h"
+#include "ui/namefit.h"
 
 #include <QApplication>
 #include <QEvent>
