@@ -77,8 +77,10 @@ xdotool windowactivate --sync "$CFG" 2> /dev/null
 # Too few names: "&weiter" says so and the page stays.
 if [ -z "${SKIP_FEW:-}" ]; then
   click "$CFG" 556 337
+  wait_window "^Talmeko$" 50 > /dev/null || fail "no notice for too few participants"
+  sleep 0.5
+  shot competition-too-few
   answer Return "too few participants"
-  shot competition-too-few-answered
   [ "$(count_windows '^Talmeko$')" -eq 0 ] || fail "the notice stays open"
 fi
 

@@ -167,6 +167,32 @@ TEST_F(ResultsTest, NoFinishedHeat) {
   EXPECT_EQ(w().sevRaceRangList->Rows(), 3);
 }
 
+// One lap on the half millisecond: the lap, the heat's time, the ranking's total and every sum
+// show the same figure.
+TEST_F(ResultsTest, OneLapAndItsTotalsShowTheSameFigure) {
+  CompetitionClassRecord& c = cls();
+  for (int h = 1; h <= 4; ++h) c.aHeats[static_cast<size_t>(h)] = HeatRecord();
+  c.aHeats[1].iStatus = heat::kFinished;
+  HeatLaneRecord& s = c.aHeats[1].aLanes[1];
+  s.iDriver = 1;
+  s.aLapTimes = std::vector<double>{0, 15.2945};
+  s.iLaps = 1;
+  s.dTotalTime = 15.2945;
+  s.dBestLap = 15.2945;
+  c.aDrivers[1].iLaps = 1;
+  c.aDrivers[1].dTotalTime = 15.2945;
+  c.aDrivers[1].iPlace = 1;
+  w().NewFillRace();
+  EXPECT_EQ(w().sevAllRace->Text(1, 2), Dec("15.294"));
+  EXPECT_EQ(w().sevAllRace->FooterText(2), Dec("15.294"));
+  EXPECT_EQ(w().sevRaceZeiten->Text(2, 2), Dec("15.294"));
+  EXPECT_EQ(w().sevRaceRangList->Text(1, 4), FormatSeconds(15.294) + " min:sec.");
+  EXPECT_EQ(w().sevRaceRangList->Text(1, 6), Dec("15.294"));
+  w().sevRaceZeiten_DblClick(2, 2);
+  EXPECT_EQ(w().sevModRounds->Text(1, 2), Dec("15.294"));
+  EXPECT_EQ(w().sevModRounds->FooterText(2), Dec("15.294"));
+}
+
 TEST_F(ResultsTest, ModRoundTimes) {
   CompetitionClassRecord& c = cls();
   // Heat 1 lane 2 (B) corrected to four laps: ahead of A's three.
