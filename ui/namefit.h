@@ -1,6 +1,7 @@
 #pragma once
-// Grids with one column per lane (the heat grid, the race times): every lane column stays in
-// view, and a long driver name wraps onto more lines, or is drawn smaller, in its cell.
+// Grids with one column per lane (the heat grid, the race times, the rankings and points
+// tables): every column stays in view, and a long driver name wraps onto more lines, or is drawn
+// smaller, in its cell.
 #include <QStyledItemDelegate>
 
 class QTableView;
