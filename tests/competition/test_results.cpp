@@ -2,7 +2,12 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include "competition/lineup.h"
 #include "competition/resultgrid.h"
@@ -11,6 +16,7 @@
 #include "core/basic.h"
 #include "core/clock.h"
 #include "race/modes.h"
+#include "ui/msgbox2.h"
 
 namespace {
 
@@ -191,6 +197,41 @@ TEST_F(ResultsTest, OneLapAndItsTotalsShowTheSameFigure) {
   w().sevRaceZeiten_DblClick(2, 2);
   EXPECT_EQ(w().sevModRounds->Text(1, 2), Dec("15.294"));
   EXPECT_EQ(w().sevModRounds->FooterText(2), Dec("15.294"));
+}
+
+// A question of the results window belongs to it even while another window is active, and the
+// results window takes no click while the question waits.
+TEST_F(ResultsTest, AQuestionStaysWithItsWindowWhichTakesNoClickMeanwhile) {
+  QMainWindow main;
+  main.setWindowTitle("Talmeko   Version");
+  main.show();
+  FrmRace& f = w();
+  f.NewFillRace();
+  f.show();
+  f.sevRaceZeiten_DblClick(2, 2);
+  f.sevModRounds->SetText(1, 2, "abc");  // its footer's report answered by the script
+  SetPromptBackend(nullptr);             // the real boxes from here
+  QApplication::setActiveWindow(&main);
+  bool looked = false;
+  QTimer t;
+  t.setInterval(10);
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    FrmMsgBox* box = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && top->objectName() == "frmMsgBox") box = static_cast<FrmMsgBox*>(top);
+    if (!box || looked) return;
+    looked = true;
+    EXPECT_EQ(box->parentWidget(), &f);
+    const int page = f.SSTab1->currentIndex();
+    QTabBar* bar = f.SSTab1->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page == 0 ? 1 : 0).center());
+    EXPECT_EQ(f.SSTab1->currentIndex(), page);
+    box->button(1)->click();
+  });
+  t.start();
+  f.cmdTabMod_Click(2);
+  EXPECT_TRUE(looked);
+  SetPromptBackend(prompts.get());
 }
 
 TEST_F(ResultsTest, ModRoundTimes) {
