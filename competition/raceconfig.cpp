@@ -574,9 +574,9 @@ void FrmRaceConfig::cmbKlasse_Click() {
   if (!listed.isEmpty() && listed != loadedEntries_) {
     if (c->iDriverCount < 1) {
       if (IsAutomaticTitle(txtRennTitel->text()))
-        txtRennTitel->setText(c->sTitle.isEmpty()
-                                  ? QStringLiteral("Rennen der Klasse ") + QString::number(gCurrentClass)
-                                  : c->sTitle);
+        txtRennTitel->setText(c->sTitle.isEmpty() ? QStringLiteral("Rennen der Klasse ") +
+                                                        QString::number(gCurrentClass)
+                                                  : c->sTitle);
       return;
     }
     if (MsgBox(QString::fromUtf8(kReplaceListQuestion).arg(gCurrentClass).arg(c->iDriverCount),

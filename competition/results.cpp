@@ -74,9 +74,7 @@ QString ResultTime(double t) {
   return LapText(t, fmt);
 }
 
-QString ResultTotal(double t) {
-  return FormatSeconds(LapRounded(t)) + QStringLiteral(" min:sec.");
-}
+QString ResultTotal(double t) { return FormatSeconds(LapRounded(t)) + QStringLiteral(" min:sec."); }
 
 QString ResultBestLap(double t) {
   // The start values of an unset best lap (2E+12 s and above) are no lap.
@@ -424,7 +422,7 @@ void FrmRace::InitModRunden(int iRennen, int iSpur) {
       g->SetText(row, 2, text);
       QStandardItem* it = g->model().item(row - 1, 1);
       it->setData(text, Qt::UserRole + 50);  // as shown
-      it->setData(t, kStoredLap);     // as stored
+      it->setData(t, kStoredLap);            // as stored
     }
     g->SetCurrentRow(1);
   } catch (const std::exception&) {

@@ -80,7 +80,8 @@ std::vector<std::pair<QString, QString>> CertificatePlaceholders(const Certifica
       {QStringLiteral("Race_Titel"), HtmlEscape(c.sTitle)},
       {QStringLiteral("Driver_Name"), HtmlEscape(d.sDriverName)},
       {QStringLiteral("Driver_Place"), QString::number(d.iPlace)},
-      {QStringLiteral("Total_Time"), FormatSeconds(LapRounded(d.dTotalTime)) + QStringLiteral(" min:sec.")},
+      {QStringLiteral("Total_Time"),
+       FormatSeconds(LapRounded(d.dTotalTime)) + QStringLiteral(" min:sec.")},
       {QStringLiteral("Driver_Points"), QString::number(d.iPoints)},
       {QStringLiteral("Best_Round"),
        IsNoLap(d.dBestLap) ? QString() : LapText(d.dBestLap, Live().sTimeFormat)},
@@ -192,11 +193,10 @@ void CertificatePanel::cmdUrkunde_Click() {
   const QString sTemplate = AskCertificateTemplate();
   if (sTemplate.isEmpty() || !source_) return;
   const QString caption = title();
-  HTML_UrKunde_Erstellen(
-      sTemplate, source_->CurrentClass(), chkUrkunden->isChecked(),
-      [this, caption](const QString& text) {
-        // The progress names the driver as typed: an "&" is no key's mark.
-        setTitle(text.isEmpty() ? caption : Verbatim(text));
-      });
+  HTML_UrKunde_Erstellen(sTemplate, source_->CurrentClass(), chkUrkunden->isChecked(),
+                         [this, caption](const QString& text) {
+                           // The progress names the driver as typed: an "&" is no key's mark.
+                           setTitle(text.isEmpty() ? caption : Verbatim(text));
+                         });
   setTitle(caption);
 }

@@ -20,10 +20,8 @@ bool IsInput(QEvent::Type t) {
     case QEvent::Shortcut:
     case QEvent::Wheel:
     case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-      return true;
-    default:
-      return false;
+    case QEvent::TouchBegin: return true;
+    default: return false;
   }
 }
 

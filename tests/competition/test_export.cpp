@@ -9,8 +9,6 @@
 #include <QXmlStreamReader>
 #include <map>
 
-#include "records/templates.h"
-
 #include "competition/certificatesource.h"
 #include "competition/export.h"
 #include "competition/resultgrid.h"
@@ -18,6 +16,7 @@
 #include "competitiontest.h"
 #include "core/fileutil.h"
 #include "core/msgbox2.h"
+#include "records/templates.h"
 
 namespace {
 

@@ -24,7 +24,6 @@ QString Shown(const QString& caption) {
   return out;
 }
 
-
 // Heats as lists of lane participants (lanes 1..shown).
 using Lineup = std::vector<std::vector<int>>;
 
