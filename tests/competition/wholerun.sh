@@ -2,7 +2,7 @@
 # A competition as a race director runs it, in the whole program with the simulation's laps:
 # names typed, then the class number; a title with "&", quotes and angle brackets; one heat;
 # the results window with its export and certificates; saved, then ended.
-# Usage: evening.sh <talmeko executable>
+# Usage: wholerun.sh <talmeko executable>
 # TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 PROGRAM=$1
