@@ -538,6 +538,13 @@ void RenndatenButton(int index) {
       {
         BusyPointer busy;
         ok = DB_SaveRace(gCurrentClass);
+        // "Alle Daten": the other classes with changes not yet saved go with it, so that the
+        // competition's end has nothing left to ask about.
+        for (int i = 1; ok && i <= kMaxClass; ++i)
+          if (i != gCurrentClass && ClassHasUnsavedChanges(i)) {
+            bool kept = false;
+            ok = DB_SaveRace(i, &kept) || kept;
+          }
       }
       if (ok) MsgBox2(QStringLiteral("Alle Daten wurden gespeichert!"), 64, QString());
       return;

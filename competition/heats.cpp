@@ -18,6 +18,7 @@
 #include "race/lanes.h"
 #include "race/roster.h"
 #include "race/services.h"
+#include "ui/namefit.h"
 #include "ui/userstore.h"
 
 namespace {
@@ -151,7 +152,7 @@ void CompetitionHeats::RennAufstellungAnzeigen() {
     const QString name =
         kind >= 0 && kind <= 5 ? gDistributionNames[static_cast<size_t>(kind)] : QString();
     w.fraRace->setTitle(QStringLiteral("Rennaufstellung <") + name + QStringLiteral("> | Titel :") +
-                        c.sTitle);
+                        Verbatim(c.sTitle));
     w.fraAKlasse->setTitle(QStringLiteral("aktuelle Klasse:") + QString::number(gCurrentClass));
   });
 }

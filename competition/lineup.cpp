@@ -212,11 +212,31 @@ bool ModRoundTimes(CompetitionClassRecord& c, int iHeat, int iLane, const std::v
   std::vector<double> list(1, 0.0);
   list.insert(list.end(), laps.begin(), laps.end());
   double total = 0;
-  double best = 1E+33;
+  for (double t : laps) total += t;
+  // The best lap the heat stored stays while it is still true (the race may count not every
+  // lap as a best lap, the first from the start for one): it is false once the lap it was is
+  // deleted or corrected, or a corrected or added lap is faster.
+  std::vector<double> pool;
+  if (lane.aLapTimes) pool.assign(lane.aLapTimes->begin() + 1, lane.aLapTimes->end());
+  double best = lane.dBestLap;
+  const bool wasLap = std::find(pool.begin(), pool.end(), best) != pool.end();
+  bool bestKept = false;
+  std::vector<double> changed;  // typed, corrected or added
   for (double t : laps) {
-    total += t;
-    if (t > 0 && t < best) best = t;
+    const auto it = std::find(pool.begin(), pool.end(), t);
+    if (it == pool.end()) {
+      changed.push_back(t);
+      continue;
+    }
+    bestKept = bestKept || t == best;
+    pool.erase(it);
   }
+  if (wasLap && !bestKept) {
+    best = 1E+33;
+    changed = laps;
+  }
+  for (double t : changed)
+    if (t > 0 && t < best) best = t;
   lane.aLapTimes = list;
   lane.dTotalTime = total;
   lane.iLaps = static_cast<int16_t>(std::min<size_t>(laps.size(), 32767));

@@ -33,7 +33,8 @@ void PlaceAndScore(CompetitionClassRecord& c, int L);
 int HeatToStart(const CompetitionClassRecord& c, int r);
 
 // A lap-time correction of lane iLane in heat iHeat: the lap list replaced (element 0 unused),
-// the lane's total, laps and best lap (smallest lap above 0, 1E+33 for none) from it, the
+// the lane's total and laps from it; its best lap kept while still true (the lap it was still
+// there unchanged, no corrected lap faster), else the smallest lap above 0 (1E+33 for none); the
 // lane's driver's totals and best lap (2E+12 for none) over his finished heats, and the
 // heat's places anew (more laps first, then the smaller total, equal ones in lane order; a
 // lane without a total unplaced). False for a heat or lane outside.

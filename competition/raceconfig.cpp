@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -25,7 +26,6 @@
 #include "competition/data.h"
 #include "competition/database.h"
 #include "competition/heatengine.h"
-#include "competition/namefit.h"
 #include "competition/participants.h"
 #include "core/lanelimit.h"
 #include "core/msgbox2.h"
@@ -44,15 +44,24 @@
 #include "registers/thumbs.h"
 #include "ui/fitting.h"
 #include "ui/gridhelpers.h"
+#include "ui/namefit.h"
+#include "ui/questionowner.h"
 #include "ui/userstore.h"
 
 const char* const kClassRangeNotice = "Die Klasse Nr. muss zwischen 0 und 10 liegen!";
+const char* const kTooFewDriversNotice =
+    "Zu wenige Fahrer für ein Rennen: bitte mindestens %1 Fahrer eintragen!";
+const char* const kReplaceListQuestion =
+    "In Klasse %1 stehen schon %2 Fahrer.\nSollen sie die eingetragenen Namen ersetzen?\n"
+    "Bei >Nein< bleiben die eingetragenen Namen für Klasse %1 stehen.";
 const char* const kRebuildQuestion =
     "Klasse %1 hat schon gefahrene Rennen.\nFahrer hinzufügen?\nAchtung: Bei >Nein< werden alle "
     "Rennendurchläufe zurückgesetzt!";
 
 namespace {
 std::unique_ptr<FrmRaceConfig> gWindow;
+
+constexpr int kNamedRole = Qt::UserRole + 1;
 
 struct LaneDriver {
   QString sName;
@@ -65,6 +74,12 @@ std::optional<std::vector<LaneDriver>> gLaneDrivers;
 // Places are given in twips, as the window was designed.
 QRect Tw(int left, int top, int width, int height) {
   return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+// A title the page made itself ("Rennen", "Rennen der Klasse 3"), not one the user typed.
+bool IsAutomaticTitle(const QString& title) {
+  static const QRegularExpression automatic(QStringLiteral("^(Rennen( der Klasse \\d+)?)?$"));
+  return automatic.match(title).hasMatch();
 }
 
 template <class W>
@@ -354,6 +369,7 @@ void FrmRaceConfig::ResetPages() {
   // Opened again, the window starts as new: nothing of the last competition's page stays, so
   // that "&weiter" cannot build class 1 from another class's list and title.
   lstDriver->clear();
+  loadedEntries_.clear();
   txtDriver->clear();
   txtRennTitel->setText(QStringLiteral("Rennen"));
   cmbKlasse->setEnabled(true);
@@ -408,6 +424,10 @@ void FrmRaceConfig::CmbAuswahl_Change() {
   for (const ThumbEntry& t : thumbs) {
     auto* item = new QTreeWidgetItem(QStringList{t.text, t.resolution, t.fullPath, t.idnum});
     item->setIcon(0, QIcon(QPixmap::fromImage(t.thumb)));
+    // A row without a name shows under its picture's file name, which is nobody's name: it is
+    // shown, but no driver to take.
+    item->setData(0, kNamedRole, t.named);
+    if (!t.named) item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
     lstthumbs->addTopLevelItem(item);
   }
   chkWithPic_Click();
@@ -425,6 +445,7 @@ void FrmRaceConfig::takeThumbs(bool bAll) {
   const QString group = CmbAuswahl->currentText();
   for (int i = 0; i < lstthumbs->topLevelItemCount(); ++i) {
     QTreeWidgetItem* it = lstthumbs->topLevelItem(i);
+    if (!it->data(0, kNamedRole).toBool()) continue;
     if (!bAll && !it->isSelected()) continue;
     entries << RegisterEntry(it->text(0), DriverIDNum_Search(group, it->text(0), QString()));
   }
@@ -432,6 +453,7 @@ void FrmRaceConfig::takeThumbs(bool bAll) {
 }
 
 void FrmRaceConfig::cmd_Click(int index) {
+  const QuestionOwner owner(this);
   switch (index) {
     case 5: {
       QString name = txtDriver->text();
@@ -486,6 +508,7 @@ void FrmRaceConfig::cmd_Click(int index) {
       if (!takeClassText()) return;
       bool adding = !fraAufteilung->isEnabled();
       QStringList entries = Entries(lstDriver);
+
       bool keptHeats = false;
       const CompetitionClassRecord* c = CurrentClass();
       // Driven heats go only when the user says so: a class loaded or driven before the window
@@ -500,6 +523,13 @@ void FrmRaceConfig::cmd_Click(int index) {
           // Participants listed again (the class reloaded into the page) are no new ones.
           entries = EntriesNotInClass(*c, entries);
         }
+      }
+      // A class built afresh needs drivers for at least one heat; "Jeder gegen Jeden" a pair.
+      const int least = gDistributionKind == 4 ? 2 : 1;
+      if (!adding && entries.size() < least) {
+        MsgBox2(QString::fromUtf8(kTooFewDriversNotice).arg(least), 64, QString());
+        txtDriver->setFocus();
+        return;
       }
       rebuildAgreed_ = 0;
       ShowHeatPage();
@@ -534,13 +564,30 @@ bool FrmRaceConfig::takeClassText() {
 }
 
 void FrmRaceConfig::cmbKlasse_Click() {
+  const QuestionOwner owner(this);
   if (!takeClassText()) return;
   CompetitionClassRecord* c = CurrentClass();
   if (!c) return;
+  // Names the user entered stay: a class number typed after them says which class they are
+  // for. A stored class replaces them only when the user says so.
+  const QStringList listed = Entries(lstDriver);
+  if (!listed.isEmpty() && listed != loadedEntries_) {
+    if (c->iDriverCount < 1) {
+      if (IsAutomaticTitle(txtRennTitel->text()))
+        txtRennTitel->setText(c->sTitle.isEmpty() ? QStringLiteral("Rennen der Klasse ") +
+                                                        QString::number(gCurrentClass)
+                                                  : c->sTitle);
+      return;
+    }
+    if (MsgBox(QString::fromUtf8(kReplaceListQuestion).arg(gCurrentClass).arg(c->iDriverCount),
+               vb::YesNo | vb::Question, AppTitle()) != vb::Yes)
+      return;
+  }
   if (c->sTitle.isEmpty())
     c->sTitle = QStringLiteral("Rennen der Klasse ") + QString::number(gCurrentClass);
   txtRennTitel->setText(c->sTitle);
   lstDriver->clear();
+  loadedEntries_.clear();
   if (c->iDriverCount < 1) return;
   EnsureDrivers(*c, c->iDriverCount);
   for (int d = 1; d <= c->iDriverCount; ++d) {
@@ -549,6 +596,7 @@ void FrmRaceConfig::cmbKlasse_Click() {
     lstDriver->addItem(MakeEntryItem(
         r.lDriverIdNum > 0 ? RegisterEntry(r.sDriverName, r.lDriverIdNum) : r.sDriverName));
   }
+  loadedEntries_ = Entries(lstDriver);
   const int kind = c->iDistributionKind;
   if (kind >= 1 && kind <= cmbAufteilung->count()) {
     cmbAufteilung->setCurrentIndex(kind - 1);
@@ -588,6 +636,7 @@ void FrmRaceConfig::SetHeatControlsEnabled(bool bOn) {
 }
 
 void FrmRaceConfig::cmdRace_Click(int index) {
+  const QuestionOwner owner(this);
   QApplication::restoreOverrideCursor();
   CompetitionClassRecord* c = CurrentClass();
   switch (index) {
@@ -661,9 +710,13 @@ void FrmRaceConfig::cmdRace_Click(int index) {
   }
 }
 
-void FrmRaceConfig::cmdRenndaten_Click(int index) { RenndatenButton(index); }
+void FrmRaceConfig::cmdRenndaten_Click(int index) {
+  const QuestionOwner owner(this);
+  RenndatenButton(index);
+}
 
 void FrmRaceConfig::cmbKlasseAnsicht_Click() {
+  const QuestionOwner owner(this);
   QString text = cmbKlasseAnsicht->currentText();
   int16_t cls = 0;
   if (!ClassFromText(text, &cls)) {
@@ -677,6 +730,7 @@ void FrmRaceConfig::cmbKlasseAnsicht_Click() {
 }
 
 bool FrmRaceConfig::Form_Unload() {
+  const QuestionOwner owner(this);
   SettingsRecord& s = Live();
   if (s.iRaceMode == kModeCompetition) {
     if (MsgBox2(QStringLiteral("Wettkampf wirklich beenden?"), 36, QString()) != mb2::kYes)

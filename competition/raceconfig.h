@@ -4,6 +4,7 @@
 // heat buttons, class view, database buttons), one of them shown at a time.
 #include <QPointer>
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
 #include <vector>
 
@@ -97,6 +98,9 @@ class FrmRaceConfig : public QWidget {
   QSize designSize_;
   // The class whose rebuild the user agreed to at "&zurück" ("Nein"); 0 for none.
   int rebuildAgreed_ = 0;
+  // The list as the last class loaded into the page filled it: a list that differs holds
+  // names the user entered.
+  QStringList loadedEntries_;
 };
 
 // The one competition window, made on first use.
@@ -120,3 +124,7 @@ void ClearRaceScreenAfterCompetition();
 
 // The notice for a class number outside 0..10.
 extern const char* const kClassRangeNotice;
+// "&weiter" with fewer drivers than a heat needs (%1 the least).
+extern const char* const kTooFewDriversNotice;
+// A stored class chosen while the list holds entered names (%1 the class, %2 its drivers).
+extern const char* const kReplaceListQuestion;

@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "competition/namefit.h"
 #include "ui/fitting.h"
+#include "ui/namefit.h"
 #include "ui/userstore.h"
 
 namespace {

@@ -30,6 +30,9 @@
 #include "core/settings.h"
 #include "race/lanes.h"
 #include "race/modes.h"
+#include "records/templates.h"
+#include "ui/namefit.h"
+#include "ui/questionowner.h"
 #include "ui/userstore.h"
 
 namespace {
@@ -46,6 +49,8 @@ std::optional<double> TypedLapTime(const QString& text) {
 std::unique_ptr<FrmRace> gRace;
 CompetitionCertificates gCertificates;
 constexpr double kUnsetBestLap = 2.3E+26;
+// A lap cell's lap as stored, beside the rounded text it shows.
+constexpr int kStoredLap = Qt::UserRole + 51;
 
 template <class F>
 void Guarded(const char* where, F&& f) {
@@ -67,6 +72,13 @@ QString ResultTime(double t) {
   const QString fmt =
       Live().sTimeFormat.isEmpty() ? QStringLiteral("###0.000") : Live().sTimeFormat;
   return LapText(t, fmt);
+}
+
+QString ResultTotal(double t) { return FormatSeconds(LapRounded(t)) + QStringLiteral(" min:sec."); }
+
+QString ResultBestLap(double t) {
+  // The start values of an unset best lap (2E+12 s and above) are no lap.
+  return t > 0 && t < 2E+12 ? ResultTime(t) : QString();
 }
 
 FrmRace& frmRace() {
@@ -150,9 +162,9 @@ FrmRace::FrmRace(QWidget* parent) : QWidget(parent) {
           [this](QStandardItem* it) {
             if (filling_) return;
             // An edited time is the user's text from now on, not the stored lap.
-            if (it->column() == 1 && it->data(Qt::UserRole + 51).isValid() &&
+            if (it->column() == 1 && it->data(kStoredLap).isValid() &&
                 it->text() != it->data(Qt::UserRole + 50).toString())
-              it->setData(QVariant(), Qt::UserRole + 51);
+              it->setData(QVariant(), kStoredLap);
             ShowFooter_sevModRounds();
           });
   connect(sevRaceZeiten, &ResultGrid::cellDoubleClicked, this,
@@ -245,16 +257,21 @@ void FrmRace::ShowFooter_sevAllRace() {
       for (int r = 1; r <= g->Rows(); ++r) {
         const QString t = g->Text(r, c);
         if (t.isEmpty()) continue;
-        const auto v = basic::CDbl(t);
+        // The laps as driven, rounded once in the sum as each lap is: one lap and its sum
+        // never differ.
+        const QStandardItem* it = g->model().item(r - 1, c - 1);
+        const QVariant stored = it ? it->data(kStoredLap) : QVariant();
+        const auto v = stored.isValid() ? std::optional<double>(stored.toDouble()) : basic::CDbl(t);
         if (!v) throw std::invalid_argument("cell");
         sum += *v;
       }
-      g->SetFooterText(c, basic::NumToText(sum));
+      g->SetFooterText(c, ResultTime(sum));
     }
   });
 }
 
 void FrmRace::chkSpurFarbe_Click() {
+  const QuestionOwner owner(this);
   Guarded("chkSpurFarbe_Click", [this] { NewFillRace(); });
 }
 
@@ -289,6 +306,7 @@ void FrmRace::NewFillRace() {
         const int row = used[static_cast<size_t>(d)] + j;
         while (g->Rows() < row) g->AddRow();
         g->SetText(row, d + 1, ResultTime(t));
+        if (QStandardItem* it = g->model().item(row - 1, d)) it->setData(t, kStoredLap);
         if (d >= 1 && c.aDrivers[static_cast<size_t>(d)].dBestLap > t)
           c.aDrivers[static_cast<size_t>(d)].dBestLap = t;
         if (chkSpurFarbe->isChecked()) {
@@ -329,9 +347,9 @@ void FrmRace::NewFillRace() {
       sevRaceRangList->SetText(row, 1, QString::number(p));
       sevRaceRangList->SetText(row, 2, r.sDriverName);
       sevRaceRangList->SetText(row, 3, QString::number(r.iLaps));
-      sevRaceRangList->SetText(row, 4, FormatSeconds(r.dTotalTime) + QStringLiteral(" min:sec."));
+      sevRaceRangList->SetText(row, 4, ResultTotal(r.dTotalTime));
       sevRaceRangList->SetText(row, 5, QString::number(r.iPoints));
-      sevRaceRangList->SetText(row, 6, basic::NumToText(r.dBestLap));
+      sevRaceRangList->SetText(row, 6, ResultBestLap(r.dBestLap));
     }
   }
 
@@ -356,6 +374,7 @@ void FrmRace::NewFillRace() {
 }
 
 void FrmRace::sevRaceZeiten_DblClick(int r, int c) {
+  const QuestionOwner owner(this);
   if (sevRaceZeiten->Text(r, c).isEmpty() || c == 1) return;
   const double heat = basic::Val(sevRaceZeiten->Text(r, 1));
   const auto h = basic::CInt(heat);
@@ -378,7 +397,7 @@ void FrmRace::InitModRunden(int iRennen, int iSpur) {
     lblRennen->setText(QString::number(iRennen));
     lblSpur->setText(QString::number(iSpur));
     fraMoD->setTitle(QStringLiteral("Runden Änderung von Fahrer: ") +
-                     (d ? d->sDriverName : QString()));
+                     Verbatim(d ? d->sDriverName : QString()));
     ResultGrid* g = sevModRounds;
     Filling filling(filling_);
     // Rebuilt out of view: a grid on screen fits itself at each column added, and would keep
@@ -403,7 +422,7 @@ void FrmRace::InitModRunden(int iRennen, int iSpur) {
       g->SetText(row, 2, text);
       QStandardItem* it = g->model().item(row - 1, 1);
       it->setData(text, Qt::UserRole + 50);  // as shown
-      it->setData(t, Qt::UserRole + 51);     // as stored
+      it->setData(t, kStoredLap);            // as stored
     }
     g->SetCurrentRow(1);
   } catch (const std::exception&) {
@@ -420,17 +439,21 @@ void FrmRace::ShowFooter_sevModRounds() {
   for (int r = 1; r <= g->Rows(); ++r) {
     const QString t = g->Text(r, 2);
     if (t.trimmed().isEmpty()) continue;  // a lap being typed
-    const auto v = TypedLapTime(t);
+    // A lap not edited counts as stored, so the sum is rounded once, as each lap is.
+    const QStandardItem* it = g->model().item(r - 1, 1);
+    const QVariant stored = it ? it->data(kStoredLap) : QVariant();
+    const auto v = stored.isValid() ? std::optional<double>(stored.toDouble()) : TypedLapTime(t);
     if (!v) {
       WriteLogFile(QStringLiteral("ShowFooter_sevModRounds"), err::kTypeMismatch, true);
       return;
     }
     sum += *v;
   }
-  g->SetFooterText(2, basic::NumToText(sum));
+  g->SetFooterText(2, ResultTime(sum));
 }
 
 void FrmRace::cmdTabMod_Click(int index) {
+  const QuestionOwner owner(this);
   ResultGrid* g = sevModRounds;
   switch (index) {
     case 0: {
@@ -453,7 +476,7 @@ void FrmRace::cmdTabMod_Click(int index) {
       std::vector<double> laps;
       for (int r = 1; r <= g->Rows(); ++r) {
         const QStandardItem* it = g->model().item(r - 1, 1);
-        const QVariant stored = it ? it->data(Qt::UserRole + 51) : QVariant();
+        const QVariant stored = it ? it->data(kStoredLap) : QVariant();
         if (stored.isValid()) {
           laps.push_back(stored.toDouble());  // not edited: the lap as stored
           continue;
@@ -489,6 +512,7 @@ void FrmRace::cmdTabMod_Click(int index) {
 }
 
 void FrmRace::cmd_Click(int index) {
+  const QuestionOwner owner(this);
   if (index == 3) {
     FrmRaceConfig* config = ExistingRaceConfig();
     if (config && config->isVisible()) {
@@ -509,7 +533,8 @@ void FrmRace::cmd_Click(int index) {
   r.title = QStringLiteral("Daten speichern");
   r.filter = QStringLiteral("* (*)");
   r.folder = Live().sDataFolder;
-  r.defaultText = title;
+  // The title as a file name: its words kept, only what a file name cannot hold replaced.
+  r.defaultText = SafeFileNamePart(title);
   const PromptAnswer a = AskPrompt(r);
   if (!a.accepted || a.text.isEmpty()) return;
   const int tab = SSTab1->currentIndex();

@@ -86,3 +86,8 @@ CompetitionResults& CompetitionResultsEngine();
 
 // A time as the result grids show it: rounded to 3 decimals, in the time format.
 QString ResultTime(double t);
+// A total as the ranking shows it ("1:05,295 min:sec."), rounded as its laps are, so that a
+// total of one lap shows that lap.
+QString ResultTotal(double t);
+// A participant's best lap; empty when he has none.
+QString ResultBestLap(double t);

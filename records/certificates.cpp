@@ -14,12 +14,15 @@
 #include "core/errorlog.h"
 #include "core/fileutil.h"
 #include "core/lanelimit.h"
+#include "core/lapround.h"
 #include "core/msgbox2.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "records/racelog.h"
 #include "records/registercells.h"
 #include "records/templates.h"
+#include "ui/namefit.h"
+#include "ui/questionowner.h"
 
 namespace {
 
@@ -40,7 +43,7 @@ QString LapTable(const CertificateClass& c, int i) {
         rows += QStringLiteral("<TR><TD>%1</TD><TD>%2</TD><TD>%3 sec.</TD></TR>")
                     .arg(h)
                     .arg(j)
-                    .arg(basic::NumToText(t));
+                    .arg(LapText(t, Live().sTimeFormat));
       }
     }
   }
@@ -77,10 +80,11 @@ std::vector<std::pair<QString, QString>> CertificatePlaceholders(const Certifica
       {QStringLiteral("Race_Titel"), HtmlEscape(c.sTitle)},
       {QStringLiteral("Driver_Name"), HtmlEscape(d.sDriverName)},
       {QStringLiteral("Driver_Place"), QString::number(d.iPlace)},
-      {QStringLiteral("Total_Time"), FormatSeconds(d.dTotalTime) + QStringLiteral(" min:sec.")},
+      {QStringLiteral("Total_Time"),
+       FormatSeconds(LapRounded(d.dTotalTime)) + QStringLiteral(" min:sec.")},
       {QStringLiteral("Driver_Points"), QString::number(d.iPoints)},
       {QStringLiteral("Best_Round"),
-       IsNoLap(d.dBestLap) ? QString() : basic::NumToText(d.dBestLap)},
+       IsNoLap(d.dBestLap) ? QString() : LapText(d.dBestLap, Live().sTimeFormat)},
       {QStringLiteral("Number_Of_Drivers"), QString::number(std::max(0, count))},
       {QStringLiteral("Round_Times"), LapTable(c, i)},
       {QStringLiteral("Driver_Picture"), HtmlEscape(sPicture)},
@@ -185,11 +189,14 @@ QString AskCertificateTemplate() {
 }
 
 void CertificatePanel::cmdUrkunde_Click() {
+  const QuestionOwner owner(window());
   const QString sTemplate = AskCertificateTemplate();
   if (sTemplate.isEmpty() || !source_) return;
   const QString caption = title();
-  HTML_UrKunde_Erstellen(
-      sTemplate, source_->CurrentClass(), chkUrkunden->isChecked(),
-      [this, caption](const QString& text) { setTitle(text.isEmpty() ? caption : text); });
+  HTML_UrKunde_Erstellen(sTemplate, source_->CurrentClass(), chkUrkunden->isChecked(),
+                         [this, caption](const QString& text) {
+                           // The progress names the driver as typed: an "&" is no key's mark.
+                           setTitle(text.isEmpty() ? caption : Verbatim(text));
+                         });
   setTitle(caption);
 }

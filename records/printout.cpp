@@ -63,7 +63,7 @@ QString GapCell(const LaneRecord& l, const QString& fmt) {
   QString cell = l.dGapLaps != 0 ? basic::NumToText(l.dGapLaps) : QString();
   cell += QStringLiteral(" ");
   const double gap = ReadBack(ShownGapTime(l), fmt);
-  cell += gap == 0 ? QStringLiteral("-") : QStringLiteral("+") + basic::Format(-gap, fmt);
+  cell += gap == 0 ? QStringLiteral("-") : QStringLiteral("+") + LapText(-gap, fmt);
   return cell;
 }
 }  // namespace
@@ -100,7 +100,7 @@ QString RennenDrucken() {
               kTD + QString::number(L) + QStringLiteral("</td>") + kTD +
               NameCell(l, race.lanes[L].cells) + QStringLiteral("</td>") + kTD +
               QString::number(l.iLaps) + QStringLiteral("</td>") + kTD +
-              basic::Format(l.dTotalTime, fmt) + QStringLiteral("</td>") + kTD + GapCell(l, fmt) +
+              LapText(l.dTotalTime, fmt) + QStringLiteral("</td>") + kTD + GapCell(l, fmt) +
               QStringLiteral("</td>") + kTD + BestLapCell(l.dBestLap, fmt) +
               QStringLiteral("</td>");
     }

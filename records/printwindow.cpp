@@ -34,6 +34,7 @@
 #include "records/printout.h"
 #include "records/templateprint.h"
 #include "records/templates.h"
+#include "ui/questionowner.h"
 
 namespace {
 PrintSeam gRealPrinting;
@@ -246,6 +247,7 @@ void PrintWindow::RacePrintOut() {
 }
 
 void PrintWindow::cmdAktualisieren_Click() {
+  const QuestionOwner owner(this);
   if (opt0->isChecked()) {
     BuildStandard();
   } else if (FileExists(TemplatePath())) {
@@ -257,6 +259,7 @@ void PrintWindow::cmdAktualisieren_Click() {
 }
 
 void PrintWindow::cmdDruck_Click() {
+  const QuestionOwner owner(this);
   if (txtAnzahl->text().isEmpty()) txtAnzahl->setText(QStringLiteral("1"));
   const int copies = CopyCount(txtAnzahl->text());
   if (!chkOnlySave->isChecked()) {

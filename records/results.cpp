@@ -35,7 +35,7 @@ double Round(double v, int decimals) {
 
 // A lap or time in the user's time format, rounded to the millisecond first as every time column
 // of this window is, by the rule every window rounds a lap with.
-QString SecondsText(double v) { return basic::Format(LapRounded(v), Live().sTimeFormat); }
+QString SecondsText(double v) { return LapText(v, Live().sTimeFormat); }
 
 // A time column: rounded to 3 decimals in the time format; text that is no number stays. With
 // "." as decimal separator a comma of the file is a decimal point here too.
@@ -99,8 +99,9 @@ RaceLogRow RecordsListRow(const RaceLogRow& line, std::optional<double>* sortSpe
     if (laps && metres) {
       // Penalty laps can leave a lane below 0 laps: no counted distance, no negative speed.
       const double speed = Round(std::max(0.0, *laps) * *metres / 1000.0 / (*total / 3600.0), 2);
+      // Speeds in their own fixed format: two decimals, always with the comma.
       c[RaceLogRow::kSpeed] =
-          basic::NumToText(speed, QLatin1Char('.')).replace(QLatin1Char('.'), QLatin1Char(','));
+          basic::Format(speed, QStringLiteral("###0.00"), QLatin1Char(','), QLatin1Char('.'));
       if (sortSpeed) *sortSpeed = speed;
     } else {
       c[RaceLogRow::kSpeed] = QStringLiteral("?");
@@ -209,7 +210,7 @@ std::vector<QStringList> OverallPointsRows(const std::vector<OverallPointsRow>& 
 QString TrackRecordText() {
   const SettingsRecord& s = Live();
   if (s.sTrackRecordHolder.isEmpty()) return QString();
-  return QStringLiteral("Rekord: ") + basic::Format(Round(s.dTrackRecord, 3), s.sTimeFormat) +
+  return QStringLiteral("Rekord: ") + LapText(s.dTrackRecord, s.sTimeFormat) +
          QStringLiteral(" von ") + s.sTrackRecordHolder;
 }
 

@@ -28,7 +28,9 @@
 #include "records/results.h"
 #include "ui/fitting.h"
 #include "ui/gridhelpers.h"
+#include "ui/namefit.h"
 #include "ui/plaintext.h"
+#include "ui/questionowner.h"
 #include "ui/userstore.h"
 
 namespace {
@@ -40,7 +42,9 @@ const QString kRecordTag = QStringLiteral("Streckenrekord:");
 constexpr int kDesignWidth = 9465;
 constexpr int kDesignHeight = 6690;
 
-QTableWidget* MakeGrid(const QString& name) {
+// allInView: the rankings and points tables keep every column in view (a long name wraps in
+// its cell); the records list and the current ranking keep the widths the user gave them.
+QTableWidget* MakeGrid(const QString& name, bool allInView = false) {
   auto* grd = new QTableWidget;
   grd->setObjectName(name);
   grd->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -54,7 +58,10 @@ QTableWidget* MakeGrid(const QString& name) {
   grd->horizontalHeader()->setHighlightSections(false);
   grd->setWordWrap(false);
   // Dates, names and the long titles get their room; a large window shares its width out.
-  KeepColumnsFitted(grd);
+  if (allInView)
+    KeepLaneColumnsInView(grd);
+  else
+    KeepColumnsFitted(grd);
   // The marked rows show only while the grid has the focus.
   QPalette p = grd->palette();
   p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
@@ -152,9 +159,9 @@ void ResultsWindow::buildWindow() {
 
   Grid = MakeGrid(QStringLiteral("Grid"));
   GridTop = MakeGrid(QStringLiteral("GridTop"));
-  GridTOPGes = MakeGrid(QStringLiteral("GridTOPGes"));
-  GridGESTabelle = MakeGrid(QStringLiteral("GridGESTabelle"));
-  GridTabelle = MakeGrid(QStringLiteral("GridTabelle"));
+  GridTOPGes = MakeGrid(QStringLiteral("GridTOPGes"), true);
+  GridGESTabelle = MakeGrid(QStringLiteral("GridGESTabelle"), true);
+  GridTabelle = MakeGrid(QStringLiteral("GridTabelle"), true);
 
   const QColor ranking(128, 64, 0), points(0, 128, 128);
   Label1[0] = MakeTitle(QStringLiteral("Rangliste"), ranking);
@@ -245,6 +252,7 @@ void ResultsWindow::initGrids() {
 
 // The records list and, from it, both overall tables.
 void ResultsWindow::gridFuellen() {
+  const QuestionOwner owner(this);
   const SettingsRecord& s = Live();
   const QString path = JoinPath(s.sRaceLogFolder, s.sRaceLogFile);
   if (!FileExists(path)) return;
@@ -264,6 +272,7 @@ void ResultsWindow::gridFuellen() {
 }
 
 void ResultsWindow::cmd_Click(int Index) {
+  const QuestionOwner owner(this);
   switch (Index) {
     case 0: close(); break;
     case 1: {
@@ -286,6 +295,7 @@ void ResultsWindow::resetTrackRecord() {
 }
 
 void ResultsWindow::deleteData() {
+  const QuestionOwner owner(this);
   const int page = SSTab1->currentIndex();
   const QList<QTableWidgetSelectionRange> marked = Grid->selectedRanges();
   const bool rowMarked = page == 2 && !marked.isEmpty() && Grid->currentRow() >= 0;

@@ -73,7 +73,7 @@ QString FillRaceTemplate(const QString& T) {
           {QStringLiteral("Driver_Name") + n, HtmlEscape(l.sDriverName)},
           {QStringLiteral("Driver_Place") + n, Num(l.iPlace)},
           {QStringLiteral("Total_Time") + n,
-           FormatSeconds(l.dTotalTime) + QStringLiteral(" min:sec.")},
+           FormatSeconds(LapRounded(l.dTotalTime)) + QStringLiteral(" min:sec.")},
           {QStringLiteral("Driver_Points"), QStringLiteral("___")},
           {QStringLiteral("Best_Round") + n,
            IsNoLap(l.dBestLap) ? QString() : LapText(l.dBestLap, fmt)},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/prompt.h"
+#include "ui/questionowner.h"
 
 namespace {
 // Windows that cannot own a question: a box on the splash would go with it, and tooltips and
@@ -57,6 +58,8 @@ void Answered(QWidget* owner) {
 
 QWidget* PromptOwner() {
   QWidget* w = QApplication::activeModalWidget();
+  // A window's handler asking: its window, whichever window the user clicked meanwhile.
+  if (!CanOwn(w)) w = QuestionOwnerWindow();
   if (!CanOwn(w)) w = QApplication::activeWindow();
   // A question asked while another box is open belongs where that box does: a box does not
   // outlive its answer.

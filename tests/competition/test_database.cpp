@@ -299,6 +299,23 @@ TEST_F(DatabaseTest, AnotherEveningsClassIsReplacedOnlyAfterTheQuestion) {
   EXPECT_EQ(prompts->texts(), QStringList{"Alle Daten wurden gespeichert!"});
 }
 
+// "speichern" says "Alle Daten wurden gespeichert!": every class with changes goes into the
+// file, so the competition's end asks nothing about data just saved.
+TEST_F(DatabaseTest, SavedMeansNothingLeftToAskAboutAtTheEnd) {
+  CompetitionClassRecord& other = gClasses[1];
+  other.sTitle = "Jugend";
+  other.iDriverCount = 1;
+  other.aDrivers.resize(3);
+  other.aDrivers[1].sDriverName = "Eva";
+  save();
+  EXPECT_EQ(prompts->texts(), QStringList{"Alle Daten wurden gespeichert!"});
+  prompts->clear();
+  EXPECT_TRUE(AskSaveCompetitionData());
+  EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join(" / ").toStdString();
+  CloseCompetitionDb();
+  EXPECT_EQ(Peek(file()).rows("select ID, Name from Driver where ID = 1"), QStringList{"1|Eva"});
+}
+
 TEST_F(DatabaseTest, FailedStatementRollsBack) {
   save();
   const QStringList first = allRows();

@@ -16,6 +16,7 @@
 #include "competitiontest.h"
 #include "core/fileutil.h"
 #include "core/msgbox2.h"
+#include "records/templates.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST_F(ExportTest, EveryTabInEveryFormatUnderTheChosenNameWithTheTabDigit) {
   EXPECT_EQ(dialog.kind, PromptKind::SaveFile);
   EXPECT_EQ(dialog.title, "Daten speichern");
   EXPECT_EQ(dialog.folder, s().sDataFolder);
-  EXPECT_EQ(dialog.defaultText, "Pokal <A&B>");
+  EXPECT_EQ(dialog.defaultText, "Pokal _A&B_");
 
   // A name with an extension keeps it before the digit; a typed text that is no item is HTML.
   exportTo(0, "HTML", out("Lauf.htm"));
@@ -123,6 +124,16 @@ TEST_F(ExportTest, EveryTabInEveryFormatUnderTheChosenNameWithTheTabDigit) {
   // Nothing but the files themselves and the logo: no temporary file is left behind.
   EXPECT_EQ(QDir(dataFolder()).entryList({"*.tmp", ".*.tmp"}, QDir::Files | QDir::Hidden).size(),
             0);
+}
+
+// The name offered is the title with its words: only what a file name cannot hold is replaced,
+// so the dialog does not read a quoted part as the name.
+TEST_F(ExportTest, TheOfferedNameKeepsTheTitlesWords) {
+  gClasses[1].sTitle = "Jugend <A> & \"B\"";
+  exportTo(0, "Excel", QString());
+  ASSERT_FALSE(prompts->asked().empty());
+  EXPECT_EQ(prompts->asked()[0].defaultText, "Jugend _A_ & _B_");
+  EXPECT_EQ(SafeFileNamePart("a/b\\c:d*e?f|g"), "a_b_c_d_e_f_g");
 }
 
 TEST_F(ExportTest, EmptyTitleBecomesDatenAlsoWhenTheDialogIsCancelled) {

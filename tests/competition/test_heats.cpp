@@ -14,6 +14,15 @@
 #include "race/stop.h"
 
 namespace {
+// A caption as a button or frame shows it: "&&" is an "&", a single "&" marks the next key.
+QString Shown(const QString& caption) {
+  QString out;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;
+    out += caption[i];
+  }
+  return out;
+}
 
 // Heats as lists of lane participants (lanes 1..shown).
 using Lineup = std::vector<std::vector<int>>;
@@ -277,6 +286,11 @@ TEST_F(HeatsTest, GridTextsColoursAndCaptions) {
   EXPECT_EQ(w.cmbKlasseAnsicht->count(), 1);
   EXPECT_EQ(w.cmbKlasseAnsicht->currentText(), "1");
   EXPECT_EQ(engine.calls.count("NewFillRace"), 2);
+  // A title shows every character as typed: an "&" is no key's mark.
+  cls().sTitle = "Jugend <A> & \"B\"";
+  engine.RennAufstellungAnzeigen();
+  EXPECT_EQ(Shown(w.fraRace->title()),
+            "Rennaufstellung <Kurzes Rennen> | Titel :Jugend <A> & \"B\"");
 
   cls().aHeats[1].iStatus = heat::kFinished;
   cls().aHeats[2].iStatus = heat::kLocked;

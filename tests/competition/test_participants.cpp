@@ -1,4 +1,7 @@
+#include <QApplication>
 #include <QFile>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 
@@ -125,6 +128,113 @@ TEST_F(ParticipantsTest, ListOperations) {
   // A register entry shows its name only.
   SetEntries(window().lstDriver, {reg3});
   EXPECT_EQ(window().lstDriver->item(0)->text(), "Driver 3");
+}
+
+// A register row without a name is listed under its picture's file name ("tk.jpg"), which is
+// nobody's name: neither "->" with everything marked nor "=>" takes it.
+TEST_F(ParticipantsTest, ARegisterRowWithoutANameIsNoParticipant) {
+  FrmRaceConfig& w = window();
+  RegisterTable& t = DriverTable();
+  const long row = t.AddRow();
+  t.SetCellText(row, t.gGroupColumn, "Privat");
+  w.show();
+  w.CmbAuswahl_Change();
+  QTreeWidget* thumbs = w.lstthumbs;
+  ASSERT_EQ(thumbs->topLevelItemCount(), 5);
+  ASSERT_EQ(thumbs->topLevelItem(4)->text(0), "tk.jpg");
+  const QStringList drivers = {RegisterEntry("Driver 1", 1), RegisterEntry("Driver 2", 2),
+                               RegisterEntry("Driver 3", 3), RegisterEntry("Driver 4", 4)};
+  thumbs->setFocus();
+  QTest::keyClick(thumbs, Qt::Key_A, Qt::ControlModifier);
+  QTest::mouseClick(w.cmd[15], Qt::LeftButton);
+  EXPECT_EQ(listed(), drivers);
+  w.lstDriver->clear();
+  QTest::mouseClick(w.cmd[16], Qt::LeftButton);
+  EXPECT_EQ(listed(), drivers);
+}
+
+// Names entered are never dropped by a class number typed after them: the class number only
+// says which class they are for; a stored class replaces them only after "Ja". "&weiter"
+// with too few names says so and the page stays.
+TEST_F(ParticipantsTest, NamesEnteredStayWhenAClassNumberIsTypedAfterThem) {
+  FrmRaceConfig& w = window();
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const auto typeName = [&](const QString& name) {
+    QTest::mouseClick(w.txtDriver, Qt::LeftButton);
+    QTest::keyClicks(w.txtDriver, name);
+    QTest::keyClick(w.txtDriver, Qt::Key_Return);
+  };
+  const auto typeClass = [&](const QString& number) {
+    QLineEdit* e = w.cmbKlasse->lineEdit();
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(e, number);
+  };
+  const auto toTitle = [&] { QTest::mouseClick(w.txtRennTitel, Qt::LeftButton); };
+  const QStringList names = {"Eva", "Fritz", "Gina"};
+  for (const QString& n : names) typeName(n);
+  typeClass("4");
+  toTitle();
+  EXPECT_EQ(gCurrentClass, 4);
+  EXPECT_EQ(listed(), names);
+  EXPECT_EQ(w.txtRennTitel->text(), "Rennen der Klasse 4");  // the page's own title follows
+  // A title the user typed stays too.
+  QTest::keyClick(w.txtRennTitel, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w.txtRennTitel, "Pokal");
+  typeClass("3");
+  toTitle();
+  EXPECT_EQ(gCurrentClass, 3);
+  EXPECT_EQ(listed(), names);
+  EXPECT_EQ(w.txtRennTitel->text(), "Pokal");
+  EXPECT_TRUE(prompts->asked().empty());
+
+  // "&weiter" right after the number: the class is built from the names.
+  typeClass("5");
+  QTest::mouseClick(w.cmd[7], Qt::LeftButton);
+  EXPECT_FALSE(w.ParticipantsPageShown());
+  EXPECT_EQ(gClasses[5].iDriverCount, 3);
+  EXPECT_EQ(gClasses[5].sTitle, "Pokal");
+
+  // A stored class chosen under entered names: asked; "Nein" keeps the names, "Ja" loads it.
+  w.ShowParticipantsPage();
+  w.lstDriver->clear();
+  typeName("Ida");
+  typeClass("4");
+  toTitle();
+  prompts->answer(vb::No);
+  typeClass("5");
+  toTitle();
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text, QString::fromUtf8(kReplaceListQuestion).arg(5).arg(3));
+  EXPECT_EQ(listed(), QStringList{"Ida"});
+  typeClass("4");
+  toTitle();
+  prompts->answer(vb::Yes);
+  typeClass("5");
+  toTitle();
+  EXPECT_EQ(listed(), names);
+  EXPECT_EQ(w.txtRennTitel->text(), "Pokal");
+
+  // Too few for a heat: an empty list, and one driver for "Jeder gegen Jeden".
+  struct Case {
+    QStringList list;
+    int kind;
+    int least;
+  } cases[] = {{{}, 1, 1}, {{"Ida"}, 4, 2}};
+  for (const Case& c : cases) {
+    SetEntries(w.lstDriver, c.list);
+    w.cmbAufteilung->setCurrentIndex(c.kind - 1);
+    w.cmbAufteilung_Click();
+    typeClass("6");
+    prompts->clear();
+    QTest::mouseClick(w.cmd[7], Qt::LeftButton);
+    EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(kTooFewDriversNotice).arg(c.least)})
+        << c.kind;
+    EXPECT_TRUE(w.ParticipantsPageShown()) << c.kind;
+    EXPECT_EQ(gClasses[6].iDriverCount, 0) << c.kind;
+  }
 }
 
 TEST_F(ParticipantsTest, AllDeletedOnlyAfterYes) {

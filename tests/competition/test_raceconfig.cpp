@@ -582,9 +582,12 @@ TEST_F(RaceConfigTest, OpenedAgainAfterTheEndStartsFresh) {
   EXPECT_EQ(w.txtRennTitel->text(), "Rennen");
   EXPECT_EQ(w.txtDriver->text(), "");
   EXPECT_EQ(w.sevRace->rowCount(), 0);
+  // An empty list builds nothing: it says so and the page stays.
+  prompts->clear();
   w.cmd_Click(7);
+  EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(kTooFewDriversNotice).arg(1)});
+  EXPECT_TRUE(w.ParticipantsPageShown());
   EXPECT_EQ(gClasses[1].iDriverCount, 0);
-  EXPECT_EQ(gClasses[1].sTitle, "Rennen");
   EXPECT_EQ(gClasses[2].iDriverCount, 3);
 }
 

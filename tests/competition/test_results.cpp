@@ -2,7 +2,12 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include "competition/lineup.h"
 #include "competition/resultgrid.h"
@@ -11,6 +16,7 @@
 #include "core/basic.h"
 #include "core/clock.h"
 #include "race/modes.h"
+#include "ui/msgbox2.h"
 
 namespace {
 
@@ -100,8 +106,8 @@ TEST_F(ResultsTest, NewFillRaceFillsAllThreeGrids) {
   EXPECT_TRUE(laps->FooterVisible());
   EXPECT_EQ(laps->FooterText(1), "SUMME:");
   EXPECT_EQ(laps->FooterText(2), Dec("29.123"));
-  EXPECT_EQ(laps->FooterText(3), "42");
-  EXPECT_EQ(laps->FooterText(4), "0");
+  EXPECT_EQ(laps->FooterText(3), Dec("42.000"));
+  EXPECT_EQ(laps->FooterText(4), Dec("0.000"));
   // The fastest formatted lap, the upper one on ties; none in an empty column.
   for (int r = 1; r <= 4; ++r) {
     EXPECT_EQ(laps->Marked(r, 2), r == 3) << r;
@@ -117,9 +123,9 @@ TEST_F(ResultsTest, NewFillRaceFillsAllThreeGrids) {
   ResultGrid* rank = w().sevRaceRangList;
   EXPECT_EQ(rank->Caption(4), "Zeit ");
   EXPECT_EQ(Cells(rank),
-            (QStringList{"1|B|0|" + FormatSeconds(0) + " min:sec.|3|" + Dec("9.5"),
-                         "2|A|4|" + FormatSeconds(29.1234) + " min:sec.|0|" + Dec("9.5"),
-                         "2|C|0|" + FormatSeconds(0) + " min:sec.|0|" + Dec("2.3E+26")}));
+            (QStringList{"1|B|0|" + FormatSeconds(0) + " min:sec.|3|" + Dec("9.500"),
+                         "2|A|4|" + FormatSeconds(29.123) + " min:sec.|0|" + Dec("9.500"),
+                         "2|C|0|" + FormatSeconds(0) + " min:sec.|0|"}));
 
   ResultGrid* times = w().sevRaceZeiten;
   EXPECT_EQ(times->Cols(), 3);
@@ -162,9 +168,70 @@ TEST_F(ResultsTest, NoFinishedHeat) {
   w().NewFillRace();
   EXPECT_TRUE(w().windowTitle().endsWith("> | Titel :"));
   EXPECT_EQ(w().sevAllRace->Rows(), 0);
-  EXPECT_EQ(w().sevAllRace->FooterText(2), "0");
+  EXPECT_EQ(w().sevAllRace->FooterText(2), Dec("0.000"));
   EXPECT_EQ(w().sevRaceZeiten->Rows(), 0);
   EXPECT_EQ(w().sevRaceRangList->Rows(), 3);
+}
+
+// One lap on the half millisecond: the lap, the heat's time, the ranking's total and every sum
+// show the same figure.
+TEST_F(ResultsTest, OneLapAndItsTotalsShowTheSameFigure) {
+  CompetitionClassRecord& c = cls();
+  for (int h = 1; h <= 4; ++h) c.aHeats[static_cast<size_t>(h)] = HeatRecord();
+  c.aHeats[1].iStatus = heat::kFinished;
+  HeatLaneRecord& s = c.aHeats[1].aLanes[1];
+  s.iDriver = 1;
+  s.aLapTimes = std::vector<double>{0, 15.2945};
+  s.iLaps = 1;
+  s.dTotalTime = 15.2945;
+  s.dBestLap = 15.2945;
+  c.aDrivers[1].iLaps = 1;
+  c.aDrivers[1].dTotalTime = 15.2945;
+  c.aDrivers[1].iPlace = 1;
+  w().NewFillRace();
+  EXPECT_EQ(w().sevAllRace->Text(1, 2), Dec("15.294"));
+  EXPECT_EQ(w().sevAllRace->FooterText(2), Dec("15.294"));
+  EXPECT_EQ(w().sevRaceZeiten->Text(2, 2), Dec("15.294"));
+  EXPECT_EQ(w().sevRaceRangList->Text(1, 4), FormatSeconds(15.294) + " min:sec.");
+  EXPECT_EQ(w().sevRaceRangList->Text(1, 6), Dec("15.294"));
+  w().sevRaceZeiten_DblClick(2, 2);
+  EXPECT_EQ(w().sevModRounds->Text(1, 2), Dec("15.294"));
+  EXPECT_EQ(w().sevModRounds->FooterText(2), Dec("15.294"));
+}
+
+// A question of the results window belongs to it even while another window is active, and the
+// results window takes no click while the question waits.
+TEST_F(ResultsTest, AQuestionStaysWithItsWindowWhichTakesNoClickMeanwhile) {
+  QMainWindow main;
+  main.setWindowTitle("Talmeko   Version");
+  main.show();
+  FrmRace& f = w();
+  f.NewFillRace();
+  f.show();
+  f.sevRaceZeiten_DblClick(2, 2);
+  f.sevModRounds->SetText(1, 2, "abc");  // its footer's report answered by the script
+  SetPromptBackend(nullptr);             // the real boxes from here
+  QApplication::setActiveWindow(&main);
+  bool looked = false;
+  QTimer t;
+  t.setInterval(10);
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    FrmMsgBox* box = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && top->objectName() == "frmMsgBox") box = static_cast<FrmMsgBox*>(top);
+    if (!box || looked) return;
+    looked = true;
+    EXPECT_EQ(box->parentWidget(), &f);
+    const int page = f.SSTab1->currentIndex();
+    QTabBar* bar = f.SSTab1->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page == 0 ? 1 : 0).center());
+    EXPECT_EQ(f.SSTab1->currentIndex(), page);
+    box->button(1)->click();
+  });
+  t.start();
+  f.cmdTabMod_Click(2);
+  EXPECT_TRUE(looked);
+  SetPromptBackend(prompts.get());
 }
 
 TEST_F(ResultsTest, ModRoundTimes) {
@@ -202,6 +269,30 @@ TEST_F(ResultsTest, ModRoundTimes) {
   EXPECT_DOUBLE_EQ(c.aDrivers[1].dBestLap, 2E+12);
   EXPECT_FALSE(ModRoundTimes(c, 9, 1, {}, 2));
   EXPECT_FALSE(ModRoundTimes(c, 1, 3, {}, 2));
+}
+
+// A correction keeps the heat's best lap while it is still true; the race counted no best lap
+// from the first lap (from the start), which is faster here.
+TEST_F(ResultsTest, ACorrectionKeepsTheBestLapWhileItIsTrue) {
+  struct Case {
+    const char* what;
+    std::vector<double> laps;
+    double best;
+  } cases[] = {
+      {"nothing changed", {8.0, 9.5, 9.7}, 9.5},
+      {"another lap slower", {8.0, 9.5, 9.9}, 9.5},
+      {"a lap added, slower", {8.0, 9.5, 9.7, 9.8}, 9.5},
+      {"a corrected lap faster", {8.0, 9.5, 9.2}, 9.2},
+      {"the best lap deleted", {8.0, 9.7}, 8.0},
+      {"the best lap corrected", {8.0, 9.6, 9.7}, 8.0},
+  };
+  for (const Case& k : cases) {
+    HeatLaneRecord& lane = cls().aHeats[1].aLanes[1];
+    lane.aLapTimes = std::vector<double>{0, 8.0, 9.5, 9.7};
+    lane.dBestLap = 9.5;
+    ASSERT_TRUE(ModRoundTimes(cls(), 1, 1, k.laps, 2)) << k.what;
+    EXPECT_DOUBLE_EQ(lane.dBestLap, k.best) << k.what;
+  }
 }
 
 TEST_F(ResultsTest, CorrectionPanel) {
@@ -273,7 +364,7 @@ TEST_F(ResultsTest, CorrectionPanel) {
   // A time typed with the other decimal mark is seconds and a fraction, not ten times more.
   f.sevRaceZeiten_DblClick(2, 2);
   g->SetText(2, 2, basic::DecimalSeparator() == QLatin1Char(',') ? "7.5" : "7,5");
-  EXPECT_EQ(g->FooterText(2), Dec("16.75"));
+  EXPECT_EQ(g->FooterText(2), Dec("16.750"));
   f.cmdTabMod_Click(2);
   EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 9.25, 7.5}));
 }

@@ -68,7 +68,7 @@ TEST_F(CertificateTest, AParticipantWithoutATimedLapHasAnEmptyBestRound) {
   const auto rows = CertificatePlaceholders(source.c, 2, QString());
   ASSERT_EQ(rows[5].first, "Best_Round");
   EXPECT_EQ(rows[5].second, "");
-  EXPECT_EQ(CertificatePlaceholders(source.c, 1, QString())[5].second, "3,25");
+  EXPECT_EQ(CertificatePlaceholders(source.c, 1, QString())[5].second, "3,250");
 }
 
 TEST_F(CertificateTest, RunWritesOneFilePerPlacedParticipantWithPicturesAndOpensThem) {
@@ -88,12 +88,12 @@ TEST_F(CertificateTest, RunWritesOneFilePerPlacedParticipantWithPicturesAndOpens
   const QString table = "<TABLE BORDER><TR><TD>Rennen</TD><TD>Runde</TD><TD>Zeit</TD></TR>";
   EXPECT_EQ(QString::fromUtf8(read(folder + "1Anna.html")),
             "Pokal &lt;2026&gt;|Anna|1|" + FormatSeconds(65.5) +
-                " min:sec.|10|3,25|4\r\n"
+                " min:sec.|10|3,250|4\r\n"
                 "<img src=\"images/anna.jpg\">, " +
                 table +
-                "<TR><TD>1</TD><TD>1</TD><TD>3,5 sec.</TD></TR><TR><TD>1</TD><TD>3</TD><TD>3,25 "
+                "<TR><TD>1</TD><TD>1</TD><TD>3,500 sec.</TD></TR><TR><TD>1</TD><TD>3</TD><TD>3,250 "
                 "sec.</TD></TR>"
-                "<TR><TD>3</TD><TD>1</TD><TD>3 sec.</TD></TR></tbody></TABLE>\r\n\r\n");
+                "<TR><TD>3</TD><TD>1</TD><TD>3,000 sec.</TD></TR></tbody></TABLE>\r\n\r\n");
   EXPECT_TRUE(
       QString::fromUtf8(read(folder + "2Ben.html")).contains("<img src=\"images/ben.png\">"));
   // No register row: no picture, even after one who had one; the name is escaped.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -69,6 +70,36 @@ TEST_F(RecordsFitTest, ResultsWindowOnEveryPageAtTwoFourAndEightLanes) {
       EXPECT_TRUE(cuts.empty()) << DescribeCutTexts(cuts).toStdString();
       w.close();
     }
+    gRanking.resize(1);
+    gPointsTable.resize(1);
+  }
+}
+
+// At the design size the overall ranking and points table show all their columns: nothing to
+// scroll sideways for, no title cut ("Siege", "Rennen", the last lane's points).
+TEST_F(RecordsFitTest, OverallTablesWholeAtTheDesignSize) {
+  for (int lanes : {2, 4}) {
+    setUpRace(lanes);
+    LoadPointsTable();
+    fillTables(lanes);
+    ResultsWindow w(nullptr);
+    w.show();
+    for (int page : {1}) {
+      w.SSTab1->setCurrentIndex(page);
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      for (QTableWidget* g : {w.GridTOPGes, w.GridGESTabelle}) {
+        if (!g->isVisible()) continue;
+        SCOPED_TRACE(testing::Message() << lanes << " lanes, " << g->objectName().toStdString());
+        EXPECT_EQ(g->horizontalScrollBar()->maximum(), 0);
+        int used = 0;
+        for (int c = 0; c < g->columnCount(); ++c) used += g->columnWidth(c);
+        EXPECT_LE(used, g->viewport()->width());
+      }
+      const auto cuts = FindCutTexts(&w);
+      EXPECT_TRUE(cuts.empty()) << lanes << " lanes, page " << page << ": "
+                                << DescribeCutTexts(cuts).toStdString();
+    }
+    w.close();
     gRanking.resize(1);
     gPointsTable.resize(1);
   }

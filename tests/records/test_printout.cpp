@@ -81,6 +81,18 @@ TEST_F(PrintoutTest, ALapOnTheHalfMillisecondShowsAsOnTheScreen) {
       << html.toStdString();
 }
 
+// One lap on the half millisecond: its total is rounded as the lap is and shows the same figure.
+TEST_F(PrintoutTest, OneLapAndItsTotalShowTheSameFigure) {
+  lane(3).dTotalTime = 15.2945;
+  lane(3).dBestLap = 15.2945;
+  lane(3).iPlace = 3;
+  laps.log(3, {0, 15.2945});
+  const QString html = RennenDrucken();
+  EXPECT_TRUE(html.contains(Row({"3", "3", "&lt;i&gt;Cleo&lt;/i&gt;", "1", "15,294"})))
+      << html.toStdString();
+  EXPECT_FALSE(html.contains("15,295")) << html.toStdString();
+}
+
 TEST_F(PrintoutTest, RegisterCellsLapsBehindAndALaneWithoutLaps) {
   reg.captions = {QStringLiteral("Name"), QStringLiteral("Bild"), QStringLiteral("Verein")};
   const QString pic = put("DriverImages/anna.JPG", "jpg");

@@ -49,11 +49,22 @@ TEST_F(ResultsTest, EachLineAsTheRecordsListShowsIt) {
       // A date in the place column is copied into the date column.
       {"\tGabi\t100\t1\t100\t10\t1\t\t04.03.2026 08:00:00\t\t00",
        "0,36|Gabi|100,000|1|100,000|10|1||04.03.2026 08:00:00|04.03.2026 08:00:00|Rundenrennen"},
+      // A speed keeps its two decimals also where they are zeros.
+      {"\tHans\t60\t10\t5,8\t180\t1\t\t1\t05.03.2026 08:00:00\t00",
+       "108,00|Hans|60,000|10|5,800|180|1||1|05.03.2026 08:00:00|Rundenrennen"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(Shown(QString::fromUtf8(c.line)).join('|'), QString::fromUtf8(c.shown));
   }
+}
+
+// Times keep the time format's decimals also where the settings file holds no pattern; the
+// speed keeps its own.
+TEST_F(ResultsTest, TimesInTheDefaultFormatWithoutAPattern) {
+  s().sTimeFormat.clear();
+  EXPECT_EQ(Shown("\tAnna\t291,4\t50\t5,8\t1000\t1\t\t1\t01.03.2026 10:00:00\t00").mid(0, 5),
+            (QStringList{"617,71", "Anna", "291,400", "50", "5,800"}));
 }
 
 TEST_F(ResultsTest, WithPointDecimalsTheCommasOfTheFileBecomePoints) {

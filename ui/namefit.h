@@ -1,9 +1,14 @@
 #pragma once
-// Grids with one column per lane (the heat grid, the race times): every lane column stays in
-// view, and a long driver name wraps onto more lines, or is drawn smaller, in its cell.
+// Grids with one column per lane (the heat grid, the race times, the rankings and points
+// tables): every column stays in view, and a long driver name wraps onto more lines, or is drawn
+// smaller, in its cell.
 #include <QStyledItemDelegate>
 
 class QTableView;
+class QString;
+
+// A caption made of names and titles as typed: an "&" shows as itself, not as a key's mark.
+QString Verbatim(const QString& text);
 
 // Paints a cell's text fitted to the cell as the race grid does; selection, background and
 // focus as the view's style draws them.

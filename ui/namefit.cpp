@@ -1,4 +1,4 @@
-#include "competition/namefit.h"
+#include "ui/namefit.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -214,4 +214,9 @@ void KeepLaneColumnsInView(QTableView* view) {
   if (!view || view->property("talmekoLaneColumns").toBool()) return;
   view->setProperty("talmekoLaneColumns", true);
   new LaneColumnKeeper(view);
+}
+
+QString Verbatim(const QString& text) {
+  QString out = text;
+  return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
