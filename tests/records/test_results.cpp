@@ -41,7 +41,7 @@ TEST_F(ResultsTest, EachLineAsTheRecordsListShowsIt) {
        "111,36|Dirk|30,000|5|5,900|185,6|2||1|02.03.2026 11:00:00|Zeitrennen Bestzeit"},
       // Penalty laps beyond the laps driven: no negative speed.
       {"\tKai\t61,25\t-1\t8,1234\t185,6\t2\t\t0\t02.03.2026 11:00:00\t10",
-       "0|Kai|61,250|-1|8,123|185,6|2||0|02.03.2026 11:00:00|Zeitrennen"},
+       "0,00|Kai|61,250|-1|8,123|185,6|2||0|02.03.2026 11:00:00|Zeitrennen"},
       {"\tEva\t50\t4\t12\t185,6\t1\t\t1\t03.03.2026 09:00:00\t1",
        "53,45|Eva|50,000|4|12,000|185,6|1||1|03.03.2026 09:00:00|Zeitrennen"},
       {"\tFinn\tkaputt\t4\t12\t185,6\t1\t\t1\t03.03.2026 09:00:00\t",
