@@ -1,6 +1,7 @@
 #include "timing/usbbox.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <exception>
 #include <utility>
@@ -23,10 +24,15 @@ namespace {
 struct PendingChar {
   char c;
   Ticks stamp;  // when it arrived
+  bool waited;  // it waited in the port's buffer: its stamp is the opening's
 };
 std::deque<PendingChar> gPending;
 // The arrival of the character being handled: a frame's crossing is its carriage return's.
 Ticks gStamp = 0;
+bool gWaited = false;
+// By lane or car number: its next lap starts at a crossing without a time of its own (before
+// the box went away, or one that waited in the buffer).
+std::array<bool, 9> gLapUntimed{};
 // The line being read holds a byte the box never sends (line noise), or more characters
 // than any message has: it is dropped whole at its carriage return.
 bool gLineNoisy = false;
@@ -89,7 +95,9 @@ void LapFrame(const QString& msg) {
   if (Box().bIOTest) {
     if (Hooks().IOTESTTK_USB) Hooks().IOTESTTK_USB(static_cast<int16_t>(n), contact);
   } else {
-    RaceEntry().CarEventAt(static_cast<int16_t>(n), gStamp, contact);
+    const bool timed = !gLapUntimed[n] && !gWaited;
+    gLapUntimed[n] = gWaited;
+    RaceEntry().CarEventAt(static_cast<int16_t>(n), gStamp, contact, timed);
   }
 }
 
@@ -237,6 +245,8 @@ void LogNoise() {
 }
 
 void HandleChar(char ch) {
+  if (ch == '\n' && gWaited && !gUsbRxBuffer.isEmpty() && !gUsbRxBuffer.endsWith(QLatin1Char('\r')))
+    ch = '\r';
   const QString read = (ch == '\n' || ch == '\0') ? QString() : QString(QChar::fromLatin1(ch));
   if (IsNoiseByte(ch)) {
     gLineNoisy = true;
@@ -376,16 +386,19 @@ void UsbAllLanesOff() { Send(';'); }
 void SetUsbGoLamp(bool bOn) { Send(bOn ? 'J' : 'j'); }
 void SetUsbPauseLamp(bool bOn) { Send(bOn ? 'K' : 'k'); }
 
-void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp) {
+void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp, bool waited) {
   const Ticks at = stamp ? *stamp : GetExactSeconds();
-  for (const char c : bytes) gPending.push_back({c, at});
+  for (const char c : bytes) gPending.push_back({c, at, waited});
   while (!gPending.empty()) {
     const PendingChar p = gPending.front();
     gPending.pop_front();
     gStamp = p.stamp;
+    gWaited = p.waited;
     HandleChar(p.c);
   }
 }
+
+void UsbBoxWentAway() { gLapUntimed.fill(true); }
 
 void ResetUsbParser() {
   gPending.clear();
@@ -396,4 +409,6 @@ void ResetUsbParser() {
   gLineEndTrusted = true;
   gNoiseLogged = false;
   gOutputsAfterHandshake = false;
+  gWaited = false;
+  gLapUntimed.fill(false);
 }

@@ -299,7 +299,7 @@ bool WinsockInput::Message(const QByteArray& piece, Ticks stamp) {
   ModelChanged(ModelPart::Frames, 0);
   const double lane = basic::RoundHalfEven(basic::Val(QString::fromLatin1(piece)));
   if (lane < 1 || lane > kMaxLanes) return false;
-  RaceEntry().CarEventAt(static_cast<int16_t>(lane), stamp, 0);
+  RaceEntry().CarEventAt(static_cast<int16_t>(lane), stamp, 0, true);
   return true;
 }
 

@@ -39,11 +39,12 @@ const bool kRegistered =
 
 // ---- Pty -----------------------------------------------------------------------------------
 
-Pty::Pty() {
+Pty::Pty(bool raw) {
   char name[256] = {};
   if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
   path_ = QString::fromLocal8Bit(name);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  if (!raw) return;
   termios t{};
   ::tcgetattr(master_, &t);
   ::cfmakeraw(&t);
@@ -137,9 +138,10 @@ void TimingTest::SetUp() {
   RaceEntry().CarEvent = [this](int16_t i, int16_t k) {
     calls << QStringLiteral("CarEvent(%1,%2)").arg(i).arg(k);
   };
-  RaceEntry().CarEventAt = [this](int16_t i, Ticks t, int16_t k) {
+  RaceEntry().CarEventAt = [this](int16_t i, Ticks t, int16_t k, bool bTimed) {
     calls << QStringLiteral("CarEvent(%1,%2)").arg(i).arg(k);
     stamps.push_back(t);
+    timed.push_back(bTimed);
   };
   RaceEntry().CmdF_Click = [this](int16_t i) { calls << QStringLiteral("CmdF_Click(%1)").arg(i); };
   Live().dDeadTime = 1.0;

@@ -14,10 +14,12 @@
 #include "testsupport.h"
 #include "timing/seriallines.h"
 
-// A pseudo-terminal pair; the program opens the slave by its path.
+// A pseudo-terminal pair; the program opens the slave by its path. A raw one passes every
+// byte as sent; otherwise it has the settings a terminal starts with (a device node that has
+// just come back), which it applies to what arrives before the program opens it.
 class Pty {
  public:
-  Pty();
+  explicit Pty(bool raw = true);
   ~Pty();
   QString path() const { return path_; }
   int masterFd() const { return master_; }
@@ -85,8 +87,10 @@ class TimingTest : public TalmekoTest {
 
   // Recorded calls of the race engine's entries: "CarEvent(1,0)", "CmdF_Click(0)".
   QStringList calls;
-  // The crossings the stamped lap entry got, in its order (USB box, TCP).
+  // The crossings the stamped lap entry got, in its order (USB box, TCP), and whether each
+  // was timed.
   std::vector<Ticks> stamps;
+  std::vector<bool> timed;
   Ticks t0 = 0;
   int64_t msSinceStart() const;
 };
