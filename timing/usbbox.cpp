@@ -33,6 +33,7 @@ bool gWaited = false;
 // By lane or car number: its next lap starts at a crossing without a time of its own (before
 // the box went away, or one that waited in the buffer).
 std::array<bool, 9> gLapUntimed{};
+uint64_t gCharsHandled = 0;
 // The line being read holds a byte the box never sends (line noise), or more characters
 // than any message has: it is dropped whole at its carriage return.
 bool gLineNoisy = false;
@@ -43,8 +44,16 @@ int gLineLength = 0;
 // have been noise as well, so a three-character line after it is no lap frame: random bytes
 // make a clean three-character line now and then. A clean line brings the link back in step.
 bool gLineEndTrusted = true;
-// The run of noise has its log line.
-bool gNoiseLogged = false;
+// How long the line was quiet before each of its last three characters: a frame whose first
+// character came after a pause was sent by the box, whatever the noise before it left.
+Ticks gPrevStamp = 0;
+std::array<Ticks, 3> gGapBefore{};
+constexpr Ticks kQuietBeforeFrame = 30 * kTicksPerMs;
+// The last noise, for the log: noise after a quiet second is the fault once more, which the
+// log counts into its line; a burst is one fault however many lines it spoils.
+bool gNoiseSeen = false;
+Ticks gLastNoise = 0;
+constexpr Ticks kNoiseRunGap = kTicksPerSecond;
 // The reopened port's handshake is still to come: its answer sends the outputs again.
 bool gOutputsAfterHandshake = false;
 bool gLateSource = false;  // start-up gave up on the chosen box
@@ -237,11 +246,13 @@ void Handle(const QString& msg) {
   }
 }
 
-// One log line for a run of noise, however many lines it spoils; a flood of runs is one line
-// with its count in the log.
+// One log entry for a run of noise, however many lines it spoils; runs after it are counted
+// into that line.
 void LogNoise() {
-  if (!gNoiseLogged) WriteLogFileEx(QStringLiteral("TK_USBAuswerten"), err::kDeviceIO);
-  gNoiseLogged = true;
+  if (!gNoiseSeen || gStamp - gLastNoise >= kNoiseRunGap)
+    WriteLogFileEx(QStringLiteral("TK_USBAuswerten"), err::kDeviceIO);
+  gNoiseSeen = true;
+  gLastNoise = gStamp;
 }
 
 void HandleChar(char ch) {
@@ -253,7 +264,11 @@ void HandleChar(char ch) {
     LogNoise();
   }
   gUsbRxBuffer += read;
-  if (!read.isEmpty() && gLineLength <= kUsbRxBufferLimit) ++gLineLength;
+  if (!read.isEmpty()) {
+    if (gLineLength <= kUsbRxBufferLimit) ++gLineLength;
+    gGapBefore = {gGapBefore[1], gGapBefore[2], gStamp - gPrevStamp};
+  }
+  gPrevStamp = gStamp;
   Trace(read);
   if (!gUsbRxBuffer.endsWith(QLatin1Char('\r'))) {
     if (gUsbRxBuffer.size() >= kUsbRxBufferLimit) {  // a message that never ends
@@ -269,20 +284,23 @@ void HandleChar(char ch) {
   const bool noisy = std::exchange(gLineNoisy, false);
   const bool tooLong = std::exchange(gLineTooLong, false);
   const int length = std::exchange(gLineLength, 0);
+  const bool frameAfterPause = length >= 3 && gGapBefore[0] >= kQuietBeforeFrame;
   if (noisy) {
     // Its carriage return ends a line only where the noise stopped before the frame that
     // ends it, or where the line is no longer than a frame (a frame hit by noise).
     gLineEndTrusted = length <= 3 || LooksLikeFrame(msg.right(3));
+    // The noise stopped, the box was quiet, then it sent the frame.
+    if (length > 3 && frameAfterPause && LooksLikeFrame(msg.right(3))) Handle(msg.right(3));
     return;
   }
   if (tooLong) {
     gLineEndTrusted = true;  // clean text, only too much of it: the box is in step
     return;
   }
-  gNoiseLogged = false;
   const bool afterNoise = !gLineEndTrusted;
   if (msg.size() > 1) gLineEndTrusted = true;  // its own line end is the box's
-  if (msg.size() == 3 && afterNoise) return;   // a frame-sized line right after noise
+  // A frame-sized line right after noise, unless the box was quiet before it.
+  if (msg.size() == 3 && afterNoise && !frameAfterPause) return;
   Handle(msg);  // last: it may wait, and lines that arrive meanwhile are handled inside
 }
 
@@ -395,10 +413,13 @@ void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp, bool w
     gStamp = p.stamp;
     gWaited = p.waited;
     HandleChar(p.c);
+    ++gCharsHandled;
   }
 }
 
 void UsbBoxWentAway() { gLapUntimed.fill(true); }
+
+uint64_t UsbCharsHandled() { return gCharsHandled; }
 
 void ResetUsbParser() {
   gPending.clear();
@@ -407,7 +428,10 @@ void ResetUsbParser() {
   gLineTooLong = false;
   gLineLength = 0;
   gLineEndTrusted = true;
-  gNoiseLogged = false;
+  gPrevStamp = 0;
+  gGapBefore = {};
+  gNoiseSeen = false;
+  gLastNoise = 0;
   gOutputsAfterHandshake = false;
   gWaited = false;
   gLapUntimed.fill(false);

@@ -62,3 +62,5 @@ constexpr int kUsbRxBufferLimit = 256;
 
 // The parser's queue and half-read message back to empty (tests, port close).
 void ResetUsbParser();
+// Characters the parser has handled since the program started (tests wait on it).
+uint64_t UsbCharsHandled();
