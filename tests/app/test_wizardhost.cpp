@@ -11,6 +11,7 @@
 #include "app/wizardhost.h"
 #include "core/clock.h"
 #include "core/inikeys.h"
+#include "core/messages.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "testsupport.h"
@@ -84,4 +85,45 @@ TEST_F(WizardHostTest, LightBarrierModeSurvivesASaveBeforeTheWizardWasShown) {
   frmComPort().OptionenSpeichern();
   EXPECT_EQ(Live().iSensorMode, 5);
   EXPECT_EQ(ReadIni(ini::kLightBarriers, ini::kSensorMode), QStringLiteral("5"));
+}
+
+// The first start's wizard, a port ticked that does not exist, OK: after the port's message
+// start-up keeps waiting with the wizard on its first screen (the main window stays hidden);
+// a port that opens, or the simulation, ends the wait.
+TEST_F(WizardHostTest, StartUpKeepsWaitingAfterAPortThatDoesNotExist) {
+  InitMessageTexts();
+  qputenv("TALMEKO_PORTS", QByteArray("1=/nonexistent/tty"));
+  Live().iComPort = 0;
+  Live().iSimulation = 0;
+  Live().lMaxComPort = 6;
+  bool returned = false;
+  bool waitingAfterMessage = false;
+  bool wizardShownAfterMessage = false;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        WizardWindow* w = WizardIfMade();
+        ASSERT_NE(w, nullptr);
+        w->lstComPort->item(4)->setCheckState(Qt::Checked);  // COM 5
+        w->OKButton->click();
+        // OK is done: the port's message was shown, and start-up still waits.
+        QMetaObject::invokeMethod(
+            qApp,
+            [&, w] {
+              waitingAfterMessage = !returned;
+              wizardShownAfterMessage = w->isVisible();
+              w->chkSim->userClick();
+              w->OKButton->click();
+            },
+            Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
+  EXPECT_EQ(HardwareStart(nullptr), HardwareStartResult::Continue);
+  returned = true;
+  EXPECT_EQ(prompts->texts(),
+            QStringList{QStringLiteral("5 : Schnitstelle kann nicht initialisiert werden")});
+  EXPECT_TRUE(waitingAfterMessage);
+  EXPECT_TRUE(wizardShownAfterMessage);
+  EXPECT_EQ(Live().iSimulation, 1);
+  qunsetenv("TALMEKO_PORTS");
 }
