@@ -216,6 +216,10 @@ int WinsockInput::slotOfPeerPort(uint16_t peerPort) const {
   return 0;
 }
 
+bool WinsockInput::slotHasSent(int slot) const {
+  return slot > 0 && static_cast<size_t>(slot) < sck_.size() && sck_[slot] && sentText_[slot];
+}
+
 int WinsockInput::SlotOf(int id) const {
   for (size_t i = 1; i < sck_.size(); ++i) {
     if (id != 0 && sck_[i] == id) return static_cast<int>(i);

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class Pty;
 
@@ -24,7 +25,12 @@ class FakeBox {
   QByteArray received();
   QByteArray take();
   // Waits (real time, events running) until at least n bytes arrived since the last take().
-  bool waitReceived(int n, int ms = 2000);
+  bool waitReceived(int n, int ms = 10000);
+  // Bytes the program sent are being read or answered, or an answer is on its way.
+  bool busy() const;
+  const Pty& pty() const { return pty_; }
+  // Every box that exists now.
+  static const std::vector<FakeBox*>& all();
 
  private:
   void run();
@@ -34,5 +40,6 @@ class FakeBox {
   QByteArray all_;
   int taken_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> answering_{false};
   std::thread thread_;
 };

@@ -74,6 +74,16 @@ QByteArray Pty::received() {
   return out;
 }
 
+int Pty::toDevice() const {
+  int n = 0;
+  return master_ >= 0 && ::ioctl(master_, FIONREAD, &n) == 0 ? n : 0;
+}
+
+int Pty::toProgram() const {
+  int n = 0;
+  return slave_ >= 0 && ::ioctl(slave_, FIONREAD, &n) == 0 ? n : 0;
+}
+
 void Pty::holdOpen() {
   other_ = std::make_unique<QSerialPort>(path_);
   if (!other_->open(QIODevice::ReadWrite)) ADD_FAILURE() << "cannot hold the pty open";
@@ -146,10 +156,12 @@ void TimingTest::SetUp() {
   RaceEntry().CmdF_Click = [this](int16_t i) { calls << QStringLiteral("CmdF_Click(%1)").arg(i); };
   Live().dDeadTime = 1.0;
   Live().iLaneCount = 4;
-  // A box's answer needs a moment of real time to cross the pseudo-terminal.
+  // A box's answer needs real time to cross the pseudo-terminal: each step of a virtual wait
+  // lets it arrive.
   time->onWaitStep = [] {
     QCoreApplication::processEvents();
     ::usleep(200);
+    SettleDevices();
     QCoreApplication::processEvents();
   };
   t0 = GetExactSeconds();
