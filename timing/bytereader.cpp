@@ -53,6 +53,7 @@ void ByteReader::run() {
       break;
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+      handing_ = true;
       const ssize_t got = ::read(fd_, buffer, sizeof buffer);
       Ticks stamp = 0;
       try {
@@ -61,8 +62,10 @@ void ByteReader::run() {
       }
       if (got > 0) {
         sink_(QByteArray(buffer, static_cast<int>(got)), stamp);
+        handing_ = false;
         continue;
       }
+      handing_ = false;
       if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) break;
         continue;

@@ -26,6 +26,8 @@ class ByteReader {
   // Wakes the thread, joins it and closes the descriptor; nothing is handed on afterwards.
   void stop();
   bool running() const { return thread_.joinable(); }
+  // Bytes are being read and handed on right now.
+  bool handing() const { return handing_; }
 
  private:
   void run();
@@ -35,5 +37,6 @@ class ByteReader {
   Sink sink_;
   Gone gone_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> handing_{false};
   std::thread thread_;
 };

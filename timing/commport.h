@@ -66,6 +66,9 @@ class CommPort final : public QObject {
   // handler, no retries), as a port that never answered.
   void setProbing(bool on) { probing_ = on; }
 
+  // The data port's reader is handing bytes on right now (tests wait for it).
+  bool readerBusy() const { return reader_.handing(); }
+
   // Writes the bytes at once; false when the port is closed or the write fails.
   bool write(const QByteArray& bytes);
 

@@ -500,8 +500,8 @@ TEST_F(PortLossTest, AFalseStartWhileTheUsbBoxIsAwayCutsTheLaneOnceItIsBack) {
     if (!c.awayThroughPenalty) {
       time->advanceMs(6000);
       pumpEvents(20);
-      EXPECT_TRUE(usb.box().waitReceived(1));
-      EXPECT_TRUE(usb.box().take().endsWith('c'));  // the penalty is over: power back
+      // The penalty is over: power back.
+      EXPECT_TRUE(waitFor([&] { return usb.box().received().endsWith('c'); }));
       EXPECT_FALSE(s.tTrackPower.aLanePowerCut[3]);
     }
     EXPECT_TRUE(gLanes[3].bStarted);

@@ -112,7 +112,7 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 QStringList TraceLinesWithoutTime();
 
 // Lets a scripted box answer what the program sent and the program read the answer: returns
-// once nothing is on its way between them, or once nothing moved for a second (bytes that
+// once nothing is on its way between them, or once nothing moved for seconds (bytes that
 // nobody reads). Virtual waits run it at every step, so an answer arrives inside the wait
 // however slow the machine is.
 void SettleDevices();
