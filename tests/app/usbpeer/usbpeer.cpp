@@ -5,7 +5,7 @@
 // <crossings> crossings (contact frames: the lane's digit, "A", a carriage return). After round
 // <pull after round> it is pulled out (its terminal and <link> go; the crossings it would make
 // meanwhile are lost, as a box without power makes none) and plugged back <away ms> later on a
-// new terminal with a terminal's first settings, 50 ms before a round: it sends on at once,
+// new terminal with a terminal's first settings, just before a round: it sends on at once,
 // before the program has its port open again. <link> is a symbolic link to its current
 // terminal, printed once. Every line it logs to stderr starts with its own milliseconds:
 //   release <ms>; sent <lane> <n> <ms>; lost <lane> <ms>; pulled; plugged back; all sent.
@@ -133,9 +133,9 @@ int main(int argc, char** argv) {
       ++round;
       if (round == pullAfter + 1 && pullAt < 0) {
         pullAt = now + 200;
-        // Back 50 ms before a round, so that its first crossings wait for the port.
+        // Back just before a round, so that its first crossings wait for the port.
         const long long next = release + 1000 + ((pullAt + awayMs - release - 1000) / lapMs + 1) * lapMs;
-        backAt = next - 50;
+        backAt = next - 5;
       }
       bool done = true;
       for (int l = 1; l <= lanes; ++l) done = done && sent[l] >= crossings;
