@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/hardwarestart.h"
@@ -12,8 +15,11 @@
 #include "core/clock.h"
 #include "core/inikeys.h"
 #include "core/messages.h"
+#include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
+#include "race/services.h"
+#include "screen/mainwindow.h"
 #include "testsupport.h"
 #include "timing/comportform.h"
 #include "timing/wizard.h"
@@ -125,5 +131,39 @@ TEST_F(WizardHostTest, StartUpKeepsWaitingAfterAPortThatDoesNotExist) {
   EXPECT_TRUE(waitingAfterMessage);
   EXPECT_TRUE(wizardShownAfterMessage);
   EXPECT_EQ(Live().iSimulation, 1);
+  qunsetenv("TALMEKO_PORTS");
+}
+
+// A port search from the wizard only looks: the race screen's grid keeps its columns (no
+// "gesamt Runden" outside the group race), also on a first start, where no column width was
+// stored yet.
+TEST_F(WizardHostTest, APortSearchLeavesTheGridsColumnsAsTheyWere) {
+  QTemporaryDir store;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
+  InitMessageTexts();
+  InitGridLayouts();
+  qputenv("TALMEKO_PORTS", QByteArray("1=/nonexistent/tty"));
+  SettingsRecord& s = Live();
+  s.iLaneCount = 4;
+  s.iDisplayType = 1;
+  s.iComPort = 0;
+  s.lMaxComPort = 3;
+  FrmMain main;
+  SetRaceScreen(&main);
+  main.show();
+  QCoreApplication::processEvents();
+  main.IntGridMorePlayer();
+  auto widths = [&main] {
+    std::vector<int> w;
+    for (int c = 0; c < main.GridMore()->columnCount(); ++c)
+      w.push_back(main.GridMore()->columnWidth(c));
+    return w;
+  };
+  const std::vector<int> before = widths();
+  ASSERT_EQ(before[static_cast<size_t>(gGridColumns.iColTotalLaps)], 0);
+  WizardForm().SuchenButton->click();
+  EXPECT_EQ(widths(), before);
+  EXPECT_EQ(main.GridMore()->columnWidth(gGridColumns.iColTotalLaps), 0);
+  SetRaceScreen(nullptr);
   qunsetenv("TALMEKO_PORTS");
 }
