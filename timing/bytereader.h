@@ -4,6 +4,7 @@
 // not wait for the screen work of the laps before it.
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -26,11 +27,14 @@ class ByteReader {
   // Wakes the thread, joins it and closes the descriptor; nothing is handed on afterwards.
   void stop();
   bool running() const { return thread_.joinable(); }
-  // Bytes are being read and handed on right now.
+  // Bytes are being read, held or handed on right now.
   bool handing() const { return handing_; }
 
  private:
   void run();
+
+  static constexpr std::chrono::milliseconds kQuiet{3};
+  static constexpr std::chrono::milliseconds kHoldAtMost{20};
 
   int fd_ = -1;
   int wake_ = -1;  // eventfd that ends the wait
