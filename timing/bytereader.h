@@ -1,7 +1,8 @@
 #pragma once
 // The helper thread of a data port: it waits on the device, reads what arrived, stamps it with
-// the program clock at once and hands it on. Nothing else runs on it, so a lap's stamp does
-// not wait for the screen work of the laps before it.
+// the program clock at once and hands it on once the device pauses (3 ms, or 20 ms of steady
+// sending). Nothing else runs on it, so a lap's stamp does not wait for the screen work of the
+// laps before it, and that work does not hold up the frames still coming.
 #include <QByteArray>
 #include <atomic>
 #include <chrono>
