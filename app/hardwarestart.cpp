@@ -52,12 +52,14 @@ bool WaitForPortOrSimulation() {
   SettingsRecord& s = Live();
   if (!Wizard().Available()) return s.iComPort != 0;
   Wizard().ShowForPort();
-  // The wizard's changes end the loop (EndWaitForPort); nothing is polled.
-  if (!PortWaitOver()) {
+  // The wizard's changes end the loop (EndWaitForPort); nothing is polled. A port the wizard
+  // set and then gave up (it does not exist) ends a pass but not the wait.
+  while (!PortWaitOver()) {
     QEventLoop loop;
     gPortWait = &loop;
-    loop.exec();
+    const int ended = loop.exec();
     gPortWait = nullptr;
+    if (ended < 0) break;  // the program is ending: no loop runs any more
   }
   return s.iComPort != 0;
 }

@@ -2,7 +2,11 @@
 // the race screen: the USB box on a pseudo-terminal and a TCP client over loopback send eight
 // lanes 1 ms apart every 0.4 s, and each lap the engine takes is compared with the difference
 // of its frames' send times. Target: every lap within 2 ms. The benchmark prints the worst
-// deviation and counts the laps more than 2 ms off.
+// deviation and counts the laps more than 2 ms off, and how many crossings were stamped late
+// because they were read together with the next frame. The USB box's frames also go to a
+// bare reader of a terminal of its own, in the same run under the same load: what it shows
+// late is the kernel's and the machine's, not the program's; the terminal alone without the
+// program follows.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -89,10 +93,33 @@ void Release() {
   gRaceArmed = true;
 }
 
+// Where a late stamp comes from: each crossing's stamp against its send time. A late one
+// that shares its stamp with the next lane's frame was read together with it (the frames
+// waited for the reader, or the kernel handed them on together).
+void ReportDelays(const char* source, std::vector<std::pair<Ticks, Ticks>> d) {
+  std::sort(d.begin(), d.end());
+  int late1 = 0;
+  int late2 = 0;
+  int together = 0;
+  Ticks worst = 0;
+  for (size_t i = 0; i < d.size(); ++i) {
+    const Ticks delay = d[i].second - d[i].first;
+    worst = std::max(worst, delay);
+    if (delay <= kTicksPerMs) continue;
+    ++late1;
+    late2 += delay > 2 * kTicksPerMs ? 1 : 0;
+    together += i + 1 < d.size() && d[i + 1].second == d[i].second ? 1 : 0;
+  }
+  std::printf("%s: %zu crossings, stamped later than sent by more than 1 ms: %d (more than 2 ms: "
+              "%d, worst %.2f ms), of them read together with the next frame: %d\n",
+              source, d.size(), late1, late2, TicksToSeconds(worst) * 1000, together);
+}
+
 // Every iteration is one burst of the eight lanes, sent from a thread of its own as the
 // device does; the main window works through its laps on this thread meanwhile.
-void Measure(benchmark::State& state, const char* source, const std::function<void(int)>& send) {
-  std::vector<std::vector<Ticks>> sent(kLanes + 1);
+void Measure(benchmark::State& state, const char* source, const std::function<void(int)>& send,
+             std::vector<std::vector<Ticks>>& sent) {
+  sent.assign(kLanes + 1, {});
   Release();
   int bursts = 0;
   for (auto _ : state) {
@@ -117,13 +144,16 @@ void Measure(benchmark::State& state, const char* source, const std::function<vo
   Ticks worst = 0;
   int over = 0;
   int laps = 0;
+  std::vector<std::pair<Ticks, Ticks>> delays;  // (sent, stamp) of every crossing compared
   for (const LapLogEntry& e : LapLog()) {
     if (e.iLap < 2 || e.iLap >= static_cast<int>(sent[e.iLane].size())) continue;
     const Ticks off = std::abs(e.lapTime - (sent[e.iLane][e.iLap] - sent[e.iLane][e.iLap - 1]));
     worst = std::max(worst, off);
     over += off > 2 * kTicksPerMs ? 1 : 0;
     ++laps;
+    delays.emplace_back(sent[e.iLane][e.iLap], e.crossing);
   }
+  ReportDelays(source, delays);
   state.counters["laps"] = laps;
   state.counters["worst_ms"] = TicksToSeconds(worst) * 1000;
   state.counters["over_2ms"] = over;
@@ -154,6 +184,80 @@ struct Window {
   }
 };
 
+// A bare reader of a pseudo-terminal of its own: a thread at the program's reader priority
+// that stamps each frame's carriage return at the read that brought it, no program at all.
+// What the kernel's terminal layer and the machine add shows in its figures.
+struct BareReader {
+  int master = -1;
+  int slave = -1;
+  std::vector<std::vector<Ticks>> got = std::vector<std::vector<Ticks>>(kLanes + 1);
+  std::atomic<bool> stop{false};
+  std::thread thread;
+
+  bool open() {
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+    for (int fd : {master, slave}) {
+      termios t{};
+      ::tcgetattr(fd, &t);
+      ::cfmakeraw(&t);
+      ::tcsetattr(fd, TCSANOW, &t);
+    }
+    thread = std::thread([this] {
+      sched_param param{};
+      param.sched_priority = 10;
+      pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+      char buffer[4096];
+      while (!stop) {
+        pollfd f{slave, POLLIN, 0};
+        if (::poll(&f, 1, 50) <= 0) continue;
+        const ssize_t n = ::read(slave, buffer, sizeof buffer);
+        const Ticks now = GetExactSeconds();
+        for (ssize_t i = 0; i + 1 < n; ++i) {
+          const int lane = buffer[i] - '@';
+          if (buffer[i + 1] == '\r' && lane >= 1 && lane <= kLanes) got[lane].push_back(now);
+        }
+      }
+    });
+    return true;
+  }
+  void send(int lane) const {
+    const char frame[3] = {'0', static_cast<char>('@' + lane), '\r'};
+    (void)!::write(master, frame, sizeof frame);
+  }
+  ~BareReader() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+    if (slave >= 0) ::close(slave);
+    if (master >= 0) ::close(master);
+  }
+  // Its laps against the send times of the same frames, reported under `source`.
+  void report(benchmark::State& state, const char* source,
+              const std::vector<std::vector<Ticks>>& sent, bool counters) const {
+    Ticks worst = 0;
+    int over = 0;
+    int laps = 0;
+    std::vector<std::pair<Ticks, Ticks>> delays;
+    for (int lane = 1; lane <= kLanes; ++lane) {
+      for (size_t k = 1; k < got[lane].size() && k < sent[lane].size(); ++k) {
+        const Ticks off =
+            std::abs((got[lane][k] - got[lane][k - 1]) - (sent[lane][k] - sent[lane][k - 1]));
+        worst = std::max(worst, off);
+        over += off > 2 * kTicksPerMs ? 1 : 0;
+        ++laps;
+        delays.emplace_back(sent[lane][k], got[lane][k]);
+      }
+    }
+    ReportDelays(source, delays);
+    if (counters) {
+      state.counters["laps"] = laps;
+      state.counters["worst_ms"] = TicksToSeconds(worst) * 1000;
+      state.counters["over_2ms"] = over;
+    }
+    std::printf("%s: %d laps compared, the worst %.1f ms off, %d more than 2 ms off\n", source,
+                laps, TicksToSeconds(worst) * 1000, over);
+  }
+};
+
 void BM_UsbBoxLapsAgainstSendTimes(benchmark::State& state) {
   RecordingSound sound;
   Window window;
@@ -176,53 +280,43 @@ void BM_UsbBoxLapsAgainstSendTimes(benchmark::State& state) {
     return;
   }
   gUsbBox[1].iMode = 0;  // frames: contact digit, lane letter
-  Measure(state, "USB box", [master](int lane) {
-    const char frame[3] = {'0', static_cast<char>('@' + lane), '\r'};
-    (void)!::write(master, frame, sizeof frame);
-  });
+  // Every frame goes to a bare reader's terminal as well, right after the program's: the
+  // terminal alone under the same load, in the same run.
+  BareReader beside;
+  if (!beside.open()) {
+    state.SkipWithError("no second pseudo-terminal");
+    return;
+  }
+  std::vector<std::vector<Ticks>> sent;
+  Measure(
+      state, "USB box",
+      [master, &beside](int lane) {
+        const char frame[3] = {'0', static_cast<char>('@' + lane), '\r'};
+        (void)!::write(master, frame, sizeof frame);
+        beside.send(lane);
+      },
+      sent);
+  beside.stop = true;
+  beside.thread.join();
+  beside.report(state, "the terminal alone beside the program", sent, false);
   frmComPort().MSComm3.close();
   UnloadComPortForm();
   ::close(slave);
   ::close(master);
 }
-BENCHMARK(BM_UsbBoxLapsAgainstSendTimes)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_UsbBoxLapsAgainstSendTimes)->Unit(benchmark::kMillisecond)->Iterations(80);
 
-// The pseudo-terminal alone, for comparison: the same bursts read by a bare thread that
-// stamps each frame's carriage return, no program at all. What the kernel's terminal layer
-// adds on a busy machine shows here and is not the program's.
+// The pseudo-terminal alone, for comparison: the same bursts read by a bare thread, no
+// program at all. What the kernel's terminal layer adds on a busy machine shows here and is not
+// the program's.
 void BM_PseudoTerminalAlone(benchmark::State& state) {
   InitExactTimer();
-  int master = -1;
-  int slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+  BareReader bare;
+  if (!bare.open()) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
-  for (int fd : {master, slave}) {
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(fd, TCSANOW, &t);
-  }
   std::vector<std::vector<Ticks>> sent(kLanes + 1);
-  std::vector<std::vector<Ticks>> got(kLanes + 1);
-  std::atomic<bool> stop{false};
-  std::thread reader([&] {
-    sched_param param{};
-    param.sched_priority = 10;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-    char buffer[4096];
-    while (!stop) {
-      pollfd f{slave, POLLIN, 0};
-      if (::poll(&f, 1, 50) <= 0) continue;
-      const ssize_t n = ::read(slave, buffer, sizeof buffer);
-      const Ticks now = GetExactSeconds();
-      for (ssize_t i = 0; i + 1 < n; ++i) {
-        const int lane = buffer[i] - '@';
-        if (buffer[i + 1] == '\r' && lane >= 1 && lane <= kLanes) got[lane].push_back(now);
-      }
-    }
-  });
   sched_param param{};
   param.sched_priority = 5;  // the device, as in the program's runs
   pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
@@ -231,36 +325,17 @@ void BM_PseudoTerminalAlone(benchmark::State& state) {
     for (int lane = 1; lane <= kLanes; ++lane) {
       std::this_thread::sleep_until(burst + std::chrono::milliseconds(lane - 1));
       sent[lane].push_back(GetExactSeconds());
-      const char frame[3] = {'0', static_cast<char>('@' + lane), '\r'};
-      (void)!::write(master, frame, sizeof frame);
+      bare.send(lane);
     }
     std::this_thread::sleep_until(burst + std::chrono::milliseconds(kBurstMs));
   }
   param.sched_priority = 0;
   pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
-  stop = true;
-  reader.join();
-  Ticks worst = 0;
-  int over = 0;
-  int laps = 0;
-  for (int lane = 1; lane <= kLanes; ++lane) {
-    for (size_t k = 1; k < got[lane].size() && k < sent[lane].size(); ++k) {
-      const Ticks off = std::abs((got[lane][k] - got[lane][k - 1]) - (sent[lane][k] - sent[lane][k - 1]));
-      worst = std::max(worst, off);
-      over += off > 2 * kTicksPerMs ? 1 : 0;
-      ++laps;
-    }
-  }
-  state.counters["laps"] = laps;
-  state.counters["worst_ms"] = TicksToSeconds(worst) * 1000;
-  state.counters["over_2ms"] = over;
-  std::printf("pseudo-terminal alone: %d laps compared, the worst %.1f ms off, %d more than 2 ms "
-              "off\n",
-              laps, TicksToSeconds(worst) * 1000, over);
-  ::close(slave);
-  ::close(master);
+  bare.stop = true;
+  if (bare.thread.joinable()) bare.thread.join();
+  bare.report(state, "pseudo-terminal alone", sent, true);
 }
-BENCHMARK(BM_PseudoTerminalAlone)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_PseudoTerminalAlone)->Unit(benchmark::kMillisecond)->Iterations(80);
 
 void BM_TcpLapsAgainstSendTimes(benchmark::State& state) {
   RecordingSound sound;
@@ -280,10 +355,14 @@ void BM_TcpLapsAgainstSendTimes(benchmark::State& state) {
     state.SkipWithError("no connection");
     return;
   }
-  Measure(state, "TCP", [client](int lane) {
-    const char text[3] = {static_cast<char>('0' + lane), '\r', '\n'};
-    (void)!::send(client, text, sizeof text, MSG_NOSIGNAL);
-  });
+  std::vector<std::vector<Ticks>> sent;
+  Measure(
+      state, "TCP",
+      [client](int lane) {
+        const char text[3] = {static_cast<char>('0' + lane), '\r', '\n'};
+        (void)!::send(client, text, sizeof text, MSG_NOSIGNAL);
+      },
+      sent);
   ::close(client);
   UnloadWinsock();
 }

@@ -25,7 +25,7 @@ void CheckingEntries(int* laps) {
     FuzzCheck(lane >= 1 && lane <= 8, "lap event outside lanes 1 to 8", QString::number(lane));
     ++*laps;
   };
-  RaceEntry().CarEventAt = [](int16_t lane, Ticks, int16_t k) {
+  RaceEntry().CarEventAt = [](int16_t lane, Ticks, int16_t k, bool) {
     RaceEntry().CarEvent(lane, k);
   };
   RaceEntry().CmdF_Click = [](int16_t) {};

@@ -1,6 +1,9 @@
 #include "timing/bytereader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <vector>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
@@ -43,16 +46,40 @@ void ByteReader::run() {
   sched_param param{};
   param.sched_priority = 10;
   pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  // What was read and stamped is handed on once the device has been quiet for a moment (or
+  // has gone on for a while): the program's work on a lap then waits until a burst of frames
+  // is through, instead of competing with the system's delivery of the next ones.
+  struct Piece {
+    QByteArray bytes;
+    Ticks stamp;
+  };
+  std::vector<Piece> held;
+  const auto clock = [] { return std::chrono::steady_clock::now(); };
+  auto heldSince = clock();
+  auto handOn = [&] {
+    for (Piece& p : held) sink_(p.bytes, p.stamp);
+    held.clear();
+    handing_ = false;
+  };
   char buffer[4096];
   while (!stop_) {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    const int n = ::poll(fds, 2, -1);
+    int timeout = -1;
+    if (!held.empty()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          kHoldAtMost - (clock() - heldSince));
+      timeout = static_cast<int>(std::clamp<int64_t>(std::min(left, kQuiet).count(), 0, 1000));
+    }
+    const int n = ::poll(fds, 2, timeout);
     if (stop_) return;
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
+    if (n == 0 || (!held.empty() && clock() - heldSince >= kHoldAtMost)) handOn();
+    if (n == 0) continue;
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+      handing_ = true;
       const ssize_t got = ::read(fd_, buffer, sizeof buffer);
       Ticks stamp = 0;
       try {
@@ -60,15 +87,18 @@ void ByteReader::run() {
       } catch (...) {
       }
       if (got > 0) {
-        sink_(QByteArray(buffer, static_cast<int>(got)), stamp);
+        if (held.empty()) heldSince = clock();
+        held.push_back({QByteArray(buffer, static_cast<int>(got)), stamp});
         continue;
       }
       if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+        if (held.empty()) handing_ = false;
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) break;
         continue;
       }
       break;  // end of file or a read error: the device went away
     }
   }
+  handOn();
   if (!stop_ && gone_) gone_();
 }

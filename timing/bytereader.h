@@ -1,9 +1,11 @@
 #pragma once
 // The helper thread of a data port: it waits on the device, reads what arrived, stamps it with
-// the program clock at once and hands it on. Nothing else runs on it, so a lap's stamp does
-// not wait for the screen work of the laps before it.
+// the program clock at once and hands it on once the device pauses (3 ms, or 20 ms of steady
+// sending). Nothing else runs on it, so a lap's stamp does not wait for the screen work of the
+// laps before it, and that work does not hold up the frames still coming.
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -26,14 +28,20 @@ class ByteReader {
   // Wakes the thread, joins it and closes the descriptor; nothing is handed on afterwards.
   void stop();
   bool running() const { return thread_.joinable(); }
+  // Bytes are being read, held or handed on right now.
+  bool handing() const { return handing_; }
 
  private:
   void run();
+
+  static constexpr std::chrono::milliseconds kQuiet{3};
+  static constexpr std::chrono::milliseconds kHoldAtMost{20};
 
   int fd_ = -1;
   int wake_ = -1;  // eventfd that ends the wait
   Sink sink_;
   Gone gone_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> handing_{false};
   std::thread thread_;
 };

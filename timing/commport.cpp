@@ -1,5 +1,7 @@
 #include "timing/commport.h"
 
+#include <algorithm>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -54,6 +56,18 @@ long CommPort::openDevice() {
     case DeviceState::Busy: return err::kPortAlreadyOpen;
     case DeviceState::Usable: break;
   }
+  // A device that is just back has a terminal's first settings, which echo what it sends and
+  // turn its carriage returns into line feeds: raw at once, before it sends more.
+  if (kind_ == Kind::Data) {
+    termios t{};
+    if (::tcgetattr(checkFd, &t) == 0) {
+      ::cfmakeraw(&t);
+      t.c_cflag |= CREAD | CLOCAL;
+      ::cfsetispeed(&t, B9600);
+      ::cfsetospeed(&t, B9600);
+      ::tcsetattr(checkFd, TCSANOW, &t);
+    }
+  }
   serial_.setPortName(device_);
   serial_.setBaudRate(QSerialPort::Baud9600);
   serial_.setDataBits(QSerialPort::Data8);
@@ -86,6 +100,9 @@ long CommPort::openDevice() {
     if (kind_ == Kind::Lines) lines_->start([this](int e, Ticks s) { lineEvent(e, s); });
     if (kind_ == Kind::Data && checkFd >= 0) {
       const uint64_t opening = opening_;
+      // What the device sent before this opening: handed on as such.
+      int waiting = 0;
+      waitingLeft_ = ::ioctl(checkFd, FIONREAD, &waiting) == 0 ? waiting : 0;
       reader_.start(
           std::exchange(checkFd, -1),
           [this, opening](const QByteArray& bytes, Ticks stamp) {
@@ -128,6 +145,7 @@ void CommPort::closeDevice() {
   if (serial_.isOpen()) serial_.close();
   lines_.reset();
   marks_ = MarkParser{};
+  waitingLeft_ = 0;
 }
 
 void CommPort::setDTREnable(bool on) {
@@ -195,7 +213,11 @@ void CommPort::deliverData(uint64_t opening, const QByteArray& bytes, Ticks stam
   // What a closed (or since reopened) port read is dropped, as the device's buffer is.
   if (!isOpen() || opening != opening_) return;
   ++readCount_;
-  if (onData_) onData_(bytes, stamp);
+  if (!onData_) return;
+  const qsizetype waited = std::min(waitingLeft_, bytes.size());
+  waitingLeft_ -= waited;
+  if (waited > 0) onData_(bytes.left(waited), stamp, true);
+  if (waited < bytes.size()) onData_(bytes.mid(waited), stamp, false);
 }
 
 void CommPort::lineEvent(int event, Ticks stamp) {

@@ -3,10 +3,10 @@
 // (9600 baud, 8 data bits, no parity, 1 stop bit) and the port's status and output lines,
 // opened by port number through the port map. Events come as OnComm numbers with the
 // clock's stamp, on the GUI thread. A data port's bytes are read by a helper thread that stamps
-// them as they arrive; they are handled on the GUI thread with that stamp. A port whose device goes away while it is open (unplugged,
-// end of file, read error) is closed once and opened again every two seconds on the same
-// number, with the same lines, until the device is back; while a probe runs on it, it is only
-// closed.
+// them as they arrive; they are handled on the GUI thread with that stamp. A port whose device
+// goes away while it is open (unplugged, end of file, read error) is closed once and opened
+// again every quarter second on the same number, with the same lines, until the device is
+// back; while a probe runs on it, it is only closed.
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
@@ -25,7 +25,9 @@ class CommPort final : public QObject {
   // with the clock's reading when it arrived.
   enum class Kind { Lines, Data };
   using Handler = std::function<void(int event, Ticks stamp)>;
-  using DataHandler = std::function<void(const QByteArray& bytes, Ticks stamp)>;
+  // waited: the bytes were in the port's buffer when it was opened (sent before the program
+  // could read them), so their stamp is the opening's, not their arrival's.
+  using DataHandler = std::function<void(const QByteArray& bytes, Ticks stamp, bool waited)>;
 
   explicit CommPort(Kind kind);
   ~CommPort() override;
@@ -57,11 +59,15 @@ class CommPort final : public QObject {
   // Reads and read errors handled since the port object was made: it stands still while the
   // device is away, so a port that spins on a dead device shows here.
   uint64_t readCount() const { return readCount_; }
-  static constexpr int kRetryMs = 2000;
+  // Short, so that a device that is back is read again before it has much to hold.
+  static constexpr int kRetryMs = 250;
 
   // A detection probes the port: a device that goes away is closed and nothing else (no lost
   // handler, no retries), as a port that never answered.
   void setProbing(bool on) { probing_ = on; }
+
+  // The data port's reader is handing bytes on right now (tests wait for it).
+  bool readerBusy() const { return reader_.handing(); }
 
   // Writes the bytes at once; false when the port is closed or the write fails.
   bool write(const QByteArray& bytes);
@@ -95,6 +101,7 @@ class CommPort final : public QObject {
   uint64_t opening_ = 0;
   uint64_t lossQueuedFor_ = 0;
   uint64_t readCount_ = 0;
+  qsizetype waitingLeft_ = 0;  // bytes of the buffer at the opening not yet handed on
   int16_t number_ = 0;
   QString device_;
   bool dtr_ = false;

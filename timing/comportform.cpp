@@ -91,13 +91,16 @@ HardwareForm::HardwareForm() {
   }
   MSComm1.setOnComm([this](int event, Ticks stamp) { MSComm1_OnComm(event, stamp); });
   MSComm2.setOnComm([this](int event, Ticks) { MSComm2_OnComm(event); });
-  MSComm3.setOnData([](const QByteArray& bytes, Ticks stamp) { TK_USBAuswerten(bytes, stamp); });
+  MSComm3.setOnData([](const QByteArray& bytes, Ticks stamp, bool waited) {
+    TK_USBAuswerten(bytes, stamp, waited);
+  });
 
   // A device that went away: the user is told once, the port is looked for again.
   MSComm1.setOnLost([this] { PortLost(LostPort::First, MSComm1.portNumber()); });
   MSComm2.setOnLost([this] { PortLost(LostPort::Second, MSComm2.portNumber()); });
   MSComm3.setOnLost([this] {
     ResetUsbParser();  // half a message must not run into the first one after the replug
+    UsbBoxWentAway();
     PortLost(LostPort::UsbBox, MSComm3.portNumber());
   });
   MSComm1.setOnBack([this](bool) { PortBack(LostPort::First, MSComm1.portNumber()); });

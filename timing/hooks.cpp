@@ -11,7 +11,7 @@ ControlUnitPort* gCuPort = nullptr;
 RaceEntries Defaults() {
   RaceEntries r;
   r.CarEvent = [](int16_t i, int16_t k) { CarEvent(i, k); };
-  r.CarEventAt = [](int16_t i, Ticks t, int16_t k) { CarEventAt(i, t, k); };
+  r.CarEventAt = [](int16_t i, Ticks t, int16_t k, bool timed) { CarEventAt(i, t, k, timed); };
   r.CmdF_Click = [](int16_t i) { CmdF_Click(i); };
   r.RennenStopp = [](bool q) { RennenStopp(q); };
   r.PauseStart = [] { PauseStart(); };

@@ -12,8 +12,10 @@
 struct RaceEntries {
   std::function<void(int16_t iIndex, int16_t iPROX_Kontakt)> CarEvent;
   // A crossing stamped where its bytes arrived (USB box, TCP): the work the program did
-  // meanwhile counts to no lap.
-  std::function<void(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt)> CarEventAt;
+  // meanwhile counts to no lap. A lap the source cannot time (bTimed false) counts, but never
+  // becomes a best lap or a record.
+  std::function<void(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt, bool bTimed)>
+      CarEventAt;
   std::function<void(int16_t Index)> CmdF_Click;
   std::function<void(bool NoQuestion)> RennenStopp;
   std::function<void()> PauseStart;

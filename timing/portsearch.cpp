@@ -95,6 +95,10 @@ struct ChosenSource {
   }
   void Restore() const {
     SettingsRecord& s = Live();
+    // The grid's tank column follows these; a search that changed none leaves the grid alone.
+    const bool tankColumnChanged = s.tPitStop.bPitStopHardware != pitStop.bPitStopHardware ||
+                                   s.tPitStop.bRefuel != pitStop.bRefuel ||
+                                   gControlUnit[1].lTankMode != unit.lTankMode;
     // A unit the search found on its last port is still polled: it goes.
     if (CuPort().PortOpen()) CuPort().ClosePort();
     CuPort().StopPolling();
@@ -112,7 +116,7 @@ struct ChosenSource {
     SetFunctionButton(0, startEnabled);
     // The unit that was the lap source is taken up again on its port.
     if (unitPolled && comPort > 0) CuPort().DRZAutoDetect(comPort);
-    Screen().IntGridMorePlayerTank();
+    if (tankColumnChanged) Screen().IntGridMorePlayerTank();
     Screen().SetStatusBar();
   }
 };

@@ -1,6 +1,7 @@
 #include "timing/usbbox.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <exception>
 #include <utility>
@@ -23,10 +24,16 @@ namespace {
 struct PendingChar {
   char c;
   Ticks stamp;  // when it arrived
+  bool waited;  // it waited in the port's buffer: its stamp is the opening's
 };
 std::deque<PendingChar> gPending;
 // The arrival of the character being handled: a frame's crossing is its carriage return's.
 Ticks gStamp = 0;
+bool gWaited = false;
+// By lane or car number: its next lap starts at a crossing without a time of its own (before
+// the box went away, or one that waited in the buffer).
+std::array<bool, 9> gLapUntimed{};
+uint64_t gCharsHandled = 0;
 // The line being read holds a byte the box never sends (line noise), or more characters
 // than any message has: it is dropped whole at its carriage return.
 bool gLineNoisy = false;
@@ -37,8 +44,16 @@ int gLineLength = 0;
 // have been noise as well, so a three-character line after it is no lap frame: random bytes
 // make a clean three-character line now and then. A clean line brings the link back in step.
 bool gLineEndTrusted = true;
-// The run of noise has its log line.
-bool gNoiseLogged = false;
+// How long the line was quiet before each of its last three characters: a frame whose first
+// character came after a pause was sent by the box, whatever the noise before it left.
+Ticks gPrevStamp = 0;
+std::array<Ticks, 3> gGapBefore{};
+constexpr Ticks kQuietBeforeFrame = 30 * kTicksPerMs;
+// The last noise, for the log: noise after a quiet second is the fault once more, which the
+// log counts into its line; a burst is one fault however many lines it spoils.
+bool gNoiseSeen = false;
+Ticks gLastNoise = 0;
+constexpr Ticks kNoiseRunGap = kTicksPerSecond;
 // The reopened port's handshake is still to come: its answer sends the outputs again.
 bool gOutputsAfterHandshake = false;
 bool gLateSource = false;  // start-up gave up on the chosen box
@@ -89,7 +104,9 @@ void LapFrame(const QString& msg) {
   if (Box().bIOTest) {
     if (Hooks().IOTESTTK_USB) Hooks().IOTESTTK_USB(static_cast<int16_t>(n), contact);
   } else {
-    RaceEntry().CarEventAt(static_cast<int16_t>(n), gStamp, contact);
+    const bool timed = !gLapUntimed[n] && !gWaited;
+    gLapUntimed[n] = gWaited;
+    RaceEntry().CarEventAt(static_cast<int16_t>(n), gStamp, contact, timed);
   }
 }
 
@@ -229,21 +246,29 @@ void Handle(const QString& msg) {
   }
 }
 
-// One log line for a run of noise, however many lines it spoils; a flood of runs is one line
-// with its count in the log.
+// One log entry for a run of noise, however many lines it spoils; runs after it are counted
+// into that line.
 void LogNoise() {
-  if (!gNoiseLogged) WriteLogFileEx(QStringLiteral("TK_USBAuswerten"), err::kDeviceIO);
-  gNoiseLogged = true;
+  if (!gNoiseSeen || gStamp - gLastNoise >= kNoiseRunGap)
+    WriteLogFileEx(QStringLiteral("TK_USBAuswerten"), err::kDeviceIO);
+  gNoiseSeen = true;
+  gLastNoise = gStamp;
 }
 
 void HandleChar(char ch) {
+  if (ch == '\n' && gWaited && !gUsbRxBuffer.isEmpty() && !gUsbRxBuffer.endsWith(QLatin1Char('\r')))
+    ch = '\r';
   const QString read = (ch == '\n' || ch == '\0') ? QString() : QString(QChar::fromLatin1(ch));
   if (IsNoiseByte(ch)) {
     gLineNoisy = true;
     LogNoise();
   }
   gUsbRxBuffer += read;
-  if (!read.isEmpty() && gLineLength <= kUsbRxBufferLimit) ++gLineLength;
+  if (!read.isEmpty()) {
+    if (gLineLength <= kUsbRxBufferLimit) ++gLineLength;
+    gGapBefore = {gGapBefore[1], gGapBefore[2], gStamp - gPrevStamp};
+  }
+  gPrevStamp = gStamp;
   Trace(read);
   if (!gUsbRxBuffer.endsWith(QLatin1Char('\r'))) {
     if (gUsbRxBuffer.size() >= kUsbRxBufferLimit) {  // a message that never ends
@@ -259,20 +284,23 @@ void HandleChar(char ch) {
   const bool noisy = std::exchange(gLineNoisy, false);
   const bool tooLong = std::exchange(gLineTooLong, false);
   const int length = std::exchange(gLineLength, 0);
+  const bool frameAfterPause = length >= 3 && gGapBefore[0] >= kQuietBeforeFrame;
   if (noisy) {
     // Its carriage return ends a line only where the noise stopped before the frame that
     // ends it, or where the line is no longer than a frame (a frame hit by noise).
     gLineEndTrusted = length <= 3 || LooksLikeFrame(msg.right(3));
+    // The noise stopped, the box was quiet, then it sent the frame.
+    if (length > 3 && frameAfterPause && LooksLikeFrame(msg.right(3))) Handle(msg.right(3));
     return;
   }
   if (tooLong) {
     gLineEndTrusted = true;  // clean text, only too much of it: the box is in step
     return;
   }
-  gNoiseLogged = false;
   const bool afterNoise = !gLineEndTrusted;
   if (msg.size() > 1) gLineEndTrusted = true;  // its own line end is the box's
-  if (msg.size() == 3 && afterNoise) return;   // a frame-sized line right after noise
+  // A frame-sized line right after noise, unless the box was quiet before it.
+  if (msg.size() == 3 && afterNoise && !frameAfterPause) return;
   Handle(msg);  // last: it may wait, and lines that arrive meanwhile are handled inside
 }
 
@@ -376,16 +404,22 @@ void UsbAllLanesOff() { Send(';'); }
 void SetUsbGoLamp(bool bOn) { Send(bOn ? 'J' : 'j'); }
 void SetUsbPauseLamp(bool bOn) { Send(bOn ? 'K' : 'k'); }
 
-void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp) {
+void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp, bool waited) {
   const Ticks at = stamp ? *stamp : GetExactSeconds();
-  for (const char c : bytes) gPending.push_back({c, at});
+  for (const char c : bytes) gPending.push_back({c, at, waited});
   while (!gPending.empty()) {
     const PendingChar p = gPending.front();
     gPending.pop_front();
     gStamp = p.stamp;
+    gWaited = p.waited;
     HandleChar(p.c);
+    ++gCharsHandled;
   }
 }
+
+void UsbBoxWentAway() { gLapUntimed.fill(true); }
+
+uint64_t UsbCharsHandled() { return gCharsHandled; }
 
 void ResetUsbParser() {
   gPending.clear();
@@ -394,6 +428,11 @@ void ResetUsbParser() {
   gLineTooLong = false;
   gLineLength = 0;
   gLineEndTrusted = true;
-  gNoiseLogged = false;
+  gPrevStamp = 0;
+  gGapBefore = {};
+  gNoiseSeen = false;
+  gLastNoise = 0;
   gOutputsAfterHandshake = false;
+  gWaited = false;
+  gLapUntimed.fill(false);
 }

@@ -46,13 +46,21 @@ void SetUsbPauseLamp(bool bOn);
 // The receive parser: takes the bytes as they came and handles them one character at a time.
 // Handling may wait while the box goes on sending; what arrives then is handled inside that
 // wait, in order. A line that holds line noise is dropped whole, and a frame-sized line right
-// after it too: its carriage return may have been noise. A lap frame's crossing is the stamp
-// of the bytes that ended it (the moment they arrived; without one, the clock when the bytes
-// are passed in).
-void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp = {});
+// after it too (its carriage return may have been noise) unless the box was quiet before it.
+// A lap frame's crossing is the stamp of the bytes that ended it (the moment they arrived;
+// without one, the clock when the bytes are passed in). Bytes that waited in the port's
+// buffer while it was closed (waited) have no moment of arrival: a lap that ends or starts at
+// one of their frames counts untimed, and a line feed ends their line as the carriage return
+// would (the terminal's first settings turn one into the other).
+void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp = {},
+                     bool waited = false);
+// The box went away: each number's next lap spans the gap and counts untimed.
+void UsbBoxWentAway();
 
 // Characters a message may have without its carriage return before the buffer is dropped.
 constexpr int kUsbRxBufferLimit = 256;
 
 // The parser's queue and half-read message back to empty (tests, port close).
 void ResetUsbParser();
+// Characters the parser has handled since the program started (tests wait on it).
+uint64_t UsbCharsHandled();

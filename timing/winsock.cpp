@@ -216,6 +216,10 @@ int WinsockInput::slotOfPeerPort(uint16_t peerPort) const {
   return 0;
 }
 
+bool WinsockInput::slotHasSent(int slot) const {
+  return slot > 0 && static_cast<size_t>(slot) < sck_.size() && sck_[slot] && sentText_[slot];
+}
+
 int WinsockInput::SlotOf(int id) const {
   for (size_t i = 1; i < sck_.size(); ++i) {
     if (id != 0 && sck_[i] == id) return static_cast<int>(i);
@@ -299,7 +303,7 @@ bool WinsockInput::Message(const QByteArray& piece, Ticks stamp) {
   ModelChanged(ModelPart::Frames, 0);
   const double lane = basic::RoundHalfEven(basic::Val(QString::fromLatin1(piece)));
   if (lane < 1 || lane > kMaxLanes) return false;
-  RaceEntry().CarEventAt(static_cast<int16_t>(lane), stamp, 0);
+  RaceEntry().CarEventAt(static_cast<int16_t>(lane), stamp, 0, true);
   return true;
 }
 

@@ -33,6 +33,8 @@ class WinsockInput final : public QObject {
   std::vector<bool> slotsInUse() const;
   // The slot of the connection from this client port, 0 when none.
   int slotOfPeerPort(uint16_t peerPort) const;
+  // The connection in the slot has sent something that arrived here.
+  bool slotHasSent(int slot) const;
 
   // Limits of what the network may ask of the program. With every connection slot taken, a
   // connection gives way to the new client: first the oldest one that sent text but never a

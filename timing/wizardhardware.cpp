@@ -208,10 +208,10 @@ void WizardWindow::Bahnfestlegen() {
     OptSpurAnzahl[0]->setChecked(true);
   }
   chkScreenTyp->setChecked(s.iDisplayType == 1);
-  if (s.tPitStop.bPitStopHardware) {
-    chkBoxenStopp->setEnabled(true);
-    chkBoxenStopp->setChecked(true);
-  }
+  if (s.tPitStop.bPitStopHardware) chkBoxenStopp->setEnabled(true);
+  // The tick shows what the page will save: page 1 clears the pit-stop hardware, and a tick
+  // left from an earlier visit would say otherwise.
+  chkBoxenStopp->setChecked(s.tPitStop.bPitStopHardware);
   if (s.iComPort2Mode > kPort2None) chkBahnStrom->setChecked(true);
   if (s.iSensorMode == kSensorHoleCount) {
     OptSpurAnzahl[1]->setEnabled(true);

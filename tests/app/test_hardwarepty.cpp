@@ -252,7 +252,7 @@ TEST_F(HardwarePtyTest, LateHandshakeGetsTheSettingsModeAndEachLaneCounts) {
     EXPECT_NE(paneltexts::StatusBarTexts().box, QStringLiteral("Talmeko Box vorhanden"));
 
     QStringList laps;
-    RaceEntry().CarEventAt = [&laps](int16_t lane, Ticks, int16_t contact) {
+    RaceEntry().CarEventAt = [&laps](int16_t lane, Ticks, int16_t contact, bool) {
       laps << QStringLiteral("%1/%2").arg(lane).arg(contact);
     };
     box.say("1A\r2A\r3A\r4A\r");

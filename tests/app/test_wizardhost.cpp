@@ -5,14 +5,21 @@
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/hardwarestart.h"
 #include "app/wizardhost.h"
 #include "core/clock.h"
 #include "core/inikeys.h"
+#include "core/messages.h"
+#include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
+#include "race/services.h"
+#include "screen/mainwindow.h"
 #include "testsupport.h"
 #include "timing/comportform.h"
 #include "timing/wizard.h"
@@ -84,4 +91,79 @@ TEST_F(WizardHostTest, LightBarrierModeSurvivesASaveBeforeTheWizardWasShown) {
   frmComPort().OptionenSpeichern();
   EXPECT_EQ(Live().iSensorMode, 5);
   EXPECT_EQ(ReadIni(ini::kLightBarriers, ini::kSensorMode), QStringLiteral("5"));
+}
+
+// The first start's wizard, a port ticked that does not exist, OK: after the port's message
+// start-up keeps waiting with the wizard on its first screen (the main window stays hidden);
+// a port that opens, or the simulation, ends the wait.
+TEST_F(WizardHostTest, StartUpKeepsWaitingAfterAPortThatDoesNotExist) {
+  InitMessageTexts();
+  qputenv("TALMEKO_PORTS", QByteArray("1=/nonexistent/tty"));
+  Live().iComPort = 0;
+  Live().iSimulation = 0;
+  Live().lMaxComPort = 6;
+  bool returned = false;
+  bool waitingAfterMessage = false;
+  bool wizardShownAfterMessage = false;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        WizardWindow* w = WizardIfMade();
+        ASSERT_NE(w, nullptr);
+        w->lstComPort->item(4)->setCheckState(Qt::Checked);  // COM 5
+        w->OKButton->click();
+        // OK is done: the port's message was shown, and start-up still waits.
+        QMetaObject::invokeMethod(
+            qApp,
+            [&, w] {
+              waitingAfterMessage = !returned;
+              wizardShownAfterMessage = w->isVisible();
+              w->chkSim->userClick();
+              w->OKButton->click();
+            },
+            Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
+  EXPECT_EQ(HardwareStart(nullptr), HardwareStartResult::Continue);
+  returned = true;
+  EXPECT_EQ(prompts->texts(),
+            QStringList{QStringLiteral("5 : Schnitstelle kann nicht initialisiert werden")});
+  EXPECT_TRUE(waitingAfterMessage);
+  EXPECT_TRUE(wizardShownAfterMessage);
+  EXPECT_EQ(Live().iSimulation, 1);
+  qunsetenv("TALMEKO_PORTS");
+}
+
+// A port search from the wizard only looks: the race screen's grid keeps its columns (no
+// "gesamt Runden" outside the group race), also on a first start, where no column width was
+// stored yet.
+TEST_F(WizardHostTest, APortSearchLeavesTheGridsColumnsAsTheyWere) {
+  QTemporaryDir store;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
+  InitMessageTexts();
+  InitGridLayouts();
+  qputenv("TALMEKO_PORTS", QByteArray("1=/nonexistent/tty"));
+  SettingsRecord& s = Live();
+  s.iLaneCount = 4;
+  s.iDisplayType = 1;
+  s.iComPort = 0;
+  s.lMaxComPort = 3;
+  FrmMain main;
+  SetRaceScreen(&main);
+  main.show();
+  QCoreApplication::processEvents();
+  main.IntGridMorePlayer();
+  auto widths = [&main] {
+    std::vector<int> w;
+    for (int c = 0; c < main.GridMore()->columnCount(); ++c)
+      w.push_back(main.GridMore()->columnWidth(c));
+    return w;
+  };
+  const std::vector<int> before = widths();
+  ASSERT_EQ(before[static_cast<size_t>(gGridColumns.iColTotalLaps)], 0);
+  WizardForm().SuchenButton->click();
+  EXPECT_EQ(widths(), before);
+  EXPECT_EQ(main.GridMore()->columnWidth(gGridColumns.iColTotalLaps), 0);
+  SetRaceScreen(nullptr);
+  qunsetenv("TALMEKO_PORTS");
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class Pty;
 
@@ -24,15 +25,26 @@ class FakeBox {
   QByteArray received();
   QByteArray take();
   // Waits (real time, events running) until at least n bytes arrived since the last take().
-  bool waitReceived(int n, int ms = 2000);
+  bool waitReceived(int n, int ms = 10000);
+  // Bytes the program sent are being read or answered, or an answer is on its way.
+  bool busy() const;
+  // Bytes received and sent so far: they only grow.
+  uint64_t traffic();
+  const Pty& pty() const { return pty_; }
+  uint64_t serial() const { return serial_; }  // told apart from every box made before
+  // Every box that exists now.
+  static const std::vector<FakeBox*>& all();
 
  private:
   void run();
   Pty& pty_;
+  uint64_t serial_;
   std::mutex mutex_;
   std::map<char, QByteArray> answers_;
   QByteArray all_;
   int taken_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> answering_{false};
+  std::atomic<uint64_t> sent_{0};
   std::thread thread_;
 };

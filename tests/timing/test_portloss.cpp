@@ -39,8 +39,9 @@ class CountingScreen : public RaceScreen {
 };
 
 // A device behind a fixed name, as a USB device's by-id link: plug() puts a new
-// pseudo-terminal behind it, unplug() takes it away as pulling the cable does (the program's
-// side reads end of file, and the link goes with the device).
+// pseudo-terminal behind it, with the settings a terminal starts with, unplug() takes it away
+// as pulling the cable does (the program's side reads end of file, and the link goes with the
+// device).
 class Socket {
  public:
   explicit Socket(const QString& folder)
@@ -49,7 +50,7 @@ class Socket {
   ~Socket() { unplug(); }
   QString path() const { return link_; }
   void plug(bool withBox = false) {
-    pty_ = std::make_unique<Pty>();
+    pty_ = std::make_unique<Pty>(false);
     QFile::remove(link_);
     ASSERT_TRUE(QFile::link(pty_->path(), link_));
     if (withBox) box_ = std::make_unique<FakeBox>(*pty_);
@@ -101,7 +102,7 @@ class PortLossTest : public TimingTest {
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   }
-  // Retries come every two seconds of program time.
+  // Retries come every kRetryMs of program time.
   void nextRetry() {
     time->advanceMs(CommPort::kRetryMs);
     pumpEvents(20);
@@ -150,7 +151,7 @@ TEST_F(PortLossTest, TheUsbBoxPulledOutAndPluggedInAgainDuringARace) {
   ASSERT_EQ(logLines().size(), 1);  // the box's log and the program's are one file here
   EXPECT_TRUE(logLines()[0].contains("Fehler im Unterprogramm: MSComm3_OnComm\tFehlernummer: 57"));
 
-  // Away: no reads at all, a quiet retry every two seconds, the race goes on.
+  // Away: no reads at all, a quiet retry now and then, the race goes on.
   const uint64_t reads = f.MSComm3.readCount();
   pumpEvents(300);
   for (int i = 0; i < 3; ++i) nextRetry();
@@ -178,6 +179,58 @@ TEST_F(PortLossTest, TheUsbBoxPulledOutAndPluggedInAgainDuringARace) {
   EXPECT_EQ(calls.last(), QStringLiteral("CarEvent(3,0)"));
   EXPECT_TRUE(prompts->texts().isEmpty());
   EXPECT_EQ(logLines().size(), 1);
+}
+
+// The box pulled during a burst of crossings and plugged back: what it sent once it was back
+// and before the program opened its port again waits in the port's buffer and counts, with
+// what comes after. The lap across the gap has no time of its own (the crossings made while
+// the box was away are lost, and a crossing that waited has no stamp of its arrival), so it
+// counts untimed; so does the lap from a crossing that waited. Then laps are timed again.
+TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUntimed) {
+  Socket usb(dataFolder());
+  usb.plug(true);
+  usb.box().on('-', "TKUSB_OK\r");
+  mapPorts({{4, usb.path()}});
+  Live().iComPort = 4;
+  UsbBoxRecord& b = gUsbBox[1];
+  b.iMode = 4;
+  b.bConnected = true;
+  HardwareForm& f = frmComPort();
+  ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
+  ASSERT_TRUE(PingUsbBox(1));
+  const QByteArray round = "1A\r2A\r3A\r";
+  auto burst = [&](qsizetype laps) {
+    usb.box().send(round);
+    ASSERT_TRUE(waitFor([&] { return calls.size() == laps; }));
+  };
+  burst(3);
+  time->advanceMs(400);
+  burst(6);
+
+  usb.unplug();
+  ASSERT_TRUE(waitFor([&] { return f.MSComm3.lost(); }));
+  pumpEvents(20);
+  time->advanceMs(1000);
+  usb.plug(true);
+  usb.box().on('-', "TKUSB_OK\r");
+  usb.box().send(round);  // back, and the cars go on crossing before the port is open again
+  pumpEvents(20);
+  nextRetry();
+  ASSERT_TRUE(f.MSComm3.isOpen());
+  ASSERT_TRUE(waitFor([&] { return calls.size() == 9; }));
+  time->advanceMs(400);
+  burst(12);
+  time->advanceMs(400);
+  burst(15);
+
+  QStringList lanes;
+  for (int lap = 0; lap < 5; ++lap) lanes << "CarEvent(1,0)" << "CarEvent(2,0)" << "CarEvent(3,0)";
+  EXPECT_EQ(calls, lanes);
+  const std::vector<bool> expected = {true,  true,  true,  true,  true,  true,  false, false,
+                                      false, false, false, false, true,  true,  true};
+  EXPECT_EQ(timed, expected);
+  // The waiting crossings stand at the reopen; the live ones at their arrival.
+  EXPECT_EQ(stamps[12] - stamps[9], 400 * kTicksPerMs);
 }
 
 // The status-line ports: the first port's box and the second port, each with its lines as
@@ -447,8 +500,8 @@ TEST_F(PortLossTest, AFalseStartWhileTheUsbBoxIsAwayCutsTheLaneOnceItIsBack) {
     if (!c.awayThroughPenalty) {
       time->advanceMs(6000);
       pumpEvents(20);
-      EXPECT_TRUE(usb.box().waitReceived(1));
-      EXPECT_TRUE(usb.box().take().endsWith('c'));  // the penalty is over: power back
+      // The penalty is over: power back.
+      EXPECT_TRUE(waitFor([&] { return usb.box().received().endsWith('c'); }));
       EXPECT_FALSE(s.tTrackPower.aLanePowerCut[3]);
     }
     EXPECT_TRUE(gLanes[3].bStarted);

@@ -322,10 +322,10 @@ QByteArray Noise(int bytes, uint32_t seed) {
   return noise;
 }
 
-// A megabyte of line noise, then frames: a line with noise in it counts for nothing, nor
-// does a frame right after a line end that may have been noise; the link is back in step
-// with the next line that the box clearly sent. The whole flood is one log line with its
-// count.
+// A megabyte of line noise running straight into frames: a line with noise in it counts for
+// nothing, nor does a frame right after a line end that may have been noise; the link is
+// back in step with the next line that the box clearly sent. The floods are one log line
+// with their count.
 TEST_F(UsbTest, AfterNoiseTheLinkComesBackInStepAndTheNoiseIsLoggedOnce) {
   b.iMode = 4;
   Live().bDebug = false;
@@ -360,6 +360,7 @@ TEST_F(UsbTest, AfterNoiseTheLinkComesBackInStepAndTheNoiseIsLoggedOnce) {
     ASSERT_TRUE(waitFor([&] { return screen.statusBars > bars; }, 5000));
     EXPECT_EQ(calls, c.laps);
     EXPECT_EQ(b.iMode, 4);
+    time->advanceMs(5000);  // the next flood comes later
   }
   QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -368,6 +369,51 @@ TEST_F(UsbTest, AfterNoiseTheLinkComesBackInStepAndTheNoiseIsLoggedOnce) {
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].contains(QStringLiteral("Fehler im Unterprogramm: TK_USBAuswerten")));
   EXPECT_TRUE(lines[0].contains(QStringLiteral("\tAnzahl: ")));
+}
+
+// Bursts of noise with the box quiet in between, as a motor's sparks: the first frame the
+// box sends after a burst counts, however the burst ended, and the bursts are one fault in
+// the log, counted.
+TEST_F(UsbTest, TheFirstFrameAfterABurstOfNoiseCountsAndTheBurstsAreOneLogLine) {
+  b.iMode = 4;
+  Live().bDebug = false;
+  struct Case {
+    const char* name;
+    QByteArray noiseEnd;  // the burst's last bytes
+  } cases[] = {
+      {"noise ending in the middle of a line", "\x93q"},
+      {"noise ending in a carriage return", "\x01\r"},
+      {"noise ending in printable bytes", "\x81xy"},
+      {"noise ending in something like a frame's start", "\x81" "3"},
+  };
+  uint32_t seed = 99;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    const QByteArray noise = Noise(1 << 20, seed++) + c.noiseEnd;
+    const uint64_t before = UsbCharsHandled();
+    for (qsizetype at = 0; at < noise.size();) {
+      const ssize_t n = ::write(pty.masterFd(), noise.constData() + at,
+                                static_cast<size_t>(std::min<qsizetype>(4096, noise.size() - at)));
+      if (n > 0) at += n;
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitFor([&] { return UsbCharsHandled() >= before + noise.size(); }, 20000));
+    time->advanceMs(200);  // the box is quiet, then a car crosses
+    box.send("1A\r");
+    time->advanceMs(400);
+    box.send("2B\r");
+    waitFor([&] { return calls.size() >= 2; });
+    EXPECT_EQ(calls, (QStringList{"CarEvent(1,0)", "CarEvent(2,0)"}));
+    time->advanceMs(5000);
+  }
+  QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QStringList lines =
+      QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("Fehler im Unterprogramm: TK_USBAuswerten")));
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("\tAnzahl: 4,")));
 }
 
 // Five megabytes of noise through the port make no lap, no button press and no mode, in the

@@ -30,7 +30,7 @@ class WinsockTest : public TimingTest {
   QTcpSocket* connectClient() {
     auto c = std::make_unique<QTcpSocket>();
     c->connectToHost(QHostAddress::LocalHost, port);
-    EXPECT_TRUE(c->waitForConnected(2000));
+    EXPECT_TRUE(c->waitForConnected(10000));
     clients.push_back(std::move(c));
     return clients.back().get();
   }
@@ -170,12 +170,24 @@ TEST_F(WinsockTest, BlanksNeverPushOutTheClientThatSendsLaps) {
       idle.push_back(connectClient());
       ASSERT_TRUE(waitFor([&] { return slotsUsed() == std::min(i + 1 + timingFirst, 32); }));
     }
+    // The blanks written last: the program has them before the next connection comes (on a
+    // loaded machine their way through the loopback may take a while).
+    std::vector<QTcpSocket*> wrote;
     ProgramTimer blanks;
     blanks.setOnTimer([&] {
+      wrote.clear();
       for (QTcpSocket* c : idle) {
-        if (c->state() == QAbstractSocket::ConnectedState) c->write(" ");
+        if (c->state() == QAbstractSocket::ConnectedState && c->write(" ") == 1) wrote.push_back(c);
       }
     });
+    auto blanksArrived = [&] {
+      for (QTcpSocket* c : wrote) {
+        if (c->state() != QAbstractSocket::ConnectedState) continue;
+        const int slot = frmWinsock().slotOfPeerPort(c->localPort());
+        if (slot != 0 && !frmWinsock().slotHasSent(slot)) return false;
+      }
+      return true;
+    };
     blanks.setInterval(500);
     ProgramTimer another;
     another.setOnTimer([&] { idle.push_back(connectClient()); });
@@ -188,7 +200,9 @@ TEST_F(WinsockTest, BlanksNeverPushOutTheClientThatSendsLaps) {
     for (int lap = 1; lap <= 8; ++lap) {
       SCOPED_TRACE(lap);
       for (int step = 0; step < 5; ++step) {
-        time->advanceMs(500);
+        time->advanceMs(250);
+        ASSERT_TRUE(waitFor(blanksArrived));
+        time->advanceMs(250);
         pumpEvents(10);
       }
       const int lane = 1 + lap % 4;

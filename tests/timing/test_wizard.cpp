@@ -383,6 +383,46 @@ TEST_F(WizardTest, PitHardwareWithFourLanesGivesModeTwoAndFailingPortKeepsPage) 
   EXPECT_EQ(IniReadValue("BOXENSTOPP", "Hardware", Live().sIniFile), "True");
 }
 
+// The pit-stop box on the lanes page shows what will be saved, whichever way the user came
+// back to the page: ticked, back to page 1 and forward again (which clears the pit-stop
+// hardware), the box is clear and the file says False; ticked again, it says True.
+TEST_F(WizardTest, PitStopBoxShowsWhatIsSavedAfterBackAndForward) {
+  Live().iBoxType = 4;
+  choosePort(1);
+  auto shownAndSaved = [this](bool on) {
+    EXPECT_EQ(w->chkBoxenStopp->isChecked(), on);
+    EXPECT_EQ(Live().tPitStop.bPitStopHardware, on);
+    EXPECT_EQ(IniReadValue("BOXENSTOPP", "Hardware", Live().sIniFile),
+              QString::fromLatin1(on ? "True" : "False"));
+  };
+  script({{1, {next(1), next(1), next(1)}},
+          {2,
+           {[this] {
+              w->OptSpurAnzahl[1]->click();
+              w->chkBoxenStopp->click();
+              w->cmdz[2]->click();
+            },
+            [&, this] {
+              shownAndSaved(false);
+              w->cmdz[2]->click();
+            },
+            [&, this] {
+              shownAndSaved(false);
+              w->chkBoxenStopp->click();
+              shownAndSaved(true);
+              w->cmBComPort2->setEditText("2");
+              w->cmd[2]->click();
+            },
+            [&, this] {
+              shownAndSaved(true);  // back from the test page: as page 2 stored it
+              w->cmd[2]->click();
+            }}},
+          {4, {back(4), next(4)}}});
+  w->OKButton_Click();
+  shownAndSaved(true);
+  EXPECT_EQ(Live().iComPort2Mode, 2);
+}
+
 TEST_F(WizardTest, LanesPageStoresLanesAndTheSecondPort) {
   auto& s = Live();
   s.iComPort = 1;

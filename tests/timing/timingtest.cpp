@@ -39,11 +39,12 @@ const bool kRegistered =
 
 // ---- Pty -----------------------------------------------------------------------------------
 
-Pty::Pty() {
+Pty::Pty(bool raw) {
   char name[256] = {};
   if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
   path_ = QString::fromLocal8Bit(name);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  if (!raw) return;
   termios t{};
   ::tcgetattr(master_, &t);
   ::cfmakeraw(&t);
@@ -71,6 +72,16 @@ QByteArray Pty::received() {
     out.append(buf, static_cast<int>(n));
   }
   return out;
+}
+
+int Pty::toDevice() const {
+  int n = 0;
+  return master_ >= 0 && ::ioctl(master_, FIONREAD, &n) == 0 ? n : 0;
+}
+
+int Pty::toProgram() const {
+  int n = 0;
+  return slave_ >= 0 && ::ioctl(slave_, FIONREAD, &n) == 0 ? n : 0;
 }
 
 void Pty::holdOpen() {
@@ -137,17 +148,20 @@ void TimingTest::SetUp() {
   RaceEntry().CarEvent = [this](int16_t i, int16_t k) {
     calls << QStringLiteral("CarEvent(%1,%2)").arg(i).arg(k);
   };
-  RaceEntry().CarEventAt = [this](int16_t i, Ticks t, int16_t k) {
+  RaceEntry().CarEventAt = [this](int16_t i, Ticks t, int16_t k, bool bTimed) {
     calls << QStringLiteral("CarEvent(%1,%2)").arg(i).arg(k);
     stamps.push_back(t);
+    timed.push_back(bTimed);
   };
   RaceEntry().CmdF_Click = [this](int16_t i) { calls << QStringLiteral("CmdF_Click(%1)").arg(i); };
   Live().dDeadTime = 1.0;
   Live().iLaneCount = 4;
-  // A box's answer needs a moment of real time to cross the pseudo-terminal.
+  // A box's answer needs real time to cross the pseudo-terminal: each step of a virtual wait
+  // lets it arrive.
   time->onWaitStep = [] {
     QCoreApplication::processEvents();
     ::usleep(200);
+    SettleDevices();
     QCoreApplication::processEvents();
   };
   t0 = GetExactSeconds();

@@ -14,10 +14,12 @@
 #include "testsupport.h"
 #include "timing/seriallines.h"
 
-// A pseudo-terminal pair; the program opens the slave by its path.
+// A pseudo-terminal pair; the program opens the slave by its path. A raw one passes every
+// byte as sent; otherwise it has the settings a terminal starts with (a device node that has
+// just come back), which it applies to what arrives before the program opens it.
 class Pty {
  public:
-  Pty();
+  explicit Pty(bool raw = true);
   ~Pty();
   QString path() const { return path_; }
   int masterFd() const { return master_; }
@@ -26,6 +28,10 @@ class Pty {
   QByteArray received();
   // Another program has the port open (and locked, as serial programs do).
   void holdOpen();
+  // Bytes on their way: written by the program and not yet read by the device, and written by
+  // the device and not yet read by the program.
+  int toDevice() const;
+  int toProgram() const;
 
  private:
   int master_ = -1;
@@ -78,15 +84,18 @@ class TimingTest : public TalmekoTest {
   void mapPorts(const std::map<int, QString>& ports);
   // The lines of the port open on this device (the latest opened), nullptr when none.
   FakeLines* lines(const QString& device);
-  // Lets queued events and port reads run until pred holds or about two seconds passed.
+  // Lets queued events and port reads run until pred holds or about ms passed (generous: a
+  // loaded machine may take seconds; a test that passes does not wait for it).
   template <typename Pred>
-  bool waitFor(Pred pred, int ms = 2000);
+  bool waitFor(Pred pred, int ms = 10000);
   void pumpEvents(int ms);
 
   // Recorded calls of the race engine's entries: "CarEvent(1,0)", "CmdF_Click(0)".
   QStringList calls;
-  // The crossings the stamped lap entry got, in its order (USB box, TCP).
+  // The crossings the stamped lap entry got, in its order (USB box, TCP), and whether each
+  // was timed.
   std::vector<Ticks> stamps;
+  std::vector<bool> timed;
   Ticks t0 = 0;
   int64_t msSinceStart() const;
 };
@@ -101,6 +110,12 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 
 // Trace lines without their time-of-day prefix.
 QStringList TraceLinesWithoutTime();
+
+// Lets a scripted box answer what the program sent and the program read the answer: returns
+// once nothing is on its way between them, or once nothing moved for seconds (bytes that
+// nobody reads). Virtual waits run it at every step, so an answer arrives inside the wait
+// however slow the machine is.
+void SettleDevices();
 
 template <typename Pred>
 bool TimingTest::waitFor(Pred pred, int ms) {

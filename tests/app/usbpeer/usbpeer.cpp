@@ -1,0 +1,149 @@
+// The USB timing box on the master side of a pseudo-terminal, for the whole-program script:
+//   usbpeer <link> <lanes> <crossings> <lap ms> <pull after round> <away ms>
+// It answers the handshake ("-") with "TKUSB_OK", waits for the go lamp ("J", the release),
+// then each lane crosses every <lap ms>, the lanes 250 ms apart, until each has sent
+// <crossings> crossings (contact frames: the lane's digit, "A", a carriage return). After round
+// <pull after round> it is pulled out (its terminal and <link> go; the crossings it would make
+// meanwhile are lost, as a box without power makes none) and plugged back <away ms> later on a
+// new terminal with a terminal's first settings, just before a round: it sends on at once,
+// before the program has its port open again. <link> is a symbolic link to its current
+// terminal, printed once. Every line it logs to stderr starts with its own milliseconds:
+//   release <ms>; sent <lane> <n> <ms>; lost <lane> <ms>; pulled; plugged back; all sent.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point gStart = Clock::now();
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - gStart).count();
+}
+
+void Log(const std::string& what) {
+  std::fprintf(stderr, "%lld %s\n", NowMs(), what.c_str());
+  std::fflush(stderr);
+}
+
+int gMaster = -1;
+int gSlave = -1;
+
+// A new terminal pair with the settings a terminal starts with, as a device node that has just
+// appeared; the link points at it, replaced in one step.
+bool Plug(const std::string& link) {
+  char path[256] = {};
+  if (::openpty(&gMaster, &gSlave, path, nullptr, nullptr) != 0) return false;
+  const std::string fresh = link + ".new";
+  ::unlink(fresh.c_str());
+  return ::symlink(path, fresh.c_str()) == 0 && ::rename(fresh.c_str(), link.c_str()) == 0;
+}
+
+void Unplug(const std::string& link) {
+  ::unlink(link.c_str());
+  ::close(gMaster);
+  ::close(gSlave);
+  gMaster = gSlave = -1;
+}
+
+void Send(const std::string& bytes) {
+  if (gMaster < 0) return;
+  (void)!::write(gMaster, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 7) {
+    std::fprintf(stderr, "usage: usbpeer <link> <lanes> <crossings> <lap ms> <pull after round> <away ms>\n");
+    return 2;
+  }
+  const std::string link = argv[1];
+  const int lanes = std::atoi(argv[2]);
+  const int crossings = std::atoi(argv[3]);
+  const long long lapMs = std::atoll(argv[4]);
+  const int pullAfter = std::atoi(argv[5]);
+  const long long awayMs = std::atoll(argv[6]);
+  if (!Plug(link)) {
+    std::perror("openpty");
+    return 1;
+  }
+  std::printf("%s\n", link.c_str());
+  std::fflush(stdout);
+
+  long long release = -1;
+  long long pullAt = -1;
+  long long backAt = -1;
+  bool pulled = false;
+  std::vector<int> sent(static_cast<size_t>(lanes) + 1, 0);
+  int round = 0;
+  int lane = 1;  // the next crossing
+  const long long endMs = 600000;
+  while (NowMs() < endMs) {
+    if (gMaster >= 0) {
+      pollfd p{gMaster, POLLIN, 0};
+      if (::poll(&p, 1, 2) > 0 && (p.revents & POLLIN)) {
+        char buf[256];
+        const ssize_t n = ::read(gMaster, buf, sizeof buf);
+        for (ssize_t i = 0; i < n; ++i) {
+          if (buf[i] == '-') Send("TKUSB_OK\r");
+          if (buf[i] == 'J' && release < 0) {
+            release = NowMs();
+            Log("release " + std::to_string(release));
+          }
+        }
+      }
+    } else {
+      ::usleep(2000);
+    }
+    const long long now = NowMs();
+    if (pullAt >= 0 && !pulled && now >= pullAt) {
+      Unplug(link);
+      pulled = true;
+      Log("pulled");
+    }
+    if (backAt >= 0 && gMaster < 0 && now >= backAt) {
+      if (!Plug(link)) {
+        Log("could not plug back");
+        return 1;
+      }
+      Log("plugged back");
+    }
+    if (release < 0 || round >= 1000) continue;
+    const long long due = release + 1000 + round * lapMs + (lane - 1) * 250;
+    if (now < due) continue;
+    if (sent[lane] < crossings) {
+      if (gMaster >= 0) {
+        Send(std::to_string(lane) + "A\r");
+        ++sent[lane];
+        Log("sent " + std::to_string(lane) + " " + std::to_string(sent[lane]) + " " +
+            std::to_string(now));
+      } else {
+        Log("lost " + std::to_string(lane) + " " + std::to_string(now));
+      }
+    }
+    if (++lane > lanes) {
+      lane = 1;
+      ++round;
+      if (round == pullAfter + 1 && pullAt < 0) {
+        pullAt = now + 200;
+        // Back just before a round, so that its first crossings wait for the port.
+        const long long next = release + 1000 + ((pullAt + awayMs - release - 1000) / lapMs + 1) * lapMs;
+        backAt = next - 5;
+      }
+      bool done = true;
+      for (int l = 1; l <= lanes; ++l) done = done && sent[l] >= crossings;
+      if (done) {
+        Log("all sent");
+        round = 1000;
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The whole program with the USB timing box played on a pseudo-terminal by usbpeer, on a
+# virtual X display with a window manager: a four-lane lap race, the box pulled out during the
+# crossings and plugged back 2.5 s later; it sends on at once, before the program has its port
+# open again. Every crossing the box sent counts (each lane finishes its laps with its last
+# crossing), each total is the time from the release to the lane's last crossing, and the best
+# laps are the box's lap time: the laps across the gap count untimed.
+# Usage: usbreplug.sh <talmeko executable> <usbpeer executable>; TALMEKO_SHOTS=<folder> keeps
+# the screenshots.
+set -uo pipefail
+PROGRAM=$1
+PEER=$2
+. "$(dirname "$0")/../xvfb.sh"
+. "$(dirname "$0")/program.sh"
+script_frame Xvfb xdotool wmctrl openbox import
+PPID_PEER=""
+cleanup_more() { [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null; }
+fail_more() { [ -f "$WORK/peer.log" ] && tail -8 "$WORK/peer.log"; }
+alive() { kill -0 "$TPID" 2> /dev/null; }
+wait_log() {
+  for _ in $(seq $(($2 * 5))); do
+    grep -q "$1" "$WORK/peer.log" && return 0
+    alive || fail "the program ended"
+    sleep 0.2
+  done
+  return 1
+}
+
+CROSSINGS=9  # each lane: eight laps
+DATA="$WORK/data"
+mkdir -p "$DATA/talmeko"
+cat > "$DATA/talmeko/talmeko.ini" << INI
+[SET]
+SpurAnzahl=4
+AnzeigeTyp=1
+Spieler1=Anna
+Spieler2=Bernd
+Spieler3=Clara
+Spieler4=Dieter
+Simulation=0
+COMPORT=4
+RennModus=0
+RundenAnzahl=$((CROSSINGS - 1))
+TimerProgStart=300
+[AGENT]
+AN=False
+[TALMEKO-USB]
+Connected=True
+MODUS=4
+TK_USB_HW=1
+INI
+
+xvfb_start 1600x1000 || exit $?
+unset QT_QPA_PLATFORM
+"$PEER" "$WORK/usb-tty" 4 "$CROSSINGS" 2000 3 2500 > "$WORK/peer.path" 2> "$WORK/peer.log" &
+PPID_PEER=$!
+for _ in $(seq 50); do [ -s "$WORK/peer.path" ] && break; sleep 0.1; done
+[ -s "$WORK/peer.path" ] || fail "the peer gave no terminal"
+export TALMEKO_PORTS="4=$WORK/usb-tty"
+
+start_program "$DATA"
+MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+sleep 2
+xdotool windowactivate --sync "$MAIN" 2> /dev/null
+xdotool key --window "$MAIN" F1
+wait_log "release" 30 || fail "no release reached the box"
+wait_log "pulled" 30 || fail "the box was not pulled out"
+sleep 1
+shot usb-away
+wait_log "plugged back" 30 || fail "the box was not plugged back"
+sleep 1.5
+shot usb-back
+wait_log "all sent" 60 || fail "the box did not send all its crossings"
+LST=""
+for _ in $(seq 60); do
+  LST=$(grep -l Dieter "$DATA"/talmeko/*.lst 2> /dev/null | head -1)
+  [ -n "$LST" ] && break
+  alive || fail "the program ended"
+  sleep 0.5
+done
+shot usb-over
+[ -n "$LST" ] || fail "no records file: a lane did not finish its laps ($(grep -c lost "$WORK/peer.log") crossings lost while away)"
+grep -q "lost" "$WORK/peer.log" || fail "no crossing fell into the pull"
+# Laps, totals and best laps against what the box sent.
+awk -F'\t' -v peer="$WORK/peer.log" '
+  function t(v) { sub(",", ".", v); return v + 0 }
+  BEGIN {
+    while ((getline line < peer) > 0) {
+      split(line, f, " ")
+      if (f[2] == "release") go = f[3]
+      if (f[2] == "sent") { sent[f[3]] = f[4]; last[f[3]] = f[5] }
+    }
+    name[1] = "Anna"; name[2] = "Bernd"; name[3] = "Clara"; name[4] = "Dieter"
+  }
+  {
+    for (lane = 1; lane <= 4; lane++) {
+      if ($2 != name[lane]) continue
+      want = (last[lane] - go) / 1000
+      ok[lane] = ($4 == sent[lane] - 1 && t($3) - want <= 0.1 && want - t($3) <= 0.1 &&
+                  t($5) > 1.98 && t($5) < 2.02)
+      printf "%s: %s laps, total %s, best %s; sent %d, %.3f s after the release\n", $2, $4, $3, $5, sent[lane], want
+    }
+  }
+  END { exit !(ok[1] && ok[2] && ok[3] && ok[4]) }' "$LST" > "$WORK/check.txt"
+RC=$?
+cat "$WORK/check.txt"
+# What the box did around the pull, with its own milliseconds.
+sed -n '/pulled/,$p' "$WORK/peer.log" | head -8
+[ "$RC" -eq 0 ] || fail "laps, totals or best laps off what the box sent"
+close_program
+echo "PASS"
