@@ -256,7 +256,9 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void applyColumnScale();
   void shareColumnWidth();
   void saveGridColumnWidths();
-  std::vector<int> restoredColumnWidths();
+  // Stored widths; a column never sized by the user takes its entry of `unstored` when given,
+  // else its design width.
+  std::vector<int> restoredColumnWidths(const std::vector<int>* unstored = nullptr);
   void rebuildGapGrid();
   // Whether a rebuild of the grid screen keeps what the race put on it: during a race (and
   // for the display menus' own rebuilds, also after it) while a lane has driven.

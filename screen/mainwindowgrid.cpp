@@ -196,7 +196,7 @@ void FrmMain::changeEvent(QEvent* event) {
 
 // ---- the multi-lane grid ----
 
-std::vector<int> FrmMain::restoredColumnWidths() {
+std::vector<int> FrmMain::restoredColumnWidths(const std::vector<int>* unstored) {
   const UserStoreBatch batch;
   LoadColumnWidths(GridMore_, QString::fromLatin1(kFormName));
   const QString section = QString::fromLatin1(kFormName) + GridMore_->objectName();
@@ -205,8 +205,10 @@ std::vector<int> FrmMain::restoredColumnWidths() {
     // A column the user never sized gets its design width, so the first start shows every
     // column readable instead of all at 1000.
     const bool stored = !GetUserSetting(ProgramFileName(), section, QString::number(c)).isEmpty();
-    w[static_cast<size_t>(c)] =
-        stored ? ColumnWidthTwips(GridMore_, c) : gridlayout::DesignColumnWidth(gGridColumns, c);
+    const size_t i = static_cast<size_t>(c);
+    w[i] = stored                                 ? ColumnWidthTwips(GridMore_, c)
+           : unstored && i < unstored->size() ? (*unstored)[i]
+                                                  : gridlayout::DesignColumnWidth(gGridColumns, c);
   }
   return w;
 }
@@ -566,8 +568,11 @@ void FrmMain::InitGridMorePlayerResize() {
 }
 
 void FrmMain::IntGridMorePlayerTank() {
-  applyColumnWidths(
-      gridlayout::TankColumnWidths(restoredColumnWidths(), gGridColumns, CurrentColumnFlags()));
+  // Columns the user never sized keep what the last build gave them: their design width
+  // would bring back columns the build switched off (tyres, top speed, total laps).
+  const std::vector<int> current = colTwips_;
+  applyColumnWidths(gridlayout::TankColumnWidths(restoredColumnWidths(&current), gGridColumns,
+                                                 CurrentColumnFlags()));
 }
 
 // ---- the lap display ----

@@ -68,6 +68,20 @@ TEST_F(MainWindowTest, EightLanesBuiltFromTheRoster) {
   EXPECT_EQ(main->GridGAPMore()->item(3, 0)->text(), "3");
 }
 
+// The tank column redrawn (a control unit's fuel mode arriving) on a first start: the columns
+// the build switched off stay off although the user never sized them.
+TEST_F(MainWindowTest, TheTankRedrawLeavesTheSwitchedOffColumnsOff) {
+  setUpRace(4);
+  window();
+  const int tyres = grid()->columnWidth(g().iColTyres);
+  ASSERT_EQ(grid()->columnWidth(g().iColTotalLaps), 0);
+  main->IntGridMorePlayerTank();
+  EXPECT_EQ(grid()->columnWidth(g().iColTotalLaps), 0);
+  EXPECT_EQ(grid()->columnWidth(g().iColTyres), tyres);
+  EXPECT_EQ(grid()->columnWidth(g().iColTopSpeed), 0);
+  EXPECT_EQ(grid()->columnWidth(g().iColName), TwipsToPixels(1800));
+}
+
 TEST_F(MainWindowTest, StoredWidthsWinAndTotalTimeComesBack) {
   setUpRace(4);
   SaveUserSetting("talmeko", "frmMainGridMore", QString::number(g().iColName), "3000");
