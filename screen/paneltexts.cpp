@@ -1,7 +1,6 @@
 #include "screen/paneltexts.h"
 
 #include <array>
-
 #include <cmath>
 
 #include "core/basic.h"
