@@ -7,10 +7,12 @@
 #include "core/msgbox2.h"
 #include "core/paths.h"
 #include "core/prompt.h"
+#include "core/screenlayout.h"
 #include "core/settings.h"
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/modes.h"
+#include "race/pitdisplay.h"
 #include "race/pitstop.h"
 #include "race/power.h"
 #include "race/services.h"
@@ -28,6 +30,9 @@ void Move(int from, int to, bool withTimes) {
     MainWindowModel& m = MainModel();
     m.pit[static_cast<size_t>(to)] = m.pit[static_cast<size_t>(from)];
     m.lblTopSpeed[static_cast<size_t>(to)] = m.lblTopSpeed[static_cast<size_t>(from)];
+    // So do the place badges the run ended with.
+    m.picDriver[static_cast<size_t>(to)] = m.picDriver[static_cast<size_t>(from)];
+    m.PicPlatz[static_cast<size_t>(to)] = m.PicPlatz[static_cast<size_t>(from)];
   } else {
     gLanes[to].sDriverName = gLanes[from].sDriverName;
     gLanes[to].sDriverPicture = gLanes[from].sDriverPicture;
@@ -109,6 +114,13 @@ bool SpurWechsel(bool bMitZeiten) {
                     l.dLapSpeed, true);
     }
     screen.GAPAnzeigen();
+    ModelChanged(ModelPart::DriverPicture, -1);
+    ModelChanged(ModelPart::PlacePicture, -1);
+    for (int lane = 1; lane <= n; ++lane) {
+      if (!pit::TwoLaneScreen() && MainModel().PicPlatz[static_cast<size_t>(lane)].bVisible)
+        screen.PicPLATZGridSetzen(static_cast<int16_t>(lane), gGridColumns.iColLane,
+                                  static_cast<int16_t>(lane));
+    }
   }
   // The display was rebuilt: tanks, tyres and top speeds show what each lane now holds.
   for (int lane = 1; lane <= n; ++lane) ShowPitFigures(static_cast<int16_t>(lane));

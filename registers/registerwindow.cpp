@@ -539,8 +539,13 @@ void RegisterWindow::PictureChoice(long iRow, long iCol) {
   lastChosenFile_ = a.text;
   t.SetCellText(iRow, iCol, t.StoredPicturePath(a.text));
   t.SetDataChanged(true);
-  // The box keeps its visibility: a row without a picture had it hidden.
+  // The box keeps its visibility: a row without a picture had it hidden. The detail list of
+  // the row shown names the new picture.
   pictureBoxShowsFile(a.text);
+  if (sevGrid->currentIndex().isValid() && sevGrid->currentIndex().row() + 1 == iRow) {
+    ListDrv->clear();
+    ListDrv->addItems(t.DetailLines(iRow));
+  }
   if (iCol == t.gImageColumn && t.GetCellText(iRow, t.gGroupColumn) == CmbAuswahl->currentText())
     RebuildThumbs();
 }

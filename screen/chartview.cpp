@@ -73,6 +73,13 @@ void LapChartView::applyAxis(const ChartModel& m) {
   if (axisY_->max() != max || axisY_->min() != 0) axisY_->setRange(0, max);
   if (axisY_->tickCount() != divisions / k + 1) axisY_->setTickCount(divisions / k + 1);
   if (axisY_->minorTickCount() != k - 1) axisY_->setMinorTickCount(k - 1);
+  // The title runs along the plot's height; a low plot gets a smaller title rather than a
+  // cut one ("Zeit ...").
+  QFont title = titleFont_;
+  const double room = plot - 8;
+  while (title.pointSizeF() > 5 && QFontMetricsF(title).horizontalAdvance(m.yTitle) > room)
+    title.setPointSizeF(title.pointSizeF() - 0.5);
+  if (axisY_->titleFont() != title) axisY_->setTitleFont(title);
   if (axisXValues_) {
     // Labels at whole laps (1, 2, 3 ... or every 2nd, 5th, 10th lap as the width allows).
     const int last = std::max(2, m.rows);
@@ -150,6 +157,7 @@ void LapChartView::build(const ChartModel& m) {
     axisY_->setLabelsColor(Qt::white);
     axisY_->setTitleBrush(Qt::white);
     axisY_->setLabelsFont(QFont(QStringLiteral("Arial"), 7));
+    titleFont_ = axisY_->titleFont();
     axisY_->setGridLineVisible(false);
     axisY_->setMinorGridLineVisible(false);
     c->addAxis(axisY_, Qt::AlignLeft);

@@ -2,6 +2,7 @@
 // Draws the lap chart's model with Qt Charts: one series per lane (lines, or bars in the lane
 // colours), the Y axis with the model's maximum and divisions, the legend at the right.
 #include <QChartView>
+#include <QFont>
 #include <functional>
 #include <vector>
 
@@ -55,6 +56,7 @@ class LapChartView : public QChartView {
   void fillLine(const ChartModel& m, int column);
 
   QValueAxis* axisY_ = nullptr;
+  QFont titleFont_;  // the time axis title's own font, before fitting
   QValueAxis* axisXValues_ = nullptr;
   QBarCategoryAxis* axisXBars_ = nullptr;
   QBarSeries* bars_ = nullptr;

@@ -1,5 +1,6 @@
 #include "screen/paneltexts.h"
 
+#include <array>
 #include <cmath>
 
 #include "core/basic.h"
@@ -72,6 +73,7 @@ constexpr double kNoTimeGap = 1E+12;
 
 void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const QString& fmt) {
   const int n = std::clamp(laneCount, 0, 2);
+  std::array<bool, 3> written{};
   for (int i = 1; i <= n; ++i) {
     const LaneRecord& l = gLanes[static_cast<size_t>(i)];
     g.lblGAP[static_cast<size_t>(i)].clear();
@@ -80,6 +82,7 @@ void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const Q
     if (basic::RoundHalfEven(gap * 1e5) == 0 && l.dGapLaps == 0) {
       G = QString::number(l.iLaps) + QStringLiteral(". Runde(n)");
       g.fraPosition[1] = QStringLiteral(" 1. Position");
+      written[1] = true;
       g.lblName[1] = l.sDriverName;
       g.lblPOSGAP[1] = G;
     } else if (l.dGapLaps == 0 && !(std::fabs(gap) < kNoTimeGap)) {
@@ -88,6 +91,7 @@ void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const Q
     } else if (l.dGapLaps == 0) {
       // Behind on the leader's lap, also by less than half a millisecond.
       g.fraPosition[2] = QStringLiteral(" 2. Position");
+      written[2] = true;
       g.lblName[2] = l.sDriverName;
       g.lblPOSGAP[2] =
           QStringLiteral("GAP: ") + laptexts::LapMinutes(std::fabs(gap)) + QStringLiteral(" min:sec.");
@@ -95,6 +99,7 @@ void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const Q
           QStringLiteral(" sec.");
     } else if (l.dGapLaps > 0) {
       g.fraPosition[2] = QStringLiteral(" 2. Position");
+      written[2] = true;
       g.lblName[2] = l.sDriverName;
       g.lblPOSGAP[2] = QStringLiteral("GAP: ") + Laps(l.dGapLaps) + QStringLiteral(" Runde(n)");
       G = QStringLiteral(" Rückstand (GAP): ") + Laps(l.dGapLaps) + QStringLiteral(" Runde(n)");
@@ -109,6 +114,13 @@ void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const Q
       }
     }
     g.lblGAP[static_cast<size_t>(i)] = G;
+  }
+  // A block no lane took this time (both lanes level in the first) holds an earlier
+  // standing: it goes back to its empty texts, so nobody shows twice.
+  for (size_t j = 1; j <= 2; ++j) {
+    if (written[j] || n < 1) continue;
+    g.lblName[j] = QStringLiteral("----------");
+    g.lblPOSGAP[j] = QStringLiteral("GAP");
   }
 }
 

@@ -159,10 +159,32 @@ void FrmTimeChart::RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde,
     if (Text(g, row, 0).isEmpty() || iRunde == 1) Cell(g, row, 0)->setText(QString::number(iRunde));
   }
   g->setCurrentCell(g->rowCount() - iRunde, FahrerNR);
+  ShowBest(FahrerNR);
+}
+
+void FrmTimeChart::ShowBest(int16_t FahrerNR) {
+  QTableWidget* g = GridTime_;
+  if (FahrerNR <= 0 || FahrerNR >= g->columnCount()) return;
   const LaneRecord& l = gLanes[static_cast<size_t>(std::min<int>(FahrerNR, kMaxLanes))];
-  Cell(g, kBestRow, FahrerNR)
-      ->setText(LapText(l.dBestLap, Live().sTimeFormat) + QStringLiteral(" in ") +
-                QString::number(l.lBestLapNumber));
+  const QString number = QString::number(l.lBestLapNumber);
+  const QString best = LapText(l.dBestLap, Live().sTimeFormat);
+  const int row = g->rowCount() - l.lBestLapNumber;
+  QString text;
+  if (l.lBestLapNumber >= 1 && row >= kFixedRows && Text(g, row, 0) == number &&
+      Text(g, row, FahrerNR) == best) {
+    text = best + QStringLiteral(" in ") + number;
+  } else {
+    // Penalty laps took the lane's best lap: the best of the laps still listed, the earlier
+    // one of equal laps.
+    double low = 0;
+    for (int r = g->rowCount() - 1; r >= kFixedRows; --r) {
+      const double t = ReadLapNumber(Text(g, r, FahrerNR));
+      if (!(t > 0) || (low > 0 && !(t < low))) continue;
+      low = t;
+      text = Text(g, r, FahrerNR) + QStringLiteral(" in ") + Text(g, r, 0);
+    }
+  }
+  Cell(g, kBestRow, FahrerNR)->setText(text);
 }
 
 void FrmTimeChart::ShowLap(const LapLogEntry& lap) {
@@ -185,6 +207,7 @@ void FrmTimeChart::KeepLaps(int16_t FahrerNR, int16_t laps) {
   while (g->rowCount() > kFixedRows + 1 && empty(kFixedRows)) g->removeRow(kFixedRows);
   if (g->rowCount() == kFixedRows + 1 && empty(kFixedRows))
     Cell(g, kFixedRows, 0)->setText(QString());
+  ShowBest(FahrerNR);
 }
 
 bool FrmTimeChart::RoundTimes(int16_t iDriver) {

@@ -48,6 +48,8 @@ class FrmTimeChart : public QWidget {
  private:
   // The enabled button that the key presses (F9 copies, F10 closes), else nullptr.
   QPushButton* buttonOfKey(const QKeyEvent& key) const;
+  // The header names the lane's best lap while the table lists it, else the best lap listed.
+  void ShowBest(int16_t FahrerNR);
   QTableWidget* GridTime_ = nullptr;
   QFrame* fraCMD_ = nullptr;
   std::array<QPushButton*, 2> Cmd_{};

@@ -137,6 +137,32 @@ TEST_F(GroupRaceTest, WithTimesTheWholeRecordMovesWithoutOnlyNameAndPicture) {
                                           "InGrid(3,1,0,10,30.5,51,true)", "GAPAnzeigen()"}));
 }
 
+// The place badges a run ended with go with their drivers, on either screen; a rotation of
+// names only leaves them with the lanes, as it leaves the laps.
+TEST_F(GroupRaceTest, PlaceBadgesMoveWithTheirDrivers) {
+  s().iLaneCount = 3;
+  setNames({"Anna", "Ben", "Cleo"});
+  MainWindowModel& m = MainModel();
+  for (int i = 1; i <= 3; ++i) {
+    m.picDriver[static_cast<size_t>(i)] = {static_cast<int16_t>(4 + i), true};
+    m.PicPlatz[static_cast<size_t>(i)] = {static_cast<int16_t>(7 + i), i != 2};
+  }
+  SpurWechsel(false);
+  EXPECT_EQ(m.picDriver[1].iPicture, 5);
+  EXPECT_EQ(m.PicPlatz[1].iPicture, 8);
+
+  SpurWechsel(true);  // each lane takes the next lane's record, lane 3 takes lane 1's
+  ASSERT_EQ(lane(1).sDriverName, "Cleo");
+  EXPECT_EQ(m.picDriver[1].iPicture, 6);
+  EXPECT_EQ(m.picDriver[2].iPicture, 7);
+  EXPECT_EQ(m.picDriver[3].iPicture, 5);
+  EXPECT_EQ(m.PicPlatz[1].iPicture, 9);
+  EXPECT_FALSE(m.PicPlatz[1].bVisible) << "lane 2's hidden badge went to lane 1";
+  EXPECT_EQ(m.PicPlatz[2].iPicture, 10);
+  EXPECT_TRUE(m.PicPlatz[2].bVisible);
+  EXPECT_EQ(m.PicPlatz[3].iPicture, 8);
+}
+
 TEST_F(GroupRaceTest, RotationEndsEveryLanesPowerCutAndPulsing) {
   s().iLaneCount = 3;
   s().iComPort2Mode = 3;

@@ -467,6 +467,7 @@ TEST_F(RegisterWindowTest, ChoosingAPictureForACell) {
   ASSERT_TRUE(Picture(64, 48).save(elsewhere));
   RegisterWindow& w = driver();
   RegisterTable& t = DriverTable();
+  w.sevGrid->setCurrentIndex(t.index(0, 0));
 
   struct Case {
     const char* name;
@@ -497,6 +498,11 @@ TEST_F(RegisterWindowTest, ChoosingAPictureForACell) {
     EXPECT_EQ(prompts->asked()[1].filter, "Bilddateien (*.jpg *.gif *.bmp *.wmf *.tif);;Alle (*)");
     EXPECT_EQ(t.GetCellText(1, 3), c.cell);
     EXPECT_EQ(t.DataChanged(), !c.cell.isEmpty());
+    if (!c.accepted) continue;
+    // The detail list of the row shown names the picture chosen.
+    QStringList detail;
+    for (int i = 0; i < w.ListDrv->count(); ++i) detail << w.ListDrv->item(i)->text();
+    EXPECT_EQ(detail.join('|').toStdString(), t.DetailLines(1).join('|').toStdString());
   }
   // A text column asks nothing.
   prompts->clear();

@@ -5,6 +5,8 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
@@ -448,6 +450,23 @@ TEST_F(FitTest, ChartLinesStayInThePlotAndTheLegendClearOfBalken) {
                 QFontMetricsF(v->axisY()->labelsFont()).height() + 8)
           << size.width();
     }
+  }
+}
+
+// The time axis's title as the chart draws it, whole down to the smallest main window.
+TEST_F(FitTest, TimeAxisTitleWholeAtEverySize) {
+  setUpRace(8, 20);
+  loadAndRace(8);
+  for (QSize size : {QSize(620, 440), main->size(), QSize(1920, 1080)}) {
+    main->resize(size);
+    QApplication::processEvents();
+    QStringList titles;
+    for (QGraphicsItem* item : main->MSChart1()->scene()->items()) {
+      const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+      if (text && text->isVisible() && text->toPlainText().startsWith("Zeit"))
+        titles << text->toPlainText();
+    }
+    EXPECT_EQ(titles, QStringList{"Zeit [s]"}) << size.width();
   }
 }
 

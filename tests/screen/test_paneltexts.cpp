@@ -125,10 +125,13 @@ TEST_F(PanelTextsTest, TwoLaneBlocks) {
   EXPECT_EQ(early.lblName[2], "Ben");
   EXPECT_EQ(early.lblGAP[2], " Rückstand (GAP): 1 Runde(n)");
 
-  // Both without a gap: both take the first block, the second lane wins.
+  // Both without a gap: both take the first block, the second lane wins; the second block,
+  // which named Ben a lap behind, names nobody now.
   gLanes[2] = lane("Ben", 1, 0, 0);
   TwoLaneGapTexts(g, 2, false, kFmt);
   EXPECT_EQ(g.lblName[1], "Ben");
+  EXPECT_EQ(g.lblName[2], "----------");
+  EXPECT_EQ(g.lblPOSGAP[2], "GAP");
 
   // Less than half a millisecond behind is still behind: the second block.
   TwoLaneGap tiny;

@@ -41,6 +41,10 @@ class PenaltyDisplaysTest : public ScreenTest {
     }
     return rows;
   }
+  QString bestHeader(int lane) {
+    const QTableWidgetItem* it = main->timeChart()->GridTime()->item(0, lane);
+    return it ? it->text() : QString();
+  }
 };
 
 TEST_F(PenaltyDisplaysTest, GapPanelSpeedAndLapTimeWindowShowTheCountedLaps) {
@@ -66,14 +70,24 @@ TEST_F(PenaltyDisplaysTest, GapPanelSpeedAndLapTimeWindowShowTheCountedLaps) {
   EXPECT_EQ(cellText(2, gGridColumns.iColSpeed), "0 km/h") << "no negative speed";
 
   // Anna loses 2 of her 3 laps: the lap-time window keeps lap 1 only, the next lap is lap 2.
+  // Her best lap (lap 3) goes with them: the header names the best lap still listed, and a
+  // lane without counted laps names none.
   const QStringList before = lapRows(1);
   ASSERT_EQ(before.size(), 3);
+  EXPECT_EQ(bestHeader(1), "4,500 in 3");
+  const QString lap1 = before.last().section(':', 1) + " in 1";
   penalty(0, "2", 3);
   ASSERT_EQ(gLanes[1].iLaps, 1);
   EXPECT_EQ(lapRows(1), QStringList{before.last()});
   EXPECT_EQ(lapRows(2), QStringList{"1:"}) << "Ben's lap is taken too";
+  EXPECT_EQ(bestHeader(1), lap1);
+  EXPECT_EQ(bestHeader(2), "");
+  EXPECT_EQ(bestHeader(3), "7,300 in 1") << "a lane without penalty keeps its header";
   crossAfter(6.0, 1);
   EXPECT_EQ(lapRows(1), (QStringList{"2:6,000", before.last()}));
+  EXPECT_EQ(bestHeader(1), "6,000 in 2") << "the best listed, not the lap taken away";
+  crossAfter(3.0, 1);
+  EXPECT_EQ(bestHeader(1), "3,000 in 3");
 }
 
 // The two-lane screen's lap list drops the lines of the laps taken away too.
