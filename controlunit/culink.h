@@ -91,6 +91,11 @@ void cmdPort_Click();
 void Command1_Click();
 }  // namespace frmDRZ
 
+// The watchdog's question closes by itself when the unit answers while it is open: the real
+// box is answered "Ja" (CloseCuQuestionBox); tests may plug their own (nullptr: back to it).
+void SetCuQuestionCloser(std::function<void()> closer);
+void CloseCuQuestionBox();
+
 // Every lap the link hands to the race engine is told here first (the debug panel, tests).
 void SetCuLapListener(std::function<void(int16_t car)> listener);
 void NotifyCuLap(int16_t car);

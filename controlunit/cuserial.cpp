@@ -2,6 +2,7 @@
 
 #include <QSerialPort>
 #include <QTimer>
+#include <poll.h>
 #include <unistd.h>
 
 #include "controlunit/cuports.h"
@@ -56,10 +57,25 @@ void QtCuPort::close() {
   if (port_->isOpen()) port_->close();
 }
 
+bool QtCuPort::lineGone() const {
+  const auto fd = static_cast<int>(port_->handle());
+  if (!port_->isOpen() || fd < 0) return true;
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) < 0) return true;
+  return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void QtCuPort::failed(int error) {
   if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
   // The port may have closed itself already: a failure of an opening the link did not end.
   if (!opened_ || failureQueued_) return;
+  // A read that found nothing for the moment ("Resource temporarily unavailable") on a line
+  // that is still there: no pull. Taking it for one closed the port and threw away the frames
+  // on their way, each crossing the unit sends then and on the next poll.
+  if (error == QSerialPort::ReadError && !lineGone()) {
+    port_->clearError();
+    return;
+  }
   // The port reports a device gone from inside its own read notification, which goes on using
   // what closing the port frees: the link hears of it once that has returned.
   failureQueued_ = true;
@@ -84,7 +100,9 @@ bool QtCuPort::write(const QByteArray& data) {
   // Out at once, so a poll and a command leave in the order they were written.
   port_->flush();
   const QSerialPort::SerialPortError e = port_->error();
-  return e != QSerialPort::WriteError && e != QSerialPort::ResourceError;
+  if (e == QSerialPort::ResourceError) return false;
+  // A write error on a line that is still there is over with the next poll.
+  return e != QSerialPort::WriteError || !lineGone();
 }
 
 void QtCuPort::readAll() {

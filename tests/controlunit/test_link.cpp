@@ -616,31 +616,41 @@ class CuPulledInLight : public CuTrack {
   // On the test's clock: the start button at 8 s, a lamp each 500 ms from 8.5 s, lights-out
   // at 11 s.
   void pulled(int pullAt, int backAt, size_t questions = 0) {
+    plugged({{pullAt, backAt}}, questions);
+  }
+  // The unit pulled and plugged back at each pair of times (ms on the test's clock, steps of
+  // 10 ms), the lamps' pace and lights-out moved by lightShift ms.
+  void plugged(const std::vector<std::pair<int, int>>& away, size_t questions = 0,
+               int lightShift = 0, unsigned seed = 17) {
     CuSimulator* unit = &addUnit(3);
-    std::mt19937 random(17);
+    std::mt19937 random(seed);
     Track track(*unit, 2, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
     ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
     Ticks releasedAt = 0;
-    for (int t = 0; t < 45000; t += 100) {
-      if (t == pullAt) unit->pullOut();
-      if (t == backAt) track.attach(replug(3));
+    const int goAt = 11000 + lightShift;
+    bool releaseSeen = true;
+    for (int t = 0; t < 45000; t += 10) {
+      for (const auto& [pullAt, backAt] : away) {
+        if (t == pullAt) unit->pullOut();
+        if (t == backAt) track.attach(replug(3));
+        if (pullAt <= goAt && goAt < backAt) releaseSeen = false;
+      }
       char light = t >= 8000 ? '1' : '0';
       for (int lamp = 1; lamp <= 5; ++lamp)
-        if (t >= 8000 + 500 * lamp) light = static_cast<char>('1' + lamp);
-      if (t >= 11000) light = '7';
+        if (t >= 8000 + (500 + lightShift / 5) * lamp) light = static_cast<char>('1' + lamp);
+      if (t >= goAt) light = '7';
       track.light = light;
-      if (t == 11000) {
+      if (t == goAt) {
         track.go();
         releasedAt = time->now();
       }
-      advanceMs(100, 10);
+      advanceMs(10, 10);
     }
     track.go(false);
     advanceMs(5000, 10);
     EXPECT_EQ(prompts->asked().size(), questions);
     ASSERT_TRUE(s().bRaceReleased);
     EXPECT_NEAR(s().dRaceStartTime, TicksToSeconds(releasedAt), 0.6);
-    const bool releaseSeen = pullAt > 11000 || backAt < 11000;
     std::map<int, std::vector<double>> times;
     for (const auto& g : fakes.screen.inGrid)
       if (!g.redrawOnly && g.laps > 0) times[g.lane].push_back(g.lap);
@@ -658,7 +668,7 @@ class CuPulledInLight : public CuTrack {
       }
       EXPECT_DOUBLE_EQ(lane(car).dBestLap, best);
       // The total runs from the release to the last crossing.
-      EXPECT_NEAR(lane(car).dTotalTime, (track.realMs[car].back() - 11000) / 1000.0, 0.3);
+      EXPECT_NEAR(lane(car).dTotalTime, (track.realMs[car].back() - goAt) / 1000.0, 0.3);
     }
   }
 };
@@ -676,6 +686,36 @@ TEST_F(CuPulledInLight, SixSecondsBeforeTheLightBackTwoSecondsBeforeIt) { pulled
 TEST_F(CuPulledInLight, BeforeTheLightBackDuringIt) { pulled(3000, 9700); }
 
 TEST_F(CuPulledInLight, StaysAwayIsAskedAboutAndTakenUpOnceBack) { pulled(10500, 24000, 1); }
+
+// A loose plug: pulled for half a second and back for half a second, again and again for 20 s,
+// the unit's clock kept. It comes back by itself each time: no question, no crossing lost,
+// every lap the difference of its stamps; around its start light and in the race.
+class CuLoosePlug : public CuPulledInLight, public testing::WithParamInterface<int> {};
+
+TEST_P(CuLoosePlug, LosesNoCrossing) {
+  std::vector<std::pair<int, int>> away;
+  for (int t = GetParam(); t < GetParam() + 20000; t += 1000) away.emplace_back(t, t + 500);
+  plugged(away);
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundTheLightAndInTheRace, CuLoosePlug, testing::Values(6030, 14030));
+
+// Pulled about 2 s after its first lamp and back about 3 s later, the timing jittered run by
+// run: every crossing it held counts, timed by its stamps.
+class CuPulledAfterTheFirstLamp : public CuPulledInLight,
+                                  public testing::WithParamInterface<int> {};
+
+TEST_P(CuPulledAfterTheFirstLamp, CountsEveryCrossing) {
+  std::mt19937 random(static_cast<unsigned>(71 + GetParam()));
+  const int pullAt = 10500 + static_cast<int>(random() % 61) * 10 - 300;
+  const int backAt = pullAt + 3000 + static_cast<int>(random() % 41) * 10 - 200;
+  const int shift = static_cast<int>(random() % 21) * 10 - 100;
+  SCOPED_TRACE(testing::Message() << "pulled " << pullAt << " back " << backAt
+                                  << " lights-out +" << shift);
+  plugged({{pullAt, backAt}}, 0, shift, 17 + static_cast<unsigned>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jittered, CuPulledAfterTheFirstLamp, testing::Range(0, 24));
 
 // A unit with six cars whose tanks it reports: it takes a fill command (parameter 2) as the
 // car's new level, and a driving car burns one level every `burnMs`.

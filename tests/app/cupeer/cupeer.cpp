@@ -16,6 +16,10 @@
 //                     as replug, but pulled out <ms> after lights-out, its clock restarted
 //                     (power cycled: what it held is lost) 2 s later, plugged back 5.5 s after
 //                     the pull
+//   cupeer flap <ms> <laps> <seconds> <link> <flap seconds>
+//                     a loose plug: as lightpull, but from <ms> after its first start lamp
+//                     (negative: before it) pulled out for 500 ms and back for 500 ms, again
+//                     and again for <flap seconds>, whatever is on the line; clock kept
 //   cupeer falsestart 0 <laps> <seconds>
 //                     as on from the first poll, but its start light shows the false start (9)
 //                     3 s after lights-out and keeps it; it answers every poll and command
@@ -217,11 +221,15 @@ int main(int argc, char** argv) {
     std::perror("openpty");
     return 1;
   }
-  const bool replug = mode == "replug" || mode == "lightpull" || mode == "restart";
+  const bool flap = mode == "flap";
+  const bool replug = mode == "replug" || mode == "lightpull" || mode == "restart" || flap;
   const std::string link = replug && argc > 5 ? argv[5] : "";
-  const long long awayMs = mode == "lightpull" && argc > 6 ? std::atoll(argv[6]) : 5000;
-  // lightpull: switched on 8 s after the first poll, so that it can be pulled before its light.
-  const long long onAfter = mode == "lightpull" ? 8000 : 0;
+  const long long awayMs = mode == "lightpull" && argc > 6 ? std::atoll(argv[6]) : flap ? 500 : 5000;
+  const long long flapMs = flap && argc > 6 ? std::atoll(argv[6]) * 1000 : 0;
+  // lightpull, flap: switched on 8 s after the first poll, so that it can be pulled before its
+  // light.
+  const long long onAfter = mode == "lightpull" || flap ? 8000 : 0;
+  long long flapUntil = -1;
   if (mode == "falsestart") unit.falseStartAfter = 3000;
   long long restartAt = -1;
   if (replug && (link.empty() || !PointLink(link, name))) {
@@ -235,6 +243,7 @@ int main(int argc, char** argv) {
   int polls = 0;
   std::string pending;
   long long backAt = -1;
+  long long flapNext = -1;
   bool pulled = false;
   while (NowMs() < endMs) {
     if (backAt >= 0) {
@@ -252,21 +261,28 @@ int main(int argc, char** argv) {
         return 1;
       }
       Log("plugged back on " + name);
+      // A loose plug: out again 500 ms after it came back, until its time is up.
+      if (flap && NowMs() < flapUntil) {
+        pulled = false;
+        flapNext = NowMs() + 500;
+      }
     }
     pollfd p{gMaster, POLLIN, 0};
     const int ready = ::poll(&p, 1, 10);
     const long long now = NowMs();
     long long pullAt = firstPoll < 0 ? -1 : firstPoll + delay;
-    if (mode == "lightpull") pullAt = firstPoll < 0 ? -1 : unit.onAt + 2500 + delay;
+    if (mode == "lightpull" || flap) pullAt = firstPoll < 0 ? -1 : unit.onAt + 2500 + delay;
+    if (flap && flapNext >= 0) pullAt = flapNext;
     if (mode == "restart") pullAt = unit.goAt < 0 ? -1 : unit.goAt + delay;
     // Not while a crossing is on the line: what the program has not read yet would go with the
     // line, and the script counts what was sent.
-    if (replug && !pulled && pullAt >= 0 && now >= pullAt && unit.queue.empty() &&
-        now - unit.lapSentAt >= 300) {
+    if (replug && !pulled && pullAt >= 0 && now >= pullAt &&
+        (flap || (unit.queue.empty() && now - unit.lapSentAt >= 300))) {
       // Unplugged: the line goes, the unit runs on and holds its crossings.
       ::close(gMaster);
       ::close(slave);
       pulled = true;
+      if (flap && flapUntil < 0) flapUntil = now + flapMs;
       pending.clear();
       backAt = now + (mode == "restart" ? 5500 : awayMs);
       if (mode == "restart") restartAt = now + 2000;
@@ -293,7 +309,7 @@ int main(int argc, char** argv) {
       Log("first poll");
       if (answers) unit.onAt = firstPoll + (replug || mode == "falsestart" ? onAfter : delay);
     }
-    if (!answers || unit.onAt < 0 || (now < unit.onAt && mode != "lightpull")) {
+    if (!answers || unit.onAt < 0 || (now < unit.onAt && mode != "lightpull" && !flap)) {
       // Switched off (or never answering): what comes is lost.
       pending.clear();
       for (ssize_t i = 0; i + 1 < n; ++i)
