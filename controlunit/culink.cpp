@@ -64,7 +64,6 @@ bool gWatchdogAtOnce = false;
 // answers meanwhile: then it closes by itself.
 bool gQuestionOpen = false;
 QString gQuestionText;
-std::function<void()> gQuestionCloser;
 // "Nein" to it: no more asking until the user connects again or the unit speaks.
 bool gDeclined = false;
 // The port failed under the link (the unit pulled out): the poll tries to open it again, so
@@ -343,13 +342,7 @@ void MSCommDRZ_OnComm(const QByteArray& data) {
     gHandling = false;
   }
   // The unit answers while it is asked about: it is back, and the question closes by itself.
-  if (gQuestionOpen && Live().bControlUnit) {
-    if (gQuestionCloser) {
-      gQuestionCloser();
-    } else {
-      CloseQuestionBox();
-    }
-  }
+  if (gQuestionOpen && Live().bControlUnit) CloseQuestionBox();
   // After "No" to the watchdog's question a unit that speaks again is polled again.
   if (!Timer1DRZ().enabled() && !gDetecting && !gQuestionOpen) {
     StartPolling();
@@ -455,9 +448,6 @@ void frmDRZ::cmdPort_Click() {
 
 void frmDRZ::Command1_Click() { SETTower(33); }
 
-void SetCuQuestionCloser(std::function<void()> closer) { gQuestionCloser = std::move(closer); }
-void CloseCuQuestionBox() { CloseQuestionBox(); }
-
 void SetCuLapListener(std::function<void(int16_t)> listener) { gLapListener = std::move(listener); }
 void NotifyCuLap(int16_t car) {
   if (gLapListener) gLapListener(car);
@@ -484,7 +474,6 @@ void ResetControlUnitLink() {
   gWatchdogAtOnce = false;
   gQuestionOpen = false;
   gQuestionText.clear();
-  gQuestionCloser = nullptr;
   gDeclined = false;
   gPulled = false;
   gReopenTriedAt = 0;

@@ -62,7 +62,8 @@ void SendToControlUnit(const QString& sText, CuPort& oComm);
 // the arming, whichever is later; a write error (a shorter interval) reports it at once.
 // Arming a running watchdog does not restart its period; auto-detect holds it off, and so do
 // its open question and a "Nein" to it, until the user connects again (an open with bOpen) or
-// the unit speaks.
+// the unit speaks. While the question is open the port is still polled (and opened again): a
+// unit that answers closes it as "Ja" would.
 void ArmCuWatchdog(int intervalMs = kCuWatchdogMs);
 
 // Searches iComport, or every candidate port for 0, for a unit that answers within the
@@ -90,11 +91,6 @@ void cmdPort_Click();
 // Lap count 33 to the position tower.
 void Command1_Click();
 }  // namespace frmDRZ
-
-// The watchdog's question closes by itself when the unit answers while it is open: the real
-// box is answered "Ja" (CloseCuQuestionBox); tests may plug their own (nullptr: back to it).
-void SetCuQuestionCloser(std::function<void()> closer);
-void CloseCuQuestionBox();
 
 // Every lap the link hands to the race engine is told here first (the debug panel, tests).
 void SetCuLapListener(std::function<void(int16_t car)> listener);

@@ -1,6 +1,11 @@
 // The link through a real QSerialPort on pseudo-terminals, with a simulated control unit.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <map>
@@ -19,6 +24,7 @@
 #include "race/state.h"
 #include "tests/controlunit/fakeport.h"
 #include "tests/controlunit/ptytest.h"
+#include "ui/msgbox2.h"
 
 namespace {
 
@@ -1025,4 +1031,197 @@ TEST_F(CuLink, WatchdogMeasuresSilence) {
   EXPECT_LE(quiet, 10100 * kTicksPerMs);
 }
 
+
+// The unit pulled out and asked about: while the question is open the status bar names it as
+// the question does.
+TEST_F(CuLink, WhileAskedAboutTheStatusBarNamesTheUnitAsTheQuestionDoes) {
+  CuSimulator& unit = addUnit(1);
+  unit.idle = Frame(CuTest::status("999999", '0'));
+  ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
+  advanceMs(1000, 100);
+  unit.pullOut();
+  QString named;
+  prompts->onAsk = [&](const PromptRequest&) { named = gControlUnit[1].aDeviceNames[0]; };
+  prompts->answer(mb2::kNo);
+  advanceMs(12000, 100);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked().front().text, kLostCu);
+  EXPECT_EQ(named, QStringLiteral("CU Carrera"));
+}
+
+// The real question box, open while the program's time runs on (a real timer moves the
+// virtual time in its wait).
+class RealBoxes final : public PromptBackend {
+ public:
+  PromptAnswer ask(const PromptRequest& request) override {
+    asked.push_back(request);
+    if (onOpen) onOpen();
+    PromptAnswer a = ShowMsgBox2(request);
+    answers.push_back(a.result);
+    return a;
+  }
+  std::function<void()> onOpen;
+  std::vector<PromptRequest> asked;
+  std::vector<int> answers;
+};
+
+// The unit stays away until it is asked about, then is plugged back while the question is open:
+// the port is tried meanwhile, the unit polled and taken up, and the question closes by itself.
+TEST_F(CuLink, AUnitBackWhileItsQuestionIsOpenClosesIt) {
+  CuSimulator& unit = addUnit(1);
+  const QByteArray idle = Frame(CuTest::status("999999", '0'));
+  unit.idle = idle;
+  ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
+  advanceMs(1000, 100);
+  unit.pullOut();
+  RealBoxes boxes;
+  SetPromptBackend(&boxes);
+  CuSimulator* back = nullptr;
+  Ticks openedAt = 0;
+  Ticks closedAt = 0;
+  bool stepping = false;
+  QTimer drive;
+  drive.setInterval(1);
+  QObject::connect(&drive, &QTimer::timeout, [&] {
+    if (stepping) return;
+    stepping = true;
+    advanceMs(10, 10);
+    if (!back && time->now() - openedAt >= 3 * kTicksPerSecond) {
+      back = &replug(1);
+      back->idle = idle;
+    }
+    // Never closed: the test answers "Nein" itself after 30 s.
+    if (time->now() - openedAt >= 30 * kTicksPerSecond) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = dynamic_cast<FrmMsgBox*>(w); box && box->isVisible()) box->button(2)->click();
+    }
+    stepping = false;
+  });
+  boxes.onOpen = [&] {
+    openedAt = time->now();
+    drive.start();
+  };
+  const Ticks giveUp = time->now() + 20 * kTicksPerSecond;
+  while (boxes.asked.empty() && time->now() < giveUp) advanceMs(100);
+  drive.stop();
+  closedAt = time->now();
+  SetPromptBackend(prompts.get());
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked.front().text, kLostCu);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(boxes.answers.size(), 1u);
+  EXPECT_EQ(boxes.answers.front(), mb2::kYes);
+  EXPECT_LT(closedAt - openedAt, 5 * kTicksPerSecond);
+  EXPECT_GE(back->polls, 1);
+  advanceMs(3000, 100);
+  EXPECT_TRUE(MSCommDRZ().isOpen());
+  EXPECT_TRUE(s().bControlUnit);
+  EXPECT_FALSE(gControlUnit[1].bLinkDown);
+  EXPECT_TRUE(Timer1DRZ().running());
+  EXPECT_GE(back->polls, 30);
+  EXPECT_EQ(boxes.asked.size(), 1u);
+}
+
+// Connected through a port search: the status frame the search heard does not make the unit's
+// identical ones repeats once it is connected for good (the search put the settings back).
+TEST_F(CuLink, AfterASearchTheUnitIsTakenUpAsWithoutOne) {
+  CuSimulator& unit = addUnit(2);
+  unit.idle = Frame(CuTest::status(">>>>>>", '0', '6'));
+  const ControlUnitRecord before = gControlUnit[1];
+  SetFunctionButton(0, true);
+  ASSERT_EQ(DRZAutoDetect(2), 2);
+  // What the search changed, put back as it found it; the unit's port closed.
+  gControlUnit[1] = before;
+  s().bControlUnit = false;
+  s().iControlUnitKind = 0;
+  SetFunctionButton(0, true);
+  MSCommDRZ().close();
+  Timer1DRZ().setEnabled(false);
+  Timer_OUT1DRZ().setEnabled(false);
+  advanceMs(500, 100);
+  ASSERT_EQ(OpenControlUnitPort(2, MSCommDRZ(), true), 0);
+  advanceMs(1000, 100);
+  EXPECT_EQ(gControlUnit[1].lTankMode, 2);
+  EXPECT_EQ(gControlUnit[1].aTankModeTexts[2], QStringLiteral("Tank:Real"));
+  EXPECT_FALSE(MainModel().CmdF[0].bEnabled);
+  EXPECT_EQ(gControlUnit[1].aDeviceNames[0], QStringLiteral("CU Carrera"));
+}
+
+// A read that fails only for the moment ("Resource temporarily unavailable") while the line is
+// there, just when the unit answered with a crossing: nothing is lost, the port stays open; a
+// unit pulled out is still noticed.
+TEST_F(CuTrack, AReadThatFailsForTheMomentIsNoPull) {
+  CuSimulator& unit = addUnit(3);
+  std::mt19937 random(7);
+  Track track(unit, 2, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
+  auto answer = unit.onPoll;
+  // Each answer a few ms after its poll: the read fails before it is there.
+  unit.answerDelayMs = [] { return 5; };
+  auto* port = dynamic_cast<QtCuPort*>(&MSCommDRZ());
+  ASSERT_TRUE(port);
+  int failures = 0;
+  unit.onPoll = [&] {
+    QByteArray a = answer();
+    if (a.size() > 1 && a.at(1) != ':') {
+      ++failures;
+      emit port->serial().errorOccurred(QSerialPort::ReadError);
+    }
+    return a;
+  };
+  startRace(track, 10);
+  int closed = 0;
+  for (int t = 0; t < 50000; t += 100) {
+    advanceMs(100, 10);
+    if (!MSCommDRZ().isOpen()) ++closed;
+  }
+  track.go(false);
+  advanceMs(3000, 10);
+  EXPECT_GE(failures, 20);
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(prompts->asked().empty());
+  expectLapsFromStamps(track, 2);
+  for (int car = 1; car <= 2; ++car)
+    EXPECT_EQ(lane(car).iLaps + 1, static_cast<int>(track.stamps[car].size()));
+  unit.pullOut();
+  advanceMs(500, 10);
+  EXPECT_FALSE(MSCommDRZ().isOpen());
+}
+
+// The stop's question open after the unit's false start while the cars lap on: each crossing
+// meanwhile counts at once and its tower command goes out while the question is open, in order.
+TEST_F(CuTrack, TowerCommandsForCrossingsDuringTheStopQuestionGoOutWhileItIsOpen) {
+  CuSimulator& unit = addUnit(3);
+  Track track(unit, 2, [] { return 2000; });
+  gControlUnit[1].bPositionTower = true;
+  SetControlUnitLink(&realLink);
+  startRace(track, 10);
+  advanceMs(5000, 10);
+  QStringList whileOpen;
+  int lapsBefore = 0;
+  int lapsWhileOpen = 0;
+  prompts->onAsk = [&](const PromptRequest& q) {
+    if (!q.text.contains(QStringLiteral("abgebrochen"))) return;
+    const qsizetype sent = unit.commands.size();
+    lapsBefore = lane(1).iLaps + lane(2).iLaps;
+    // In steps of 100 ms: the port's wait around the question measures real time.
+    advanceMs(10000, 100);
+    lapsWhileOpen = lane(1).iLaps + lane(2).iLaps - lapsBefore;
+    whileOpen = unit.commands.mid(sent);
+  };
+  track.light = '9';
+  advanceMs(3000, 10);
+  ASSERT_GE(lapsWhileOpen, 8);
+  // Each lap's leader count, high half then low half, in order.
+  QStringList tower;
+  for (const QString& c : whileOpen)
+    if (c.startsWith("\"J")) tower << c;
+  ASSERT_GE(tower.size(), 2 * (lapsWhileOpen - 2));
+  for (qsizetype i = 0; i + 1 < tower.size(); i += 2) {
+    EXPECT_TRUE(tower[i].startsWith(BuildCuCommand(17, 7, 0, 1).left(4))) << i;
+    EXPECT_TRUE(tower[i + 1].startsWith(BuildCuCommand(18, 7, 0, 1).left(4))) << i;
+  }
+  const int leader = std::max<int>(lane(1).iLaps, lane(2).iLaps);
+  EXPECT_EQ(tower.last(), BuildCuCommand(18, 7, leader & 15, 1));
+  EXPECT_EQ(CuCommandsQueued(), 0);
+}
 }  // namespace
