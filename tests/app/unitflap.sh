@@ -7,6 +7,9 @@
 # Each time: no question, every crossing the unit sent counts, each car's laps are the unit's
 # stamp differences (2,6 s and 2,9 s: best and slowest lap alike), and each total is the time
 # from lights-out to the car's last crossing within 0.3 s.
+#  3. stray start-light frames: one lamp frame while no race runs, and lamps out of order (5,
+#     then 2) in a running race: the start-light window stays closed over the grid and over
+#     the race, and the race counts on.
 # Usage: unitflap.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots.
 set -uo pipefail
@@ -120,9 +123,46 @@ flap_run() {
   stop_peer
 }
 
+# The start-light window (frameless, 381x378) is shown.
+light_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '.*' 2> /dev/null); do
+    [ "$(xdotool getwindowgeometry "$w" 2> /dev/null | awk '/Geometry/ {print $2}')" = "381x378" ] && return 0
+  done
+  return 1
+}
+stray_run() {
+  local dir="$WORK/stray"
+  settings "$dir" 30
+  start_peer stray 0 8 120
+  start_program "$dir"
+  wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+  wait_log "light 4" 60 || fail "no stray lamp frame"
+  sleep 1.5
+  shot stray-grid
+  light_window && fail "a stray lamp frame opened the start light over the grid"
+  wait_log "light 7" 60 || fail "no lights-out"
+  for _ in $(seq 100); do
+    [ "$(grep -c "light 3" "$WORK/peer.log")" -ge 2 ] && break
+    sleep 0.2
+  done
+  [ "$(grep -c "light 3" "$WORK/peer.log")" -ge 2 ] || fail "no lamps out of order"
+  sleep 1.5
+  shot stray-race
+  light_window && fail "lamps out of order opened the start light over the race"
+  local lst
+  lst=$(records "$dir")
+  shot stray-over
+  light_window && fail "the start light stayed over the race"
+  awk -F'\t' '$2 == "Anna" || $2 == "Bernd" { n++; if ($4 < 7) bad = 1 } END { exit !(n == 2 && !bad) }' "$lst" \
+    || fail "the race did not count on: $(cut -f2-5 "$lst" | head -2)"
+  close_program
+  stop_peer
+}
+
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
-flap_run flap-race 6000
-[ -n "${FLAP_ONLY_RACE:-}" ] && exit 0
-flap_run flap-light -2500
+[ -z "${ONLY_STRAY:-}" ] && flap_run flap-race 6000
+[ -z "${ONLY_STRAY:-}" ] && flap_run flap-light -2500
+stray_run
 echo "PASS"

@@ -20,6 +20,10 @@
 //                     a loose plug: as lightpull, but from <ms> after its first start lamp
 //                     (negative: before it) pulled out for 500 ms and back for 500 ms, again
 //                     and again for <flap seconds>, whatever is on the line; clock kept
+//   cupeer stray 0 <laps> <seconds>
+//                     as on, switched on 8 s after the first poll, but 4 s after the first poll
+//                     one stray frame of its start light (3 lamps) while no race runs, and 5 s
+//                     after lights-out its lamps out of order in the race (5 lamps, then 2)
 //   cupeer falsestart 0 <laps> <seconds>
 //                     as on from the first poll, but its start light shows the false start (9)
 //                     3 s after lights-out and keeps it; it answers every poll and command
@@ -109,6 +113,7 @@ struct Unit {
   long long goAt = -1;
   char light = '0';
   long long falseStartAfter = -1;  // ms after lights-out
+  bool stray = false;
   // The clock restarted at this peer time: later crossings are stamped from 300 ms on it.
   long long restartAt = -1;
   int next[3] = {0, 0, 0};  // crossings made, by car
@@ -135,6 +140,9 @@ struct Unit {
       if (t >= 2500 + 700 * lamp) state = static_cast<char>('2' + lamp);
     if (t >= 6000) state = '7';
     if (falseStartAfter >= 0 && t >= 6000 + falseStartAfter) state = '9';
+    if (stray && t >= -4000 && t < -3800) state = '4';
+    if (stray && t >= 11000 && t < 11200) state = '6';
+    if (stray && t >= 11200 && t < 11400) state = '3';
     if (state == light) return;
     light = state;
     // Its lamps go out on their schedule, also while nobody polls it.
@@ -228,9 +236,10 @@ int main(int argc, char** argv) {
   const long long flapMs = flap && argc > 6 ? std::atoll(argv[6]) * 1000 : 0;
   // lightpull, flap: switched on 8 s after the first poll, so that it can be pulled before its
   // light.
-  const long long onAfter = mode == "lightpull" || flap ? 8000 : 0;
+  const long long onAfter = mode == "lightpull" || flap || mode == "stray" ? 8000 : 0;
   long long flapUntil = -1;
   if (mode == "falsestart") unit.falseStartAfter = 3000;
+  unit.stray = mode == "stray";
   long long restartAt = -1;
   if (replug && (link.empty() || !PointLink(link, name))) {
     std::fprintf(stderr, "replug needs a link path\n");
@@ -301,15 +310,18 @@ int main(int argc, char** argv) {
     char buf[512];
     const ssize_t n = ::read(gMaster, buf, sizeof buf);
     if (n <= 0) continue;
-    const bool answers = mode == "on" || mode == "idle" || mode == "falsestart" || replug;
+    const bool answers =
+        mode == "on" || mode == "idle" || mode == "falsestart" || mode == "stray" || replug;
     if (answers && unit.onAt >= 0) pending.append(buf, static_cast<size_t>(n));
     if (firstPoll < 0 &&
         std::string(buf, static_cast<size_t>(n)).find("\"?") != std::string::npos) {
       firstPoll = now;
       Log("first poll");
-      if (answers) unit.onAt = firstPoll + (replug || mode == "falsestart" ? onAfter : delay);
+      if (answers)
+        unit.onAt = firstPoll + (replug || mode == "falsestart" || unit.stray ? onAfter : delay);
     }
-    if (!answers || unit.onAt < 0 || (now < unit.onAt && mode != "lightpull" && !flap)) {
+    if (!answers || unit.onAt < 0 ||
+        (now < unit.onAt && mode != "lightpull" && !flap && !unit.stray)) {
       // Switched off (or never answering): what comes is lost.
       pending.clear();
       for (ssize_t i = 0; i + 1 < n; ++i)
