@@ -312,7 +312,6 @@ int main(int argc, char** argv) {
     if (n <= 0) continue;
     const bool answers =
         mode == "on" || mode == "idle" || mode == "falsestart" || mode == "stray" || replug;
-    if (answers && unit.onAt >= 0) pending.append(buf, static_cast<size_t>(n));
     if (firstPoll < 0 &&
         std::string(buf, static_cast<size_t>(n)).find("\"?") != std::string::npos) {
       firstPoll = now;
@@ -320,6 +319,9 @@ int main(int argc, char** argv) {
       if (answers)
         unit.onAt = firstPoll + (replug || mode == "falsestart" || unit.stray ? onAfter : delay);
     }
+    // An idle unit answers its first poll too (a port search probes with one or two only).
+    if (answers && unit.onAt >= 0 && (now > firstPoll || unit.idle))
+      pending.append(buf, static_cast<size_t>(n));
     if (!answers || unit.onAt < 0 ||
         (now < unit.onAt && mode != "lightpull" && !flap && !unit.stray)) {
       // Switched off (or never answering): what comes is lost.
@@ -343,9 +345,13 @@ int main(int argc, char** argv) {
         continue;
       }
       if (pending.size() == 1 && pending[0] == '"') break;
-      const size_t end = pending.find('$');
-      if (end == std::string::npos) break;
-      pending.erase(0, end + 1);
+      // Anything else (the rest of a command, another device's probe) up to the next message.
+      const size_t next = pending.find('"', 1);
+      if (next == std::string::npos) {
+        pending.clear();
+        break;
+      }
+      pending.erase(0, next);
     }
   }
   return 0;
