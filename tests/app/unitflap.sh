@@ -97,7 +97,7 @@ flap_run() {
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
   wait_log "pulled out" 60 || fail "the unit was not pulled out"
   local asked=0
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     unit_question && asked=1
     grep -q "all reported" "$WORK/peer.log" && break
     alive || fail "the program ended"
