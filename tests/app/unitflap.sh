@@ -114,6 +114,8 @@ flap_run() {
   xdotool key --window "$(wait_window "^Talmeko   Version" 10)" F9 2> /dev/null
   sleep 2
   shot "$1-laps"
+  wmctrl -c "Rundenzeit Darstellung" 2> /dev/null
+  sleep 1
   if [ -n "${TALMEKO_SHOTS:-}" ]; then
     cp "$WORK/peer.log" "$TALMEKO_SHOTS/$1-peer.log"
     cp "$WORK/talmeko.out" "$TALMEKO_SHOTS/$1-program.log"

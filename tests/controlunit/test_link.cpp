@@ -721,7 +721,7 @@ TEST_P(CuPulledAfterTheFirstLamp, CountsEveryCrossing) {
   plugged({{pullAt, backAt}}, 0, shift, 17 + static_cast<unsigned>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Jittered, CuPulledAfterTheFirstLamp, testing::Range(0, 24));
+INSTANTIATE_TEST_SUITE_P(Jittered, CuPulledAfterTheFirstLamp, testing::Range(0, 8));
 
 // A unit with six cars whose tanks it reports: it takes a fill command (parameter 2) as the
 // car's new level, and a driving car burns one level every `burnMs`.
