@@ -106,7 +106,8 @@ void Detach(CuPort& port) {
 
 // The open question answered "Ja" as the user would: the real box is found by its text.
 void CloseQuestionBox() {
-  const QString shown = QString(gQuestionText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  const QString shown =
+      QString(gQuestionText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   for (QWidget* w : QApplication::topLevelWidgets()) {
     auto* box = dynamic_cast<FrmMsgBox*>(w);
     if (box && box->pressedButton() == 0 && box->label()->text() == shown) {

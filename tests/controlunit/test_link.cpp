@@ -545,8 +545,8 @@ TEST_F(CuTrack, LapsAnsweredAfterRandomDelaysAreTheStampsDifferences) {
 // the replug maps it.
 class CuReplug : public CuTrack {
  protected:
-  void pullAndReplug(bool restarted, bool keepHeld = false, int pullAtMs = 20000,
-                     int awayMs = 5000, int cars = 3) {
+  void pullAndReplug(bool restarted, bool keepHeld = false, int pullAtMs = 20000, int awayMs = 5000,
+                     int cars = 3) {
     CuSimulator& unit = addUnit(3);
     std::mt19937 random(61);
     Track track(unit, cars, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
@@ -683,9 +683,7 @@ TEST_F(CuPulledInLight, TwoSecondsAfterTheFirstLampBackTwoSecondsLater) { pulled
 
 TEST_F(CuPulledInLight, TwoSecondsAfterTheFirstLampBackFiveSecondsLater) { pulled(10500, 15500); }
 
-TEST_F(CuPulledInLight, FourSecondsAfterTheFirstLampBackThreeSecondsLater) {
-  pulled(12500, 15500);
-}
+TEST_F(CuPulledInLight, FourSecondsAfterTheFirstLampBackThreeSecondsLater) { pulled(12500, 15500); }
 
 TEST_F(CuPulledInLight, SixSecondsBeforeTheLightBackTwoSecondsBeforeIt) { pulled(2000, 6000); }
 
@@ -716,8 +714,8 @@ TEST_P(CuPulledAfterTheFirstLamp, CountsEveryCrossing) {
   const int pullAt = 10500 + static_cast<int>(random() % 61) * 10 - 300;
   const int backAt = pullAt + 3000 + static_cast<int>(random() % 41) * 10 - 200;
   const int shift = static_cast<int>(random() % 21) * 10 - 100;
-  SCOPED_TRACE(testing::Message() << "pulled " << pullAt << " back " << backAt
-                                  << " lights-out +" << shift);
+  SCOPED_TRACE(testing::Message() << "pulled " << pullAt << " back " << backAt << " lights-out +"
+                                  << shift);
   plugged({{pullAt, backAt}}, 0, shift, 17 + static_cast<unsigned>(GetParam()));
 }
 
@@ -1031,7 +1029,6 @@ TEST_F(CuLink, WatchdogMeasuresSilence) {
   EXPECT_LE(quiet, 10100 * kTicksPerMs);
 }
 
-
 // The unit pulled out and asked about: while the question is open the status bar names it as
 // the question does.
 TEST_F(CuLink, WhileAskedAboutTheStatusBarNamesTheUnitAsTheQuestionDoes) {
@@ -1093,7 +1090,8 @@ TEST_F(CuLink, AUnitBackWhileItsQuestionIsOpenClosesIt) {
     // Never closed: the test answers "Nein" itself after 30 s.
     if (time->now() - openedAt >= 30 * kTicksPerSecond) {
       for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = dynamic_cast<FrmMsgBox*>(w); box && box->isVisible()) box->button(2)->click();
+        if (auto* box = dynamic_cast<FrmMsgBox*>(w); box && box->isVisible())
+          box->button(2)->click();
     }
     stepping = false;
   });

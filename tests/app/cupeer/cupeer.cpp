@@ -124,7 +124,7 @@ struct Unit {
   std::deque<Held> queue;
   int repeats = 0;
   bool allReported = false;
-  bool idle = false;  // answers with its start light off, nothing else
+  bool idle = false;               // answers with its start light off, nothing else
   long long lapSentAt = -1000000;  // when a crossing last went out
 
   long long Stamp(long long at) const {
@@ -165,9 +165,9 @@ struct Unit {
       }
       if (first == 0) return;
       ++next[first];
-      const std::string what = "car " + std::to_string(first) + " " +
-                               std::to_string(next[first]) + " at " +
-                               std::to_string(Stamp(firstAt)) + " real " + std::to_string(firstAt);
+      const std::string what = "car " + std::to_string(first) + " " + std::to_string(next[first]) +
+                               " at " + std::to_string(Stamp(firstAt)) + " real " +
+                               std::to_string(firstAt);
       queue.push_back({Lap(first, Stamp(firstAt)), what});
       Log("crossing " + what);
     }
@@ -232,7 +232,9 @@ int main(int argc, char** argv) {
   const bool flap = mode == "flap";
   const bool replug = mode == "replug" || mode == "lightpull" || mode == "restart" || flap;
   const std::string link = replug && argc > 5 ? argv[5] : "";
-  const long long awayMs = mode == "lightpull" && argc > 6 ? std::atoll(argv[6]) : flap ? 500 : 5000;
+  const long long awayMs = mode == "lightpull" && argc > 6 ? std::atoll(argv[6])
+                           : flap                          ? 500
+                                                           : 5000;
   const long long flapMs = flap && argc > 6 ? std::atoll(argv[6]) * 1000 : 0;
   // lightpull, flap: switched on 8 s after the first poll, so that it can be pulled before its
   // light.
