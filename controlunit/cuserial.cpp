@@ -70,10 +70,19 @@ void QtCuPort::failed(int error) {
   // The port may have closed itself already: a failure of an opening the link did not end.
   if (!opened_ || failureQueued_) return;
   // A read that found nothing for the moment ("Resource temporarily unavailable") on a line
-  // that is still there: no pull. Taking it for one closed the port and threw away the frames
-  // on their way, each crossing the unit sends then and on the next poll.
+  // that is still there: no pull. The port reads on once opened again at once; the link keeps
+  // the unit as it was.
   if (error == QSerialPort::ReadError && !lineGone()) {
     port_->clearError();
+    const int opening = opening_;
+    QMetaObject::invokeMethod(
+        port_.get(),
+        [this, opening] {
+          if (opening != opening_ || !port_->isOpen()) return;
+          port_->close();
+          if (!port_->open(QIODevice::ReadWrite) && onError) onError();
+        },
+        Qt::QueuedConnection);
     return;
   }
   // The port reports a device gone from inside its own read notification, which goes on using
@@ -103,6 +112,12 @@ bool QtCuPort::write(const QByteArray& data) {
   if (e == QSerialPort::ResourceError) return false;
   // A write error on a line that is still there is over with the next poll.
   return e != QSerialPort::WriteError || !lineGone();
+}
+
+void QtCuPort::readPending() {
+  // Also what the port itself stopped announcing after a read that failed for the moment.
+  if (port_->isOpen() && handling_ == 0) port_->waitForReadyRead(0);
+  readAll();
 }
 
 void QtCuPort::readAll() {

@@ -43,7 +43,7 @@ class QtCuPort final : public CuPort {
   void close() override;
   bool isOpen() const override;
   bool write(const QByteArray& data) override;
-  void readPending() override { readAll(); }
+  void readPending() override;
 
   QSerialPort& serial() { return *port_; }
 

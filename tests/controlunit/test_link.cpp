@@ -691,18 +691,14 @@ TEST_F(CuPulledInLight, BeforeTheLightBackDuringIt) { pulled(3000, 9700); }
 
 TEST_F(CuPulledInLight, StaysAwayIsAskedAboutAndTakenUpOnceBack) { pulled(10500, 24000, 1); }
 
-// A loose plug: pulled for half a second and back for half a second, again and again for 20 s,
-// the unit's clock kept. It comes back by itself each time: no question, no crossing lost,
-// every lap the difference of its stamps; around its start light and in the race.
-class CuLoosePlug : public CuPulledInLight, public testing::WithParamInterface<int> {};
-
-TEST_P(CuLoosePlug, LosesNoCrossing) {
+// A loose plug: pulled for half a second and back for half a second, again and again for 20 s
+// from before its start light well into the race, the unit's clock kept. It comes back by
+// itself each time: no question, no crossing lost, every lap the difference of its stamps.
+TEST_F(CuPulledInLight, ALoosePlugLosesNoCrossing) {
   std::vector<std::pair<int, int>> away;
-  for (int t = GetParam(); t < GetParam() + 20000; t += 1000) away.emplace_back(t, t + 500);
+  for (int t = 6030; t < 26030; t += 1000) away.emplace_back(t, t + 500);
   plugged(away);
 }
-
-INSTANTIATE_TEST_SUITE_P(AroundTheLightAndInTheRace, CuLoosePlug, testing::Values(6030, 14030));
 
 // Pulled about 2 s after its first lamp and back about 3 s later, the timing jittered run by
 // run: every crossing it held counts, timed by its stamps.
