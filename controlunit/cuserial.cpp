@@ -2,7 +2,6 @@
 
 #include <QSerialPort>
 #include <QTimer>
-#include <poll.h>
 #include <unistd.h>
 
 #include "controlunit/cuports.h"
@@ -57,34 +56,10 @@ void QtCuPort::close() {
   if (port_->isOpen()) port_->close();
 }
 
-bool QtCuPort::lineGone() const {
-  const auto fd = static_cast<int>(port_->handle());
-  if (!port_->isOpen() || fd < 0) return true;
-  pollfd p{fd, POLLIN, 0};
-  if (::poll(&p, 1, 0) < 0) return true;
-  return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
 void QtCuPort::failed(int error) {
   if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
   // The port may have closed itself already: a failure of an opening the link did not end.
   if (!opened_ || failureQueued_) return;
-  // A read that found nothing for the moment ("Resource temporarily unavailable") on a line
-  // that is still there: no pull. The port reads on once opened again at once; the link keeps
-  // the unit as it was.
-  if (error == QSerialPort::ReadError && !lineGone()) {
-    port_->clearError();
-    const int opening = opening_;
-    QMetaObject::invokeMethod(
-        port_.get(),
-        [this, opening] {
-          if (opening != opening_ || !port_->isOpen()) return;
-          port_->close();
-          if (!port_->open(QIODevice::ReadWrite) && onError) onError();
-        },
-        Qt::QueuedConnection);
-    return;
-  }
   // The port reports a device gone from inside its own read notification, which goes on using
   // what closing the port frees: the link hears of it once that has returned.
   failureQueued_ = true;
@@ -109,15 +84,7 @@ bool QtCuPort::write(const QByteArray& data) {
   // Out at once, so a poll and a command leave in the order they were written.
   port_->flush();
   const QSerialPort::SerialPortError e = port_->error();
-  if (e == QSerialPort::ResourceError) return false;
-  // A write error on a line that is still there is over with the next poll.
-  return e != QSerialPort::WriteError || !lineGone();
-}
-
-void QtCuPort::readPending() {
-  // Also what the port itself stopped announcing after a read that failed for the moment.
-  if (port_->isOpen() && handling_ == 0) port_->waitForReadyRead(0);
-  readAll();
+  return e != QSerialPort::WriteError && e != QSerialPort::ResourceError;
 }
 
 void QtCuPort::readAll() {

@@ -43,15 +43,13 @@ class QtCuPort final : public CuPort {
   void close() override;
   bool isOpen() const override;
   bool write(const QByteArray& data) override;
-  void readPending() override;
+  void readPending() override { readAll(); }
 
   QSerialPort& serial() { return *port_; }
 
  private:
   void readAll();
   void failed(int error);  // a QSerialPort::SerialPortError
-  // The other end hung up (pulled out), or the port is closed.
-  bool lineGone() const;
   std::unique_ptr<QSerialPort> port_;
   // While a handler of received characters runs, the port notifies nothing more: this reads on.
   std::unique_ptr<QTimer> meanwhile_;

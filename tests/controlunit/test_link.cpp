@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QSerialPort>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -1139,46 +1138,6 @@ TEST_F(CuLink, AfterASearchTheUnitIsTakenUpAsWithoutOne) {
   EXPECT_EQ(gControlUnit[1].aTankModeTexts[2], QStringLiteral("Tank:Real"));
   EXPECT_FALSE(MainModel().CmdF[0].bEnabled);
   EXPECT_EQ(gControlUnit[1].aDeviceNames[0], QStringLiteral("CU Carrera"));
-}
-
-// A read that fails only for the moment ("Resource temporarily unavailable") while the line is
-// there, just when the unit answered with a crossing: nothing is lost, the port stays open; a
-// unit pulled out is still noticed.
-TEST_F(CuTrack, AReadThatFailsForTheMomentIsNoPull) {
-  CuSimulator& unit = addUnit(3);
-  std::mt19937 random(7);
-  Track track(unit, 2, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
-  auto answer = unit.onPoll;
-  // Each answer a few ms after its poll: the read fails before it is there.
-  unit.answerDelayMs = [] { return 5; };
-  auto* port = dynamic_cast<QtCuPort*>(&MSCommDRZ());
-  ASSERT_TRUE(port);
-  int failures = 0;
-  unit.onPoll = [&] {
-    QByteArray a = answer();
-    if (a.size() > 1 && a.at(1) != ':') {
-      ++failures;
-      emit port->serial().errorOccurred(QSerialPort::ReadError);
-    }
-    return a;
-  };
-  startRace(track, 10);
-  int closed = 0;
-  for (int t = 0; t < 50000; t += 100) {
-    advanceMs(100, 10);
-    if (!MSCommDRZ().isOpen()) ++closed;
-  }
-  track.go(false);
-  advanceMs(3000, 10);
-  EXPECT_GE(failures, 20);
-  EXPECT_EQ(closed, 0);
-  EXPECT_TRUE(prompts->asked().empty());
-  expectLapsFromStamps(track, 2);
-  for (int car = 1; car <= 2; ++car)
-    EXPECT_EQ(lane(car).iLaps + 1, static_cast<int>(track.stamps[car].size()));
-  unit.pullOut();
-  advanceMs(500, 10);
-  EXPECT_FALSE(MSCommDRZ().isOpen());
 }
 
 // The stop's question open after the unit's false start while the cars lap on: each crossing
