@@ -1,5 +1,8 @@
 #include "controlunit/culink.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTime>
 #include <algorithm>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "race/services.h"
+#include "ui/msgbox2.h"
 
 QString gCuRxBuffer;
 int32_t gCuWatchdogCount = 0;
@@ -56,8 +60,10 @@ Ticks gLastCharacterAt = 0;
 Ticks gWatchdogArmedAt = 0;
 // A write failed: the next tick reports the unit lost whatever arrived.
 bool gWatchdogAtOnce = false;
-// The watchdog's question is open: it is the only one, and its answer decides.
+// The watchdog's question is open: it is the only one, and its answer decides, unless the unit
+// answers meanwhile: then it closes by itself.
 bool gQuestionOpen = false;
+QString gQuestionText;
 // "Nein" to it: no more asking until the user connects again or the unit speaks.
 bool gDeclined = false;
 // The port failed under the link (the unit pulled out): the poll tries to open it again, so
@@ -68,7 +74,9 @@ constexpr Ticks kReopenEvery = 500 * kTicksPerMs;
 // What arrived and waits to be handled, in order; a handler that lets events run (a box, the
 // stop's question) is still at work while more arrives.
 QByteArray gRxQueue;
+qsizetype gRxNext = 0;
 bool gHandling = false;
+bool gTakingCrossings = false;
 
 Ticks Now() { return CurrentTimeBackend().now(); }
 
@@ -94,6 +102,36 @@ void Attach(CuPort& port) {
 void Detach(CuPort& port) {
   port.onReceived = nullptr;
   port.onError = nullptr;
+}
+
+// The open question answered "Ja" as the user would: the real box is found by its text.
+void CloseQuestionBox() {
+  const QString shown =
+      QString(gQuestionText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* box = dynamic_cast<FrmMsgBox*>(w);
+    if (box && box->pressedButton() == 0 && box->label()->text() == shown) {
+      box->button(1)->click();
+      return;
+    }
+  }
+}
+
+// While a handler waits (the stop's question, a box), the crossings at the head of what
+// waits are counted at once, in order, so laps and the tower's counts go on meanwhile. A status
+// frame that may change something waits for the handler, and everything after it too.
+void TakeWaitingCrossings() {
+  if (gTakingCrossings) return;
+  gTakingCrossings = true;
+  for (;;) {
+    const qsizetype end = gRxQueue.indexOf('$', gRxNext);
+    if (end < 0) break;
+    const QString frame = CuFrameCompletedBy(gRxQueue.mid(gRxNext, end - gRxNext));
+    const bool crossing = frame.size() > 1 && frame.at(1) != QLatin1Char(':');
+    if (!crossing && frame != Drz().sLastStatusFrame) break;
+    while (gRxNext <= end) DRZ_Receive(QChar::fromLatin1(gRxQueue.at(gRxNext++)));
+  }
+  gTakingCrossings = false;
 }
 
 QString SecondsSinceMidnight() {
@@ -221,7 +259,12 @@ int16_t DRZAutoDetect(int16_t iComport) {
   if (gDetecting) return 0;
   gDetecting = true;
   struct Guard {
-    ~Guard() { gDetecting = false; }
+    // The search only looks: the status frame it heard is no reason to take the unit's next
+    // identical one for a repeat once the unit is connected for good.
+    ~Guard() {
+      gDetecting = false;
+      Model().sLastStatusFrame.clear();
+    }
   } guard;
 
   Model().bVisible = false;
@@ -280,7 +323,8 @@ void MSCommDRZ_OnComm(const QByteArray& data) {
   }
   if (gHandling) {
     // An earlier character's handler waits for an answer: acknowledgements are taken at once,
-    // so the commands go on; the rest follows that handler, in order.
+    // so the commands go on; crossings too while nothing else waits before them; the rest
+    // follows that handler, in order.
     for (char c : data) {
       if (c == 'J') {
         DRZ_Receive(QChar::fromLatin1(c));
@@ -288,16 +332,20 @@ void MSCommDRZ_OnComm(const QByteArray& data) {
         gRxQueue.append(c);
       }
     }
+    TakeWaitingCrossings();
   } else {
     gRxQueue.append(data);
     gHandling = true;
-    qsizetype next = 0;
-    while (next < gRxQueue.size()) DRZ_Receive(QChar::fromLatin1(gRxQueue.at(next++)));
+    gRxNext = 0;
+    while (gRxNext < gRxQueue.size()) DRZ_Receive(QChar::fromLatin1(gRxQueue.at(gRxNext++)));
     gRxQueue.clear();
+    gRxNext = 0;
     gHandling = false;
   }
+  // The unit answers while it is asked about: it is back, and the question closes by itself.
+  if (gQuestionOpen && Live().bControlUnit) CloseQuestionBox();
   // After "No" to the watchdog's question a unit that speaks again is polled again.
-  if (!Timer1DRZ().enabled() && !gDetecting) {
+  if (!Timer1DRZ().enabled() && !gDetecting && !gQuestionOpen) {
     StartPolling();
     ArmCuWatchdog();
   }
@@ -307,8 +355,8 @@ void Timer1DRZ_Timer() {
   CuPort& port = MSCommDRZ();
   // A read notification held back behind a handler that waits: what came is read now.
   port.readPending();
-  if (!port.isOpen() && gPulled && Now() - gReopenTriedAt >= kReopenEvery) {
-    // Plugged back? Its answer to this poll takes it up again.
+  if (!port.isOpen() && (gPulled || gQuestionOpen) && Now() - gReopenTriedAt >= kReopenEvery) {
+    // Plugged back (also while it is asked about)? Its answer to this poll takes it up again.
     gReopenTriedAt = Now();
     if (port.open() == 0) NewCuConnection();
   }
@@ -333,7 +381,6 @@ void Timer_OUT1DRZ_Timer() {
   SettingsRecord& s = Live();
   const ControlUnitRecord& cu = gControlUnit[1];
   Timer_OUT1DRZ().setInterval(kCuWatchdogMs);
-  Timer1DRZ().setEnabled(false);
   Timer_OUT1DRZ().setEnabled(false);
   s.bControlUnit = false;
   // What it sends once it is back may be what it held meanwhile.
@@ -342,22 +389,27 @@ void Timer_OUT1DRZ_Timer() {
   Screen().SetStatusBar();
   const QString name =
       s.iControlUnitKind == kCuStatusFrames ? cu.aDeviceNames[2] : cu.aDeviceNames[1];
+  // The status bar names the unit as the question does.
+  gControlUnit[1].aDeviceNames[0] = name;
+  // The port is still polled (and opened again) while the question is open: a unit that is back
+  // and answers closes it.
   gQuestionOpen = true;
-  const Ticks asked = Now();
-  const int answer =
-      MsgBox2(name + QStringLiteral(" nicht vorhanden!\r\n") +
+  gQuestionText = name + QStringLiteral(" nicht vorhanden!\r\n") +
                   QStringLiteral("Bitte Comport prüfen und ggf. zuweisen bzw. anschliessen\r\n") +
-                  QStringLiteral("Nochmal versuchen?"),
-              4, ProgramFileName());
+                  QStringLiteral("Nochmal versuchen?");
+  StartPolling();
+  const Ticks asked = Now();
+  const int answer = MsgBox2(gQuestionText, 4, ProgramFileName());
   gQuestionOpen = false;
   // Armed meanwhile (the port failed while the box was open): the answer decides instead.
   Timer_OUT1DRZ().setEnabled(false);
   gWatchdogAtOnce = false;
   const bool spokeMeanwhile = gLastCharacterAt > asked;
   if (answer != mb2::kYes) {
-    // A unit that spoke while the box was open is watched again; one that did not is not asked
-    // about again until it speaks or the user connects.
+    // A unit that spoke while the box was open is watched again; one that did not is neither
+    // polled nor asked about again until it speaks or the user connects.
     gDeclined = !spokeMeanwhile;
+    if (!spokeMeanwhile) Timer1DRZ().setEnabled(false);
     if (spokeMeanwhile && Timer1DRZ().enabled()) ArmCuWatchdog();
   }
   if (answer == mb2::kYes) {
@@ -422,11 +474,14 @@ void ResetControlUnitLink() {
   gWatchdogArmedAt = 0;
   gWatchdogAtOnce = false;
   gQuestionOpen = false;
+  gQuestionText.clear();
   gDeclined = false;
   gPulled = false;
   gReopenTriedAt = 0;
   gRxQueue.clear();
+  gRxNext = 0;
   gHandling = false;
+  gTakingCrossings = false;
   gControlUnit[1].bLinkDown = false;
   NewCuConnection();
   ForgetCuClock();

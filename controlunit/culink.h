@@ -62,7 +62,8 @@ void SendToControlUnit(const QString& sText, CuPort& oComm);
 // the arming, whichever is later; a write error (a shorter interval) reports it at once.
 // Arming a running watchdog does not restart its period; auto-detect holds it off, and so do
 // its open question and a "Nein" to it, until the user connects again (an open with bOpen) or
-// the unit speaks.
+// the unit speaks. While the question is open the port is still polled (and opened again): a
+// unit that answers closes it as "Ja" would.
 void ArmCuWatchdog(int intervalMs = kCuWatchdogMs);
 
 // Searches iComport, or every candidate port for 0, for a unit that answers within the

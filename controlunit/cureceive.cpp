@@ -417,6 +417,8 @@ void StartLight(int state) {
       } else if (cu.bRaceActive && cu.bPaused) {
         cu.bPaused = false;
         Step([] { PauseStopp(); });
+        // The race runs again: no start light over it.
+        if (!s.bPauseActive) HideStartLight();
       }
       break;
     case 9:
@@ -521,6 +523,22 @@ void EvaluateFrame(const QString& frame) {
 
 }  // namespace
 
+namespace {
+// One character other than "$" and "J" into the frame being collected.
+void Collect(QString& buffer, QChar c) {
+  if (c == QLatin1Char('#')) {
+    buffer.clear();
+  } else if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
+    // The unit sends printable characters only: a control byte is line noise, dropped.
+  } else if (buffer.size() >= kCuRxBufferMax) {
+    // No frame is this long: what was collected is noise.
+    buffer.clear();
+  } else {
+    buffer += c;
+  }
+}
+}  // namespace
+
 void DRZ_Receive(QChar sRec) {
   if (sRec == QLatin1Char('$')) {
     // The frame leaves the buffer first: characters that arrive while it is evaluated (a
@@ -528,29 +546,42 @@ void DRZ_Receive(QChar sRec) {
     const QString frame = gCuRxBuffer;
     gCuRxBuffer.clear();
     EvaluateFrame(frame);
-  } else if (sRec == QLatin1Char('#')) {
-    gCuRxBuffer.clear();
   } else if (sRec == QLatin1Char('J')) {
     CuCommandAcknowledged();
-  } else if (sRec.unicode() < 0x20 || sRec.unicode() > 0x7E) {
-    // The unit sends printable characters only: a control byte is line noise, dropped.
-  } else if (gCuRxBuffer.size() >= kCuRxBufferMax) {
-    // No frame is this long: what was collected is noise.
-    gCuRxBuffer.clear();
   } else {
-    gCuRxBuffer += sRec;
+    Collect(gCuRxBuffer, sRec);
   }
   --gCuWatchdogCount;
 }
 
+QString CuFrameCompletedBy(const QByteArray& chars) {
+  QString frame = gCuRxBuffer;
+  for (char c : chars)
+    if (c != 'J' && c != '$') Collect(frame, QChar::fromLatin1(c));
+  return frame;
+}
+
 void ShowStartLamp(int16_t iLamp) {
   const SettingsRecord& s = Live();
-  if (gControlUnit[1].bPaused && !s.bPauseStartLight) return;
+  const ControlUnitRecord& cu = gControlUnit[1];
+  // The window shows the unit's lamps only while the race here waits in its start light or in
+  // the unit's pause with its light: a lamp frame out of order, or a stray one, opens nothing
+  // over a race that runs or over the grid.
+  const bool startLight = cu.bRaceActive && gRaceArmed && !s.bRaceReleased;
+  const bool pauseLight = cu.bPaused && s.bPauseActive && s.bPauseStartLight;
+  if (!startLight && !pauseLight) return;
   if (iLamp < 0 || iLamp >= kLampCount) return;
   PlaySound(s.iSoundStartLamp);
   StartLightState& ampel = MainModel().ampel;
   ampel.bVisible = true;
   ampel.PIC[iLamp] = kLitLamp;
+  ModelChanged(ModelPart::StartLight);
+}
+
+void HideStartLight() {
+  StartLightState& ampel = MainModel().ampel;
+  if (!ampel.bVisible) return;
+  ampel.bVisible = false;
   ModelChanged(ModelPart::StartLight);
 }
 

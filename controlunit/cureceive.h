@@ -13,6 +13,8 @@
 
 // One received character.
 void DRZ_Receive(QChar sRec);
+// The frame that a "$" after these characters (none of them "$") would complete.
+QString CuFrameCompletedBy(const QByteArray& chars);
 
 // A new connection to the unit: a frame begun before it is dropped. The mapping of the unit's
 // clock stays: a unit that kept its clock times the crossings it held by their stamps.
@@ -23,6 +25,8 @@ void ForgetCuClock();
 // Lamp iLamp (0..4) of the start-light window lit; ClearStartLamps darkens all five.
 void ShowStartLamp(int16_t iLamp);
 void ClearStartLamps();
+// The start-light window hidden.
+void HideStartLight();
 
 // Every virtual refill used back to 0 and every last fuel level to 16 (above any level the
 // unit reports, so the next report is not taken for a refuel).

@@ -13,7 +13,10 @@
 #     program runs on and closes with exit code 0;
 #  4. the unit is pulled out mid-race and plugged back 5 s later: it is taken up again without a
 #     question; the crossings it held are timed by its stamps (best laps 2.6 s and 2.9 s, totals
-#     from the release to the last crossing) and none is missing.
+#     from the release to the last crossing) and none is missing;
+#  5. first start without settings: the wizard's "Suchen" finds the unit on COM 2, COM 2 is
+#     ticked and OK: the unit is taken up as without a search (screenshots search-found and
+#     search-main: "CU Carrera Comport:2 Tank:Normal", Start greyed, the tank column).
 # Usage: unitpty.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots.
 set -uo pipefail
@@ -171,6 +174,36 @@ awk -F'\t' 'function t(v) { sub(",", ".", v); return v + 0 }
   $2 == "Anna" { a = ($4 == 7 && $5 == "2,6" && t($3) > 19.7 && t($3) <= 20.05) }
   $2 == "Bernd" { b = ($4 == 7 && $5 == "2,9" && t($3) > 22.0 && t($3) <= 22.35) }
   END { exit !(a && b) }' "$LST" || fail "laps off the unit's stamps: $(cut -f2-5 "$LST" | head -2)"
+close_program
+stop_peer
+
+# ---- 5. The unit found by the wizard's search on the first start ----
+SEARCH="$WORK/search"
+mkdir -p "$SEARCH"
+start_peer idle 0
+export TALMEKO_PORTS="2=$(head -1 "$WORK/peer.path")"
+start_program "$SEARCH"
+WIZ=$(wait_window "^Comport$" 150) || fail "no port question on the first start"
+sleep 1
+xdotool mousemove --window "$WIZ" 348 78 click 1  # "Suchen"
+for _ in $(seq 100); do grep -q "first poll" "$WORK/peer.log" && break; sleep 0.2; done
+grep -q "first poll" "$WORK/peer.log" || fail "the search did not poll the unit"
+sleep 8
+xdotool mousemove --window "$WIZ" 13 70 click 1  # COM 2 ticked
+sleep 1
+shot search-found
+xdotool mousemove --window "$WIZ" 348 48 click 1  # OK
+for _ in $(seq 50); do
+  q=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
+  [ -n "$q" ] && { xdotool windowactivate --sync "$q" 2> /dev/null; xdotool key alt+n; }  # no reporter
+  [ "$(count_windows '^Talmeko   Version')" -gt 0 ] && break
+  sleep 0.3
+done
+wait_window "^Talmeko   Version" 100 > /dev/null || fail "no main window after the search"
+sleep 3
+shot search-main
+grep -q "^COMPORT=2" "$SEARCH/talmeko/talmeko.ini" || fail "COM 2 not taken"
+grep -q "^DRZ=True" "$SEARCH/talmeko/talmeko.ini" || fail "the unit is not the lap source"
 close_program
 stop_peer
 echo "PASS"

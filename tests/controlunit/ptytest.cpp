@@ -92,7 +92,13 @@ void PtyTest::settle() {
       quiet = 0;
     }
   }
-  ADD_FAILURE() << "the port did not settle";
+  std::string state;
+  for (size_t i = 0; i < units.size(); ++i)
+    state += " port " + std::to_string(unitPorts[i]) + " sent " +
+             std::to_string(units[i]->sentBytes) + " taken in " +
+             std::to_string(linkReceived.value(unitPorts[i])) +
+             ", last written to it: " + units[i]->received.right(60).toStdString();
+  ADD_FAILURE() << "the port did not settle:" << state << (MSCommDRZ().isOpen() ? "" : " (closed)");
 }
 
 void PtyTest::advanceMs(int64_t ms, int stepMs) {

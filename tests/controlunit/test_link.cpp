@@ -1,6 +1,10 @@
 // The link through a real QSerialPort on pseudo-terminals, with a simulated control unit.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <map>
@@ -19,6 +23,7 @@
 #include "race/state.h"
 #include "tests/controlunit/fakeport.h"
 #include "tests/controlunit/ptytest.h"
+#include "ui/msgbox2.h"
 
 namespace {
 
@@ -539,8 +544,8 @@ TEST_F(CuTrack, LapsAnsweredAfterRandomDelaysAreTheStampsDifferences) {
 // the replug maps it.
 class CuReplug : public CuTrack {
  protected:
-  void pullAndReplug(bool restarted, bool keepHeld = false, int pullAtMs = 20000,
-                     int awayMs = 5000, int cars = 3) {
+  void pullAndReplug(bool restarted, bool keepHeld = false, int pullAtMs = 20000, int awayMs = 5000,
+                     int cars = 3) {
     CuSimulator& unit = addUnit(3);
     std::mt19937 random(61);
     Track track(unit, cars, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
@@ -616,31 +621,41 @@ class CuPulledInLight : public CuTrack {
   // On the test's clock: the start button at 8 s, a lamp each 500 ms from 8.5 s, lights-out
   // at 11 s.
   void pulled(int pullAt, int backAt, size_t questions = 0) {
+    plugged({{pullAt, backAt}}, questions);
+  }
+  // The unit pulled and plugged back at each pair of times (ms on the test's clock, steps of
+  // 10 ms), the lamps' pace and lights-out moved by lightShift ms.
+  void plugged(const std::vector<std::pair<int, int>>& away, size_t questions = 0,
+               int lightShift = 0, unsigned seed = 17) {
     CuSimulator* unit = &addUnit(3);
-    std::mt19937 random(17);
+    std::mt19937 random(seed);
     Track track(*unit, 2, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
     ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
     Ticks releasedAt = 0;
-    for (int t = 0; t < 45000; t += 100) {
-      if (t == pullAt) unit->pullOut();
-      if (t == backAt) track.attach(replug(3));
+    const int goAt = 11000 + lightShift;
+    bool releaseSeen = true;
+    for (int t = 0; t < 45000; t += 10) {
+      for (const auto& [pullAt, backAt] : away) {
+        if (t == pullAt) unit->pullOut();
+        if (t == backAt) track.attach(replug(3));
+        if (pullAt <= goAt && goAt < backAt) releaseSeen = false;
+      }
       char light = t >= 8000 ? '1' : '0';
       for (int lamp = 1; lamp <= 5; ++lamp)
-        if (t >= 8000 + 500 * lamp) light = static_cast<char>('1' + lamp);
-      if (t >= 11000) light = '7';
+        if (t >= 8000 + (500 + lightShift / 5) * lamp) light = static_cast<char>('1' + lamp);
+      if (t >= goAt) light = '7';
       track.light = light;
-      if (t == 11000) {
+      if (t == goAt) {
         track.go();
         releasedAt = time->now();
       }
-      advanceMs(100, 10);
+      advanceMs(10, 10);
     }
     track.go(false);
     advanceMs(5000, 10);
     EXPECT_EQ(prompts->asked().size(), questions);
     ASSERT_TRUE(s().bRaceReleased);
     EXPECT_NEAR(s().dRaceStartTime, TicksToSeconds(releasedAt), 0.6);
-    const bool releaseSeen = pullAt > 11000 || backAt < 11000;
     std::map<int, std::vector<double>> times;
     for (const auto& g : fakes.screen.inGrid)
       if (!g.redrawOnly && g.laps > 0) times[g.lane].push_back(g.lap);
@@ -658,7 +673,7 @@ class CuPulledInLight : public CuTrack {
       }
       EXPECT_DOUBLE_EQ(lane(car).dBestLap, best);
       // The total runs from the release to the last crossing.
-      EXPECT_NEAR(lane(car).dTotalTime, (track.realMs[car].back() - 11000) / 1000.0, 0.3);
+      EXPECT_NEAR(lane(car).dTotalTime, (track.realMs[car].back() - goAt) / 1000.0, 0.3);
     }
   }
 };
@@ -667,15 +682,39 @@ TEST_F(CuPulledInLight, TwoSecondsAfterTheFirstLampBackTwoSecondsLater) { pulled
 
 TEST_F(CuPulledInLight, TwoSecondsAfterTheFirstLampBackFiveSecondsLater) { pulled(10500, 15500); }
 
-TEST_F(CuPulledInLight, FourSecondsAfterTheFirstLampBackThreeSecondsLater) {
-  pulled(12500, 15500);
-}
+TEST_F(CuPulledInLight, FourSecondsAfterTheFirstLampBackThreeSecondsLater) { pulled(12500, 15500); }
 
 TEST_F(CuPulledInLight, SixSecondsBeforeTheLightBackTwoSecondsBeforeIt) { pulled(2000, 6000); }
 
 TEST_F(CuPulledInLight, BeforeTheLightBackDuringIt) { pulled(3000, 9700); }
 
 TEST_F(CuPulledInLight, StaysAwayIsAskedAboutAndTakenUpOnceBack) { pulled(10500, 24000, 1); }
+
+// A loose plug: pulled for half a second and back for half a second, again and again for 20 s
+// from before its start light well into the race, the unit's clock kept. It comes back by
+// itself each time: no question, no crossing lost, every lap the difference of its stamps.
+TEST_F(CuPulledInLight, ALoosePlugLosesNoCrossing) {
+  std::vector<std::pair<int, int>> away;
+  for (int t = 6030; t < 26030; t += 1000) away.emplace_back(t, t + 500);
+  plugged(away);
+}
+
+// Pulled about 2 s after its first lamp and back about 3 s later, the timing jittered run by
+// run: every crossing it held counts, timed by its stamps.
+class CuPulledAfterTheFirstLamp : public CuPulledInLight,
+                                  public testing::WithParamInterface<int> {};
+
+TEST_P(CuPulledAfterTheFirstLamp, CountsEveryCrossing) {
+  std::mt19937 random(static_cast<unsigned>(71 + GetParam()));
+  const int pullAt = 10500 + static_cast<int>(random() % 61) * 10 - 300;
+  const int backAt = pullAt + 3000 + static_cast<int>(random() % 41) * 10 - 200;
+  const int shift = static_cast<int>(random() % 21) * 10 - 100;
+  SCOPED_TRACE(testing::Message() << "pulled " << pullAt << " back " << backAt << " lights-out +"
+                                  << shift);
+  plugged({{pullAt, backAt}}, 0, shift, 17 + static_cast<unsigned>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jittered, CuPulledAfterTheFirstLamp, testing::Range(0, 8));
 
 // A unit with six cars whose tanks it reports: it takes a fill command (parameter 2) as the
 // car's new level, and a driving car burns one level every `burnMs`.
@@ -985,4 +1024,157 @@ TEST_F(CuLink, WatchdogMeasuresSilence) {
   EXPECT_LE(quiet, 10100 * kTicksPerMs);
 }
 
+// The unit pulled out and asked about: while the question is open the status bar names it as
+// the question does.
+TEST_F(CuLink, WhileAskedAboutTheStatusBarNamesTheUnitAsTheQuestionDoes) {
+  CuSimulator& unit = addUnit(1);
+  unit.idle = Frame(CuTest::status("999999", '0'));
+  ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
+  advanceMs(1000, 100);
+  unit.pullOut();
+  QString named;
+  prompts->onAsk = [&](const PromptRequest&) { named = gControlUnit[1].aDeviceNames[0]; };
+  prompts->answer(mb2::kNo);
+  advanceMs(12000, 100);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked().front().text, kLostCu);
+  EXPECT_EQ(named, QStringLiteral("CU Carrera"));
+}
+
+// The real question box, open while the program's time runs on (a real timer moves the
+// virtual time in its wait).
+class RealBoxes final : public PromptBackend {
+ public:
+  PromptAnswer ask(const PromptRequest& request) override {
+    asked.push_back(request);
+    if (onOpen) onOpen();
+    PromptAnswer a = ShowMsgBox2(request);
+    answers.push_back(a.result);
+    return a;
+  }
+  std::function<void()> onOpen;
+  std::vector<PromptRequest> asked;
+  std::vector<int> answers;
+};
+
+// The unit stays away until it is asked about, then is plugged back while the question is open:
+// the port is tried meanwhile, the unit polled and taken up, and the question closes by itself.
+TEST_F(CuLink, AUnitBackWhileItsQuestionIsOpenClosesIt) {
+  CuSimulator& unit = addUnit(1);
+  const QByteArray idle = Frame(CuTest::status("999999", '0'));
+  unit.idle = idle;
+  ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
+  advanceMs(1000, 100);
+  unit.pullOut();
+  RealBoxes boxes;
+  SetPromptBackend(&boxes);
+  CuSimulator* back = nullptr;
+  Ticks openedAt = 0;
+  Ticks closedAt = 0;
+  bool stepping = false;
+  QTimer drive;
+  drive.setInterval(1);
+  QObject::connect(&drive, &QTimer::timeout, [&] {
+    if (stepping) return;
+    stepping = true;
+    advanceMs(10, 10);
+    if (!back && time->now() - openedAt >= 3 * kTicksPerSecond) {
+      back = &replug(1);
+      back->idle = idle;
+    }
+    // Never closed: the test answers "Nein" itself after 30 s.
+    if (time->now() - openedAt >= 30 * kTicksPerSecond) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = dynamic_cast<FrmMsgBox*>(w); box && box->isVisible())
+          box->button(2)->click();
+    }
+    stepping = false;
+  });
+  boxes.onOpen = [&] {
+    openedAt = time->now();
+    drive.start();
+  };
+  const Ticks giveUp = time->now() + 20 * kTicksPerSecond;
+  while (boxes.asked.empty() && time->now() < giveUp) advanceMs(100);
+  drive.stop();
+  closedAt = time->now();
+  SetPromptBackend(prompts.get());
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked.front().text, kLostCu);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(boxes.answers.size(), 1u);
+  EXPECT_EQ(boxes.answers.front(), mb2::kYes);
+  EXPECT_LT(closedAt - openedAt, 5 * kTicksPerSecond);
+  EXPECT_GE(back->polls, 1);
+  advanceMs(3000, 100);
+  EXPECT_TRUE(MSCommDRZ().isOpen());
+  EXPECT_TRUE(s().bControlUnit);
+  EXPECT_FALSE(gControlUnit[1].bLinkDown);
+  EXPECT_TRUE(Timer1DRZ().running());
+  EXPECT_GE(back->polls, 30);
+  EXPECT_EQ(boxes.asked.size(), 1u);
+}
+
+// Connected through a port search: the status frame the search heard does not make the unit's
+// identical ones repeats once it is connected for good (the search put the settings back).
+TEST_F(CuLink, AfterASearchTheUnitIsTakenUpAsWithoutOne) {
+  CuSimulator& unit = addUnit(2);
+  unit.idle = Frame(CuTest::status(">>>>>>", '0', '6'));
+  const ControlUnitRecord before = gControlUnit[1];
+  SetFunctionButton(0, true);
+  ASSERT_EQ(DRZAutoDetect(2), 2);
+  // What the search changed, put back as it found it; the unit's port closed.
+  gControlUnit[1] = before;
+  s().bControlUnit = false;
+  s().iControlUnitKind = 0;
+  SetFunctionButton(0, true);
+  MSCommDRZ().close();
+  Timer1DRZ().setEnabled(false);
+  Timer_OUT1DRZ().setEnabled(false);
+  advanceMs(500, 100);
+  ASSERT_EQ(OpenControlUnitPort(2, MSCommDRZ(), true), 0);
+  advanceMs(1000, 100);
+  EXPECT_EQ(gControlUnit[1].lTankMode, 2);
+  EXPECT_EQ(gControlUnit[1].aTankModeTexts[2], QStringLiteral("Tank:Real"));
+  EXPECT_FALSE(MainModel().CmdF[0].bEnabled);
+  EXPECT_EQ(gControlUnit[1].aDeviceNames[0], QStringLiteral("CU Carrera"));
+}
+
+// The stop's question open after the unit's false start while the cars lap on: each crossing
+// meanwhile counts at once and its tower command goes out while the question is open, in order.
+TEST_F(CuTrack, TowerCommandsForCrossingsDuringTheStopQuestionGoOutWhileItIsOpen) {
+  CuSimulator& unit = addUnit(3);
+  Track track(unit, 2, [] { return 2000; });
+  gControlUnit[1].bPositionTower = true;
+  SetControlUnitLink(&realLink);
+  startRace(track, 10);
+  advanceMs(5000, 10);
+  QStringList whileOpen;
+  int lapsBefore = 0;
+  int lapsWhileOpen = 0;
+  prompts->onAsk = [&](const PromptRequest& q) {
+    if (!q.text.contains(QStringLiteral("abgebrochen"))) return;
+    const qsizetype sent = unit.commands.size();
+    lapsBefore = lane(1).iLaps + lane(2).iLaps;
+    // In steps of 100 ms: the port's wait around the question measures real time.
+    advanceMs(10000, 100);
+    lapsWhileOpen = lane(1).iLaps + lane(2).iLaps - lapsBefore;
+    whileOpen = unit.commands.mid(sent);
+  };
+  track.light = '9';
+  advanceMs(3000, 10);
+  ASSERT_GE(lapsWhileOpen, 8);
+  // Each lap's leader count, high half then low half, in order.
+  QStringList tower;
+  for (const QString& c : whileOpen)
+    if (c.startsWith("\"J")) tower << c;
+  ASSERT_GE(tower.size(), 2 * (lapsWhileOpen - 2));
+  for (qsizetype i = 0; i + 1 < tower.size(); i += 2) {
+    EXPECT_TRUE(tower[i].startsWith(BuildCuCommand(17, 7, 0, 1).left(4))) << i;
+    EXPECT_TRUE(tower[i + 1].startsWith(BuildCuCommand(18, 7, 0, 1).left(4))) << i;
+  }
+  const int leader = std::max<int>(lane(1).iLaps, lane(2).iLaps);
+  EXPECT_EQ(tower.last(), BuildCuCommand(18, 7, leader & 15, 1));
+  EXPECT_EQ(CuCommandsQueued(), 0);
+}
 }  // namespace

@@ -505,6 +505,40 @@ TEST_F(CuStartLight, PauseAndResumeFromTheUnit) {
   EXPECT_EQ(lit(), 2);
 }
 
+// The window shows the unit's lamps only while the race waits in its start light or in the
+// unit's pause with its light: a stray lamp frame over the grid and lamps out of order in a
+// running race open nothing; lights-out after the pause closes it.
+TEST_F(CuStartLight, TheWindowShowsLampsOnlyInAStartOrPauseLight) {
+  const StartLightState& ampel = MainModel().ampel;
+  s().bPauseStartLight = true;
+  light('4');
+  EXPECT_FALSE(ampel.bVisible);
+  EXPECT_EQ(lit(), 0);
+  light('0');
+  light('1');
+  light('7');
+  time->advanceSeconds(2);
+  ASSERT_TRUE(s().bRaceReleased);
+  ASSERT_FALSE(ampel.bVisible);
+  sound->played.clear();
+  light('6');
+  light('3');
+  EXPECT_FALSE(ampel.bVisible);
+  EXPECT_EQ(lit(), 0);
+  EXPECT_TRUE(played().isEmpty());
+  EXPECT_FALSE(s().bPauseActive);
+  light('7');
+  // The unit's pause: its lamps show, its lights-out ends the pause and closes the window.
+  light('1');
+  ASSERT_TRUE(s().bPauseActive);
+  light('4');
+  EXPECT_TRUE(ampel.bVisible);
+  EXPECT_EQ(lit(), 3);
+  light('7');
+  EXPECT_FALSE(s().bPauseActive);
+  EXPECT_FALSE(ampel.bVisible);
+}
+
 TEST_F(CuStartLight, ADecidedRaceIsNotPausedAndNoUnitRaceIgnoresFalseStart) {
   ControlUnitRecord& cu = gControlUnit[1];
   light('9');

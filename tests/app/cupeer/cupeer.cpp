@@ -16,6 +16,14 @@
 //                     as replug, but pulled out <ms> after lights-out, its clock restarted
 //                     (power cycled: what it held is lost) 2 s later, plugged back 5.5 s after
 //                     the pull
+//   cupeer flap <ms> <laps> <seconds> <link> <flap seconds>
+//                     a loose plug: as lightpull, but from <ms> after its first start lamp
+//                     (negative: before it) pulled out for 500 ms and back for 500 ms, again
+//                     and again for <flap seconds>, whatever is on the line; clock kept
+//   cupeer stray 0 <laps> <seconds>
+//                     as on, switched on 8 s after the first poll, but 4 s after the first poll
+//                     one stray frame of its start light (3 lamps) while no race runs, and 5 s
+//                     after lights-out its lamps out of order in the race (5 lamps, then 2)
 //   cupeer falsestart 0 <laps> <seconds>
 //                     as on from the first poll, but its start light shows the false start (9)
 //                     3 s after lights-out and keeps it; it answers every poll and command
@@ -105,6 +113,7 @@ struct Unit {
   long long goAt = -1;
   char light = '0';
   long long falseStartAfter = -1;  // ms after lights-out
+  bool stray = false;
   // The clock restarted at this peer time: later crossings are stamped from 300 ms on it.
   long long restartAt = -1;
   int next[3] = {0, 0, 0};  // crossings made, by car
@@ -115,7 +124,7 @@ struct Unit {
   std::deque<Held> queue;
   int repeats = 0;
   bool allReported = false;
-  bool idle = false;  // answers with its start light off, nothing else
+  bool idle = false;               // answers with its start light off, nothing else
   long long lapSentAt = -1000000;  // when a crossing last went out
 
   long long Stamp(long long at) const {
@@ -131,6 +140,9 @@ struct Unit {
       if (t >= 2500 + 700 * lamp) state = static_cast<char>('2' + lamp);
     if (t >= 6000) state = '7';
     if (falseStartAfter >= 0 && t >= 6000 + falseStartAfter) state = '9';
+    if (stray && t >= -4000 && t < -3800) state = '4';
+    if (stray && t >= 11000 && t < 11200) state = '6';
+    if (stray && t >= 11200 && t < 11400) state = '3';
     if (state == light) return;
     light = state;
     // Its lamps go out on their schedule, also while nobody polls it.
@@ -153,9 +165,9 @@ struct Unit {
       }
       if (first == 0) return;
       ++next[first];
-      const std::string what = "car " + std::to_string(first) + " " +
-                               std::to_string(next[first]) + " at " +
-                               std::to_string(Stamp(firstAt)) + " real " + std::to_string(firstAt);
+      const std::string what = "car " + std::to_string(first) + " " + std::to_string(next[first]) +
+                               " at " + std::to_string(Stamp(firstAt)) + " real " +
+                               std::to_string(firstAt);
       queue.push_back({Lap(first, Stamp(firstAt)), what});
       Log("crossing " + what);
     }
@@ -217,12 +229,19 @@ int main(int argc, char** argv) {
     std::perror("openpty");
     return 1;
   }
-  const bool replug = mode == "replug" || mode == "lightpull" || mode == "restart";
+  const bool flap = mode == "flap";
+  const bool replug = mode == "replug" || mode == "lightpull" || mode == "restart" || flap;
   const std::string link = replug && argc > 5 ? argv[5] : "";
-  const long long awayMs = mode == "lightpull" && argc > 6 ? std::atoll(argv[6]) : 5000;
-  // lightpull: switched on 8 s after the first poll, so that it can be pulled before its light.
-  const long long onAfter = mode == "lightpull" ? 8000 : 0;
+  const long long awayMs = mode == "lightpull" && argc > 6 ? std::atoll(argv[6])
+                           : flap                          ? 500
+                                                           : 5000;
+  const long long flapMs = flap && argc > 6 ? std::atoll(argv[6]) * 1000 : 0;
+  // lightpull, flap: switched on 8 s after the first poll, so that it can be pulled before its
+  // light.
+  const long long onAfter = mode == "lightpull" || flap || mode == "stray" ? 8000 : 0;
+  long long flapUntil = -1;
   if (mode == "falsestart") unit.falseStartAfter = 3000;
+  unit.stray = mode == "stray";
   long long restartAt = -1;
   if (replug && (link.empty() || !PointLink(link, name))) {
     std::fprintf(stderr, "replug needs a link path\n");
@@ -235,6 +254,7 @@ int main(int argc, char** argv) {
   int polls = 0;
   std::string pending;
   long long backAt = -1;
+  long long flapNext = -1;
   bool pulled = false;
   while (NowMs() < endMs) {
     if (backAt >= 0) {
@@ -252,21 +272,28 @@ int main(int argc, char** argv) {
         return 1;
       }
       Log("plugged back on " + name);
+      // A loose plug: out again 500 ms after it came back, until its time is up.
+      if (flap && NowMs() < flapUntil) {
+        pulled = false;
+        flapNext = NowMs() + 500;
+      }
     }
     pollfd p{gMaster, POLLIN, 0};
     const int ready = ::poll(&p, 1, 10);
     const long long now = NowMs();
     long long pullAt = firstPoll < 0 ? -1 : firstPoll + delay;
-    if (mode == "lightpull") pullAt = firstPoll < 0 ? -1 : unit.onAt + 2500 + delay;
+    if (mode == "lightpull" || flap) pullAt = firstPoll < 0 ? -1 : unit.onAt + 2500 + delay;
+    if (flap && flapNext >= 0) pullAt = flapNext;
     if (mode == "restart") pullAt = unit.goAt < 0 ? -1 : unit.goAt + delay;
     // Not while a crossing is on the line: what the program has not read yet would go with the
     // line, and the script counts what was sent.
-    if (replug && !pulled && pullAt >= 0 && now >= pullAt && unit.queue.empty() &&
-        now - unit.lapSentAt >= 300) {
+    if (replug && !pulled && pullAt >= 0 && now >= pullAt &&
+        (flap || (unit.queue.empty() && now - unit.lapSentAt >= 300))) {
       // Unplugged: the line goes, the unit runs on and holds its crossings.
       ::close(gMaster);
       ::close(slave);
       pulled = true;
+      if (flap && flapUntil < 0) flapUntil = now + flapMs;
       pending.clear();
       backAt = now + (mode == "restart" ? 5500 : awayMs);
       if (mode == "restart") restartAt = now + 2000;
@@ -285,15 +312,20 @@ int main(int argc, char** argv) {
     char buf[512];
     const ssize_t n = ::read(gMaster, buf, sizeof buf);
     if (n <= 0) continue;
-    const bool answers = mode == "on" || mode == "idle" || mode == "falsestart" || replug;
-    if (answers && unit.onAt >= 0) pending.append(buf, static_cast<size_t>(n));
+    const bool answers =
+        mode == "on" || mode == "idle" || mode == "falsestart" || mode == "stray" || replug;
     if (firstPoll < 0 &&
         std::string(buf, static_cast<size_t>(n)).find("\"?") != std::string::npos) {
       firstPoll = now;
       Log("first poll");
-      if (answers) unit.onAt = firstPoll + (replug || mode == "falsestart" ? onAfter : delay);
+      if (answers)
+        unit.onAt = firstPoll + (replug || mode == "falsestart" || unit.stray ? onAfter : delay);
     }
-    if (!answers || unit.onAt < 0 || (now < unit.onAt && mode != "lightpull")) {
+    // An idle unit answers its first poll too (a port search probes with one or two only).
+    if (answers && unit.onAt >= 0 && (now > firstPoll || unit.idle))
+      pending.append(buf, static_cast<size_t>(n));
+    if (!answers || unit.onAt < 0 ||
+        (now < unit.onAt && mode != "lightpull" && !flap && !unit.stray)) {
       // Switched off (or never answering): what comes is lost.
       pending.clear();
       for (ssize_t i = 0; i + 1 < n; ++i)
@@ -315,9 +347,13 @@ int main(int argc, char** argv) {
         continue;
       }
       if (pending.size() == 1 && pending[0] == '"') break;
-      const size_t end = pending.find('$');
-      if (end == std::string::npos) break;
-      pending.erase(0, end + 1);
+      // Anything else (the rest of a command, another device's probe) up to the next message.
+      const size_t next = pending.find('"', 1);
+      if (next == std::string::npos) {
+        pending.clear();
+        break;
+      }
+      pending.erase(0, next);
     }
   }
   return 0;

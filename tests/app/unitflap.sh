@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The whole program with a control unit on a loose plug, played on a pseudo-terminal by cupeer
+# (pulled out for 500 ms and back for 500 ms, again and again for 20 s, its clock kept), on a
+# virtual X display with a window manager:
+#  1. in the race, from 2.5 s after lights-out;
+#  2. around its start light, from before its start button.
+# Each time: no question, every crossing the unit sent counts, each car's laps are the unit's
+# stamp differences (2,6 s and 2,9 s: best and slowest lap alike), and each total is the time
+# from lights-out to the car's last crossing within 0.3 s.
+#  3. stray start-light frames: one lamp frame while no race runs, and lamps out of order (5,
+#     then 2) in a running race: the start-light window stays closed over the grid and over
+#     the race, and the race counts on.
+# Usage: unitflap.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
+# screenshots.
+set -uo pipefail
+PROGRAM=$1
+PEER=$2
+. "$(dirname "$0")/../xvfb.sh"
+. "$(dirname "$0")/program.sh"
+script_frame Xvfb xdotool wmctrl openbox import
+. "$(dirname "$0")/unitpeer.sh"
+settings() {
+  mkdir -p "$1/talmeko"
+  cat > "$1/talmeko/talmeko.ini" << INI
+[SET]
+SpurAnzahl=2
+AnzeigeTyp=1
+Spieler1=Anna
+Spieler2=Bernd
+Simulation=0
+COMPORT=3
+RennModus=1
+RennZeit=$2
+RundenAnzahl=3
+TimerProgStart=300
+[AGENT]
+AN=False
+[CARRERA_DRZ]
+DRZ=True
+INI
+}
+wait_log() {
+  for _ in $(seq $(($2 * 5))); do
+    grep -q "$1" "$WORK/peer.log" && return 0
+    alive || fail "the program ended"
+    sleep 0.2
+  done
+  return 1
+}
+unit_question() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^talmeko$' 2> /dev/null); do
+    [ "$(xdotool getwindowname "$w" 2> /dev/null)" = "talmeko" ] && return 0
+  done
+  return 1
+}
+records() {
+  local lst=""
+  for _ in $(seq 150); do
+    lst=$(grep -l Bernd "$1"/talmeko/*.lst 2> /dev/null | head -1)
+    [ -n "$lst" ] && break
+    alive || fail "the program ended"
+    sleep 0.3
+  done
+  [ -n "$lst" ] || fail "no records file when the time was up"
+  echo "$lst"
+}
+# check_race <lst>: laps = crossings sent less one, best lap the stamps' lap, total from
+# lights-out to the last crossing within 0.3 s.
+check_race() {
+  awk -F'\t' -v peer="$WORK/peer.log" '
+    function t(v) { sub(",", ".", v); return v + 0 }
+    BEGIN {
+      while ((getline line < peer) > 0) {
+        split(line, f, " ")
+        if (f[2] == "light" && f[3] == "7" && go == "") go = f[5]
+        if (f[2] == "crossing") { sent[f[4]]++; last[f[4]] = f[9] }
+      }
+      name[1] = "Anna"; name[2] = "Bernd"; best[1] = "2,6"; best[2] = "2,9"
+    }
+    {
+      for (car = 1; car <= 2; car++) {
+        if ($2 != name[car]) continue
+        want = (last[car] - go) / 1000
+        ok[car] = ($4 == sent[car] - 1 && $5 == best[car] && t($3) - want <= 0.3 && want - t($3) <= 0.3)
+        printf "%s: %s laps, total %s, best %s; crossed %d times, %.3f s from lights-out\n", $2, $4, $3, $5, sent[car], want
+      }
+    }
+    END { exit !(ok[1] && ok[2]) }' "$1"
+}
+# flap_run <name> <ms after the first lamp>
+flap_run() {
+  local dir="$WORK/$1"
+  settings "$dir" 45
+  start_peer flap "$2" 12 150 "$WORK/cu-$1" 20
+  start_program "$dir"
+  wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+  wait_log "pulled out" 60 || fail "the unit was not pulled out"
+  local asked=0
+  for _ in $(seq 300); do
+    unit_question && asked=1
+    grep -q "all reported" "$WORK/peer.log" && break
+    alive || fail "the program ended"
+    sleep 0.2
+  done
+  grep -q "all reported" "$WORK/peer.log" || fail "the unit's crossings did not all go out"
+  echo "$1: $(grep -c 'pulled out' "$WORK/peer.log") pulls"
+  shot "$1-race"
+  [ "$asked" = 0 ] || fail "$1: asked about a unit that came back by itself"
+  local lst
+  lst=$(records "$dir")
+  shot "$1-over"
+  # Every lap in the lap-time window.
+  xdotool key --window "$(wait_window "^Talmeko   Version" 10)" F9 2> /dev/null
+  sleep 2
+  shot "$1-laps"
+  wmctrl -c "Rundenzeit Darstellung" 2> /dev/null
+  sleep 1
+  if [ -n "${TALMEKO_SHOTS:-}" ]; then
+    cp "$WORK/peer.log" "$TALMEKO_SHOTS/$1-peer.log"
+    cp "$WORK/talmeko.out" "$TALMEKO_SHOTS/$1-program.log"
+  fi
+  check_race "$lst" || fail "$1: laps, best laps or totals off"
+  close_program
+  stop_peer
+}
+
+# The start-light window (frameless, 381x378) is shown.
+light_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '.*' 2> /dev/null); do
+    [ "$(xdotool getwindowgeometry "$w" 2> /dev/null | awk '/Geometry/ {print $2}')" = "381x378" ] && return 0
+  done
+  return 1
+}
+stray_run() {
+  local dir="$WORK/stray"
+  settings "$dir" 30
+  start_peer stray 0 8 120
+  start_program "$dir"
+  wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+  wait_log "light 4" 60 || fail "no stray lamp frame"
+  sleep 1.5
+  shot stray-grid
+  light_window && fail "a stray lamp frame opened the start light over the grid"
+  wait_log "light 7" 60 || fail "no lights-out"
+  for _ in $(seq 100); do
+    [ "$(grep -c "light 3" "$WORK/peer.log")" -ge 2 ] && break
+    sleep 0.2
+  done
+  [ "$(grep -c "light 3" "$WORK/peer.log")" -ge 2 ] || fail "no lamps out of order"
+  sleep 1.5
+  shot stray-race
+  light_window && fail "lamps out of order opened the start light over the race"
+  local lst
+  lst=$(records "$dir")
+  shot stray-over
+  light_window && fail "the start light stayed over the race"
+  awk -F'\t' '$2 == "Anna" || $2 == "Bernd" { n++; if ($4 < 7) bad = 1 } END { exit !(n == 2 && !bad) }' "$lst" \
+    || fail "the race did not count on: $(cut -f2-5 "$lst" | head -2)"
+  close_program
+  stop_peer
+}
+
+xvfb_start 1600x1000 || exit $?
+unset QT_QPA_PLATFORM
+[ -z "${ONLY_STRAY:-}" ] && flap_run flap-race 6000
+[ -z "${ONLY_STRAY:-}" ] && flap_run flap-light -2500
+stray_run
+echo "PASS"
