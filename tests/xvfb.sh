@@ -32,6 +32,22 @@ wait_window() {
   return 1
 }
 count_windows() { xdotool search --onlyvisible --name "$1" 2> /dev/null | wc -l; }
+# key_to <window> <key>...: the keys to that window once the window manager made it active,
+# pressed and released through the server's test extension. Not `xdotool key --window` on
+# an active window: it presses there, but once the press moved the focus on (a box that
+# closed, a window that opened) it sends the release as an event to the old window, and the
+# server holds the key down and repeats it into whatever comes next. A window that does not
+# become active gets sent events only, press and release alike.
+key_to() {
+  local w=$1
+  shift
+  if timeout 5 xdotool windowactivate --sync "$w" 2> /dev/null &&
+    [ "$(xdotool getactivewindow 2> /dev/null)" = "$w" ]; then
+    xdotool key "$@"
+  else
+    xdotool key --window "$w" "$@" 2> /dev/null
+  fi
+}
 
 # xvfb_start <width>x<height> [--no-wm]: 0 when the display is up, 77 when Xvfb is missing,
 # 1 when it did not come up.

@@ -61,8 +61,7 @@ export TALMEKO_PORTS="4=$WORK/usb-tty"
 start_program "$DATA"
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
 sleep 2
-xdotool windowactivate --sync "$MAIN" 2> /dev/null
-xdotool key --window "$MAIN" F1
+key_to "$MAIN" F1
 wait_log "release" 30 || fail "no release reached the box"
 wait_log "pulled" 30 || fail "the box was not pulled out"
 sleep 1

@@ -37,8 +37,7 @@ active_is() { [ "$(($(xdotool getactivewindow 2> /dev/null || echo 0)))" -eq "$(
 # the last key press comes right before the race end, as a user's lap count does. The
 # window in PRINT.
 race_to_end() {
-  xdotool windowactivate --sync "$MAIN" 2> /dev/null
-  xdotool key --window "$MAIN" F1
+  key_to "$MAIN" F1
   # No key during the start lights: that is a false start.
   sleep 7
   local w=""
