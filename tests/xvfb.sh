@@ -59,7 +59,7 @@ xvfb_start() {
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3> "$numberFile" > "$XVFB_DIR/xvfb.log" 2>&1 &
   XVFB_PIDS+=($!)
   local number=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     number=$(head -n1 "$numberFile" 2> /dev/null)
     [ -n "$number" ] && break
     kill -0 "${XVFB_PIDS[0]}" 2> /dev/null || break
@@ -78,11 +78,15 @@ xvfb_start() {
   if [ "$wm" != "--no-wm" ] && command -v openbox > /dev/null; then
     openbox > /dev/null 2>&1 &
     XVFB_PIDS+=($!)
-    # Managing once it has named itself on the root window.
-    for _ in $(seq 50); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
+    # Managing once it has named itself on the root window; a busy machine may take seconds.
+    # The scripts check what a window manager does, so none is no display for them.
+    local managing=""
+    for _ in $(seq 300); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && { managing=1; break; }
+      kill -0 "${XVFB_PIDS[-1]}" 2> /dev/null || break
       sleep 0.1
     done
+    [ -n "$managing" ] || { echo "openbox did not start managing the display"; return 1; }
   fi
   return 0
 }

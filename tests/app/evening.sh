@@ -46,17 +46,6 @@ send() {
   shift
   python3 "$HERE/lapsender.py" "$PORT" "$WORK/sends-$tag" "$@" || fail "the laps of $tag could not be sent"
 }
-# The start light's window (unnamed, the program's class) open, then closed: the release.
-# (The competition keeps a small unnamed window of its own open.)
-light_open() {
-  local w WIDTH
-  for w in $(xdotool search --onlyvisible --classname talmeko 2> /dev/null); do
-    [ "$(xdotool getwindowname "$w" 2> /dev/null)" = talmeko ] || continue
-    eval "$(xdotool getwindowgeometry --shell "$w" 2> /dev/null | grep WIDTH)"
-    [ "${WIDTH:-0}" -gt 250 ] && return 0
-  done
-  return 1
-}
 # seen <tag>: when the script saw the release, on the sender's clock.
 seen() { python3 -c 'import time; print("0", "%.4f" % time.monotonic())' >> "$WORK/sends-$1"; }
 # start_race <tag>: F1, and back at the release.

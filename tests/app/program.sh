@@ -41,3 +41,25 @@ close_program() {
   grep -q "AddressSanitizer\|runtime error" "$WORK/talmeko.out" && fail "the sanitizer reported"
   return 0
 }
+
+# The start light's window (unnamed, the program's class) open, then closed: the release.
+# (The competition keeps a small unnamed window of its own open.)
+light_open() {
+  local w WIDTH
+  for w in $(xdotool search --onlyvisible --classname talmeko 2> /dev/null); do
+    [ "$(xdotool getwindowname "$w" 2> /dev/null)" = talmeko ] || continue
+    eval "$(xdotool getwindowgeometry --shell "$w" 2> /dev/null | grep WIDTH)"
+    [ "${WIDTH:-0}" -gt 250 ] && return 0
+  done
+  return 1
+}
+# wait_release <what>: after F1, the start light comes up and goes again: the race is released.
+wait_release() {
+  for _ in $(seq 100); do light_open && break; sleep 0.1; done
+  light_open || fail "no start light after F1 ($1)"
+  for _ in $(seq 600); do
+    light_open || return 0
+    sleep 0.05
+  done
+  fail "the start light did not release ($1)"
+}
