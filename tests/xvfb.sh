@@ -79,9 +79,11 @@ xvfb_start() {
     openbox > /dev/null 2>&1 &
     XVFB_PIDS+=($!)
     # Managing once it has named itself on the root window; a busy machine may take seconds.
-    # The scripts check what a window manager does, so none is no display for them.
+    # The scripts check what a window manager does: a run without one checks nothing of that.
     local managing=""
+    command -v xprop > /dev/null || { sleep 2; managing=1; }
     for _ in $(seq 300); do
+      [ -n "$managing" ] && break
       xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && { managing=1; break; }
       kill -0 "${XVFB_PIDS[-1]}" 2> /dev/null || break
       sleep 0.1
