@@ -76,19 +76,26 @@ xvfb_start() {
   export XDG_RUNTIME_DIR="$XVFB_DIR"
   chmod 700 "$XVFB_DIR"
   if [ "$wm" != "--no-wm" ] && command -v openbox > /dev/null; then
-    openbox > /dev/null 2>&1 &
-    XVFB_PIDS+=($!)
-    # Managing once it has named itself on the root window; a busy machine may take seconds.
+    # Managing once it has named itself on the root window; a busy machine may take seconds,
+    # and now and then the new server turns its first client away: then it starts again.
     # The scripts check what a window manager does: a run without one checks nothing of that.
-    local managing=""
+    local managing="" attempt
     command -v xprop > /dev/null || { sleep 2; managing=1; }
-    for _ in $(seq 300); do
+    for attempt in 1 2 3; do
       [ -n "$managing" ] && break
-      xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && { managing=1; break; }
-      kill -0 "${XVFB_PIDS[-1]}" 2> /dev/null || break
-      sleep 0.1
+      openbox > "$XVFB_DIR/openbox.log" 2>&1 &
+      XVFB_PIDS+=($!)
+      for _ in $(seq 300); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && { managing=1; break; }
+        kill -0 "${XVFB_PIDS[-1]}" 2> /dev/null || break
+        sleep 0.1
+      done
+      [ -n "$managing" ] && break
+      kill -0 "${XVFB_PIDS[0]}" 2> /dev/null || break
+      echo "openbox (attempt $attempt): $(tail -1 "$XVFB_DIR/openbox.log")"
+      sleep 0.5
     done
-    [ -n "$managing" ] || { echo "openbox did not start managing the display"; return 1; }
+    [ -n "$managing" ] || { echo "openbox did not start managing the display: $(tail -3 "$XVFB_DIR/openbox.log") $(tail -3 "$XVFB_DIR/xvfb.log")"; return 1; }
   fi
   return 0
 }
