@@ -95,8 +95,10 @@ awk -F'\t' -v peer="$WORK/peer.log" '
     for (lane = 1; lane <= 4; lane++) {
       if ($2 != name[lane]) continue
       want = (last[lane] - go) / 1000
+      # The box sends no stamps: a crossing is timed as it is read, so one read late on a busy
+      # machine makes its lap longer and the next one shorter, by as much as a total may be off.
       ok[lane] = ($4 == sent[lane] - 1 && t($3) - want <= 0.1 && want - t($3) <= 0.1 &&
-                  t($5) > 1.98 && t($5) < 2.02)
+                  t($5) > 1.9 && t($5) < 2.1)
       printf "%s: %s laps, total %s, best %s; sent %d, %.3f s after the release\n", $2, $4, $3, $5, sent[lane], want
     }
   }
