@@ -32,6 +32,22 @@ wait_window() {
   return 1
 }
 count_windows() { xdotool search --onlyvisible --name "$1" 2> /dev/null | wc -l; }
+# key_to <window> <key>...: the keys to that window once the window manager made it active,
+# pressed and released through the server's test extension. Not `xdotool key --window` on
+# an active window: it presses there, but once the press moved the focus on (a box that
+# closed, a window that opened) it sends the release as an event to the old window, and the
+# server holds the key down and repeats it into whatever comes next. A window that does not
+# become active gets sent events only, press and release alike.
+key_to() {
+  local w=$1
+  shift
+  if timeout 5 xdotool windowactivate --sync "$w" 2> /dev/null &&
+    [ "$(xdotool getactivewindow 2> /dev/null)" = "$w" ]; then
+    xdotool key "$@"
+  else
+    xdotool key --window "$w" "$@" 2> /dev/null
+  fi
+}
 
 # xvfb_start <width>x<height> [--no-wm]: 0 when the display is up, 77 when Xvfb is missing,
 # 1 when it did not come up.
@@ -43,7 +59,7 @@ xvfb_start() {
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3> "$numberFile" > "$XVFB_DIR/xvfb.log" 2>&1 &
   XVFB_PIDS+=($!)
   local number=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     number=$(head -n1 "$numberFile" 2> /dev/null)
     [ -n "$number" ] && break
     kill -0 "${XVFB_PIDS[0]}" 2> /dev/null || break
@@ -60,13 +76,26 @@ xvfb_start() {
   export XDG_RUNTIME_DIR="$XVFB_DIR"
   chmod 700 "$XVFB_DIR"
   if [ "$wm" != "--no-wm" ] && command -v openbox > /dev/null; then
-    openbox > /dev/null 2>&1 &
-    XVFB_PIDS+=($!)
-    # Managing once it has named itself on the root window.
-    for _ in $(seq 50); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
-      sleep 0.1
+    # Managing once it has named itself on the root window; a busy machine may take seconds,
+    # and now and then the new server turns its first client away: then it starts again.
+    # The scripts check what a window manager does: a run without one checks nothing of that.
+    local managing="" attempt
+    command -v xprop > /dev/null || { sleep 2; managing=1; }
+    for attempt in 1 2 3; do
+      [ -n "$managing" ] && break
+      openbox > "$XVFB_DIR/openbox.log" 2>&1 &
+      XVFB_PIDS+=($!)
+      for _ in $(seq 300); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && { managing=1; break; }
+        kill -0 "${XVFB_PIDS[-1]}" 2> /dev/null || break
+        sleep 0.1
+      done
+      [ -n "$managing" ] && break
+      kill -0 "${XVFB_PIDS[0]}" 2> /dev/null || break
+      echo "openbox (attempt $attempt): $(tail -1 "$XVFB_DIR/openbox.log")"
+      sleep 0.5
     done
+    [ -n "$managing" ] || { echo "openbox did not start managing the display: $(tail -3 "$XVFB_DIR/openbox.log") $(tail -3 "$XVFB_DIR/xvfb.log")"; return 1; }
   fi
   return 0
 }

@@ -49,9 +49,8 @@ start_program "$WORK"
 PIDS+=("$TPID")
 MAIN=$(wait_window "$MAIN_TITLE" 100) || fail "no main window"
 sleep 1.5
-xdotool windowactivate --sync "$MAIN" 2> /dev/null
 # The group race from the mode window (F8): the fourth choice, then "Ok".
-xdotool key --window "$MAIN" F8
+key_to "$MAIN" F8
 MODE=$(wait_window "^Modus$" 50) || fail "no mode window"
 sleep 0.5
 xdotool windowactivate --sync "$MODE" 2> /dev/null
@@ -65,8 +64,7 @@ xdotool windowactivate --sync "$ASK" 2> /dev/null
 xdotool key Return
 sleep 1
 [ "$(count_windows "^Modus$")" -eq 0 ] || fail "the mode window stays open"
-xdotool windowactivate --sync "$MAIN" 2> /dev/null
-xdotool key --window "$MAIN" F1
+key_to "$MAIN" F1
 
 # The run's end: "Bitte, Spuren wechseln! ... ist beendet!"
 BOX=$(wait_window "^talmeko$" 300) || fail "no run message"

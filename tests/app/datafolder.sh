@@ -63,8 +63,7 @@ answer_box() {
   shot "$1"
   [ "$(count_windows "$MAIN_TITLE")" -eq 0 ] || fail "a main window beside the message ($1)"
   [ "$(count_windows '^Comport$')" -eq 0 ] || fail "the port question beside the message ($1)"
-  xdotool windowactivate --sync "$box" 2> /dev/null
-  xdotool key --window "$box" "$2"
+  key_to "$box" "$2"
 }
 
 xvfb_start 1280x1024 || exit $?
@@ -130,8 +129,7 @@ sleep 2
 [ "$(count_windows '^Comport$')" -eq 0 ] || fail "the port question: the folder's settings were not used"
 shot datafolder-readonly-main
 # A race with the folder's four drivers, then the close: nothing may be written anywhere.
-xdotool windowactivate --sync "$MAIN" 2> /dev/null
-xdotool key --window "$MAIN" F1
+key_to "$MAIN" F1
 for _ in $(seq 60); do
   [ "$(count_windows '^Talmeko$')" -gt 0 ] && break
   sleep 0.5
@@ -139,7 +137,7 @@ done
 sleep 1
 shot datafolder-readonly-race
 # A race still running is stopped; any question it leaves open is answered; the close follows.
-xdotool key --window "$MAIN" F3 2> /dev/null
+key_to "$MAIN" F3
 sleep 1
 for _ in $(seq 5); do
   [ "$(count_windows '^Talmeko$')" -gt 0 ] || break

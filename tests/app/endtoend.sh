@@ -43,8 +43,7 @@ for _ in $(seq 100); do
 done
 [ -n "$WIN" ] || fail "no main window"
 sleep 1.5
-xdotool windowactivate --sync "$WIN" 2> /dev/null || xdotool windowfocus "$WIN"
-xdotool key --window "$WIN" F1
+key_to "$WIN" F1
 
 LST="$DATA/talmeko.lst"
 for _ in $(seq 120); do
@@ -63,7 +62,7 @@ grep -q "Bernd" "$LST" || fail "Bernd missing in the records file"
 if command -v wmctrl > /dev/null; then
   wmctrl -i -c "$WIN"
 else
-  xdotool key --window "$WIN" alt+F4
+  key_to "$WIN" alt+F4
 fi
 for _ in $(seq 20); do
   kill -0 "$TPID" 2> /dev/null || break

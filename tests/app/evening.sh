@@ -46,23 +46,11 @@ send() {
   shift
   python3 "$HERE/lapsender.py" "$PORT" "$WORK/sends-$tag" "$@" || fail "the laps of $tag could not be sent"
 }
-# The start light's window (unnamed, the program's class) open, then closed: the release.
-# (The competition keeps a small unnamed window of its own open.)
-light_open() {
-  local w WIDTH
-  for w in $(xdotool search --onlyvisible --classname talmeko 2> /dev/null); do
-    [ "$(xdotool getwindowname "$w" 2> /dev/null)" = talmeko ] || continue
-    eval "$(xdotool getwindowgeometry --shell "$w" 2> /dev/null | grep WIDTH)"
-    [ "${WIDTH:-0}" -gt 250 ] && return 0
-  done
-  return 1
-}
 # seen <tag>: when the script saw the release, on the sender's clock.
 seen() { python3 -c 'import time; print("0", "%.4f" % time.monotonic())' >> "$WORK/sends-$1"; }
 # start_race <tag>: F1, and back at the release.
 start_race() {
-  xdotool windowactivate --sync "$MAIN" 2> /dev/null
-  xdotool key --window "$MAIN" F1
+  key_to "$MAIN" F1
   for _ in $(seq 50); do light_open && break; sleep 0.1; done
   light_open || fail "no start light after F1 ($1)"
   for _ in $(seq 300); do
@@ -88,21 +76,19 @@ answer() {
 set_mode() {
   local m=""
   for _ in 1 2 3; do
-    xdotool windowactivate --sync "$MAIN" 2> /dev/null
-    xdotool key --window "$MAIN" F8
+    key_to "$MAIN" F8
     m=$(wait_window "^Modus$" 25) && break
   done
   [ -n "$m" ] || fail "no mode window"
   sleep 0.5
-  xdotool key --window "$m" "$1"
+  key_to "$m" "$1"
   sleep 0.3
-  xdotool key --window "$m" alt+o
+  key_to "$m" alt+o
   # "Aktueller Rennmodus ... beenden?"
   local q
   if q=$(wait_window "^Talmeko$" 10); then
     sleep 0.3
-    xdotool windowactivate --sync "$q" 2> /dev/null
-    xdotool key --window "$q" alt+j
+    key_to "$q" alt+j
   fi
   for _ in $(seq 25); do
     [ "$(count_windows '^Modus$')" -eq 0 ] && break
@@ -136,13 +122,12 @@ sleep 2
 
 # ---- 1. Training ----
 set_mode alt+t
-xdotool windowactivate --sync "$MAIN" 2> /dev/null
-xdotool key --window "$MAIN" F1
+key_to "$MAIN" F1
 sleep 1
 send training 1@0.5 2@0.3 1@2.0 2@0.4 1@2.0 2@0.3
 sleep 1
 shot evening-training
-xdotool key --window "$MAIN" F3
+key_to "$MAIN" F3
 sleep 1.5
 [ "$(lines)" -eq 0 ] || fail "the training wrote the records file: $(cat "$LST")"
 set_mode alt+n

@@ -10,19 +10,28 @@ start_program() {
 }
 
 # Closes the main window as a window manager does, answers "Programm beenden?" and checks
-# the exit code (and that a sanitizer build reported nothing).
+# the exit code (and that a sanitizer build reported nothing). A close that comes while a box
+# of the program is open is dropped (the box blocks the window), and on a busy machine a box
+# may open only as the close comes: once that box is answered and the main window stands
+# alone for a while, the close is asked for again.
 close_program() {
-  local main
+  local main box alone=0
   main=$(wait_window "^Talmeko   Version" 10) || fail "no main window to close"
   wmctrl -i -c "$main"
-  for _ in $(seq 20); do
+  for _ in $(seq 120); do
     kill -0 "$TPID" 2> /dev/null || break
     sleep 0.5
-    [ "$(count_windows '^Talmeko$')" -gt 0 ] && xdotool key Return 2> /dev/null
-  done
-  for _ in $(seq 60); do
-    kill -0 "$TPID" 2> /dev/null || break
-    sleep 0.5
+    box=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
+    if [ -n "$box" ]; then
+      key_to "$box" Return
+      alone=0
+    elif [ "$(count_windows "^Talmeko   Version")" -gt 0 ]; then
+      alone=$((alone + 1))
+      if [ "$alone" -ge 10 ]; then
+        wmctrl -i -c "$main" 2> /dev/null
+        alone=0
+      fi
+    fi
   done
   kill -0 "$TPID" 2> /dev/null && fail "still running after the close"
   wait "$TPID"
@@ -31,4 +40,26 @@ close_program() {
   [ "$rc" -eq 0 ] || fail "exit code $rc: $(tail -5 "$WORK/talmeko.out")"
   grep -q "AddressSanitizer\|runtime error" "$WORK/talmeko.out" && fail "the sanitizer reported"
   return 0
+}
+
+# The start light's window (unnamed, the program's class) open, then closed: the release.
+# (The competition keeps a small unnamed window of its own open.)
+light_open() {
+  local w WIDTH
+  for w in $(xdotool search --onlyvisible --classname talmeko 2> /dev/null); do
+    [ "$(xdotool getwindowname "$w" 2> /dev/null)" = talmeko ] || continue
+    eval "$(xdotool getwindowgeometry --shell "$w" 2> /dev/null | grep WIDTH)"
+    [ "${WIDTH:-0}" -gt 250 ] && return 0
+  done
+  return 1
+}
+# wait_release <what>: after F1, the start light comes up and goes again: the race is released.
+wait_release() {
+  for _ in $(seq 100); do light_open && break; sleep 0.1; done
+  light_open || fail "no start light after F1 ($1)"
+  for _ in $(seq 600); do
+    light_open || return 0
+    sleep 0.05
+  done
+  fail "the start light did not release ($1)"
 }

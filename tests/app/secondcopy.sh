@@ -47,8 +47,7 @@ box_at=$(echo "$stacking" | tr ' ' '\n' | grep -n -i "^$(printf '0x%x' "$BOX")$"
 [ -n "$main_at" ] && [ -n "$box_at" ] && [ "$box_at" -gt "$main_at" ] ||
   fail "the message is not above the first copy (stacking $stacking)"
 [ "$(count_windows "$MAIN_TITLE")" -le 1 ] || fail "the second copy opened a main window"
-xdotool windowactivate --sync "$BOX" 2> /dev/null
-xdotool key --window "$BOX" Return
+key_to "$BOX" Return
 for _ in $(seq 40); do
   kill -0 "$SECOND" 2> /dev/null || break
   sleep 0.25

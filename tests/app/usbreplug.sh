@@ -61,8 +61,7 @@ export TALMEKO_PORTS="4=$WORK/usb-tty"
 start_program "$DATA"
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
 sleep 2
-xdotool windowactivate --sync "$MAIN" 2> /dev/null
-xdotool key --window "$MAIN" F1
+key_to "$MAIN" F1
 wait_log "release" 30 || fail "no release reached the box"
 wait_log "pulled" 30 || fail "the box was not pulled out"
 sleep 1
@@ -96,8 +95,10 @@ awk -F'\t' -v peer="$WORK/peer.log" '
     for (lane = 1; lane <= 4; lane++) {
       if ($2 != name[lane]) continue
       want = (last[lane] - go) / 1000
+      # The box sends no stamps: a crossing is timed as it is read, so one read late on a busy
+      # machine makes its lap longer and the next one shorter, by as much as a total may be off.
       ok[lane] = ($4 == sent[lane] - 1 && t($3) - want <= 0.1 && want - t($3) <= 0.1 &&
-                  t($5) > 1.98 && t($5) < 2.02)
+                  t($5) > 1.9 && t($5) < 2.1)
       printf "%s: %s laps, total %s, best %s; sent %d, %.3f s after the release\n", $2, $4, $3, $5, sent[lane], want
     }
   }

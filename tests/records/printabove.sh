@@ -37,10 +37,9 @@ active_is() { [ "$(($(xdotool getactivewindow 2> /dev/null || echo 0)))" -eq "$(
 # the last key press comes right before the race end, as a user's lap count does. The
 # window in PRINT.
 race_to_end() {
-  xdotool windowactivate --sync "$MAIN" 2> /dev/null
-  xdotool key --window "$MAIN" F1
+  key_to "$MAIN" F1
   # No key during the start lights: that is a false start.
-  sleep 7
+  wait_release "$1"
   local w=""
   for _ in $(seq 150); do
     w=$(xdotool search --onlyvisible --name "$PRINT_TITLE" 2> /dev/null | tail -1)

@@ -69,8 +69,7 @@ after_dialog() {
 start_program "$WORK"
 MAIN=$(wait_window "$MAIN_TITLE" 100) || fail "no main window"
 sleep 2
-xdotool windowactivate --sync "$MAIN" 2> /dev/null
-xdotool key --window "$MAIN" F7
+key_to "$MAIN" F7
 REG=$(wait_window "^Fahrer$" 50) || fail "no driver register"
 sleep 1.5
 
