@@ -10,6 +10,7 @@
 #include "core/debuglines.h"
 #include "core/errorlog.h"
 #include "core/hardware.h"
+#include "core/lanelimit.h"
 #include "core/settings.h"
 #include "race/lanes.h"
 #include "race/model.h"
@@ -32,7 +33,7 @@ Ticks gStamp = 0;
 bool gWaited = false;
 // By lane or car number: its next lap starts at a crossing without a time of its own (before
 // the box went away, or one that waited in the buffer).
-std::array<bool, 9> gLapUntimed{};
+std::array<bool, kMaxLanes + 1> gLapUntimed{};
 uint64_t gCharsHandled = 0;
 // The line being read holds a byte the box never sends (line noise), or more characters
 // than any message has: it is dropped whole at its carriage return.
