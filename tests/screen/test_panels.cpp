@@ -31,6 +31,16 @@ namespace {
 
 class PanelsTest : public ScreenTest {
  protected:
+  // A race of two lanes on the two-lane screen (0) or the grid (1), shown as at start-up.
+  void openRaceScreen(int16_t display) {
+    setUpRace(2, 10);
+    Live().iDisplayType = display;
+    main = std::make_unique<FrmMain>();
+    SetRaceScreen(main.get());
+    main->SaveTwoLaneCaptions();
+    main->InitGrid();
+    main->initPlayer();
+  }
   QString errorLog() {
     QFile log(QDir(dataFolder()).filePath("talmeko-error.txt"));
     return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
@@ -110,15 +120,9 @@ TEST_F(PanelsTest, GapGridFollowsThePlaces) {
 TEST_F(PanelsTest, NamesAreDrawnAsTyped) {
   const QString name = QStringLiteral("Anna <B> &\"Q\" Müller");
   const auto drawn = [](QWidget* w) { return DrawnTexts(w).join(QLatin1Char(' ')).simplified(); };
-  for (const int display : {0, 1}) {
+  for (const int16_t display : {0, 1}) {
     SCOPED_TRACE(display);
-    setUpRace(2, 10);
-    Live().iDisplayType = display;
-    main = std::make_unique<FrmMain>();
-    SetRaceScreen(main.get());
-    main->SaveTwoLaneCaptions();
-    main->InitGrid();
-    main->initPlayer();
+    openRaceScreen(display);
     main->resize(1200, 800);
     main->show();
     SetDriverName(1, name, 0);
@@ -492,13 +496,7 @@ namespace {
 TEST_F(PanelsTest, TheBestLapLabelsAreClearedAtTheNextStart) {
   for (const int16_t display : {0, 1}) {
     SCOPED_TRACE(display);
-    setUpRace(2, 10);
-    Live().iDisplayType = display;
-    main = std::make_unique<FrmMain>();
-    SetRaceScreen(main.get());
-    main->SaveTwoLaneCaptions();
-    main->InitGrid();
-    main->initPlayer();
+    openRaceScreen(display);
     main->show();
     QLabel* label =
         display == 0 ? main->twoLane()->lblRundenBestzeitAnzeigenInGap : main->lblRundenBestZeit();
