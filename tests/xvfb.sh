@@ -31,6 +31,17 @@ wait_window() {
   done
   return 1
 }
+# stacking_index <window>: its place in the window manager's stacking order (bottom first),
+# -1 when it is not managed.
+stacking_index() {
+  local id i=0 w
+  id=$(printf '0x%x' "$1")
+  for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do
+    [ "$((w))" -eq "$((id))" ] && { echo "$i"; return; }
+    i=$((i + 1))
+  done
+  echo -1
+}
 count_windows() { xdotool search --onlyvisible --name "$1" 2> /dev/null | wc -l; }
 # key_to <window> <key>...: the keys to that window once the window manager made it active,
 # pressed and released through the server's test extension. Not `xdotool key --window` on

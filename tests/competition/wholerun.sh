@@ -20,15 +20,6 @@ printf '[SET]\r\nSpurAnzahl=2\r\nAnzeigeTyp=1\r\nSimulation=1\r\nCOMPORT=3\r\nRe
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
-stacking_index() {
-  local id i=0 w
-  id=$(printf '0x%x' "$1")
-  for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do
-    [ "$((w))" -eq "$((id))" ] && { echo "$i"; return; }
-    i=$((i + 1))
-  done
-  echo -1
-}
 # click <window> <x> <y>: a click at a place of the window.
 click() {
   xdotool mousemove --window "$1" "$2" "$3" click 1

@@ -22,15 +22,6 @@ unset QT_QPA_PLATFORM
 MAIN_TITLE="^Talmeko   Version"
 PRINT_TITLE="^Drucken auf den Standarddrucker$"
 
-stacking_index() {
-  local id i=0 w
-  id=$(printf '0x%x' "$1")
-  for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do
-    [ "$((w))" -eq "$((id))" ] && { echo "$i"; return; }
-    i=$((i + 1))
-  done
-  echo -1
-}
 active_is() { [ "$(($(xdotool getactivewindow 2> /dev/null || echo 0)))" -eq "$(($1))" ]; }
 
 # race_to_end <what>: F1 in the main window, then the lanes' keys until the printout window shows;

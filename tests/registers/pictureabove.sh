@@ -20,15 +20,6 @@ xvfb_start 1280x1024 || exit $?
 unset QT_QPA_PLATFORM
 MAIN_TITLE="^Talmeko   Version"
 
-stacking_index() {
-  local id i=0 w
-  id=$(printf '0x%x' "$1")
-  for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do
-    [ "$((w))" -eq "$((id))" ] && { echo "$i"; return; }
-    i=$((i + 1))
-  done
-  echo -1
-}
 # above <upper> <lower> <what>
 above() {
   local u l
