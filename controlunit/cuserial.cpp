@@ -6,6 +6,7 @@
 
 #include "controlunit/cuports.h"
 #include "core/errorlog.h"
+#include "core/serialline.h"
 
 QtCuPort::QtCuPort()
     : port_(std::make_unique<QSerialPort>()), meanwhile_(std::make_unique<QTimer>()) {
@@ -70,6 +71,14 @@ void QtCuPort::failed(int error) {
         failureQueued_ = false;
         // Closed meanwhile, perhaps opened anew: that failure is over.
         if (opening != opening_) return;
+        if (LineAlive()) {
+          // A read notification that found nothing (its bytes already taken): the line is
+          // still there, but the port has stopped reading after it. Reading starts it again;
+          // taking this for a pull would close the line and lose what the unit sends meanwhile.
+          port_->clearError();
+          readAll(true);
+          return;
+        }
         if (onError) onError();
       },
       Qt::QueuedConnection);
@@ -77,6 +86,9 @@ void QtCuPort::failed(int error) {
 
 bool QtCuPort::isOpen() const { return port_->isOpen(); }
 
+bool QtCuPort::LineAlive() const {
+  return port_->isOpen() && SerialLineAlive(static_cast<int>(port_->handle()));
+}
 bool QtCuPort::write(const QByteArray& data) {
   if (!port_->isOpen()) return false;
   port_->clearError();
@@ -84,15 +96,20 @@ bool QtCuPort::write(const QByteArray& data) {
   // Out at once, so a poll and a command leave in the order they were written.
   port_->flush();
   const QSerialPort::SerialPortError e = port_->error();
-  return e != QSerialPort::WriteError && e != QSerialPort::ResourceError;
+  if (e == QSerialPort::WriteError) return false;
+  // A full line ("resource temporarily unavailable") keeps the rest for later; only a line
+  // that is gone has failed.
+  return e != QSerialPort::ResourceError || LineAlive();
 }
 
-void QtCuPort::readAll() {
+void QtCuPort::readAll(bool restart) {
   // Read whenever asked, also from inside a handler that lets events run (a box): the link
   // keeps what arrives meanwhile in order, and its watchdog sees that the unit speaks. The
   // port announces nothing while its announcement is still being handled, so a timer reads on.
-  while (port_->isOpen() && port_->bytesAvailable() > 0) {
+  while (port_->isOpen() && (restart || port_->bytesAvailable() > 0)) {
+    restart = false;
     const QByteArray data = port_->readAll();
+    if (data.isEmpty()) continue;
     if (++handling_ == 1) meanwhile_->start();
     if (onReceived) onReceived(data);
     if (--handling_ == 0) meanwhile_->stop();

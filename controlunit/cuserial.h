@@ -48,8 +48,10 @@ class QtCuPort final : public CuPort {
   QSerialPort& serial() { return *port_; }
 
  private:
-  void readAll();
+  // restart: read once even with nothing buffered, which has the port watch the line again.
+  void readAll(bool restart = false);
   void failed(int error);  // a QSerialPort::SerialPortError
+  bool LineAlive() const;
   std::unique_ptr<QSerialPort> port_;
   // While a handler of received characters runs, the port notifies nothing more: this reads on.
   std::unique_ptr<QTimer> meanwhile_;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/errorlog.h"
+#include "core/serialline.h"
 #include "timing/portmap.h"
 
 namespace {
@@ -185,7 +186,20 @@ void CommPort::failed(QSerialPort::SerialPortError error) {
   lossQueuedFor_ = opening_;
   const uint64_t opening = opening_;
   QMetaObject::invokeMethod(
-      this, [this, opening] { goneAway(opening); }, Qt::QueuedConnection);
+      this,
+      [this, opening] {
+        if (isOpen() && opening == opening_ &&
+            SerialLineAlive(static_cast<int>(serial_.handle()))) {
+          // A read that found nothing, or a full line: the device is still there. The port
+          // stops reading after such a read; reading starts it again.
+          lossQueuedFor_ = 0;
+          serial_.clearError();
+          if (kind_ != Kind::Data) readAvailable();
+          return;
+        }
+        goneAway(opening);
+      },
+      Qt::QueuedConnection);
 }
 
 void CommPort::goneAway(uint64_t opening) {

@@ -1,7 +1,11 @@
 // The line watcher's real thread on a scripted source, the real lines on a pseudo-terminal,
 // the reading of marked breaks and framing errors, and an optional loopback plug.
 #include <QSerialPort>
+#include <QSocketNotifier>
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 #include <mutex>
 #include <thread>
 
@@ -152,6 +156,43 @@ TEST_F(RealLinesTest, ThePseudoTerminalsRealLinesStartAndStopCleanly) {
   EXPECT_FALSE(port.isOpen());
   EXPECT_EQ(port.open(1), 0);
   EXPECT_EQ(port.open(1), 8005);  // open already
+}
+
+// A read notification that finds nothing (its bytes taken by another reader of the line, the
+// error number left at "resource temporarily unavailable") is no device gone: the port stays
+// open and reads on.
+TEST_F(RealLinesTest, AReadThatFindsNothingIsNoLostDevice) {
+  SetSerialLinesFactory({});
+  Pty pty;
+  mapPorts({{1, pty.path()}});
+  // Watched before the port is opened, so it is told first of the same bytes.
+  const int other = ::open(pty.path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  QSocketNotifier taker(other, QSocketNotifier::Read);
+  int taken = 0;
+  QObject::connect(&taker, &QSocketNotifier::activated, [&] {
+    char b[64];
+    const ssize_t n = ::read(other, b, sizeof b);
+    if (n > 0) taken += static_cast<int>(n);
+    taker.setEnabled(false);
+    errno = EAGAIN;
+  });
+  CommPort port(CommPort::Kind::Lines);
+  int lost = 0;
+  port.setOnLost([&lost] { ++lost; });
+  QStringList events;
+  port.setOnComm([&](int e, Ticks) { events << QString::number(e); });
+  ASSERT_EQ(port.open(1), 0);
+  pty.send("ab");
+  ASSERT_TRUE(waitFor([&] { return taken == 2; }, 3000));
+  pumpEvents(300);
+  events.clear();
+  pty.send("cd");
+  EXPECT_TRUE(waitFor([&] { return events.contains("2"); }, 3000));
+  EXPECT_EQ(lost, 0);
+  EXPECT_TRUE(port.isOpen());
+  port.close();
+  ::close(other);
 }
 
 TEST(MarkParser, ReadsBreaksAndFramingErrorsFromTheData) {

@@ -1,5 +1,5 @@
 // A control unit on the master side of a pseudo-terminal, for the whole-program script: it
-// prints the slave's path (the program opens it as its port) and plays one of two units.
+// prints a link to the slave (the program opens it as its port) and plays one of two units.
 //   cupeer on <ms>    switched on <ms> after the first poll: before that it takes in nothing and
 //                     answers nothing; then its start light starts and releases a race, and
 //                     cars 1 and 2 lap until <laps> crossings each (default 8)
@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <csignal>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -77,6 +78,22 @@ std::string Lap(int car, long long ms) {
 }
 
 int gMaster = -1;
+
+// A link of the peer's own for the modes without one: a terminal's /dev/pts path is handed to
+// the next program that opens a terminal once this one is closed, so a program that looks for
+// its unit again after a pull must not find somebody else's terminal there.
+char gOwnDir[64] = "";
+char gOwnLink[80] = "";
+
+void RemoveOwnLink() {
+  if (gOwnLink[0] != '\0') ::unlink(gOwnLink);
+  if (gOwnDir[0] != '\0') ::rmdir(gOwnDir);
+}
+
+void EndOnSignal(int) {
+  RemoveOwnLink();
+  ::_exit(0);
+}
 
 // A new raw terminal pair; its slave's path in name.
 bool OpenTerminal(int& slave, std::string& name) {
@@ -247,7 +264,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "replug needs a link path\n");
     return 2;
   }
-  std::printf("%s\n", replug ? link.c_str() : name.c_str());
+  if (!replug) {
+    std::strcpy(gOwnDir, "/tmp/cupeer.XXXXXX");
+    if (::mkdtemp(gOwnDir) == nullptr) {
+      std::perror("mkdtemp");
+      return 1;
+    }
+    std::snprintf(gOwnLink, sizeof gOwnLink, "%s/unit", gOwnDir);
+    if (::symlink(name.c_str(), gOwnLink) != 0) {
+      std::perror("symlink");
+      RemoveOwnLink();
+      return 1;
+    }
+    std::atexit(RemoveOwnLink);
+    std::signal(SIGTERM, EndOnSignal);
+    std::signal(SIGINT, EndOnSignal);
+  }
+  std::printf("%s\n", replug ? link.c_str() : gOwnLink);
   std::fflush(stdout);
 
   long long firstPoll = -1;
@@ -303,6 +336,7 @@ int main(int argc, char** argv) {
     if (mode == "pull" && firstPoll >= 0 && now >= firstPoll + delay) {
       ::close(gMaster);
       ::close(slave);
+      ::unlink(gOwnLink);  // the device is gone with its line
       Log("pulled out after " + std::to_string(polls) + " polls");
       // Nothing more to say; the script ends the peer.
       while (NowMs() < endMs) ::usleep(100000);
