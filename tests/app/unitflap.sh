@@ -4,10 +4,12 @@
 # virtual X display with a window manager:
 #  1. in the race, from 2.5 s after lights-out;
 #  2. around its start light, from before its start button.
-# Each time: no question, every crossing the unit sent counts, each car's laps are the unit's
+# Both times: no question, every crossing the unit sent counts, each car's laps are the unit's
 # stamp differences (2,6 s and 2,9 s: best and slowest lap alike), and each total is the time
 # from lights-out to the car's last crossing within 0.3 s.
-#  3. stray start-light frames: one lamp frame while no race runs, and lamps out of order (5,
+#  3. pulled in its start light and away 20 s: the question shows, and closes by itself
+#     once the unit is back; every crossing it held counts;
+#  4. stray start-light frames: one lamp frame while no race runs, and lamps out of order (5,
 #     then 2) in a running race: the start-light window stays closed over the grid and over
 #     the race, and the race counts on.
 # Usage: unitflap.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
@@ -125,6 +127,47 @@ flap_run() {
   stop_peer
 }
 
+# The unit pulled in its start light (two lamps seen) and away 20 s, its release and its race
+# going on meanwhile: the question shows; once the unit is back and answers, the question
+# closes by itself and every crossing it held counts, the release taken at the lamps' pace.
+asked_run() {
+  local dir="$WORK/asked"
+  settings "$dir" 45
+  start_peer lightpull 800 12 150 "$WORK/cu-asked" 20000
+  start_program "$dir"
+  wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+  wait_log "pulled out" 60 || fail "the unit was not pulled out"
+  local shown=0
+  for _ in $(seq 90); do
+    unit_question && { shown=1; break; }
+    grep -q "plugged back" "$WORK/peer.log" && break
+    alive || fail "the program ended"
+    sleep 0.2
+  done
+  [ "$shown" = 1 ] || fail "asked: no question while the unit stayed away"
+  shot asked-question
+  wait_log "plugged back" 40 || fail "the unit was not plugged back"
+  local closed=0 waited
+  for waited in $(seq 50); do
+    unit_question || { closed=1; break; }
+    sleep 0.2
+  done
+  [ "$closed" = 1 ] || fail "asked: the question stayed open with the unit back"
+  echo "asked: the question closed by itself about $((waited * 2)) tenths of a second after the plug-back"
+  wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
+  shot asked-race
+  local lst
+  lst=$(records "$dir")
+  shot asked-over
+  if [ -n "${TALMEKO_SHOTS:-}" ]; then
+    cp "$WORK/peer.log" "$TALMEKO_SHOTS/asked-peer.log"
+    cp "$WORK/talmeko.out" "$TALMEKO_SHOTS/asked-program.log"
+  fi
+  check_race "$lst" || fail "asked: laps, best laps or totals off"
+  close_program
+  stop_peer
+}
+
 # The start-light window (frameless, 381x378) is shown.
 light_window() {
   local w
@@ -164,7 +207,11 @@ stray_run() {
 
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
-[ -z "${ONLY_STRAY:-}" ] && flap_run flap-race 6000
-[ -z "${ONLY_STRAY:-}" ] && flap_run flap-light -2500
-stray_run
+# ONLY_ASKED, ONLY_STRAY: that part alone.
+if [ -z "${ONLY_STRAY:-}${ONLY_ASKED:-}" ]; then
+  flap_run flap-race 6000
+  flap_run flap-light -2500
+fi
+[ -z "${ONLY_STRAY:-}" ] && asked_run
+[ -z "${ONLY_ASKED:-}" ] && stray_run
 echo "PASS"

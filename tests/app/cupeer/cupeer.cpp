@@ -322,9 +322,12 @@ int main(int argc, char** argv) {
     // line, and the script counts what was sent.
     if (replug && !pulled && pullAt >= 0 && now >= pullAt &&
         (flap || (unit.queue.empty() && now - unit.lapSentAt >= 300))) {
-      // Unplugged: the line goes, the unit runs on and holds its crossings.
+      // Unplugged: the line goes, the unit runs on and holds its crossings. Its device goes
+      // too, so that the program looking for it cannot open the next terminal that takes the
+      // old number.
       ::close(gMaster);
       ::close(slave);
+      ::unlink(link.c_str());
       pulled = true;
       if (flap && flapUntil < 0) flapUntil = now + flapMs;
       pending.clear();
