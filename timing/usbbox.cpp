@@ -34,6 +34,18 @@ bool gWaited = false;
 // By lane or car number: its next lap starts at a crossing without a time of its own (before
 // the box went away, or one that waited in the buffer).
 std::array<bool, kMaxLanes + 1> gLapUntimed{};
+// By lane: the opening's stamp of its last crossing that waited in the buffer, and where that
+// crossing was put. Several that waited for one opening (a reopen late on a busy machine) are
+// each a crossing: each later one stands a dead time after the one before, so that none is
+// taken for another's bounce. Their laps are untimed, and a lane's total runs to its last
+// crossing whatever the stamps in between.
+constexpr Ticks kNoOpening = -1;
+std::array<Ticks, kMaxLanes + 1> gWaitedOpening = [] {
+  std::array<Ticks, kMaxLanes + 1> a{};
+  a.fill(kNoOpening);
+  return a;
+}();
+std::array<Ticks, kMaxLanes + 1> gWaitedAt{};
 uint64_t gCharsHandled = 0;
 // The line being read holds a byte the box never sends (line noise), or more characters
 // than any message has: it is dropped whole at its carriage return.
@@ -107,7 +119,14 @@ void LapFrame(const QString& msg) {
   } else {
     const bool timed = !gLapUntimed[n] && !gWaited;
     gLapUntimed[n] = gWaited;
-    RaceEntry().CarEventAt(static_cast<int16_t>(n), gStamp, contact, timed);
+    Ticks at = gStamp;
+    if (gWaited) {
+      if (gWaitedOpening[n] == gStamp)
+        at = std::max(at, gWaitedAt[n] + SecondsToTicks(Live().dDeadTime) + kTicksPerMs);
+      gWaitedOpening[n] = gStamp;
+      gWaitedAt[n] = at;
+    }
+    RaceEntry().CarEventAt(static_cast<int16_t>(n), at, contact, timed);
   }
 }
 
@@ -436,4 +455,6 @@ void ResetUsbParser() {
   gOutputsAfterHandshake = false;
   gWaited = false;
   gLapUntimed.fill(false);
+  gWaitedOpening.fill(kNoOpening);
+  gWaitedAt.fill(0);
 }

@@ -233,6 +233,51 @@ TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUnt
   EXPECT_EQ(stamps[12] - stamps[9], 400 * kTicksPerMs);
 }
 
+// A reopen late enough (a busy machine) that two rounds waited in the buffer: each lane's two
+// crossings are two, the second a dead time after the first, so that the engine takes neither
+// for the other's bounce; the live ones after them stand at their arrival.
+TEST_F(PortLossTest, TwoCrossingsOfALaneThatWaitedForOneReopenAreBothCounted) {
+  Socket usb(dataFolder());
+  usb.plug(true);
+  usb.box().on('-', "TKUSB_OK\r");
+  mapPorts({{4, usb.path()}});
+  Live().iComPort = 4;
+  Live().dDeadTime = 1.5;
+  UsbBoxRecord& b = gUsbBox[1];
+  b.iMode = 4;
+  b.bConnected = true;
+  HardwareForm& f = frmComPort();
+  ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
+  ASSERT_TRUE(PingUsbBox(1));
+  usb.box().send("1A\r2A\r");
+  ASSERT_TRUE(waitFor([&] { return calls.size() == 2; }));
+
+  usb.unplug();
+  ASSERT_TRUE(waitFor([&] { return f.MSComm3.lost(); }));
+  pumpEvents(20);
+  time->advanceMs(1000);
+  usb.plug(true);
+  usb.box().on('-', "TKUSB_OK\r");
+  usb.box().send("1A\r2A\r1A\r2A\r1A\r");
+  pumpEvents(20);
+  nextRetry();
+  ASSERT_TRUE(f.MSComm3.isOpen());
+  ASSERT_TRUE(waitFor([&] { return calls.size() == 7; }));
+  time->advanceMs(3000);
+  usb.box().send("1A\r");
+  ASSERT_TRUE(waitFor([&] { return calls.size() == 8; }));
+
+  EXPECT_EQ(calls, (QStringList{"CarEvent(1,0)", "CarEvent(2,0)", "CarEvent(1,0)", "CarEvent(2,0)",
+                                "CarEvent(1,0)", "CarEvent(2,0)", "CarEvent(1,0)", "CarEvent(1,0)"}));
+  const Ticks apart = 1500 * kTicksPerMs + kTicksPerMs;
+  EXPECT_EQ(stamps[4] - stamps[2], apart);  // lane 1's second waiting crossing
+  EXPECT_EQ(stamps[6] - stamps[4], apart);  // and its third
+  EXPECT_EQ(stamps[5] - stamps[3], apart);  // lane 2's second
+  EXPECT_EQ(stamps[3], stamps[2]);          // each lane's first stands at the reopen
+  EXPECT_EQ(stamps[7] - stamps[2], 3000 * kTicksPerMs);  // the live one at its arrival
+  EXPECT_EQ(timed, (std::vector<bool>{true, true, false, false, false, false, false, false}));
+}
+
 // The status-line ports: the first port's box and the second port, each with its lines as
 // they were (the second port here cuts lane 1's power with DTR while it is away).
 TEST_F(PortLossTest, StatusLinePortsPulledOutAndPluggedInAgain) {
