@@ -2,7 +2,15 @@
 # starts it and maps port 3 to its terminal, stop_peer ends it. Sourced after program.sh.
 PPID_PEER=""
 cleanup_more() { [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null; }
-fail_more() { [ -f "$WORK/peer.log" ] && tail -8 "$WORK/peer.log"; }
+fail_more() {
+  [ -f "$WORK/peer.log" ] && tail -8 "$WORK/peer.log"
+  if [ -n "$PPID_PEER" ]; then
+    kill -0 "$PPID_PEER" 2> /dev/null && echo "the peer runs" || echo "the peer has ended"
+  fi
+  local device=${TALMEKO_PORTS#*=}
+  [ -n "$device" ] && echo "port 3: $device -> $(readlink "$device" 2> /dev/null || echo "no link")"
+  return 0
+}
 alive() { kill -0 "$TPID" 2> /dev/null; }
 
 start_peer() {
