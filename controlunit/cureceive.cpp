@@ -101,6 +101,10 @@ Ticks gFreshSince = 0;     // the first status frame after being away
 int gLightState = -1;  // none heard yet
 Ticks gLightSince = 0;
 Ticks gLampPace = kTicksPerSecond;
+// The first lamp of the run of lamps heard one after the other, and when: the pace is taken
+// over the whole run, so one frame heard late on a busy machine moves it little.
+int gPaceFrom = -1;
+Ticks gPaceFromAt = 0;
 // The release happened while the link was away: its time is estimated, so the first lap of
 // each car (from the release) is no lap of the unit's stamps.
 bool gReleaseEstimated = false;
@@ -478,8 +482,14 @@ void StatusFrame(const QString& frame) {
   if (state != gLightState) {
     // The pace of its lamps, as seen while connected.
     const Ticks now = Now();
-    if (!gAway && state >= 3 && state <= 6 && gLightState == state - 1)
-      gLampPace = now - gLightSince;
+    if (!gAway && state >= 3 && state <= 6 && gLightState == state - 1 && gPaceFrom >= 2) {
+      gLampPace = (now - gPaceFromAt) / (state - gPaceFrom);
+    } else if (!gAway && state >= 2 && state <= 6) {
+      gPaceFrom = state;
+      gPaceFromAt = now;
+    } else {
+      gPaceFrom = -1;
+    }
     gLightState = state;
     gLightSince = now;
   }
@@ -609,6 +619,8 @@ void ForgetCuClock() {
   gLightState = -1;
   gLightSince = 0;
   gLampPace = kTicksPerSecond;
+  gPaceFrom = -1;
+  gPaceFromAt = 0;
   gReleaseEstimated = false;
   gProvisional = false;
   gProvisionalSince = 0;

@@ -628,6 +628,8 @@ class CuPulledInLight : public CuTrack {
   void plugged(const std::vector<std::pair<int, int>>& away, size_t questions = 0,
                int lightShift = 0, unsigned seed = 17) {
     CuSimulator* unit = &addUnit(3);
+    int now = 0;
+    if (lateAnswers) unit->answerDelayMs = [this, &now] { return lateAnswers(now); };
     std::mt19937 random(seed);
     Track track(*unit, 2, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
     ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
@@ -635,6 +637,7 @@ class CuPulledInLight : public CuTrack {
     const int goAt = 11000 + lightShift;
     bool releaseSeen = true;
     for (int t = 0; t < 45000; t += 10) {
+      now = t;
       for (const auto& [pullAt, backAt] : away) {
         if (t == pullAt) unit->pullOut();
         if (t == backAt) track.attach(replug(3));
@@ -676,6 +679,8 @@ class CuPulledInLight : public CuTrack {
       EXPECT_NEAR(lane(car).dTotalTime, (track.realMs[car].back() - goAt) / 1000.0, 0.3);
     }
   }
+  // When set, how late the unit's answer to a poll at t (ms on the test's clock) leaves.
+  std::function<int(int)> lateAnswers;
 };
 
 TEST_F(CuPulledInLight, TwoSecondsAfterTheFirstLampBackTwoSecondsLater) { pulled(10500, 12500); }
@@ -689,6 +694,13 @@ TEST_F(CuPulledInLight, SixSecondsBeforeTheLightBackTwoSecondsBeforeIt) { pulled
 TEST_F(CuPulledInLight, BeforeTheLightBackDuringIt) { pulled(3000, 9700); }
 
 TEST_F(CuPulledInLight, StaysAwayIsAskedAboutAndTakenUpOnceBack) { pulled(10500, 24000, 1); }
+
+// A busy machine hears its fourth lamp 300 ms late, its fifth in time, and then it is pulled:
+// the lamps' pace is taken over every lamp heard, so the release it estimates stays the unit's.
+TEST_F(CuPulledInLight, OneLampHeardLateMovesTheEstimatedReleaseLittle) {
+  lateAnswers = [](int t) { return t >= 9400 && t < 9600 ? 300 : 0; };
+  pulled(10200, 13000);
+}
 
 // A loose plug: pulled for half a second and back for half a second, again and again for 20 s
 // from before its start light well into the race, the unit's clock kept. It comes back by
