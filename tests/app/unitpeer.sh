@@ -14,11 +14,19 @@ fail_more() {
 alive() { kill -0 "$TPID" 2> /dev/null; }
 
 start_peer() {
+  # Gone first: the started peer truncates it only once it runs, and until then the last
+  # peer's path would be read (on a busy machine, an empty one a moment later).
+  rm -f "$WORK/peer.path"
   "$PEER" "$@" > "$WORK/peer.path" 2> "$WORK/peer.log" &
   PPID_PEER=$!
-  for _ in $(seq 50); do [ -s "$WORK/peer.path" ] && break; sleep 0.1; done
-  [ -s "$WORK/peer.path" ] || fail "the peer gave no terminal"
-  export TALMEKO_PORTS="3=$(head -1 "$WORK/peer.path")"
+  local path=""
+  for _ in $(seq 150); do
+    path=$(head -1 "$WORK/peer.path" 2> /dev/null)
+    [ -n "$path" ] && break
+    sleep 0.1
+  done
+  [ -n "$path" ] || fail "the peer gave no terminal"
+  export TALMEKO_PORTS="3=$path"
 }
 stop_peer() {
   kill "$PPID_PEER" 2> /dev/null

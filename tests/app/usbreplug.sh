@@ -54,8 +54,8 @@ xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 "$PEER" "$WORK/usb-tty" 4 "$CROSSINGS" 2000 3 2500 > "$WORK/peer.path" 2> "$WORK/peer.log" &
 PPID_PEER=$!
-for _ in $(seq 50); do [ -s "$WORK/peer.path" ] && break; sleep 0.1; done
-[ -s "$WORK/peer.path" ] || fail "the peer gave no terminal"
+for _ in $(seq 150); do [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] && break; sleep 0.1; done
+[ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] || fail "the peer gave no terminal"
 export TALMEKO_PORTS="4=$WORK/usb-tty"
 
 start_program "$DATA"
