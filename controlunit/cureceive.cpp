@@ -101,10 +101,18 @@ Ticks gFreshSince = 0;     // the first status frame after being away
 int gLightState = -1;  // none heard yet
 Ticks gLightSince = 0;
 Ticks gLampPace = kTicksPerSecond;
-// The first lamp of the run of lamps heard one after the other, and when: the pace is taken
-// over the whole run, so one frame heard late on a busy machine moves it little.
+// Lamps count for the timing only when heard as they came on: the frame before came at most
+// kPromptly earlier (the unit repeats its status frame at every poll). One heard after a gap (a loose plug, a stalled machine) came on
+// somewhere in that gap.
+constexpr Ticks kPromptly = 250 * kTicksPerMs;
+Ticks gPrevFrameAt = 0;
+// The first lamp of this light heard as it came on, and when: the pace is taken from it to
+// the latest such lamp, so one frame heard late moves it little.
 int gPaceFrom = -1;
 Ticks gPaceFromAt = 0;
+// The latest lamp heard as it came on: the release is estimated from it.
+int gAnchorLamp = -1;
+Ticks gAnchorAt = 0;
 // The release happened while the link was away: its time is estimated, so the first lap of
 // each car (from the release) is no lap of the unit's stamps.
 bool gReleaseEstimated = false;
@@ -201,7 +209,9 @@ void ReleaseFromUnit(bool late) {
   if (late) {
     // Its remaining lamps at the pace it showed them, after the last frame heard before.
     const int lamp = std::clamp(gLightState, 1, 6);
-    at = std::clamp(gLightSince + (7 - lamp) * gLampPace, std::min(gAwayFrom, at), at);
+    Ticks guess = gLightSince + (7 - lamp) * gLampPace;
+    if (gAnchorLamp >= 2) guess = gAnchorAt + (7 - gAnchorLamp) * gLampPace;
+    at = std::clamp(guess, std::min(gAwayFrom, at), at);
   }
   ClearStartLamps();
   s.bStartPhase = true;
@@ -480,15 +490,21 @@ void StatusFrame(const QString& frame) {
   const int state = DigitValue(frame, 11);
   StartLight(state);
   if (state != gLightState) {
-    // The pace of its lamps, as seen while connected.
+    // The pace of its lamps, as heard while connected.
     const Ticks now = Now();
-    if (!gAway && state >= 3 && state <= 6 && gLightState == state - 1 && gPaceFrom >= 2) {
-      gLampPace = (now - gPaceFromAt) / (state - gPaceFrom);
-    } else if (!gAway && state >= 2 && state <= 6) {
-      gPaceFrom = state;
-      gPaceFromAt = now;
-    } else {
+    const bool promptly = gLightState >= 0 && now - gPrevFrameAt <= kPromptly;
+    if (state < 2 || state > 6) {
       gPaceFrom = -1;
+      gAnchorLamp = -1;
+    } else if (!gAway && promptly) {
+      if (gPaceFrom >= 2 && state > gPaceFrom) {
+        gLampPace = (now - gPaceFromAt) / (state - gPaceFrom);
+      } else {
+        gPaceFrom = state;
+        gPaceFromAt = now;
+      }
+      gAnchorLamp = state;
+      gAnchorAt = now;
     }
     gLightState = state;
     gLightSince = now;
@@ -505,6 +521,7 @@ void EvaluateFrame(const QString& frame) {
   }
   Live().bControlUnit = true;
   const Ticks now = Now();
+  gPrevFrameAt = gLastFrameAt;
   gLastFrameAt = now;
   if (ControlUnitRecord& cu = gControlUnit[1]; cu.bLinkDown) {
     cu.bLinkDown = false;
@@ -621,6 +638,9 @@ void ForgetCuClock() {
   gLampPace = kTicksPerSecond;
   gPaceFrom = -1;
   gPaceFromAt = 0;
+  gAnchorLamp = -1;
+  gAnchorAt = 0;
+  gPrevFrameAt = 0;
   gReleaseEstimated = false;
   gProvisional = false;
   gProvisionalSince = 0;

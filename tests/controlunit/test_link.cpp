@@ -702,6 +702,13 @@ TEST_F(CuPulledInLight, OneLampHeardLateMovesTheEstimatedReleaseLittle) {
   pulled(10200, 13000);
 }
 
+// A loose plug: away as its fifth lamp comes on, back to hear it late and its sixth in time,
+// then away over the release. A lamp heard first after a gap came on somewhere in that gap and
+// times nothing.
+TEST_F(CuPulledInLight, ALampHeardOnlyAfterAGapTimesNothing) {
+  plugged({{9700, 10200}, {10600, 13000}});
+}
+
 // A loose plug: pulled for half a second and back for half a second, again and again for 20 s
 // from before its start light well into the race, the unit's clock kept. It comes back by
 // itself each time: no question, no crossing lost, every lap the difference of its stamps.
