@@ -107,6 +107,32 @@ class PortLossTest : public TimingTest {
     time->advanceMs(CommPort::kRetryMs);
     pumpEvents(20);
   }
+  // A box in contact mode on port 4, open and answering.
+  void openContactBox(Socket& usb) {
+    usb.plug(true);
+    usb.box().on('-', "TKUSB_OK\r");
+    mapPorts({{4, usb.path()}});
+    Live().iComPort = 4;
+    gUsbBox[1].iMode = 4;
+    gUsbBox[1].bConnected = true;
+    ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
+    ASSERT_TRUE(PingUsbBox(1));
+  }
+  // Pulled out, and after a second back: it sends `waiting` before the port is open again,
+  // which the next retry opens.
+  void replugWith(Socket& usb, const QByteArray& waiting) {
+    HardwareForm& f = frmComPort();
+    usb.unplug();
+    ASSERT_TRUE(waitFor([&] { return f.MSComm3.lost(); }));
+    pumpEvents(20);
+    time->advanceMs(1000);
+    usb.plug(true);
+    usb.box().on('-', "TKUSB_OK\r");
+    usb.box().send(waiting);
+    pumpEvents(20);
+    nextRetry();
+    ASSERT_TRUE(f.MSComm3.isOpen());
+  }
   CountingScreen screen;
 };
 
@@ -188,16 +214,7 @@ TEST_F(PortLossTest, TheUsbBoxPulledOutAndPluggedInAgainDuringARace) {
 // counts untimed; so does the lap from a crossing that waited. Then laps are timed again.
 TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUntimed) {
   Socket usb(dataFolder());
-  usb.plug(true);
-  usb.box().on('-', "TKUSB_OK\r");
-  mapPorts({{4, usb.path()}});
-  Live().iComPort = 4;
-  UsbBoxRecord& b = gUsbBox[1];
-  b.iMode = 4;
-  b.bConnected = true;
-  HardwareForm& f = frmComPort();
-  ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
-  ASSERT_TRUE(PingUsbBox(1));
+  ASSERT_NO_FATAL_FAILURE(openContactBox(usb));
   const QByteArray round = "1A\r2A\r3A\r";
   auto burst = [&](qsizetype laps) {
     usb.box().send(round);
@@ -207,16 +224,8 @@ TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUnt
   time->advanceMs(400);
   burst(6);
 
-  usb.unplug();
-  ASSERT_TRUE(waitFor([&] { return f.MSComm3.lost(); }));
-  pumpEvents(20);
-  time->advanceMs(1000);
-  usb.plug(true);
-  usb.box().on('-', "TKUSB_OK\r");
-  usb.box().send(round);  // back, and the cars go on crossing before the port is open again
-  pumpEvents(20);
-  nextRetry();
-  ASSERT_TRUE(f.MSComm3.isOpen());
+  // Back, and the cars go on crossing before the port is open again.
+  ASSERT_NO_FATAL_FAILURE(replugWith(usb, round));
   ASSERT_TRUE(waitFor([&] { return calls.size() == 9; }));
   time->advanceMs(400);
   burst(12);
@@ -237,31 +246,13 @@ TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUnt
 // crossings are two, the second a dead time after the first, so that the engine takes neither
 // for the other's bounce; the live ones after them stand at their arrival.
 TEST_F(PortLossTest, TwoCrossingsOfALaneThatWaitedForOneReopenAreBothCounted) {
-  Socket usb(dataFolder());
-  usb.plug(true);
-  usb.box().on('-', "TKUSB_OK\r");
-  mapPorts({{4, usb.path()}});
-  Live().iComPort = 4;
   Live().dDeadTime = 1.5;
-  UsbBoxRecord& b = gUsbBox[1];
-  b.iMode = 4;
-  b.bConnected = true;
-  HardwareForm& f = frmComPort();
-  ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
-  ASSERT_TRUE(PingUsbBox(1));
+  Socket usb(dataFolder());
+  ASSERT_NO_FATAL_FAILURE(openContactBox(usb));
   usb.box().send("1A\r2A\r");
   ASSERT_TRUE(waitFor([&] { return calls.size() == 2; }));
 
-  usb.unplug();
-  ASSERT_TRUE(waitFor([&] { return f.MSComm3.lost(); }));
-  pumpEvents(20);
-  time->advanceMs(1000);
-  usb.plug(true);
-  usb.box().on('-', "TKUSB_OK\r");
-  usb.box().send("1A\r2A\r1A\r2A\r1A\r");
-  pumpEvents(20);
-  nextRetry();
-  ASSERT_TRUE(f.MSComm3.isOpen());
+  ASSERT_NO_FATAL_FAILURE(replugWith(usb, "1A\r2A\r1A\r2A\r1A\r"));
   ASSERT_TRUE(waitFor([&] { return calls.size() == 7; }));
   time->advanceMs(3000);
   usb.box().send("1A\r");
