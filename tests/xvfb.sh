@@ -136,6 +136,17 @@ script_frame() {
   PIDS=()
   TPID=""
   trap script_cleanup EXIT
+  # A home of the script's own: the per-user store (window places, the last folder) of one
+  # script never reaches another running beside it.
+  export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
+  export XDG_CACHE_HOME="$WORK/home/.cache"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+}
+# part <n>: whether the script's part n runs. All parts run unless TALMEKO_PART names some
+# (ctest runs each part as a test of its own, side by side with the others).
+part() {
+  [ -z "${TALMEKO_PART:-}" ] && return 0
+  [[ " $TALMEKO_PART " == *" $1 "* ]]
 }
 script_cleanup() {
   local p

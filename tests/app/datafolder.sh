@@ -71,6 +71,7 @@ unset QT_QPA_PLATFORM
 HOSTNAME_NOW=$(hostname)
 
 # ---- 1. A lock that cannot be removed ----
+if part 1; then
 if [ "$(id -u)" -eq 0 ] && command -v chattr > /dev/null; then
   sh -c 'exit 0' &
   gone=$!
@@ -97,7 +98,10 @@ else
   echo "NOTE: an unremovable lock needs chattr as root; the lock part is left out"
 fi
 
+fi
+
 # ---- 2. A folder that cannot be written ----
+if part 2; then
 # start_readonly: the program with its data folder read-only, the way this machine allows.
 if [ "$(id -u)" -eq 0 ]; then
   command -v unshare > /dev/null || { echo "SKIP: unshare missing"; exit 77; }
@@ -150,4 +154,5 @@ after=$(listing)
 # The per-user settings store (window places) lives under .config; a data folder does not.
 others=$(find "$WORK/home" -iname "*talmeko*" 2> /dev/null | grep -v "^$WORK/home/.config" || true)
 [ -z "$others" ] || fail "the program started over in another folder: $others"
+fi
 echo "PASS"

@@ -120,6 +120,9 @@ start_program "$WORK"
 MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
 sleep 2
 
+# The training and the lap race (part 1), the group race (part 3) and the competition (part 2)
+# run as parts of their own, each on a fresh start.
+if part 1; then
 # ---- 1. Training ----
 set_mode alt+t
 key_to "$MAIN" F1
@@ -139,22 +142,28 @@ wait_lines 2 || fail "the lap race wrote no records"
 sleep 1
 shot evening-race
 check lst "lap race" "$LST" 1 "$WORK/sends-race"
+fi
 
-# ---- 3. A group race right after it, both runs ----
+if part 3; then
+# ---- 3. A group race (right after the lap race when the parts run in one go), both runs ----
+# Its lines follow what the records file holds already.
+BASE=$(lines)
 set_mode alt+g
 start_race group1
 send group1 $(three_laps 0.2)
 answer "^Talmeko$" Return "Bitte, Spuren wechseln"
-wait_lines 4 || fail "run 1 of the group race wrote no records"
+wait_lines $((BASE + 2)) || fail "run 1 of the group race wrote no records"
 shot evening-group-1
-check lst "group race run 1" "$LST" 3 "$WORK/sends-group1"
+check lst "group race run 1" "$LST" $((BASE + 1)) "$WORK/sends-group1"
 start_race group2
 send group2 $(three_laps 0.1)
 answer "^Talmeko$" Return "Das Gruppenrennen ist fertig"
-wait_lines 6 || fail "run 2 of the group race wrote no records"
+wait_lines $((BASE + 4)) || fail "run 2 of the group race wrote no records"
 shot evening-group-2
-check lst "group race run 2" "$LST" 5 "$WORK/sends-group2" 3
+check lst "group race run 2" "$LST" $((BASE + 3)) "$WORK/sends-group2" $((BASE + 1))
+fi
 
+if part 2; then
 # ---- 4. A competition of four drivers in two heats, saved and loaded again ----
 set_mode alt+w
 CFG=$(wait_window "^Wettkampf Konfiguration$" 50) || fail "no competition window"
@@ -204,6 +213,7 @@ sleep 1
 shot evening-loaded
 save_competition "saved again"
 check db "competition loaded and saved again" "$DB" "$WORK/sends-heat1" "$WORK/sends-heat2" edited
+fi
 
 close_program
 [ ${#FAULTS[@]} -eq 0 ] || fail "stored laps differ from the laps sent: ${FAULTS[*]}"

@@ -99,6 +99,7 @@ xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
 # ---- 1. Pulled during its start light, back by itself ----
+if part 1; then
 LIGHT="$WORK/light"
 settings "$LIGHT" 30
 start_peer lightpull 2000 8 120 "$WORK/cu-tty" 3000
@@ -121,7 +122,10 @@ awk -F'\t' '$2 == "Anna" { a = ($5 == "2,6") } $2 == "Bernd" { b = ($5 == "2,9")
 close_program
 stop_peer
 
+fi
+
 # ---- 2. Its clock restarted while it was away ----
+if part 2; then
 RESTART="$WORK/restart"
 settings "$RESTART" 40
 start_peer restart 15000 12 150 "$WORK/cu-tty2"
@@ -138,7 +142,10 @@ check_totals "$LST" || fail "laps or totals off: $(cut -f2-5 "$LST" | head -2)"
 close_program
 stop_peer
 
+fi
+
 # ---- 3. The stop's question open after the unit's false start ----
+if part 3; then
 FALSE="$WORK/false"
 settings "$FALSE" 60 "PostionTower=True"
 start_peer falsestart 0 8 120
@@ -170,4 +177,5 @@ alive || fail "the program ended after the stop"
 shot false-start-stopped
 close_program
 stop_peer
+fi
 echo "PASS"

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The whole program with a control unit on a loose plug, played on a pseudo-terminal by cupeer
-# (pulled out for 500 ms and back for 500 ms, again and again for 20 s, its clock kept), on a
+# (pulled out for 500 ms and back for 500 ms, again and again for 16 s, its clock kept), on a
 # virtual X display with a window manager:
 #  1. in the race, from 2.5 s after lights-out;
 #  2. around its start light, from before its start button.
 # Both times: no question, every crossing the unit sent counts, each car's laps are the unit's
 # stamp differences (2,6 s and 2,9 s: best and slowest lap alike), and each total is the time
 # from lights-out to the car's last crossing within 0.3 s.
-#  3. pulled in its start light and away 20 s: the question shows, and closes by itself
+#  3. pulled in its start light and away 16 s: the question shows, and closes by itself
 #     once the unit is back; every crossing it held counts;
 #  4. stray start-light frames: one lamp frame while no race runs, and lamps out of order (5,
 #     then 2) in a running race: the start-light window stays closed over the grid and over
@@ -93,8 +93,8 @@ check_race() {
 # flap_run <name> <ms after the first lamp>
 flap_run() {
   local dir="$WORK/$1"
-  settings "$dir" 45
-  start_peer flap "$2" 12 150 "$WORK/cu-$1" 20
+  settings "$dir" 34
+  start_peer flap "$2" 10 150 "$WORK/cu-$1" 16
   start_program "$dir"
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
   wait_log "pulled out" 60 || fail "the unit was not pulled out"
@@ -127,13 +127,13 @@ flap_run() {
   stop_peer
 }
 
-# The unit pulled in its start light (two lamps seen) and away 20 s, its release and its race
+# The unit pulled in its start light (two lamps seen) and away 16 s, its release and its race
 # going on meanwhile: the question shows; once the unit is back and answers, the question
 # closes by itself and every crossing it held counts, the release taken at the lamps' pace.
 asked_run() {
   local dir="$WORK/asked"
-  settings "$dir" 45
-  start_peer lightpull 800 12 150 "$WORK/cu-asked" 20000
+  settings "$dir" 34
+  start_peer lightpull 800 10 150 "$WORK/cu-asked" 16000
   start_program "$dir"
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
   wait_log "pulled out" 60 || fail "the unit was not pulled out"
@@ -207,11 +207,8 @@ stray_run() {
 
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
-# ONLY_ASKED, ONLY_STRAY: that part alone.
-if [ -z "${ONLY_STRAY:-}${ONLY_ASKED:-}" ]; then
-  flap_run flap-race 6000
-  flap_run flap-light -2500
-fi
-[ -z "${ONLY_STRAY:-}" ] && asked_run
-[ -z "${ONLY_ASKED:-}" ] && stray_run
+part 1 && flap_run flap-race 6000
+part 2 && flap_run flap-light -2500
+part 3 && asked_run
+part 4 && stray_run
 echo "PASS"

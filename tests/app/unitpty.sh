@@ -50,6 +50,7 @@ xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
 # ---- 1. Switched on 3 s late: it races ----
+if part 1; then
 LATE="$WORK/late"
 settings "$LATE"
 start_peer on 3000 6
@@ -90,7 +91,10 @@ shot unit-race-stopped
 close_program
 stop_peer
 
+fi
+
 # ---- 2. Pulled out during start-up: the question, no crash ----
+if part 2; then
 PULL="$WORK/pull"
 settings "$PULL"
 start_peer pull 4000
@@ -123,7 +127,10 @@ shot after-question
 close_program
 stop_peer
 
+fi
+
 # ---- 3. A start-up message over the splash ----
+if part 3; then
 SPLASH="$WORK/splash"
 settings "$SPLASH"
 sed -i 's/^COMPORT=3$/COMPORT=3\nCOMPORT2=9\nCOMPORT2Modus=1/' "$SPLASH/talmeko/talmeko.ini"
@@ -143,7 +150,10 @@ alive || fail "the program ended after the message"
 close_program
 stop_peer
 
+fi
+
 # ---- 4. Pulled out mid-race, plugged back 5 s later ----
+if part 4; then
 REPLUG="$WORK/replug"
 settings "$REPLUG"
 # A time race of 30 s: it ends by itself after the last crossing and keeps each lane's laps.
@@ -180,7 +190,10 @@ awk -F'\t' 'function t(v) { sub(",", ".", v); return v + 0 }
 close_program
 stop_peer
 
+fi
+
 # ---- 5. The unit found by the wizard's search on the first start ----
+if part 5; then
 SEARCH="$WORK/search"
 mkdir -p "$SEARCH"
 start_peer idle 0
@@ -209,4 +222,5 @@ grep -q "^COMPORT=2" "$SEARCH/talmeko/talmeko.ini" || fail "COM 2 not taken"
 grep -q "^DRZ=True" "$SEARCH/talmeko/talmeko.ini" || fail "the unit is not the lap source"
 close_program
 stop_peer
+fi
 echo "PASS"

@@ -4,7 +4,8 @@
 #     the simulation is chosen; the reporter question follows and "Nein" leaves it unanswered
 #     in the settings file, so the next start asks again; the program closes with exit code 0;
 #  2. with a 4-lane simulation: a race runs to the records file; each F-key window (F5 to F9)
-#     opens once and closes for good; a competition class runs two heats, after each the
+#     opens once and closes for good;
+#  4. with the same simulation started afresh: a competition class runs two heats, after each the
 #     competition window is back in front and active, "Übersicht" brings
 #     its results window to the front and its export holds the ranking; the competition ends
 #     (its heats not saved after "Nein"), the normal race comes back and the program closes
@@ -23,6 +24,7 @@ xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
 # ---- 1. First start without a settings file ----
+if part 1; then
 FIRST="$WORK/first"
 mkdir -p "$FIRST"
 start_program "$FIRST"
@@ -56,11 +58,15 @@ grep -q "Simulation=1" "$INI" || fail "the simulation was not stored"
 start_program "$FIRST"
 answer_reporter_nein again
 
-# ---- 2. A 4-lane simulation ----
-SIM="$WORK/sim"
-DATA="$SIM/talmeko"
-mkdir -p "$DATA"
-cat > "$DATA/talmeko.ini" << 'EOF'
+fi
+
+# ---- 2. A 4-lane simulation (4: its competition, on a start of its own) ----
+# start_sim: the 4-lane simulation started; MAIN its main window, DATA its folder.
+start_sim() {
+  SIM="$WORK/sim"
+  DATA="$SIM/talmeko"
+  mkdir -p "$DATA"
+  cat > "$DATA/talmeko.ini" << 'EOF'
 [SET]
 SpurAnzahl=4
 AnzeigeTyp=1
@@ -77,10 +83,11 @@ Ampelzufallzeit=0
 [AGENT]
 AN=False
 EOF
-start_program "$SIM"
-MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
-sleep 1.5
-xdotool windowactivate --sync "$MAIN" 2> /dev/null
+  start_program "$SIM"
+  MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
+  sleep 1.5
+  xdotool windowactivate --sync "$MAIN" 2> /dev/null
+}
 # Laps come from the simulation and from the keys 1 to 4, as a user gives them; not before the
 # start light's five lamps and the release (a key then is a false start).
 START_LIGHT=9
@@ -95,6 +102,9 @@ drive_laps() {
   done
   return 1
 }
+
+if part 2; then
+start_sim
 xdotool key F1
 sleep "$START_LIGHT"
 LST="$DATA/4_talmeko.lst"
@@ -127,7 +137,13 @@ for round in 1 2; do
   fkey F9 "^Rundenzeit Darstellung$"
 done
 
-# ---- The competition: class of five, two heats ----
+sleep 1
+close_program
+fi
+
+# ---- 4. The competition: class of five, two heats ----
+if part 4; then
+start_sim
 xdotool windowactivate --sync "$MAIN" 2> /dev/null
 xdotool key F8
 wait_window "^Modus$" 50 > /dev/null || fail "no mode window"
@@ -229,7 +245,10 @@ sleep 1.5
 close_program  # its Return answers "Programm beenden?" and then "Wettkampfdaten speichern?"
 [ -f "$DATA/talmeko.db" ] || fail "the competition was not saved at the program's close"
 
+fi
+
 # ---- 3. The two-lane screen: a name typed for a lane ----
+if part 3; then
 TWO="$WORK/two"
 mkdir -p "$TWO/talmeko"
 cat > "$TWO/talmeko/talmeko.ini" << 'EOF'
@@ -264,4 +283,5 @@ done
 shot two-lane-named
 close_program
 grep -q "^Spieler1=Zacharias" "$TWO/talmeko/talmeko.ini" || fail "the typed name did not reach lane 1"
+fi
 echo "PASS"

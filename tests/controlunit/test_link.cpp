@@ -627,9 +627,13 @@ class CuPulledInLight : public CuTrack {
   // 10 ms), the lamps' pace and lights-out moved by lightShift ms.
   void plugged(const std::vector<std::pair<int, int>>& away, size_t questions = 0,
                int lightShift = 0, unsigned seed = 17) {
+    // The unit on the line now: each plug-back is a new terminal, and the next pull takes that.
     CuSimulator* unit = &addUnit(3);
     int now = 0;
-    if (lateAnswers) unit->answerDelayMs = [this, &now] { return lateAnswers(now); };
+    const auto answering = [this, &now](CuSimulator& u) {
+      if (lateAnswers) u.answerDelayMs = [this, &now] { return lateAnswers(now); };
+    };
+    answering(*unit);
     std::mt19937 random(seed);
     Track track(*unit, 2, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
     ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
@@ -640,7 +644,11 @@ class CuPulledInLight : public CuTrack {
       now = t;
       for (const auto& [pullAt, backAt] : away) {
         if (t == pullAt) unit->pullOut();
-        if (t == backAt) track.attach(replug(3));
+        if (t == backAt) {
+          unit = &replug(3);
+          answering(*unit);
+          track.attach(*unit);
+        }
         if (pullAt <= goAt && goAt < backAt) releaseSeen = false;
       }
       char light = t >= 8000 ? '1' : '0';
@@ -709,14 +717,23 @@ TEST_F(CuPulledInLight, ALampHeardOnlyAfterAGapTimesNothing) {
   plugged({{9700, 10200}, {10600, 13000}});
 }
 
-// A loose plug: pulled for half a second and back for half a second, again and again for 20 s
-// from before its start light well into the race, the unit's clock kept. It comes back by
-// itself each time: no question, no crossing lost, every lap the difference of its stamps.
-TEST_F(CuPulledInLight, ALoosePlugLosesNoCrossing) {
+// A loose plug: pulled for about half a second and back for as long, again and again for 8 s,
+// from a moment between before its start light and well into the race, jittered run by run;
+// the unit's clock kept. It comes back by itself each time: no question, no crossing lost,
+// every lap the difference of its stamps.
+class CuLoosePlug : public CuPulledInLight, public testing::WithParamInterface<int> {};
+
+TEST_P(CuLoosePlug, LosesNoCrossing) {
+  std::mt19937 random(static_cast<unsigned>(131 + GetParam()));
+  const int from = 6000 + static_cast<int>(random() % 1501) * 10;
+  const int half = 400 + static_cast<int>(random() % 21) * 10;
   std::vector<std::pair<int, int>> away;
-  for (int t = 6030; t < 26030; t += 1000) away.emplace_back(t, t + 500);
-  plugged(away);
+  for (int t = from; t < from + 8000; t += 2 * half) away.emplace_back(t, t + half);
+  SCOPED_TRACE(testing::Message() << "pulled from " << from << " for " << half << " ms each");
+  plugged(away, 0, 0, 17 + static_cast<unsigned>(GetParam()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Jittered, CuLoosePlug, testing::Range(1, 12));
 
 // Pulled about 2 s after its first lamp and back about 3 s later, the timing jittered run by
 // run: every crossing it held counts, timed by its stamps.

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <fcntl.h>
 #include <pty.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -74,15 +75,22 @@ QByteArray Pty::received() {
   return out;
 }
 
-int Pty::toDevice() const {
+namespace {
+// What waits to be read on this side. A terminal hands written bytes to the other side through
+// a kernel worker, late on a busy machine, and the count leaves out what that worker still
+// holds; a poll finishes the handing over first.
+int Waiting(int fd) {
+  if (fd < 0) return 0;
+  pollfd p{fd, POLLIN, 0};
+  ::poll(&p, 1, 0);
   int n = 0;
-  return master_ >= 0 && ::ioctl(master_, FIONREAD, &n) == 0 ? n : 0;
+  return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
 }
+}  // namespace
 
-int Pty::toProgram() const {
-  int n = 0;
-  return slave_ >= 0 && ::ioctl(slave_, FIONREAD, &n) == 0 ? n : 0;
-}
+int Pty::toDevice() const { return Waiting(master_); }
+
+int Pty::toProgram() const { return Waiting(slave_); }
 
 void Pty::holdOpen() {
   other_ = std::make_unique<QSerialPort>(path_);
