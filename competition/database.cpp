@@ -506,10 +506,22 @@ bool DB_LoadRace() {
   return true;
 }
 
-bool AskSaveCompetitionData() {
-  QList<int> changed;
-  for (int i = 1; i <= kMaxClass; ++i)
-    if (ClassHasUnsavedChanges(i)) changed << i;
+namespace {
+// The classes the file holds: the ones a load replaces. None when it cannot be read.
+std::array<bool, kMaxClass + 1> StoredClasses() {
+  std::array<bool, kMaxClass + 1> out{};
+  if (OpenCompetitionDb() != DbState::Ok) return out;
+  try {
+    const auto descriptions = LoadDescriptions();
+    for (int i = 1; i <= kMaxClass; ++i)
+      out[static_cast<size_t>(i)] = descriptions[static_cast<size_t>(i)].has_value();
+  } catch (const DbFailure& f) {
+    LogDb(QStringLiteral("StoredClasses"), f.text, false);
+  }
+  return out;
+}
+
+bool AskSaveClasses(const QList<int>& changed) {
   if (changed.isEmpty()) return true;
   // The platform's box: closed without a button it answers "Abbrechen", and nothing goes.
   const int a = MsgBox(QStringLiteral("Wettkampfdaten speichern?"), vb::YesNoCancel | vb::Question,
@@ -523,6 +535,14 @@ bool AskSaveCompetitionData() {
     ok = (DB_SaveRace(i, &kept) || kept) && ok;
   }
   return ok;
+}
+}  // namespace
+
+bool AskSaveCompetitionData() {
+  QList<int> changed;
+  for (int i = 1; i <= kMaxClass; ++i)
+    if (ClassHasUnsavedChanges(i)) changed << i;
+  return AskSaveClasses(changed);
 }
 
 void RenndatenButton(int index) {
@@ -555,8 +575,14 @@ void RenndatenButton(int index) {
         return;
       }
       if (MsgBox2(QStringLiteral("Daten laden ?"), 36, QString()) != mb2::kYes) return;
-      // The load replaces the classes in memory.
-      if (!AskSaveCompetitionData()) return;
+      // The load replaces the classes the file holds; only what goes is asked about.
+      {
+        const auto stored = StoredClasses();
+        QList<int> changed;
+        for (int i = 1; i <= kMaxClass; ++i)
+          if (stored[static_cast<size_t>(i)] && ClassHasUnsavedChanges(i)) changed << i;
+        if (!AskSaveClasses(changed)) return;
+      }
       BusyPointer busy;
       SpurFarbe();
       DB_LoadRace();

@@ -82,6 +82,13 @@ bool IsAutomaticTitle(const QString& title) {
   return automatic.match(title).hasMatch();
 }
 
+// The title a class goes by: its own, else the page's title for its number.
+QString ClassTitle(int iClass) {
+  const CompetitionClassRecord* c = ClassAt(iClass);
+  if (c && !c->sTitle.isEmpty()) return c->sTitle;
+  return QStringLiteral("Rennen der Klasse ") + QString::number(iClass);
+}
+
 template <class W>
 W* Place(W* w, const QRect& r) {
   w->setGeometry(r);
@@ -372,6 +379,7 @@ void FrmRaceConfig::ResetPages() {
   loadedEntries_.clear();
   txtDriver->clear();
   txtRennTitel->setText(QStringLiteral("Rennen"));
+  shownTitleClass_ = 0;
   cmbKlasse->setEnabled(true);
   chkWithPic->setChecked(false);
   sevRace->clear();
@@ -508,9 +516,17 @@ void FrmRaceConfig::cmd_Click(int index) {
       if (!takeClassText()) return;
       bool adding = !fraAufteilung->isEnabled();
       QStringList entries = Entries(lstDriver);
+      const CompetitionClassRecord* c = CurrentClass();
+      // No names: nothing is built. The heat page shows the class as it stands, and there
+      // "laden" brings back a competition saved before the program was started.
+      if (!adding && entries.isEmpty()) {
+        rebuildAgreed_ = 0;
+        ShowHeatPage();
+        Heats().RennAufstellungAnzeigen();
+        return;
+      }
 
       bool keptHeats = false;
-      const CompetitionClassRecord* c = CurrentClass();
       // Driven heats go only when the user says so: a class loaded or driven before the window
       // was opened again is kept as well as one driven just now.
       if (!adding && c && HasDrivenHeats(*c) && rebuildAgreed_ != gCurrentClass) {
@@ -537,7 +553,7 @@ void FrmRaceConfig::cmd_Click(int index) {
       cmbKlasse->setEnabled(true);
       // Drivers joining a class with driven heats leave its title as it is; the page opened
       // afresh shows a title of its own.
-      const QString title = keptHeats ? c->sTitle : txtRennTitel->text();
+      const QString title = keptHeats ? c->sTitle : titleForBuild();
       if (!BuildClass(gCurrentClass, entries, adding, title)) {
         // Nobody new: the class as it stands.
         if (keptHeats) Heats().RennAufstellungAnzeigen();
@@ -549,6 +565,27 @@ void FrmRaceConfig::cmd_Click(int index) {
     }
     default: break;
   }
+}
+
+void FrmRaceConfig::showClassTitle(const QString& title) {
+  txtRennTitel->setText(title);
+  shownTitleClass_ = gCurrentClass;
+}
+
+bool FrmRaceConfig::showsAnotherClassTitle() const {
+  if (shownTitleClass_ == 0 || shownTitleClass_ == gCurrentClass) return false;
+  return txtRennTitel->text() == ClassTitle(shownTitleClass_);
+}
+
+QString FrmRaceConfig::titleForBuild() const {
+  const QString title = txtRennTitel->text();
+  // The page's title for another class number, or another class's own title left in the box
+  // when the number changed: the class built takes a title of its own.
+  static const QRegularExpression numbered(QStringLiteral("^Rennen der Klasse (\\d+)$"));
+  const QRegularExpressionMatch m = numbered.match(title);
+  if ((m.hasMatch() && m.captured(1).toInt() != gCurrentClass) || showsAnotherClassTitle())
+    return ClassTitle(gCurrentClass);
+  return title;
 }
 
 bool FrmRaceConfig::takeClassText() {
@@ -573,10 +610,8 @@ void FrmRaceConfig::cmbKlasse_Click() {
   const QStringList listed = Entries(lstDriver);
   if (!listed.isEmpty() && listed != loadedEntries_) {
     if (c->iDriverCount < 1) {
-      if (IsAutomaticTitle(txtRennTitel->text()))
-        txtRennTitel->setText(c->sTitle.isEmpty() ? QStringLiteral("Rennen der Klasse ") +
-                                                        QString::number(gCurrentClass)
-                                                  : c->sTitle);
+      if (IsAutomaticTitle(txtRennTitel->text()) || showsAnotherClassTitle())
+        showClassTitle(ClassTitle(gCurrentClass));
       return;
     }
     if (MsgBox(QString::fromUtf8(kReplaceListQuestion).arg(gCurrentClass).arg(c->iDriverCount),
@@ -585,7 +620,7 @@ void FrmRaceConfig::cmbKlasse_Click() {
   }
   if (c->sTitle.isEmpty())
     c->sTitle = QStringLiteral("Rennen der Klasse ") + QString::number(gCurrentClass);
-  txtRennTitel->setText(c->sTitle);
+  showClassTitle(c->sTitle);
   lstDriver->clear();
   loadedEntries_.clear();
   if (c->iDriverCount < 1) return;
@@ -696,7 +731,7 @@ void FrmRaceConfig::cmdRace_Click(int index) {
         // stays fixed until "&weiter".
         cmbKlasse->setEditText(QString::number(gCurrentClass));
         cmbKlasse->setEnabled(false);
-        txtRennTitel->setText(c->sTitle);
+        showClassTitle(c->sTitle);
         ShowParticipantsPage();
       } else if (a != mb2::kCancel) {
         reload();

@@ -87,6 +87,13 @@ class FrmRaceConfig : public QWidget {
   void takeThumbs(bool bAll);
   // False (after a notice) when the class combo's number lies outside 0..10.
   bool takeClassText();
+  // The title box shows a class's title; the class is remembered with it.
+  void showClassTitle(const QString& title);
+  // The box still shows, unchanged, the title of a class other than the current one.
+  bool showsAnotherClassTitle() const;
+  // The title "&weiter" gives the class it builds.
+  QString titleForBuild() const;
+  int shownTitleClass_ = 0;
   bool loadingClass_ = false;
   // The controls' places as designed, and the window's size they were designed for: every
   // size of the window scales them from there.

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include "competition/database.h"
 #include "competitiontest.h"
@@ -582,13 +583,87 @@ TEST_F(RaceConfigTest, OpenedAgainAfterTheEndStartsFresh) {
   EXPECT_EQ(w.txtRennTitel->text(), "Rennen");
   EXPECT_EQ(w.txtDriver->text(), "");
   EXPECT_EQ(w.sevRace->rowCount(), 0);
-  // An empty list builds nothing: it says so and the page stays.
+  // An empty list builds nothing: the heat page shows class 1 as it stands.
   prompts->clear();
   w.cmd_Click(7);
-  EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(kTooFewDriversNotice).arg(1)});
-  EXPECT_TRUE(w.ParticipantsPageShown());
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_FALSE(w.ParticipantsPageShown());
   EXPECT_EQ(gClasses[1].iDriverCount, 0);
   EXPECT_EQ(gClasses[2].iDriverCount, 3);
+}
+
+// A competition saved last night, this morning: the program started afresh, the window opened
+// on class 1. The class number, "&weiter" with no names and "laden" bring the stored classes
+// back with no dummy class and no question about saving one. A class built next takes a title
+// of its own, and the next load asks nothing about a class the file does not hold.
+TEST_F(RaceConfigTest, AStoredCompetitionOpensAfterARestart) {
+  CompetitionClassRecord& c = gClasses[2];
+  c.sTitle = "Pokal Klasse 2";
+  c.iDistributionKind = 2;
+  c.aHeats[3].aLanes[1] =
+      HeatLaneRecord{2, 21.5, 10.25, 2, 1, std::vector<double>{0, 11.25, 10.25}, 0};
+  ASSERT_TRUE(DB_SaveRace(2));
+  UnloadRaceConfig();
+  ResetCompetitionData();
+  CloseCompetitionDb();
+
+  s().iRaceMode = kModeCompetition;
+  CompetitionServices().ShowRaceConfig();
+  FrmRaceConfig& w = frmRaceConfig();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const auto typeClass = [&](const QString& number) {
+    QLineEdit* e = w.cmbKlasse->lineEdit();
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(e, number);
+    QTest::mouseClick(w.txtRennTitel, Qt::LeftButton);
+  };
+  typeClass("2");
+  EXPECT_EQ(gCurrentClass, 2);
+  QTest::mouseClick(w.cmd[7], Qt::LeftButton);
+  EXPECT_TRUE(prompts->asked().empty());
+  ASSERT_FALSE(w.ParticipantsPageShown());
+  EXPECT_EQ(gClasses[2].iDriverCount, 0);  // nothing built
+
+  prompts->answer(mb2::kYes);  // "Daten laden ?"
+  QTest::mouseClick(w.cmdRenndaten[1], Qt::LeftButton);
+  EXPECT_EQ(prompts->texts(), QStringList{"Daten laden ?"});
+  ASSERT_EQ(c.iDriverCount, 3);
+  EXPECT_EQ(c.sTitle, "Pokal Klasse 2");
+  EXPECT_EQ(c.iDistributionKind, 2);
+  EXPECT_EQ(c.iHeatCount, 4);
+  EXPECT_EQ(c.aHeats[3].iStatus, heat::kFinished);
+  EXPECT_EQ(*c.aHeats[3].aLanes[1].aLapTimes, (std::vector<double>{0, 11.25, 10.25}));
+  for (int k = 1; k <= kMaxClass; ++k) EXPECT_FALSE(ClassHasUnsavedChanges(k)) << k;
+
+  // Back to the page with class 2's names, and on to class 3 with names of its own.
+  prompts->clear();
+  prompts->answer(mb2::kNo);  // "Fahrer hinzufügen?": the list of class 2 again
+  QTest::mouseClick(w.cmdRace[5], Qt::LeftButton);
+  ASSERT_TRUE(w.ParticipantsPageShown());
+  EXPECT_EQ(w.txtRennTitel->text(), "Pokal Klasse 2");
+  prompts->answer(vb::Yes);  // "Alle LÖSCHEN?"
+  QTest::mouseClick(w.cmd[12], Qt::LeftButton);
+  for (const char* name : {"Xaver", "Yve"}) {
+    QTest::mouseClick(w.txtDriver, Qt::LeftButton);
+    QTest::keyClicks(w.txtDriver, QString::fromUtf8(name));
+    QTest::keyClick(w.txtDriver, Qt::Key_Return);
+  }
+  typeClass("3");
+  EXPECT_EQ(w.txtRennTitel->text(), "Rennen der Klasse 3");
+  QTest::mouseClick(w.cmd[7], Qt::LeftButton);
+  ASSERT_EQ(gClasses[3].iDriverCount, 2);
+  EXPECT_EQ(gClasses[3].sTitle, "Rennen der Klasse 3");
+  EXPECT_EQ(c.sTitle, "Pokal Klasse 2");
+
+  // The load replaces the stored classes only: class 3 stays, and nobody is asked to save it.
+  prompts->clear();
+  prompts->answer(mb2::kYes);
+  QTest::mouseClick(w.cmdRenndaten[1], Qt::LeftButton);
+  EXPECT_EQ(prompts->texts(), QStringList{"Daten laden ?"});
+  EXPECT_EQ(gClasses[3].iDriverCount, 2);
+  EXPECT_EQ(c.iDriverCount, 3);
 }
 
 }  // namespace
