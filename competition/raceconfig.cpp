@@ -361,6 +361,7 @@ void FrmRaceConfig::BringToFront() {
 }
 
 void FrmRaceConfig::Form_Load() {
+  gHeatHandedOver = false;
   KeepLaneNames();
   LoadFormPosition(this);
   Heats().ShowResults();
@@ -771,6 +772,7 @@ bool FrmRaceConfig::Form_Unload() {
     if (MsgBox2(QStringLiteral("Wettkampf wirklich beenden?"), 36, QString()) != mb2::kYes)
       return false;
     if (!AskSaveCompetitionData()) return false;
+    gHeatHandedOver = false;
     s.iRaceMode = 0;
     SaveFormPosition(this);
     Heats().CloseResults();

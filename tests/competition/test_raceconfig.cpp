@@ -433,6 +433,7 @@ TEST_F(RaceConfigTest, HeatResultsFromTheEngine) {
   s().iRaceLaps = 1;
   CompetitionClassRecord& c = gClasses[2];
   c.iCurrentHeat = 4;
+  gHeatHandedOver = true;  // as the window's "&Start" leaves it
   c.aHeats[4].aLanes[1].iDriver = 3;
   c.aHeats[4].aLanes[2].iDriver = 1;
   fakes.screen.roundTimes = {0, 10};
