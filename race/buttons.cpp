@@ -67,6 +67,12 @@ void Mode() {
   const int16_t before = s.iRaceMode;
   const ComingRace coming = ComingRaceNow();
   Screen().ShowModeWindow();
+  // A race started while the window was open and kept its mode: the buttons stay as its Start
+  // set them.
+  if (RaceUnderWay()) {
+    Screen().SetStatusBar();
+    return;
+  }
   if (before == kModeCompetition && s.iRaceMode != kModeCompetition)
     CurrentCompetition().ModeLeft();
   ShowComingRace(coming);
