@@ -79,6 +79,7 @@ void Mode() {
   m.CmdF[6].sCaption = m.CmdF[6].sTag;  // without the group race's run counter
   ModelChanged(ModelPart::FunctionButton, 6);
   GruppenRennenResetFrage();
+  if (RaceUnderWay()) return;  // started under that question and kept going
   switch (s.iRaceMode) {
     case kModeTraining:
     case kModeQualifying:
