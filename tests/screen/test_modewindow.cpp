@@ -65,9 +65,8 @@ TEST_F(ModeWindowTest, ARaceStartedUnderTheQuestionEndsOnlyByItsOwnStop) {
     prompts->answer(abort ? vb::Yes : vb::No);  // "Soll das Rennen wirklich abgebrochen werden ?"
     QTest::mouseClick(w.cmd(0), Qt::LeftButton);
     prompts->onAsk = nullptr;
-    EXPECT_EQ(prompts->texts(),
-              (QStringList{"Aktueller Rennmodus 'normales Rennen ' beenden?\r\n",
-                           "Soll das Rennen wirklich abgebrochen werden ?"}));
+    EXPECT_EQ(prompts->texts(), (QStringList{"Aktueller Rennmodus 'normales Rennen ' beenden?\r\n",
+                                             "Soll das Rennen wirklich abgebrochen werden ?"}));
     EXPECT_EQ(s().bRaceReleased, !abort);
     EXPECT_EQ(gTrainingMode, abort);
     EXPECT_EQ(s().iRaceMode, abort ? kModeTraining : kModeNormal);
