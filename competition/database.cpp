@@ -545,6 +545,51 @@ bool AskSaveCompetitionData() {
   return AskSaveClasses(changed);
 }
 
+std::optional<StoredClassInfo> StoredClass(int iClass) {
+  if (!ValidClass(iClass) || !QFileInfo::exists(CompetitionDbFile())) return std::nullopt;
+  if (OpenCompetitionDb() != DbState::Ok) return std::nullopt;
+  try {
+    QSqlQuery d = Run(QStringLiteral("select sTitel from Description where ID = ?"), {iClass});
+    if (!d.next()) return std::nullopt;
+    StoredClassInfo out;
+    out.sTitle = d.value(0).toString();
+    QSqlQuery n = Run(QStringLiteral("select count(*) from Driver where ID = ?"), {iClass});
+    if (n.next()) out.iDrivers = n.value(0).toLongLong();
+    QSqlQuery r = Run(QStringLiteral("select count(distinct iRace), count(distinct case when "
+                                     "iRounds > 0 then iRace end) from Race where ID = ?"),
+                      {iClass});
+    if (r.next()) {
+      out.iHeats = r.value(0).toLongLong();
+      out.iDriven = r.value(1).toLongLong();
+    }
+    return out;
+  } catch (const DbFailure& f) {
+    LogDb(QStringLiteral("StoredClass"), f.text, false);
+    return std::nullopt;
+  }
+}
+
+bool LoadStoredClasses() {
+  // The load replaces the classes the file holds; only what goes is asked about.
+  {
+    const auto stored = StoredClasses();
+    QList<int> changed;
+    for (int i = 1; i <= kMaxClass; ++i)
+      if (stored[static_cast<size_t>(i)] && ClassHasUnsavedChanges(i)) changed << i;
+    if (!AskSaveClasses(changed)) return false;
+  }
+  BusyPointer busy;
+  SpurFarbe();
+  DB_LoadRace();
+  gDistributionKind = 1;
+  Heats().RennAufstellungAnzeigen();
+  Heats().Platzierung();
+  try {
+    Heats().NewFillRace();
+  } catch (const std::exception&) {}
+  return true;
+}
+
 void RenndatenButton(int index) {
   const QString path = CompetitionDbFile();
   switch (index) {
@@ -575,23 +620,7 @@ void RenndatenButton(int index) {
         return;
       }
       if (MsgBox2(QStringLiteral("Daten laden ?"), 36, QString()) != mb2::kYes) return;
-      // The load replaces the classes the file holds; only what goes is asked about.
-      {
-        const auto stored = StoredClasses();
-        QList<int> changed;
-        for (int i = 1; i <= kMaxClass; ++i)
-          if (stored[static_cast<size_t>(i)] && ClassHasUnsavedChanges(i)) changed << i;
-        if (!AskSaveClasses(changed)) return;
-      }
-      BusyPointer busy;
-      SpurFarbe();
-      DB_LoadRace();
-      gDistributionKind = 1;
-      Heats().RennAufstellungAnzeigen();
-      Heats().Platzierung();
-      try {
-        Heats().NewFillRace();
-      } catch (const std::exception&) {}
+      LoadStoredClasses();
       return;
     }
     case 2: {

@@ -54,6 +54,9 @@ const char* const kTooFewDriversNotice =
 const char* const kReplaceListQuestion =
     "In Klasse %1 stehen schon %2 Fahrer.\nSollen sie die eingetragenen Namen ersetzen?\n"
     "Bei >Nein< bleiben die eingetragenen Namen für Klasse %1 stehen.";
+const char* const kLoadStoredQuestion =
+    "In den gespeicherten Renndaten steht die Klasse %1 \"%2\" mit %3 Fahrern und %4 Rennen, "
+    "davon %5 gefahren.\nSollen die gespeicherten Renndaten geladen werden?";
 const char* const kRebuildQuestion =
     "Klasse %1 hat schon gefahrene Rennen.\nFahrer hinzufügen?\nAchtung: Bei >Nein< werden alle "
     "Rennendurchläufe zurückgesetzt!";
@@ -381,6 +384,7 @@ void FrmRaceConfig::ResetPages() {
   txtDriver->clear();
   txtRennTitel->setText(QStringLiteral("Rennen"));
   shownTitleClass_ = 0;
+  storedDeclined_.clear();
   cmbKlasse->setEnabled(true);
   chkWithPic->setChecked(false);
   sevRace->clear();
@@ -589,6 +593,27 @@ QString FrmRaceConfig::titleForBuild() const {
   return title;
 }
 
+void FrmRaceConfig::offerStoredClass() {
+  const CompetitionClassRecord* c = CurrentClass();
+  // Memory holds nothing of the class and this run has neither loaded nor saved it: a class
+  // saved on another day may be waiting in the file.
+  if (!c || gCurrentClass < 1 || c->iDriverCount > 0 || c->iHeatCount > 0 ||
+      ClassStoredStateKnown(gCurrentClass) || storedDeclined_.contains(gCurrentClass))
+    return;
+  const std::optional<StoredClassInfo> stored = StoredClass(gCurrentClass);
+  if (!stored || stored->iDrivers < 1) return;
+  // One pass, so that a title holding "%3" stays as it is.
+  const QString q =
+      QString::fromUtf8(kLoadStoredQuestion)
+          .arg(QString::number(gCurrentClass), stored->sTitle, QString::number(stored->iDrivers),
+               QString::number(stored->iHeats), QString::number(stored->iDriven));
+  if (MsgBox2(q, 36, QString()) != mb2::kYes) {
+    storedDeclined_ << gCurrentClass;
+    return;
+  }
+  LoadStoredClasses();
+}
+
 bool FrmRaceConfig::takeClassText() {
   QString text = cmbKlasse->currentText();
   int16_t cls = 0;
@@ -619,6 +644,7 @@ void FrmRaceConfig::cmbKlasse_Click() {
                vb::YesNo | vb::Question, AppTitle()) != vb::Yes)
       return;
   }
+  offerStoredClass();
   if (c->sTitle.isEmpty())
     c->sTitle = QStringLiteral("Rennen der Klasse ") + QString::number(gCurrentClass);
   showClassTitle(c->sTitle);

@@ -593,6 +593,41 @@ TEST_F(RaceConfigTest, OpenedAgainAfterTheEndStartsFresh) {
   EXPECT_EQ(gClasses[2].iDriverCount, 3);
 }
 
+// On a fresh start the class number alone brings a stored class back: chosen, its load is
+// offered; "Ja" loads the file and the page shows the class's names, title and kind.
+TEST_F(RaceConfigTest, ChoosingAStoredClassOffersItsLoad) {
+  gClasses[2].sTitle = "Pokal Klasse 2";
+  gClasses[2].iDistributionKind = 2;
+  ASSERT_TRUE(DB_SaveRace(2));
+  UnloadRaceConfig();
+  ResetCompetitionData();
+  CloseCompetitionDb();
+  s().iRaceMode = kModeCompetition;
+  CompetitionServices().ShowRaceConfig();
+  FrmRaceConfig& w = frmRaceConfig();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QLineEdit* e = w.cmbKlasse->lineEdit();
+  QTest::mouseClick(e, Qt::LeftButton);
+  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+  prompts->answer(mb2::kYes);
+  QTest::keyClicks(e, "2");
+  QTest::mouseClick(w.txtRennTitel, Qt::LeftButton);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_TRUE(prompts->asked()[0].text.startsWith(
+      "In den gespeicherten Renndaten steht die Klasse 2 \"Pokal Klasse 2\" mit 3 Fahrern"));
+  EXPECT_EQ(listed(), (QStringList{"F1", "F2", "F3"}));
+  EXPECT_EQ(w.txtRennTitel->text(), "Pokal Klasse 2");
+  EXPECT_EQ(w.cmbAufteilung->currentText(), "Komplettes Rennen");
+  EXPECT_EQ(gClasses[2].iHeatCount, 4);
+  // Loaded: not offered again; a class the file does not hold offers nothing.
+  prompts->clear();
+  w.cmbKlasse_Click();
+  w.cmbKlasse->setEditText("3");
+  w.cmbKlasse_Click();
+  EXPECT_TRUE(prompts->asked().empty());
+}
+
 // A competition saved last night, this morning: the program started afresh, the window opened
 // on class 1. The class number, "&weiter" with no names and "laden" bring the stored classes
 // back with no dummy class and no question about saving one. A class built next takes a title
@@ -620,8 +655,16 @@ TEST_F(RaceConfigTest, AStoredCompetitionOpensAfterARestart) {
     QTest::keyClicks(e, number);
     QTest::mouseClick(w.txtRennTitel, Qt::LeftButton);
   };
+  // The class chosen offers the stored one; "Nein" leaves the page as it was.
+  const QString offer = QString::fromUtf8(kLoadStoredQuestion)
+                            .arg(QString::number(2), "Pokal Klasse 2", QString::number(3),
+                                 QString::number(4), QString::number(1));
+  prompts->answer(mb2::kNo);
   typeClass("2");
   EXPECT_EQ(gCurrentClass, 2);
+  EXPECT_EQ(prompts->texts(), QStringList{offer});
+  EXPECT_TRUE(listed().isEmpty());
+  prompts->clear();
   QTest::mouseClick(w.cmd[7], Qt::LeftButton);
   EXPECT_TRUE(prompts->asked().empty());
   ASSERT_FALSE(w.ParticipantsPageShown());
