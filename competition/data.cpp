@@ -10,6 +10,7 @@
 std::array<CompetitionClassRecord, kMaxClass + 1> gClasses;
 int16_t gCurrentClass = 1;
 int16_t gDistributionKind = 1;
+bool gHeatHandedOver = false;
 std::array<QString, 6> gDistributionNames;
 std::array<QString, 6> gDistributionTexts;
 
@@ -144,6 +145,7 @@ void ResetCompetitionData() {
   for (auto& f : gSaved) f.clear();
   gCurrentClass = 1;
   gDistributionKind = 1;
+  gHeatHandedOver = false;
   gDistributionNames = {};
   gDistributionTexts = {};
 }

@@ -98,5 +98,9 @@ void MarkClassSaved(int iClass);
 // or saved the class since it started.
 bool ClassStoredStateKnown(int iClass);
 
+// The competition window's "&Start" has put a heat's drivers on the lanes and the main window
+// may start its race; taken back when that race has ended, or the competition is left.
+extern bool gHeatHandedOver;
+
 // Everything back to the start-up state.
 void ResetCompetitionData();

@@ -506,10 +506,22 @@ bool DB_LoadRace() {
   return true;
 }
 
-bool AskSaveCompetitionData() {
-  QList<int> changed;
-  for (int i = 1; i <= kMaxClass; ++i)
-    if (ClassHasUnsavedChanges(i)) changed << i;
+namespace {
+// The classes the file holds: the ones a load replaces. None when it cannot be read.
+std::array<bool, kMaxClass + 1> StoredClasses() {
+  std::array<bool, kMaxClass + 1> out{};
+  if (OpenCompetitionDb() != DbState::Ok) return out;
+  try {
+    const auto descriptions = LoadDescriptions();
+    for (int i = 1; i <= kMaxClass; ++i)
+      out[static_cast<size_t>(i)] = descriptions[static_cast<size_t>(i)].has_value();
+  } catch (const DbFailure& f) {
+    LogDb(QStringLiteral("StoredClasses"), f.text, false);
+  }
+  return out;
+}
+
+bool AskSaveClasses(const QList<int>& changed) {
   if (changed.isEmpty()) return true;
   // The platform's box: closed without a button it answers "Abbrechen", and nothing goes.
   const int a = MsgBox(QStringLiteral("Wettkampfdaten speichern?"), vb::YesNoCancel | vb::Question,
@@ -523,6 +535,59 @@ bool AskSaveCompetitionData() {
     ok = (DB_SaveRace(i, &kept) || kept) && ok;
   }
   return ok;
+}
+}  // namespace
+
+bool AskSaveCompetitionData() {
+  QList<int> changed;
+  for (int i = 1; i <= kMaxClass; ++i)
+    if (ClassHasUnsavedChanges(i)) changed << i;
+  return AskSaveClasses(changed);
+}
+
+std::optional<StoredClassInfo> StoredClass(int iClass) {
+  if (!ValidClass(iClass) || !QFileInfo::exists(CompetitionDbFile())) return std::nullopt;
+  if (OpenCompetitionDb() != DbState::Ok) return std::nullopt;
+  try {
+    QSqlQuery d = Run(QStringLiteral("select sTitel from Description where ID = ?"), {iClass});
+    if (!d.next()) return std::nullopt;
+    StoredClassInfo out;
+    out.sTitle = d.value(0).toString();
+    QSqlQuery n = Run(QStringLiteral("select count(*) from Driver where ID = ?"), {iClass});
+    if (n.next()) out.iDrivers = n.value(0).toLongLong();
+    QSqlQuery r = Run(QStringLiteral("select count(distinct iRace), count(distinct case when "
+                                     "iRounds > 0 then iRace end) from Race where ID = ?"),
+                      {iClass});
+    if (r.next()) {
+      out.iHeats = r.value(0).toLongLong();
+      out.iDriven = r.value(1).toLongLong();
+    }
+    return out;
+  } catch (const DbFailure& f) {
+    LogDb(QStringLiteral("StoredClass"), f.text, false);
+    return std::nullopt;
+  }
+}
+
+bool LoadStoredClasses() {
+  // The load replaces the classes the file holds; only what goes is asked about.
+  {
+    const auto stored = StoredClasses();
+    QList<int> changed;
+    for (int i = 1; i <= kMaxClass; ++i)
+      if (stored[static_cast<size_t>(i)] && ClassHasUnsavedChanges(i)) changed << i;
+    if (!AskSaveClasses(changed)) return false;
+  }
+  BusyPointer busy;
+  SpurFarbe();
+  DB_LoadRace();
+  gDistributionKind = 1;
+  Heats().RennAufstellungAnzeigen();
+  Heats().Platzierung();
+  try {
+    Heats().NewFillRace();
+  } catch (const std::exception&) {}
+  return true;
 }
 
 void RenndatenButton(int index) {
@@ -555,17 +620,7 @@ void RenndatenButton(int index) {
         return;
       }
       if (MsgBox2(QStringLiteral("Daten laden ?"), 36, QString()) != mb2::kYes) return;
-      // The load replaces the classes in memory.
-      if (!AskSaveCompetitionData()) return;
-      BusyPointer busy;
-      SpurFarbe();
-      DB_LoadRace();
-      gDistributionKind = 1;
-      Heats().RennAufstellungAnzeigen();
-      Heats().Platzierung();
-      try {
-        Heats().NewFillRace();
-      } catch (const std::exception&) {}
+      LoadStoredClasses();
       return;
     }
     case 2: {

@@ -66,6 +66,19 @@ bool DB_LoadRace();
 // that nothing goes.
 bool AskSaveCompetitionData();
 
+// What the file holds of class iClass: its title, participants, heats and heats driven;
+// nullopt when the file holds no such class or cannot be read.
+struct StoredClassInfo {
+  QString sTitle;
+  qint64 iDrivers = 0, iHeats = 0, iDriven = 0;
+};
+std::optional<StoredClassInfo> StoredClass(int iClass);
+
+// The load after its question: the classes the file holds replace those in memory (changed
+// ones not saved are asked for first), and the heat page, placings and results follow.
+// False when the user kept what memory holds ("Abbrechen").
+bool LoadStoredClasses();
+
 // The buttons of the heat page: 0 save, 1 load, 2 delete.
 void RenndatenButton(int index);
 

@@ -186,6 +186,7 @@ void CompetitionHeats::StartRace() {
     w.fraDriver->move(0, 0);
     w.fraRace->move(0, 0);
     w.SetHeatControlsEnabled(false);
+    gHeatHandedOver = true;
     ShowResults();
     RaiseMainWindow();
     if (Live().iDisplayType == 1)

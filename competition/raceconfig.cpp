@@ -54,6 +54,9 @@ const char* const kTooFewDriversNotice =
 const char* const kReplaceListQuestion =
     "In Klasse %1 stehen schon %2 Fahrer.\nSollen sie die eingetragenen Namen ersetzen?\n"
     "Bei >Nein< bleiben die eingetragenen Namen für Klasse %1 stehen.";
+const char* const kLoadStoredQuestion =
+    "In den gespeicherten Renndaten steht die Klasse %1 \"%2\" mit %3 Fahrern und %4 Rennen, "
+    "davon %5 gefahren.\nSollen die gespeicherten Renndaten geladen werden?";
 const char* const kRebuildQuestion =
     "Klasse %1 hat schon gefahrene Rennen.\nFahrer hinzufügen?\nAchtung: Bei >Nein< werden alle "
     "Rennendurchläufe zurückgesetzt!";
@@ -80,6 +83,13 @@ QRect Tw(int left, int top, int width, int height) {
 bool IsAutomaticTitle(const QString& title) {
   static const QRegularExpression automatic(QStringLiteral("^(Rennen( der Klasse \\d+)?)?$"));
   return automatic.match(title).hasMatch();
+}
+
+// The title a class goes by: its own, else the page's title for its number.
+QString ClassTitle(int iClass) {
+  const CompetitionClassRecord* c = ClassAt(iClass);
+  if (c && !c->sTitle.isEmpty()) return c->sTitle;
+  return QStringLiteral("Rennen der Klasse ") + QString::number(iClass);
 }
 
 template <class W>
@@ -354,6 +364,7 @@ void FrmRaceConfig::BringToFront() {
 }
 
 void FrmRaceConfig::Form_Load() {
+  gHeatHandedOver = false;
   KeepLaneNames();
   LoadFormPosition(this);
   Heats().ShowResults();
@@ -372,6 +383,8 @@ void FrmRaceConfig::ResetPages() {
   loadedEntries_.clear();
   txtDriver->clear();
   txtRennTitel->setText(QStringLiteral("Rennen"));
+  shownTitleClass_ = 0;
+  storedDeclined_.clear();
   cmbKlasse->setEnabled(true);
   chkWithPic->setChecked(false);
   sevRace->clear();
@@ -508,9 +521,17 @@ void FrmRaceConfig::cmd_Click(int index) {
       if (!takeClassText()) return;
       bool adding = !fraAufteilung->isEnabled();
       QStringList entries = Entries(lstDriver);
+      const CompetitionClassRecord* c = CurrentClass();
+      // No names: nothing is built. The heat page shows the class as it stands, and there
+      // "laden" brings back a competition saved before the program was started.
+      if (!adding && entries.isEmpty()) {
+        rebuildAgreed_ = 0;
+        ShowHeatPage();
+        Heats().RennAufstellungAnzeigen();
+        return;
+      }
 
       bool keptHeats = false;
-      const CompetitionClassRecord* c = CurrentClass();
       // Driven heats go only when the user says so: a class loaded or driven before the window
       // was opened again is kept as well as one driven just now.
       if (!adding && c && HasDrivenHeats(*c) && rebuildAgreed_ != gCurrentClass) {
@@ -537,7 +558,7 @@ void FrmRaceConfig::cmd_Click(int index) {
       cmbKlasse->setEnabled(true);
       // Drivers joining a class with driven heats leave its title as it is; the page opened
       // afresh shows a title of its own.
-      const QString title = keptHeats ? c->sTitle : txtRennTitel->text();
+      const QString title = keptHeats ? c->sTitle : titleForBuild();
       if (!BuildClass(gCurrentClass, entries, adding, title)) {
         // Nobody new: the class as it stands.
         if (keptHeats) Heats().RennAufstellungAnzeigen();
@@ -549,6 +570,48 @@ void FrmRaceConfig::cmd_Click(int index) {
     }
     default: break;
   }
+}
+
+void FrmRaceConfig::showClassTitle(const QString& title) {
+  txtRennTitel->setText(title);
+  shownTitleClass_ = gCurrentClass;
+}
+
+bool FrmRaceConfig::showsAnotherClassTitle() const {
+  if (shownTitleClass_ == 0 || shownTitleClass_ == gCurrentClass) return false;
+  return txtRennTitel->text() == ClassTitle(shownTitleClass_);
+}
+
+QString FrmRaceConfig::titleForBuild() const {
+  const QString title = txtRennTitel->text();
+  // The page's title for another class number, or another class's own title left in the box
+  // when the number changed: the class built takes a title of its own.
+  static const QRegularExpression numbered(QStringLiteral("^Rennen der Klasse (\\d+)$"));
+  const QRegularExpressionMatch m = numbered.match(title);
+  if ((m.hasMatch() && m.captured(1).toInt() != gCurrentClass) || showsAnotherClassTitle())
+    return ClassTitle(gCurrentClass);
+  return title;
+}
+
+void FrmRaceConfig::offerStoredClass() {
+  const CompetitionClassRecord* c = CurrentClass();
+  // Memory holds nothing of the class and this run has neither loaded nor saved it: a class
+  // saved on another day may be waiting in the file.
+  if (!c || gCurrentClass < 1 || c->iDriverCount > 0 || c->iHeatCount > 0 ||
+      ClassStoredStateKnown(gCurrentClass) || storedDeclined_.contains(gCurrentClass))
+    return;
+  const std::optional<StoredClassInfo> stored = StoredClass(gCurrentClass);
+  if (!stored || stored->iDrivers < 1) return;
+  // One pass, so that a title holding "%3" stays as it is.
+  const QString q =
+      QString::fromUtf8(kLoadStoredQuestion)
+          .arg(QString::number(gCurrentClass), stored->sTitle, QString::number(stored->iDrivers),
+               QString::number(stored->iHeats), QString::number(stored->iDriven));
+  if (MsgBox2(q, 36, QString()) != mb2::kYes) {
+    storedDeclined_ << gCurrentClass;
+    return;
+  }
+  LoadStoredClasses();
 }
 
 bool FrmRaceConfig::takeClassText() {
@@ -573,19 +636,18 @@ void FrmRaceConfig::cmbKlasse_Click() {
   const QStringList listed = Entries(lstDriver);
   if (!listed.isEmpty() && listed != loadedEntries_) {
     if (c->iDriverCount < 1) {
-      if (IsAutomaticTitle(txtRennTitel->text()))
-        txtRennTitel->setText(c->sTitle.isEmpty() ? QStringLiteral("Rennen der Klasse ") +
-                                                        QString::number(gCurrentClass)
-                                                  : c->sTitle);
+      if (IsAutomaticTitle(txtRennTitel->text()) || showsAnotherClassTitle())
+        showClassTitle(ClassTitle(gCurrentClass));
       return;
     }
     if (MsgBox(QString::fromUtf8(kReplaceListQuestion).arg(gCurrentClass).arg(c->iDriverCount),
                vb::YesNo | vb::Question, AppTitle()) != vb::Yes)
       return;
   }
+  offerStoredClass();
   if (c->sTitle.isEmpty())
     c->sTitle = QStringLiteral("Rennen der Klasse ") + QString::number(gCurrentClass);
-  txtRennTitel->setText(c->sTitle);
+  showClassTitle(c->sTitle);
   lstDriver->clear();
   loadedEntries_.clear();
   if (c->iDriverCount < 1) return;
@@ -696,7 +758,7 @@ void FrmRaceConfig::cmdRace_Click(int index) {
         // stays fixed until "&weiter".
         cmbKlasse->setEditText(QString::number(gCurrentClass));
         cmbKlasse->setEnabled(false);
-        txtRennTitel->setText(c->sTitle);
+        showClassTitle(c->sTitle);
         ShowParticipantsPage();
       } else if (a != mb2::kCancel) {
         reload();
@@ -736,6 +798,7 @@ bool FrmRaceConfig::Form_Unload() {
     if (MsgBox2(QStringLiteral("Wettkampf wirklich beenden?"), 36, QString()) != mb2::kYes)
       return false;
     if (!AskSaveCompetitionData()) return false;
+    gHeatHandedOver = false;
     s.iRaceMode = 0;
     SaveFormPosition(this);
     Heats().CloseResults();

@@ -87,6 +87,17 @@ class FrmRaceConfig : public QWidget {
   void takeThumbs(bool bAll);
   // False (after a notice) when the class combo's number lies outside 0..10.
   bool takeClassText();
+  // The title box shows a class's title; the class is remembered with it.
+  void showClassTitle(const QString& title);
+  // The box still shows, unchanged, the title of a class other than the current one.
+  bool showsAnotherClassTitle() const;
+  // The title "&weiter" gives the class it builds.
+  QString titleForBuild() const;
+  int shownTitleClass_ = 0;
+  // A class chosen that memory does not hold but the competition database does: its load is
+  // offered (once per class and opening of the window).
+  void offerStoredClass();
+  QList<int> storedDeclined_;
   bool loadingClass_ = false;
   // The controls' places as designed, and the window's size they were designed for: every
   // size of the window scales them from there.
@@ -128,3 +139,6 @@ extern const char* const kClassRangeNotice;
 extern const char* const kTooFewDriversNotice;
 // A stored class chosen while the list holds entered names (%1 the class, %2 its drivers).
 extern const char* const kReplaceListQuestion;
+// A class chosen that only the competition database holds (%1 the class, %2 its stored title,
+// %3 its participants, %4 its heats, %5 the heats of them driven).
+extern const char* const kLoadStoredQuestion;

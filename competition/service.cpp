@@ -4,6 +4,8 @@
 #include "competition/database.h"
 #include "competition/heatengine.h"
 #include "competition/raceconfig.h"
+#include "core/prompt.h"
+#include "ui/questionowner.h"
 
 namespace {
 HeatRecord* CurrentHeat() {
@@ -17,7 +19,12 @@ CompetitionService& CompetitionServices() {
   return service;
 }
 
+const char* const kNoHeatHandedNotice =
+    "Im Wettkampf startet ein Rennen nur aus dem Fenster \"Wettkampf Konfiguration\":\n"
+    "Rennen in der Aufstellung wählen und \"Start\" drücken.";
+
 void CompetitionService::RaceOver() {
+  gHeatHandedOver = false;
   Heats().RaceOver();
   // Shown and raised only, a window manager that guards the focus may leave it behind the
   // main window, which had the laps' keys: it asks to be the active window.
@@ -59,7 +66,24 @@ void CompetitionService::StoreHeatLane(int16_t iLane, double dTotalTime, int16_t
 
 // Left with the window still open: the next race counts on every lane under the drivers it
 // had before the competition.
-void CompetitionService::ModeLeft() { RestoreLaneNames(); }
+void CompetitionService::ModeLeft() {
+  gHeatHandedOver = false;
+  RestoreLaneNames();
+}
+
+bool CompetitionService::TakeStart() {
+  if (gHeatHandedOver) return true;
+  // The competition window comes to the front, its notice above it: the main window takes no
+  // keys until it is answered.
+  FrmRaceConfig& w = frmRaceConfig();
+  if (w.isVisible())
+    w.BringToFront();
+  else
+    ShowRaceConfig();
+  const QuestionOwner owner(&w);
+  MsgBox(QString::fromUtf8(kNoHeatHandedNotice), vb::Information);
+  return false;
+}
 
 bool EndCompetitionAtClose() {
   if (!AskSaveCompetitionData()) return false;

@@ -8,11 +8,15 @@ class CompetitionService : public Competition {
   void RaceOver() override;
   void ShowRaceConfig() override;
   void ModeLeft() override;
+  bool TakeStart() override;
   int16_t CurrentHeatStatus() override;
   void SetCurrentHeatStatus(int16_t iStatus) override;
   void StoreHeatLane(int16_t iLane, double dTotalTime, int16_t iLaps, int16_t iPlace,
                      double dBestLap, const std::vector<double>& aLapTimes) override;
 };
+
+// Start pressed on the main window in competition mode before a heat was handed over.
+extern const char* const kNoHeatHandedNotice;
 
 // The one instance app/ plugs in.
 CompetitionService& CompetitionServices();

@@ -67,12 +67,19 @@ void Mode() {
   const int16_t before = s.iRaceMode;
   const ComingRace coming = ComingRaceNow();
   Screen().ShowModeWindow();
+  // A race started while the window was open and kept its mode: the buttons stay as its Start
+  // set them.
+  if (RaceUnderWay()) {
+    Screen().SetStatusBar();
+    return;
+  }
   if (before == kModeCompetition && s.iRaceMode != kModeCompetition)
     CurrentCompetition().ModeLeft();
   ShowComingRace(coming);
   m.CmdF[6].sCaption = m.CmdF[6].sTag;  // without the group race's run counter
   ModelChanged(ModelPart::FunctionButton, 6);
   GruppenRennenResetFrage();
+  if (RaceUnderWay()) return;  // started under that question and kept going
   switch (s.iRaceMode) {
     case kModeTraining:
     case kModeQualifying:

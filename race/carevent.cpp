@@ -18,6 +18,7 @@
 #include "race/pitcontacts.h"
 #include "race/places.h"
 #include "race/power.h"
+#include "race/raceclock.h"
 #include "race/services.h"
 #include "race/state.h"
 #include "race/trace.h"
@@ -100,6 +101,13 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   if (!(s.bStartPhase && s.bRaceReleased) || l.bFinished) return 0;
 
   const Ticks now = crossing ? *crossing : GetExactSeconds();
+
+  // A time race is over at its end, whenever the clock's next tick comes: a crossing after it
+  // ends the race at once and counts nothing (one that waits for every lane finishes lanes).
+  if (!s.bEndWhenAllFinished && s.bRaceClockRunning && CrossedAfterTimeUp(now)) {
+    EndTimeRaceNow();
+    return 0;
+  }
 
   // The first crossing counts no lap: the first lap runs from the release to the second.
   if (!l.bStarted) {
@@ -210,7 +218,7 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   l.dLastContact = now;
 
   // A lane that waits for the others to finish ends the event without its log line.
-  if (!AfterAcceptedLap(lane, stopSpeech, recordSound)) return -1;
+  if (!AfterAcceptedLap(lane, now, stopSpeech, recordSound)) return -1;
   return error;
 }
 

@@ -89,15 +89,18 @@ void ShowPlace(int16_t lane) {
   }
 }
 
-bool AfterAcceptedLap(int16_t lane, bool stopSpeech, bool recordSound) {
+bool CrossedAfterTimeUp(Ticks crossing) {
+  const SettingsRecord& s = Live();
+  if (s.iRaceType != 1 || gTrainingMode || gQualifyingMode) return false;
+  return TicksMinus(crossing, SecondsToTicks(s.dRaceStartTime)) >= SecondsToTicks(s.dRaceDuration);
+}
+
+bool AfterAcceptedLap(int16_t lane, Ticks crossing, bool stopSpeech, bool recordSound) {
   SettingsRecord& s = Live();
   LaneRecord& l = gLanes[lane];
 
   // A time race that waits for every lane finishes each lane at its first lap after time.
-  if (s.iRaceType == 1 && s.dRaceElapsed >= s.dRaceDuration && s.bEndWhenAllFinished &&
-      !gTrainingMode && !gQualifyingMode) {
-    l.bFinished = true;
-  }
+  if (s.bEndWhenAllFinished && CrossedAfterTimeUp(crossing)) l.bFinished = true;
 
   if (s.iRaceType == 0 && l.iLaps == s.iRaceLaps) {
     if (!LapRaceFinish(lane)) return false;

@@ -4,10 +4,17 @@
 // power cut.
 #include <cstdint>
 
-// Runs after the lap has been shown and the next lap started. stopSpeech is false once a
-// record was announced in this event; recordSound once a record sound played. False when
-// the lap event ends here: a lane finished by best lap while others still run.
-bool AfterAcceptedLap(int16_t lane, bool stopSpeech, bool recordSound);
+#include "core/clock.h"
+
+// Runs after the lap has been shown and the next lap started; crossing is the lap's own
+// stamp. stopSpeech is false once a record was announced in this event; recordSound once a
+// record sound played. False when the lap event ends here: a lane finished by best lap while
+// others still run.
+bool AfterAcceptedLap(int16_t lane, Ticks crossing, bool stopSpeech, bool recordSound);
+
+// A time race (no training or qualifying) whose time was up when this crossing was made: its
+// own stamp decides, not the race clock's last tick.
+bool CrossedAfterTimeUp(Ticks crossing);
 
 // Shows the lane's place picture: on the grid its place box (picture 7 + place) over the
 // lane's cell, on the two-lane screen its driver picture (4 + place).

@@ -17,6 +17,7 @@
 #include "race/power.h"
 #include "race/services.h"
 #include "race/state.h"
+#include "race/stop.h"
 
 namespace {
 
@@ -160,8 +161,13 @@ void GruppenRennenNachLauf(bool bCountdownStop) {
 void GruppenRennenResetFrage() {
   const SettingsRecord& s = Live();
   if (s.iRaceMode != kModeGroupRace || s.iGroupRunsLeft <= 0) return;
-  if (MsgBox(QStringLiteral(" Gruppenrennen zurücksetzten ?"), vb::YesNo | vb::Question) ==
-      vb::Yes) {
-    GruppenRennenReset();
+  if (MsgBox(QStringLiteral(" Gruppenrennen zurücksetzten ?"), vb::YesNo | vb::Question) != vb::Yes)
+    return;
+  // A run that started while the question was open (a control unit's start light) ends by its
+  // own stop, with its questions, before anything is reset; a run kept going resets nothing.
+  if (RaceUnderWay()) {
+    RennenStopp(false);
+    if (RaceUnderWay()) return;
   }
+  GruppenRennenReset();
 }

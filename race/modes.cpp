@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "race/lanes.h"
 #include "race/state.h"
+#include "race/stop.h"
 
 namespace {
 
@@ -60,6 +61,15 @@ bool ConfirmModeChange() {
   const QString text = QStringLiteral("Aktueller Rennmodus '") + ModeText(Live().iRaceMode) +
                        QStringLiteral("' beenden?\r\n");
   return MsgBox(text, vb::YesNo | vb::Question) == vb::Yes;
+}
+
+// A race that started while the mode window or its question was open (a control unit's start
+// light, a box's button) ends the way a stop ends it, with its questions; a race the user
+// keeps going keeps its mode.
+bool RaceEndedForModeChange() {
+  if (!RaceUnderWay()) return true;
+  RennenStopp(false);
+  return !RaceUnderWay();
 }
 
 void ChangeMode(int16_t from, int16_t to) {
@@ -134,7 +144,8 @@ void ModeWindowOk(const ModeWindowValues& v) {
   SettingsRecord& s = Live();
   const int16_t selected =
       static_cast<int16_t>((v.iMode >= 0 && v.iMode < kModeCount) ? v.iMode : kModeNormal);
-  if (selected != s.iRaceMode && ConfirmModeChange()) ChangeMode(s.iRaceMode, selected);
+  if (selected != s.iRaceMode && ConfirmModeChange() && RaceEndedForModeChange())
+    ChangeMode(s.iRaceMode, selected);
   s.sModeText = ModeText(s.iRaceMode);
 
   TakeLimits(v.bTrainingLimited, v.bTrainingByTime, v.sTrainingLimit, gTrainingLimited,

@@ -150,6 +150,12 @@ void ZeitRennenM() {
   Step([] { ShowRaceTime(); });
 }
 
+void EndTimeRaceNow() {
+  SettingsRecord& s = Live();
+  if (!s.bRaceClockRunning || s.iRaceType != 1) return;
+  EndTimeRace();
+}
+
 void TimerHalfSec_Timer() { ZeitRennenM(); }
 
 void ResetRaceClock() {

@@ -16,6 +16,9 @@ void StopRaceClock();
 // One tick: the race time brought up to date, a time race ended when its time is up, the
 // clock label written (or, in a pause, the banner blinked). Never throws.
 void ZeitRennenM();
+// A running time race's end has passed (a crossing stamped after it says so): it ends now, as
+// the clock's tick would end it.
+void EndTimeRaceNow();
 void TimerHalfSec_Timer();
 
 // A training or qualifying without a limit: no race clock runs, so nothing counts down.

@@ -13,7 +13,9 @@ bool TwoLaneScreen() { return Live().iDisplayType == 0; }
 }  // namespace
 
 void SetDriverName(int16_t Index, const QString& sName, int32_t iIDNUM, int16_t iTotalRound) {
-  if (!IsLane(Index)) return;
+  // While the group race's run message is open the lanes are still to rotate: a driver put on
+  // a lane now would take over another driver's laps and times.
+  if (!IsLane(Index) || GroupRaceMessageOpen()) return;
   LaneRecord& l = gLanes[Index];
   l.sDriverName = sName;
   l.lDriverIdNum = iIDNUM;
@@ -34,7 +36,7 @@ void SetDriverName(int16_t Index, const QString& sName, int32_t iIDNUM, int16_t 
 }
 
 void SetCarName(int16_t Index, const QString& sName, int32_t iIDNUM) {
-  if (!IsLane(Index)) return;
+  if (!IsLane(Index) || GroupRaceMessageOpen()) return;
   LaneRecord& l = gLanes[Index];
   l.sCarName = sName;
   l.lCarIdNum = iIDNUM;

@@ -135,6 +135,10 @@ class Competition {
   virtual void ShowRaceConfig() {}
   // The race mode changed away from the competition (the mode window).
   virtual void ModeLeft() {}
+  // Start was pressed in competition mode: true when the competition has handed a heat over
+  // (its drivers on the lanes, its laps reset); otherwise it says so in front and no race
+  // starts.
+  virtual bool TakeStart() { return true; }
   // iStatus of the current heat of the current class (-1 finished).
   virtual int16_t CurrentHeatStatus() { return 0; }
   virtual void SetCurrentHeatStatus(int16_t iStatus) { (void)iStatus; }

@@ -201,6 +201,9 @@ bool CmdF_Start() {
   // The group race's message after a run is still open; the lanes rotate once it is answered.
   if (GroupRaceMessageOpen()) return false;
 
+  // In the competition only a heat its window handed over starts: none other has its drivers
+  // on the lanes and its laps reset.
+  if (s.iRaceMode == 4 && !CurrentCompetition().TakeStart()) return false;
   // A finished heat is refused before anything changes, so the master switch and the lanes
   // are not left half reset.
   if (s.iRaceMode == 4 && CurrentCompetition().CurrentHeatStatus() == -1) {

@@ -1,6 +1,7 @@
 #include "race/state.h"
 
 #include "core/hardware.h"
+#include "core/settings.h"
 #include "race/lanes.h"
 #include "race/laplog.h"
 #include "race/model.h"
@@ -19,6 +20,11 @@ int16_t gQualifyingEndKind = 0;
 int16_t gQualifyingLimit = 0;
 bool gQualifyingLimited = false;
 bool gRaceArmed = false;
+
+bool RaceUnderWay() {
+  const SettingsRecord& s = Live();
+  return gRaceArmed || s.bStartPhase || s.bRaceReleased;
+}
 bool gLaneColoursMoved = false;
 bool gAbortHeld = false;
 bool gPauseRunOnPending = false;

@@ -22,6 +22,8 @@ extern bool gQualifyingLimited;
 // their first lap event releases the race, but only while this is set: a crossing before
 // Start or after a stop counts nothing.
 extern bool gRaceArmed;
+// A race is set up, counting down or running.
+bool RaceUnderWay();
 // A lane change with times outside the group race moved the drivers' colours with them: the
 // display keeps them on their new lanes until the next Start.
 extern bool gLaneColoursMoved;

@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "core/twips.h"
 #include "race/buttons.h"
+#include "race/grouprace.h"
 #include "race/lanes.h"
 #include "race/pause.h"
 #include "race/roster.h"
@@ -335,9 +336,13 @@ void FrmMain::GridMore_MouseDown(Qt::MouseButton button, const QPoint& pos) {
       break;
     case gridmenus::PressAction::LapTimesMenu: mnuRoundTimeV_->popup(at); break;
     case gridmenus::PressAction::DriverWindow:
+      // The group race's drivers rotate once its run's message is answered: nobody is put on
+      // a lane before that.
+      if (GroupRaceMessageOpen()) break;
       DriverRegister().ShowMe(true, false, static_cast<int16_t>(p.row));
       break;
     case gridmenus::PressAction::CarAndDriverWindows:
+      if (GroupRaceMessageOpen()) break;
       // The car window last, so that the window of the column clicked is in front.
       DriverRegister().ShowMe(true, false, static_cast<int16_t>(p.row));
       DriverRegister().CarShowMe(true, false, static_cast<int16_t>(p.row));

@@ -1,5 +1,7 @@
+#include <QApplication>
 #include <QGroupBox>
 #include <QTableWidget>
+#include <QTest>
 #include <functional>
 #include <set>
 
@@ -10,6 +12,7 @@
 #include "core/hardware.h"
 #include "core/msgbox2.h"
 #include "race/buttons.h"
+#include "race/model.h"
 #include "race/modes.h"
 #include "race/stop.h"
 
@@ -383,6 +386,35 @@ TEST_F(HeatsTest, WholeCompetition) {
   ASSERT_EQ(prompts->asked().size(), 1u);
   EXPECT_EQ(prompts->asked()[0].text, "Wettkampf Ende!");
   EXPECT_EQ(cls().iCurrentHeat, 2);
+}
+
+// The main window starts only the heat the competition window hands it: F1 before "&Start"
+// (or after that heat's race) is refused with a notice, the competition window in front; the
+// handed heat runs with its drivers and ends at its lap limit.
+TEST_F(HeatsTest, TheMainWindowStartsOnlyAHandedHeat) {
+  build({"Anna", "Ben", "Cleo"}, 2);
+  FrmRaceConfig& w = window();
+  w.show();
+  lane(1).iLaps = 19;  // laps a race before the competition left on the lanes
+  const auto f1Refused = [&](const char* when) {
+    SCOPED_TRACE(when);
+    prompts->clear();
+    key(vk::kF1);
+    EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(kNoHeatHandedNotice)});
+    EXPECT_FALSE(s().bRaceReleased);
+    EXPECT_FALSE(MainModel().CmdF[2].bEnabled);  // no race to stop
+    time->advanceMs(8000);
+    EXPECT_FALSE(s().bRaceReleased);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 1000));
+  };
+  f1Refused("before a heat");
+  EXPECT_EQ(lane(1).iLaps, 19);
+
+  drive(5, 6);  // "&Start" hands heat 1 over; F1 starts it; two laps end it
+  EXPECT_EQ(cls().aHeats[1].iStatus, heat::kFinished);
+  EXPECT_EQ(cls().aHeats[1].aLanes[1].iLaps, 2);
+  f1Refused("after the heat");
 }
 
 // The heat page shows class 1 while the class box still says 2: drivers added after "Ja" to

@@ -217,24 +217,23 @@ TEST_F(ParticipantsTest, NamesEnteredStayWhenAClassNumberIsTypedAfterThem) {
   EXPECT_EQ(listed(), names);
   EXPECT_EQ(w.txtRennTitel->text(), "Pokal");
 
-  // Too few for a heat: an empty list, and one driver for "Jeder gegen Jeden".
-  struct Case {
-    QStringList list;
-    int kind;
-    int least;
-  } cases[] = {{{}, 1, 1}, {{"Ida"}, 4, 2}};
-  for (const Case& c : cases) {
-    SetEntries(w.lstDriver, c.list);
-    w.cmbAufteilung->setCurrentIndex(c.kind - 1);
-    w.cmbAufteilung_Click();
-    typeClass("6");
-    prompts->clear();
-    QTest::mouseClick(w.cmd[7], Qt::LeftButton);
-    EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(kTooFewDriversNotice).arg(c.least)})
-        << c.kind;
-    EXPECT_TRUE(w.ParticipantsPageShown()) << c.kind;
-    EXPECT_EQ(gClasses[6].iDriverCount, 0) << c.kind;
-  }
+  // Too few names for a heat: one driver for "Jeder gegen Jeden".
+  SetEntries(w.lstDriver, {"Ida"});
+  w.cmbAufteilung->setCurrentIndex(3);
+  w.cmbAufteilung_Click();
+  typeClass("6");
+  prompts->clear();
+  QTest::mouseClick(w.cmd[7], Qt::LeftButton);
+  EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(kTooFewDriversNotice).arg(2)});
+  EXPECT_TRUE(w.ParticipantsPageShown());
+  EXPECT_EQ(gClasses[6].iDriverCount, 0);
+  // No names at all build nothing either, without a word: the heat page, where "laden" is.
+  w.lstDriver->clear();
+  prompts->clear();
+  QTest::mouseClick(w.cmd[7], Qt::LeftButton);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_FALSE(w.ParticipantsPageShown());
+  EXPECT_EQ(gClasses[6].iDriverCount, 0);
 }
 
 TEST_F(ParticipantsTest, AllDeletedOnlyAfterYes) {

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include "competition/database.h"
 #include "competitiontest.h"
@@ -432,6 +433,7 @@ TEST_F(RaceConfigTest, HeatResultsFromTheEngine) {
   s().iRaceLaps = 1;
   CompetitionClassRecord& c = gClasses[2];
   c.iCurrentHeat = 4;
+  gHeatHandedOver = true;  // as the window's "&Start" leaves it
   c.aHeats[4].aLanes[1].iDriver = 3;
   c.aHeats[4].aLanes[2].iDriver = 1;
   fakes.screen.roundTimes = {0, 10};
@@ -582,13 +584,130 @@ TEST_F(RaceConfigTest, OpenedAgainAfterTheEndStartsFresh) {
   EXPECT_EQ(w.txtRennTitel->text(), "Rennen");
   EXPECT_EQ(w.txtDriver->text(), "");
   EXPECT_EQ(w.sevRace->rowCount(), 0);
-  // An empty list builds nothing: it says so and the page stays.
+  // An empty list builds nothing: the heat page shows class 1 as it stands.
   prompts->clear();
   w.cmd_Click(7);
-  EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(kTooFewDriversNotice).arg(1)});
-  EXPECT_TRUE(w.ParticipantsPageShown());
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_FALSE(w.ParticipantsPageShown());
   EXPECT_EQ(gClasses[1].iDriverCount, 0);
   EXPECT_EQ(gClasses[2].iDriverCount, 3);
+}
+
+// On a fresh start the class number alone brings a stored class back: chosen, its load is
+// offered; "Ja" loads the file and the page shows the class's names, title and kind.
+TEST_F(RaceConfigTest, ChoosingAStoredClassOffersItsLoad) {
+  gClasses[2].sTitle = "Pokal Klasse 2";
+  gClasses[2].iDistributionKind = 2;
+  ASSERT_TRUE(DB_SaveRace(2));
+  UnloadRaceConfig();
+  ResetCompetitionData();
+  CloseCompetitionDb();
+  s().iRaceMode = kModeCompetition;
+  CompetitionServices().ShowRaceConfig();
+  FrmRaceConfig& w = frmRaceConfig();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QLineEdit* e = w.cmbKlasse->lineEdit();
+  QTest::mouseClick(e, Qt::LeftButton);
+  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+  prompts->answer(mb2::kYes);
+  QTest::keyClicks(e, "2");
+  QTest::mouseClick(w.txtRennTitel, Qt::LeftButton);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_TRUE(prompts->asked()[0].text.startsWith(
+      "In den gespeicherten Renndaten steht die Klasse 2 \"Pokal Klasse 2\" mit 3 Fahrern"));
+  EXPECT_EQ(listed(), (QStringList{"F1", "F2", "F3"}));
+  EXPECT_EQ(w.txtRennTitel->text(), "Pokal Klasse 2");
+  EXPECT_EQ(w.cmbAufteilung->currentText(), "Komplettes Rennen");
+  EXPECT_EQ(gClasses[2].iHeatCount, 4);
+  // Loaded: not offered again; a class the file does not hold offers nothing.
+  prompts->clear();
+  w.cmbKlasse_Click();
+  w.cmbKlasse->setEditText("3");
+  w.cmbKlasse_Click();
+  EXPECT_TRUE(prompts->asked().empty());
+}
+
+// A competition saved last night, this morning: the program started afresh, the window opened
+// on class 1. The class number, "&weiter" with no names and "laden" bring the stored classes
+// back with no dummy class and no question about saving one. A class built next takes a title
+// of its own, and the next load asks nothing about a class the file does not hold.
+TEST_F(RaceConfigTest, AStoredCompetitionOpensAfterARestart) {
+  CompetitionClassRecord& c = gClasses[2];
+  c.sTitle = "Pokal Klasse 2";
+  c.iDistributionKind = 2;
+  c.aHeats[3].aLanes[1] =
+      HeatLaneRecord{2, 21.5, 10.25, 2, 1, std::vector<double>{0, 11.25, 10.25}, 0};
+  ASSERT_TRUE(DB_SaveRace(2));
+  UnloadRaceConfig();
+  ResetCompetitionData();
+  CloseCompetitionDb();
+
+  s().iRaceMode = kModeCompetition;
+  CompetitionServices().ShowRaceConfig();
+  FrmRaceConfig& w = frmRaceConfig();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const auto typeClass = [&](const QString& number) {
+    QLineEdit* e = w.cmbKlasse->lineEdit();
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(e, number);
+    QTest::mouseClick(w.txtRennTitel, Qt::LeftButton);
+  };
+  // The class chosen offers the stored one; "Nein" leaves the page as it was.
+  const QString offer = QString::fromUtf8(kLoadStoredQuestion)
+                            .arg(QString::number(2), "Pokal Klasse 2", QString::number(3),
+                                 QString::number(4), QString::number(1));
+  prompts->answer(mb2::kNo);
+  typeClass("2");
+  EXPECT_EQ(gCurrentClass, 2);
+  EXPECT_EQ(prompts->texts(), QStringList{offer});
+  EXPECT_TRUE(listed().isEmpty());
+  prompts->clear();
+  QTest::mouseClick(w.cmd[7], Qt::LeftButton);
+  EXPECT_TRUE(prompts->asked().empty());
+  ASSERT_FALSE(w.ParticipantsPageShown());
+  EXPECT_EQ(gClasses[2].iDriverCount, 0);  // nothing built
+
+  prompts->answer(mb2::kYes);  // "Daten laden ?"
+  QTest::mouseClick(w.cmdRenndaten[1], Qt::LeftButton);
+  EXPECT_EQ(prompts->texts(), QStringList{"Daten laden ?"});
+  ASSERT_EQ(c.iDriverCount, 3);
+  EXPECT_EQ(c.sTitle, "Pokal Klasse 2");
+  EXPECT_EQ(c.iDistributionKind, 2);
+  EXPECT_EQ(c.iHeatCount, 4);
+  EXPECT_EQ(c.aHeats[3].iStatus, heat::kFinished);
+  EXPECT_EQ(*c.aHeats[3].aLanes[1].aLapTimes, (std::vector<double>{0, 11.25, 10.25}));
+  for (int k = 1; k <= kMaxClass; ++k) EXPECT_FALSE(ClassHasUnsavedChanges(k)) << k;
+
+  // Back to the page with class 2's names, and on to class 3 with names of its own.
+  prompts->clear();
+  prompts->answer(mb2::kNo);  // "Fahrer hinzufügen?": the list of class 2 again
+  QTest::mouseClick(w.cmdRace[5], Qt::LeftButton);
+  ASSERT_TRUE(w.ParticipantsPageShown());
+  EXPECT_EQ(w.txtRennTitel->text(), "Pokal Klasse 2");
+  prompts->answer(vb::Yes);  // "Alle LÖSCHEN?"
+  QTest::mouseClick(w.cmd[12], Qt::LeftButton);
+  for (const char* name : {"Xaver", "Yve"}) {
+    QTest::mouseClick(w.txtDriver, Qt::LeftButton);
+    QTest::keyClicks(w.txtDriver, QString::fromUtf8(name));
+    QTest::keyClick(w.txtDriver, Qt::Key_Return);
+  }
+  typeClass("3");
+  EXPECT_EQ(w.txtRennTitel->text(), "Rennen der Klasse 3");
+  QTest::mouseClick(w.cmd[7], Qt::LeftButton);
+  ASSERT_EQ(gClasses[3].iDriverCount, 2);
+  EXPECT_EQ(gClasses[3].sTitle, "Rennen der Klasse 3");
+  EXPECT_EQ(c.sTitle, "Pokal Klasse 2");
+
+  // The load replaces the stored classes only: class 3 stays, and nobody is asked to save it.
+  prompts->clear();
+  prompts->answer(mb2::kYes);
+  QTest::mouseClick(w.cmdRenndaten[1], Qt::LeftButton);
+  EXPECT_EQ(prompts->texts(), QStringList{"Daten laden ?"});
+  EXPECT_EQ(gClasses[3].iDriverCount, 2);
+  EXPECT_EQ(c.iDriverCount, 3);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A competition as a race director runs it, in the whole program with the simulation's laps:
-# names typed, then the class number; a title with "&", quotes and angle brackets; one heat;
-# the results window with its export and certificates; saved, then ended.
+# no names (the heat page and back), names typed, then the class number; a title with "&",
+# quotes and angle brackets; one heat; the results window with its export and certificates;
+# saved, then ended.
 # Usage: wholerun.sh <talmeko executable>
 # TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
@@ -65,14 +66,17 @@ RES=$(wait_window "^Wettkampf Übersicht" 50) || fail "no results window"
 sleep 1
 xdotool windowactivate --sync "$CFG" 2> /dev/null
 
-# Too few names: "&weiter" says so and the page stays.
+# No names: "&weiter" builds nothing and shows the heat page (where "laden" is); "&zurück"
+# leads back without a question.
 if [ -z "${SKIP_FEW:-}" ]; then
   click "$CFG" 556 337
-  wait_window "^Talmeko$" 50 > /dev/null || fail "no notice for too few participants"
-  sleep 0.5
-  shot competition-too-few
-  answer Return "too few participants"
-  [ "$(count_windows '^Talmeko$')" -eq 0 ] || fail "the notice stays open"
+  sleep 1
+  shot competition-no-names
+  [ "$(count_windows '^Talmeko$')" -eq 0 ] || fail "a question for an empty list"
+  xdotool windowactivate --sync "$CFG" 2> /dev/null
+  xdotool key alt+z
+  sleep 1
+  [ "$(count_windows '^Talmeko$')" -eq 0 ] || fail "a question going back"
 fi
 
 for name in Eva Fritz Gina; do

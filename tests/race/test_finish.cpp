@@ -152,12 +152,13 @@ TEST_F(FinishTest, TimeRaceFinishesEachLaneAtItsFirstLapAfterTimeIsUp) {
   s().dRaceDuration = 300;
   s().bEndWhenAllFinished = true;
   startAndRelease();
+  s().dRaceStartTime = TicksToSeconds(releasedAt);
   firstCrossings();
   lap(1, 10);
   EXPECT_FALSE(lane(1).bFinished);
-  s().dRaceElapsed = 300;  // the race clock says time is up
+  time->advanceTo(releasedAt + 300 * kTicksPerSecond);  // time is up
   sound->played.clear();
-  lap(1, 10);
+  cross(1);
   EXPECT_TRUE(lane(1).bFinished);
   EXPECT_EQ(lane(1).iLaps, 2);                             // still counted
   EXPECT_EQ(sound->played, QStringList{sounds::Lane(1)});  // as a normal lap

@@ -450,6 +450,43 @@ TEST_F(GroupRaceAfterRaceTest, TheFirstRunStartsFromZeroAndTheLaterRunsAddUp) {
   }
 }
 
+// A run that the control unit's start light starts while " Gruppenrennen zurücksetzten ?" is
+// open is not wiped by "Ja": its own abort question comes first; kept, it runs on with its
+// laps and the group race keeps its runs; aborted, the group race is reset.
+TEST_F(GroupRaceAfterRaceTest, AResetAskedWhileARunStartsStopsItFirst) {
+  setUpRace(2, 3);
+  s().iRaceMode = kModeGroupRace;
+  for (const bool abort : {false, true}) {
+    SCOPED_TRACE(abort);
+    s().iGroupRunsLeft = 2;
+    prompts->clear();
+    prompts->onAsk = [&](const PromptRequest& r) {
+      if (!r.text.contains("zurücksetzten")) return;
+      startRun();
+      for (int i = 1; i <= 2; ++i) cross(i);
+      time->advanceMs(21000);
+      cross(1);
+    };
+    prompts->answer(vb::Yes);                   // " Gruppenrennen zurücksetzten ?"
+    prompts->answer(abort ? vb::Yes : vb::No);  // "Soll das Rennen wirklich abgebrochen werden ?"
+    CmdF_Click(6);
+    prompts->onAsk = nullptr;
+    ASSERT_GE(prompts->asked().size(), 2u);
+    EXPECT_EQ(prompts->asked()[1].text, "Soll das Rennen wirklich abgebrochen werden ?");
+    EXPECT_EQ(s().bRaceReleased, !abort);
+    if (!abort) {
+      EXPECT_EQ(s().iGroupRunsLeft, 2);
+      EXPECT_EQ(lane(1).iLaps, 1);
+      EXPECT_TRUE(MainModel().CmdF[2].bEnabled);  // Stop
+      EXPECT_FALSE(MainModel().CmdF[0].bEnabled);
+      abortRun();
+    } else {
+      EXPECT_EQ(s().iGroupRunsLeft, 0);
+      EXPECT_EQ(lane(1).iLaps, 0);
+    }
+  }
+}
+
 // The run's message is not modal: while it is open nothing moves drivers between lanes, and
 // the rotation after it happens once.
 TEST_F(GroupRaceAfterRaceTest, WhileTheRunsMessageIsOpenNoLaneChange) {

@@ -146,6 +146,52 @@ TEST_F(RaceClockTest, TimeRaceWaitsForTheLastLaneWhenSoSet) {
   EXPECT_EQ(fakes.log.count("RangListe"), 2);  // decided: the results are kept
 }
 
+// The race's end is decided by each crossing's own stamp, not by the clock's last tick: the
+// ticks of a 40 s race fall at 39.900 s and 40.050 s, and a crossing at 40.030 s lies after
+// the end. Waiting for every lane, it finishes its lane (its lap still counts, and no lap
+// after it does); otherwise the race is over at that crossing and it counts nothing.
+TEST_F(RaceClockTest, ACrossingAfterTheEndIsJudgedByItsOwnStamp) {
+  for (const bool allFinish : {true, false}) {
+    SCOPED_TRACE(allFinish);
+    fakes.log.clear();
+    timeRace(40);
+    s().bEndWhenAllFinished = allFinish;
+    const Ticks released = startRace();
+    auto at = [&](int ms) { time->advanceTo(released + ms * kTicksPerMs); };
+    cross(1);
+    cross(2);
+    at(20000);
+    cross(1);
+    cross(2);
+    at(39990);  // still inside the race
+    cross(2);
+    EXPECT_FALSE(lane(2).bFinished);
+    at(40030);
+    EXPECT_LT(s().dRaceElapsed, 40);  // the clock has not seen the end yet
+    cross(1);
+    if (allFinish) {
+      EXPECT_TRUE(lane(1).bFinished);
+      EXPECT_EQ(lane(1).iLaps, 2);
+      at(53256);
+      cross(1);  // finished: counts nothing
+      EXPECT_EQ(lane(1).iLaps, 2);
+      EXPECT_FALSE(timeUp());
+      at(54000);
+      cross(2);
+      EXPECT_TRUE(lane(2).bFinished);
+      EXPECT_EQ(lane(2).iLaps, 3);
+      at(54150);  // the tick after the last lane's finish
+    } else {
+      EXPECT_EQ(lane(1).iLaps, 1);
+    }
+    EXPECT_TRUE(timeUp());
+    EXPECT_FALSE(s().bRaceReleased);
+    EXPECT_EQ(s().dRaceElapsed, 40);
+    EXPECT_EQ(fakes.log.count("RangListe"), 2);
+    sound->played.clear();
+  }
+}
+
 // The last tick lies up to 150 ms before the end; the stopped clock shows the end itself.
 TEST_F(RaceClockTest, StoppedClockShowsTheRaceEndTime) {
   enum class End { Rules, FirstFinish, StampedEarlier, ByHand, TimeUp, TimeByHand };

@@ -15,7 +15,9 @@
 #include <functional>
 
 #include "core/inifile.h"
+#include "race/grouprace.h"
 #include "race/lanes.h"
+#include "race/modes.h"
 #include "race/state.h"
 #include "registerfixture.h"
 #include "registers/thumbs.h"
@@ -202,6 +204,34 @@ TEST_F(RegisterWindowTest, PicksPutTheDriverOnTheLane) {
   QTest::keyClick(w.CmbAuswahl->lineEdit(), Qt::Key_Return);
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(gLanes[3].sDriverName, "");
+}
+
+// A register opened for a lane before a group race's run ended puts nobody on it while the
+// run's message is open: the lanes rotate after the message, and a driver put there now would
+// carry on with another driver's laps and times. Car picks wait too.
+TEST_F(RegisterWindowTest, NoPickWhileTheGroupRunsMessageIsOpen) {
+  Live().iLaneCount = 4;
+  for (int i = 1; i <= 4; ++i) gLanes[i].sDriverName = QStringLiteral("L%1").arg(i);
+  Live().iRaceMode = kModeGroupRace;
+  Live().iGroupRunsLeft = 4;
+  RegisterWindow& w = driver();
+  RegisterWindow& car = frmCarManager();
+  w.ShowMe(true, false, 3);
+  car.ShowMe(true, false, 2);
+  QStringList inside;
+  prompts->onAsk = [&](const PromptRequest&) {
+    doubleClickEntry(w, 1);
+    w.CmbAuswahl->setEditText("Gast");
+    QTest::keyClick(w.CmbAuswahl->lineEdit(), Qt::Key_Return);
+    doubleClickEntry(car, 1);
+    for (int i = 1; i <= 4; ++i) inside << gLanes[i].sDriverName + "/" + gLanes[i].sCarName;
+  };
+  GruppenRennenNachLauf(false);
+  prompts->onAsk = nullptr;
+  EXPECT_EQ(inside, QStringList({"L1/", "L2/", "L3/", "L4/"}));
+  EXPECT_EQ(gLanes[3].sDriverName, "L4");  // one rotation, after the message
+  EXPECT_EQ(gLanes[2].sCarName, "");
+  w.CmbAuswahl->setEditText("Privat");
 }
 
 // "neuer Eintrag" lists the new row under the default picture's file name until it gets a

@@ -10,7 +10,9 @@
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/userstore.h"
+#include "race/grouprace.h"
 #include "race/model.h"
+#include "race/modes.h"
 #include "race/services.h"
 #include "screen/chartmodel.h"
 #include "screen/gridmenus.h"
@@ -173,6 +175,26 @@ TEST_F(MenuTest, NameAndCarColumnsOpenTheRegistersForTheLane) {
   press(Qt::RightButton, 2, g.iColName);
   EXPECT_TRUE(registers.calls.isEmpty());
   EXPECT_FALSE(main->mnuMorePlayer()->isVisible());
+}
+
+// While the group race's run message is open the drivers are still to rotate: the name and
+// car cells open no register, so nobody takes over a lane with another driver's times.
+TEST_F(MenuTest, NameAndCarCellsWaitForTheGroupRunsMessage) {
+  Live().iRaceMode = kModeGroupRace;
+  Live().iGroupRunsLeft = 4;
+  bool asked = false;
+  prompts->onAsk = [&](const PromptRequest&) {
+    asked = true;
+    press(Qt::LeftButton, 2, g.iColName);
+    press(Qt::LeftButton, 3, g.iColCar);
+  };
+  GruppenRennenNachLauf(false);
+  prompts->onAsk = nullptr;
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(registers.calls.isEmpty());
+  EXPECT_EQ(gLanes[1].sDriverName, "Ben");  // rotated once, after the message
+  press(Qt::LeftButton, 2, g.iColName);
+  EXPECT_EQ(registers.calls, QStringList({"Fahrer(1,0,2)"}));
 }
 
 TEST_F(MenuTest, LapTimesColumnChoosesTimesOrSpeeds) {

@@ -11,9 +11,13 @@
 #include <QTimer>
 
 #include "core/prompt.h"
+#include "core/random.h"
+#include "race/buttons.h"
+#include "race/model.h"
 #include "race/modes.h"
 #include "race/services.h"
 #include "race/state.h"
+#include "race/stop.h"
 #include "screen/modewindow.h"
 #include "screen/racescreen.h"
 #include "tests/race/racetest.h"
@@ -35,6 +39,50 @@ class ModeWindowTest : public RaceTest {
     ModeWindowOk(v);
   }
 };
+
+// A race that the control unit's start light starts while the mode question is open is not
+// ended silently by "Ja": the race's own stop asks whether to abort it. Kept, it runs on in
+// its mode; aborted, the mode changes. The mode button leaves a running race's buttons alone.
+TEST_F(ModeWindowTest, ARaceStartedUnderTheQuestionEndsOnlyByItsOwnStop) {
+  const auto startRace = [&] {
+    ScriptRandom({0.0});
+    CmdF_Click(0);
+    time->advanceMs(5 * 999 + 1000);
+    ASSERT_TRUE(s().bRaceReleased);
+    firstCrossings();
+    crossAfter(5, 1);
+  };
+  for (const bool abort : {false, true}) {
+    SCOPED_TRACE(abort);
+    FrmModus w;
+    w.show();
+    w.optMod(kModeTraining)->setChecked(true);
+    prompts->clear();
+    prompts->onAsk = [&](const PromptRequest& r) {
+      if (r.text.startsWith("Aktueller Rennmodus")) startRace();
+    };
+    prompts->answer(vb::Yes);
+    prompts->answer(abort ? vb::Yes : vb::No);  // "Soll das Rennen wirklich abgebrochen werden ?"
+    QTest::mouseClick(w.cmd(0), Qt::LeftButton);
+    prompts->onAsk = nullptr;
+    EXPECT_EQ(prompts->texts(), (QStringList{"Aktueller Rennmodus 'normales Rennen ' beenden?\r\n",
+                                             "Soll das Rennen wirklich abgebrochen werden ?"}));
+    EXPECT_EQ(s().bRaceReleased, !abort);
+    EXPECT_EQ(gTrainingMode, abort);
+    EXPECT_EQ(s().iRaceMode, abort ? kModeTraining : kModeNormal);
+    EXPECT_EQ(lane(1).iLaps, 1);
+    if (!abort) RennenStopp(true);
+  }
+
+  choose(kModeNormal);
+  fakes.screen.onModeWindow = startRace;
+  CmdF_Click(6);
+  fakes.screen.onModeWindow = nullptr;
+  EXPECT_TRUE(s().bRaceReleased);
+  EXPECT_TRUE(MainModel().CmdF[2].bEnabled);  // Stop
+  EXPECT_FALSE(MainModel().CmdF[0].bEnabled);
+  EXPECT_FALSE(MainModel().CmdF[6].bEnabled);
+}
 
 TEST_F(ModeWindowTest, LimitBoxesTakeTypedDigitsOnly) {
   FrmModus w;
