@@ -84,7 +84,11 @@ void ShowNotice(const PromptRequest& r) {
       return;
     }
   }
-  auto* box = new QMessageBox(PromptOwner());
+  // Owned by the main window, which outlasts whatever window was active (the start light).
+  QWidget* owner = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(top) && top->isVisible()) owner = top;
+  auto* box = new QMessageBox(owner ? owner : PromptOwner());
   box->setAttribute(Qt::WA_DeleteOnClose);
   // The keys stay with the window that was active (the race's keys go on reaching it).
   box->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -102,6 +106,8 @@ void ShowNotice(const PromptRequest& r) {
   box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   open.append(box);
   box->show();
+  // Above the window it belongs to, though not the active one.
+  box->raise();
 }
 
 class QtPrompts final : public PromptBackend {
