@@ -68,7 +68,9 @@ ExportTable TableOfGrid(const ResultGrid& grid) {
       ExportCell cell;
       cell.text = grid.Text(r, c);
       cell.bold = grid.Marked(r, c);
-      if (!cell.bold) cell.background = grid.Background(r, c);
+      // The fastest lap keeps its lane's colour beside its bold; the screen's highlight stays
+      // on the screen.
+      cell.background = grid.OwnBackground(r, c);
       row << cell;
     }
     t.rows << row;
@@ -331,6 +333,13 @@ QString sevExport(const ExportTable& table, int iMode, const QString& sDateiName
       MsgBox2(QStringLiteral("Datei wurde gespeichert: ") + kCrLf + QDir::toNativeSeparators(file) +
                   kCrLf + QStringLiteral("Soll die Datei öffnen werden?"),
               36, QString());
-  if (answer == mb2::kYes) ShellOpen(file);
+  if (answer == mb2::kYes && !ShellOpen(file)) {
+    // No program for the kind of file: said as for the certificates, "Ja" is not lost unseen.
+    static const char* const kKinds[] = {"HTML", "Excel", "XML", "Text"};
+    const int kind = iMode >= 0 && iMode < 4 ? iMode : 0;
+    MsgBox2(QStringLiteral("Die Datei kann nicht geöffnet werden: es ist kein Programm für ") +
+                QString::fromLatin1(kKinds[kind]) + QStringLiteral("-Dateien eingerichtet."),
+            48, QString());
+  }
   return file;
 }

@@ -16,6 +16,7 @@
 #include "core/msgbox2.h"
 #include "core/settings.h"
 #include "race/lanes.h"
+#include "race/raceclock.h"
 #include "race/roster.h"
 #include "race/services.h"
 #include "ui/namefit.h"
@@ -182,6 +183,8 @@ void CompetitionHeats::StartRace() {
       else
         SetDriverName(static_cast<int16_t>(n), QString(), 0, 0);
     }
+    // The main window shows this heat, not the clock and banner of the one before.
+    ShowNewRace();
     w.hide();
     w.fraDriver->move(0, 0);
     w.fraRace->move(0, 0);

@@ -36,6 +36,7 @@
 #include "race/laplog.h"
 #include "race/model.h"
 #include "race/modes.h"
+#include "race/raceclock.h"
 #include "race/roster.h"
 #include "race/services.h"
 #include "race/stop.h"
@@ -181,7 +182,7 @@ void ClearRaceScreenAfterCompetition() {
   }
   Screen().InitGrid();
   Screen().GAPAnzeigen();
-  Screen().SetStatusBar();
+  ShowNewRace();
 }
 
 void KeepLaneNames() {

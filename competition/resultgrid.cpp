@@ -17,6 +17,7 @@
 namespace {
 constexpr int kMarkRole = Qt::UserRole + 41;
 constexpr int kKeyRole = Qt::UserRole + 42;
+constexpr int kMarkPaintRole = Qt::UserRole + 43;  // the background is the mark's highlight
 }  // namespace
 
 ResultGrid::ResultGrid(const QString& name, QWidget* parent, Columns columns) : QWidget(parent) {
@@ -175,6 +176,7 @@ void ResultGrid::SetBackground(int r, int c, const QColor& colour) {
   if (!it) return;
   it->setBackground(colour);
   it->setForeground(ReadableTextOn(colour));
+  it->setData(QVariant(), kMarkPaintRole);
 }
 
 void ResultGrid::SetMark(int r, int c) {
@@ -188,6 +190,13 @@ void ResultGrid::SetMark(int r, int c) {
   if (it->background().style() != Qt::NoBrush) return;
   it->setForeground(QApplication::palette().highlightedText());
   it->setBackground(QApplication::palette().highlight());
+  it->setData(true, kMarkPaintRole);
+}
+
+QColor ResultGrid::OwnBackground(int r, int c) const {
+  const QStandardItem* it = const_cast<ResultGrid*>(this)->cell(r, c, false);
+  if (it && it->data(kMarkPaintRole).toBool()) return QColor();
+  return Background(r, c);
 }
 
 bool ResultGrid::Marked(int r, int c) const {

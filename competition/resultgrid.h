@@ -38,6 +38,8 @@ class ResultGrid : public QWidget {
   // Bold and highlighted; one cell per call.
   void SetMark(int r, int c);
   bool Marked(int r, int c) const;
+  // The cell's own background (a lane's colour), not the mark's highlight; invalid for none.
+  QColor OwnBackground(int r, int c) const;
   void SetFooterVisible(bool on);
   bool FooterVisible() const;
   void SetFooterText(int c, const QString& text);

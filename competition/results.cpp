@@ -1,5 +1,6 @@
 #include "competition/results.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -572,11 +574,19 @@ CompetitionResults& CompetitionResultsEngine() {
 
 void CompetitionResults::NewFillRace() { frmRace().NewFillRace(); }
 
+namespace {
+// The program's main window, which the results window belongs to.
+const QWidget* MainWindowShown() {
+  for (const QWidget* top : QApplication::topLevelWidgets())
+    if (qobject_cast<const QMainWindow*>(top) && top->isVisible()) return top;
+  return nullptr;
+}
+}  // namespace
+
 void CompetitionResults::ShowResults() {
   FrmRace& w = frmRace();
-  const bool first = !w.isVisible();
+  if (!w.isVisible()) PlaceWindowBeforeShow(&w, MainWindowShown());
   w.show();
-  if (first) LoadFormPosition(&w);
 }
 
 void CompetitionResults::RaiseResults() {

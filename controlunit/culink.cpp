@@ -17,6 +17,7 @@
 #include "core/hardware.h"
 #include "core/msgbox2.h"
 #include "core/paths.h"
+#include "core/prompt.h"
 #include "core/settings.h"
 #include "race/services.h"
 #include "ui/msgbox2.h"
@@ -386,11 +387,11 @@ void Timer_OUT1DRZ_Timer() {
   // What it sends once it is back may be what it held meanwhile.
   NewCuConnection();
   gControlUnit[1].bLinkDown = true;
-  Screen().SetStatusBar();
   const QString name =
       s.iControlUnitKind == kCuStatusFrames ? cu.aDeviceNames[2] : cu.aDeviceNames[1];
   // The status bar names the unit as the question does.
   gControlUnit[1].aDeviceNames[0] = name;
+  Screen().SetStatusBar();
   // The port is still polled (and opened again) while the question is open: a unit that is back
   // and answers closes it.
   gQuestionOpen = true;
@@ -399,7 +400,7 @@ void Timer_OUT1DRZ_Timer() {
                   QStringLiteral("Nochmal versuchen?");
   StartPolling();
   const Ticks asked = Now();
-  const int answer = MsgBox2(gQuestionText, 4, ProgramFileName());
+  const int answer = MsgBox2(gQuestionText, 4, AppTitle());
   gQuestionOpen = false;
   // Armed meanwhile (the port failed while the box was open): the answer decides instead.
   Timer_OUT1DRZ().setEnabled(false);

@@ -60,6 +60,15 @@ int MsgBox(const QString& text, int style, const QString& title) {
   return AskPrompt(r).result;
 }
 
+void Notice(const QString& text, int style, const QString& title) {
+  PromptRequest r;
+  r.kind = PromptKind::Notice;
+  r.text = text;
+  r.style = style;
+  r.title = title.isEmpty() ? AppTitle() : title;
+  AskPrompt(r);
+}
+
 QString InputBox(const QString& text, const QString& title, const QString& defaultText) {
   PromptRequest r;
   r.kind = PromptKind::InputBox;

@@ -31,7 +31,9 @@ enum MsgBoxStyle : int {
 enum MsgBoxResult : int { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 }  // namespace vb
 
-enum class PromptKind { MsgBox, MsgBox2, InputBox, OpenFile, SaveFile, Folder, Color, Font };
+// Notice: a message that waits for no answer; the program goes on while it stands (its real box
+// is not modal).
+enum class PromptKind { MsgBox, MsgBox2, InputBox, OpenFile, SaveFile, Folder, Color, Font, Notice };
 
 struct PromptRequest {
   PromptKind kind = PromptKind::MsgBox;
@@ -71,6 +73,9 @@ const std::function<PromptAnswer(const PromptRequest&)>& MsgBox2Handler();
 
 // Convenience wrappers.
 int MsgBox(const QString& text, int style = vb::OKOnly, const QString& title = QString());
+// A message box with an OK button that holds nothing up: it stands beside the windows until it
+// is closed (one of the same text at a time) while events, timers and laps go on.
+void Notice(const QString& text, int style = vb::Information, const QString& title = QString());
 // Empty string when cancelled, as an input box gives it.
 QString InputBox(const QString& text, const QString& title = QString(),
                  const QString& defaultText = QString());

@@ -66,7 +66,7 @@ void RunMessage(const QString& text) {
   struct Closed {
     ~Closed() { gMessageOpen = false; }
   } closed;
-  MsgBox2(text, 0, ProgramFileName());
+  MsgBox2(text, 0, AppTitle());
   for (size_t i = 0; i < std::size(kHeld); ++i) SetFunctionButton(kHeld[i], enabled[i]);
 }
 

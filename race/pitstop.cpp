@@ -174,6 +174,10 @@ void ShowRacingLevel(int16_t lane, CellState& cell, double level) {
   pit::ShowLevel(lane, cell, level);
 }
 
+// The control unit reports the tanks itself: its cells show what it reported (or nothing until
+// it has), never a level of the engine's.
+bool UnitReportsTank() { return gControlUnit[1].lTankMode > kFuelOff; }
+
 }  // namespace
 
 void BoxStoppTimerStarten(int16_t iSpur, int16_t iTimerBoxenStoppIntervall) {
@@ -247,7 +251,8 @@ void BoxStoppTimerStoppen(int16_t iSpur) {
 
   const PitStopSettingsRecord& p = s.tPitStop;
   if (!pit::TwoLaneScreen()) {
-    if (p.bRefuel) ShowRacingLevel(iSpur, pit::TankCell(iSpur), l.dTankPercent);
+    if (p.bRefuel && !UnitReportsTank())
+      ShowRacingLevel(iSpur, pit::TankCell(iSpur), l.dTankPercent);
     if (p.bTyreChange) ShowRacingLevel(iSpur, pit::TyreCell(iSpur), l.dTyrePercent);
   } else {
     PitWidgets& w = pit::Widgets(iSpur);
@@ -267,7 +272,8 @@ void InitBoxenstopp() {
       BoxStoppTimerStoppen(lane);
       LaneRecord& l = gLanes[lane];
       if (!pit::TwoLaneScreen()) {
-        if (p.bRefuel) ShowRacingLevel(lane, pit::TankCell(lane), l.dTankPercent);
+        if (p.bRefuel && !UnitReportsTank())
+          ShowRacingLevel(lane, pit::TankCell(lane), l.dTankPercent);
         if (p.bTyreChange) ShowRacingLevel(lane, pit::TyreCell(lane), l.dTyrePercent);
       } else {
         PitWidgets& w = pit::Widgets(lane);
@@ -341,7 +347,7 @@ void ShowPitFigures(int16_t iSpur) {
           pit::ShowEmpty(iSpur, cell);
         }
       };
-      if (p.bRefuel) show(pit::TankCell(iSpur), l.dTankPercent);
+      if (p.bRefuel && !UnitReportsTank()) show(pit::TankCell(iSpur), l.dTankPercent);
       if (p.bTyreChange) show(pit::TyreCell(iSpur), l.dTyrePercent);
     } else {
       pit::Changed(iSpur);

@@ -182,10 +182,10 @@ ComingRace ComingRaceNow() {
   return {s.iRaceMode, s.iRaceType, s.iRaceLaps, s.dRaceDuration, OpenPractice()};
 }
 
-void ShowComingRace(const ComingRace& before) {
+void ShowNewRace() {
   SettingsRecord& s = Live();
   const bool underWay = gRaceArmed || s.bStartPhase || s.bRaceReleased;
-  if (!underWay && !(ComingRaceNow() == before)) {
+  if (!underWay) {
     s.dRaceElapsed = 0;
     // The last race's banner (its mode, its best lap) does not stand over the new one.
     MainWindowModel& m = MainModel();
@@ -194,4 +194,11 @@ void ShowComingRace(const ComingRace& before) {
     ModelChanged(ModelPart::Label, 0);
   }
   Screen().SetStatusBar();
+}
+
+void ShowComingRace(const ComingRace& before) {
+  if (!(ComingRaceNow() == before))
+    ShowNewRace();
+  else
+    Screen().SetStatusBar();
 }

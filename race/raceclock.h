@@ -34,6 +34,10 @@ struct ComingRace {
   bool operator==(const ComingRace&) const = default;
 };
 ComingRace ComingRaceNow();
+// A new race is set (a heat handed over, the competition's end): unless one is under way, the
+// clock shows the coming race's start value and the last race's banner goes. The status bar is
+// redrawn either way.
+void ShowNewRace();
 // After the mode window or the options: when they set another race and none is under way,
 // the clock is put back to the new race's start value. The status bar is redrawn either way.
 void ShowComingRace(const ComingRace& before);

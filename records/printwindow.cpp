@@ -185,6 +185,14 @@ void PrintWindow::closeEvent(QCloseEvent* event) {
   hide();
 }
 
+void PrintWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void PrintWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (owner_ && owner_->isVisible()) move(owner_->geometry().center() - rect().center());
@@ -192,8 +200,11 @@ void PrintWindow::showEvent(QShowEvent* event) {
 
 bool PrintWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == txtAnzahl && event->type() == QEvent::KeyPress) {
-    const QString text = static_cast<QKeyEvent*>(event)->text();
-    if (!text.isEmpty() && !AcceptCopyKey(text.at(0))) return true;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    // Escape goes on to the window, which closes.
+    if (key->key() != Qt::Key_Escape && !text.isEmpty() && !AcceptCopyKey(text.at(0)))
+      return true;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <algorithm>
@@ -42,9 +43,9 @@ const QString kRecordTag = QStringLiteral("Streckenrekord:");
 constexpr int kDesignWidth = 9465;
 constexpr int kDesignHeight = 6690;
 
-// allInView: the rankings and points tables keep every column in view (a long name wraps in
-// its cell); the records list and the current ranking keep the widths the user gave them.
-QTableWidget* MakeGrid(const QString& name, bool allInView = false) {
+// Every table keeps all its columns in view (a long name or date wraps in its cell): nothing to
+// scroll sideways for at the window's design size.
+QTableWidget* MakeGrid(const QString& name) {
   auto* grd = new QTableWidget;
   grd->setObjectName(name);
   grd->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -58,10 +59,7 @@ QTableWidget* MakeGrid(const QString& name, bool allInView = false) {
   grd->horizontalHeader()->setHighlightSections(false);
   grd->setWordWrap(false);
   // Dates, names and the long titles get their room; a large window shares its width out.
-  if (allInView)
-    KeepLaneColumnsInView(grd);
-  else
-    KeepColumnsFitted(grd);
+  KeepLaneColumnsInView(grd);
   // The marked rows show only while the grid has the focus.
   QPalette p = grd->palette();
   p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
@@ -106,6 +104,29 @@ QWidget* TwoGridPage(QWidget* first, QWidget* second, bool sideBySide, int first
   return page;
 }
 
+// Titles wrap at their blanks where the columns are narrow ("schnellste Runde [sec.]" on two
+// lines), so every column of a table fits the window's width; the header takes two lines.
+void WrapTitles(QTableWidget* grd) {
+  QHeaderView* header = grd->horizontalHeader();
+  const QFontMetrics fm(header->font());
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  const int lines = 2 * fm.lineSpacing() + 2 * margin;
+  for (int c = 0; c < grd->columnCount(); ++c) {
+    QTableWidgetItem* it = grd->horizontalHeaderItem(c);
+    if (!it) continue;
+    // The narrowest width that holds the title on two lines.
+    const QStringList words = it->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int narrowest = fm.horizontalAdvance(words.join(QLatin1Char(' ')));
+    for (qsizetype i = 1; i < words.size(); ++i) {
+      narrowest = std::min(narrowest,
+                           std::max(fm.horizontalAdvance(words.mid(0, i).join(QLatin1Char(' '))),
+                                    fm.horizontalAdvance(words.mid(i).join(QLatin1Char(' ')))));
+    }
+    it->setTextAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    it->setSizeHint(QSize(narrowest + 4 * margin, lines));
+  }
+}
+
 // The grid cleared to its header and one empty placeholder row; then its stored widths.
 void InitGrid(QTableWidget* grd, const QString& header) {
   SaveColumnWidths(grd, kFormName);
@@ -113,6 +134,7 @@ void InitGrid(QTableWidget* grd, const QString& header) {
   const QStringList titles = header.split(QLatin1Char('|'));
   grd->setColumnCount(static_cast<int>(titles.size()));
   grd->setHorizontalHeaderLabels(titles);
+  WrapTitles(grd);
   grd->setRowCount(1);
   LoadColumnWidths(grd, kFormName);
 }
@@ -159,9 +181,9 @@ void ResultsWindow::buildWindow() {
 
   Grid = MakeGrid(QStringLiteral("Grid"));
   GridTop = MakeGrid(QStringLiteral("GridTop"));
-  GridTOPGes = MakeGrid(QStringLiteral("GridTOPGes"), true);
-  GridGESTabelle = MakeGrid(QStringLiteral("GridGESTabelle"), true);
-  GridTabelle = MakeGrid(QStringLiteral("GridTabelle"), true);
+  GridTOPGes = MakeGrid(QStringLiteral("GridTOPGes"));
+  GridGESTabelle = MakeGrid(QStringLiteral("GridGESTabelle"));
+  GridTabelle = MakeGrid(QStringLiteral("GridTabelle"));
 
   const QColor ranking(128, 64, 0), points(0, 128, 128);
   Label1[0] = MakeTitle(QStringLiteral("Rangliste"), ranking);

@@ -686,6 +686,16 @@ void RegisterWindow::Leave() {
   hide();
 }
 
+void RegisterWindow::keyPressEvent(QKeyEvent* event) {
+  // Reached only when no control took the key (an open cell editor drops its text on Escape):
+  // Escape leaves as F10 does, the edits written.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    Leave();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void RegisterWindow::closeEvent(QCloseEvent* event) {
   RegisterTable& t = table();
   if (!isDriver() || t.DataChanged()) t.Save();

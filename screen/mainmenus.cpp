@@ -343,9 +343,9 @@ void FrmMain::GridMore_MouseDown(Qt::MouseButton button, const QPoint& pos) {
       break;
     case gridmenus::PressAction::CarAndDriverWindows:
       if (GroupRaceMessageOpen()) break;
-      // The car window last, so that the window of the column clicked is in front.
-      DriverRegister().ShowMe(true, false, static_cast<int16_t>(p.row));
+      // The driver window last: the lane gets its driver picked first, in front of the car.
       DriverRegister().CarShowMe(true, false, static_cast<int16_t>(p.row));
+      DriverRegister().ShowMe(true, false, static_cast<int16_t>(p.row));
       break;
     case gridmenus::PressAction::None: break;
   }

@@ -370,9 +370,10 @@ void FrmMain::Form_Load() {
 bool FrmMain::Form_Unload() {
   SettingsRecord& s = Live();
   // 1: never from the first start lamp until the race stops; the user is told why, so the
-  // close box does not seem broken.
+  // close box does not seem broken. The message waits for nothing: the light goes and laps
+  // count while it stands.
   if (s.bStartPhase) {
-    MsgBox(QStringLiteral("Während eines Rennens kann das Programm nicht beendet werden.\r\n"
+    Notice(QStringLiteral("Während eines Rennens kann das Programm nicht beendet werden.\r\n"
                           "Bitte zuerst das Rennen beenden (Stopp, F3)."),
            vb::Information, AppTitle());
     return false;

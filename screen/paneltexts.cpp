@@ -133,7 +133,13 @@ StatusTexts StatusBarTexts() {
   QString box =
       s.iBoxType == kBox2X2 ? QStringLiteral("Talmeko2X2 Box") : QStringLiteral("Talmeko Box");
   box += QStringLiteral(" vorhanden");
-  if (usb.bConnected) box = gBoxName + QLatin1Char(' ') + usb.sVersion;
+  if (usb.bConnected) {
+    box = gBoxName + QLatin1Char(' ') + usb.sVersion;
+  } else if (s.bControlUnit || cu.bLinkDown || s.iComPort < 0) {
+    // Laps from the control unit, the camera or the network: no box is there to name (the
+    // interface panel names the source).
+    box.clear();
+  }
   t.box = box;
 
   QString T;

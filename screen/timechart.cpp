@@ -271,6 +271,10 @@ void FrmTimeChart::keyPressEvent(QKeyEvent* event) {
     b->click();
     return;
   }
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 

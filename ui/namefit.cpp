@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
@@ -126,6 +127,7 @@ class LaneColumnKeeper final : public ViewRefitter {
   void fitColumns() {
     QHeaderView* header = view_->horizontalHeader();
     std::vector<int> shown, least, natural;
+    const QAbstractItemModel* model = view_->model();
     for (int c = 0; c < header->count(); ++c) {
       if (view_->isColumnHidden(c)) continue;
       const int title = header->isHidden() ? 0 : header->sectionSizeHint(c);
@@ -133,6 +135,14 @@ class LaneColumnKeeper final : public ViewRefitter {
       least.push_back(std::max(title, 2 * kPadX + 8));
       natural.push_back(std::max(
           least.back(), static_cast<const QAbstractItemView*>(view_.data())->sizeHintForColumn(c)));
+      // A title that may wrap takes its lines only where its one line does not fit.
+      const QVariant align = model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole);
+      if (!header->isHidden() && align.isValid() && (align.toInt() & Qt::TextWordWrap)) {
+        const QString text = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        natural.back() = std::max(natural.back(),
+                                  header->fontMetrics().horizontalAdvance(text) + 4 * margin);
+      }
     }
     const size_t n = shown.size();
     if (n == 0) return;
@@ -151,7 +161,8 @@ class LaneColumnKeeper final : public ViewRefitter {
       }
       width[n - 1] += static_cast<int>(spare - given);
     } else {
-      // Columns narrower than an even share keep their width; the others share the rest.
+      // Columns narrower than an even share keep their width, columns whose title is wider
+      // than it take their title's width; the others share the rest.
       std::vector<bool> fixed(n, false);
       long left = room;
       size_t open = n;
@@ -159,9 +170,16 @@ class LaneColumnKeeper final : public ViewRefitter {
         changed = false;
         const long share = left / static_cast<long>(open);
         for (size_t i = 0; i < n; ++i) {
-          if (fixed[i] || natural[i] > share) continue;
+          if (fixed[i]) continue;
+          if (natural[i] <= share) {
+            width[i] = natural[i];
+          } else if (least[i] >= share) {
+            width[i] = least[i];
+          } else {
+            continue;
+          }
           fixed[i] = true;
-          left -= natural[i];
+          left -= width[i];
           --open;
           changed = true;
         }

@@ -74,9 +74,49 @@ QWidget* PromptOwner() {
 }
 
 namespace {
+// Not modal and not waited for: the caller (a race's start in its go second, say) goes on.
+void ShowNotice(const PromptRequest& r) {
+  static QList<QPointer<QMessageBox>> open;
+  open.removeAll(nullptr);
+  for (const QPointer<QMessageBox>& b : open) {
+    if (b->text() == r.text) {
+      b->raise();
+      return;
+    }
+  }
+  // Owned by the main window, which outlasts whatever window was active (the start light).
+  QWidget* owner = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(top) && top->isVisible()) owner = top;
+  auto* box = new QMessageBox(owner ? owner : PromptOwner());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  // The keys stay with the window that was active (the race's keys go on reaching it).
+  box->setAttribute(Qt::WA_ShowWithoutActivating);
+  box->setWindowModality(Qt::NonModal);
+  box->setWindowTitle(r.title.isEmpty() ? AppTitle() : r.title);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(r.text);
+  switch (r.style & 0x70) {
+    case vb::Critical: box->setIcon(QMessageBox::Critical); break;
+    case vb::Question: box->setIcon(QMessageBox::Question); break;
+    case vb::Exclamation: box->setIcon(QMessageBox::Warning); break;
+    case vb::Information: box->setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  open.append(box);
+  box->show();
+  // Above the window it belongs to, though not the active one.
+  box->raise();
+}
+
 class QtPrompts final : public PromptBackend {
  public:
   PromptAnswer ask(const PromptRequest& r) override {
+    if (r.kind == PromptKind::Notice) {
+      ShowNotice(r);
+      return {};
+    }
     // Owned, so that the window manager keeps the box above that window until it is answered.
     QPointer<QWidget> parent = PromptOwner();
     PromptAnswer a = askOwnedBy(parent, r);
@@ -199,6 +239,7 @@ class QtPrompts final : public PromptBackend {
         a.accepted = ok;
         return a;
       }
+      case PromptKind::Notice: return a;  // shown by ask(), never waited for
     }
     return a;
   }

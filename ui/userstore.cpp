@@ -49,6 +49,24 @@ void LoadFormPosition(QWidget* frm) {
   MoveOntoScreen(frm);
 }
 
+void PlaceWindowBeforeShow(QWidget* frm, const QWidget* owner) {
+  if (!frm) return;
+  auto s = OpenUserStore(version::kProductName);
+  const QString section = frm->objectName();
+  const bool stored = s->contains(UserStoreKey(section, QStringLiteral("Top"))) ||
+                      s->contains(UserStoreKey(section, QStringLiteral("Left")));
+  s.reset();
+  if (stored) {
+    LoadFormPosition(frm);
+    return;
+  }
+  if (!owner || !owner->isVisible()) return;
+  // The size it will show with: no smaller than its layout allows.
+  const QSize size = frm->size().expandedTo(frm->minimumSizeHint());
+  frm->move(owner->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+  MoveOntoScreen(frm);
+}
+
 QRect PlaceOnScreens(const QRect& frame, const QList<QRect>& areas) {
   if (areas.isEmpty() || !frame.isValid()) return frame;
   // A window the user can reach by its title bar stays where it is, also where it reaches

@@ -16,6 +16,10 @@ class QWidget;
 // a window centred over a smaller owner) is moved onto the nearest screen.
 void LoadFormPosition(QWidget* frm);
 void SaveFormPosition(QWidget* frm);
+// Before a window shows: where it was last closed, else (nothing stored) centred on its owner.
+// Placed before it shows, the frame goes where the window was, not the client area (which
+// would move it up by the title bar each time).
+void PlaceWindowBeforeShow(QWidget* frm, const QWidget* owner);
 
 // Where a window frame goes on the screens' available areas: unchanged when one area holds its
 // title bar (its top left strip); else moved into the nearest area (the one it overlaps most, or whose centre is

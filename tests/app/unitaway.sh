@@ -50,15 +50,9 @@ wait_log() {
   done
   return 1
 }
-# The link's question has the program file's name as its title, "talmeko" in small letters
-# (the search ignores case, so the stop's question "Talmeko" is told apart here).
-unit_question() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^talmeko$' 2> /dev/null); do
-    [ "$(xdotool getwindowname "$w" 2> /dev/null)" = "talmeko" ] && return 0
-  done
-  return 1
-}
+# unit_question [boxes]: a box of the program beyond the ones expected open (default none);
+# the link's question is titled as every other box.
+unit_question() { [ "$(count_windows '^Talmeko$')" -gt "${1:-0}" ]; }
 # The records file of a time race once its time is up.
 records() {
   local lst=""
@@ -156,7 +150,7 @@ Q=$(wait_window "^Talmeko$" 50) || fail "no stop question after the false start"
 last_polls() { grep " polls$" "$WORK/peer.log" | tail -1 | cut -d' ' -f2; }
 POLLS_AT=$(last_polls)
 for _ in $(seq 75); do
-  unit_question && fail "asked about the unit while the stop question was open"
+  unit_question 1 && fail "asked about the unit while the stop question was open"
   alive || fail "the program ended"
   sleep 0.2
 done

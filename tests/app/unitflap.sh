@@ -49,13 +49,8 @@ wait_log() {
   done
   return 1
 }
-unit_question() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^talmeko$' 2> /dev/null); do
-    [ "$(xdotool getwindowname "$w" 2> /dev/null)" = "talmeko" ] && return 0
-  done
-  return 1
-}
+# The link's question: a box of the program, titled as every other box (no other opens here).
+unit_question() { [ "$(count_windows '^Talmeko$')" -gt 0 ]; }
 records() {
   local lst=""
   for _ in $(seq 150); do

@@ -107,9 +107,9 @@ for _ in $(seq 150); do
   sleep 0.2
 done
 [ -n "$Q" ] || fail "no question about the unit"
-# xdotool matches names without case: the program's own boxes are "Talmeko".
-[ "$(xdotool getwindowname "$Q" 2> /dev/null)" = "talmeko" ] ||
-  fail "a box of the program came up in place of the question about the unit"
+# Titled as every other box of the program.
+[ "$(xdotool getwindowname "$Q" 2> /dev/null)" = "Talmeko" ] ||
+  fail "the question about the unit is titled \"$(xdotool getwindowname "$Q" 2> /dev/null)\""
 grep -q "pulled out" "$WORK/peer.log" || fail "the unit was not pulled out before the question"
 sleep 1
 shot unit-question

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -269,6 +270,42 @@ TEST_F(ExportTest, QuestionAfterEveryFormatOpensOnJaOnly) {
   exportTo(2, "ASCII", out("Lauf"), mb2::kNo);
   EXPECT_EQ(prompts->asked().size(), 2u);
   EXPECT_TRUE(opened.isEmpty());
+}
+
+// In lane colours the fastest lap keeps its lane's colour beside its bold in every format; the
+// screen's highlight of a cell without colour is not exported.
+TEST_F(ExportTest, TheFastestLapKeepsItsLaneColour) {
+  gClasses[1].aLaneColours = {0, 0x0000FF, 0x00FF00};
+  for (bool colours : {true, false}) {
+    SCOPED_TRACE(colours);
+    w().chkSpurFarbe->setChecked(colours);
+    w().NewFillRace();
+    const ExportTable t = TableOfGrid(*w().sevAllRace);
+    int bold = 0;
+    for (const QList<ExportCell>& row : t.rows) {
+      for (const ExportCell& cell : row) {
+        if (!cell.bold) continue;
+        ++bold;
+        EXPECT_EQ(cell.background.isValid(), colours) << cell.text.toStdString();
+      }
+    }
+    EXPECT_GT(bold, 0);
+  }
+}
+
+// "Ja" with no program for the kind of file says so, as the certificates do.
+TEST_F(ExportTest, JaWithoutAProgramToOpenTheFileSaysSo) {
+  SetShellOpener([](const QUrl&) { return false; });
+  const std::pair<const char*, const char*> cases[] = {
+      {"Excel", "Excel"}, {"HTML", "HTML"}, {"XML", "XML"}, {"ASCII", "Text"}};
+  for (const auto& [mode, kind] : cases) {
+    exportTo(1, mode, out("Lauf"), mb2::kYes);
+    ASSERT_EQ(prompts->asked().size(), 3u) << mode;
+    const PromptRequest& q = prompts->asked()[2];
+    EXPECT_EQ(q.text, QString("Die Datei kann nicht geöffnet werden: es ist kein Programm für ") +
+                          kind + "-Dateien eingerichtet.");
+    EXPECT_EQ(q.style, 48);
+  }
 }
 
 TEST_F(ExportTest, FailedExportIsReportedAndLeavesNothing) {

@@ -14,6 +14,7 @@
 #include "race/buttons.h"
 #include "race/model.h"
 #include "race/modes.h"
+#include "race/raceclock.h"
 #include "race/stop.h"
 
 namespace {
@@ -334,8 +335,15 @@ TEST_F(HeatsTest, WholeCompetition) {
   EXPECT_EQ(sums(2), (std::vector<int>{2, 1, 0}));
   EXPECT_DOUBLE_EQ(cls().aDrivers[1].dTotalTime, 10.0);
 
-  // Heat 2 stopped before the release stays open and zero.
+  // Heat 2 handed over: its clock starts from zero, without heat 1's best-lap banner.
+  ASSERT_GT(ClockSeconds(), 0);
+  ShowMessage("Rundenbestzeit von Anna", 0);
   window().cmdRace_Click(0);
+  EXPECT_DOUBLE_EQ(ClockSeconds(), 0);
+  EXPECT_FALSE(MainModel().lbl0.bVisible);
+  EXPECT_EQ(MainModel().lbl0.sCaption, "");
+
+  // Heat 2 stopped before the release stays open and zero.
   EXPECT_EQ(cls().iCurrentHeat, 2);
   EXPECT_EQ(lane(1).sDriverName, "Cleo");
   EXPECT_EQ(lane(2).sDriverName, "Anna");

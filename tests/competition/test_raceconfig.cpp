@@ -10,6 +10,7 @@
 #include "race/laplog.h"
 #include "race/model.h"
 #include "race/modes.h"
+#include "race/raceclock.h"
 #include "race/stop.h"
 
 namespace {
@@ -356,6 +357,10 @@ TEST_F(RaceConfigTest, EndClearsTheRaceScreenForTheNextRace) {
       gLanes[n].iPlace = static_cast<int16_t>(n);
     }
     AddToLapLog(LapLogEntry{});
+    // The last heat's time and best-lap banner.
+    s().iRaceType = 0;
+    s().dRaceElapsed = 8.474;
+    ShowMessage("Rundenbestzeit von Eva", 0);
     prompts->answer(mb2::kYes);
     prompts->answer(vb::No);
     fakes.log.clear();
@@ -363,10 +368,13 @@ TEST_F(RaceConfigTest, EndClearsTheRaceScreenForTheNextRace) {
     bool clearedForTheModeWindow = false;
     fakes.screen.onModeWindow = [&] {
       clearedForTheModeWindow = gLanes[1].iLaps == 0 && gLanes[2].iPlace == 0 &&
-                                fakes.log.lines.contains("GAPAnzeigen()") && LapLog().empty();
+                                fakes.log.lines.contains("GAPAnzeigen()") && LapLog().empty() &&
+                                ClockSeconds() == 0 && !MainModel().lbl0.bVisible;
     };
     ASSERT_TRUE(w.close()) << display;
     EXPECT_TRUE(clearedForTheModeWindow) << display;
+    EXPECT_DOUBLE_EQ(ClockSeconds(), 0) << display;
+    EXPECT_FALSE(MainModel().lbl0.bVisible) << display;
     for (int n = 1; n <= 2; ++n) {
       EXPECT_EQ(gLanes[n].iLaps, 0) << display;
       EXPECT_EQ(gLanes[n].dTotalTime, 0) << display;

@@ -15,6 +15,7 @@
 #include "competitiontest.h"
 #include "core/basic.h"
 #include "core/clock.h"
+#include "core/userstore.h"
 #include "race/modes.h"
 #include "ui/msgbox2.h"
 
@@ -417,6 +418,41 @@ TEST_F(ResultsTest, ALayoutOfMoreColumnsAddsNoEmptyOnes) {
   }
   EXPECT_EQ(w().sevAllRace->Cols(), 4);
   EXPECT_EQ(w().sevRaceZeiten->Cols(), 3);
+}
+
+// The first competition opens the window centred on the main window, each later one where it
+// was closed; it is placed before it shows, so no frame moves it on the way.
+TEST_F(ResultsTest, OpensWhereItWasClosedOrCentredTheFirstTime) {
+  OpenUserStore(QStringLiteral("Talmeko"))->remove(QStringLiteral("frmRace"));
+  QMainWindow main;
+  main.setGeometry(100, 75, 600, 450);
+  main.show();
+  w().resize(400, 300);  // within the test screen, as far as its layout allows
+  CompetitionResults& engine = CompetitionResultsEngine();
+  QPoint atShow;
+  struct ShowWatch : QObject {
+    QPoint* at;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show) *at = static_cast<QWidget*>(o)->pos();
+      return false;
+    }
+  } watch;
+  watch.at = &atShow;
+  w().installEventFilter(&watch);
+  engine.ShowResults();
+  EXPECT_LE((w().geometry().center() - main.geometry().center()).manhattanLength(), 3)
+      << w().geometry().x() << "," << w().geometry().y();
+  EXPECT_EQ(atShow, w().pos());
+  w().move(130, 140);
+  for (int competition = 2; competition <= 4; ++competition) {
+    SCOPED_TRACE(competition);
+    s().iRaceMode = 0;
+    engine.CloseResults();
+    w().installEventFilter(&watch);
+    engine.ShowResults();
+    EXPECT_EQ(atShow, QPoint(130, 140));
+    EXPECT_EQ(w().pos(), QPoint(130, 140));
+  }
 }
 
 // The competition ended, the window comes back with the next competition as newly loaded: no

@@ -219,7 +219,7 @@ TEST_F(CuLink, WatchdogReportsAnOpenPortThatNeverAnswers) {
   EXPECT_EQ(q.kind, PromptKind::MsgBox2);
   EXPECT_EQ(q.text, kLostDrz);
   EXPECT_EQ(q.style, 4);
-  EXPECT_EQ(q.title, QStringLiteral("talmeko"));
+  EXPECT_EQ(q.title, QStringLiteral("Talmeko"));
   EXPECT_FALSE(s().bControlUnit);
   EXPECT_FALSE(Timer1DRZ().running());
   EXPECT_FALSE(Timer_OUT1DRZ().running());
@@ -1068,12 +1068,15 @@ TEST_F(CuLink, WhileAskedAboutTheStatusBarNamesTheUnitAsTheQuestionDoes) {
   ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
   advanceMs(1000, 100);
   unit.pullOut();
-  QString named;
-  prompts->onAsk = [&](const PromptRequest&) { named = gControlUnit[1].aDeviceNames[0]; };
+  QString named, drawn;
+  fakes.screen.onStatusBar = [&] { drawn = gControlUnit[1].aDeviceNames[0]; };
+  prompts->onAsk = [&](const PromptRequest&) { named = drawn; };
   prompts->answer(mb2::kNo);
   advanceMs(12000, 100);
+  fakes.screen.onStatusBar = nullptr;
   ASSERT_EQ(prompts->asked().size(), 1u);
   EXPECT_EQ(prompts->asked().front().text, kLostCu);
+  // The status bar as it stands behind the question.
   EXPECT_EQ(named, QStringLiteral("CU Carrera"));
 }
 

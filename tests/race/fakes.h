@@ -68,7 +68,11 @@ class Screen : public RaceScreen {
     if (onInGrid) onInGrid();
   }
   void GAPAnzeigen() override { log_.add("GAPAnzeigen"); }
-  void SetStatusBar() override { log_.add("SetStatusBar"); }
+  void SetStatusBar() override {
+    log_.add("SetStatusBar");
+    if (onStatusBar) onStatusBar();
+  }
+  std::function<void()> onStatusBar;  // what a test reads off each redraw of the status bar
   void InitGrid() override { log_.add("InitGrid"); }
   void initPlayer() override { log_.add("initPlayer"); }
   void IntGridMorePlayer() override { log_.add("IntGridMorePlayer"); }

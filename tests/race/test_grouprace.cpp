@@ -221,7 +221,7 @@ TEST_F(GroupRaceTest, ThreeLanesRunThreeRunsAndEveryDriverDrivesEveryLane) {
     ASSERT_EQ(prompts->asked().size(), 1u);
     EXPECT_EQ(lastMessage().kind, PromptKind::MsgBox2);
     EXPECT_EQ(lastMessage().style, 0);
-    EXPECT_EQ(lastMessage().title, "talmeko");
+    EXPECT_EQ(lastMessage().title, "Talmeko");
     if (run < 3) {
       EXPECT_EQ(
           lastMessage().text,

@@ -317,6 +317,27 @@ TEST_F(PitStopTest, ServiceEndsTheStutterOnceTheLevelsAreBackAtTheLimits) {
   }
 }
 
+// The control unit reports the tanks: closing the options, a start or a stop paints none of its
+// own; a tank shows as the unit last reported it, or nothing until it has.
+TEST_F(PitStopTest, TheUnitsTanksShowAsReportedOrNothing) {
+  setUpPits(2);
+  s().tPitStop.bTyreChange = false;
+  gControlUnit[1].lTankMode = kFuelNormal;
+  tankCell(1) = CellState{};
+  tankCell(2) = CellState{};
+  CmdF_Click(1);
+  EXPECT_EQ(tankCell(1).sText, "");
+  EXPECT_EQ(tankCell(2).sText, "");
+  lane(2).dTankPercent = 60;
+  TankCUAnzeigeDisplay(2);
+  for (const char* how : {"options", "start"}) {
+    SCOPED_TRACE(how);
+    if (how == std::string("options")) CmdF_Click(1); else startPits();
+    EXPECT_EQ(tankCell(1).sText, "");
+    EXPECT_EQ(tankCell(2).sText, "60");
+  }
+}
+
 TEST_F(PitStopTest, ControlUnitFuelIsShownRoundedAndAnEmptyTankAnnounced) {
   setUpPits(2);
   startPits();

@@ -75,19 +75,20 @@ TEST_F(RecordsFitTest, ResultsWindowOnEveryPageAtTwoFourAndEightLanes) {
   }
 }
 
-// At the design size the overall ranking and points table show all their columns: nothing to
-// scroll sideways for, no title cut ("Siege", "Rennen", the last lane's points).
-TEST_F(RecordsFitTest, OverallTablesWholeAtTheDesignSize) {
+// At the design size every page shows all its columns: nothing to scroll sideways for, no title
+// cut ("Siege", "Rennen", the last lane's points, the records list's date).
+TEST_F(RecordsFitTest, EveryTableWholeAtTheDesignSize) {
   for (int lanes : {2, 4}) {
     setUpRace(lanes);
     LoadPointsTable();
     fillTables(lanes);
     ResultsWindow w(nullptr);
     w.show();
-    for (int page : {1}) {
+    for (int page : {0, 1, 2}) {
       w.SSTab1->setCurrentIndex(page);
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
-      for (QTableWidget* g : {w.GridTOPGes, w.GridGESTabelle}) {
+      for (QTableWidget* g :
+           {w.GridTop, w.GridTabelle, w.GridTOPGes, w.GridGESTabelle, w.Grid}) {
         if (!g->isVisible()) continue;
         SCOPED_TRACE(testing::Message() << lanes << " lanes, " << g->objectName().toStdString());
         EXPECT_EQ(g->horizontalScrollBar()->maximum(), 0);

@@ -110,6 +110,13 @@ TEST_F(PrintWindowTest, NeitherBoxShowsTheWindowWithThePrintout) {
   w.close();
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(&records.printWindow(), &w);
+  // Escape closes it from wherever the focus stands.
+  for (QWidget* at : std::initializer_list<QWidget*>{w.WebBrowser, w.txtAnzahl, w.cmdDruck, w.opt1}) {
+    SCOPED_TRACE(at->metaObject()->className());
+    w.show();
+    QTest::keyClick(at, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+  }
 }
 
 // A driver put on a lane between the race's end and the preview has not driven it: the

@@ -146,6 +146,26 @@ TEST_F(RegisterWindowTest, F10HidesButNotWithShift) {
   EXPECT_FALSE(w.isVisible());
 }
 
+// Escape in an open cell editor drops what was typed there and leaves the window open; the next
+// Escape leaves it.
+TEST_F(RegisterWindowTest, EscapeFirstDropsTheOpenEditorsText) {
+  RegisterWindow& w = driver();
+  w.ShowMe(true, true, 1);
+  RegisterTable& t = w.table();
+  const QModelIndex cell = t.index(0, 2);
+  const QString before = t.data(cell, Qt::EditRole).toString();
+  w.sevGrid->setCurrentIndex(cell);
+  w.sevGrid->edit(cell);
+  auto* editor = w.sevGrid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("getippt");
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(t.data(cell, Qt::EditRole).toString(), before);
+  QTest::keyClick(w.sevGrid, Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(RegisterWindowTest, PicksPutTheDriverOnTheLane) {
   RegisterWindow& w = driver();
   EXPECT_EQ(w.CmbAuswahl->currentText(), "Privat");
@@ -379,11 +399,15 @@ TEST_F(RegisterWindowTest, LeavingAWindowWritesItsEdits) {
       {"F10", RegisterKind::Driver,
        [](RegisterWindow& w) { QTest::keyClick(w.sevGrid, Qt::Key_F10); }},
       {"pick", RegisterKind::Driver, pick},
+      {"Esc", RegisterKind::Driver,
+       [](RegisterWindow& w) { QTest::keyClick(w.sevGrid, Qt::Key_Escape); }},
       {"Auto Verwaltung", RegisterKind::Driver, [](RegisterWindow& w) { w.cmd[6]->click(); }},
       {"Schließen", RegisterKind::Car, [](RegisterWindow& w) { w.cmd[4]->click(); }},
       {"F10", RegisterKind::Car,
        [](RegisterWindow& w) { QTest::keyClick(w.sevGrid, Qt::Key_F10); }},
       {"pick", RegisterKind::Car, pick},
+      {"Esc", RegisterKind::Car,
+       [](RegisterWindow& w) { QTest::keyClick(w.CmbAuswahl->lineEdit(), Qt::Key_Escape); }},
       {"Fahrerverwaltung", RegisterKind::Car, [](RegisterWindow& w) { w.cmd[6]->click(); }},
   };
   int n = 0;

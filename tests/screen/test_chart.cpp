@@ -247,6 +247,13 @@ TEST_F(ChartTest, CopyOnlyAfterTheStopAndTheCloseBoxHides) {
   EXPECT_TRUE(t->isVisible()) << "one press shows it again";
   QTest::keyClick(t, Qt::Key_F10);
   EXPECT_FALSE(t->isVisible());
+  // Escape from the table, as the close box.
+  CmdF_Click(7);
+  ASSERT_TRUE(t->isVisible());
+  auto* table = t->findChild<QAbstractItemView*>();
+  ASSERT_NE(table, nullptr);
+  QTest::keyClick(table, Qt::Key_Escape);
+  EXPECT_FALSE(t->isVisible());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/twips.h"
 #include "core/userstore.h"
 #include "core/version.h"
+#include "race/carevent.h"
 #include "race/model.h"
 #include "race/state.h"
 #include "tests/screen/screentest.h"
@@ -70,6 +71,38 @@ TEST_F(CloseTest, TheRefusalDuringTheCountdownHoldsNothingUp) {
   EXPECT_TRUE(main->isVisible());
   EXPECT_FALSE(ended);
   EXPECT_FALSE(ini().contains("Spieler1"));
+}
+
+// The close box in the go second: the message stands beside the race, which goes on. The light
+// goes after its second and laps count, however long the message is read.
+TEST_F(CloseTest, TheRefusalInTheGoSecondHoldsNothingUp) {
+  Ticks releasedAt = 0;
+  time->onWaitStep = [&] {
+    QCoreApplication::processEvents();
+    if (Live().bRaceReleased && releasedAt == 0) {
+      releasedAt = time->now();
+      EXPECT_FALSE(main->close());
+    }
+  };
+  // A box that waits for its answer holds its caller while it is read.
+  prompts->onAsk = [this](const PromptRequest& r) {
+    if (r.kind != PromptKind::Notice) time->advanceSeconds(5);
+  };
+  QTest::keyClick(main.get(), Qt::Key_F1);
+  for (int i = 0; i < 3000 && !Live().bRaceReleased; ++i) time->advanceMs(10);
+  time->onWaitStep = nullptr;
+  ASSERT_GT(releasedAt, 0) << "closed in the go second";
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_TRUE(prompts->asked()[0].text.startsWith("Während eines Rennens"));
+  EXPECT_FALSE(MainModel().ampel.bVisible);
+  EXPECT_LE(time->now() - releasedAt, SecondsToTicks(1.1)) << "the light went after its second";
+  const int16_t laps = gLanes[1].iLaps;
+  CarEvent(1, 0);
+  time->advanceSeconds(3);
+  CarEvent(1, 0);
+  EXPECT_EQ(gLanes[1].iLaps, laps + 1);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_FALSE(ended);
 }
 
 TEST_F(CloseTest, NeinKeepsEverything) {

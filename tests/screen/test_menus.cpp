@@ -160,9 +160,9 @@ TEST_F(MenuTest, RightButtonOpensTheLaneMenuForTheLanesInUse) {
 }
 
 TEST_F(MenuTest, NameAndCarColumnsOpenTheRegistersForTheLane) {
-  // The car column: the driver window behind, the car window last, so it is in front.
+  // The car column: the car window behind, the driver window last, so it is in front.
   press(Qt::LeftButton, 2, g.iColCar);
-  EXPECT_EQ(registers.calls, QStringList({"Fahrer(1,0,2)", "Auto(1,0,2)"}));
+  EXPECT_EQ(registers.calls, QStringList({"Auto(1,0,2)", "Fahrer(1,0,2)"}));
   registers.calls.clear();
   press(Qt::LeftButton, 4, g.iColName);
   EXPECT_EQ(registers.calls, QStringList({"Fahrer(1,0,4)"}));

@@ -188,9 +188,13 @@ TEST_F(PanelTextsTest, StatusBarBranches) {
   EXPECT_EQ(t.comport, "");
   s.iSimulation = 0;
   s.iComPort = -1;
-  EXPECT_EQ(StatusBarTexts().comport, "Kameraerfassung");
+  t = StatusBarTexts();
+  EXPECT_EQ(t.comport, "Kameraerfassung");
+  EXPECT_EQ(t.box, "") << "no box beside the camera";
   s.iComPort = -2000;
-  EXPECT_EQ(StatusBarTexts().comport, "Comport : -2000");
+  t = StatusBarTexts();
+  EXPECT_EQ(t.comport, "Comport : -2000");
+  EXPECT_EQ(t.box, "") << "no box beside the network input";
   // A TCP port the 16-bit setting cannot hold is named as it stands in the settings file.
   InitIniNameTables();
   s.sIniFile = tempPath(QStringLiteral("talmeko.ini"));
@@ -220,7 +224,9 @@ TEST_F(PanelTextsTest, StatusBarBranches) {
   s.iSensorMode = 0;
   s.bControlUnit = true;
   cu.lTankMode = 1;
-  EXPECT_EQ(StatusBarTexts().comport, "CU Carrera Comport:5 Tank:Normal");
+  t = StatusBarTexts();
+  EXPECT_EQ(t.comport, "CU Carrera Comport:5 Tank:Normal");
+  EXPECT_EQ(t.box, "") << "only the unit attached";
   cu.lTankMode = 3;
   EXPECT_TRUE(StatusBarTexts().failed);
   cu.lTankMode = 0;
@@ -232,7 +238,11 @@ TEST_F(PanelTextsTest, StatusBarBranches) {
   // The link declared the unit lost: the status bar says so until it speaks again.
   s.bControlUnit = false;
   cu.bLinkDown = true;
-  EXPECT_EQ(StatusBarTexts().comport, "CU Carrera Comport:5 Verbindung unterbrochen");
+  usb.bConnected = false;
+  t = StatusBarTexts();
+  EXPECT_EQ(t.comport, "CU Carrera Comport:5 Verbindung unterbrochen");
+  EXPECT_EQ(t.box, "");
+  usb.bConnected = true;
   cu.bLinkDown = false;
 
   s.dTrackRecord = 7.1234;
