@@ -7,7 +7,10 @@
 #     second run's totals add the first run's (the drivers changed lanes), nothing of the
 #     lap race before;
 #  4. a competition of two heats, saved: the database holds each heat's laps as sent; a lap
-#     changed in the database, loaded and saved once more: the class held what was loaded.
+#     changed in the database, loaded and saved once more: the class held what was loaded;
+#  5. a competition's first heat saved, the program closed and started again: the competition
+#     mode's "&weiter" with no names and "laden" bring it back, and saved again it holds the
+#     heat's laps as sent.
 # Lap times are checked against the gaps between the sends (the program stamps at arrival);
 # the first lap of a race runs from the release, which the script sees only as the start
 # light closing, so it is checked within the margin of that sighting.
@@ -151,6 +154,19 @@ BASE=$(lines)
 set_mode alt+g
 start_race group1
 send group1 $(three_laps 0.2)
+# Under the run's message the director clicks lane 1's name: nobody else gets onto the lane,
+# so each driver's run 2 adds to that driver's run 1 (checked below).
+wait_window "^Talmeko$" 75 > /dev/null || fail "no \"Bitte, Spuren wechseln\""
+xdotool mousemove --window "$MAIN" 156 78 click 1  # lane 1's name button
+sleep 1
+REG=$(xdotool search --onlyvisible --name '^Fahrer$' 2> /dev/null | tail -1)
+if [ -n "$REG" ]; then
+  shot evening-register-under-the-message
+  # What a director does next: a double-click on another driver.
+  xdotool mousemove --window "$REG" 60 90 click --repeat 2 1
+  sleep 0.5
+  FAULTS+=("the name button opened the driver register under the run's message")
+fi
 answer "^Talmeko$" Return "Bitte, Spuren wechseln"
 wait_lines $((BASE + 2)) || fail "run 1 of the group race wrote no records"
 shot evening-group-1
@@ -163,22 +179,23 @@ shot evening-group-2
 check lst "group race run 2" "$LST" $((BASE + 3)) "$WORK/sends-group2" $((BASE + 1))
 fi
 
-if part 2; then
-# ---- 4. A competition of four drivers in two heats, saved and loaded again ----
-set_mode alt+w
-CFG=$(wait_window "^Wettkampf Konfiguration$" 50) || fail "no competition window"
-wait_window "^Wettkampf Übersicht" 50 > /dev/null || fail "no results window with the competition"
-sleep 1
-xdotool windowactivate --sync "$CFG" 2> /dev/null
-for name in Ede Fritz Gerd Hans; do
-  xdotool mousemove --window "$CFG" 85 41 click 1
-  xdotool type --delay 20 "$name"
-  xdotool key Return
-  sleep 0.2
-done
-xdotool mousemove --window "$CFG" 556 337 click 1  # "&weiter"
-sleep 1
-shot evening-lineup
+# competition <names>...: the competition mode, its window in CFG; the names typed and "&weiter".
+competition() {
+  set_mode alt+w
+  CFG=$(wait_window "^Wettkampf Konfiguration$" 50) || fail "no competition window"
+  wait_window "^Wettkampf Übersicht" 50 > /dev/null || fail "no results window with the competition"
+  sleep 1
+  xdotool windowactivate --sync "$CFG" 2> /dev/null
+  local name
+  for name in "$@"; do
+    xdotool mousemove --window "$CFG" 85 41 click 1
+    xdotool type --delay 20 "$name"
+    xdotool key Return
+    sleep 0.2
+  done
+  xdotool mousemove --window "$CFG" 556 337 click 1  # "&weiter"
+  sleep 1
+}
 run_heat() {
   xdotool windowactivate --sync "$CFG" 2> /dev/null
   xdotool mousemove --window "$CFG" 540 34 click 1  # "&Start"
@@ -192,27 +209,61 @@ run_heat() {
   sleep 1
   shot "evening-heat-$1"
 }
-run_heat 1 0.3
-run_heat 2 0.0
 save_competition() {
   xdotool windowactivate --sync "$CFG" 2> /dev/null
   xdotool mousemove --window "$CFG" 540 306 click 1  # "speichern"
   answer "^Talmeko$" Return "Alle Daten wurden gespeichert ($1)"
   [ -f "$DB" ] || fail "no competition database after \"speichern\" ($1)"
 }
+load_competition() {
+  xdotool windowactivate --sync "$CFG" 2> /dev/null
+  xdotool mousemove --window "$CFG" 540 328 click 1  # "laden"
+  answer "^Talmeko$" Return "Daten laden"
+  sleep 1
+}
+
+if part 2; then
+# ---- 4. A competition of four drivers in two heats, saved and loaded again ----
+competition Ede Fritz Gerd Hans
+shot evening-lineup
+run_heat 1 0.3
+run_heat 2 0.0
 save_competition saved
 check db "competition saved" "$DB" "$WORK/sends-heat1" "$WORK/sends-heat2"
 # The stored third lap of heat 2, lane 1 made a second longer behind the program's back: once
 # loaded, that is what the class holds, and the next save keeps it.
 sqlite3 "$DB" "UPDATE Rounds SET RTime = RTime + 1.0 WHERE Round = 3 AND IDR = (SELECT IDR FROM Race WHERE iRace = 2 AND Track_ID = 1);
   UPDATE Race SET TTime = TTime + 1.0 WHERE iRace = 2 AND Track_ID = 1;" || fail "the database could not be edited"
-xdotool windowactivate --sync "$CFG" 2> /dev/null
-xdotool mousemove --window "$CFG" 540 328 click 1  # "laden"
-answer "^Talmeko$" Return "Daten laden"
-sleep 1
+load_competition
 shot evening-loaded
 save_competition "saved again"
 check db "competition loaded and saved again" "$DB" "$WORK/sends-heat1" "$WORK/sends-heat2" edited
+fi
+
+if part 4; then
+# ---- 5. The next morning: a competition saved last night opens again after a restart ----
+if [ -z "${TALMEKO_PART:-}" ]; then
+  # After the other parts: a fresh start without their competition.
+  close_program
+  rm -f "$DB"
+  start_program "$WORK"
+  MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
+  sleep 2
+fi
+competition Ida Jan Kai Lea
+run_heat 3 0.2
+save_competition "last night"
+close_program
+start_program "$WORK"
+MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window the next morning"
+sleep 2
+# No names typed: "&weiter" leads to the heat page, where the stored competition is loaded.
+competition
+shot evening-morning-heats
+load_competition
+shot evening-morning-loaded
+save_competition "the next morning"
+check db "competition opened after a restart and saved again" "$DB" "$WORK/sends-heat3"
 fi
 
 close_program

@@ -4,7 +4,7 @@
   evening_check.py lst <what> <records file> <first line> <sends> [<first line of the run before>]
       The records file's lines from <first line> on (1-based), one per lane: 3 laps, the lane's
       total and best lap as sent. With the run before, a driver's total adds that run's.
-  evening_check.py db <what> <database> <sends of heat 1> <sends of heat 2> [edited]
+  evening_check.py db <what> <database> <sends of heat 1> [<sends of heat 2>] [edited]
       The competition's stored heats: per heat and lane slot 3 laps, each lap as sent, the total
       their sum, the best their least. Edited: heat 2, lane 1's third lap was stored a second
       longer than sent.
@@ -129,8 +129,10 @@ def db(what, path, *heat_sends):
                 fail(f"{where}: total {ttime:.4f}, its laps add up to {sum(laps):.4f}")
             if abs(btime - min(laps)) > 0.002:
                 fail(f"{where}: best {btime:.4f}, its least lap {min(laps):.4f}")
-    if len(heats) != len(heat_sends):
-        fail(f"{what}: {len(heats)} heats stored, {len(heat_sends)} driven")
+    # A heat not driven yet may have its lines with no laps.
+    driven = [h for h, lanes in heats.items() if any(v[0] for v in lanes.values())]
+    if len(driven) != len(heat_sends):
+        fail(f"{what}: {len(driven)} heats stored with laps, {len(heat_sends)} driven")
 
 
 def main():
