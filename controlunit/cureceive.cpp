@@ -247,9 +247,20 @@ bool MissedRelease(int state) {
   return false;
 }
 
+// The unit's clock counts ms in 32 bits and wraps after 49.7 days: a stamp is read as the one
+// of its readings nearest the last stamp, so a lap across the wrap is the difference modulo 2^32.
+int64_t Unwrapped(int64_t raw) {
+  const UnitClock& c = gUnitClock;
+  if (!c.known || raw < 0) return raw;
+  const auto step = static_cast<int32_t>(static_cast<uint32_t>(raw) -
+                                         static_cast<uint32_t>(c.lastStamp));
+  const int64_t stamp = c.lastStamp + step;
+  return stamp < 0 ? raw : stamp;
+}
+
 void LapFrame(const QString& frame) {
   const int car = DigitValue(frame, 2);
-  const int64_t stamp = CuLapStamp(frame);
+  const int64_t stamp = Unwrapped(CuLapStamp(frame));
   // Only cars the lane records know; any other digit would index past them.
   if (car < 1 || car > kMaxLanes || stamp < 0) {
     Noise(frame);

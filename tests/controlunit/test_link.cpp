@@ -351,8 +351,9 @@ TEST_F(CuLink, DebugPanelSendsAndSendsAlways) {
 // with the start light in between.
 class Track {
  public:
-  Track(CuSimulator& unit, int cars, std::function<int64_t()> lapMs)
-      : cars_(cars), lapMs_(std::move(lapMs)), origin_(CurrentTimeBackend().now()) {
+  // clockMs: the unit's clock as the track begins.
+  Track(CuSimulator& unit, int cars, std::function<int64_t()> lapMs, int64_t clockMs = 100000)
+      : cars_(cars), lapMs_(std::move(lapMs)), origin_(CurrentTimeBackend().now()), base_(clockMs) {
     unit.onPoll = [this] { return answer(); };
   }
   char light = '0';
@@ -438,7 +439,7 @@ class Track {
   int cars_;
   std::function<int64_t()> lapMs_;
   Ticks origin_;
-  int64_t base_ = 100000;
+  int64_t base_;
   bool running_ = false;
   std::map<int, int64_t> next_;
   struct Held {
@@ -533,6 +534,20 @@ TEST_F(CuTrack, LapsAnsweredAfterRandomDelaysAreTheStampsDifferences) {
   startRace(track, 10);
   advanceMs(60000, 10);
   EXPECT_TRUE(prompts->asked().empty());
+  expectLapsFromStamps(track, 3);
+}
+
+// The unit's 32-bit clock wraps 20 s into the race: the laps across the wrap are the
+// differences of the stamps modulo 2^32, and count as any other.
+TEST_F(CuTrack, LapsAcrossTheWrapOfTheUnitsClockAreTheStampsDifferences) {
+  CuSimulator& unit = addUnit(3);
+  std::mt19937 random(4950);
+  Track track(unit, 3, [&random] { return 900 + static_cast<int64_t>(random() % 1500); },
+              (int64_t{1} << 32) - 24000);
+  startRace(track, 10);
+  advanceMs(40000, 10);
+  EXPECT_TRUE(prompts->asked().empty());
+  ASSERT_GT(track.clock(), int64_t{1} << 32);
   expectLapsFromStamps(track, 3);
 }
 
