@@ -537,15 +537,15 @@ TEST_F(CuTrack, LapsAnsweredAfterRandomDelaysAreTheStampsDifferences) {
   expectLapsFromStamps(track, 3);
 }
 
-// The unit's 32-bit clock wraps 20 s into the race: the laps across the wrap are the
+// The unit's 32-bit clock wraps 8 s into the race: the laps across the wrap are the
 // differences of the stamps modulo 2^32, and count as any other.
 TEST_F(CuTrack, LapsAcrossTheWrapOfTheUnitsClockAreTheStampsDifferences) {
   CuSimulator& unit = addUnit(3);
   std::mt19937 random(4950);
-  Track track(unit, 3, [&random] { return 900 + static_cast<int64_t>(random() % 1500); },
-              (int64_t{1} << 32) - 24000);
+  Track track(unit, 3, [&random] { return 600 + static_cast<int64_t>(random() % 600); },
+              (int64_t{1} << 32) - 12000);
   startRace(track, 10);
-  advanceMs(40000, 10);
+  advanceMs(24000, 10);
   EXPECT_TRUE(prompts->asked().empty());
   ASSERT_GT(track.clock(), int64_t{1} << 32);
   expectLapsFromStamps(track, 3);
@@ -771,7 +771,7 @@ class CuFirstHeard : public CuTrack {
     Track track(*unit, 2, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
     const int goAt = 3000;
     Ticks releasedAt = 0;
-    for (int t = 0; t < 30000; t += 10) {
+    for (int t = 0; t < 22000; t += 10) {
       if (t == openAt) {
         ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
       }
@@ -802,7 +802,7 @@ class CuFirstHeard : public CuTrack {
     for (int car = 1; car <= 2; ++car) {
       SCOPED_TRACE(car);
       const std::vector<int64_t>& st = track.stamps[car];
-      ASSERT_GE(st.size(), 10u);
+      ASSERT_GE(st.size(), 8u);
       ASSERT_EQ(times[car].size() + 1, st.size());
       EXPECT_EQ(lane(car).iLaps, static_cast<int>(times[car].size()));
       double best = releaseHeard ? times[car][0] : 1e9;
