@@ -189,7 +189,7 @@ void ApplyRelease() {
 void SettleRelease(int car, Ticks secondCrossing) {
   gReleaseOpen = false;
   const Ticks first = gLanes[car].dLastContact;
-  const Ticks latest = gFirstCrossing;
+  const Ticks latest = gFirstCrossingSeen ? std::min(gFirstCrossing, first) : first;
   const Ticks earliest =
       std::min(std::max(gReleaseFloor, first - (secondCrossing - first)), latest);
   gReleaseAt = earliest + (latest - earliest) / 2;
