@@ -7,7 +7,7 @@
 # up as the unit has it, every crossing the unit sent counts (laps against the crossings sent),
 # the records file is written when the time is up, and each total is the time from lights-out
 # to the car's last crossing (within 0.3 s when the program heard the release, within 1 s when
-# it had to estimate it from the first laps).
+# it had to estimate it).
 # EARLY_FLAP=<seconds>: the unit on a loose plug from 500 ms after the first poll (500 ms out,
 # 500 ms in) for that long.
 # Usage: unitearly.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
@@ -84,7 +84,8 @@ done
 shot early-over
 # The first poll against lights-out, on the peer's clock.
 FIRST=$(awk '$2 == "first" { print $1; exit }' "$WORK/peer.log")
-HEARD=$([ "${FIRST:-0}" -lt "$GO_MS" ] && echo 1 || echo 0)
+# On a loose plug the release may come while the unit is away: then it is estimated too.
+HEARD=$([ "${FIRST:-0}" -lt "$GO_MS" ] && [ -z "$FLAP" ] && echo 1 || echo 0)
 echo "first poll ${FIRST} ms, lights-out ${GO_MS} ms after the peer started"
 awk -F'\t' -v peer="$WORK/peer.log" -v heard="$HEARD" '
   function t(v) { sub(",", ".", v); return v + 0 }
