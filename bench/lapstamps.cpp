@@ -46,6 +46,7 @@
 #include "race/state.h"
 #include "screen/mainwindow.h"
 #include "timing/comportform.h"
+#include "timing/hooks.h"
 #include "timing/usbbox.h"
 #include "timing/winsock.h"
 #include "ui/lcdfont.h"
@@ -305,6 +306,90 @@ void BM_UsbBoxLapsAgainstSendTimes(benchmark::State& state) {
   ::close(master);
 }
 BENCHMARK(BM_UsbBoxLapsAgainstSendTimes)->Unit(benchmark::kMillisecond)->Iterations(80);
+
+// A box that never goes quiet: a frame every 2 ms for 3 s, the eight lanes in turn, every
+// frame a lap with its screen work (the real main window). Each lap's handover to the race
+// engine is timed against its frame's send time. Target: every lap handed on within 20 ms of
+// its frame. The figures: the worst and the 99th percentile, and how many took longer.
+void BM_UsbBoxNeverQuiet(benchmark::State& state) {
+  RecordingSound sound;
+  Window window;
+  Live().dDeadTime = 0.005;
+  int master = -1;
+  int slave = -1;
+  char name[256] = {};
+  if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  termios t{};
+  ::tcgetattr(master, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(master, TCSANOW, &t);
+  qputenv("TALMEKO_PORTS", QByteArray("4=") + name);
+  Live().iComPort = 4;
+  if (OpenUsbBoxPort(0) != QStringLiteral("0")) {
+    state.SkipWithError("the box's port did not open");
+    return;
+  }
+  gUsbBox[1].iMode = 0;
+  constexpr int kFrames = 1500;
+  constexpr auto kEvery = std::chrono::milliseconds(2);
+  std::vector<Ticks> sent(kFrames);
+  std::vector<Ticks> handed;
+  handed.reserve(kFrames);
+  const auto engine = RaceEntry().CarEventAt;
+  RaceEntry().CarEventAt = [&handed, engine](int16_t lane, Ticks crossing, int16_t contact,
+                                             bool timed) {
+    handed.push_back(GetExactSeconds());
+    engine(lane, crossing, contact, timed);
+  };
+  std::vector<Ticks> all;
+  for (auto _ : state) {
+    handed.clear();
+    Release();
+    std::thread device([&] {
+      sched_param param{};
+      param.sched_priority = 5;
+      pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+      const auto start = std::chrono::steady_clock::now();
+      for (int k = 0; k < kFrames; ++k) {
+        std::this_thread::sleep_until(start + k * kEvery);
+        const char frame[3] = {'0', static_cast<char>('@' + 1 + k % kLanes), '\r'};
+        sent[static_cast<size_t>(k)] = GetExactSeconds();
+        (void)!::write(master, frame, sizeof frame);
+      }
+    });
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(kFrames * kEvery.count()) + 300, &loop,
+                       &QEventLoop::quit);
+    loop.exec();
+    device.join();
+    std::vector<Ticks> delays;
+    for (size_t k = 0; k < handed.size() && k < sent.size(); ++k)
+      delays.push_back(handed[k] - sent[k]);
+    std::sort(delays.begin(), delays.end());
+    const Ticks worst = delays.empty() ? 0 : delays.back();
+    const Ticks p99 = delays.empty() ? 0 : delays[delays.size() * 99 / 100];
+    const auto over = std::count_if(delays.begin(), delays.end(),
+                                    [](Ticks d) { return d > 20 * kTicksPerMs; });
+    std::printf("never-quiet box: %zu of %d frames handed on, sent to handed on: worst %.2f ms, "
+                "99th percentile %.2f ms, over 20 ms: %td\n",
+                handed.size(), kFrames, TicksToSeconds(worst) * 1000, TicksToSeconds(p99) * 1000,
+                over);
+    state.counters["worst_ms"] = TicksToSeconds(worst) * 1000;
+    state.counters["p99_ms"] = TicksToSeconds(p99) * 1000;
+    state.counters["over_20ms"] = static_cast<double>(over);
+    state.counters["handed"] = static_cast<double>(handed.size());
+    if (handed.size() != static_cast<size_t>(kFrames)) state.SkipWithError("frames were lost");
+  }
+  RaceEntry().CarEventAt = engine;
+  frmComPort().MSComm3.close();
+  UnloadComPortForm();
+  ::close(slave);
+  ::close(master);
+}
+BENCHMARK(BM_UsbBoxNeverQuiet)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // The pseudo-terminal alone, for comparison: the same bursts read by a bare thread, no
 // program at all. What the kernel's terminal layer adds on a busy machine shows here and is not

@@ -4,6 +4,7 @@
 #include <QTime>
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "controlunit/cucommands.h"
@@ -116,6 +117,14 @@ Ticks gAnchorAt = 0;
 // The release happened while the link was away: its time is estimated, so the first lap of
 // each car (from the release) is no lap of the unit's stamps.
 bool gReleaseEstimated = false;
+// No lamp was heard as it came on: the release is settled by the first lap counted, from the
+// cars' stamps. It lies after `gReleaseFloor` (the light the unit still had to show when last
+// heard) and before the first crossing after it; a car's first crossing comes at most one lap
+// of its own after the release.
+bool gReleaseOpen = false;
+Ticks gReleaseFloor = 0;
+bool gFirstCrossingSeen = false;
+Ticks gFirstCrossing = 0;
 
 // A clock mapped only by frames that arrived after being away has the hold in its offset: its
 // crossings wait until a fresh frame, the least delayed, sets the mapping (or a while has
@@ -132,7 +141,10 @@ constexpr Ticks kFreshWait = 3 * kTicksPerSecond;
 constexpr Ticks kHoldAtMost = 10 * kTicksPerSecond;
 
 void Provisional() {
-  if (gProvisional || !gAway || Live().iControlUnitKind != kCuStatusFrames) return;
+  // A unit heard for the first time may be a Control Unit whose crossings come before its
+  // first status frame: they wait for it too (or for the while).
+  if (gProvisional || !gAway) return;
+  if (Live().iControlUnitKind != kCuStatusFrames && gLightState >= 0) return;
   gProvisional = true;
   gProvisionalSince = CurrentTimeBackend().now();
 }
@@ -150,6 +162,38 @@ bool Fits(int64_t stamp, Ticks offset, int64_t last, Ticks arrival) {
 
 void Noise(const QString& frame) {
   if (Live().bDebug) DrzTrace(QStringLiteral("$ ; ") + frame);
+}
+
+// The release as estimated goes to the lanes whose first lap is still to come, and to the
+// race clock. The engine's own release sets them to the moment it runs, and lets crossings in
+// while its go picture shows: they are counted from the estimate too.
+Ticks gReleaseAt = 0;
+bool gReleasing = false;
+
+void ApplyRelease() {
+  SettingsRecord& s = Live();
+  if (!s.bRaceReleased) return;
+  const Ticks deadTime = SecondsToTicks(s.dDeadTime);
+  for (int lane = 1; lane <= kMaxLanes; ++lane) {
+    LaneRecord& l = gLanes[lane];
+    if (l.iLaps != 0) continue;
+    l.dLapStart = gReleaseAt;
+    if (!l.bStarted) l.dLastContact = TicksMinus(gReleaseAt, deadTime);
+  }
+  s.dRaceStartTime = TicksToSeconds(gReleaseAt);
+}
+
+// The release between what the light left open and the first crossing: at least one of the
+// car's laps before its first crossing (a standing start is no quicker), the middle of what is
+// left.
+void SettleRelease(int car, Ticks secondCrossing) {
+  gReleaseOpen = false;
+  const Ticks first = gLanes[car].dLastContact;
+  const Ticks latest = gFirstCrossingSeen ? std::min(gFirstCrossing, first) : first;
+  const Ticks earliest =
+      std::min(std::max(gReleaseFloor, first - (secondCrossing - first)), latest);
+  gReleaseAt = earliest + (latest - earliest) / 2;
+  ApplyRelease();
 }
 
 void CountCrossing(int car, int64_t stamp, bool crossed) {
@@ -170,6 +214,15 @@ void CountCrossing(int car, int64_t stamp, bool crossed) {
   if (gReleaseEstimated && gLanes[car].bStarted && gLanes[car].iLaps == 0) timed = false;
   const Ticks crossing = UnitTicks(stamp) + own.offset;
   const auto index = static_cast<int16_t>(car);
+  if (crossed && gReleasing) ApplyRelease();
+  if (crossed && gReleaseOpen && Live().bRaceReleased) {
+    if (!gLanes[car].bStarted) {
+      gFirstCrossing = gFirstCrossingSeen ? std::min(gFirstCrossing, crossing) : crossing;
+      gFirstCrossingSeen = true;
+    } else if (gLanes[car].iLaps == 0 && crossing > gLanes[car].dLastContact) {
+      SettleRelease(car, crossing);
+    }
+  }
   if (crossed) {
     NotifyCuLap(index);
     Step([&] { CarEventAt(index, crossing, 0, timed); });
@@ -206,28 +259,32 @@ void StartLight(int state);
 void ReleaseFromUnit(bool late) {
   SettingsRecord& s = Live();
   Ticks at = Now();
-  if (late) {
+  gReleaseOpen = false;
+  gFirstCrossingSeen = false;
+  if (late && gAnchorLamp >= 2) {
     // Its remaining lamps at the pace it showed them, after the last frame heard before.
-    const int lamp = std::clamp(gLightState, 1, 6);
-    Ticks guess = gLightSince + (7 - lamp) * gLampPace;
-    if (gAnchorLamp >= 2) guess = gAnchorAt + (7 - gAnchorLamp) * gLampPace;
+    const Ticks guess = gAnchorAt + (7 - gAnchorLamp) * gLampPace;
     at = std::clamp(guess, std::min(gAwayFrom, at), at);
+  } else if (late) {
+    // No lamp heard: the first lap settles it. Until then the least the unit's light still had
+    // to show when it was last heard (nothing, when the unit was first heard racing).
+    gReleaseOpen = true;
+    gReleaseFloor = gLightState >= 0 && gLightState <= 6
+                        ? gAwayFrom + (6 - gLightState) * gLampPace
+                        : std::numeric_limits<Ticks>::min();
+    if (gReleaseFloor != std::numeric_limits<Ticks>::min())
+      at = std::min(std::max(gReleaseFloor, gAwayFrom), at);
   }
   ClearStartLamps();
   s.bStartPhase = true;
   TimerZufallAmpel().setEnabled(false);
   SetFunctionButton(2, true);
   gReleaseEstimated = late;
+  gReleaseAt = at;
+  gReleasing = late;
   Step([] { TimerZufallAmpel_Timer(); });
-  if (!late || !s.bRaceReleased) return;
-  const Ticks deadTime = SecondsToTicks(s.dDeadTime);
-  for (int lane = 1; lane <= kMaxLanes; ++lane) {
-    LaneRecord& l = gLanes[lane];
-    if (l.bStarted) continue;
-    l.dLapStart = at;
-    l.dLastContact = TicksMinus(at, deadTime);
-  }
-  s.dRaceStartTime = TicksToSeconds(at);
+  gReleasing = false;
+  if (late) ApplyRelease();
 }
 
 // What the unit shows after being away, while its race is not released here: the start
@@ -235,7 +292,10 @@ void ReleaseFromUnit(bool late) {
 // (its lamps out, or its light back at rest after lamps, or a crossing).
 bool MissedStart(int state) {
   const ControlUnitRecord& cu = gControlUnit[1];
-  if (!gAway || cu.bRaceActive || gLightState < 0 || gLightState > 6) return false;
+  // gLightState < 0: the unit is heard for the first time (the program started while its race
+  // was in its light or running): a Control Unit's race is taken up as it stands.
+  if (!gAway || cu.bRaceActive || gLightState > 6) return false;
+  if (gLightState < 0 && Live().iControlUnitKind != kCuStatusFrames) return false;
   return state >= 2 && state <= 7;
 }
 
@@ -247,9 +307,20 @@ bool MissedRelease(int state) {
   return false;
 }
 
+// The unit's clock counts ms in 32 bits and wraps after 49.7 days: a stamp is read as the one
+// of its readings nearest the last stamp, so a lap across the wrap is the difference modulo 2^32.
+int64_t Unwrapped(int64_t raw) {
+  const UnitClock& c = gUnitClock;
+  if (!c.known || raw < 0) return raw;
+  const auto step = static_cast<int32_t>(static_cast<uint32_t>(raw) -
+                                         static_cast<uint32_t>(c.lastStamp));
+  const int64_t stamp = c.lastStamp + step;
+  return stamp < 0 ? raw : stamp;
+}
+
 void LapFrame(const QString& frame) {
   const int car = DigitValue(frame, 2);
-  const int64_t stamp = CuLapStamp(frame);
+  const int64_t stamp = Unwrapped(CuLapStamp(frame));
   // Only cars the lane records know; any other digit would index past them.
   if (car < 1 || car > kMaxLanes || stamp < 0) {
     Noise(frame);
@@ -642,6 +713,12 @@ void ForgetCuClock() {
   gAnchorAt = 0;
   gPrevFrameAt = 0;
   gReleaseEstimated = false;
+  gReleaseOpen = false;
+  gReleaseFloor = 0;
+  gReleaseAt = 0;
+  gReleasing = false;
+  gFirstCrossingSeen = false;
+  gFirstCrossing = 0;
   gProvisional = false;
   gProvisionalSince = 0;
   gHeld.clear();

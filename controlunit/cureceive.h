@@ -7,7 +7,10 @@
 // stamp) counts once. One frame whose stamp does not fit the unit's clock (ahead of its arrival,
 // far behind the others, or behind its own car's last crossing) counts no lap and moves
 // nothing; a jump of the clock is taken once a further frame confirms it. A lap across a jump
-// of the clock counts but is not timed by the clock: it never becomes a best lap.
+// of the clock counts but is not timed by the clock: it never becomes a best lap; one across
+// the wrap of its 32-bit clock is the stamps' difference. A Control Unit heard first in its
+// start light or racing (the program started late) has its race taken up as it stands; a
+// release the link did not hear is estimated from the cars' first laps.
 #include <QChar>
 #include <cstdint>
 

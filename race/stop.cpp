@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/colors.h"
 #include "core/hardware.h"
+#include "core/paths.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "race/grouprace.h"
@@ -86,7 +87,10 @@ bool Decide(bool NoQuestion, bool& keep) {
   if (AnyLaneFinished()) {
     ShowMessage(QStringLiteral("Rennabbruch !"), colour::kRed);
     if (!NoQuestion) {
-      keep = MsgBox(QStringLiteral("Sollen die Renndaten gespeichert werden?"),
+      // A read-only run saves nothing and asks nothing about it: the results go on as kept,
+      // and their writers refuse the data folder themselves.
+      keep = DataFolderReadOnly() ||
+             MsgBox(QStringLiteral("Sollen die Renndaten gespeichert werden?"),
                     vb::YesNo | vb::Question) != vb::No;
       if (StoppedMeanwhile(stopsBefore)) return false;
     }

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <numeric>
 #include <optional>
@@ -367,26 +369,45 @@ void RegisterTable::SevGrid_Save_Load() {
   const QString where = QStringLiteral("SevGrid_Save_Load");
   loadComplete_ = false;
   Clear();
-  if (!FileExists(sTableFile) && !cp1252::WriteFileAtomic(sTableFile, DefaultDataText(kind_))) {
+  QString table = sTableFile;
+  QString definition = sDefinitionFile;
+  // A run that may not save in the data folder shows a missing table or definition as a first
+  // run would, from a copy of the defaults outside it; nothing there is written or asked about.
+  QTemporaryDir defaults;
+  const bool readOnly = !MaySave(sTableFile) || !MaySave(sDefinitionFile);
+  if (readOnly && (!FileExists(table) || !FileExists(definition))) {
+    if (!FileExists(table)) {
+      table = defaults.filePath(QFileInfo(sTableFile).fileName());
+      if (!defaults.isValid() || !cp1252::WriteFileAtomic(table, DefaultDataText(kind_))) return;
+    }
+    if (!FileExists(definition)) {
+      QStringList lines;
+      definition = defaults.filePath(QFileInfo(sDefinitionFile).fileName());
+      if (!defaults.isValid() || !cp1252::ReadLines(table, &lines) ||
+          !cp1252::WriteFileAtomic(definition, DefaultDefinitionText(lines.value(0).split(kTab))))
+        return;
+    }
+  }
+  if (!FileExists(table) && !cp1252::WriteFileAtomic(table, DefaultDataText(kind_))) {
     WriteLogFile(where, err::kPathFileAccess, true);
     return;
   }
-  if (!FileExists(sDefinitionFile)) {
+  if (!FileExists(definition)) {
     QStringList lines;
-    if (!cp1252::ReadLines(sTableFile, &lines)) {
+    if (!cp1252::ReadLines(table, &lines)) {
       WriteLogFile(where, err::kPathFileAccess, true);
       return;
     }
     const QString header = lines.value(0);
     if (!header.isEmpty() &&
-        !cp1252::WriteFileAtomic(sDefinitionFile, DefaultDefinitionText(header.split(kTab)))) {
+        !cp1252::WriteFileAtomic(definition, DefaultDefinitionText(header.split(kTab)))) {
       WriteLogFile(where, err::kPathFileAccess, true);
       return;
     }
   }
   feldLesenOk_ = true;
-  if (!FeldLesen(sTableFile, kTab, sDefinitionFile)) return;
-  if (!GridFuellen(sTableFile, kTab)) {
+  if (!FeldLesen(table, kTab, definition)) return;
+  if (!GridFuellen(table, kTab)) {
     WriteLogFile(where, err::kFileNotFound, true);
     return;
   }

@@ -47,8 +47,9 @@ void ByteReader::run() {
   param.sched_priority = 10;
   pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
   // What was read and stamped is handed on once the device has been quiet for a moment (or
-  // has gone on for a while): the program's work on a lap then waits until a burst of frames
-  // is through, instead of competing with the system's delivery of the next ones.
+  // its first byte has waited kHoldAtMost): the program's work on a lap then waits until a
+  // burst of frames is through, instead of competing with the system's delivery of the next
+  // ones, and a device that never goes quiet still has its laps on the screen within 20 ms.
   struct Piece {
     QByteArray bytes;
     Ticks stamp;

@@ -4,8 +4,8 @@
 #     what to do (not that it runs already), shows no main window and ends with exit code 1;
 #  2. the folder on a read-only mount (a folder without write permission for a normal user):
 #     the program names it before anything else, "Nein" ends it; "Ja" runs it with the
-#     folder's own settings (no port question, its drivers), the status bar says that nothing
-#     is saved, and after a race and the close the folder is unchanged and no other folder
+#     folder's own settings (no port question, its drivers) and no message box (its registers
+#     missing from the folder), the status bar says that nothing is saved, and after a race and the close the folder is unchanged and no other folder
 #     was started in.
 # Usage: datafolder.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
 # Skips (77) where the machine can neither mount read-only nor take write permission away.
@@ -102,6 +102,8 @@ fi
 
 # ---- 2. A folder that cannot be written ----
 if part 2; then
+# It holds its settings and records only (the start of part 1 made the registers).
+rm -f "$DATA"/driver.dat "$DATA"/driver.def "$DATA"/car.dat "$DATA"/car.def "$DATA"/talmeko-error.txt
 # start_readonly: the program with its data folder read-only, the way this machine allows.
 if [ "$(id -u)" -eq 0 ]; then
   command -v unshare > /dev/null || { echo "SKIP: unshare missing"; exit 77; }
@@ -128,9 +130,23 @@ ends_with 0 20
 
 start_readonly
 answer_box datafolder-readonly-question-ja Return
+# Its one notice is the status bar's panel: no message comes after the question.
+for _ in $(seq 30); do
+  [ "$(count_windows '^Talmeko$')" -eq 0 ] && break
+  sleep 0.1
+done
+for _ in $(seq 100); do
+  if [ "$(count_windows '^Talmeko$')" -gt 0 ]; then
+    shot datafolder-readonly-box
+    fail "a message box in the read-only run before its main window"
+  fi
+  [ "$(count_windows "$MAIN_TITLE")" -gt 0 ] && break
+  sleep 0.1
+done
 MAIN=$(wait_window "$MAIN_TITLE" 100) || fail "no main window after \"Ja\""
 sleep 2
 [ "$(count_windows '^Comport$')" -eq 0 ] || fail "the port question: the folder's settings were not used"
+[ "$(count_windows '^Talmeko$')" -eq 0 ] || fail "a message box in the read-only run"
 shot datafolder-readonly-main
 # A race with the folder's four drivers, then the close: nothing may be written anywhere.
 key_to "$MAIN" F1

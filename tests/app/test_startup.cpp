@@ -732,6 +732,38 @@ TEST_F(StartUpTest, DataFolderInTheWayIsSaidInGerman) {
   EXPECT_TRUE(prompts->asked().empty());
 }
 
+// A read-only run on a folder that holds only its settings: the start-up reads what there is,
+// shows the registers as a first run would, writes nothing and asks nothing; the status bar's
+// panel is its one notice.
+TEST_F(StartUpTest, ReadOnlyRunStartsWithoutABoxAndWritesNothing) {
+  QFile ini(JoinPath(dataFolder(), "talmeko.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[SET]\r\nSpurAnzahl=4\r\nAnzeigeTyp=1\r\nSpieler1=Ruth\r\nSimulation=1\r\n"
+            "COMPORT=3\r\nTimerProgStart=300\r\n[AGENT]\r\nAN=False\r\n");
+  ini.close();
+  const QStringList before = QDir(dataFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  {
+    Unwritable locked(dataFolder());
+    if (!locked.made()) GTEST_SKIP() << "no way to make a folder unwritable here";
+    SetReadOnlyDataFolder(dataFolder());
+    InitLiveRecord();
+    StartUpBeforeMainWindow();
+    MainWindowHost host;
+    LoadMainWindow(host);
+    ASSERT_TRUE(StartUpAfterMainWindow(host));
+    EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+    EXPECT_TRUE(host.main->isVisible());
+    EXPECT_NE(host.main->findChild<QLabel*>("ReadOnly"), nullptr);
+    time->advanceMs(300);
+    EXPECT_TRUE(host.main->isEnabled());
+    CloseProgram(host);
+    SetRaceScreen(nullptr);
+  }
+  SetReadOnlyDataFolder(QString());
+  EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+  EXPECT_EQ(QDir(dataFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
 // A lock that no copy holds and that cannot be removed says so and what to do, not that the
 // program runs already.
 TEST_F(StartUpTest, LockThatCannotBeRemovedIsSaidInGerman) {

@@ -351,8 +351,9 @@ TEST_F(CuLink, DebugPanelSendsAndSendsAlways) {
 // with the start light in between.
 class Track {
  public:
-  Track(CuSimulator& unit, int cars, std::function<int64_t()> lapMs)
-      : cars_(cars), lapMs_(std::move(lapMs)), origin_(CurrentTimeBackend().now()) {
+  // clockMs: the unit's clock as the track begins.
+  Track(CuSimulator& unit, int cars, std::function<int64_t()> lapMs, int64_t clockMs = 100000)
+      : cars_(cars), lapMs_(std::move(lapMs)), origin_(CurrentTimeBackend().now()), base_(clockMs) {
     unit.onPoll = [this] { return answer(); };
   }
   char light = '0';
@@ -438,7 +439,7 @@ class Track {
   int cars_;
   std::function<int64_t()> lapMs_;
   Ticks origin_;
-  int64_t base_ = 100000;
+  int64_t base_;
   bool running_ = false;
   std::map<int, int64_t> next_;
   struct Held {
@@ -533,6 +534,20 @@ TEST_F(CuTrack, LapsAnsweredAfterRandomDelaysAreTheStampsDifferences) {
   startRace(track, 10);
   advanceMs(60000, 10);
   EXPECT_TRUE(prompts->asked().empty());
+  expectLapsFromStamps(track, 3);
+}
+
+// The unit's 32-bit clock wraps 8 s into the race: the laps across the wrap are the
+// differences of the stamps modulo 2^32, and count as any other.
+TEST_F(CuTrack, LapsAcrossTheWrapOfTheUnitsClockAreTheStampsDifferences) {
+  CuSimulator& unit = addUnit(3);
+  std::mt19937 random(4950);
+  Track track(unit, 3, [&random] { return 600 + static_cast<int64_t>(random() % 600); },
+              (int64_t{1} << 32) - 12000);
+  startRace(track, 10);
+  advanceMs(24000, 10);
+  EXPECT_TRUE(prompts->asked().empty());
+  ASSERT_GT(track.clock(), int64_t{1} << 32);
   expectLapsFromStamps(track, 3);
 }
 
@@ -733,7 +748,14 @@ TEST_P(CuLoosePlug, LosesNoCrossing) {
   plugged(away, 0, 0, 17 + static_cast<unsigned>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Jittered, CuLoosePlug, testing::Range(1, 12));
+INSTANTIATE_TEST_SUITE_P(Jittered, CuLoosePlug, testing::Range(0, 12));
+
+// Pulled before its start light begins and away across its release, back 9 s later: no lamp
+// was heard, so the release is estimated from the laps it sends once back, never taken from
+// the pull; every crossing it held counts.
+TEST_F(CuPulledInLight, BeforeTheLightAwayAcrossTheRelease) { pulled(5000, 14000); }
+
+TEST_F(CuPulledInLight, JustBeforeTheLightAwayAcrossTheRelease) { pulled(7500, 16500); }
 
 // Pulled about 2 s after its first lamp and back about 3 s later, the timing jittered run by
 // run: every crossing it held counts, timed by its stamps.
@@ -751,6 +773,76 @@ TEST_P(CuPulledAfterTheFirstLamp, CountsEveryCrossing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jittered, CuPulledAfterTheFirstLamp, testing::Range(0, 8));
+
+// The program hears the unit first while its race is under way (started late, or again after a
+// crash): in its light, after its release, or long after it. The race is taken up at once as
+// the unit has it, every crossing the unit reports from then on counts, laps from its stamps;
+// a release not heard is estimated from the first laps (the first lap is no best lap).
+class CuFirstHeard : public CuTrack {
+ protected:
+  // The unit's start button at 500 ms, a lamp each 500 ms, lights-out at 3 s; the program's
+  // first poll at openAt.
+  void firstPollAt(int openAt, int pullAt = -1, int backAt = -1) {
+    CuSimulator* unit = &addUnit(3);
+    std::mt19937 random(23);
+    Track track(*unit, 2, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
+    const int goAt = 3000;
+    Ticks releasedAt = 0;
+    for (int t = 0; t < 22000; t += 10) {
+      if (t == openAt) {
+        ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+      }
+      if (t == pullAt) unit->pullOut();
+      if (t == backAt) track.attach(replug(3));
+      char light = t >= 500 ? '1' : '0';
+      for (int lamp = 1; lamp <= 5; ++lamp)
+        if (t >= 500 + 500 * lamp) light = static_cast<char>('1' + lamp);
+      if (t >= goAt) light = '7';
+      track.light = light;
+      if (t == goAt) {
+        track.go();
+        releasedAt = time->now();
+      }
+      advanceMs(10, 10);
+    }
+    track.go(false);
+    advanceMs(5000, 10);
+    EXPECT_TRUE(prompts->asked().empty());
+    ASSERT_TRUE(gControlUnit[1].bRaceActive);
+    ASSERT_TRUE(s().bRaceReleased);
+    const bool releaseHeard = openAt < goAt;
+    // Heard: its time; estimated: within half a lap of it.
+    EXPECT_NEAR(s().dRaceStartTime, TicksToSeconds(releasedAt), releaseHeard ? 0.3 : 1.3);
+    std::map<int, std::vector<double>> times;
+    for (const auto& g : fakes.screen.inGrid)
+      if (!g.redrawOnly && g.laps > 0) times[g.lane].push_back(g.lap);
+    for (int car = 1; car <= 2; ++car) {
+      SCOPED_TRACE(car);
+      const std::vector<int64_t>& st = track.stamps[car];
+      ASSERT_GE(st.size(), 8u);
+      ASSERT_EQ(times[car].size() + 1, st.size());
+      EXPECT_EQ(lane(car).iLaps, static_cast<int>(times[car].size()));
+      double best = releaseHeard ? times[car][0] : 1e9;
+      for (size_t k = 1; k < times[car].size(); ++k) {
+        EXPECT_EQ(SecondsToTicks(times[car][k]), (st[k + 1] - st[k]) * kTicksPerMs)
+            << "lap " << k + 1;
+        best = std::min(best, times[car][k]);
+      }
+      EXPECT_DOUBLE_EQ(lane(car).dBestLap, best);
+      EXPECT_NEAR(lane(car).dTotalTime, (track.realMs[car].back() - goAt) / 1000.0,
+                  releaseHeard ? 0.3 : 1.3);
+    }
+  }
+};
+
+TEST_F(CuFirstHeard, InItsLight) { firstPollAt(1700); }
+
+TEST_F(CuFirstHeard, BetweenItsReleaseAndTheFirstCrossing) { firstPollAt(3100); }
+
+TEST_F(CuFirstHeard, SixSecondsAfterItsRelease) { firstPollAt(9000); }
+
+// Taken up after its release and then pulled and plugged back: the replug starts nothing again.
+TEST_F(CuFirstHeard, AfterItsReleaseThenPulledAndBack) { firstPollAt(5000, 12000, 15000); }
 
 // A unit with six cars whose tanks it reports: it takes a fill command (parameter 2) as the
 // car's new level, and a driving car burns one level every `burnMs`.

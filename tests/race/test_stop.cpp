@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/hardware.h"
+#include "core/paths.h"
 #include "core/prompt.h"
 #include "race/grouprace.h"
 #include "race/laplog.h"
@@ -139,6 +140,25 @@ TEST_F(StopTest, AbortWithADriverlessLaneAsksWhetherToSave) {
     }
     expectIdle();
   }
+}
+
+// A read-only run asks nothing about saving: the aborted race's results go on as kept (their
+// writers refuse the data folder themselves).
+TEST_F(StopTest, AbortInAReadOnlyRunAsksNothingAboutSaving) {
+  lane(3).sDriverName.clear();
+  runRace();
+  firstCrossings();
+  lap(1, 10);
+  lap(2, 11);
+  fakes.log.clear();
+  prompts->clear();
+  prompts->answer(vb::Yes);
+  SetReadOnlyDataFolder(QStringLiteral("/daten"));
+  CmdF_Click(2);
+  SetReadOnlyDataFolder(QString());
+  EXPECT_EQ(asked(), QStringList{kAbort});
+  EXPECT_EQ(fakes.log.count("RangListe"), 2);
+  expectIdle();
 }
 
 TEST_F(StopTest, NoQuestionAbortsWithoutAskingAndKeepsNothing) {

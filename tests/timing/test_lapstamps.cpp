@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
@@ -34,6 +35,7 @@
 #include "tests/timing/timingtest.h"
 #include "timing/comportform.h"
 #include "timing/hooks.h"
+#include "timing/bytereader.h"
 #include "timing/usbbox.h"
 #include "timing/winsock.h"
 
@@ -149,6 +151,36 @@ class LapStampTest : public TimingTest {
 
   BusyScreen screen;
 };
+
+// A device that never goes quiet (a byte every 2 ms): the reader still hands each byte on well
+// within the 20 ms it promises, never holding the first of a run for the whole while.
+TEST_F(LapStampTest, AReaderOfADeviceThatNeverGoesQuietHandsEachByteOnWithin20ms) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  std::mutex lock;
+  std::vector<Ticks> delays;
+  ByteReader reader;
+  ASSERT_TRUE(reader.start(
+      pipeFds[0],
+      [&](const QByteArray& bytes, Ticks stamp) {
+        const Ticks now = GetExactSeconds();
+        std::lock_guard<std::mutex> guard(lock);
+        for (int i = 0; i < bytes.size(); ++i) delays.push_back(now - stamp);
+      },
+      [] {}));
+  const auto start = std::chrono::steady_clock::now();
+  for (int k = 0; k < 150; ++k) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(2 * k));
+    ASSERT_EQ(::write(pipeFds[1], "x", 1), 1);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  reader.stop();
+  ::close(pipeFds[1]);
+  std::lock_guard<std::mutex> guard(lock);
+  ASSERT_EQ(delays.size(), 150u);
+  const Ticks worst = *std::max_element(delays.begin(), delays.end());
+  EXPECT_LT(worst, 20 * kTicksPerMs) << TicksToSeconds(worst) * 1000 << " ms";
+}
 
 TEST_F(LapStampTest, UsbBoxLapsKeepTheirFramesSpacingWhateverTheScreenDoes) {
   Pty pty;

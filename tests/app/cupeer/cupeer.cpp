@@ -24,6 +24,13 @@
 //                     as on, switched on 8 s after the first poll, but 4 s after the first poll
 //                     one stray frame of its start light (3 lamps) while no race runs, and 5 s
 //                     after lights-out its lamps out of order in the race (5 lamps, then 2)
+//   cupeer early <ms> <laps> <seconds>
+//                     switched on before anyone polls it: its start light runs by the peer's own
+//                     clock, lights-out <ms> after the peer started (the program still starting),
+//                     and the cars lap from then on, whether polled or not; it answers every
+//                     poll from the first
+//   cupeer early <ms> <laps> <seconds> <link> <flap seconds>
+//                     as early, but on a loose plug from 500 ms after the first poll, as flap
 //   cupeer falsestart 0 <laps> <seconds>
 //                     as on from the first poll, but its start light shows the false start (9)
 //                     3 s after lights-out and keeps it; it answers every poll and command
@@ -124,8 +131,10 @@ void Send(const std::string& bytes) {
   }
 }
 
+constexpr long long kOff = -1000000000;
+
 struct Unit {
-  long long onAt = -1;  // ms of the peer's clock when switched on
+  long long onAt = kOff;  // ms of the peer's clock when switched on
   int laps = 8;
   long long goAt = -1;
   char light = '0';
@@ -246,7 +255,8 @@ int main(int argc, char** argv) {
     std::perror("openpty");
     return 1;
   }
-  const bool flap = mode == "flap";
+  const bool early = mode == "early";
+  const bool flap = mode == "flap" || (early && argc > 6);
   const bool replug = mode == "replug" || mode == "lightpull" || mode == "restart" || flap;
   const std::string link = replug && argc > 5 ? argv[5] : "";
   const long long awayMs = mode == "lightpull" && argc > 6 ? std::atoll(argv[6])
@@ -260,6 +270,8 @@ int main(int argc, char** argv) {
   if (mode == "falsestart") unit.falseStartAfter = 3000;
   unit.stray = mode == "stray";
   long long restartAt = -1;
+  // Its light by its own clock: the button 4.5 s before lights-out.
+  if (early) unit.onAt = delay - 6000;
   if (replug && (link.empty() || !PointLink(link, name))) {
     std::fprintf(stderr, "replug needs a link path\n");
     return 2;
@@ -316,6 +328,7 @@ int main(int argc, char** argv) {
     const long long now = NowMs();
     long long pullAt = firstPoll < 0 ? -1 : firstPoll + delay;
     if (mode == "lightpull" || flap) pullAt = firstPoll < 0 ? -1 : unit.onAt + 2500 + delay;
+    if (early) pullAt = firstPoll < 0 ? -1 : firstPoll + 500;
     if (flap && flapNext >= 0) pullAt = flapNext;
     if (mode == "restart") pullAt = unit.goAt < 0 ? -1 : unit.goAt + delay;
     // Not while a crossing is on the line: what the program has not read yet would go with the
@@ -349,19 +362,19 @@ int main(int argc, char** argv) {
     char buf[512];
     const ssize_t n = ::read(gMaster, buf, sizeof buf);
     if (n <= 0) continue;
-    const bool answers =
-        mode == "on" || mode == "idle" || mode == "falsestart" || mode == "stray" || replug;
+    const bool answers = mode == "on" || mode == "idle" || mode == "falsestart" ||
+                         mode == "stray" || mode == "early" || replug;
     if (firstPoll < 0 &&
         std::string(buf, static_cast<size_t>(n)).find("\"?") != std::string::npos) {
       firstPoll = now;
       Log("first poll");
-      if (answers)
+      if (answers && !early)
         unit.onAt = firstPoll + (replug || mode == "falsestart" || unit.stray ? onAfter : delay);
     }
     // An idle unit answers its first poll too (a port search probes with one or two only).
-    if (answers && unit.onAt >= 0 && (now > firstPoll || unit.idle))
+    if (answers && unit.onAt != kOff && (now > firstPoll || unit.idle))
       pending.append(buf, static_cast<size_t>(n));
-    if (!answers || unit.onAt < 0 ||
+    if (!answers || unit.onAt == kOff ||
         (now < unit.onAt && mode != "lightpull" && !flap && !unit.stray)) {
       // Switched off (or never answering): what comes is lost.
       pending.clear();
