@@ -114,6 +114,10 @@ Ticks gPaceFromAt = 0;
 // The latest lamp heard as it came on: the release is estimated from it.
 int gAnchorLamp = -1;
 Ticks gAnchorAt = 0;
+// The latest lamp heard only after a gap: it came on before it was heard, which bounds the
+// pace when a single lamp was heard as it came on.
+int gLateLamp = -1;
+Ticks gLateLampAt = 0;
 // The release happened while the link was away: its time is estimated, so the first lap of
 // each car (from the release) is no lap of the unit's stamps.
 bool gReleaseEstimated = false;
@@ -263,7 +267,10 @@ void ReleaseFromUnit(bool late) {
   gFirstCrossingSeen = false;
   if (late && gAnchorLamp >= 2) {
     // Its remaining lamps at the pace it showed them, after the last frame heard before.
-    const Ticks guess = gAnchorAt + (7 - gAnchorLamp) * gLampPace;
+    Ticks pace = gLampPace;
+    if (gPaceFrom == gAnchorLamp && gLateLamp > gAnchorLamp && gLateLampAt > gAnchorAt)
+      pace = std::min(pace, (gLateLampAt - gAnchorAt) / (gLateLamp - gAnchorLamp));
+    const Ticks guess = gAnchorAt + (7 - gAnchorLamp) * pace;
     at = std::clamp(guess, std::min(gAwayFrom, at), at);
   } else if (late) {
     // No lamp heard: the first lap settles it. Until then the least the unit's light still had
@@ -567,7 +574,11 @@ void StatusFrame(const QString& frame) {
     if (state < 2 || state > 6) {
       gPaceFrom = -1;
       gAnchorLamp = -1;
-    } else if (!gAway && promptly) {
+      gLateLamp = -1;
+    } else if (gAway || !promptly) {
+      gLateLamp = state;
+      gLateLampAt = now;
+    } else {
       if (gPaceFrom >= 2 && state > gPaceFrom) {
         gLampPace = (now - gPaceFromAt) / (state - gPaceFrom);
       } else {
@@ -711,6 +722,8 @@ void ForgetCuClock() {
   gPaceFromAt = 0;
   gAnchorLamp = -1;
   gAnchorAt = 0;
+  gLateLamp = -1;
+  gLateLampAt = 0;
   gPrevFrameAt = 0;
   gReleaseEstimated = false;
   gReleaseOpen = false;
