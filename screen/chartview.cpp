@@ -29,6 +29,11 @@ LapChartView::LapChartView(QWidget* parent) : QChartView(parent) {
   QChart* made = chart();
   setChart(c);
   delete made;
+  // The plot takes its new size after the resize event, when the chart lays itself out: the
+  // labels of the time axis are spaced for that size.
+  connect(c, &QChart::plotAreaChanged, this, [this] {
+    if (axisY_ && model_ && !stale_) applyAxis(*model_);
+  });
 }
 
 void LapChartView::built() const {

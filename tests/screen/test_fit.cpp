@@ -424,7 +424,8 @@ TEST_F(FitTest, ChartLinesStayInThePlotAndTheLegendClearOfBalken) {
     loadAndRace(lanes);
     for (QSize size : {main->size(), QSize(1920, 1080)}) {
       main->resize(size);
-      QApplication::processEvents();
+      // The window's layouts and then the chart's own, each posted by the one before.
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
       LapChartView* v = main->MSChart1();
       QChart* c = v->chart();
       const QRectF plot = c->plotArea().adjusted(-1, -1, 1, 1);
