@@ -200,7 +200,7 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
     recordSound = true;
   }
 
-  AddToLapLog({lane, l.iLaps, sinceLapStart, now});
+  AddToLapLog({lane, l.iLaps, sinceLapStart, now, 0, LapKind::Counted, timed});
   Screen().InGrid(lane, l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime, l.dLapSpeed, false);
   ModelChanged(ModelPart::LapLog, lane);
   Screen().SetStatusBar();

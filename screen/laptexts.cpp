@@ -7,6 +7,7 @@
 #include "core/lapround.h"
 #include "core/settings.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 
 namespace laptexts {
 
@@ -85,6 +86,10 @@ std::optional<QString> RaceBestLapText(double dRaceBestLap, const QString& sDriv
 
 double ShownLap(int16_t Index, double dTime, double dBestTime) {
   if (IsLap(dTime)) return dTime;
+  // The last lap that still counts: a lap taken away is no one's last lap.
+  bool logged = false;
+  const auto counted = LastCountedLap(Index, &logged);
+  if (logged) return IsLap(dBestTime) && counted ? counted->seconds : 0;
   const double last = gLanes[static_cast<size_t>(Index)].dLastLapTime;
   return IsLap(dBestTime) && IsLap(last) ? last : 0;
 }
