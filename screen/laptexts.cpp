@@ -102,7 +102,8 @@ GridLapCells GridCellsForLap(int16_t Index, int16_t iRound, double dTime, double
   GridLapCells c;
   c.laps = LapsText(s.iRaceType, s.iRaceLaps, iRound);
   if (s.iRaceMode == 4) c.totalLaps = QString::number(l.iDriverTotalLaps);
-  const double lap = ShownLap(Index, dTime, dBestTime);
+  // A lap that leaves the count below 1 pays back penalty laps: it is nobody's last lap.
+  const double lap = ShownLap(Index, iRound >= 1 ? dTime : 0, dBestTime);
   c.lapTimes = LapTimesText(dBestTime, lap, s.sTimeFormat);
   // A lane that has driven nothing shows nothing: no total, no speed, no unit alone.
   if (dGesTime > 0) c.total = TotalTimeText(dGesTime);

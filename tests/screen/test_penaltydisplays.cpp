@@ -1,13 +1,22 @@
 // After penalty laps every display agrees on the laps that count: the gap panel lists only
 // lanes with a place, the average speed is never negative, and the lap-time window lists the
 // laps taken as penalty laps, never as counted ones, with the next lap after them.
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 #include <cmath>
 
+#include "core/lapround.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "race/model.h"
 #include "race/pause.h"
+#include "screen/chartmodel.h"
 #include "screen/timechart.h"
 #include "screen/twolanescreen.h"
 #include "tests/screen/screentest.h"
@@ -49,6 +58,10 @@ class PenaltyDisplaysTest : public ScreenTest {
     for (int r = 2; r < g->rowCount(); ++r)
       if (const QTableWidgetItem* t = g->item(r, lane)) sum += ReadLapNumber(t->text());
     return std::round(sum * 1000) / 1000;
+  }
+  QString errorLog() {
+    QFile log(QDir(dataFolder()).filePath("talmeko-error.txt"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
   }
   QString bestHeader(int lane) {
     const QTableWidgetItem* it = main->timeChart()->GridTime()->item(0, lane);
@@ -133,6 +146,59 @@ TEST_F(PenaltyDisplaysTest, TwoLaneLapListKeepsTheCountedLaps) {
   EXPECT_EQ(laps(), QStringList{"1"});
   crossAfter(4.0, 1);
   EXPECT_EQ(laps(), (QStringList{"2", "1"}));
+}
+
+// More penalty laps than laps driven, set through the pause panel: the lane has no lap that
+// counts, so the grid shows no best or last lap (the laps taken are listed as penalty laps),
+// and the laps that pay the penalty back plot nothing and log no error.
+TEST_F(PenaltyDisplaysTest, PenaltyBeyondTheLapsDrivenLeavesNoLapShown) {
+  setUpRace(3, 50);
+  Live().bPausePanel = true;
+  Live().bPauseStartLight = false;
+  Live().bLapChart = true;
+  window();
+  main->InitGrid();
+  main->InitChart();
+  startAndRelease();
+  for (int lane = 1; lane <= 3; ++lane) crossAfter(0.1, lane);
+  crossAfter(3.5, 1);
+  crossAfter(0.5, 2);
+  crossAfter(2.0, 1);  // Anna 2 laps, Ben 1
+  const auto key = [this](Qt::Key k) {
+    time->advanceSeconds(1);
+    QTest::keyClick(main.get(), k);
+  };
+  key(Qt::Key_Space);
+  ASSERT_TRUE(main->fraPauseOptWindows()->isVisible());
+  main->vSStrafe()->setValue(3);
+  main->lstDriverStrafe()->item(0)->setCheckState(Qt::Checked);
+  main->lstDriverStrafe()->item(1)->setCheckState(Qt::Checked);
+  QTest::mouseClick(main->cmdStrafe(), Qt::LeftButton);
+  key(Qt::Key_Space);
+  ASSERT_EQ(gLanes[1].iLaps, -1);
+  ASSERT_EQ(gLanes[2].iLaps, -2);
+  const GridColumnsRecord& g = gGridColumns;
+  for (int lane : {1, 2}) {
+    SCOPED_TRACE(lane);
+    EXPECT_EQ(cellText(lane, g.iColLapTimes), "") << "no best or last lap: none counts";
+    EXPECT_EQ(bestHeader(lane), "");
+    EXPECT_EQ(listedSum(lane), gLanes[lane].dTotalTime) << "the laps taken stay listed";
+  }
+  // Laps that pay the penalty back: still none counts.
+  for (int i = 0; i < 2; ++i) {
+    crossAfter(2.5, 1);
+    crossAfter(0.1, 2);
+  }
+  EXPECT_EQ(gLanes[1].iLaps, 1);
+  EXPECT_EQ(gLanes[2].iLaps, 0);
+  EXPECT_EQ(cellText(2, g.iColLapTimes), "");
+  EXPECT_EQ(bestHeader(2), "");
+  const QString lap1 = LapText(gLanes[1].dLastLapTime, "###0.000");
+  EXPECT_EQ(bestHeader(1), lap1 + " in 1");
+  EXPECT_EQ(cellText(1, g.iColLapTimes), lap1 + "\r\n" + lap1);
+  EXPECT_FALSE(main->chartModel().hasValue(2, 1)) << "only the lap that counts is plotted";
+  EXPECT_EQ(listedSum(1), gLanes[1].dTotalTime);
+  EXPECT_EQ(errorLog(), "");
 }
 
 }  // namespace
