@@ -1,6 +1,7 @@
 #include "screen/timechart.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -225,6 +226,7 @@ void FrmTimeChart::ShowLapLog() {
   const int columns = g->columnCount() - 1;
   if (columns < 1) return;
   const QString fmt = Live().sTimeFormat;
+  const QFont reasonFont(QStringLiteral("Arial"), 9);
   // A row's key: the counted lap, and 1, 2, ... for the laps that did not count after it.
   using Key = std::pair<int, int>;
   struct Shown {
@@ -265,7 +267,7 @@ void FrmTimeChart::ShowLapLog() {
     } else {
       ++penaltyRows_;
       label->setText(QStringLiteral("Strafrunde"));
-      label->setFont(QFont(QStringLiteral("Arial"), 9));
+      label->setFont(reasonFont);
     }
     for (const Shown& s : shown) {
       QTableWidgetItem* it = Cell(g, row, s.column);
@@ -274,11 +276,12 @@ void FrmTimeChart::ShowLapLog() {
         it->setText(time);
       } else {
         it->setText(time + QStringLiteral("\n") + WhyNotCounted(s.lap->kind));
-        it->setFont(QFont(QStringLiteral("Arial"), 9));
+        it->setFont(reasonFont);
         it->setForeground(QColor(Qt::red));
       }
     }
-    if (key.second != 0) g->resizeRowToContents(row);
+    // Room for the time and its reason, whatever the row held before.
+    if (key.second != 0) g->setRowHeight(row, QFontMetrics(reasonFont).lineSpacing() * 2 + 6);
     ++row;
   }
   for (int c = 1; c <= columns; ++c) {
