@@ -23,8 +23,6 @@
 #include "screen/griddelegate.h"
 #include "screen/gridlayout.h"
 #include "screen/laptexts.h"
-#include "screen/paneltexts.h"
-#include "screen/laptexts.h"
 #include "screen/mainwindow.h"
 #include "screen/mainwindowshared.h"
 #include "screen/paneltexts.h"

@@ -82,8 +82,8 @@ TEST_P(LaneChangeLapsTest, EveryListShowsEachDriversOwnLaps) {
     ASSERT_EQ(own.size(), l.iLaps);
     EXPECT_EQ(timeCell(1, i), l.sDriverName) << "the column's name";
     EXPECT_EQ(column(i), own) << "the lap-time window";
-    EXPECT_EQ(timeCell(0, i), LapText(l.dBestLap, "###0.000") + " in " +
-                                  QString::number(l.lBestLapNumber))
+    EXPECT_EQ(timeCell(0, i),
+              LapText(l.dBestLap, "###0.000") + " in " + QString::number(l.lBestLapNumber))
         << "the best-lap row agrees with the grid";
     EXPECT_EQ(chart.seriesName[static_cast<size_t>(i)], l.sDriverName) << "the legend";
     QStringList points, printedLaps;
@@ -120,7 +120,8 @@ TEST_F(LaneChangeLapsTest, TwoLaneListsFollowTheirDrivers) {
     QTableWidget* list = main->twoLane()->Grid[i];
     QStringList times;
     for (int r = list->rowCount() - 1; r >= 1; --r)
-      if (list->item(r, 1) && !list->item(r, 1)->text().isEmpty()) times << list->item(r, 1)->text();
+      if (list->item(r, 1) && !list->item(r, 1)->text().isEmpty())
+        times << list->item(r, 1)->text();
     EXPECT_EQ(times, drove.value(gLanes[i].sDriverName)) << i;
   }
 }

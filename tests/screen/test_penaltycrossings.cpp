@@ -81,8 +81,8 @@ class PenaltyCrossingsTest : public ScreenTest {
     for (const QString& c : want)
       if (!c.contains('\n') && (best.isEmpty() || ReadLapNumber(c) < ReadLapNumber(best))) best = c;
     EXPECT_EQ(LapText(l.dBestLap, "###0.000"), best) << "the grid's best lap is one that counts";
-    EXPECT_EQ(bestHeader(lane), LapText(l.dBestLap, "###0.000") + " in " +
-                                    QString::number(l.lBestLapNumber));
+    EXPECT_EQ(bestHeader(lane),
+              LapText(l.dBestLap, "###0.000") + " in " + QString::number(l.lBestLapNumber));
     int counted = 0;
     for (const QString& c : want) counted += c.contains('\n') ? 0 : 1;
     EXPECT_EQ(counted, l.iLaps) << "the counted laps are the lane's count";
@@ -126,8 +126,8 @@ TEST_F(PenaltyCrossingsTest, TankAndTyresTogetherTakeALapEachCrossing) {
   EXPECT_EQ(cellText(1, gGridColumns.iColLaps), "37");
   crossAfter(1.9, 1);
   ASSERT_EQ(gLanes[1].iLaps, 2);
-  expectOneAccount(1, {lap1, "1,800\nReifen geplatzt", "1,600\nReifen geplatzt",
-                       "1,500\nTank leer", "1,700\nTank leer", "1,900"});
+  expectOneAccount(1, {lap1, "1,800\nReifen geplatzt", "1,600\nReifen geplatzt", "1,500\nTank leer",
+                       "1,700\nTank leer", "1,900"});
   EXPECT_EQ(bestHeader(1), "1,900 in 2");
   EXPECT_EQ(cellText(1, gGridColumns.iColLaps), "38");
 }
