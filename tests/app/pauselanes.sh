@@ -116,6 +116,7 @@ if P=$(wait_window "^Drucken auf den Standarddrucker$" 10); then
   shot pauselanes-printout
   wmctrl -i -c "$P" 2> /dev/null
 fi
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$LST" "$TALMEKO_SHOTS/"
 # Each driver: 4 laps on the lane after his (the first's on the last), his fast lap his best.
 python3 - "$LST" << 'EOF' || FAULTS=1
 import sys
