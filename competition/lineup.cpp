@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/lapround.h"
+
 namespace {
 HeatSlots Empty() { return HeatSlots{}; }
 
@@ -211,8 +213,9 @@ bool ModRoundTimes(CompetitionClassRecord& c, int iHeat, int iLane, const std::v
   HeatLaneRecord& lane = heat.aLanes[static_cast<size_t>(iLane)];
   std::vector<double> list(1, 0.0);
   list.insert(list.end(), laps.begin(), laps.end());
+  // The corrected heat's time is what its laps add up to as the panel showed them.
   double total = 0;
-  for (double t : laps) total += t;
+  for (double t : laps) total = ShownSum(total, t);
   // The best lap the heat stored stays while it is still true (the race may count not every
   // lap as a best lap, the first from the start for one): it is false once the lap it was is
   // deleted or corrected, or a corrected or added lap is faster.

@@ -259,13 +259,12 @@ void FrmRace::ShowFooter_sevAllRace() {
       for (int r = 1; r <= g->Rows(); ++r) {
         const QString t = g->Text(r, c);
         if (t.isEmpty()) continue;
-        // The laps as driven, rounded once in the sum as each lap is: one lap and its sum
-        // never differ.
+        // The laps as shown above it: the sum is what they add up to.
         const QStandardItem* it = g->model().item(r - 1, c - 1);
         const QVariant stored = it ? it->data(kStoredLap) : QVariant();
         const auto v = stored.isValid() ? std::optional<double>(stored.toDouble()) : basic::CDbl(t);
         if (!v) throw std::invalid_argument("cell");
-        sum += *v;
+        sum = ShownSum(sum, *v);
       }
       g->SetFooterText(c, ResultTime(sum));
     }
@@ -441,7 +440,7 @@ void FrmRace::ShowFooter_sevModRounds() {
   for (int r = 1; r <= g->Rows(); ++r) {
     const QString t = g->Text(r, 2);
     if (t.trimmed().isEmpty()) continue;  // a lap being typed
-    // A lap not edited counts as stored, so the sum is rounded once, as each lap is.
+    // Each lap as its row shows it, a typed one too: the sum is what the rows add up to.
     const QStandardItem* it = g->model().item(r - 1, 1);
     const QVariant stored = it ? it->data(kStoredLap) : QVariant();
     const auto v = stored.isValid() ? std::optional<double>(stored.toDouble()) : TypedLapTime(t);
@@ -449,7 +448,7 @@ void FrmRace::ShowFooter_sevModRounds() {
       WriteLogFile(QStringLiteral("ShowFooter_sevModRounds"), err::kTypeMismatch, true);
       return;
     }
-    sum += *v;
+    sum = ShownSum(sum, *v);
   }
   g->SetFooterText(2, ResultTime(sum));
 }

@@ -23,6 +23,13 @@ double LapRounded(double seconds) {
   return ms / 1000;
 }
 
+double ShownSum(double a, double b) {
+  const double x = LapRounded(a);
+  const double y = LapRounded(b);
+  if (std::fabs(x) > kLargest || std::fabs(y) > kLargest || !std::isfinite(x + y)) return a + b;
+  return std::nearbyint(x * 1000 + y * 1000) / 1000;
+}
+
 QString LapText(double seconds, const QString& timeFormat) {
   return basic::Format(LapRounded(seconds),
                        timeFormat.isEmpty() ? QStringLiteral("###0.000") : timeFormat);

@@ -10,6 +10,10 @@
 // Values that are no number or beyond any race stay as they are.
 double LapRounded(double seconds);
 
+// The sum of times as they are shown: each rounded by LapRounded, added in whole milliseconds,
+// so a footer or a gap is the figure the user gets by adding or subtracting the figures shown.
+double ShownSum(double a, double b);
+
 // A lap in the time format, rounded by LapRounded ("7,123"); an empty format is the default
 // "###0.000".
 QString LapText(double seconds, const QString& timeFormat);

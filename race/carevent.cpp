@@ -164,7 +164,9 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   l.dTotalTime += l.dLapTime;
   l.iLaps = static_cast<int16_t>(l.iLaps + 1);
   l.iDriverTotalLaps = static_cast<int16_t>(l.iDriverTotalLaps + 1);
-  if (timed && l.dBestLap > l.dLapTime) {
+  // A lap that only pays back penalty laps (the count still below 1) is no best lap either.
+  const bool counts = timed && l.iLaps >= 1;
+  if (counts && l.dBestLap > l.dLapTime) {
     l.dBestLap = l.dLapTime;
     l.lBestLapNumber = l.iLaps;
   }
@@ -180,8 +182,8 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   // Records: the track record, or else the race's best lap.
   bool stopSpeech = true;
   bool recordSound = false;
-  if (!timed) {
-    // No record from a lap without a time of its own.
+  if (!counts) {
+    // No record from a lap without a time of its own, nor from one that does not count.
   } else if (l.dLapTime < s.dTrackRecord) {
     s.dTrackRecord = l.dLapTime;
     s.sTrackRecordHolder = l.sDriverName;
@@ -208,7 +210,7 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
     recordSound = true;
   }
 
-  AddToLapLog({lane, l.iLaps, sinceLapStart, now});
+  AddToLapLog({lane, l.iLaps, sinceLapStart, now, 0, LapKind::Counted, timed});
   Screen().InGrid(lane, l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime, l.dLapSpeed, false);
   ModelChanged(ModelPart::LapLog, lane);
   Screen().SetStatusBar();

@@ -7,6 +7,7 @@
 #include "core/hardware.h"
 #include "core/settings.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/pitdisplay.h"
 #include "race/services.h"
@@ -17,8 +18,12 @@ namespace {
 // settings file, 1E+23 from the program).
 constexpr double kNoReference = 1E+16;
 
-void TakePenaltyLap(LaneRecord& l) {
-  if (l.iLaps > 0) l.iLaps = static_cast<int16_t>(l.iLaps - 1);
+// The lap just charged does not count; the lists keep it with the reason.
+void TakePenaltyLap(int16_t lane, LapKind why) {
+  LaneRecord& l = gLanes[lane];
+  if (l.iLaps <= 0) return;
+  l.iLaps = static_cast<int16_t>(l.iLaps - 1);
+  LapsTakenAway(lane, why);
 }
 
 void SayTankEmpty(const LaneRecord& l) {
@@ -60,7 +65,7 @@ void ChargeFuel(int16_t lane) {
     // The bar holds the tank on this screen; the lane's level follows it.
     PitWidgets& w = pit::Widgets(lane);
     if (w.BSProBar - use < 0) {
-      TakePenaltyLap(l);
+      TakePenaltyLap(lane, LapKind::TankEmpty);
       pit::SetFrame(w.fraBOXSTOP, colour::kRed, QStringLiteral("STRAFRUNDE"));
       w.BSProBar = 0;
       l.dTankPercent = 0;
@@ -75,7 +80,7 @@ void ChargeFuel(int16_t lane) {
     if (l.dTankPercent > 0) {
       pit::ShowLevel(lane, cell, l.dTankPercent);
     } else {
-      TakePenaltyLap(l);
+      TakePenaltyLap(lane, LapKind::TankEmpty);
       pit::ShowEmpty(lane, cell);
       l.dTankPercent = 0;
       SayTankEmpty(l);
@@ -109,7 +114,7 @@ void WearTyres(int16_t lane) {
     // On this screen the tyre level follows the wear.
     PitWidgets& w = pit::Widgets(lane);
     if (l.dTyreWear > 255) {
-      TakePenaltyLap(l);
+      TakePenaltyLap(lane, LapKind::TyresBurst);
       pit::SetFrame(w.fraReifen, colour::kRed, QStringLiteral("STRAFRUNDE Reifen 'geplatzt'"));
       w.lblReifen = QStringLiteral("0");
       w.ShapeReifenFill = colour::Rgb(255, 0, 50);
@@ -131,7 +136,7 @@ void WearTyres(int16_t lane) {
     if (l.dTyrePercent > 0) {
       pit::ShowLevel(lane, cell, l.dTyrePercent);
     } else {
-      TakePenaltyLap(l);
+      TakePenaltyLap(lane, LapKind::TyresBurst);
       pit::ShowEmpty(lane, cell);
       l.dTyrePercent = 0;
       SayTyresBurst(l);

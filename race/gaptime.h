@@ -4,9 +4,11 @@
 // The ranking keeps the leader's total cut to whole milliseconds, so `dGapTime` of the leader
 // is "0 or just below 0" and every follower's is off by up to a millisecond; shown as a time
 // the leader would trail itself by 0,001 s. What is shown is measured against the leader's
-// own total instead: 0 for the leader, the true difference (0 or below) for the others.
+// own total instead: 0 for the leader, for the others (0 or below) the difference of the two
+// totals as the screens show them, so the gap is what the shown totals differ by.
 #include <cmath>
 
+#include "core/lapround.h"
 #include "race/lanes.h"
 
 // 0 for a lane behind on laps (its gap is `dGapLaps`).
@@ -21,6 +23,6 @@ inline double ShownGapTime(const LaneRecord& l) {
     found = true;
   }
   if (!found || !(l.dTotalTime > 0)) return l.dGapTime;
-  // Totals are sums of four-decimal lap times: the difference in whole ticks.
-  return std::round((leader - l.dTotalTime) * 10000.0) / 10000.0;
+  // The difference of the totals as shown beside it.
+  return ShownSum(leader, -l.dTotalTime);
 }

@@ -109,6 +109,8 @@ bool SpurWechsel(bool bMitZeiten) {
   RaceScreen& screen = Screen();
   screen.initPlayer();
   if (bMitZeiten) {
+    // The laps went with their drivers: every list shows them under their new lanes.
+    ModelChanged(ModelPart::LapsMoved, -1);
     for (int lane = 1; lane <= n; ++lane) {
       LaneRecord& l = gLanes[lane];
       screen.InGrid(static_cast<int16_t>(lane), l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime,

@@ -56,6 +56,9 @@ struct LaneRecord {
   // Speed trap: 0 idle, -1 waiting, a positive value the clock reading (in ticks) at entry.
   Ticks dTimeTopSpeed_Start = 0;
   double dTopSpeed = 0;
+  // The key of this record's laps in the lap log: the lane it started the race on. It moves
+  // with the record, so a driver's laps follow the driver to another lane.
+  int16_t iLapLogDriver = 0;
 };
 
 extern std::array<LaneRecord, kMaxLanes + 1> gLanes;

@@ -33,7 +33,8 @@ enum class ModelPart {
   DriverButton,    // Cmd(index) of the two-lane screen
   TimeChart,       // frmTimeChart and its copy button
   LapLog,          // a lap added to the lap log (lane); the lap-time window shows it
-  LapsTakenAway,   // penalty laps took the lane's last laps from the lap log (lane)
+  LapsTakenAway,   // the lane's last laps no longer count (lane)
+  LapsMoved,       // a lane change moved the drivers with their laps to other lanes
 };
 
 constexpr int kFunctionButtonCount = 8;  // F1..F9 buttons CmdF(0..7)

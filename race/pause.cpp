@@ -231,11 +231,8 @@ void cmdStrafe_Click() {
       LaneRecord& l = gLanes[lane];
       l.iDriverTotalLaps = Reduced(l.iDriverTotalLaps, laps);
       l.iLaps = Reduced(l.iLaps, laps);
-      // The laps taken are the lane's last ones: no list shows them any more.
-      KeepCountedLaps(lane, l.iLaps);
-      ModelChanged(ModelPart::LapsTakenAway, lane);
-      Screen().InGrid(static_cast<int16_t>(lane), l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime,
-                      l.dLapSpeed, true);
+      // The laps taken are the lane's last ones: they stay listed as penalty laps.
+      LapsTakenAway(lane, LapKind::Penalty);
     });
   }
   Step([] { GAPCalc(); });

@@ -256,8 +256,15 @@ void BoxStoppTimerStoppen(int16_t iSpur) {
     if (p.bTyreChange) ShowRacingLevel(iSpur, pit::TyreCell(iSpur), l.dTyrePercent);
   } else {
     PitWidgets& w = pit::Widgets(iSpur);
-    if (p.bRefuel) pit::SetFrame(w.fraBOXSTOP, colour::kWhite, QStringLiteral("Im Rennen"));
-    if (p.bTyreChange) pit::SetFrame(w.fraReifen, colour::kWhite, QString());
+    // A penalty lap's caption stays while the tank or the tyres that caused it are not
+    // renewed: the crossing that charged it ends the pit sequence too.
+    const bool tankPenalty =
+        w.fraBOXSTOP.sCaption == QLatin1String("STRAFRUNDE") && !(l.dTankPercent > 0);
+    const bool tyrePenalty =
+        w.fraReifen.sCaption.startsWith(QLatin1String("STRAFRUNDE")) && l.dTyreWear > 255;
+    if (p.bRefuel && !tankPenalty)
+      pit::SetFrame(w.fraBOXSTOP, colour::kWhite, QStringLiteral("Im Rennen"));
+    if (p.bTyreChange && !tyrePenalty) pit::SetFrame(w.fraReifen, colour::kWhite, QString());
     pit::Changed(iSpur);
   }
 }

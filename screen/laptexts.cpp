@@ -7,6 +7,7 @@
 #include "core/lapround.h"
 #include "core/settings.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 
 namespace laptexts {
 
@@ -85,6 +86,10 @@ std::optional<QString> RaceBestLapText(double dRaceBestLap, const QString& sDriv
 
 double ShownLap(int16_t Index, double dTime, double dBestTime) {
   if (IsLap(dTime)) return dTime;
+  // The last lap that still counts: a lap taken away is no one's last lap.
+  bool logged = false;
+  const auto counted = LastCountedLap(Index, &logged);
+  if (logged) return IsLap(dBestTime) && counted ? counted->seconds : 0;
   const double last = gLanes[static_cast<size_t>(Index)].dLastLapTime;
   return IsLap(dBestTime) && IsLap(last) ? last : 0;
 }
@@ -97,7 +102,8 @@ GridLapCells GridCellsForLap(int16_t Index, int16_t iRound, double dTime, double
   GridLapCells c;
   c.laps = LapsText(s.iRaceType, s.iRaceLaps, iRound);
   if (s.iRaceMode == 4) c.totalLaps = QString::number(l.iDriverTotalLaps);
-  const double lap = ShownLap(Index, dTime, dBestTime);
+  // A lap that leaves the count below 1 pays back penalty laps: it is nobody's last lap.
+  const double lap = ShownLap(Index, iRound >= 1 ? dTime : 0, dBestTime);
   c.lapTimes = LapTimesText(dBestTime, lap, s.sTimeFormat);
   // A lane that has driven nothing shows nothing: no total, no speed, no unit alone.
   if (dGesTime > 0) c.total = TotalTimeText(dGesTime);

@@ -159,6 +159,9 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void MSChartAddValue(int16_t iColumn, int16_t iRow, double dValue, bool bAutoScale, double vMaxY);
   // A redraw without a lap of its own: the lane's points beyond its counted laps go.
   void chartKeepLaps(int16_t iColumn, int16_t iLaps);
+  // The chart's points and series anew from the lap log: each lane's counted laps under the
+  // name and colour of the driver on it now.
+  void chartFromLapLog();
   void RundenzeitEinfuegen(int16_t iSpur, int16_t iRunde, const QString& sZeit);
   void InitTimeGrid();
   void TimeGridResize_Set() override;
@@ -238,6 +241,9 @@ class FrmMain : public QMainWindow, public RaceScreen {
   bool gridMouse(QEvent* event);
   void renderPit(int lane);
   void renderTwoLaneGrid(int lane);
+  // The two-lane screen's lap list of `lane` anew from the lap log, newest first; a lap that
+  // does not count stands without a number, with its reason.
+  void twoLaneLapList(int lane);
   void gapGrid();
   void gapTwoLane();
   void setLabelColour(QLabel* l, int32_t colour);

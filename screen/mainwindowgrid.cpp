@@ -599,7 +599,8 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
     // leave the chart with the lane's counted laps.
     if (s.bLapChart && bAnsichtAktuallisieren && dTime <= 0) {
       chartKeepLaps(Index, iRound);
-    } else if (s.bLapChart) {
+    } else if (s.bLapChart && iRound >= 1) {
+      // A lap that brings a lane back from below 0 laps counts no lap number of its own.
       const double v = std::abs(laptexts::Round3(dTime));
       if (s.dChartMaxY != 0) {
         MSChartAddValue(Index, iRound, v, false, s.dChartMaxY);
@@ -614,7 +615,9 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
     two()->lblLRunde[Index]->setText(t.lblLRunde);
     two()->lblSRunde[Index]->setText(t.lblSRunde);
     two()->lblGesZeit[Index]->setText(t.lblGesZeit);
-    if (!bAnsichtAktuallisieren) {
+    if (!bAnsichtAktuallisieren && iRound < 1) {
+      twoLaneLapList(Index);  // it pays back penalty laps: listed as such
+    } else if (!bAnsichtAktuallisieren) {
       QTableWidget* g = two()->Grid[Index];
       g->insertRow(1);
       const QStringList parts =

@@ -95,19 +95,16 @@ void FrmMain::render(ModelPart part, int index) {
       break;
     case ModelPart::LapsTakenAway:
       if (index >= 1 && index <= kMaxLanes) {
-        const int16_t laps = gLanes[static_cast<size_t>(index)].iLaps;
-        timeChart()->KeepLaps(index, laps);
-        // The two-lane screen's lap list: the lines of the laps taken go too.
-        if (Live().iDisplayType == 0 && index <= 2 && two()) {
-          QTableWidget* g = two()->Grid[index];
-          for (int r = g->rowCount() - 1; r >= 1; --r) {
-            const QTableWidgetItem* lap = g->item(r, 0);
-            bool ok = false;
-            const int n = lap ? lap->text().toInt(&ok) : 0;
-            if (ok && n > laps) g->removeRow(r);
-          }
-        }
+        timeChart()->ShowLapLog();
+        if (Live().iDisplayType == 0 && index <= 2 && two()) twoLaneLapList(index);
       }
+      break;
+    case ModelPart::LapsMoved:
+      timeChart()->ShowLapLog();
+      if (Live().iDisplayType == 0 && two()) {
+        for (int lane = 1; lane <= std::min(2, LaneCount()); ++lane) twoLaneLapList(lane);
+      }
+      if (Live().bLapChart) chartFromLapLog();
       break;
     case ModelPart::TimeChart: {
       FrmTimeChart* t = timeChart();

@@ -146,6 +146,31 @@ void FrmMain::chartKeepLaps(int16_t iColumn, int16_t iLaps) {
   if (::ChartKeepLaps(chart_, iColumn, iLaps)) MSChart1_->rebuild(chart_);
 }
 
+void FrmMain::chartFromLapLog() {
+  const SettingsRecord& s = Live();
+  for (int c = 1; c <= chart_.columns; ++c) {
+    ::ChartKeepLaps(chart_, c, 0);
+    const std::vector<double> laps = LapTimesOf(c);
+    for (size_t k = 1; k < laps.size(); ++k) {
+      if (!(laps[k] > 0)) continue;
+      const double v = std::abs(laptexts::Round3(laps[k]));
+      if (s.dChartMaxY != 0) {
+        ::MSChartAddValue(chart_, c, static_cast<int32_t>(k), v, false, s.dChartMaxY);
+      } else {
+        ::MSChartAddValue(chart_, c, static_cast<int32_t>(k), v, true, 0);
+      }
+    }
+    const LaneRecord& l = gLanes[static_cast<size_t>(std::min(c, kMaxLanes))];
+    if (l.bInactive) {
+      ::MSChartSetName_Color(chart_, c, QString(), 128 | 128 << 8 | 128 << 16);
+    } else {
+      ::MSChartSetName_Color(chart_, c, l.sDriverName, l.lBackColor);
+    }
+  }
+  MSChartDataPoints(chart_, chart_.chartType != 3);
+  MSChart1_->rebuild(chart_);
+}
+
 namespace {
 PictureLookup gNoPictures;
 PictureLookup* gPictures = nullptr;

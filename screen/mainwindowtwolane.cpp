@@ -7,6 +7,7 @@
 
 #include "competition/service.h"
 #include "core/hardware.h"
+#include "core/lapround.h"
 #include "core/prompt.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
@@ -14,6 +15,7 @@
 #include "core/userstore.h"
 #include "race/buttons.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/modes.h"
 #include "race/power.h"
 #include "screen/chartview.h"
@@ -122,6 +124,34 @@ void FrmMain::renderTwoLaneGrid(int lane) {
     it->setText(captions[c]);
     it->setBackground(palette().color(QPalette::Button));
     it->setFont(QFont(QStringLiteral("Arial"), 8, QFont::Bold));
+  }
+}
+
+void FrmMain::twoLaneLapList(int lane) {
+  QTableWidget* g = two()->Grid[lane];
+  const SettingsRecord& s = Live();
+  const double distance = laptexts::LapDistanceKm(s.iScale, s.dTrackLength);
+  for (int r = g->rowCount() - 1; r >= 1; --r) g->removeRow(r);
+  g->setRowCount(2);
+  for (const LapLogEntry& e : LapsOf(lane)) {
+    const double t = TicksToSeconds(e.lapTime);
+    g->insertRow(1);
+    QStringList parts;
+    if (Counts(e)) {
+      parts = paneltexts::LapListLine(e.iLap, t, laptexts::SpeedForTime(distance, t).value_or(0),
+                                      s.sTimeFormat)
+                  .split(QLatin1Char('\t'));
+    } else {
+      parts << QString() << LapText(t, s.sTimeFormat)
+            << (e.kind == LapKind::TankEmpty    ? QStringLiteral("Tank leer")
+                : e.kind == LapKind::TyresBurst ? QStringLiteral("Reifen")
+                                                : QStringLiteral("Strafrunde"));
+    }
+    for (int c = 0; c < parts.size() && c < g->columnCount(); ++c) {
+      QTableWidgetItem* it = cell(g, 1, c);
+      it->setText(parts[c]);
+      if (!Counts(e)) it->setForeground(QColor(Qt::red));
+    }
   }
 }
 

@@ -232,7 +232,7 @@ TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, doub
   t.lblRound = laptexts::LapsText(s.iRaceType, s.iRaceLaps, iRound);
   // A lane without a lap (penalty laps given in a pause, a run's start) has a no-lap value as
   // its best and 0 as its lap: the captions alone, as before its first lap.
-  const double lap = laptexts::ShownLap(Index, dTime, dBestTime);
+  const double lap = laptexts::ShownLap(Index, iRound >= 1 ? dTime : 0, dBestTime);
   const bool noBest = !laptexts::IsLap(dBestTime);
   t.lblLRunde = s.aLastLapCaption[i];
   if (laptexts::IsLap(lap)) {

@@ -1,11 +1,13 @@
 #include "screen/timechart.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <map>
 
 #include "core/basic.h"
 #include "core/lapround.h"
@@ -118,6 +120,7 @@ void FrmTimeChart::InitTimeGrid() {
     const int w = ColumnWidthTwips(g, c);
     if (w == 1000 || w == 1005 || w == -1) SetColumnWidthTwips(g, c, 1500);
   }
+  penaltyRows_ = 0;
   Cmd_[1]->setEnabled(false);
   MainModel().bTimeChartCopyEnabled = false;
 }
@@ -162,22 +165,33 @@ void FrmTimeChart::RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde,
   ShowBest(FahrerNR);
 }
 
+int FrmTimeChart::rowOfLap(int lap) const {
+  const QTableWidget* g = GridTime_;
+  if (lap < 1) return -1;
+  const QString number = QString::number(lap);
+  const int guess = g->rowCount() - lap;
+  if (guess >= kFixedRows && Text(g, guess, 0) == number) return guess;
+  for (int r = kFixedRows; r < g->rowCount(); ++r)
+    if (Text(g, r, 0) == number) return r;
+  return -1;
+}
+
 void FrmTimeChart::ShowBest(int16_t FahrerNR) {
   QTableWidget* g = GridTime_;
   if (FahrerNR <= 0 || FahrerNR >= g->columnCount()) return;
   const LaneRecord& l = gLanes[static_cast<size_t>(std::min<int>(FahrerNR, kMaxLanes))];
   const QString number = QString::number(l.lBestLapNumber);
   const QString best = LapText(l.dBestLap, Live().sTimeFormat);
-  const int row = g->rowCount() - l.lBestLapNumber;
+  const int row = rowOfLap(l.lBestLapNumber);
   QString text;
-  if (l.lBestLapNumber >= 1 && row >= kFixedRows && Text(g, row, 0) == number &&
-      Text(g, row, FahrerNR) == best) {
+  if (row >= kFixedRows && Text(g, row, FahrerNR) == best) {
     text = best + QStringLiteral(" in ") + number;
   } else {
-    // Penalty laps took the lane's best lap: the best of the laps still listed, the earlier
-    // one of equal laps.
+    // Penalty laps took the lane's best lap: the best of the counted laps still listed, the
+    // earlier one of equal laps.
     double low = 0;
     for (int r = g->rowCount() - 1; r >= kFixedRows; --r) {
+      if (!(ReadLapNumber(Text(g, r, 0)) >= 1)) continue;  // a penalty row
       const double t = ReadLapNumber(Text(g, r, FahrerNR));
       if (!(t > 0) || (low > 0 && !(t < low))) continue;
       low = t;
@@ -188,26 +202,92 @@ void FrmTimeChart::ShowBest(int16_t FahrerNR) {
 }
 
 void FrmTimeChart::ShowLap(const LapLogEntry& lap) {
+  // Rows by lap number take a counted lap where it belongs; anything else is laid out anew.
+  if (penaltyRows_ > 0 || !Counts(lap)) {
+    ShowLapLog();
+    return;
+  }
   RundenzeitEinfuegen(lap.iLane, lap.iLap,
                       LapText(TicksToSeconds(lap.lapTime), Live().sTimeFormat));
 }
 
-void FrmTimeChart::KeepLaps(int16_t FahrerNR, int16_t laps) {
-  QTableWidget* g = GridTime_;
-  if (FahrerNR <= 0 || FahrerNR >= g->columnCount()) return;
-  // Lap k stands in row Rows - k.
-  for (int row = kFixedRows; row < g->rowCount(); ++row) {
-    if (g->rowCount() - row > laps) Cell(g, row, FahrerNR)->setText(QString());
+namespace {
+QString WhyNotCounted(LapKind kind) {
+  switch (kind) {
+    case LapKind::TankEmpty: return QStringLiteral("Tank leer");
+    case LapKind::TyresBurst: return QStringLiteral("Reifen geplatzt");
+    default: return QStringLiteral("Strafrunde");
   }
-  auto empty = [g](int row) {
-    for (int c = 1; c < g->columnCount(); ++c)
-      if (!Text(g, row, c).isEmpty()) return false;
-    return true;
+}
+}  // namespace
+
+void FrmTimeChart::ShowLapLog() {
+  QTableWidget* g = GridTime_;
+  const int columns = g->columnCount() - 1;
+  if (columns < 1) return;
+  const QString fmt = Live().sTimeFormat;
+  const QFont reasonFont(QStringLiteral("Arial"), 9);
+  // A row's key: the counted lap, and 1, 2, ... for the laps that did not count after it.
+  using Key = std::pair<int, int>;
+  struct Shown {
+    int column;
+    const LapLogEntry* lap;
   };
-  while (g->rowCount() > kFixedRows + 1 && empty(kFixedRows)) g->removeRow(kFixedRows);
-  if (g->rowCount() == kFixedRows + 1 && empty(kFixedRows))
-    Cell(g, kFixedRows, 0)->setText(QString());
-  ShowBest(FahrerNR);
+  std::map<Key, std::vector<Shown>, std::greater<Key>> rows;
+  std::vector<std::vector<LapLogEntry>> laps(static_cast<size_t>(columns) + 1);
+  int lastLap = 0;
+  for (int c = 1; c <= columns; ++c) {
+    laps[static_cast<size_t>(c)] = LapsOf(c);
+    int counted = 0;
+    std::map<int, int> after;
+    for (const LapLogEntry& e : laps[static_cast<size_t>(c)]) {
+      Key key;
+      if (Counts(e)) {
+        counted = e.iLap;
+        key = {counted, 0};
+      } else {
+        key = {counted, ++after[counted]};
+      }
+      rows[key].push_back({c, &e});
+      lastLap = std::max(lastLap, counted);
+    }
+  }
+  // Every lap number has its row, as one lap after another builds them.
+  for (int k = 1; k <= lastLap; ++k) rows.try_emplace({k, 0});
+
+  for (int r = g->rowCount() - 1; r >= kFixedRows; --r)
+    for (int c = 0; c < g->columnCount(); ++c) delete g->takeItem(r, c);
+  g->setRowCount(kFixedRows + std::max<int>(1, static_cast<int>(rows.size())));
+  penaltyRows_ = 0;
+  int row = kFixedRows;
+  for (const auto& [key, shown] : rows) {
+    QTableWidgetItem* label = Cell(g, row, 0);
+    if (key.second == 0) {
+      label->setText(QString::number(key.first));
+    } else {
+      ++penaltyRows_;
+      label->setText(QStringLiteral("Strafrunde"));
+      label->setFont(reasonFont);
+    }
+    for (const Shown& s : shown) {
+      QTableWidgetItem* it = Cell(g, row, s.column);
+      const QString time = LapText(TicksToSeconds(s.lap->lapTime), fmt);
+      if (Counts(*s.lap)) {
+        it->setText(time);
+      } else {
+        it->setText(time + QStringLiteral("\n") + WhyNotCounted(s.lap->kind));
+        it->setFont(reasonFont);
+        it->setForeground(QColor(Qt::red));
+      }
+    }
+    // Room for the time and its reason, whatever the row held before.
+    if (key.second != 0) g->setRowHeight(row, QFontMetrics(reasonFont).lineSpacing() * 2 + 6);
+    ++row;
+  }
+  for (int c = 1; c <= columns; ++c) {
+    Cell(g, 1, c)->setText(gLanes[static_cast<size_t>(std::min(c, kMaxLanes))].sDriverName);
+    ShowBest(static_cast<int16_t>(c));
+  }
 }
 
 bool FrmTimeChart::RoundTimes(int16_t iDriver) {

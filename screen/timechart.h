@@ -5,6 +5,7 @@
 // RoundTimes reads the table back for those who want the laps as shown.
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <vector>
 
 struct LapLogEntry;
@@ -21,9 +22,10 @@ class FrmTimeChart : public QWidget {
   void RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde, const QString& dRundenZeit);
   // Enters a lap of the lap log, in the time format of the settings.
   void ShowLap(const LapLogEntry& lap);
-  // Penalty laps: the lane's laps above `laps` are taken away, and lap rows that no lane
-  // holds any more go, so the newest counted lap stands on top again.
-  void KeepLaps(int16_t FahrerNR, int16_t laps);
+  // The whole table anew from the lap log: each lane's column holds the laps of the driver on
+  // it now; a lap that does not count stands in a "Strafrunde" row after the lap it followed,
+  // with its reason, so a column adds up to the lane's total.
+  void ShowLapLog();
   void InitTimeGrid();
   void TimeGridResize_Set();
   // Fills gRoundTimes with lane iDriver's lap times; always false.
@@ -50,7 +52,10 @@ class FrmTimeChart : public QWidget {
   QPushButton* buttonOfKey(const QKeyEvent& key) const;
   // The header names the lane's best lap while the table lists it, else the best lap listed.
   void ShowBest(int16_t FahrerNR);
+  // The row labelled with lap `lap`, else -1.
+  int rowOfLap(int lap) const;
   QTableWidget* GridTime_ = nullptr;
+  int penaltyRows_ = 0;  // rows of laps that do not count; lap k is in row Rows - k without
   QFrame* fraCMD_ = nullptr;
   std::array<QPushButton*, 2> Cmd_{};
 };

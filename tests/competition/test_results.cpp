@@ -200,6 +200,35 @@ TEST_F(ResultsTest, OneLapAndItsTotalsShowTheSameFigure) {
   EXPECT_EQ(w().sevModRounds->FooterText(2), Dec("15.294"));
 }
 
+// A lap typed with four decimals in the correction panel: the panel's footer, the lap times'
+// footer and the driver's total are what the laps shown add up to.
+TEST_F(ResultsTest, FootersAndTotalsAddUpTheLapsAsShown) {
+  CompetitionClassRecord& c = cls();
+  for (int h = 1; h <= 4; ++h) c.aHeats[static_cast<size_t>(h)] = HeatRecord();
+  c.aHeats[1].iStatus = heat::kFinished;
+  HeatLaneRecord& s = c.aHeats[1].aLanes[1];
+  s.iDriver = 1;
+  s.aLapTimes = std::vector<double>{0, 10.1225, 10.5};
+  s.iLaps = 2;
+  s.dTotalTime = 20.6225;
+  s.dBestLap = 10.1225;
+  c.aDrivers[1].iLaps = 2;
+  c.aDrivers[1].dTotalTime = 20.6225;
+  c.aDrivers[1].iPlace = 1;
+  w().NewFillRace();
+  w().sevRaceZeiten_DblClick(2, 2);
+  ResultGrid* g = w().sevModRounds;
+  ASSERT_EQ(g->Text(1, 2), Dec("10.122"));
+  g->SetText(2, 2, Dec("10.5285"));  // shown as 10,528 once stored
+  EXPECT_EQ(g->FooterText(2), Dec("20.650"));
+  w().cmdTabMod_Click(2);
+  EXPECT_EQ(w().sevAllRace->Text(1, 2), Dec("10.122"));
+  EXPECT_EQ(w().sevAllRace->Text(2, 2), Dec("10.528"));
+  EXPECT_EQ(w().sevAllRace->FooterText(2), Dec("20.650"));
+  EXPECT_EQ(w().sevRaceZeiten->Text(2, 2), Dec("20.650"));
+  EXPECT_EQ(w().sevRaceRangList->Text(1, 4), FormatSeconds(20.65) + " min:sec.");
+}
+
 // A question of the results window belongs to it even while another window is active, and the
 // results window takes no click while the question waits.
 TEST_F(ResultsTest, AQuestionStaysWithItsWindowWhichTakesNoClickMeanwhile) {
@@ -323,7 +352,7 @@ TEST_F(ResultsTest, CorrectionPanel) {
   f.cmdTabMod_Click(2);
   EXPECT_TRUE(f.fraMoD->isHidden());
   EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 10.1234, 9.5}));
-  EXPECT_DOUBLE_EQ(cls().aHeats[1].aLanes[1].dTotalTime, 19.6234);
+  EXPECT_DOUBLE_EQ(cls().aHeats[1].aLanes[1].dTotalTime, 19.623) << "the laps as shown";
   EXPECT_EQ(cls().aHeats[1].aLanes[1].iLaps, 2);
   EXPECT_EQ(cls().aDrivers[1].iLaps, 3);  // 2 + heat 3's lap
   // Platzierung ran over the recomputed sums: only A has a total now.

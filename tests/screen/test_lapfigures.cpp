@@ -4,6 +4,7 @@
 #include <QTableWidget>
 
 #include "competition/results.h"
+#include "core/clock.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "race/carevent.h"
@@ -108,6 +109,36 @@ TEST_P(OneLapTest, TheLapAndItsTotalShowOneFigure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GridAndTwoLane, OneLapTest, ::testing::Values(1, 0));
+
+// Two totals on the same lap whose difference ends in a half millisecond (10,1234 and 15,9819
+// show as 10,123 and 15,982): the gap is what the shown totals differ by, 5,859, not the
+// rounded difference 5,858.
+TEST_F(LapFiguresTest, TwoLaneGapIsTheDifferenceOfTheTotalsShown) {
+  setUpRace(2, 10);
+  Live().iDisplayType = 0;
+  main = std::make_unique<FrmMain>();
+  SetRaceScreen(main.get());
+  main->SaveTwoLaneCaptions();
+  main->InitGrid();
+  main->initPlayer();
+  main->show();
+  startAndRelease();
+  const Ticks release = SecondsToTicks(Live().dRaceStartTime);
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  time->advance(release + SecondsToTicks(10.1234) - GetExactSeconds());
+  CarEvent(1, 0);
+  crossAfter(5.8585, 2);
+  ASSERT_EQ(gLanes[1].iLaps, 1);
+  ASSERT_EQ(gLanes[2].iLaps, 1);
+  TwoLaneScreen* t = main->twoLane();
+  EXPECT_TRUE(t->lblGesZeit[1]->text().endsWith("0:10,123min:sec."))
+      << t->lblGesZeit[1]->text().toStdString();
+  EXPECT_TRUE(t->lblGesZeit[2]->text().endsWith("0:15,982min:sec."))
+      << t->lblGesZeit[2]->text().toStdString();
+  EXPECT_EQ(t->lblGAP[2]->text(), "Rückstand (GAP): 5,859 sec.");
+  EXPECT_EQ(t->lblPOSGAP[2]->text(), "GAP: 0:5,859 min:sec.");
+}
 
 // A gap that is a difference of two crossing times carries a few ulps of noise: it is rounded
 // as the lap it equals.

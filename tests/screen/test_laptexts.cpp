@@ -122,8 +122,11 @@ TEST_F(GridCellsTest, RowOfOneLap) {
       EXPECT_EQ(c.laps, "20");
     }
   }
-  c = GridCellsForLap(3, 0, 75.5, kNoLaneBestLap, 0, false);
+  c = GridCellsForLap(3, 1, 75.5, kNoLaneBestLap, 0, false);
   EXPECT_EQ(c.lapTimes, "\r\n1:15,500") << "the lap alone chooses the form";
+  // A lap that leaves the count at 0 only paid back penalty laps: no last lap to show.
+  c = GridCellsForLap(3, 0, 75.5, kNoLaneBestLap, 0, false);
+  EXPECT_EQ(c.lapTimes, "");
 }
 
 }  // namespace

@@ -1,12 +1,22 @@
 // After penalty laps every display agrees on the laps that count: the gap panel lists only
-// lanes with a place, the average speed is never negative, and the lap-time window holds the
-// counted laps only, with the next lap after them.
+// lanes with a place, the average speed is never negative, and the lap-time window lists the
+// laps taken as penalty laps, never as counted ones, with the next lap after them.
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
+#include <cmath>
 
+#include "core/lapround.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "race/model.h"
 #include "race/pause.h"
+#include "screen/chartmodel.h"
 #include "screen/timechart.h"
 #include "screen/twolanescreen.h"
 #include "tests/screen/screentest.h"
@@ -41,6 +51,18 @@ class PenaltyDisplaysTest : public ScreenTest {
     }
     return rows;
   }
+  // What a lane's column lists, counted or not, in seconds.
+  double listedSum(int lane) {
+    double sum = 0;
+    QTableWidget* g = main->timeChart()->GridTime();
+    for (int r = 2; r < g->rowCount(); ++r)
+      if (const QTableWidgetItem* t = g->item(r, lane)) sum += ReadLapNumber(t->text());
+    return std::round(sum * 1000) / 1000;
+  }
+  QString errorLog() {
+    QFile log(QDir(dataFolder()).filePath("talmeko-error.txt"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+  }
   QString bestHeader(int lane) {
     const QTableWidgetItem* it = main->timeChart()->GridTime()->item(0, lane);
     return it ? it->text() : QString();
@@ -69,25 +91,32 @@ TEST_F(PenaltyDisplaysTest, GapPanelSpeedAndLapTimeWindowShowTheCountedLaps) {
   EXPECT_EQ(gapRows(), (QStringList{"Anna", "Cleo", ""}));
   EXPECT_EQ(cellText(2, gGridColumns.iColSpeed), "0 km/h") << "no negative speed";
 
-  // Anna loses 2 of her 3 laps: the lap-time window keeps lap 1 only, the next lap is lap 2.
-  // Her best lap (lap 3) goes with them: the header names the best lap still listed, and a
-  // lane without counted laps names none.
-  const QStringList before = lapRows(1);
-  ASSERT_EQ(before.size(), 3);
+  // Ben's lap stays listed, marked, in a row of its own after the laps he still has (none).
+  EXPECT_EQ(lapRows(1), (QStringList{"3:4,500", "2:5,000", "1:6,300", "Strafrunde:"}));
+  EXPECT_EQ(lapRows(2), (QStringList{"3:", "2:", "1:", "Strafrunde:6,800\nStrafrunde"}));
+  EXPECT_EQ(bestHeader(2), "");
+
+  // Anna loses 2 of her 3 laps: they stay listed as penalty laps after lap 1, so her column
+  // still adds up to her total; the next lap is lap 2. Her best lap (lap 3) goes with them:
+  // the header and the grid name the best lap that still counts.
   EXPECT_EQ(bestHeader(1), "4,500 in 3");
-  const QString lap1 = before.last().section(':', 1) + " in 1";
   penalty(0, "2", 3);
   ASSERT_EQ(gLanes[1].iLaps, 1);
-  EXPECT_EQ(lapRows(1), QStringList{before.last()});
-  EXPECT_EQ(lapRows(2), QStringList{"1:"}) << "Ben's lap is taken too";
-  EXPECT_EQ(bestHeader(1), lap1);
+  EXPECT_EQ(lapRows(1), (QStringList{"Strafrunde:4,500\nStrafrunde", "Strafrunde:5,000\nStrafrunde",
+                                     "1:6,300", "Strafrunde:"}));
+  EXPECT_EQ(listedSum(1), gLanes[1].dTotalTime);
+  EXPECT_EQ(listedSum(2), gLanes[2].dTotalTime);
+  EXPECT_EQ(bestHeader(1), "6,300 in 1");
+  EXPECT_EQ(cellText(1, gGridColumns.iColLapTimes), "6,300\r\n6,300")
+      << "the grid's best and last lap are laps that count";
   EXPECT_EQ(bestHeader(2), "");
   EXPECT_EQ(bestHeader(3), "7,300 in 1") << "a lane without penalty keeps its header";
   crossAfter(6.0, 1);
-  EXPECT_EQ(lapRows(1), (QStringList{"2:6,000", before.last()}));
-  EXPECT_EQ(bestHeader(1), "6,000 in 2") << "the best listed, not the lap taken away";
+  EXPECT_EQ(lapRows(1).first(), "2:6,000");
+  EXPECT_EQ(bestHeader(1), "6,000 in 2") << "the best counted, not the lap taken away";
   crossAfter(3.0, 1);
   EXPECT_EQ(bestHeader(1), "3,000 in 3");
+  EXPECT_EQ(listedSum(1), gLanes[1].dTotalTime);
 }
 
 // The two-lane screen's lap list drops the lines of the laps taken away too.
@@ -117,6 +146,59 @@ TEST_F(PenaltyDisplaysTest, TwoLaneLapListKeepsTheCountedLaps) {
   EXPECT_EQ(laps(), QStringList{"1"});
   crossAfter(4.0, 1);
   EXPECT_EQ(laps(), (QStringList{"2", "1"}));
+}
+
+// More penalty laps than laps driven, set through the pause panel: the lane has no lap that
+// counts, so the grid shows no best or last lap (the laps taken are listed as penalty laps),
+// and the laps that pay the penalty back plot nothing and log no error.
+TEST_F(PenaltyDisplaysTest, PenaltyBeyondTheLapsDrivenLeavesNoLapShown) {
+  setUpRace(3, 50);
+  Live().bPausePanel = true;
+  Live().bPauseStartLight = false;
+  Live().bLapChart = true;
+  window();
+  main->InitGrid();
+  main->InitChart();
+  startAndRelease();
+  for (int lane = 1; lane <= 3; ++lane) crossAfter(0.1, lane);
+  crossAfter(3.5, 1);
+  crossAfter(0.5, 2);
+  crossAfter(2.0, 1);  // Anna 2 laps, Ben 1
+  const auto key = [this](Qt::Key k) {
+    time->advanceSeconds(1);
+    QTest::keyClick(main.get(), k);
+  };
+  key(Qt::Key_Space);
+  ASSERT_TRUE(main->fraPauseOptWindows()->isVisible());
+  main->vSStrafe()->setValue(3);
+  main->lstDriverStrafe()->item(0)->setCheckState(Qt::Checked);
+  main->lstDriverStrafe()->item(1)->setCheckState(Qt::Checked);
+  QTest::mouseClick(main->cmdStrafe(), Qt::LeftButton);
+  key(Qt::Key_Space);
+  ASSERT_EQ(gLanes[1].iLaps, -1);
+  ASSERT_EQ(gLanes[2].iLaps, -2);
+  const GridColumnsRecord& g = gGridColumns;
+  for (int lane : {1, 2}) {
+    SCOPED_TRACE(lane);
+    EXPECT_EQ(cellText(lane, g.iColLapTimes), "") << "no best or last lap: none counts";
+    EXPECT_EQ(bestHeader(lane), "");
+    EXPECT_EQ(listedSum(lane), gLanes[lane].dTotalTime) << "the laps taken stay listed";
+  }
+  // Laps that pay the penalty back: still none counts.
+  for (int i = 0; i < 2; ++i) {
+    crossAfter(2.5, 1);
+    crossAfter(0.1, 2);
+  }
+  EXPECT_EQ(gLanes[1].iLaps, 1);
+  EXPECT_EQ(gLanes[2].iLaps, 0);
+  EXPECT_EQ(cellText(2, g.iColLapTimes), "");
+  EXPECT_EQ(bestHeader(2), "");
+  const QString lap1 = LapText(gLanes[1].dLastLapTime, "###0.000");
+  EXPECT_EQ(bestHeader(1), lap1 + " in 1");
+  EXPECT_EQ(cellText(1, g.iColLapTimes), lap1 + "\r\n" + lap1);
+  EXPECT_FALSE(main->chartModel().hasValue(2, 1)) << "only the lap that counts is plotted";
+  EXPECT_EQ(listedSum(1), gLanes[1].dTotalTime);
+  EXPECT_EQ(errorLog(), "");
 }
 
 }  // namespace

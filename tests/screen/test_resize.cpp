@@ -274,8 +274,9 @@ TEST_F(PausePanelTest, PenaltyLapsFromTheTickedDrivers) {
   EXPECT_TRUE(Live().bPauseStartLight);
 }
 
-// Penalty laps redraw the lanes' rows: a lane with laps keeps its best and last lap, a lane
-// without a lap shows no time at all, never a 0,000 nobody drove.
+// Penalty laps redraw the lanes' rows: a lane with laps shows its best and last lap among
+// those that still count, a lane without a lap shows no time at all, never a 0,000 nobody
+// drove nor a lap taken away.
 TEST_F(PausePanelTest, PenaltyLapsLeaveNoLapNobodyDrove) {
   crossAfter(0.1, 1);
   crossAfter(0.1, 2);
@@ -288,7 +289,7 @@ TEST_F(PausePanelTest, PenaltyLapsLeaveNoLapNobodyDrove) {
   QTest::mouseClick(main->cmdStrafe(), Qt::LeftButton);
   const GridColumnsRecord& g = gGridColumns;
   EXPECT_EQ(cellText(1, g.iColLaps), "9");
-  EXPECT_EQ(cellText(1, g.iColLapTimes), "9,250\r\n9,250");
+  EXPECT_EQ(cellText(1, g.iColLapTimes), "11,700\r\n11,700") << "lap 1, the only one left";
   EXPECT_TRUE(cellText(1, g.iColTotalTime).endsWith(" min:sec."));
   EXPECT_EQ(cellText(2, g.iColLaps), "11");
   EXPECT_EQ(cellText(2, g.iColLapTimes), "");

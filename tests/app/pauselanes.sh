@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# A lane change in a pause and penalty laps, as one short run on a virtual X display with a
+# window manager, laps sent over the TCP lap input (the grid races 8 lanes with it), keys
+# pressed as a user does: a race of 4 laps; after 2 laps Space, F4 (each driver one lane on),
+# Space; the race driven to its end. The records file must give each driver his own laps: 4
+# laps and the best lap he drove (each driver's fastest lap is his own, driven before the
+# change). Then a second race: 2 laps, Space, 4 penalty laps for the first driver on the
+# pause panel, Space, a lap more (the count still below 0): the program logs no error.
+# Usage: pauselanes.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
+set -uo pipefail
+PROGRAM=$1
+HERE="$(dirname "$0")"
+. "$HERE/../xvfb.sh"
+. "$HERE/program.sh"
+script_frame Xvfb xdotool wmctrl openbox import python3
+
+free_port() {
+  local p
+  for _ in $(seq 50); do
+    p=$((10000 + RANDOM % 22000))
+    (exec 3<> "/dev/tcp/127.0.0.1/$p") 2> /dev/null || { echo "$p"; return; }
+  done
+  fail "no free port found"
+}
+PORT=$(free_port)
+DATA="$WORK/talmeko"
+mkdir -p "$DATA"
+printf '[SET]\r\nSpurAnzahl=8\r\nAnzeigeTyp=1\r\nSpieler1=Anna\r\nSpieler2=Bert\r\nSpieler3=Carl\r\nSpieler4=Dora\r\nSpieler5=Emil\r\nSpieler6=Fritz\r\nSpieler7=Gerd\r\nSpieler8=Hans\r\nCOMPORT=-%s\r\nSimulation=0\r\nRennModus=0\r\nRundenAnzahl=4\r\nRundenErster=0\r\nAmpelzufallzeit=0\r\nTimerProgStart=300\r\nChart=True\r\nPauseOptWindows=True\r\nPauseTrafficlights=False\r\nHTMLDruckAktiv=True\r\n[AGENT]\r\nAN=False\r\n' \
+  "$PORT" > "$DATA/talmeko.ini"
+LST="$DATA/8_talmeko.lst"
+# A per-user store of its own: the main window where a new user finds it (the pause panel is
+# clicked at its place).
+export HOME="$WORK/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+mkdir -p "$XDG_CONFIG_HOME"
+
+xvfb_start 1280x1024 || exit $?
+unset QT_QPA_PLATFORM
+
+send() {
+  local tag=$1
+  shift
+  python3 "$HERE/lapsender.py" "$PORT" "$WORK/sends-$tag" "$@" || fail "the laps of $tag could not be sent"
+}
+start_race() {
+  key_to "$MAIN" F1
+  for _ in $(seq 50); do light_open && break; sleep 0.1; done
+  light_open || fail "no start light after F1 ($1)"
+  for _ in $(seq 300); do
+    light_open || return 0
+    sleep 0.05
+  done
+  fail "the start light did not release ($1)"
+}
+lines() { [ -f "$LST" ] && grep -c . "$LST" || echo 0; }
+wait_lines() {
+  for _ in $(seq 100); do
+    [ "$(lines)" -ge "$1" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# plan <first lap> <last lap> [first]: the crossings of laps first..last of all 8 lanes as
+# "<lane>@<seconds after the send before>", lane k 0.2 s after lane k - 1, a lap 1.6 s; with
+# "first", the first crossings before them. Driver k's lap 2 is 0.03 k s short, the lap after
+# it as much longer: his fastest lap, and no one else's.
+plan() {
+  python3 - "$@" << 'EOF'
+import sys
+first, last = int(sys.argv[1]), int(sys.argv[2])
+t = {}
+for k in range(1, 9):
+    if len(sys.argv) > 3:
+        t[(k, 0)] = 0.2 + 0.05 * k
+    for lap in range(first, last + 1):
+        t[(k, lap)] = 0.2 * k + 1.6 * (lap - first + 1) - (0.03 * k if lap == 2 else 0)
+order = sorted(t.items(), key=lambda kv: kv[1])
+out, before = [], 0.0
+for (k, _), at in order:
+    out.append(f"{k}@{at - before:.3f}")
+    before = at
+print(" ".join(out))
+EOF
+}
+pause_key() {
+  key_to "$MAIN" space
+  sleep 1
+}
+
+start_program "$WORK"
+MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
+sleep 2
+
+# ---- 1. The lane change in a pause ----
+start_race change
+send change $(plan 1 2 first)
+sleep 0.5
+pause_key
+key_to "$MAIN" F4
+sleep 1
+shot pauselanes-changed
+pause_key
+send change2 $(plan 3 4)
+wait_lines 8 || fail "the race wrote no records"
+sleep 1
+shot pauselanes-end
+key_to "$MAIN" F9
+T=$(wait_window "^Rundenzeit Darstellung$" 50) || fail "no lap-time window"
+sleep 1
+shot pauselanes-laptimes
+key_to "$T" F10
+sleep 0.5
+if P=$(wait_window "^Drucken auf den Standarddrucker$" 10); then
+  xdotool windowactivate --sync "$P" 2> /dev/null
+  sleep 1
+  shot pauselanes-printout
+  wmctrl -i -c "$P" 2> /dev/null
+fi
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$LST" "$TALMEKO_SHOTS/"
+# Each driver: 4 laps on the lane after his (the first's on the last), his fast lap his best.
+python3 - "$LST" << 'EOF' || FAULTS=1
+import sys
+lines = [l.rstrip("\r\n").split("\t") for l in open(sys.argv[1], encoding="cp1252") if l.strip()]
+names = ["Anna", "Bert", "Carl", "Dora", "Emil", "Fritz", "Gerd", "Hans"]
+ok = len(lines) == 8
+for fields in lines[:8]:
+    name, total, laps = fields[1], float(fields[2].replace(",", ".")), int(fields[3])
+    best, lane = float(fields[4].replace(",", ".")), int(fields[6])
+    k = names.index(name) + 1
+    want_lane, want_best = (k - 2) % 8 + 1, 1.6 - 0.03 * k
+    print(f"{name}: lane {lane}, {laps} laps, total {total:.4f}, best {best:.4f}")
+    if laps != 4 or lane != want_lane:
+        print(f"  FAULT: {name} should end on lane {want_lane} with 4 laps"); ok = False
+    if abs(best - want_best) > 0.015:
+        print(f"  FAULT: {name}'s best {best} is not his fast lap {want_best:.2f}"); ok = False
+sys.exit(0 if ok else 1)
+EOF
+
+# ---- 2. Penalty laps beyond the laps driven ----
+# Bert (now on lane 1, first in the pause panel's list) drives 2 laps and gets 4 penalty laps.
+start_race penalty
+send penalty $(plan 1 2 first)
+sleep 0.5
+pause_key
+xdotool mousemove 369 517 click 1  # Bert's tick
+sleep 0.3
+xdotool mousemove 673 535 click 1 key ctrl+a type 4
+sleep 0.3
+xdotool mousemove 751 535 click 1  # "&setzen"
+sleep 0.5
+shot pauselanes-penalty
+pause_key
+send penalty2 $(plan 3 3)
+sleep 1
+shot pauselanes-penalty-after
+key_to "$MAIN" F9
+T=$(wait_window "^Rundenzeit Darstellung$" 50) || fail "no lap-time window"
+sleep 1
+shot pauselanes-penalty-laptimes
+key_to "$T" F10
+grep -q "Fehlernummer" "$DATA/talmeko-error.txt" 2> /dev/null && fail "errors logged: $(cat "$DATA/talmeko-error.txt")"
+# Stopped: the abort question answered with "Ja" (no lane finished: nothing to save).
+key_to "$MAIN" F3
+q=$(wait_window "^Talmeko$" 15) || fail "no abort question"
+sleep 0.3
+key_to "$q" alt+j
+sleep 0.5
+
+close_program
+[ -z "${FAULTS:-}" ] || fail "the records file gives a driver laps he did not drive"
+echo "PASS"
