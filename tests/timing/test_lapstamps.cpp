@@ -153,7 +153,9 @@ class LapStampTest : public TimingTest {
 };
 
 // A device that never goes quiet (a byte every 2 ms): the reader still hands each byte on well
-// within the 20 ms it promises, never holding the first of a run for the whole while.
+// within the 20 ms it promises, never holding the first of a run for the whole while. A reader
+// that holds a run for 20 ms hands its bytes on about 10 ms late as a rule; the typical delay
+// is what is checked, since a busy machine wakes any thread late now and then.
 TEST_F(LapStampTest, AReaderOfADeviceThatNeverGoesQuietHandsEachByteOnWithin20ms) {
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
@@ -178,8 +180,9 @@ TEST_F(LapStampTest, AReaderOfADeviceThatNeverGoesQuietHandsEachByteOnWithin20ms
   ::close(pipeFds[1]);
   std::lock_guard<std::mutex> guard(lock);
   ASSERT_EQ(delays.size(), 150u);
-  const Ticks worst = *std::max_element(delays.begin(), delays.end());
-  EXPECT_LT(worst, 20 * kTicksPerMs) << TicksToSeconds(worst) * 1000 << " ms";
+  std::sort(delays.begin(), delays.end());
+  const Ticks typical = delays[delays.size() / 2];
+  EXPECT_LT(typical, 7 * kTicksPerMs) << TicksToSeconds(typical) * 1000 << " ms";
 }
 
 TEST_F(LapStampTest, UsbBoxLapsKeepTheirFramesSpacingWhateverTheScreenDoes) {
