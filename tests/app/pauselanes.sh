@@ -62,8 +62,9 @@ wait_lines() {
 }
 # plan <first lap> <last lap> [first]: the crossings of laps first..last of all 8 lanes as
 # "<lane>@<seconds after the send before>", lane k 0.2 s after lane k - 1, a lap 1.6 s; with
-# "first", the first crossings before them. Driver k's lap 2 is 0.03 k s short, the lap after
-# it as much longer: his fastest lap, and no one else's.
+# "first", the first crossings before them. Driver k's lap 2 is 0.065 k s short, the lap after
+# it as much longer: his fastest lap, and no one else's, told apart from the others' by more
+# than a busy machine's lateness in sending.
 plan() {
   python3 - "$@" << 'EOF'
 import sys
@@ -73,7 +74,7 @@ for k in range(1, 9):
     if len(sys.argv) > 3:
         t[(k, 0)] = 0.2 + 0.05 * k
     for lap in range(first, last + 1):
-        t[(k, lap)] = 0.2 * k + 1.6 * (lap - first + 1) - (0.03 * k if lap == 2 else 0)
+        t[(k, lap)] = 0.2 * k + 1.6 * (lap - first + 1) - (0.065 * k if lap == 2 else 0)
 order = sorted(t.items(), key=lambda kv: kv[1])
 out, before = [], 0.0
 for (k, _), at in order:
@@ -127,11 +128,11 @@ for fields in lines[:8]:
     name, total, laps = fields[1], float(fields[2].replace(",", ".")), int(fields[3])
     best, lane = float(fields[4].replace(",", ".")), int(fields[6])
     k = names.index(name) + 1
-    want_lane, want_best = (k - 2) % 8 + 1, 1.6 - 0.03 * k
+    want_lane, want_best = (k - 2) % 8 + 1, 1.6 - 0.065 * k
     print(f"{name}: lane {lane}, {laps} laps, total {total:.4f}, best {best:.4f}")
     if laps != 4 or lane != want_lane:
         print(f"  FAULT: {name} should end on lane {want_lane} with 4 laps"); ok = False
-    if abs(best - want_best) > 0.015:
+    if abs(best - want_best) > 0.03:
         print(f"  FAULT: {name}'s best {best} is not his fast lap {want_best:.2f}"); ok = False
 sys.exit(0 if ok else 1)
 EOF
