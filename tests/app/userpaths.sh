@@ -90,7 +90,6 @@ EOF
 }
 # Laps come from the simulation and from the keys 1 to 4, as a user gives them; not before the
 # start light's five lamps and the release (a key then is a false start).
-START_LIGHT=9
 # LAP_KEYS empty: the simulation alone, the user types nothing.
 LAP_KEYS="1 2 3 4"
 drive_laps() {
@@ -106,7 +105,7 @@ drive_laps() {
 if part 2; then
 start_sim
 xdotool key F1
-sleep "$START_LIGHT"
+wait_release "the 4-lane race"
 LST="$DATA/4_talmeko.lst"
 drive_laps '[ -f "$LST" ] && grep -q Anna "$LST" && grep -q Dieter "$LST"' ||
   fail "the 4-lane race did not reach the records file"
@@ -173,7 +172,7 @@ run_heat() {
   done
   xdotool windowactivate --sync "$MAIN" 2> /dev/null
   xdotool key F1
-  sleep "$START_LIGHT"
+  wait_release "heat $heat"
   drive_laps '[ "$(count_windows "^Wettkampf Konfiguration$")" -gt 0 ]' ||
     fail "heat $heat did not end"
   sleep 1
