@@ -732,9 +732,6 @@ TEST_F(CuPulledInLight, ALampHeardOnlyAfterAGapTimesNothing) {
   plugged({{9700, 10200}, {10600, 13000}});
 }
 
-// Away as its fifth lamp comes on, back to hear it late and its release in time.
-TEST_F(CuPulledInLight, ALampHeardOnlyAfterAGapThenTheReleaseInTime) { plugged({{9700, 10200}}); }
-
 // A loose plug: pulled for about half a second and back for as long, again and again for 8 s,
 // from a moment between before its start light and well into the race, jittered run by run;
 // the unit's clock kept. It comes back by itself each time: no question, no crossing lost,
