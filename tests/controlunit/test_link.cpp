@@ -656,6 +656,12 @@ class CuPulledInLight : public CuTrack {
     const int goAt = 11000 + lightShift;
     bool releaseSeen = true;
     for (int t = 0; t < 45000; t += 10) {
+      if (t == stallFrom) {
+        // The machine stalls: the program's timers come due, but nothing it sent is answered
+        // or read until it runs again.
+        time->advanceMs(stallMs);
+        t += stallMs;
+      }
       now = t;
       for (const auto& [pullAt, backAt] : away) {
         if (t == pullAt) unit->pullOut();
@@ -704,6 +710,9 @@ class CuPulledInLight : public CuTrack {
   }
   // When set, how late the unit's answer to a poll at t (ms on the test's clock) leaves.
   std::function<int(int)> lateAnswers;
+  // When set, the machine stalls at stallFrom (ms on the test's clock) for stallMs.
+  int stallFrom = -1;
+  int stallMs = 0;
 };
 
 TEST_F(CuPulledInLight, TwoSecondsAfterTheFirstLampBackTwoSecondsLater) { pulled(10500, 12500); }
@@ -730,6 +739,14 @@ TEST_F(CuPulledInLight, OneLampHeardLateMovesTheEstimatedReleaseLittle) {
 // times nothing.
 TEST_F(CuPulledInLight, ALampHeardOnlyAfterAGapTimesNothing) {
   plugged({{9700, 10200}, {10600, 13000}});
+}
+
+// A stalled machine hears its fifth lamp only 450 ms after it came on, and the unit is pulled
+// over the release: that lamp came on somewhere in the stall and times nothing.
+TEST_F(CuPulledInLight, ALampHeardOnlyAfterAStallTimesNothing) {
+  stallFrom = 10050;
+  stallMs = 900;
+  pulled(10960, 13000);
 }
 
 // A loose plug: pulled for about half a second and back for as long, again and again for 8 s,
