@@ -41,30 +41,6 @@ DRZ=True
 ${3:-}
 INI
 }
-# wait_log <pattern> <seconds>: the peer logged it.
-wait_log() {
-  for _ in $(seq $(($2 * 5))); do
-    grep -q "$1" "$WORK/peer.log" && return 0
-    alive || fail "the program ended"
-    sleep 0.2
-  done
-  return 1
-}
-# unit_question [boxes]: a box of the program beyond the ones expected open (default none);
-# the link's question is titled as every other box.
-unit_question() { [ "$(count_windows '^Talmeko$')" -gt "${1:-0}" ]; }
-# The records file of a time race once its time is up.
-records() {
-  local lst=""
-  for _ in $(seq 100); do
-    lst=$(grep -l Bernd "$1"/talmeko/*.lst 2> /dev/null | head -1)
-    [ -n "$lst" ] && break
-    alive || fail "the program ended"
-    sleep 0.3
-  done
-  [ -n "$lst" ] || fail "no records file when the time was up"
-  echo "$lst"
-}
 # check_totals <lst>: per driver the laps are the crossings the unit sent less one, and the
 # total is the time from lights-out to the last crossing sent, within 0.3 s.
 check_totals() {

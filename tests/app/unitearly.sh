@@ -41,21 +41,6 @@ AN=False
 [CARRERA_DRZ]
 DRZ=True
 INI
-wait_log() {
-  for _ in $(seq $(($2 * 5))); do
-    grep -q "$1" "$WORK/peer.log" && return 0
-    alive || fail "the program ended"
-    sleep 0.2
-  done
-  return 1
-}
-unit_question() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^talmeko$' 2> /dev/null); do
-    [ "$(xdotool getwindowname "$w" 2> /dev/null)" = "talmeko" ] && return 0
-  done
-  return 1
-}
 
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM

@@ -41,27 +41,6 @@ AN=False
 DRZ=True
 INI
 }
-wait_log() {
-  for _ in $(seq $(($2 * 5))); do
-    grep -q "$1" "$WORK/peer.log" && return 0
-    alive || fail "the program ended"
-    sleep 0.2
-  done
-  return 1
-}
-# The link's question: a box of the program, titled as every other box (no other opens here).
-unit_question() { [ "$(count_windows '^Talmeko$')" -gt 0 ]; }
-records() {
-  local lst=""
-  for _ in $(seq 150); do
-    lst=$(grep -l Bernd "$1"/talmeko/*.lst 2> /dev/null | head -1)
-    [ -n "$lst" ] && break
-    alive || fail "the program ended"
-    sleep 0.3
-  done
-  [ -n "$lst" ] || fail "no records file when the time was up"
-  echo "$lst"
-}
 # check_race <lst>: laps = crossings sent less one, best lap the stamps' lap, total from
 # lights-out to the last crossing within 0.3 s.
 check_race() {

@@ -12,6 +12,30 @@ fail_more() {
   return 0
 }
 alive() { kill -0 "$TPID" 2> /dev/null; }
+# wait_log <text> <seconds>: the peer has logged it.
+wait_log() {
+  for _ in $(seq $(($2 * 5))); do
+    grep -q "$1" "$WORK/peer.log" && return 0
+    alive || fail "the program ended"
+    sleep 0.2
+  done
+  return 1
+}
+# unit_question [boxes]: a box of the program beyond the ones expected open (default none);
+# the link's question is titled as every other box.
+unit_question() { [ "$(count_windows '^Talmeko$')" -gt "${1:-0}" ]; }
+# records <data folder>: the records file of a time race once its time is up.
+records() {
+  local lst=""
+  for _ in $(seq 150); do
+    lst=$(grep -l Bernd "$1"/talmeko/*.lst 2> /dev/null | head -1)
+    [ -n "$lst" ] && break
+    alive || fail "the program ended"
+    sleep 0.3
+  done
+  [ -n "$lst" ] || fail "no records file when the time was up"
+  echo "$lst"
+}
 
 start_peer() {
   # Gone first: the started peer truncates it only once it runs, and until then the last
