@@ -13,5 +13,5 @@ jobs=$(($(nproc) * 2))
 status=0
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 120 || status=$?
 # A slow test shows the day it is added.
-bash ../../scripts/slowest.sh . 10
+bash ../../scripts/slowest.sh . 10 || true
 exit "$status"
