@@ -5,7 +5,9 @@
 # Space; the race driven to its end. The records file must give each driver his own laps: 4
 # laps and the best lap he drove (each driver's fastest lap is his own, driven before the
 # change). Then a second race: 2 laps, Space, 4 penalty laps for the first driver on the
-# pause panel, Space, a lap more (the count still below 0): the program logs no error.
+# pause panel, Space, a lap more (the count still below 0): the program logs no error (part 1).
+# Part 2: two time races of 8 s that wait for every lane, each lane crossing 0.05 s after the
+# one before: each lane finishes at its first crossing after the end, none a lap later.
 # Usage: pauselanes.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 PROGRAM=$1
@@ -23,10 +25,13 @@ free_port() {
   fail "no free port found"
 }
 PORT=$(free_port)
+# settings <data folder> <race keys>: 8 drivers on the TCP lap input, the given race.
+settings() {
+  mkdir -p "$1"
+  printf '[SET]\r\nSpurAnzahl=8\r\nAnzeigeTyp=1\r\nSpieler1=Anna\r\nSpieler2=Bert\r\nSpieler3=Carl\r\nSpieler4=Dora\r\nSpieler5=Emil\r\nSpieler6=Fritz\r\nSpieler7=Gerd\r\nSpieler8=Hans\r\nCOMPORT=-%s\r\nSimulation=0\r\n'"$2"'Ampelzufallzeit=0\r\nTimerProgStart=300\r\nChart=True\r\nPauseOptWindows=True\r\nPauseTrafficlights=False\r\nHTMLDruckAktiv=True\r\n[AGENT]\r\nAN=False\r\n' \
+    "$PORT" > "$1/talmeko.ini"
+}
 DATA="$WORK/talmeko"
-mkdir -p "$DATA"
-printf '[SET]\r\nSpurAnzahl=8\r\nAnzeigeTyp=1\r\nSpieler1=Anna\r\nSpieler2=Bert\r\nSpieler3=Carl\r\nSpieler4=Dora\r\nSpieler5=Emil\r\nSpieler6=Fritz\r\nSpieler7=Gerd\r\nSpieler8=Hans\r\nCOMPORT=-%s\r\nSimulation=0\r\nRennModus=0\r\nRundenAnzahl=4\r\nRundenErster=0\r\nAmpelzufallzeit=0\r\nTimerProgStart=300\r\nChart=True\r\nPauseOptWindows=True\r\nPauseTrafficlights=False\r\nHTMLDruckAktiv=True\r\n[AGENT]\r\nAN=False\r\n' \
-  "$PORT" > "$DATA/talmeko.ini"
 LST="$DATA/8_talmeko.lst"
 # A per-user store of its own: the main window where a new user finds it (the pause panel is
 # clicked at its place).
@@ -88,6 +93,8 @@ pause_key() {
   sleep 1
 }
 
+if part 1; then
+settings "$DATA" 'RennModus=0\r\nRundenAnzahl=4\r\nRundenErster=0\r\n'
 start_program "$WORK"
 MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
 sleep 2
@@ -169,4 +176,58 @@ sleep 0.5
 
 close_program
 [ -z "${FAULTS:-}" ] || fail "the records file gives a driver laps he did not drive"
+fi
+
+# ---- 3. A time race that waits for every lane, its end between two crossings ----
+if part 2; then
+DATA="$WORK/timerace/talmeko"
+LST="$DATA/8_talmeko.lst"
+settings "$DATA" 'RennModus=1\r\nRennZeit=8\r\nZeitRennenEnde=True\r\nEndPrellZeit=0,1\r\n'
+start_program "$WORK/timerace"
+MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
+sleep 2
+# Lane k crosses 0.05 k s after every 0.4 s: whatever the release, some lane crosses within
+# 0.05 s after the end, where a lap judged by a clock refreshed every 150 ms still counted. The
+# crossings go on for 3 s past the end, time enough for a release seen 2 s late.
+timeplan() {
+  python3 -c '
+t = sorted((0.05 * k + 0.4 * j, k) for k in range(1, 9) for j in range(28))
+print(" ".join(f"{k}@{at - (t[i - 1][0] if i else 0):.3f}" for i, (at, k) in enumerate(t)))'
+}
+for race in 1 2; do
+  start_race "time race $race"
+  send "time$race" $(timeplan)
+  wait_lines $((8 * race)) || fail "time race $race wrote no records"
+  [ "$race" = 1 ] && shot timerace-end
+done
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$LST" "$TALMEKO_SHOTS/timerace.lst"
+# Each lane finishes at its first crossing after the 8 s: its lap before that one ended
+# before them. The release in the sender's clock is a lane's finishing crossing less its total.
+python3 - "$LST" "$WORK/sends-time1" "$WORK/sends-time2" << 'EOF' || FAULTS=1
+import statistics, sys
+lines = [l.rstrip("\r\n").split("\t") for l in open(sys.argv[1], encoding="cp1252") if l.strip()]
+names = ["Anna", "Bert", "Carl", "Dora", "Emil", "Fritz", "Gerd", "Hans"]
+ok = len(lines) == 16
+for race, log in enumerate(sys.argv[2:4]):
+    sends = {}
+    for row in open(log):
+        lane, at = row.split()
+        sends.setdefault(int(lane), []).append(float(at))
+    rows = {names.index(f[1]) + 1: (float(f[2].replace(",", ".")), int(f[3]))
+            for f in lines[8 * race:8 * race + 8]}
+    releases = [sends[k][laps] - total for k, (total, laps) in rows.items()]
+    spread = max(releases) - min(releases)
+    tol = max(0.01, spread)
+    end = statistics.median(releases) + 8
+    print(f"time race {race + 1}: the release known to {spread * 1000:.0f} ms")
+    for k, (total, laps) in sorted(rows.items()):
+        before, finish = sends[k][laps - 1] - end, sends[k][laps] - end
+        print(f"  lane {k}: {laps} laps, {total:.4f} s; last crossings {before:+.3f} s and {finish:+.3f} s from the end")
+        if before >= tol or finish < -tol:
+            print(f"  FAULT: lane {k} did not finish at its first crossing after the end"); ok = False
+sys.exit(0 if ok else 1)
+EOF
+close_program
+[ -z "${FAULTS:-}" ] || fail "a time race counted a lap after its end"
+fi
 echo "PASS"
