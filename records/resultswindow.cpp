@@ -44,7 +44,8 @@ constexpr int kDesignWidth = 9465;
 constexpr int kDesignHeight = 6690;
 
 // Every table keeps all its columns in view (a long name or date wraps in its cell): nothing to
-// scroll sideways for at the window's design size.
+// scroll sideways for at the window's design size. A width the user gave a column stays while
+// the columns fit.
 QTableWidget* MakeGrid(const QString& name) {
   auto* grd = new QTableWidget;
   grd->setObjectName(name);
@@ -59,7 +60,7 @@ QTableWidget* MakeGrid(const QString& name) {
   grd->horizontalHeader()->setHighlightSections(false);
   grd->setWordWrap(false);
   // Dates, names and the long titles get their room; a large window shares its width out.
-  KeepLaneColumnsInView(grd);
+  KeepLaneColumnsInView(grd, true);
   // The marked rows show only while the grid has the focus.
   QPalette p = grd->palette();
   p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));

@@ -90,7 +90,8 @@ namespace {
 // Refits the view's columns and rows once the events that changed it have run.
 class LaneColumnKeeper final : public ViewRefitter {
  public:
-  explicit LaneColumnKeeper(QTableView* view) : ViewRefitter(view) {
+  LaneColumnKeeper(QTableView* view, bool keepChosen)
+      : ViewRefitter(view), keepChosen_(keepChosen) {
     view->horizontalHeader()->setStretchLastSection(false);
     view->setWordWrap(true);
     view->setTextElideMode(Qt::ElideNone);
@@ -146,6 +147,7 @@ class LaneColumnKeeper final : public ViewRefitter {
     }
     const size_t n = shown.size();
     if (n == 0) return;
+    if (keepChosen_) takeChosenWidths(shown, natural);
     const int room = view_->viewport()->width();
     std::vector<int> width(natural);
     long total = 0;
@@ -195,6 +197,30 @@ class LaneColumnKeeper final : public ViewRefitter {
       }
     }
     for (size_t i = 0; i < n; ++i) header->resizeSection(shown[i], width[i]);
+    if (keepChosen_) {
+      fitted_.assign(static_cast<size_t>(header->count()), -1);
+      for (size_t i = 0; i < n; ++i)
+        fitted_[static_cast<size_t>(shown[i])] = header->sectionSize(shown[i]);
+    }
+  }
+
+  // A width that is not the one the last fit gave (a stored layout loaded, a column dragged)
+  // was chosen: it stays the column's least natural width. Before the first fit only widths
+  // marked as stored count, not the header's default.
+  void takeChosenWidths(const std::vector<int>& shown, std::vector<int>& natural) {
+    QHeaderView* header = view_->horizontalHeader();
+    const auto count = static_cast<size_t>(header->count());
+    if (chosen_.size() != count) {
+      chosen_.assign(count, -1);
+      fitted_.assign(count, -1);
+    }
+    const QVariantList stored = view_->property("talmekoSizedColumns").toList();
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const auto c = static_cast<size_t>(shown[i]);
+      const int now = header->sectionSize(shown[i]);
+      if (fitted_[c] >= 0 ? now != fitted_[c] : stored.contains(shown[i])) chosen_[c] = now;
+      if (chosen_[c] > natural[i]) natural[i] = chosen_[c];
+    }
   }
 
   // Each row as high as its tallest wrapped text, up to four lines of the view's font.
@@ -224,14 +250,17 @@ class LaneColumnKeeper final : public ViewRefitter {
   }
 
   bool applying_ = false;
+  const bool keepChosen_;
+  std::vector<int> chosen_;  // per column: the width chosen from outside, -1 when none
+  std::vector<int> fitted_;  // per column: the width the last fit gave
 };
 
 }  // namespace
 
-void KeepLaneColumnsInView(QTableView* view) {
+void KeepLaneColumnsInView(QTableView* view, bool keepChosenWidths) {
   if (!view || view->property("talmekoLaneColumns").toBool()) return;
   view->setProperty("talmekoLaneColumns", true);
-  new LaneColumnKeeper(view);
+  new LaneColumnKeeper(view, keepChosenWidths);
 }
 
 QString Verbatim(const QString& text) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -489,18 +490,39 @@ TEST_F(ResultsWindowTest, SortingByHeaderOnTheListAndTheCurrentRankingOnly) {
   EXPECT_EQ(Column(w.GridTOPGes, 1), before);
 }
 
-// The widths a closing leaves are stored and taken up at the next opening, which then fits
-// every column into the window (nothing to scroll sideways for).
+// In a window wide enough for every column, a column the user widened keeps its width through
+// the grid's next fit, and the close stores it; the next opening loads the stored widths and,
+// at the design size, still fits every column into the window (nothing to scroll sideways for).
 TEST_F(ResultsWindowTest, ColumnWidthsSurviveAReopen) {
+  writeRecords(kFile);
   ResultsWindow& w = open();
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  w.resize(1600, 1000);
+  settle();
+  const int wide = w.Grid->columnWidth(9) + 40;  // the date
+  w.Grid->horizontalHeader()->resizeSection(9, wide);
+  w.resize(w.width() + 10, w.height());  // a refit
+  settle();
+  EXPECT_GE(w.Grid->columnWidth(9), wide);
+  EXPECT_EQ(w.Grid->horizontalScrollBar()->maximum(), 0);
+  const int kept = w.Grid->columnWidth(9);
   SetColumnWidthTwips(w.GridTop, 1, 2400);
-  SetColumnWidthTwips(w.Grid, 9, 1995);
   key(Qt::Key_F10);
   EXPECT_EQ(GetUserSetting("talmeko", "frmTOPGridTop", "1"), "2400");
-  EXPECT_EQ(GetUserSetting("talmeko", "frmTOPGrid", "9"), "1995");
-  auto again = std::make_unique<ResultsWindow>(nullptr);
-  EXPECT_EQ(ColumnWidthTwips(again->GridTop, 1), 2400);
-  EXPECT_EQ(ColumnWidthTwips(again->Grid, 9), 1995);
+  EXPECT_EQ(GetUserSetting("talmeko", "frmTOPGrid", "9"), QString::number(PixelsToTwips(kept)));
+
+  auto loaded = std::make_unique<ResultsWindow>(nullptr);
+  EXPECT_EQ(ColumnWidthTwips(loaded->GridTop, 1), 2400);
+  EXPECT_EQ(ColumnWidthTwips(loaded->Grid, 9), PixelsToTwips(kept));
+  loaded.reset();
+  ResultsWindow& again = open();
+  settle();
+  EXPECT_EQ(again.Grid->horizontalScrollBar()->maximum(), 0);
+  again.SSTab1->setCurrentIndex(0);
+  settle();
+  EXPECT_EQ(again.GridTop->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(ResultsWindowTest, CopyPutsThePagesListOnTheClipboard) {
