@@ -105,6 +105,16 @@ QWidget* TwoGridPage(QWidget* first, QWidget* second, bool sideBySide, int first
   return page;
 }
 
+// The press is on the grip between two sections, where the header resizes a column.
+bool OnSectionGrip(const QHeaderView* header, int x) {
+  const int grip = header->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, header);
+  const int col = header->logicalIndexAt(x);
+  if (col < 0) return false;
+  const int left = header->sectionViewportPosition(col);
+  const int right = left + header->sectionSize(col);
+  return x >= right - grip || (x < left + grip && header->visualIndex(col) > 0);
+}
+
 // Titles wrap at their blanks where the columns are narrow ("schnellste Runde [sec.]" on two
 // lines), so every column of a table fits the window's width; the header takes two lines.
 void WrapTitles(QTableWidget* grd) {
@@ -400,7 +410,10 @@ bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
     for (QTableWidget* grd : {Grid, GridTop}) {
       if (watched != grd->horizontalHeader()->viewport()) continue;
       auto* m = static_cast<QMouseEvent*>(event);
-      const int col = grd->horizontalHeader()->logicalIndexAt(m->position().toPoint());
+      const int x = m->position().toPoint().x();
+      // A press on a grip is the user resizing the column, not a sort.
+      if (OnSectionGrip(grd->horizontalHeader(), x)) break;
+      const int col = grd->horizontalHeader()->logicalIndexAt(x);
       if (col >= 0) GridSortieren(grd, col, m->button() != Qt::LeftButton);
       return true;
     }

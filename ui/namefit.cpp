@@ -204,9 +204,9 @@ class LaneColumnKeeper final : public ViewRefitter {
     }
   }
 
-  // A width that is not the one the last fit gave (a stored layout loaded, a column dragged)
-  // was chosen: it stays the column's least natural width. Before the first fit only widths
-  // marked as stored count, not the header's default.
+  // A width that is not the one the last fit gave (the user dragged the column) was chosen: it
+  // stays the column's least natural width. Widths from before the first fit (the stored ones,
+  // the header's default) are not choices: the first fit follows the texts.
   void takeChosenWidths(const std::vector<int>& shown, std::vector<int>& natural) {
     QHeaderView* header = view_->horizontalHeader();
     const auto count = static_cast<size_t>(header->count());
@@ -214,11 +214,10 @@ class LaneColumnKeeper final : public ViewRefitter {
       chosen_.assign(count, -1);
       fitted_.assign(count, -1);
     }
-    const QVariantList stored = view_->property("talmekoSizedColumns").toList();
     for (size_t i = 0; i < shown.size(); ++i) {
       const auto c = static_cast<size_t>(shown[i]);
       const int now = header->sectionSize(shown[i]);
-      if (fitted_[c] >= 0 ? now != fitted_[c] : stored.contains(shown[i])) chosen_[c] = now;
+      if (fitted_[c] >= 0 && now != fitted_[c]) chosen_[c] = now;
       if (chosen_[c] > natural[i]) natural[i] = chosen_[c];
     }
   }

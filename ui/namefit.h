@@ -28,6 +28,6 @@ class FittedTextDelegate : public QStyledItemDelegate {
 // (room left over shared out); otherwise the narrow columns keep their width and the wide ones
 // share the rest, never below their titles. A column the user drags keeps its width until the
 // grid's size or content changes. Rows grow to the lines a wrapped text needs (four at most).
-// With keepChosenWidths, a width set from outside (a stored layout, or the user's drag) is the
-// least its column takes while the columns fit; past that, it shares in the narrowing.
+// With keepChosenWidths, a width the user drags a column to is the least it takes while the
+// columns fit; past that, it shares in the narrowing.
 void KeepLaneColumnsInView(QTableView* view, bool keepChosenWidths = false);

@@ -490,7 +490,7 @@ TEST_F(ResultsWindowTest, SortingByHeaderOnTheListAndTheCurrentRankingOnly) {
   EXPECT_EQ(Column(w.GridTOPGes, 1), before);
 }
 
-// In a window wide enough for every column, a column the user widened keeps its width through
+// In a window wide enough for every column, a column the user drags wider keeps its width through
 // the grid's next fit, and the close stores it; the next opening loads the stored widths and,
 // at the design size, still fits every column into the window (nothing to scroll sideways for).
 TEST_F(ResultsWindowTest, ColumnWidthsSurviveAReopen) {
@@ -501,8 +501,16 @@ TEST_F(ResultsWindowTest, ColumnWidthsSurviveAReopen) {
   };
   w.resize(1600, 1000);
   settle();
-  const int wide = w.Grid->columnWidth(9) + 40;  // the date
-  w.Grid->horizontalHeader()->resizeSection(9, wide);
+  // The date column dragged 40 px wider by the grip at its right edge: no sort.
+  const QStringList names = Column(w.Grid, 1);
+  QHeaderView* h = w.Grid->horizontalHeader();
+  const int wide = w.Grid->columnWidth(9) + 40;
+  const QPoint grip(h->sectionViewportPosition(9) + h->sectionSize(9) - 1, h->height() / 2);
+  QTest::mousePress(h->viewport(), Qt::LeftButton, Qt::NoModifier, grip);
+  for (int dx : {10, 20, 30, 40}) QTest::mouseMove(h->viewport(), grip + QPoint(dx, 0));
+  QTest::mouseRelease(h->viewport(), Qt::LeftButton, Qt::NoModifier, grip + QPoint(40, 0));
+  EXPECT_EQ(w.Grid->columnWidth(9), wide);
+  EXPECT_EQ(Column(w.Grid, 1), names);
   w.resize(w.width() + 10, w.height());  // a refit
   settle();
   EXPECT_GE(w.Grid->columnWidth(9), wide);
