@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# A lane change in a pause and penalty laps, as one short run on a virtual X display with a
-# window manager, laps sent over the TCP lap input (the grid races 8 lanes with it), keys
-# pressed as a user does: a race of 4 laps; after 2 laps Space, F4 (each driver one lane on),
-# Space; the race driven to its end. The records file must give each driver his own laps: 4
-# laps and the best lap he drove (each driver's fastest lap is his own, driven before the
-# change). Then a second race: 2 laps, Space, 4 penalty laps for the first driver on the
-# pause panel, Space, a lap more (the count still below 0): the program logs no error (part 1).
+# A lane change in a pause, a time race's end and penalty laps, each a short run on a virtual X
+# display with a window manager, laps sent over the TCP lap input (the grid races 8 lanes with
+# it), keys pressed as a user does.
+# Part 1: a race of 4 laps; after 2 laps Space, F4 (each driver one lane on), Space; the race
+# driven to its end. The records file, the lap-time window's copy and the printout must give
+# each driver his own laps: 4 laps, the laps sent on his lane before and after the change,
+# adding up to his total, and the best lap he drove (each driver's fastest lap is his own,
+# driven before the change).
 # Part 2: two time races of 8 s that wait for every lane, each lane crossing 0.05 s after the
 # one before: each lane finishes at its first crossing after the end, none a lap later.
-# Usage: pauselanes.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
+# Part 3: 2 laps, Space, 4 penalty laps for the first driver on the pause panel, Space, a lap
+# more (the count still below 0): the program logs no error.
+# Usage: pauselanes.sh <talmeko executable> <clipread executable>; TALMEKO_SHOTS=<folder> keeps
+# the screenshots.
 set -uo pipefail
 PROGRAM=$1
+CLIPREAD=$2
 HERE="$(dirname "$0")"
 . "$HERE/../xvfb.sh"
 . "$HERE/program.sh"
@@ -94,7 +99,11 @@ pause_key() {
 }
 
 if part 1; then
-settings "$DATA" 'RennModus=0\r\nRundenAnzahl=4\r\nRundenErster=0\r\n'
+# The race's printout filled into a template of the data folder: the program writes it there.
+mkdir -p "$DATA/urkunden"
+cp "$HERE/../../resources/files/urkunden/ausdruck_einzeln.htm" "$DATA/urkunden/"
+PRINTOUT="$DATA/urkunden/@Print_TK.htm"
+settings "$DATA" "RennModus=0\\r\\nRundenAnzahl=4\\r\\nRundenErster=0\\r\\nHTMLDruckVorlage=$DATA/urkunden/ausdruck_einzeln.htm\\r\\n"
 start_program "$WORK"
 MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
 sleep 2
@@ -116,6 +125,12 @@ key_to "$MAIN" F9
 T=$(wait_window "^Rundenzeit Darstellung$" 50) || fail "no lap-time window"
 sleep 1
 shot pauselanes-laptimes
+# The lap-time window's copy (F9 there), read from the clipboard.
+key_to "$T" F9
+q=$(wait_window "^Talmeko$" 20) || fail "the copy said nothing"
+"$CLIPREAD" 5000 > "$WORK/laptimes.txt" || fail "nothing on the clipboard after the copy"
+key_to "$q" Return
+sleep 0.3
 key_to "$T" F10
 sleep 0.5
 if P=$(wait_window "^Drucken auf den Standarddrucker$" 10); then
@@ -124,61 +139,71 @@ if P=$(wait_window "^Drucken auf den Standarddrucker$" 10); then
   shot pauselanes-printout
   wmctrl -i -c "$P" 2> /dev/null
 fi
-[ -n "${TALMEKO_SHOTS:-}" ] && cp "$LST" "$TALMEKO_SHOTS/"
-# Each driver: 4 laps on the lane after his (the first's on the last), his fast lap his best.
-python3 - "$LST" << 'EOF' || FAULTS=1
-import sys
-lines = [l.rstrip("\r\n").split("\t") for l in open(sys.argv[1], encoding="cp1252") if l.strip()]
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$TALMEKO_SHOTS/"
+# Each driver: 4 laps on the lane before his (the first's on the last), his fast lap his best.
+# The lap-time window's copy and the printout list each driver's own 4 laps under his name:
+# lap 2 (his fast one, before the change) and lap 4 (after it) are the laps sent on his lane
+# then, and they add up to his total in the records file.
+python3 - "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$WORK/sends-change" "$WORK/sends-change2" << 'EOF' || FAULTS=1
+import re, sys
+lst, copy, printout, before, after = sys.argv[1:6]
+num = lambda t: float(t.strip().replace(",", "."))
 names = ["Anna", "Bert", "Carl", "Dora", "Emil", "Fritz", "Gerd", "Hans"]
-ok = len(lines) == 8
-for fields in lines[:8]:
-    name, total, laps = fields[1], float(fields[2].replace(",", ".")), int(fields[3])
-    best, lane = float(fields[4].replace(",", ".")), int(fields[6])
-    k = names.index(name) + 1
+def sends(log):
+    out = {}
+    for row in open(log):
+        lane, at = row.split()
+        out.setdefault(int(lane), []).append(float(at))
+    return out
+s1, s2 = sends(before), sends(after)
+records = {}
+for f in (l.rstrip("\r\n").split("\t") for l in open(lst, encoding="cp1252") if l.strip()):
+    records[f[1]] = (num(f[2]), int(f[3]), num(f[4]), int(f[6]))
+# The copy: a best row, the names, then one row per lap (the newest first).
+rows = [r.split("\t") for r in open(copy, encoding="utf-8").read().splitlines() if r.strip()]
+head = next(r for r in rows if r[0] == "Runde")
+copied = {n: {} for n in head[1:]}
+for r in rows[rows.index(head) + 1:]:
+    for n, cell in zip(head[1:], r[1:]):
+        if cell.strip():
+            copied[n][int(r[0])] = cell
+# The printout: one page per driver with his lap table.
+printed = {}
+for page in open(printout, encoding="utf-8", errors="replace").read().split("<h6></h6>"):
+    m = re.search(r"<td>Fahrer</td><td><b>([^<]*)</b>", page)
+    if m:
+        laps = re.findall(r"<TR><TD>(\d+)</TD><TD>\s*(?:<span[^>]*>)?([\d,]+)", page)
+        printed[m.group(1)] = {int(n): t for n, t in laps}
+ok = len(records) == 8
+for k, name in enumerate(names, 1):
+    total, laps, best, lane = records.get(name, (0, 0, 0, 0))
     want_lane, want_best = (k - 2) % 8 + 1, 1.6 - 0.065 * k
-    print(f"{name}: lane {lane}, {laps} laps, total {total:.4f}, best {best:.4f}")
+    sent = {2: s1[k][2] - s1[k][1], 4: s2[want_lane][1] - s2[want_lane][0]}
+    print(f"{name}: lane {lane}, {laps} laps, total {total:.4f}, best {best:.4f}; "
+          f"copy {copied.get(name)}; printout {printed.get(name)}")
     if laps != 4 or lane != want_lane:
         print(f"  FAULT: {name} should end on lane {want_lane} with 4 laps"); ok = False
     if abs(best - want_best) > 0.03:
         print(f"  FAULT: {name}'s best {best} is not his fast lap {want_best:.2f}"); ok = False
+    for what, listed in (("copy", copied.get(name, {})), ("printout", printed.get(name, {}))):
+        if sorted(listed) != [1, 2, 3, 4]:
+            print(f"  FAULT: the {what} lists laps {sorted(listed)} for {name}"); ok = False
+            continue
+        if abs(sum(num(t) for t in listed.values()) - total) > 0.0025:
+            print(f"  FAULT: {name}'s laps in the {what} do not add up to {total}"); ok = False
+        for n, t in sent.items():
+            if abs(num(listed[n]) - t) > 0.03:
+                print(f"  FAULT: lap {n} in the {what} is {listed[n]}, {name} drove {t:.3f}"); ok = False
+    if copied.get(name) != printed.get(name):
+        print(f"  FAULT: the copy and the printout differ for {name}"); ok = False
 sys.exit(0 if ok else 1)
 EOF
 
-# ---- 2. Penalty laps beyond the laps driven ----
-# Bert (now on lane 1, first in the pause panel's list) drives 2 laps and gets 4 penalty laps.
-start_race penalty
-send penalty $(plan 1 2 first)
-sleep 0.5
-pause_key
-xdotool mousemove 369 517 click 1  # Bert's tick
-sleep 0.3
-xdotool mousemove 673 535 click 1 key ctrl+a type 4
-sleep 0.3
-xdotool mousemove 751 535 click 1  # "&setzen"
-sleep 0.5
-shot pauselanes-penalty
-pause_key
-send penalty2 $(plan 3 3)
-sleep 1
-shot pauselanes-penalty-after
-key_to "$MAIN" F9
-T=$(wait_window "^Rundenzeit Darstellung$" 50) || fail "no lap-time window"
-sleep 1
-shot pauselanes-penalty-laptimes
-key_to "$T" F10
-grep -q "Fehlernummer" "$DATA/talmeko-error.txt" 2> /dev/null && fail "errors logged: $(cat "$DATA/talmeko-error.txt")"
-# Stopped: the abort question answered with "Ja" (no lane finished: nothing to save).
-key_to "$MAIN" F3
-q=$(wait_window "^Talmeko$" 15) || fail "no abort question"
-sleep 0.3
-key_to "$q" alt+j
-sleep 0.5
-
 close_program
-[ -z "${FAULTS:-}" ] || fail "the records file gives a driver laps he did not drive"
+[ -z "${FAULTS:-}" ] || fail "a list gives a driver laps he did not drive"
 fi
 
-# ---- 3. A time race that waits for every lane, its end between two crossings ----
+# ---- 2. A time race that waits for every lane, its end between two crossings ----
 if part 2; then
 DATA="$WORK/timerace/talmeko"
 LST="$DATA/8_talmeko.lst"
@@ -229,5 +254,44 @@ sys.exit(0 if ok else 1)
 EOF
 close_program
 [ -z "${FAULTS:-}" ] || fail "a time race counted a lap after its end"
+fi
+
+# ---- 3. Penalty laps beyond the laps driven ----
+if part 3; then
+DATA="$WORK/penalty/talmeko"
+settings "$DATA" 'RennModus=0\r\nRundenAnzahl=4\r\nRundenErster=0\r\n'
+start_program "$WORK/penalty"
+MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
+sleep 2
+# Anna (lane 1, first in the pause panel's list) drives 2 laps and gets 4 penalty laps.
+start_race penalty
+send penalty $(plan 1 2 first)
+sleep 0.5
+pause_key
+xdotool mousemove 369 517 click 1  # Anna's tick
+sleep 0.3
+xdotool mousemove 673 535 click 1 key ctrl+a type 4
+sleep 0.3
+xdotool mousemove 751 535 click 1  # "&setzen"
+sleep 0.5
+shot pauselanes-penalty
+pause_key
+send penalty2 $(plan 3 3)
+sleep 1
+shot pauselanes-penalty-after
+key_to "$MAIN" F9
+T=$(wait_window "^Rundenzeit Darstellung$" 50) || fail "no lap-time window"
+sleep 1
+shot pauselanes-penalty-laptimes
+key_to "$T" F10
+grep -q "Fehlernummer" "$DATA/talmeko-error.txt" 2> /dev/null && fail "errors logged: $(cat "$DATA/talmeko-error.txt")"
+# Stopped: the abort question answered with "Ja" (no lane finished: nothing to save).
+key_to "$MAIN" F3
+q=$(wait_window "^Talmeko$" 15) || fail "no abort question"
+sleep 0.3
+key_to "$q" alt+j
+sleep 0.5
+
+close_program
 fi
 echo "PASS"
