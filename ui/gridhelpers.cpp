@@ -210,9 +210,13 @@ void GridToClipboard(QTableWidget* grd, const QString& sTitle) {
   QString text = sTitle + crlf;
   if (grd) {
     const int cols = grd->columnCount();
+    // A cell on two lines ("1,500" over "Tank leer") goes on one: a line break would start
+    // a new row where the list is pasted.
+    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
     auto addRow = [&](auto cellText) {
       QStringList cells;
-      for (int c = 0; c < cols; ++c) cells << cellText(c);
+      for (int c = 0; c < cols; ++c)
+        cells << QString(cellText(c)).replace(breaks, QStringLiteral(" "));
       text += cells.join(QLatin1Char('\t')) + crlf;
     };
     if (!grd->horizontalHeader()->isHidden())

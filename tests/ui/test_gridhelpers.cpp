@@ -147,6 +147,11 @@ TEST_F(GridHelpersTest, CopyPutsTitleCaptionsAndCellsOnTheClipboard) {
   g->horizontalHeader()->hide();
   GridToClipboard(g.get(), "");
   EXPECT_EQ(QApplication::clipboard()->text(), "\r\nR1\t1:02,5\r\nR2\t\r\n");
+
+  // A cell on two lines (a lap and why it did not count) is one cell of one row.
+  g->setItem(1, 1, new QTableWidgetItem("1,500\nTank leer"));
+  GridToClipboard(g.get(), "");
+  EXPECT_EQ(QApplication::clipboard()->text(), "\r\nR1\t1:02,5\r\nR2\t1,500 Tank leer\r\n");
 }
 
 TEST_F(GridHelpersTest, MoveSelectedListEntries) {

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# An empty tank on a race with pit hardware, as a user meets it on a virtual X display with a
+# window manager: the USB timing box (played on a pseudo-terminal by usbpeer, contacts on every
+# lane, no car ever in the pits) and a time race of 16 s whose tanks last 2.7 laps at the 2 s
+# reference; the box's laps take 2.2 s, so a tank is empty in lap 4. From then on each crossing
+# takes the lap before it away.
+# The records file, the lap-time window's copy and the printout must agree driver by driver
+# with what the box sent: every lap listed once, in order, the taken ones marked "Tank leer"
+# and never in place of a lap that counted; the counted ones are the records file's laps and
+# the printout's; all of them add up to the total.
+# Usage: emptytank.sh <talmeko executable> <usbpeer executable> <clipread executable>;
+# TALMEKO_SHOTS=<folder> keeps the screenshots.
+set -uo pipefail
+PROGRAM=$1
+PEER=$2
+CLIPREAD=$3
+HERE="$(dirname "$0")"
+. "$HERE/../xvfb.sh"
+. "$HERE/program.sh"
+script_frame Xvfb xdotool wmctrl openbox import python3
+PPID_PEER=""
+cleanup_more() { [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null; }
+fail_more() { [ -f "$WORK/peer.log" ] && tail -8 "$WORK/peer.log"; }
+alive() { kill -0 "$TPID" 2> /dev/null; }
+
+DATA="$WORK/data/talmeko"
+mkdir -p "$DATA/urkunden"
+cp "$HERE/../../resources/files/urkunden/ausdruck_einzeln.htm" "$DATA/urkunden/"
+PRINTOUT="$DATA/urkunden/@Print_TK.htm"
+LST="$DATA/4_talmeko.lst"
+cat > "$DATA/talmeko.ini" << INI
+[SET]
+SpurAnzahl=4
+AnzeigeTyp=1
+Spieler1=Anna
+Spieler2=Bernd
+Spieler3=Clara
+Spieler4=Dieter
+Simulation=0
+COMPORT=4
+RennModus=1
+RennZeit=16
+ZeitRennenEnde=False
+Ampelzufallzeit=0
+TimerProgStart=300
+HTMLDruckAktiv=True
+HTMLDruckVorlage=$DATA/urkunden/ausdruck_einzeln.htm
+[AGENT]
+AN=False
+[TALMEKO-USB]
+Connected=True
+MODUS=4
+TK_USB_HW=1
+[BOXENSTOPP]
+Tanken=True
+Hardware=True
+MAXAnzahl=3
+Rundenzeitvorgabe=2
+SensorPOS=True
+INI
+export HOME="$WORK/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+mkdir -p "$XDG_CONFIG_HOME"
+
+xvfb_start 1280x1024 || exit $?
+unset QT_QPA_PLATFORM
+# Each lane crosses every 2.2 s, 9 times (the race is over before the last), never pulled.
+"$PEER" "$WORK/usb-tty" 4 9 2200 99 0 > "$WORK/peer.path" 2> "$WORK/peer.log" &
+PPID_PEER=$!
+for _ in $(seq 150); do [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] && break; sleep 0.1; done
+[ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] || fail "the peer gave no terminal"
+export TALMEKO_PORTS="4=$WORK/usb-tty"
+
+start_program "$WORK/data"
+MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+sleep 2
+key_to "$MAIN" F1
+for _ in $(seq 150); do grep -q release "$WORK/peer.log" && break; sleep 0.2; done
+grep -q release "$WORK/peer.log" || fail "no release reached the box"
+sleep 12
+shot emptytank-running
+for _ in $(seq 100); do
+  [ -f "$LST" ] && [ "$(grep -c . "$LST")" -ge 4 ] && break
+  alive || fail "the program ended"
+  sleep 0.2
+done
+[ -f "$LST" ] || fail "the time race wrote no records"
+sleep 1
+shot emptytank-end
+key_to "$MAIN" F9
+T=$(wait_window "^Rundenzeit Darstellung$" 50) || fail "no lap-time window"
+sleep 1
+shot emptytank-laptimes
+key_to "$T" F9
+q=$(wait_window "^Talmeko$" 20) || fail "the copy said nothing"
+"$CLIPREAD" 5000 > "$WORK/laptimes.txt" || fail "nothing on the clipboard after the copy"
+key_to "$q" Return
+sleep 0.3
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$WORK/peer.log" "$TALMEKO_SHOTS/"
+python3 - "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$WORK/peer.log" << 'EOF' || FAULTS=1
+import re, sys
+lst, copy, printout, peer = sys.argv[1:5]
+num = lambda t: float(t.strip().replace(",", "."))
+names = ["Anna", "Bernd", "Clara", "Dieter"]
+release, sent = None, {}
+for row in open(peer):
+    f = row.split()
+    if f[1] == "release":
+        release = int(f[2]) / 1000
+    elif f[1] == "sent":
+        sent.setdefault(int(f[2]), []).append(int(f[4]) / 1000)
+records = {}
+for f in (l.rstrip("\r\n").split("\t") for l in open(lst, encoding="cp1252") if l.strip()):
+    records[f[1]] = (num(f[2]), int(f[3]))
+# The copy: a best row, the names, then one row per lap (the newest first); a lap that did not
+# count carries its reason in its cell.
+text = open(copy, encoding="utf-8").read()
+rows = [r.split("\t") for r in text.splitlines() if r.strip()]
+head = next(r for r in rows if r[0] == "Runde")
+listed = {n: [] for n in head[1:]}
+for r in reversed(rows[rows.index(head) + 1:]):
+    for n, cell in zip(head[1:], r[1:]):
+        if cell.strip():
+            listed[n].append(cell)
+printed = {}
+for page in open(printout, encoding="utf-8", errors="replace").read().split("<h6></h6>"):
+    m = re.search(r"<td>Fahrer</td><td><b>([^<]*)</b>", page)
+    if m:
+        printed[m.group(1)] = re.findall(r"<TR><TD>\d+</TD><TD>\s*(?:<span[^>]*>)?([\d,]+)", page)
+ok = len(records) == 4
+for lane, name in enumerate(names, 1):
+    total, laps = records.get(name, (0, 0))
+    cells = listed.get(name, [])
+    times = [num(re.match(r"[\d,]+", c).group(0)) for c in cells]
+    taken = [i + 1 for i, c in enumerate(cells) if "Tank leer" in c]
+    counted = [c for c in cells if not re.search(r"[A-Za-z]", c)]
+    c = sent.get(lane, [])
+    drove = [c[0] + (c[1] - c[0]) - release] + [c[j] - c[j - 1] for j in range(2, len(c))]
+    print(f"{name}: {laps} laps, total {total:.4f}; listed {cells}; printed {printed.get(name)}")
+    # Laps 1 to 3 count; from lap 4 each lap is taken by the next crossing; the last counts.
+    if taken != list(range(4, len(cells))) or len(cells) < 6:
+        print(f"  FAULT: laps 4 to {len(cells) - 1} of {name} should be taken: {taken}"); ok = False
+    if len(counted) + len(taken) != len(cells):
+        print(f"  FAULT: a lap of {name} is neither counted nor marked"); ok = False
+    if len(counted) != laps:
+        print(f"  FAULT: {len(counted)} laps count in the copy, {laps} in the records file"); ok = False
+    if abs(sum(times) - total) > 0.004:
+        print(f"  FAULT: the listed laps add up to {sum(times):.3f}, not to the total {total}"); ok = False
+    if any(abs(t - d) > 0.1 for t, d in zip(times, drove)):
+        print(f"  FAULT: the listed laps are not the laps the box sent: {[round(d, 3) for d in drove]}")
+        ok = False
+    if printed.get(name) != counted:
+        print(f"  FAULT: the printout's laps are not the counted ones"); ok = False
+sys.exit(0 if ok else 1)
+EOF
+close_program
+[ -z "${FAULTS:-}" ] || fail "the lists disagree on the laps an empty tank took"
+echo "PASS"
