@@ -11,6 +11,9 @@
 # one before: each lane finishes at its first crossing after the end, none a lap later.
 # Part 3: 2 laps, Space, 4 penalty laps for the first driver on the pause panel, Space, a lap
 # more (the count still below 0): the program logs no error.
+# Part 4: a group race; under "Bitte, Spuren wechseln!" lane 1's name cell in the grid is
+# clicked (and, were the driver register to open, another driver double-clicked): run 2 has the
+# same drivers, each one lane on, each total adding his run 1.
 # Usage: pauselanes.sh <talmeko executable> <clipread executable>; TALMEKO_SHOTS=<folder> keeps
 # the screenshots.
 set -uo pipefail
@@ -33,7 +36,7 @@ PORT=$(free_port)
 # settings <data folder> <race keys>: 8 drivers on the TCP lap input, the given race.
 settings() {
   mkdir -p "$1"
-  printf '[SET]\r\nSpurAnzahl=8\r\nAnzeigeTyp=1\r\nSpieler1=Anna\r\nSpieler2=Bert\r\nSpieler3=Carl\r\nSpieler4=Dora\r\nSpieler5=Emil\r\nSpieler6=Fritz\r\nSpieler7=Gerd\r\nSpieler8=Hans\r\nCOMPORT=-%s\r\nSimulation=0\r\n'"$2"'Ampelzufallzeit=0\r\nTimerProgStart=300\r\nChart=True\r\nPauseOptWindows=True\r\nPauseTrafficlights=False\r\nHTMLDruckAktiv=True\r\n[AGENT]\r\nAN=False\r\n' \
+  printf '[SET]\r\nSpurAnzahl='"${LANES:-8}"'\r\nAnzeigeTyp=1\r\nSpieler1=Anna\r\nSpieler2=Bert\r\nSpieler3=Carl\r\nSpieler4=Dora\r\nSpieler5=Emil\r\nSpieler6=Fritz\r\nSpieler7=Gerd\r\nSpieler8=Hans\r\nCOMPORT=-%s\r\nSimulation=0\r\n'"$2"'Ampelzufallzeit=0\r\nTimerProgStart=300\r\nChart=True\r\nPauseOptWindows=True\r\nPauseTrafficlights=False\r\nHTMLDruckAktiv='"${PRINTOUT_ON:-True}"'\r\n[AGENT]\r\nAN=False\r\n' \
     "$PORT" > "$1/talmeko.ini"
 }
 DATA="$WORK/talmeko"
@@ -293,5 +296,70 @@ key_to "$q" alt+j
 sleep 0.5
 
 close_program
+fi
+
+# ---- 4. A group race: a name cell clicked under the run's message ----
+if part 4; then
+DATA="$WORK/group/talmeko"
+LST="$DATA/8_talmeko.lst"
+# No printout after each run: its window would stand over the grid.
+PRINTOUT_ON=False settings "$DATA" 'RennModus=0\r\nRundenAnzahl=2\r\nRundenErster=0\r\n'
+start_program "$WORK/group"
+MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
+sleep 2
+# The mode window: "einfaches Gruppenrennen", Ok, "Ja" to ending the normal race mode.
+key_to "$MAIN" F8
+m=$(wait_window "^Modus$" 50) || fail "no mode window"
+sleep 0.5
+key_to "$m" alt+g
+sleep 0.3
+key_to "$m" alt+o
+q=$(wait_window "^Talmeko$" 20) || fail "no question about the mode"
+sleep 0.3
+key_to "$q" alt+j
+sleep 1
+start_race group1
+send group1 $(plan 1 2 first)
+msg=$(wait_window "^Talmeko$" 75) || fail "no \"Bitte, Spuren wechseln!\""
+sleep 0.5
+xdotool mousemove --window "$MAIN" 275 99 click 1  # lane 1's name cell
+sleep 1
+shot pauselanes-group-message
+REG=$(xdotool search --onlyvisible --name '^Fahrer$' 2> /dev/null | tail -1)
+if [ -n "$REG" ]; then
+  shot pauselanes-group-register
+  # What a director does next: a double-click on another driver.
+  xdotool mousemove --window "$REG" 60 90 click --repeat 2 1
+  sleep 0.5
+  FAULTS=1
+  echo "FAULT: the name cell opened the driver register under the run's message"
+fi
+xdotool windowactivate --sync "$msg" 2> /dev/null
+xdotool key Return
+sleep 1
+# Run 2 of 8 is enough: each driver one lane on, his run 1 carried.
+start_race group2
+send group2 $(plan 1 2 first)
+wait_lines 16 || fail "run 2 of the group race wrote no records"
+sleep 0.5
+shot pauselanes-group-run2
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$LST" "$TALMEKO_SHOTS/group.lst"
+python3 - "$LST" << 'EOF' || FAULTS=1
+import sys
+rows = [l.rstrip("\r\n").split("\t") for l in open(sys.argv[1], encoding="cp1252") if l.strip()]
+names = ["Anna", "Bert", "Carl", "Dora", "Emil", "Fritz", "Gerd", "Hans"]
+run = lambda part: {f[1]: (float(f[2].replace(",", ".")), int(f[6])) for f in part}
+run1, run2 = run(rows[:8]), run(rows[8:16])
+ok = sorted(run1) == sorted(run2) == sorted(names)
+for k, name in enumerate(names, 1):
+    (t1, l1), (t2, l2) = run1.get(name, (0, 0)), run2.get(name, (0, 0))
+    print(f"{name}: run 1 lane {l1} {t1:.3f} s, run 2 lane {l2} {t2:.3f} s")
+    if l1 != k or l2 != (k - 2) % 8 + 1 or t2 < t1 + 3:
+        print(f"  FAULT: {name} should drive run 2 on lane {(k - 2) % 8 + 1}, adding to his run 1")
+        ok = False
+sys.exit(0 if ok else 1)
+EOF
+close_program
+[ -z "${FAULTS:-}" ] || fail "a driver was changed under the group race's message"
 fi
 echo "PASS"
