@@ -87,15 +87,7 @@ done
 [ -f "$LST" ] || fail "the time race wrote no records"
 sleep 1
 shot emptytank-end
-key_to "$MAIN" F9
-T=$(wait_window "^Rundenzeit Darstellung$" 50) || fail "no lap-time window"
-sleep 1
-shot emptytank-laptimes
-key_to "$T" F9
-q=$(wait_window "^Talmeko$" 20) || fail "the copy said nothing"
-"$CLIPREAD" 5000 > "$WORK/laptimes.txt" || fail "nothing on the clipboard after the copy"
-key_to "$q" Return
-sleep 0.3
+copy_laptimes emptytank-laptimes "$CLIPREAD" "$WORK/laptimes.txt"
 [ -n "${TALMEKO_SHOTS:-}" ] && cp "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$WORK/peer.log" "$TALMEKO_SHOTS/"
 python3 - "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$WORK/peer.log" << 'EOF' || FAULTS=1
 import re, sys

@@ -36,7 +36,7 @@ PORT=$(free_port)
 # settings <data folder> <race keys>: 8 drivers on the TCP lap input, the given race.
 settings() {
   mkdir -p "$1"
-  printf '[SET]\r\nSpurAnzahl='"${LANES:-8}"'\r\nAnzeigeTyp=1\r\nSpieler1=Anna\r\nSpieler2=Bert\r\nSpieler3=Carl\r\nSpieler4=Dora\r\nSpieler5=Emil\r\nSpieler6=Fritz\r\nSpieler7=Gerd\r\nSpieler8=Hans\r\nCOMPORT=-%s\r\nSimulation=0\r\n'"$2"'Ampelzufallzeit=0\r\nTimerProgStart=300\r\nChart=True\r\nPauseOptWindows=True\r\nPauseTrafficlights=False\r\nHTMLDruckAktiv='"${PRINTOUT_ON:-True}"'\r\n[AGENT]\r\nAN=False\r\n' \
+  printf '[SET]\r\nSpurAnzahl=8\r\nAnzeigeTyp=1\r\nSpieler1=Anna\r\nSpieler2=Bert\r\nSpieler3=Carl\r\nSpieler4=Dora\r\nSpieler5=Emil\r\nSpieler6=Fritz\r\nSpieler7=Gerd\r\nSpieler8=Hans\r\nCOMPORT=-%s\r\nSimulation=0\r\n'"$2"'Ampelzufallzeit=0\r\nTimerProgStart=300\r\nChart=True\r\nPauseOptWindows=True\r\nPauseTrafficlights=False\r\nHTMLDruckAktiv='"${PRINTOUT_ON:-True}"'\r\n[AGENT]\r\nAN=False\r\n' \
     "$PORT" > "$1/talmeko.ini"
 }
 DATA="$WORK/talmeko"
@@ -96,6 +96,12 @@ for (k, _), at in order:
 print(" ".join(out))
 EOF
 }
+# run_program <folder>: the program with its data folder in <folder>, its main window MAIN.
+run_program() {
+  start_program "$1"
+  MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
+  sleep 2
+}
 pause_key() {
   key_to "$MAIN" space
   sleep 1
@@ -107,9 +113,7 @@ mkdir -p "$DATA/urkunden"
 cp "$HERE/../../resources/files/urkunden/ausdruck_einzeln.htm" "$DATA/urkunden/"
 PRINTOUT="$DATA/urkunden/@Print_TK.htm"
 settings "$DATA" "RennModus=0\\r\\nRundenAnzahl=4\\r\\nRundenErster=0\\r\\nHTMLDruckVorlage=$DATA/urkunden/ausdruck_einzeln.htm\\r\\n"
-start_program "$WORK"
-MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
-sleep 2
+run_program "$WORK"
 
 # ---- 1. The lane change in a pause ----
 start_race change
@@ -124,16 +128,7 @@ send change2 $(plan 3 4)
 wait_lines 8 || fail "the race wrote no records"
 sleep 1
 shot pauselanes-end
-key_to "$MAIN" F9
-T=$(wait_window "^Rundenzeit Darstellung$" 50) || fail "no lap-time window"
-sleep 1
-shot pauselanes-laptimes
-# The lap-time window's copy (F9 there), read from the clipboard.
-key_to "$T" F9
-q=$(wait_window "^Talmeko$" 20) || fail "the copy said nothing"
-"$CLIPREAD" 5000 > "$WORK/laptimes.txt" || fail "nothing on the clipboard after the copy"
-key_to "$q" Return
-sleep 0.3
+copy_laptimes pauselanes-laptimes "$CLIPREAD" "$WORK/laptimes.txt"
 key_to "$T" F10
 sleep 0.5
 if P=$(wait_window "^Drucken auf den Standarddrucker$" 10); then
@@ -211,9 +206,7 @@ if part 2; then
 DATA="$WORK/timerace/talmeko"
 LST="$DATA/8_talmeko.lst"
 settings "$DATA" 'RennModus=1\r\nRennZeit=8\r\nZeitRennenEnde=True\r\nEndPrellZeit=0,1\r\n'
-start_program "$WORK/timerace"
-MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
-sleep 2
+run_program "$WORK/timerace"
 # Lane k crosses 0.05 k s after every 0.4 s: whatever the release, some lane crosses within
 # 0.05 s after the end, where a lap judged by a clock refreshed every 150 ms still counted. The
 # crossings go on for 3 s past the end, time enough for a release seen 2 s late.
@@ -263,9 +256,7 @@ fi
 if part 3; then
 DATA="$WORK/penalty/talmeko"
 settings "$DATA" 'RennModus=0\r\nRundenAnzahl=4\r\nRundenErster=0\r\n'
-start_program "$WORK/penalty"
-MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
-sleep 2
+run_program "$WORK/penalty"
 # Anna (lane 1, first in the pause panel's list) drives 2 laps and gets 4 penalty laps.
 start_race penalty
 send penalty $(plan 1 2 first)
@@ -304,9 +295,7 @@ DATA="$WORK/group/talmeko"
 LST="$DATA/8_talmeko.lst"
 # No printout after each run: its window would stand over the grid.
 PRINTOUT_ON=False settings "$DATA" 'RennModus=0\r\nRundenAnzahl=2\r\nRundenErster=0\r\n'
-start_program "$WORK/group"
-MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
-sleep 2
+run_program "$WORK/group"
 # The mode window: "einfaches Gruppenrennen", Ok, "Ja" to ending the normal race mode.
 key_to "$MAIN" F8
 m=$(wait_window "^Modus$" 50) || fail "no mode window"

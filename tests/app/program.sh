@@ -63,3 +63,18 @@ wait_release() {
   done
   fail "the start light did not release ($1)"
 }
+
+# copy_laptimes <shot> <clipread executable> <file>: F9 on the main window opens the lap-time
+# window (T), F9 there copies its list, which goes from the clipboard into <file>.
+copy_laptimes() {
+  local q
+  key_to "$MAIN" F9
+  T=$(wait_window "^Rundenzeit Darstellung$" 50) || fail "no lap-time window"
+  sleep 1
+  shot "$1"
+  key_to "$T" F9
+  q=$(wait_window "^Talmeko$" 20) || fail "the copy said nothing"
+  "$2" 5000 > "$3" || fail "nothing on the clipboard after the copy"
+  key_to "$q" Return
+  sleep 0.3
+}
