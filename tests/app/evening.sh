@@ -23,15 +23,6 @@ HERE="$(dirname "$0")"
 script_frame Xvfb xdotool wmctrl openbox import python3 sqlite3
 active_name() { xdotool getactivewindow getwindowname 2> /dev/null; }
 
-free_port() {
-  local p
-  for _ in $(seq 50); do
-    # The port setting is a 16-bit number.
-    p=$((10000 + RANDOM % 22000))
-    (exec 3<> "/dev/tcp/127.0.0.1/$p") 2> /dev/null || { echo "$p"; return; }
-  done
-  fail "no free port found"
-}
 PORT=$(free_port)
 DATA="$WORK/talmeko"
 mkdir -p "$DATA"
@@ -43,12 +34,6 @@ DB="$DATA/talmeko.db"
 xvfb_start 1280x1024 || exit $?
 unset QT_QPA_PLATFORM
 
-# send <tag> <lane>@<seconds>...: crossings over TCP, noted in $WORK/sends-<tag>.
-send() {
-  local tag=$1
-  shift
-  python3 "$HERE/lapsender.py" "$PORT" "$WORK/sends-$tag" "$@" || fail "the laps of $tag could not be sent"
-}
 # seen <tag>: when the script saw the release, on the sender's clock.
 seen() { python3 -c 'import time; print("0", "%.4f" % time.monotonic())' >> "$WORK/sends-$1"; }
 # start_race <tag>: F1, and back at the release.

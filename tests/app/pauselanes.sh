@@ -24,14 +24,6 @@ HERE="$(dirname "$0")"
 . "$HERE/program.sh"
 script_frame Xvfb xdotool wmctrl openbox import python3
 
-free_port() {
-  local p
-  for _ in $(seq 50); do
-    p=$((10000 + RANDOM % 22000))
-    (exec 3<> "/dev/tcp/127.0.0.1/$p") 2> /dev/null || { echo "$p"; return; }
-  done
-  fail "no free port found"
-}
 PORT=$(free_port)
 # settings <data folder> <race keys>: 8 drivers on the TCP lap input, the given race.
 settings() {
@@ -50,20 +42,9 @@ mkdir -p "$XDG_CONFIG_HOME"
 xvfb_start 1280x1024 || exit $?
 unset QT_QPA_PLATFORM
 
-send() {
-  local tag=$1
-  shift
-  python3 "$HERE/lapsender.py" "$PORT" "$WORK/sends-$tag" "$@" || fail "the laps of $tag could not be sent"
-}
 start_race() {
   key_to "$MAIN" F1
-  for _ in $(seq 50); do light_open && break; sleep 0.1; done
-  light_open || fail "no start light after F1 ($1)"
-  for _ in $(seq 300); do
-    light_open || return 0
-    sleep 0.05
-  done
-  fail "the start light did not release ($1)"
+  wait_release "$1"
 }
 lines() { [ -f "$LST" ] && grep -c . "$LST" || echo 0; }
 wait_lines() {

@@ -78,3 +78,22 @@ copy_laptimes() {
   key_to "$q" Return
   sleep 0.3
 }
+
+# free_port: a TCP port nobody listens on, for the program's lap input (a 16-bit number).
+free_port() {
+  local p
+  for _ in $(seq 50); do
+    p=$((10000 + RANDOM % 22000))
+    (exec 3<> "/dev/tcp/127.0.0.1/$p") 2> /dev/null || { echo "$p"; return; }
+  done
+  fail "no free port found"
+}
+
+# send <tag> <lane>@<seconds>...: crossings to the TCP lap input on PORT, noted in
+# $WORK/sends-<tag> by tests/app/lapsender.py.
+send() {
+  local tag=$1
+  shift
+  python3 "$(dirname "${BASH_SOURCE[0]}")/lapsender.py" "$PORT" "$WORK/sends-$tag" "$@" ||
+    fail "the laps of $tag could not be sent"
+}

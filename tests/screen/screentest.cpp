@@ -54,6 +54,17 @@ FrmMain& ScreenTest::window() {
   return *main;
 }
 
+FrmMain& ScreenTest::raceScreen() {
+  main.reset();
+  main = std::make_unique<FrmMain>();
+  SetRaceScreen(main.get());
+  main->SaveTwoLaneCaptions();
+  main->InitGrid();
+  main->initPlayer();
+  main->show();
+  return *main;
+}
+
 void ScreenTest::startAndRelease() {
   QTest::keyClick(main.get(), Qt::Key_F1);
   for (int i = 0; i < 2000 && !Live().bRaceReleased; ++i) time->advanceMs(10);

@@ -17,6 +17,9 @@ class ScreenTest : public TalmekoTest {
   void setUpRace(int lanes, int laps = 10);
   // The window, built (again) for the current settings, shown offscreen.
   FrmMain& window();
+  // The window as start-up builds it for the current settings (either screen): the two-lane
+  // captions kept, the grid and the lane panels set up, shown offscreen.
+  FrmMain& raceScreen();
   // Start (F1), then the countdown and the release on virtual time.
   void startAndRelease();
   void crossAfter(double seconds, int lane);

@@ -105,12 +105,7 @@ TEST_F(LaneChangeLapsTest, TwoLaneListsFollowTheirDrivers) {
   setUpRace(2, 50);
   Live().iDisplayType = 0;
   Live().bPauseStartLight = false;
-  main = std::make_unique<FrmMain>();
-  SetRaceScreen(main.get());
-  main->SaveTwoLaneCaptions();
-  main->InitGrid();
-  main->initPlayer();
-  main->show();
+  raceScreen();
   startAndRelease();
   drive(2);
   key(Qt::Key_Space);

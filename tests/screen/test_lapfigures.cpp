@@ -58,12 +58,7 @@ TEST_F(LapFiguresTest, GridLapTimeWindowAndCompetitionShowOneFigure) {
 TEST_F(LapFiguresTest, TwoLaneLabelsListAndLapTimeWindowShowOneFigure) {
   setUpRace(2, 10);
   Live().iDisplayType = 0;
-  main = std::make_unique<FrmMain>();
-  SetRaceScreen(main.get());
-  main->SaveTwoLaneCaptions();
-  main->InitGrid();
-  main->initPlayer();
-  main->show();
+  raceScreen();
   drive();
   TwoLaneScreen* t = main->twoLane();
   EXPECT_TRUE(t->lblLRunde[1]->text().startsWith("Letzte Runde :     0:2,776min:sec."))
@@ -85,12 +80,7 @@ TEST_P(OneLapTest, TheLapAndItsTotalShowOneFigure) {
   const int display = GetParam();
   setUpRace(2, 10);
   Live().iDisplayType = static_cast<int16_t>(display);
-  main = std::make_unique<FrmMain>();
-  SetRaceScreen(main.get());
-  main->SaveTwoLaneCaptions();
-  main->InitGrid();
-  main->initPlayer();
-  main->show();
+  raceScreen();
   startAndRelease();
   crossAfter(2, 1);  // the lane's first crossing starts its first lap
   time->advanceTo(gLanes[1].dLapStart + SecondsToTicks(15.2945));
@@ -116,12 +106,7 @@ INSTANTIATE_TEST_SUITE_P(GridAndTwoLane, OneLapTest, ::testing::Values(1, 0));
 TEST_F(LapFiguresTest, TwoLaneGapIsTheDifferenceOfTheTotalsShown) {
   setUpRace(2, 10);
   Live().iDisplayType = 0;
-  main = std::make_unique<FrmMain>();
-  SetRaceScreen(main.get());
-  main->SaveTwoLaneCaptions();
-  main->InitGrid();
-  main->initPlayer();
-  main->show();
+  raceScreen();
   startAndRelease();
   const Ticks release = SecondsToTicks(Live().dRaceStartTime);
   crossAfter(0.1, 1);

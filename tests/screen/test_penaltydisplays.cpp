@@ -124,12 +124,7 @@ TEST_F(PenaltyDisplaysTest, TwoLaneLapListKeepsTheCountedLaps) {
   setUpRace(2, 50);
   Live().bPausePanel = true;
   Live().iDisplayType = 0;
-  main = std::make_unique<FrmMain>();
-  SetRaceScreen(main.get());
-  main->SaveTwoLaneCaptions();
-  main->InitGrid();
-  main->initPlayer();
-  main->show();
+  raceScreen();
   startAndRelease();
   crossAfter(0.1, 1);
   crossAfter(0.1, 2);
