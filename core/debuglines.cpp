@@ -1,5 +1,8 @@
 #include "core/debuglines.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 QStringList gLines;
 DebugLinesCounts gCounts;
@@ -45,3 +48,13 @@ void ClearDebugLines() {
 }
 
 void SetDebugLinesListener(std::function<void()> listener) { gListener = std::move(listener); }
+
+void StampLine(const QString& what, Ticks at) {
+  static FILE* file = [] {
+    const char* path = std::getenv("TALMEKO_STAMPS");
+    return path && *path ? std::fopen(path, "a") : nullptr;
+  }();
+  if (!file) return;
+  std::fprintf(file, "%s %.4f\n", what.toUtf8().constData(), TicksToSeconds(at));
+  std::fflush(file);
+}

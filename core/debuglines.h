@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/clock.h"
+
 constexpr int kMaxDebugLines = 5000;
 
 // Inserts a line at the top of the debug list (loads the list when it was discarded).
@@ -26,3 +28,8 @@ DebugLinesCounts DebugLinesChanges();
 
 // The debug window listens here to redraw; empty when no window is loaded.
 void SetDebugLinesListener(std::function<void()> listener);
+
+// With TALMEKO_STAMPS naming a file, "<what> <clock reading in seconds>" is appended there at
+// once, for the whole-program tests: they check the program's times (the release, a crossing's
+// arrival) against their own stamps on the same monotonic clock. Without it, nothing happens.
+void StampLine(const QString& what, Ticks at);

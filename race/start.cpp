@@ -349,6 +349,7 @@ void TimerZufallAmpel_Timer() {
     StartRaceClock();
     s.dRaceElapsed = 0;
     s.dRaceStartTime = TicksToSeconds(gLanes[1].dLapStart);
+    StampLine(QStringLiteral("release"), gLanes[1].dLapStart);
     if (DriveRts()) Timing().SetRtsEnable(false);
     if (UsbStartLight()) {
       Timing().ResetUsbStartLamps();

@@ -10,6 +10,13 @@
 XVFB_PIDS=()
 XVFB_DIR=""
 
+# The scripts' Python is the system's (scripts/deps.sh installs it), not what a version manager
+# puts first on PATH: its shims take seconds to start on a busy machine. No verdict depends on
+# how soon it starts; TALMEKO_PYTHON names another one (a slow one, to show that).
+TALMEKO_PY=${TALMEKO_PYTHON:-/usr/bin/python3}
+[ -x "$TALMEKO_PY" ] || TALMEKO_PY=$(type -P python3)
+if [ -n "$TALMEKO_PY" ]; then python3() { "$TALMEKO_PY" "$@"; }; fi
+
 # What the scripts look at on the display. shot keeps its picture in $WORK (and in
 # $TALMEKO_SHOTS when set).
 windows() {

@@ -426,6 +426,7 @@ void SetUsbPauseLamp(bool bOn) { Send(bOn ? 'K' : 'k'); }
 
 void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp, bool waited) {
   const Ticks at = stamp ? *stamp : GetExactSeconds();
+  StampLine(QStringLiteral("usb ") + QString::fromLatin1(bytes.left(32)).simplified(), at);
   for (const char c : bytes) gPending.push_back({c, at, waited});
   while (!gPending.empty()) {
     const PendingChar p = gPending.front();

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/basic.h"
+#include "core/debuglines.h"
 #include "core/errorlog.h"
 #include "core/inikeys.h"
 #include "core/lanelimit.h"
@@ -282,6 +283,7 @@ void WinsockInput::DataArrival(int id, const QByteArray& arrival, Ticks stamp) {
   bool text = false;
   auto flush = [&] {
     text = text || !piece.isEmpty();
+    if (!piece.isEmpty()) StampLine(QStringLiteral("tcp ") + QString::fromLatin1(piece.left(16)), stamp);
     if (!piece.isEmpty() && piece.size() <= kMaxMessageBytes) lap = Message(piece, stamp) || lap;
     piece.clear();
   };

@@ -89,18 +89,16 @@ sleep 1
 shot emptytank-end
 copy_laptimes emptytank-laptimes "$CLIPREAD" "$WORK/laptimes.txt"
 [ -n "${TALMEKO_SHOTS:-}" ] && cp "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$WORK/peer.log" "$TALMEKO_SHOTS/"
-python3 - "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$WORK/peer.log" << 'EOF' || FAULTS=1
+# The box's laps on its own clock, the first from the program's own release stamp; each listed
+# lap within the lateness measured between the box's sends and the program's arrival stamps.
+python3 - "$HERE" "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$WORK/peer.log" "$WORK/stamps" << 'EOF' || FAULTS=1
 import re, sys
-lst, copy, printout, peer = sys.argv[1:5]
+sys.path.insert(0, sys.argv[1])
+from stamps import BoxSends
+lst, copy, printout, peer, stamps = sys.argv[2:7]
 num = lambda t: float(t.strip().replace(",", "."))
 names = ["Anna", "Bernd", "Clara", "Dieter"]
-release, sent = None, {}
-for row in open(peer):
-    f = row.split()
-    if f[1] == "release":
-        release = int(f[2]) / 1000
-    elif f[1] == "sent":
-        sent.setdefault(int(f[2]), []).append(int(f[4]) / 1000)
+box = BoxSends(peer, stamps)
 records = {}
 for f in (l.rstrip("\r\n").split("\t") for l in open(lst, encoding="cp1252") if l.strip()):
     records[f[1]] = (num(f[2]), int(f[3]))
@@ -126,8 +124,9 @@ for lane, name in enumerate(names, 1):
     times = [num(re.match(r"[\d,]+", c).group(0)) for c in cells]
     taken = [i + 1 for i, c in enumerate(cells) if "Tank leer" in c]
     counted = [c for c in cells if not re.search(r"[A-Za-z]", c)]
-    c = sent.get(lane, [])
-    drove = [c[0] + (c[1] - c[0]) - release] + [c[j] - c[j - 1] for j in range(2, len(c))]
+    c = box.times.get(lane, [])
+    drove = [(c[1] - box.release, box.margin(lane, None, 1))] + \
+        [(c[j] - c[j - 1], box.margin(lane, j - 1, j)) for j in range(2, len(c))]
     print(f"{name}: {laps} laps, total {total:.4f}; listed {cells}; printed {printed.get(name)}")
     # Laps 1 to 3 count; from lap 4 each lap is taken by the next crossing; the last counts.
     if taken != list(range(4, len(cells))) or len(cells) < 6:
@@ -138,8 +137,8 @@ for lane, name in enumerate(names, 1):
         print(f"  FAULT: {len(counted)} laps count in the copy, {laps} in the records file"); ok = False
     if abs(sum(times) - total) > 0.004:
         print(f"  FAULT: the listed laps add up to {sum(times):.3f}, not to the total {total}"); ok = False
-    if any(abs(t - d) > 0.1 for t, d in zip(times, drove)):
-        print(f"  FAULT: the listed laps are not the laps the box sent: {[round(d, 3) for d in drove]}")
+    if any(abs(t - d) > m for t, (d, m) in zip(times, drove)):
+        print(f"  FAULT: the listed laps are not the laps the box sent: {[(round(d, 4), round(m, 4)) for d, m in drove]}")
         ok = False
     if printed.get(name) != counted:
         print(f"  FAULT: the printout's laps are not the counted ones"); ok = False

@@ -11,9 +11,9 @@
 #  5. a competition's first heat saved, the program closed and started again: the competition
 #     mode's "&weiter" with no names and "laden" bring it back, and saved again it holds the
 #     heat's laps as sent.
-# Lap times are checked against the gaps between the sends (the program stamps at arrival);
-# the first lap of a race runs from the release, which the script sees only as the start
-# light closing, so it is checked within the margin of that sighting.
+# Lap times are checked against the gaps between the sends, the first lap of a race against the
+# time from the program's own release stamp to the second crossing, each within the lateness
+# measured between the sender's stamp and the program's (evening_check.py).
 # Usage: evening.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 PROGRAM=$1
@@ -34,18 +34,10 @@ DB="$DATA/talmeko.db"
 xvfb_start 1280x1024 || exit $?
 unset QT_QPA_PLATFORM
 
-# seen <tag>: when the script saw the release, on the sender's clock.
-seen() { python3 -c 'import time; print("0", "%.4f" % time.monotonic())' >> "$WORK/sends-$1"; }
-# start_race <tag>: F1, and back at the release.
+# start_race <tag> <plan>: F1, and the plan's crossings from the release on.
 start_race() {
   key_to "$MAIN" F1
-  for _ in $(seq 50); do light_open && break; sleep 0.1; done
-  light_open || fail "no start light after F1 ($1)"
-  for _ in $(seq 300); do
-    light_open || { seen "$1"; return 0; }
-    sleep 0.05
-  done
-  fail "the start light did not release ($1)"
+  send_race "$@"
 }
 # answer <pattern> <key> <what>: a box of the program, answered.
 answer() {
@@ -124,8 +116,7 @@ sleep 1.5
 set_mode alt+n
 
 # ---- 2. A lap race ----
-start_race race
-send race $(three_laps 0.0)
+start_race race $(three_laps 0.0)
 wait_lines 2 || fail "the lap race wrote no records"
 sleep 1
 shot evening-race
@@ -137,8 +128,7 @@ if part 3; then
 # Its lines follow what the records file holds already.
 BASE=$(lines)
 set_mode alt+g
-start_race group1
-send group1 $(three_laps 0.2)
+start_race group1 $(three_laps 0.2)
 # Under the run's message the director clicks lane 1's name: nobody else gets onto the lane,
 # so each driver's run 2 adds to that driver's run 1 (checked below).
 wait_window "^Talmeko$" 75 > /dev/null || fail "no \"Bitte, Spuren wechseln\""
@@ -156,8 +146,7 @@ answer "^Talmeko$" Return "Bitte, Spuren wechseln"
 wait_lines $((BASE + 2)) || fail "run 1 of the group race wrote no records"
 shot evening-group-1
 check lst "group race run 1" "$LST" $((BASE + 1)) "$WORK/sends-group1"
-start_race group2
-send group2 $(three_laps 0.1)
+start_race group2 $(three_laps 0.1)
 answer "^Talmeko$" Return "Das Gruppenrennen ist fertig"
 wait_lines $((BASE + 4)) || fail "run 2 of the group race wrote no records"
 shot evening-group-2
@@ -188,8 +177,7 @@ run_heat() {
     [ "$(count_windows '^Wettkampf Konfiguration$')" -eq 0 ] && break
     sleep 0.2
   done
-  start_race "heat$1"
-  send "heat$1" $(three_laps "$2")
+  start_race "heat$1" $(three_laps "$2")
   wait_window "^Wettkampf Konfiguration$" 100 > /dev/null || fail "heat $1 did not end"
   sleep 1
   shot "evening-heat-$1"

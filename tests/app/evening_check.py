@@ -9,16 +9,18 @@
       their sum, the best their least. Edited: heat 2, lane 1's third lap was stored a second
       longer than sent.
 
-A first lap runs from the release to the second crossing; the script saw the release only as
-the start light closing, so it is checked within the lateness of that sighting.
+Every time comes from a stamp (tests/app/stamps.py): the sends from the lap sender's, the
+release and each crossing's arrival from the program's own ($WORK/stamps beside the sends). A
+first lap runs from the release to the second crossing; a stored lap may lie from the one sent
+only by the lateness measured between the two stamps.
 """
+import os
 import sqlite3
 import sys
 
-TOL = 0.1           # seconds between a lap sent and a lap stored
-# The light's window closes about a second after the release, and the script polls it through
-# the display: the release lies at most this long before the script saw the window gone.
-SIGHTING = 1.8
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from stamps import Sends  # noqa: E402
+
 LAPS = 3
 
 failures = []
@@ -28,44 +30,38 @@ def fail(text):
     failures.append(text)
 
 
-def sends(path):
-    """Lane -> its send times; lane 0 holds the moment the release was seen."""
-    times = {}
-    with open(path) as f:
-        for line in f:
-            lane, t = line.split()
-            times.setdefault(int(lane), []).append(float(t))
-    return times
-
-
 def sent_laps(path):
-    """Lane -> (bounds of its first lap, its laps 2 and on). The first crossing counts no lap;
-    the first lap runs from the release to the second crossing; the release came at most
-    SIGHTING before the script saw it."""
-    times = sends(path)
-    seen = times.pop(0, [None])[0]
+    """Lane -> (its first lap from the release, its laps 2 and on, their margins), and the sends.
+    The first crossing counts no lap; the first lap runs from the program's release to the
+    second crossing."""
+    s = Sends(path, stamps=os.path.join(os.path.dirname(path), "stamps"))
+    if s.release is None:
+        fail(f"{path}: no release stamped before the sends")
     out = {}
-    for lane, ts in times.items():
-        first = (ts[1] - seen - TOL, ts[1] - seen + SIGHTING) if seen and len(ts) > 1 else None
-        out[lane] = (first, [b - a for a, b in zip(ts[1:], ts[2:])])
-    return out
+    for lane, ts in s.times.items():
+        first = (ts[1] - s.release, s.margin(lane, None, 1)) if s.release and len(ts) > 1 else None
+        known = s.laps(lane)[1:]
+        margins = [s.margin(lane, i, i + 1) for i in range(1, len(ts) - 1)]
+        out[lane] = (first, known, margins)
+    return out, s
 
 
 def number(text):
     return float(text.replace(",", "."))
 
 
-def check_run_total(where, total, first, known):
-    lap1 = total - sum(known)
-    if first is None or not first[0] <= lap1 <= first[1]:
-        fail(f"{where}: not its first lap plus the laps sent {[round(x, 3) for x in known]} "
-             f"(the first lap would be {lap1:.4f}, from the release {first})")
+def check_run_total(where, total, first, known, margin):
+    """The run's total: from the release to the lane's last crossing."""
+    want = first[0] + sum(known) if first else None
+    if want is None or abs(total - want) > margin:
+        fail(f"{where}: not the time from the release to the last crossing "
+             f"({want if want is None else round(want, 4)}, within {margin:.4f} measured)")
 
 
 def lst(what, path, first_line, sends, before_line=None):
     with open(path, encoding="cp1252") as f:
         lines = [l.rstrip("\r\n").split("\t") for l in f if l.strip()]
-    laps = sent_laps(sends)
+    laps, sent = sent_laps(sends)
     run = lines[first_line - 1:first_line - 1 + len(laps)]
     before = {}
     if before_line:
@@ -76,7 +72,7 @@ def lst(what, path, first_line, sends, before_line=None):
     for fields in run:
         name, total, n, best, lane = fields[1], number(fields[2]), int(fields[3]), number(fields[4]), int(fields[6])
         where = f"{what}, {name} on lane {lane}"
-        first, known = laps.get(lane, (None, []))
+        first, known, margins = laps.get(lane, (None, [], []))
         if n != LAPS:
             fail(f"{where}: {n} laps stored, {LAPS} driven")
         prev_total = 0.0
@@ -85,11 +81,13 @@ def lst(what, path, first_line, sends, before_line=None):
                 fail(f"{where}: no line of the run before")
                 continue
             prev_total = number(before[name][2])
+        ts = sent.times.get(lane, [])
+        margin = sent.margin(lane, None, len(ts) - 1) if len(ts) > 1 else 0
         check_run_total(where + f": stored total {total:.4f}, the run before {prev_total:.4f},",
-                        total - prev_total, first, known)
+                        total - prev_total, first, known, margin)
         # Every start sets the best lap anew, also between the runs of a group race.
         expected_best = min(known)
-        if abs(best - expected_best) > TOL:
+        if abs(best - expected_best) > max(margins):
             fail(f"{where}: best lap {best:.4f}, sent {expected_best:.4f}")
 
 
@@ -106,9 +104,9 @@ def db(what, path, *heat_sends):
                                           (idr,))]
         heats.setdefault(heat, {})[slot] = (rounds, ttime, btime, laps)
     for h, heat_file in enumerate(heat_sends, start=1):
-        sent = sent_laps(heat_file)
+        sent, _ = sent_laps(heat_file)
         stored = heats.get(h, {})
-        for lane, (first, known) in sorted(sent.items()):
+        for lane, (first, known, margins) in sorted(sent.items()):
             where = f"{what}, heat {h}, lane {lane}"
             if edited and (h, lane) == (2, 1):
                 known = known[:-1] + [known[-1] + 1.0]
@@ -120,11 +118,12 @@ def db(what, path, *heat_sends):
                 fail(f"{where}: {rounds} laps and {len(laps)} lap rows stored, {LAPS} driven")
                 continue
             laps = laps[-LAPS:]
-            if first is None or not first[0] <= laps[0] <= first[1]:
+            if first is None or abs(laps[0] - first[0]) > first[1]:
                 fail(f"{where}: first lap {laps[0]:.4f}, from the release {first}")
-            for i, (got, want) in enumerate(zip(laps[1:], known), start=2):
-                if abs(got - want) > TOL:
-                    fail(f"{where}: lap {i} stored {got:.4f}, sent {want:.4f}")
+            for i, (got, want, margin) in enumerate(zip(laps[1:], known, margins), start=2):
+                if abs(got - want) > margin:
+                    fail(f"{where}: lap {i} stored {got:.4f}, sent {want:.4f} "
+                         f"(within {margin:.4f} measured)")
             if abs(ttime - sum(laps)) > 0.002:
                 fail(f"{where}: total {ttime:.4f}, its laps add up to {sum(laps):.4f}")
             if abs(btime - min(laps)) > 0.002:

@@ -31,48 +31,38 @@ for _ in $(seq 100); do
   sleep 0.2
 done
 printf '' >&3 2> /dev/null || fail "the lap input does not listen on $PORT"
+exec 3>&-
 sleep 2
 
 front() {
   xdotool windowactivate --sync "$MAIN" 2> /dev/null || xdotool windowfocus "$MAIN"
   sleep 0.3
 }
-lap() { printf '%s\r\n' "$1" >&3; }
 lines() { [ -f "$LST" ] && wc -l < "$LST" || echo 0; }
-# Start, then the start light (a window of the program without a WM_NAME) comes and goes:
-# the race is released.
-program_windows() { xdotool search --onlyvisible --class talmeko 2> /dev/null | wc -l; }
-start_run() {
+# run <tag> <seconds>: F1; from the release both lanes cross, then drive two laps of about
+# `seconds` each (sent and stamped by the lap sender).
+run() {
   front
   xdotool key F1
-  local shown=""
-  for _ in $(seq 100); do
-    [ "$(program_windows)" -ge 2 ] && shown=1 && break
-    sleep 0.1
-  done
-  [ -n "$shown" ] || fail "no start light"
-  for _ in $(seq 200); do
-    [ "$(program_windows)" -eq 1 ] && return 0
-    sleep 0.1
-  done
-  fail "the start light stayed"
-}
-# Both lanes cross, then drive two laps of about `seconds` each.
-drive() {
-  lap 1
-  lap 2
-  for _ in 1 2; do
-    sleep "$1"
-    lap 1
-    lap 2
-  done
+  send_race "$1" 1@0.3 2@0 1@"$2" 2@0 1@"$2" 2@0
 }
 # The total time (seconds, with a point) of line n of the records file.
 total_of() { sed -n "$1p" "$LST" | cut -f3 | tr ',' '.'; }
+# run_total <tag> <lane>: the time from the program's release to the lane's last crossing, and
+# the margin measured for it (tests/app/stamps.py).
+run_total() {
+  python3 - "$(dirname "$0")" "$WORK/sends-$1" "$WORK/stamps" "$2" << 'EOF'
+import sys
+sys.path.insert(0, sys.argv[1])
+from stamps import Sends
+s, lane = Sends(sys.argv[2], stamps=sys.argv[3]), int(sys.argv[4])
+t = s.times[lane]
+print(f"{t[-1] - s.release:.4f} {s.margin(lane, None, len(t) - 1):.4f}")
+EOF
+}
 
 # A lap race of two slow laps: about 8 s for each driver.
-start_run
-drive 4
+run race 4
 for _ in $(seq 100); do [ "$(lines)" -ge 2 ] && break; sleep 0.1; done
 [ "$(lines)" -eq 2 ] || fail "the lap race wrote $(lines) lines"
 
@@ -86,14 +76,15 @@ xdotool key alt+j
 sleep 2
 
 # Run 1 of two fast laps: about 3 s each, counted from zero.
-start_run
-drive 1.5
+run group1 1.5
 MSG=$(wait_window "^talmeko$" 100) || fail "no message after run 1"
 [ -n "${TALMEKO_SHOTS:-}" ] && shot grouprun-message
 for line in 3 4; do
   t=$(total_of "$line")
-  awk -v t="$t" 'BEGIN { exit !(t > 2 && t < 6) }' ||
-    fail "run 1 line $line has the total $t: the race before counted in"
+  lane=$(sed -n "${line}p" "$LST" | cut -f7)
+  read -r want margin <<< "$(run_total group1 "$lane")"
+  awk -v t="$t" -v w="$want" -v m="$margin" 'BEGIN { exit !(t - w <= m && w - t <= m) }' ||
+    fail "run 1 line $line has the total $t, not $want from its release: the race before counted in"
 done
 # F4 while the message is open: no lane change; then OK: one.
 xdotool key F4
@@ -104,8 +95,7 @@ for _ in $(seq 50); do [ "$(count_windows '^talmeko$')" -eq 0 ] && break; sleep 
 [ -n "${TALMEKO_SHOTS:-}" ] && shot grouprun-rotated
 
 # Run 2: lane 1 is Ben's now.
-start_run
-drive 1.5
+run group2 1.5
 wait_window "^talmeko$" 100 > /dev/null || fail "no message after run 2"
 xdotool key Return
 for _ in $(seq 50); do [ "$(lines)" -ge 6 ] && break; sleep 0.1; done

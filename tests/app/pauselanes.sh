@@ -42,9 +42,10 @@ mkdir -p "$XDG_CONFIG_HOME"
 xvfb_start 1280x1024 || exit $?
 unset QT_QPA_PLATFORM
 
+# start_race <tag> <plan>: F1, and the plan's crossings from the program's release on.
 start_race() {
   key_to "$MAIN" F1
-  wait_release "$1"
+  send_race "$@"
 }
 lines() { [ -f "$LST" ] && grep -c . "$LST" || echo 0; }
 wait_lines() {
@@ -97,8 +98,7 @@ settings "$DATA" "RennModus=0\\r\\nRundenAnzahl=4\\r\\nRundenErster=0\\r\\nHTMLD
 run_program "$WORK"
 
 # ---- 1. The lane change in a pause ----
-start_race change
-send change $(plan 1 2 first)
+start_race change $(plan 1 2 first)
 sleep 0.5
 pause_key
 key_to "$MAIN" F4
@@ -123,18 +123,14 @@ fi
 # The lap-time window's copy and the printout list each driver's own 4 laps under his name:
 # lap 2 (his fast one, before the change) and lap 4 (after it) are the laps sent on his lane
 # then, and they add up to his total in the records file.
-python3 - "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$WORK/sends-change" "$WORK/sends-change2" << 'EOF' || FAULTS=1
+python3 - "$HERE" "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$WORK/sends-change" "$WORK/sends-change2" "$WORK/stamps" << 'EOF' || FAULTS=1
 import re, sys
-lst, copy, printout, before, after = sys.argv[1:6]
+sys.path.insert(0, sys.argv[1])
+from stamps import Sends
+lst, copy, printout, before, after, stamps = sys.argv[2:8]
 num = lambda t: float(t.strip().replace(",", "."))
 names = ["Anna", "Bert", "Carl", "Dora", "Emil", "Fritz", "Gerd", "Hans"]
-def sends(log):
-    out = {}
-    for row in open(log):
-        lane, at = row.split()
-        out.setdefault(int(lane), []).append(float(at))
-    return out
-s1, s2 = sends(before), sends(after)
+s1, s2 = Sends(before, stamps=stamps), Sends(after, stamps=stamps)
 records = {}
 for f in (l.rstrip("\r\n").split("\t") for l in open(lst, encoding="cp1252") if l.strip()):
     records[f[1]] = (num(f[2]), int(f[3]), num(f[4]), int(f[6]))
@@ -154,25 +150,32 @@ for page in open(printout, encoding="utf-8", errors="replace").read().split("<h6
         laps = re.findall(r"<TR><TD>(\d+)</TD><TD>\s*(?:<span[^>]*>)?([\d,]+)", page)
         printed[m.group(1)] = {int(n): t for n, t in laps}
 ok = len(records) == 8
+print(f"the program stamped crossings up to {max(s1.worst(), s2.worst()) * 1000:.1f} ms after their sends")
 for k, name in enumerate(names, 1):
     total, laps, best, lane = records.get(name, (0, 0, 0, 0))
-    want_lane, want_best = (k - 2) % 8 + 1, 1.6 - 0.065 * k
-    sent = {2: s1[k][2] - s1[k][1], 4: s2[want_lane][1] - s2[want_lane][0]}
+    want_lane = (k - 2) % 8 + 1
+    # Lap 2 (his fast one, before the change) and lap 4 (after it), as sent, each with the
+    # margin measured for its two crossings; lap 1 from the program's release.
+    sent = {1: (s1.times[k][1] - s1.release, s1.margin(k, None, 1)),
+            2: (s1.laps(k)[1], s1.margin(k, 1, 2)),
+            4: (s2.laps(want_lane)[0], s2.margin(want_lane, 0, 1))}
     print(f"{name}: lane {lane}, {laps} laps, total {total:.4f}, best {best:.4f}; "
           f"copy {copied.get(name)}; printout {printed.get(name)}")
     if laps != 4 or lane != want_lane:
         print(f"  FAULT: {name} should end on lane {want_lane} with 4 laps"); ok = False
-    if abs(best - want_best) > 0.03:
-        print(f"  FAULT: {name}'s best {best} is not his fast lap {want_best:.2f}"); ok = False
+    want_best, margin = min(sent.values())
+    if abs(best - want_best) > margin:
+        print(f"  FAULT: {name}'s best {best} is not the fastest lap he drove, {want_best:.4f}"); ok = False
     for what, listed in (("copy", copied.get(name, {})), ("printout", printed.get(name, {}))):
         if sorted(listed) != [1, 2, 3, 4]:
             print(f"  FAULT: the {what} lists laps {sorted(listed)} for {name}"); ok = False
             continue
         if abs(sum(num(t) for t in listed.values()) - total) > 0.0025:
             print(f"  FAULT: {name}'s laps in the {what} do not add up to {total}"); ok = False
-        for n, t in sent.items():
-            if abs(num(listed[n]) - t) > 0.03:
-                print(f"  FAULT: lap {n} in the {what} is {listed[n]}, {name} drove {t:.3f}"); ok = False
+        for n, (t, margin) in sent.items():
+            if abs(num(listed[n]) - t) > margin:
+                print(f"  FAULT: lap {n} in the {what} is {listed[n]}, {name} drove {t:.4f} "
+                      f"(within {margin:.4f})"); ok = False
     if copied.get(name) != printed.get(name):
         print(f"  FAULT: the copy and the printout differ for {name}"); ok = False
 sys.exit(0 if ok else 1)
@@ -188,44 +191,45 @@ DATA="$WORK/timerace/talmeko"
 LST="$DATA/8_talmeko.lst"
 settings "$DATA" 'RennModus=1\r\nRennZeit=8\r\nZeitRennenEnde=True\r\nEndPrellZeit=0,1\r\n'
 run_program "$WORK/timerace"
-# Lane k crosses 0.05 k s after every 0.4 s: whatever the release, some lane crosses within
-# 0.05 s after the end, where a lap judged by a clock refreshed every 150 ms still counted. The
-# crossings go on for 3 s past the end, time enough for a release seen 2 s late.
+# Lane k crosses 0.05 k s after every 0.4 s from the release: every lane crosses between 0.05 s
+# and 0.4 s after the end, where a lap judged by a clock refreshed every 150 ms still counted.
+# The crossings go on for 3 s past the end.
 timeplan() {
   python3 -c '
 t = sorted((0.05 * k + 0.4 * j, k) for k in range(1, 9) for j in range(28))
 print(" ".join(f"{k}@{at - (t[i - 1][0] if i else 0):.3f}" for i, (at, k) in enumerate(t)))'
 }
 for race in 1 2; do
-  start_race "time race $race"
-  send "time$race" $(timeplan)
+  start_race "time$race" $(timeplan)
   wait_lines $((8 * race)) || fail "time race $race wrote no records"
   [ "$race" = 1 ] && shot timerace-end
 done
 [ -n "${TALMEKO_SHOTS:-}" ] && cp "$LST" "$TALMEKO_SHOTS/timerace.lst"
 # Each lane finishes at its first crossing after the 8 s: its lap before that one ended
-# before them. The release in the sender's clock is a lane's finishing crossing less its total.
-python3 - "$LST" "$WORK/sends-time1" "$WORK/sends-time2" << 'EOF' || FAULTS=1
-import statistics, sys
-lines = [l.rstrip("\r\n").split("\t") for l in open(sys.argv[1], encoding="cp1252") if l.strip()]
+# before them. The end is the program's release stamp and 8 s; each crossing's time is the
+# program's own stamp of its arrival, which the program judges by.
+python3 - "$HERE" "$LST" "$WORK/sends-time1" "$WORK/sends-time2" "$WORK/stamps" << 'EOF' || FAULTS=1
+import sys
+sys.path.insert(0, sys.argv[1])
+from stamps import Sends, ROUNDING
+lines = [l.rstrip("\r\n").split("\t") for l in open(sys.argv[2], encoding="cp1252") if l.strip()]
 names = ["Anna", "Bert", "Carl", "Dora", "Emil", "Fritz", "Gerd", "Hans"]
 ok = len(lines) == 16
-for race, log in enumerate(sys.argv[2:4]):
-    sends = {}
-    for row in open(log):
-        lane, at = row.split()
-        sends.setdefault(int(lane), []).append(float(at))
+for race, log in enumerate(sys.argv[3:5]):
+    s = Sends(log, stamps=sys.argv[5])
     rows = {names.index(f[1]) + 1: (float(f[2].replace(",", ".")), int(f[3]))
             for f in lines[8 * race:8 * race + 8]}
-    releases = [sends[k][laps] - total for k, (total, laps) in rows.items()]
-    spread = max(releases) - min(releases)
-    tol = max(0.01, spread)
-    end = statistics.median(releases) + 8
-    print(f"time race {race + 1}: the release known to {spread * 1000:.0f} ms")
+    end = s.release + 8
+    print(f"time race {race + 1}: crossings stamped up to {s.worst() * 1000:.1f} ms after their sends")
     for k, (total, laps) in sorted(rows.items()):
-        before, finish = sends[k][laps - 1] - end, sends[k][laps] - end
-        print(f"  lane {k}: {laps} laps, {total:.4f} s; last crossings {before:+.3f} s and {finish:+.3f} s from the end")
-        if before >= tol or finish < -tol:
+        arrived = [at + s.lateness(k, at) for at in s.times[k]]
+        if arrived[0] >= end or arrived[-1] < end:
+            print(f"  FAULT: lane {k}'s crossings did not span the end "
+                  f"({arrived[0] - end:+.3f} s to {arrived[-1] - end:+.3f} s)"); ok = False
+            continue
+        before, finish = arrived[laps - 1] - end, arrived[laps] - end
+        print(f"  lane {k}: {laps} laps, {total:.4f} s; last crossings {before:+.4f} s and {finish:+.4f} s from the end")
+        if before >= 0 or finish < 0 or abs(total - (arrived[laps] - s.release)) > ROUNDING:
             print(f"  FAULT: lane {k} did not finish at its first crossing after the end"); ok = False
 sys.exit(0 if ok else 1)
 EOF
@@ -239,8 +243,7 @@ DATA="$WORK/penalty/talmeko"
 settings "$DATA" 'RennModus=0\r\nRundenAnzahl=4\r\nRundenErster=0\r\n'
 run_program "$WORK/penalty"
 # Anna (lane 1, first in the pause panel's list) drives 2 laps and gets 4 penalty laps.
-start_race penalty
-send penalty $(plan 1 2 first)
+start_race penalty $(plan 1 2 first)
 sleep 0.5
 pause_key
 xdotool mousemove 369 517 click 1  # Anna's tick
@@ -288,8 +291,7 @@ q=$(wait_window "^Talmeko$" 20) || fail "no question about the mode"
 sleep 0.3
 key_to "$q" alt+j
 sleep 1
-start_race group1
-send group1 $(plan 1 2 first)
+start_race group1 $(plan 1 2 first)
 msg=$(wait_window "^Talmeko$" 75) || fail "no \"Bitte, Spuren wechseln!\""
 sleep 0.5
 xdotool mousemove --window "$MAIN" 275 99 click 1  # lane 1's name cell
@@ -308,8 +310,7 @@ xdotool windowactivate --sync "$msg" 2> /dev/null
 xdotool key Return
 sleep 1
 # Run 2 of 8 is enough: each driver one lane on, his run 1 carried.
-start_race group2
-send group2 $(plan 1 2 first)
+start_race group2 $(plan 1 2 first)
 wait_lines 16 || fail "run 2 of the group race wrote no records"
 sleep 0.5
 shot pauselanes-group-run2

@@ -1,13 +1,28 @@
 # The real program on the test display, sourced by the whole-program scripts after
 # tests/xvfb.sh. They set PROGRAM; WORK, TPID (the running program) and fail come from
 # script_frame.
+#
+# Times. A script checks no time it took itself from a window it saw or from a process it
+# started: those come late, by seconds on a busy machine. Every time it checks is a stamp
+# made by the process that acted, when it acted, all on the one monotonic clock:
+#  - the program's own, in $WORK/stamps (TALMEKO_STAMPS): "release <s>" when a race is
+#    released, "tcp <text> <s>" when a line arrives on the TCP lap input;
+#  - the lap sender's (tests/app/lapsender.py, one process for the whole script): each send
+#    stamped as it goes out, in $WORK/sends-<tag>, after "0 <s>", the release it counted from;
+#  - the peers' (cupeer, usbpeer): their own clock in their logs.
+# A margin comes from a lateness measured between such stamps (tests/app/stamps.py), not from
+# a guess. wait_release and send_race wait for the program's release stamp, not its window.
 
 # start_program <data folder>: the program with PUBLIC there, its output in $WORK/talmeko.out.
+# Its stamps go to $WORK/stamps, kept across restarts (RELEASES counts the releases taken).
+RELEASES=0
 start_program() {
   export PUBLIC="$1"
-  "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
+  TALMEKO_STAMPS="$WORK/stamps" "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
   TPID=$!
 }
+# release_count: the releases the program has stamped so far.
+release_count() { grep -c '^release ' "$WORK/stamps" 2> /dev/null || true; }
 
 # Closes the main window as a window manager does, answers "Programm beenden?" and checks
 # the exit code (and that a sanitizer build reported nothing). A close that comes while a box
@@ -42,8 +57,8 @@ close_program() {
   return 0
 }
 
-# The start light's window (unnamed, the program's class) open, then closed: the release.
-# (The competition keeps a small unnamed window of its own open.)
+# The start light's window (unnamed, the program's class) is open. (The competition keeps a
+# small unnamed window of its own open.)
 light_open() {
   local w WIDTH
   for w in $(xdotool search --onlyvisible --classname talmeko 2> /dev/null); do
@@ -53,15 +68,23 @@ light_open() {
   done
   return 1
 }
-# wait_release <what>: after F1, the start light comes up and goes again: the race is released.
+# wait_release <what> [--light-gone]: after F1, the program has stamped the next release (its
+# start light takes 5 s and more). With --light-gone also the start light's window has gone
+# (before keys are typed at the main window); that sighting times nothing.
 wait_release() {
-  for _ in $(seq 100); do light_open && break; sleep 0.1; done
-  light_open || fail "no start light after F1 ($1)"
-  for _ in $(seq 600); do
-    light_open || return 0
+  for _ in $(seq 1200); do
+    [ "$(release_count)" -gt "$RELEASES" ] && break
+    kill -0 "$TPID" 2> /dev/null || fail "the program ended before the release ($1)"
     sleep 0.05
   done
-  fail "the start light did not release ($1)"
+  [ "$(release_count)" -gt "$RELEASES" ] || fail "no release after F1 ($1)"
+  RELEASES=$((RELEASES + 1))
+  [ "${2:-}" = --light-gone ] || return 0
+  for _ in $(seq 600); do
+    light_open || return 0
+    sleep 0.1
+  done
+  fail "the start light stayed after the release ($1)"
 }
 
 # copy_laptimes <shot> <clipread executable> <file>: F9 on the main window opens the lap-time
@@ -89,11 +112,35 @@ free_port() {
   fail "no free port found"
 }
 
-# send <tag> <lane>@<seconds>...: crossings to the TCP lap input on PORT, noted in
-# $WORK/sends-<tag> by tests/app/lapsender.py.
-send() {
-  local tag=$1
-  shift
-  python3 "$(dirname "${BASH_SOURCE[0]}")/lapsender.py" "$PORT" "$WORK/sends-$tag" "$@" ||
-    fail "the laps of $tag could not be sent"
+# The lap sender, started with the script's first plan. Its plans go through a named pipe.
+SENDER=""
+start_sender() {
+  mkfifo "$WORK/sender.fifo" || fail "no pipe for the lap sender"
+  python3 "$(dirname "${BASH_SOURCE[0]}")/lapsender.py" "$WORK/sender.fifo" "$WORK/stamps" \
+    > "$WORK/sender.out" 2>&1 &
+  SENDER=$!
+  PIDS+=("$SENDER")
+}
+# plan_laps <tag> <releases> <lane>@<seconds>...: the crossings to the TCP lap input on PORT,
+# each stamped in $WORK/sends-<tag> as it goes out (see lapsender.py); back once all went.
+plan_laps() {
+  local tag=$1 after=$2 log="$WORK/sends-$1"
+  shift 2
+  [ -n "$SENDER" ] || start_sender
+  rm -f "$log.done"
+  echo "$PORT $log $after $*" > "$WORK/sender.fifo"
+  while [ ! -f "$log.done" ]; do
+    kill -0 "$SENDER" 2> /dev/null || fail "the lap sender ended: $(tail -3 "$WORK/sender.out")"
+    sleep 0.1
+  done
+  [ "$(cat "$log.done")" = ok ] || fail "the laps of $tag could not be sent: $(cat "$log.done")"
+}
+# send <tag> <lane>@<seconds>...: crossings, the first at once.
+send() { plan_laps "$1" -1 "${@:2}"; }
+# send_race <tag> <lane>@<seconds>...: after F1, the first delay counted from the program's
+# next release (the sender waits for its stamp, so the laps come however late a window shows);
+# that release is the log's first line, as lane 0.
+send_race() {
+  plan_laps "$1" "$RELEASES" "${@:2}"
+  RELEASES=$((RELEASES + 1))
 }

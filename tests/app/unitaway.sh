@@ -42,9 +42,13 @@ ${3:-}
 INI
 }
 # check_totals <lst>: per driver the laps are the crossings the unit sent less one, and the
-# total is the time from lights-out to the last crossing sent, within 0.3 s.
+# total is the time from lights-out to the last crossing sent, within the margin measured
+# (unit_margin: 0.3 s, more as far as the program heard the unit's lamps late).
 check_totals() {
-  awk -F'\t' -v peer="$WORK/peer.log" '
+  local margin
+  margin=$(unit_margin)
+  echo "margin ${margin} s"
+  awk -F'\t' -v peer="$WORK/peer.log" -v margin="$margin" '
     function t(v) { sub(",", ".", v); return v + 0 }
     BEGIN {
       while ((getline line < peer) > 0) {
@@ -58,7 +62,7 @@ check_totals() {
       for (car = 1; car <= 2; car++) {
         if ($2 != name[car]) continue
         want = (last[car] - go) / 1000
-        ok[car] = ($4 == sent[car] - 1 && t($3) - want <= 0.3 && want - t($3) <= 0.3)
+        ok[car] = ($4 == sent[car] - 1 && t($3) - want <= margin && want - t($3) <= margin)
         if (!ok[car]) printf "%s: %s laps, total %s; sent %d, %.3f s from lights-out\n", $2, $4, $3, sent[car], want
       }
     }

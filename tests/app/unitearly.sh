@@ -7,7 +7,7 @@
 # up as the unit has it, every crossing the unit sent counts (laps against the crossings sent),
 # the records file is written when the time is up, and each total is the time from lights-out
 # to the car's last crossing (within 0.3 s when the program heard the release, within 1 s when
-# it had to estimate it).
+# it had to estimate it; more as far as the peer saw the program hear its lamps late).
 # EARLY_FLAP=<seconds>: the unit on a loose plug from 500 ms after the first poll (500 ms out,
 # 500 ms in) for that long.
 # Usage: unitearly.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
@@ -72,7 +72,9 @@ FIRST=$(awk '$2 == "first" { print $1; exit }' "$WORK/peer.log")
 # On a loose plug the release may come while the unit is away: then it is estimated too.
 HEARD=$([ "${FIRST:-0}" -lt "$GO_MS" ] && [ -z "$FLAP" ] && echo 1 || echo 0)
 echo "first poll ${FIRST} ms, lights-out ${GO_MS} ms after the peer started"
-awk -F'\t' -v peer="$WORK/peer.log" -v heard="$HEARD" '
+MARGIN=$(unit_margin)
+echo "margin ${MARGIN} s when the release was heard"
+awk -F'\t' -v peer="$WORK/peer.log" -v heard="$HEARD" -v margin="$MARGIN" '
   function t(v) { sub(",", ".", v); return v + 0 }
   BEGIN {
     while ((getline line < peer) > 0) {
@@ -81,7 +83,7 @@ awk -F'\t' -v peer="$WORK/peer.log" -v heard="$HEARD" '
       if (f[2] == "sent") { sent[f[4]]++; last[f[4]] = f[9] }
     }
     name[1] = "Anna"; name[2] = "Bernd"
-    tol = heard ? 0.3 : 1.0
+    tol = heard ? margin : (margin > 1.0 ? margin : 1.0)
   }
   {
     for (car = 1; car <= 2; car++) {

@@ -6,7 +6,8 @@
 #  2. around its start light, from before its start button.
 # Both times: no question, every crossing the unit sent counts, each car's laps are the unit's
 # stamp differences (2,6 s and 2,9 s: best and slowest lap alike), and each total is the time
-# from lights-out to the car's last crossing within 0.3 s.
+# from lights-out to the car's last crossing within 0.3 s, more as far as the peer saw the
+# program hear its lamps late.
 #  3. pulled in its start light and away 16 s: the question shows, and closes by itself
 #     once the unit is back; every crossing it held counts;
 #  4. stray start-light frames: one lamp frame while no race runs, and lamps out of order (5,
@@ -42,9 +43,12 @@ DRZ=True
 INI
 }
 # check_race <lst>: laps = crossings sent less one, best lap the stamps' lap, total from
-# lights-out to the last crossing within 0.3 s.
+# lights-out to the last crossing within the margin measured (unit_margin).
 check_race() {
-  awk -F'\t' -v peer="$WORK/peer.log" '
+  local margin
+  margin=$(unit_margin)
+  echo "margin ${margin} s"
+  awk -F'\t' -v peer="$WORK/peer.log" -v margin="$margin" '
     function t(v) { sub(",", ".", v); return v + 0 }
     BEGIN {
       while ((getline line < peer) > 0) {
@@ -58,7 +62,7 @@ check_race() {
       for (car = 1; car <= 2; car++) {
         if ($2 != name[car]) continue
         want = (last[car] - go) / 1000
-        ok[car] = ($4 == sent[car] - 1 && $5 == best[car] && t($3) - want <= 0.3 && want - t($3) <= 0.3)
+        ok[car] = ($4 == sent[car] - 1 && $5 == best[car] && t($3) - want <= margin && want - t($3) <= margin)
         printf "%s: %s laps, total %s, best %s; crossed %d times, %.3f s from lights-out\n", $2, $4, $3, $5, sent[car], want
       }
     }

@@ -37,6 +37,15 @@ records() {
   echo "$lst"
 }
 
+# unit_margin: how far (seconds) a total may lie from the time between the unit's lights-out
+# and the car's last crossing, both on the peer's clock. The program hears a light state at
+# its next poll, as late as the peer logged ("heard <ms>"); a release it extrapolates from the
+# lamps heard before a pull carries that lateness up to five times (five lamps at the pace it
+# heard). 0.3 s is what the estimate keeps on an idle machine.
+unit_margin() {
+  awk '{ for (i = 1; i < NF; i++) if ($i == "heard" && $(i + 1) > m) m = $(i + 1) }
+    END { x = 0.05 + 5 * m / 1000; printf "%.3f\n", x > 0.3 ? x : 0.3 }' "$WORK/peer.log"
+}
 start_peer() {
   # Gone first: the started peer truncates it only once it runs, and until then the last
   # peer's path would be read (on a busy machine, an empty one a moment later).

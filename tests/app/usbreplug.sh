@@ -12,7 +12,7 @@ PROGRAM=$1
 PEER=$2
 . "$(dirname "$0")/../xvfb.sh"
 . "$(dirname "$0")/program.sh"
-script_frame Xvfb xdotool wmctrl openbox import
+script_frame Xvfb xdotool wmctrl openbox import python3
 PPID_PEER=""
 cleanup_more() { [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null; }
 fail_more() { [ -f "$WORK/peer.log" ] && tail -8 "$WORK/peer.log"; }
@@ -80,29 +80,32 @@ done
 shot usb-over
 [ -n "$LST" ] || fail "no records file: a lane did not finish its laps ($(grep -c lost "$WORK/peer.log") crossings lost while away)"
 grep -q "lost" "$WORK/peer.log" || fail "no crossing fell into the pull"
-# Laps, totals and best laps against what the box sent.
-awk -F'\t' -v peer="$WORK/peer.log" '
-  function t(v) { sub(",", ".", v); return v + 0 }
-  BEGIN {
-    while ((getline line < peer) > 0) {
-      split(line, f, " ")
-      if (f[2] == "release") go = f[3]
-      if (f[2] == "sent") { sent[f[3]] = f[4]; last[f[3]] = f[5] }
-    }
-    name[1] = "Anna"; name[2] = "Bernd"; name[3] = "Clara"; name[4] = "Dieter"
-  }
-  {
-    for (lane = 1; lane <= 4; lane++) {
-      if ($2 != name[lane]) continue
-      want = (last[lane] - go) / 1000
-      # The box sends no stamps: a crossing is timed as it is read, so one read late on a busy
-      # machine makes its lap longer and the next one shorter, by as much as a total may be off.
-      ok[lane] = ($4 == sent[lane] - 1 && t($3) - want <= 0.1 && want - t($3) <= 0.1 &&
-                  t($5) > 1.9 && t($5) < 2.1)
-      printf "%s: %s laps, total %s, best %s; sent %d, %.3f s after the release\n", $2, $4, $3, $5, sent[lane], want
-    }
-  }
-  END { exit !(ok[1] && ok[2] && ok[3] && ok[4]) }' "$LST" > "$WORK/check.txt"
+# Laps, totals and best laps against what the box sent, on its clock; the release is the
+# program's own stamp, and a margin is how much later the program stamped a crossing's arrival
+# than the box sent it (tests/app/stamps.py).
+python3 - "$(dirname "$0")" "$WORK/peer.log" "$WORK/stamps" "$LST" << 'EOF' > "$WORK/check.txt"
+import sys
+sys.path.insert(0, sys.argv[1])
+from stamps import BoxSends
+box = BoxSends(sys.argv[2], sys.argv[3])
+num = lambda v: float(v.replace(",", "."))
+ok = box.release is not None
+names = ["Anna", "Bernd", "Clara", "Dieter"]
+rows = {f[1]: f for f in (l.rstrip("\r\n").split("\t") for l in open(sys.argv[4], encoding="cp1252")) if len(f) > 5}
+for lane, name in enumerate(names, 1):
+    f, t = rows.get(name), box.times.get(lane, [])
+    if not f or len(t) < 2 or not ok:
+        print(f"{name}: no records line or no crossings"); ok = False; continue
+    total, laps, best = num(f[2]), int(f[3]), num(f[4])
+    want, margin = t[-1] - box.release, box.margin(lane, None, len(t) - 1)
+    gaps = [(lap, box.margin(lane, i, i + 1)) for i, lap in enumerate(box.laps(lane))]
+    best_ok = any(abs(best - lap) <= m for lap, m in gaps) and best >= min(l - m for l, m in gaps)
+    print(f"{name}: {laps} laps, total {total:.4f}, best {best:.4f}; sent {len(t)}, "
+          f"{want:.4f} s after the release (within {margin:.4f})")
+    if laps != len(t) - 1 or abs(total - want) > margin or not best_ok:
+        print(f"  FAULT: laps, total or best lap of {name} off what the box sent"); ok = False
+sys.exit(0 if ok else 1)
+EOF
 RC=$?
 cat "$WORK/check.txt"
 # What the box did around the pull, with its own milliseconds.

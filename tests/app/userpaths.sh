@@ -105,7 +105,7 @@ drive_laps() {
 if part 2; then
 start_sim
 xdotool key F1
-wait_release "the 4-lane race"
+wait_release "the 4-lane race" --light-gone
 LST="$DATA/4_talmeko.lst"
 drive_laps '[ -f "$LST" ] && grep -q Anna "$LST" && grep -q Dieter "$LST"' ||
   fail "the 4-lane race did not reach the records file"
@@ -172,7 +172,7 @@ run_heat() {
   done
   xdotool windowactivate --sync "$MAIN" 2> /dev/null
   xdotool key F1
-  wait_release "heat $heat"
+  wait_release "heat $heat" --light-gone
   drive_laps '[ "$(count_windows "^Wettkampf Konfiguration$")" -gt 0 ]' ||
     fail "heat $heat did not end"
   sleep 1

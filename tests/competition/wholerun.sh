@@ -106,7 +106,8 @@ for _ in $(seq 30); do
 done
 xdotool windowactivate --sync "$MAIN" 2> /dev/null
 xdotool key F1
-sleep 9
+# No key before the release: that is a false start.
+wait_release "the heat" --light-gone
 for _ in $(seq 120); do
   [ "$(count_windows '^Wettkampf Konfiguration$')" -gt 0 ] && break
   xdotool key 1 2 2> /dev/null

@@ -30,7 +30,7 @@ active_is() { [ "$(($(xdotool getactivewindow 2> /dev/null || echo 0)))" -eq "$(
 race_to_end() {
   key_to "$MAIN" F1
   # No key during the start lights: that is a false start.
-  wait_release "$1"
+  wait_release "$1" --light-gone
   local w=""
   for _ in $(seq 150); do
     w=$(xdotool search --onlyvisible --name "$PRINT_TITLE" 2> /dev/null | tail -1)

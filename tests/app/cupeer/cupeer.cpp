@@ -34,7 +34,9 @@
 //   cupeer falsestart 0 <laps> <seconds>
 //                     as on from the first poll, but its start light shows the false start (9)
 //                     3 s after lights-out and keeps it; it answers every poll and command
-// Every crossing is logged with the unit's stamp and the peer's own time ("real").
+// Every crossing is logged with the unit's stamp and the peer's own time ("real"); a light state
+// first answered on a line that stayed in since the answer before with how many ms after it came
+// ("heard <ms>").
 // What it does goes to stderr, one line each. It ends after <seconds> (default 300).
 #include <chrono>
 #include <cstdio>
@@ -152,6 +154,10 @@ struct Unit {
   bool allReported = false;
   bool idle = false;               // answers with its start light off, nothing else
   long long lapSentAt = -1000000;  // when a crossing last went out
+  // The last answer, and when the line last came (back): a state first answered on a line that
+  // was there since the answer before is logged with how late that answer came after it.
+  long long answeredAt = -1;
+  long long lineSince = 0;
 
   long long Stamp(long long at) const {
     return restartAt >= 0 && at >= restartAt ? 300 + (at - restartAt) : 50000 + at;
@@ -173,7 +179,16 @@ struct Unit {
     light = state;
     // Its lamps go out on their schedule, also while nobody polls it.
     if (state == '7' && goAt < 0) goAt = onAt + 6000;
-    Log(std::string("light ") + state + (state == '7' ? " go " + std::to_string(goAt) : ""));
+    // When the state came: how late the program heard it, by the peer's clock (what a
+    // script's margin is measured from).
+    long long since = -1;
+    if (state == '1') since = onAt + 1500;
+    if (state >= '2' && state <= '6') since = onAt + 2500 + 700 * (state - '2');
+    if (state == '7') since = goAt;
+    if (state == '9') since = onAt + 6000 + falseStartAfter;
+    const bool heard = since >= 0 && answeredAt >= lineSince && answeredAt <= since;
+    Log(std::string("light ") + state + (state == '7' ? " go " + std::to_string(goAt) : "") +
+        (heard ? " heard " + std::to_string(now - since) : ""));
   }
 
   // Every crossing due, in the order the cars crossed (a unit holds them while unplugged).
@@ -214,6 +229,7 @@ struct Unit {
   std::string Answer(long long now) {
     if (idle) return Status('0');
     Light(now);
+    answeredAt = now;
     Due(now);
     if (queue.empty()) {
       if (!allReported && next[1] == laps && next[2] == laps) {
@@ -316,6 +332,7 @@ int main(int argc, char** argv) {
         Log("could not plug back");
         return 1;
       }
+      unit.lineSince = NowMs();
       Log("plugged back on " + name);
       // A loose plug: out again 500 ms after it came back, until its time is up.
       if (flap && NowMs() < flapUntil) {

@@ -8,7 +8,9 @@
 // new terminal with a terminal's first settings, just before a round: it sends on at once,
 // before the program has its port open again. <link> is a symbolic link to its current
 // terminal, printed once. Every line it logs to stderr starts with its own milliseconds:
-//   release <ms>; sent <lane> <n> <ms>; lost <lane> <ms>; pulled; plugged back; all sent.
+//   clock <seconds> (its first line: where its milliseconds start on the monotonic clock, the
+//   one the program stamps with); release <ms>; sent <lane> <n> <ms>; lost <lane> <ms>; pulled;
+//   plugged back; all sent.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +78,10 @@ int main(int argc, char** argv) {
   }
   std::printf("%s\n", link.c_str());
   std::fflush(stdout);
+  char origin[32];
+  std::snprintf(origin, sizeof origin, "clock %.4f",
+                std::chrono::duration<double>(gStart.time_since_epoch()).count());
+  Log(origin);
 
   long long release = -1;
   long long pullAt = -1;
