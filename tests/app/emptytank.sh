@@ -88,7 +88,7 @@ done
 sleep 1
 shot emptytank-end
 copy_laptimes emptytank-laptimes "$CLIPREAD" "$WORK/laptimes.txt"
-[ -n "${TALMEKO_SHOTS:-}" ] && cp "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$WORK/peer.log" "$TALMEKO_SHOTS/"
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$WORK/peer.log" "$WORK/stamps" "$TALMEKO_SHOTS/"
 # The box's laps on its own clock, the first from the program's own release stamp; each listed
 # lap within the lateness measured between the box's sends and the program's arrival stamps.
 python3 - "$HERE" "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$WORK/peer.log" "$WORK/stamps" << 'EOF' || FAULTS=1

@@ -22,7 +22,11 @@ start_program() {
   TPID=$!
 }
 # release_count: the releases the program has stamped so far.
-release_count() { grep -c '^release ' "$WORK/stamps" 2> /dev/null || true; }
+release_count() {
+  local n
+  n=$(grep -c '^release ' "$WORK/stamps" 2> /dev/null)
+  echo "${n:-0}"
+}
 
 # Closes the main window as a window manager does, answers "Programm beenden?" and checks
 # the exit code (and that a sanitizer build reported nothing). A close that comes while a box

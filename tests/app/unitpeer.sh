@@ -44,7 +44,7 @@ records() {
 # heard). 0.3 s is what the estimate keeps on an idle machine.
 unit_margin() {
   awk '{ for (i = 1; i < NF; i++) if ($i == "heard" && $(i + 1) > m) m = $(i + 1) }
-    END { x = 0.05 + 5 * m / 1000; printf "%.3f\n", x > 0.3 ? x : 0.3 }' "$WORK/peer.log"
+    END { x = 0.05 + 5 * m / 1000; printf "%.3f\n", (x > 0.3 ? x : 0.3) }' "$WORK/peer.log"
 }
 start_peer() {
   # Gone first: the started peer truncates it only once it runs, and until then the last

@@ -185,7 +185,7 @@ shot replug-over
 # is heard at a poll: a total may carry up to 0.15 s more, or as much more as the peer saw that
 # poll come late on a busy machine.
 UP=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") x = 0.05 + $(i + 1) / 1000 }
-  END { printf "%.3f\n", x > 0.15 ? x : 0.15 }' "$WORK/peer.log")
+  END { printf "%.3f\n", (x > 0.15 ? x : 0.15) }' "$WORK/peer.log")
 echo "a total may carry up to ${UP} s more"
 awk -F'\t' -v up="$UP" 'function t(v) { sub(",", ".", v); return v + 0 }
   $2 == "Anna" { a = ($4 == 7 && $5 == "2,6" && t($3) > 19.7 && t($3) <= 19.9 + up) }

@@ -11,7 +11,9 @@
 //                     <link> is a symbolic link to its current terminal (printed in place of it)
 //   cupeer lightpull <ms> <laps> <seconds> <link> <away ms>
 //                     as replug, but pulled out <ms> after its first start lamp (a negative
-//                     <ms>: before its start button) and plugged back <away ms> later
+//                     <ms>: before its start button) and plugged back <away ms> later; pulled
+//                     after its first lamp, not before it has answered two lamps (a program
+//                     polling late on a busy machine hears two lamps all the same)
 //   cupeer restart <ms> <laps> <seconds> <link>
 //                     as replug, but pulled out <ms> after lights-out, its clock restarted
 //                     (power cycled: what it held is lost) 2 s later, plugged back 5.5 s after
@@ -345,6 +347,7 @@ int main(int argc, char** argv) {
     const long long now = NowMs();
     long long pullAt = firstPoll < 0 ? -1 : firstPoll + delay;
     if (mode == "lightpull" || flap) pullAt = firstPoll < 0 ? -1 : unit.onAt + 2500 + delay;
+    if (mode == "lightpull" && delay >= 0 && (unit.light < '3' || unit.light > '7')) pullAt = -1;
     if (early) pullAt = firstPoll < 0 ? -1 : firstPoll + 500;
     if (flap && flapNext >= 0) pullAt = flapNext;
     if (mode == "restart") pullAt = unit.goAt < 0 ? -1 : unit.goAt + delay;
