@@ -182,14 +182,15 @@ done
 shot replug-over
 # Seven laps each (eight crossings), best laps as stamped, and each total from the release to
 # the last crossing: 1.7 s (1.9 s) after lights-out, then seven of 2.6 s (2.9 s). Lights-out
-# is heard at a poll: a total may carry up to 0.15 s more, or as much more as the peer saw that
-# poll come late on a busy machine.
-UP=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") x = 0.05 + $(i + 1) / 1000 }
-  END { printf "%.3f\n", (x > 0.15 ? x : 0.15) }' "$WORK/peer.log")
-echo "a total may carry up to ${UP} s more"
-awk -F'\t' -v up="$UP" 'function t(v) { sub(",", ".", v); return v + 0 }
-  $2 == "Anna" { a = ($4 == 7 && $5 == "2,6" && t($3) > 19.7 && t($3) <= 19.9 + up) }
-  $2 == "Bernd" { b = ($4 == 7 && $5 == "2,9" && t($3) > 22.0 && t($3) <= 22.2 + up) }
+# is heard at a poll: a total may lie 0.2 s below or 0.15 s above, or as far as the peer saw
+# that poll come late on a busy machine.
+LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") x = 0.05 + $(i + 1) / 1000 }
+  END { printf "%.3f\n", x }' "$WORK/peer.log")
+echo "lights-out heard late enough for a margin of ${LATE} s"
+awk -F'\t' -v late="$LATE" 'function t(v) { sub(",", ".", v); return v + 0 }
+  function near(v, want) { return want - v < (late > 0.2 ? late : 0.2) && v - want <= (late > 0.15 ? late : 0.15) + 0.0001 }
+  $2 == "Anna" { a = ($4 == 7 && $5 == "2,6" && near(t($3), 19.9)) }
+  $2 == "Bernd" { b = ($4 == 7 && $5 == "2,9" && near(t($3), 22.2)) }
   END { exit !(a && b) }' "$LST" || fail "laps off the unit's stamps: $(cut -f2-5 "$LST" | head -2)"
 close_program
 stop_peer
