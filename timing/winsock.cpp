@@ -283,7 +283,8 @@ void WinsockInput::DataArrival(int id, const QByteArray& arrival, Ticks stamp) {
   bool text = false;
   auto flush = [&] {
     text = text || !piece.isEmpty();
-    if (!piece.isEmpty()) StampLine(QStringLiteral("tcp ") + QString::fromLatin1(piece.left(16)), stamp);
+    if (!piece.isEmpty())
+      StampLine(QStringLiteral("tcp ") + QString::fromLatin1(piece.left(16)), stamp);
     if (!piece.isEmpty() && piece.size() <= kMaxMessageBytes) lap = Message(piece, stamp) || lap;
     piece.clear();
   };
