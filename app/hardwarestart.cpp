@@ -144,14 +144,15 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
       // box that answers late (while the message below is open, or later).
       if (usb.iHardwareKind != kUsbMicroBox) ReadUsbBoxMode();
       if (!PingUsbBox(seconds)) {
-        MsgBox(QStringLiteral("Keine Talmeko USB BOX gefunden!"), vb::Critical);
+        TellUsbBoxMissing();
         if (!usb.bAlive) {
           usb.bConnected = false;
           AwaitLateUsbHandshake();
           Screen().SetStatusBar();
           break;
         }
-        // It answered while the message was open: it is the lap source after all.
+        // It answered at the end of the wait or while the message was open: it is the lap
+        // source after all.
         Screen().SetStatusBar();
       }
       if (usb.iHardwareKind != kUsbMicroBox) SetUsbBoxMode(usb.iMode);

@@ -184,6 +184,23 @@ double Val(const QString& text) {
       v -= 0x100000000LL;
     return static_cast<double>(v);
   }
+  if (i + 1 < n && text.at(i) == QLatin1Char('&') &&
+      (text.at(i + 1) == QLatin1Char('O') || text.at(i + 1) == QLatin1Char('o'))) {
+    i += 2;
+    qint64 v = 0;
+    int digits = 0;
+    while (i < n && digits < 11 && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('7')) {
+      v = v * 8 + (text.at(i).unicode() - '0');
+      ++i;
+      ++digits;
+    }
+    // As a hexadecimal one: 16 bits while it fits them, else 32, both as signed values.
+    if (v <= 0xFFFF && v > 0x7FFF)
+      v -= 0x10000;
+    else if (v > 0x7FFFFFFF)
+      v = static_cast<int32_t>(static_cast<uint32_t>(v));
+    return static_cast<double>(v);
+  }
   if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
     s += text.at(i++);
   bool seenDot = false, seenDigit = false;

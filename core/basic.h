@@ -31,7 +31,8 @@ QString Format(double v, const QString& pattern);
 QString Format(double v, const QString& pattern, QChar decimalSeparator, QChar groupSeparator);
 
 // Leading number of a text, as Val reads it: blanks skipped, only '.' as decimal point,
-// stops at the first character that cannot continue the number; "&H" hex is understood.
+// stops at the first character that cannot continue the number; "&H" hex and "&O" octal are
+// understood.
 double Val(const QString& text);
 
 // Text to Double as the system converts it: trimmed, optional sign, digits with the

@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 ByteReader::~ByteReader() { stop(); }
@@ -38,6 +39,11 @@ void ByteReader::stop() {
   if (wake_ >= 0) ::close(wake_);
   fd_ = -1;
   wake_ = -1;
+}
+
+int ByteReader::unread() const {
+  int waiting = 0;
+  return fd_ >= 0 && ::ioctl(fd_, FIONREAD, &waiting) == 0 ? waiting : 0;
 }
 
 void ByteReader::run() {

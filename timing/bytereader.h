@@ -31,6 +31,8 @@ class ByteReader {
   bool running() const { return thread_.joinable(); }
   // Bytes are being read, held or handed on right now.
   bool handing() const { return handing_; }
+  // Bytes in the device's buffer, not yet read.
+  int unread() const;
 
  private:
   void run();

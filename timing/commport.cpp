@@ -1,5 +1,7 @@
 #include "timing/commport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -104,6 +106,7 @@ long CommPort::openDevice() {
       // What the device sent before this opening: handed on as such.
       int waiting = 0;
       waitingLeft_ = ::ioctl(checkFd, FIONREAD, &waiting) == 0 ? waiting : 0;
+      openedAt_ = Now();  // every byte that waited came before it
       reader_.start(
           std::exchange(checkFd, -1),
           [this, opening](const QByteArray& bytes, Ticks stamp) {
@@ -164,6 +167,19 @@ bool CommPort::write(const QByteArray& bytes) {
   if (serial_.write(bytes) != bytes.size()) return false;
   serial_.flush();
   return true;
+}
+
+void CommPort::takeInArrived() {
+  if (kind_ != Kind::Data) return;
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    // Unread first: a read that empties the buffer marks the reader busy before it reads.
+    const bool settled = !reader_.running() || (reader_.unread() == 0 && !reader_.handing());
+    QCoreApplication::processEvents();  // what was handed on, the stray handshake among it
+    if (settled || waited.elapsed() >= 100) return;
+    ::usleep(1000);
+  }
 }
 
 void CommPort::readAvailable() {
@@ -230,7 +246,7 @@ void CommPort::deliverData(uint64_t opening, const QByteArray& bytes, Ticks stam
   if (!onData_) return;
   const qsizetype waited = std::min(waitingLeft_, bytes.size());
   waitingLeft_ -= waited;
-  if (waited > 0) onData_(bytes.left(waited), stamp, true);
+  if (waited > 0) onData_(bytes.left(waited), openedAt_, true);
   if (waited < bytes.size()) onData_(bytes.mid(waited), stamp, false);
 }
 

@@ -26,7 +26,7 @@ class CommPort final : public QObject {
   enum class Kind { Lines, Data };
   using Handler = std::function<void(int event, Ticks stamp)>;
   // waited: the bytes were in the port's buffer when it was opened (sent before the program
-  // could read them), so their stamp is the opening's, not their arrival's.
+  // could read them); their stamp is the opening's, which they all came before.
   using DataHandler = std::function<void(const QByteArray& bytes, Ticks stamp, bool waited)>;
 
   explicit CommPort(Kind kind);
@@ -68,6 +68,9 @@ class CommPort final : public QObject {
 
   // The data port's reader is handing bytes on right now (tests wait for it).
   bool readerBusy() const { return reader_.handing(); }
+  // A data port: what the device has sent up to now goes to the data handler before this
+  // returns (briefly at most: a device that never stops sending is not waited for).
+  void takeInArrived();
 
   // Writes the bytes at once; false when the port is closed or the write fails.
   bool write(const QByteArray& bytes);
@@ -102,6 +105,7 @@ class CommPort final : public QObject {
   uint64_t lossQueuedFor_ = 0;
   uint64_t readCount_ = 0;
   qsizetype waitingLeft_ = 0;  // bytes of the buffer at the opening not yet handed on
+  Ticks openedAt_ = 0;
   int16_t number_ = 0;
   QString device_;
   bool dtr_ = false;

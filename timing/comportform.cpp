@@ -99,8 +99,7 @@ HardwareForm::HardwareForm() {
   MSComm1.setOnLost([this] { PortLost(LostPort::First, MSComm1.portNumber()); });
   MSComm2.setOnLost([this] { PortLost(LostPort::Second, MSComm2.portNumber()); });
   MSComm3.setOnLost([this] {
-    ResetUsbParser();  // half a message must not run into the first one after the replug
-    UsbBoxWentAway();
+    UsbBoxWentAway();  // drops half a message too: it must not run into the first one after
     PortLost(LostPort::UsbBox, MSComm3.portNumber());
   });
   MSComm1.setOnBack([this](bool) { PortBack(LostPort::First, MSComm1.portNumber()); });

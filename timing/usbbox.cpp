@@ -1,9 +1,12 @@
 #include "timing/usbbox.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <algorithm>
 #include <array>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "core/basic.h"
@@ -11,6 +14,7 @@
 #include "core/errorlog.h"
 #include "core/hardware.h"
 #include "core/lanelimit.h"
+#include "core/prompt.h"
 #include "core/settings.h"
 #include "race/lanes.h"
 #include "race/model.h"
@@ -34,22 +38,20 @@ bool gWaited = false;
 // By lane or car number: its next lap starts at a crossing without a time of its own (before
 // the box went away, or one that waited in the buffer).
 std::array<bool, kMaxLanes + 1> gLapUntimed{};
-// By lane: the opening's stamp of its last crossing that waited in the buffer, and where that
-// crossing was put. Several that waited for one opening (a reopen late on a busy machine) are
-// each a crossing: each later one stands a dead time after the one before, so that none is
-// taken for another's bounce. Their laps are untimed, and a lane's total runs to its last
-// crossing whatever the stamps in between.
-constexpr Ticks kNoOpening = -1;
-std::array<Ticks, kMaxLanes + 1> gWaitedOpening = [] {
-  std::array<Ticks, kMaxLanes + 1> a{};
-  a.fill(kNoOpening);
-  return a;
-}();
-std::array<Ticks, kMaxLanes + 1> gWaitedAt{};
+// By lane or car number: the last crossing passed on, kept while the box is away.
+std::array<Ticks, kMaxLanes + 1> gLastCrossing{};
+std::array<bool, kMaxLanes + 1> gCrossed{};
+// When the box went away, while the frames that waited for its port's reopening may still
+// come: they were sent between then and the reopening.
+constexpr Ticks kNotAway = std::numeric_limits<Ticks>::min();
+Ticks gAwaySince = kNotAway;
 uint64_t gCharsHandled = 0;
 // The line being read holds a byte the box never sends (line noise), or more characters
 // than any message has: it is dropped whole at its carriage return.
 bool gLineNoisy = false;
+// Its noise holds control bytes: line noise, where a carriage return may be noise as well.
+// High-bit bytes alone are text in some code page, ended by the box's own carriage return.
+bool gLineControl = false;
 bool gLineTooLong = false;
 // Characters of the line so far, those dropped from a noisy line's buffer counted (capped).
 int gLineLength = 0;
@@ -70,6 +72,17 @@ constexpr Ticks kNoiseRunGap = kTicksPerSecond;
 // The reopened port's handshake is still to come: its answer sends the outputs again.
 bool gOutputsAfterHandshake = false;
 bool gLateSource = false;  // start-up gave up on the chosen box
+// Start-up's message that the box did not answer is open: the answer closes it.
+bool gMissingOpen = false;
+const QString kMissingText = QStringLiteral("Keine Talmeko USB BOX gefunden!");
+
+void WithdrawMissingMessage() {
+  if (!gMissingOpen || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (box && box->isVisible() && box->text() == kMissingText) box->done(QMessageBox::Ok);
+  }
+}
 
 constexpr Ticks kButtonLock = kTicksPerSecond / 2;
 constexpr int kStartLamps = 5;
@@ -100,6 +113,22 @@ void Trace(const QString& read) {
                   QStringLiteral(" -Timer:") + TimeOfDayText());
 }
 
+// A frame that waited in the port's buffer was sent at some moment while the box was away
+// (gStamp is the reopening). Each such crossing stands one dead time after the lane's one
+// before and one dead time before the reopening, so that a car crossing right after the
+// reopening still counts; frames beyond what the time away holds at that pace are bounces,
+// or a contact that kept sending, and are dropped. False: drop it.
+bool WaitedCrossing(int n, Ticks& at) {
+  const Ticks step = SecondsToTicks(Live().dDeadTime) + kTicksPerMs;
+  const Ticks latest = gStamp - step;
+  // Without a loss (a port opened on purpose) nothing tells how long the frames waited.
+  Ticks earliest = gAwaySince != kNotAway ? gAwaySince : latest;
+  if (gCrossed[n]) earliest = std::max(earliest, gLastCrossing[n] + step);
+  if (earliest > latest) return false;
+  at = earliest;
+  return true;
+}
+
 void LapFrame(const QString& msg) {
   const QChar first = msg.at(0);
   const int16_t d =
@@ -117,15 +146,12 @@ void LapFrame(const QString& msg) {
   if (Box().bIOTest) {
     if (Hooks().IOTESTTK_USB) Hooks().IOTESTTK_USB(static_cast<int16_t>(n), contact);
   } else {
+    Ticks at = gStamp;
+    if (gWaited && !WaitedCrossing(n, at)) return;
     const bool timed = !gLapUntimed[n] && !gWaited;
     gLapUntimed[n] = gWaited;
-    Ticks at = gStamp;
-    if (gWaited) {
-      if (gWaitedOpening[n] == gStamp)
-        at = std::max(at, gWaitedAt[n] + SecondsToTicks(Live().dDeadTime) + kTicksPerMs);
-      gWaitedOpening[n] = gStamp;
-      gWaitedAt[n] = at;
-    }
+    gLastCrossing[n] = at;
+    gCrossed[n] = true;
     RaceEntry().CarEventAt(static_cast<int16_t>(n), at, contact, timed);
   }
 }
@@ -206,6 +232,7 @@ void HandleMessage(const QString& msg) {
     b.iStartLampBase = 10;
     Send('v');
     if (std::exchange(gOutputsAfterHandshake, false)) SendUsbOutputsNow();
+    WithdrawMissingMessage();
     return;
   }
   if (has("V") && b.iHardwareKind == kUsbMicroBox) {
@@ -231,6 +258,7 @@ void HandleMessage(const QString& msg) {
       b.bConnected = true;
       Screen().SetStatusBar();
     }
+    WithdrawMissingMessage();
   }
   if (has("MODUS")) {
     Send('<');
@@ -281,6 +309,7 @@ void HandleChar(char ch) {
   const QString read = (ch == '\n' || ch == '\0') ? QString() : QString(QChar::fromLatin1(ch));
   if (IsNoiseByte(ch)) {
     gLineNoisy = true;
+    if (static_cast<unsigned char>(ch) < 0x80) gLineControl = true;
     LogNoise();
   }
   gUsbRxBuffer += read;
@@ -302,13 +331,15 @@ void HandleChar(char ch) {
   }
   const QString msg = std::exchange(gUsbRxBuffer, QString());
   const bool noisy = std::exchange(gLineNoisy, false);
+  const bool control = std::exchange(gLineControl, false);
   const bool tooLong = std::exchange(gLineTooLong, false);
   const int length = std::exchange(gLineLength, 0);
   const bool frameAfterPause = length >= 3 && gGapBefore[0] >= kQuietBeforeFrame;
   if (noisy) {
-    // Its carriage return ends a line only where the noise stopped before the frame that
-    // ends it, or where the line is no longer than a frame (a frame hit by noise).
-    gLineEndTrusted = length <= 3 || LooksLikeFrame(msg.right(3));
+    // Its carriage return ends a line where the noise held no control bytes, where it stopped
+    // before the frame that ends the line, or where the line is no longer than a frame (a
+    // frame hit by noise).
+    gLineEndTrusted = !control || length <= 3 || LooksLikeFrame(msg.right(3));
     // The noise stopped, the box was quiet, then it sent the frame.
     if (length > 3 && frameAfterPause && LooksLikeFrame(msg.right(3))) Handle(msg.right(3));
     return;
@@ -350,6 +381,15 @@ bool PingUsbBox(int16_t iSeconds) {
   if (!Send('-')) return false;
   WaitSeconds(iSeconds <= 0 ? 2 : iSeconds);
   return Box().bAlive;
+}
+
+void TellUsbBoxMissing() {
+  // An answer that came at the end of the wait is handled first: it is no longer so.
+  frmComPort().MSComm3.takeInArrived();
+  if (Box().bAlive) return;
+  gMissingOpen = true;
+  MsgBox(kMissingText, vb::Critical);
+  gMissingOpen = false;
 }
 
 void RequestUsbVersion() { Send('v'); }
@@ -433,19 +473,19 @@ void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp, bool w
     gPending.pop_front();
     gStamp = p.stamp;
     gWaited = p.waited;
+    if (!p.waited) gAwaySince = kNotAway;  // what waited for the reopening is through
     HandleChar(p.c);
     ++gCharsHandled;
   }
 }
 
-void UsbBoxWentAway() { gLapUntimed.fill(true); }
+namespace {
 
-uint64_t UsbCharsHandled() { return gCharsHandled; }
-
-void ResetUsbParser() {
+void ResetLine() {
   gPending.clear();
   gUsbRxBuffer.clear();  // a half message must not run into the next port's first one
   gLineNoisy = false;
+  gLineControl = false;
   gLineTooLong = false;
   gLineLength = 0;
   gLineEndTrusted = true;
@@ -455,7 +495,26 @@ void ResetUsbParser() {
   gLastNoise = 0;
   gOutputsAfterHandshake = false;
   gWaited = false;
+}
+
+}  // namespace
+
+void UsbBoxWentAway() {
+  ResetLine();
+  gLapUntimed.fill(true);
+  try {
+    gAwaySince = GetExactSeconds();
+  } catch (...) {
+    gAwaySince = kNotAway;
+  }
+}
+
+uint64_t UsbCharsHandled() { return gCharsHandled; }
+
+void ResetUsbParser() {
+  ResetLine();
   gLapUntimed.fill(false);
-  gWaitedOpening.fill(kNoOpening);
-  gWaitedAt.fill(0);
+  gCrossed.fill(false);
+  gLastCrossing.fill(0);
+  gAwaySince = kNotAway;
 }

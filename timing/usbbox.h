@@ -17,6 +17,10 @@ void OpenUsbBoxAndIdentify();
 // Clears bAlive, sends "-" and waits iSeconds (0 or less: 2) while events run; whether the box
 // answered. A port that cannot be written gives false at once.
 bool PingUsbBox(int16_t iSeconds);
+// Start-up's "Keine Talmeko USB BOX gefunden!" after a ping went unanswered: not shown when
+// the answer has come meanwhile (it is handled first), and closed when it comes while the
+// message is open. bAlive tells afterwards whether the box answered.
+void TellUsbBoxMissing();
 void RequestUsbVersion();
 // Clears bAlive and sends "-" without waiting: the box's answer sets bAlive again and brings
 // its mode back (a box plugged in again). The outputs go with it (SendUsbOutputsNow), and
@@ -45,16 +49,20 @@ void SetUsbPauseLamp(bool bOn);
 
 // The receive parser: takes the bytes as they came and handles them one character at a time.
 // Handling may wait while the box goes on sending; what arrives then is handled inside that
-// wait, in order. A line that holds line noise is dropped whole, and a frame-sized line right
-// after it too (its carriage return may have been noise) unless the box was quiet before it.
+// wait, in order. A line that holds line noise is dropped whole, and where that noise held
+// control bytes a frame-sized line right after it too (its carriage return may have been
+// noise) unless the box was quiet before it.
 // A lap frame's crossing is the stamp of the bytes that ended it (the moment they arrived;
 // without one, the clock when the bytes are passed in). Bytes that waited in the port's
-// buffer while it was closed (waited) have no moment of arrival: a lap that ends or starts at
-// one of their frames counts untimed, and a line feed ends their line as the carriage return
-// would (the terminal's first settings turn one into the other).
+// buffer while it was closed (waited; their stamp is the reopening) have no moment of
+// arrival: their crossings are placed one dead time apart between the box's going away and
+// one dead time before the reopening, as many as fit, and a lap that ends or starts at one
+// counts untimed. A line feed ends their line as the carriage return would (the terminal's
+// first settings turn one into the other).
 void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp = {},
                      bool waited = false);
-// The box went away: each number's next lap spans the gap and counts untimed.
+// The box went away: the half-read line goes, and each number's next lap spans the gap and
+// counts untimed.
 void UsbBoxWentAway();
 
 // Characters a message may have without its carriage return before the buffer is dropped.

@@ -263,6 +263,32 @@ TEST_F(HardwarePtyTest, LateHandshakeGetsTheSettingsModeAndEachLaneCounts) {
   }
 }
 
+// The answer comes at the very end of the ping's wait, read by nobody yet: the box is there,
+// so no message says otherwise.
+TEST_F(HardwarePtyTest, AnAnswerAtTheEndOfThePingsWaitIsNoMissingBox) {
+  PtyBox box(false);
+  mapPorts(box.path());
+  gUsbBox[1].iHardwareKind = 0;
+  const Ticks begin = GetExactSeconds();
+  bool said = false;
+  time->onWaitStep = [&] {
+    if (!said && GetExactSeconds() - begin >= 2 * kTicksPerSecond) {
+      said = true;
+      box.say("TKUSB_OK\r");
+      return;
+    }
+    QCoreApplication::processEvents();
+    ::usleep(200);
+    QCoreApplication::processEvents();
+  };
+  EXPECT_NEAR(run(), 2.0, 0.1);
+  EXPECT_TRUE(said);
+  EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+  EXPECT_TRUE(gUsbBox[1].bAlive);
+  EXPECT_TRUE(gUsbBox[1].bConnected);
+  EXPECT_TRUE(Live().bComPort2Ready);  // track power through the box, as for a prompt answer
+}
+
 TEST_F(HardwarePtyTest, SilentBoxIsDroppedAndTheSecondPortStillOpens) {
   struct Case {
     int16_t kind;

@@ -118,14 +118,14 @@ class PortLossTest : public TimingTest {
     ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
     ASSERT_TRUE(PingUsbBox(1));
   }
-  // Pulled out, and after a second back: it sends `waiting` before the port is open again,
-  // which the next retry opens.
-  void replugWith(Socket& usb, const QByteArray& waiting) {
+  // Pulled out, and after `awayMs` back: it sends `waiting` before the port is open again,
+  // which the next retry opens (kRetryMs later).
+  void replugWith(Socket& usb, const QByteArray& waiting, int awayMs = 1000) {
     HardwareForm& f = frmComPort();
     usb.unplug();
     ASSERT_TRUE(waitFor([&] { return f.MSComm3.lost(); }));
     pumpEvents(20);
-    time->advanceMs(1000);
+    time->advanceMs(awayMs);
     usb.plug(true);
     usb.box().on('-', "TKUSB_OK\r");
     usb.box().send(waiting);
@@ -224,8 +224,10 @@ TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUnt
   time->advanceMs(400);
   burst(6);
 
-  // Back, and the cars go on crossing before the port is open again.
-  ASSERT_NO_FATAL_FAILURE(replugWith(usb, round));
+  // Back after three seconds, and the cars go on crossing before the port is open again.
+  const Ticks pulled = GetExactSeconds();
+  ASSERT_NO_FATAL_FAILURE(replugWith(usb, round, 3000));
+  const Ticks reopened = GetExactSeconds();
   ASSERT_TRUE(waitFor([&] { return calls.size() == 9; }));
   time->advanceMs(400);
   burst(12);
@@ -238,35 +240,65 @@ TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUnt
   const std::vector<bool> expected = {true,  true,  true,  true,  true,  true,  false, false,
                                       false, false, false, false, true,  true,  true};
   EXPECT_EQ(timed, expected);
-  // The waiting crossings stand at the reopen; the live ones at their arrival.
+  // A waiting crossing stands a dead time after the lane's last one (here still before the
+  // pull), so that neither is taken for the other's bounce; the live ones at their arrival.
+  const Ticks dead = 1000 * kTicksPerMs;
+  EXPECT_EQ(stamps[6], pulled + dead + kTicksPerMs);
+  EXPECT_EQ(stamps[9], reopened + 400 * kTicksPerMs);
   EXPECT_EQ(stamps[12] - stamps[9], 400 * kTicksPerMs);
 }
 
-// A reopen late enough (a busy machine) that two rounds waited in the buffer: each lane's two
-// crossings are two, the second a dead time after the first, so that the engine takes neither
-// for the other's bounce; the live ones after them stand at their arrival.
-TEST_F(PortLossTest, TwoCrossingsOfALaneThatWaitedForOneReopenAreBothCounted) {
-  Live().dDeadTime = 1.5;
-  Socket usb(dataFolder());
-  ASSERT_NO_FATAL_FAILURE(openContactBox(usb));
-  usb.box().send("1A\r2A\r");
-  ASSERT_TRUE(waitFor([&] { return calls.size() == 2; }));
+// A contact that keeps sending (a frame every few milliseconds) while the box is pulled and
+// plugged back: of the frames that waited for the reopening, a lane gets at most one crossing
+// per dead time of the time away, none after the reopening nor within a dead time before it,
+// so that a live crossing right at the reopening counts; a lane that had no crossing yet gets
+// its frame from the moment the box went away.
+TEST_F(PortLossTest, AContactThatKeptSendingWhileAwayGetsNoMoreThanTheTimeAwayHolds) {
+  struct Case {
+    const char* name;
+    int awayMs;
+    int lane1Crossings;  // of the 200 frames that waited
+  } cases[] = {
+      {"four seconds away", 4000, 3},    // 1.001, 2.002, 3.003 s; the reopening at 4.25 s
+      {"two dead times away", 2000, 1},   // 1.001 s; the reopening at 2.25 s
+      {"less than two dead times", 1000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    stamps.clear();
+    timed.clear();
+    Socket usb(dataFolder());
+    ASSERT_NO_FATAL_FAILURE(openContactBox(usb));
+    usb.box().send("1A\r");
+    ASSERT_TRUE(waitFor([&] { return calls.size() == 1; }));
+    const Ticks pulled = GetExactSeconds();
 
-  ASSERT_NO_FATAL_FAILURE(replugWith(usb, "1A\r2A\r1A\r2A\r1A\r"));
-  ASSERT_TRUE(waitFor([&] { return calls.size() == 7; }));
-  time->advanceMs(3000);
-  usb.box().send("1A\r");
-  ASSERT_TRUE(waitFor([&] { return calls.size() == 8; }));
+    QByteArray waiting;
+    for (int i = 0; i < 200; ++i) waiting += "1A\r";
+    waiting += "2A\r";  // lane 2's first
+    ASSERT_NO_FATAL_FAILURE(replugWith(usb, waiting, c.awayMs));
+    const Ticks reopened = GetExactSeconds();
+    ASSERT_TRUE(waitFor([&] { return calls.size() >= 2; }));
+    pumpEvents(50);
+    usb.box().send("1A\r");  // a car right at the reopening
+    const qsizetype all = 1 + c.lane1Crossings + 1 + 1;
+    ASSERT_TRUE(waitFor([&] { return calls.size() == all; })) << calls.join(' ').toStdString();
 
-  EXPECT_EQ(calls, (QStringList{"CarEvent(1,0)", "CarEvent(2,0)", "CarEvent(1,0)", "CarEvent(2,0)",
-                                "CarEvent(1,0)", "CarEvent(2,0)", "CarEvent(1,0)", "CarEvent(1,0)"}));
-  const Ticks apart = 1500 * kTicksPerMs + kTicksPerMs;
-  EXPECT_EQ(stamps[4] - stamps[2], apart);  // lane 1's second waiting crossing
-  EXPECT_EQ(stamps[6] - stamps[4], apart);  // and its third
-  EXPECT_EQ(stamps[5] - stamps[3], apart);  // lane 2's second
-  EXPECT_EQ(stamps[3], stamps[2]);          // each lane's first stands at the reopen
-  EXPECT_EQ(stamps[7] - stamps[2], 3000 * kTicksPerMs);  // the live one at its arrival
-  EXPECT_EQ(timed, (std::vector<bool>{true, true, false, false, false, false, false, false}));
+    const Ticks dead = 1000 * kTicksPerMs;
+    QStringList want{"CarEvent(1,0)"};
+    for (int i = 0; i < c.lane1Crossings; ++i) want << "CarEvent(1,0)";
+    want << "CarEvent(2,0)" << "CarEvent(1,0)";
+    EXPECT_EQ(calls, want);
+    for (int i = 1; i <= c.lane1Crossings; ++i) {
+      EXPECT_EQ(stamps[i], pulled + i * (dead + kTicksPerMs)) << i;
+      EXPECT_LT(stamps[i], reopened - dead) << i;
+    }
+    EXPECT_EQ(stamps[all - 2], pulled);      // lane 2
+    EXPECT_EQ(stamps[all - 1], reopened);    // the live one
+    EXPECT_FALSE(timed[all - 1]);            // its lap starts at a waiting crossing, or spans the gap
+    UnloadComPortForm();
+  }
 }
 
 // The status-line ports: the first port's box and the second port, each with its lines as

@@ -323,7 +323,8 @@ QByteArray Noise(int bytes, uint32_t seed) {
 }
 
 // A megabyte of line noise running straight into frames: a line with noise in it counts for
-// nothing, nor does a frame right after a line end that may have been noise; the link is
+// nothing, nor does a frame right after a line end that may have been noise (one of a line
+// with control bytes); the link is
 // back in step with the next line that the box clearly sent. The floods are one log line
 // with their count.
 TEST_F(UsbTest, AfterNoiseTheLinkComesBackInStepAndTheNoiseIsLoggedOnce) {
@@ -342,6 +343,9 @@ TEST_F(UsbTest, AfterNoiseTheLinkComesBackInStepAndTheNoiseIsLoggedOnce) {
       // A frame hit by noise: its line end is the box's.
       {"a frame hit by noise", QByteArray("\r1\x93\r") + "2B\r", {"CarEvent(2,0)"}},
       {"a message of the box in between", QByteArray("\rmod4\r") + "1A\r", {"CarEvent(1,0)"}},
+      // Text in some code page, no line noise: the carriage return is the box's.
+      {"a line of high-bit bytes", QByteArray("\r\xE4\xF6\xFC\xDF\xB0\xFF\r") + "1A\r",
+       {"CarEvent(1,0)"}},
       {"a frame glued to noise and nothing more", QByteArray("\x81") + "1A\r", {}},
   };
   const QByteArray noise = Noise(1 << 20, 12345);

@@ -66,6 +66,8 @@ TEST_F(WinsockTest, TextsBecomeCaptionsAndLanes) {
       {"abc", "abc", {}},  // no number: only the caption
       {"70000", "70000", {}},
       {"&H3", "&H3", {"CarEvent(3,0)"}},
+      {"&O7", "&O7", {"CarEvent(7,0)"}},
+      {"&O11", "&O11", {}},  // nine
       {"\t5\x07", "5", {"CarEvent(5,0)"}},
       {QByteArray(50, '7'), QString(40, QLatin1Char('7')), {}},
       {"1\r2", "2", {"CarEvent(1,0)", "CarEvent(2,0)"}},

@@ -1,5 +1,5 @@
 // The USB timing box on the master side of a pseudo-terminal, for the whole-program script:
-//   usbpeer <link> <lanes> <crossings> <lap ms> <pull after round> <away ms>
+//   usbpeer <link> <lanes> <crossings> <lap ms> <pull after round> <away ms> [<stuck lane>]
 // It answers the handshake ("-") with "TKUSB_OK", waits for the go lamp ("J", the release),
 // then each lane crosses every <lap ms>, the lanes 250 ms apart, until each has sent
 // <crossings> crossings (contact frames: the lane's digit, "A", a carriage return). After round
@@ -7,13 +7,17 @@
 // meanwhile are lost, as a box without power makes none) and plugged back <away ms> later on a
 // new terminal with a terminal's first settings, just before a round: it sends on at once,
 // before the program has its port open again. <link> is a symbolic link to its current
-// terminal, printed once. Every line it logs to stderr starts with its own milliseconds:
+// terminal, printed once. A stuck lane's contact stays closed from its first crossing on: it
+// sends a frame every 2 ms (none while pulled out) until the other lanes are through. Every
+// line it logs to stderr starts with its own milliseconds:
 //   clock <seconds> (its first line: where its milliseconds start on the monotonic clock, the
 //   one the program stamps with); release <ms>; sent <lane> <n> <ms>; lost <lane> <ms>; pulled;
-//   plugged back; all sent.
+//   plugged back; all sent; handshake (a "-" read); stuck <lane> from <ms>;
+//   stuck <lane> until <ms> <frames sent>.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -36,12 +40,15 @@ void Log(const std::string& what) {
 
 int gMaster = -1;
 int gSlave = -1;
+bool gNonBlocking = false;
 
 // A new terminal pair with the settings a terminal starts with, as a device node that has just
 // appeared; the link points at it, replaced in one step.
 bool Plug(const std::string& link) {
   char path[256] = {};
   if (::openpty(&gMaster, &gSlave, path, nullptr, nullptr) != 0) return false;
+  // A stuck contact must not hang on a full buffer while the port is closed.
+  if (gNonBlocking) ::fcntl(gMaster, F_SETFL, ::fcntl(gMaster, F_GETFL) | O_NONBLOCK);
   const std::string fresh = link + ".new";
   ::unlink(fresh.c_str());
   return ::symlink(path, fresh.c_str()) == 0 && ::rename(fresh.c_str(), link.c_str()) == 0;
@@ -54,16 +61,16 @@ void Unplug(const std::string& link) {
   gMaster = gSlave = -1;
 }
 
-void Send(const std::string& bytes) {
-  if (gMaster < 0) return;
-  (void)!::write(gMaster, bytes.data(), bytes.size());
+bool Send(const std::string& bytes) {
+  if (gMaster < 0) return false;
+  return ::write(gMaster, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 7) {
-    std::fprintf(stderr, "usage: usbpeer <link> <lanes> <crossings> <lap ms> <pull after round> <away ms>\n");
+    std::fprintf(stderr, "usage: usbpeer <link> <lanes> <crossings> <lap ms> <pull after round> <away ms> [<stuck lane>]\n");
     return 2;
   }
   const std::string link = argv[1];
@@ -72,6 +79,12 @@ int main(int argc, char** argv) {
   const long long lapMs = std::atoll(argv[4]);
   const int pullAfter = std::atoi(argv[5]);
   const long long awayMs = std::atoll(argv[6]);
+  const int stuck = argc > 7 ? std::atoi(argv[7]) : 0;
+  gNonBlocking = stuck > 0;
+  long long stuckFrom = -1;
+  long long stuckNext = 0;
+  long long stuckFrames = 0;
+  bool stuckOver = false;
   if (!Plug(link)) {
     std::perror("openpty");
     return 1;
@@ -98,7 +111,10 @@ int main(int argc, char** argv) {
         char buf[256];
         const ssize_t n = ::read(gMaster, buf, sizeof buf);
         for (ssize_t i = 0; i < n; ++i) {
-          if (buf[i] == '-') Send("TKUSB_OK\r");
+          if (buf[i] == '-') {
+            Send("TKUSB_OK\r");
+            if (stuck > 0) Log("handshake");
+          }
           if (buf[i] == 'J' && release < 0) {
             release = NowMs();
             Log("release " + std::to_string(release));
@@ -121,10 +137,22 @@ int main(int argc, char** argv) {
       }
       Log("plugged back");
     }
+    if (stuckFrom >= 0 && !stuckOver && now >= stuckNext) {
+      const std::string frame = std::to_string(stuck) + "A\r";
+      if (Send(frame)) ++stuckFrames;
+      stuckNext = now + 2;
+    }
     if (release < 0 || round >= 1000) continue;
     const long long due = release + 1000 + round * lapMs + (lane - 1) * 250;
     if (now < due) continue;
-    if (sent[lane] < crossings) {
+    if (lane == stuck) {
+      if (stuckFrom < 0) {
+        stuckFrom = now;
+        stuckNext = now;
+        sent[lane] = crossings;
+        Log("stuck " + std::to_string(stuck) + " from " + std::to_string(now));
+      }
+    } else if (sent[lane] < crossings) {
       if (gMaster >= 0) {
         Send(std::to_string(lane) + "A\r");
         ++sent[lane];
@@ -146,6 +174,11 @@ int main(int argc, char** argv) {
       bool done = true;
       for (int l = 1; l <= lanes; ++l) done = done && sent[l] >= crossings;
       if (done) {
+        if (stuckFrom >= 0) {
+          stuckOver = true;
+          Log("stuck " + std::to_string(stuck) + " until " + std::to_string(now) + " " +
+              std::to_string(stuckFrames));
+        }
         Log("all sent");
         round = 1000;
       }
