@@ -189,7 +189,7 @@ double Val(const QString& text) {
     i += 2;
     qint64 v = 0;
     int digits = 0;
-    while (i < n && digits < 11 && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('7')) {
+    while (i < n && digits < 11 && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '7') {
       v = v * 8 + (text.at(i).unicode() - '0');
       ++i;
       ++digits;
