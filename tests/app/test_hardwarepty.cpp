@@ -3,6 +3,7 @@
 // plain timing box; a control unit whose port cannot be opened.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSerialPort>
 #include <QUuid>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -69,6 +71,11 @@ class PtyBox {
   QByteArray received() {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_;
+  }
+  // Bytes it sent that wait in the port, read by nobody yet.
+  int unread() const {
+    int n = 0;
+    return ::ioctl(slave_, FIONREAD, &n) == 0 ? n : 0;
   }
   // The box speaks on its own (a late answer, lap frames).
   void say(const QByteArray& bytes) {
@@ -275,6 +282,11 @@ TEST_F(HardwarePtyTest, AnAnswerAtTheEndOfThePingsWaitIsNoMissingBox) {
     if (!said && GetExactSeconds() - begin >= 2 * kTicksPerSecond) {
       said = true;
       box.say("TKUSB_OK\r");
+      // Arrived at the port (the kernel passes it on a moment later), not handled.
+      QElapsedTimer arrival;
+      arrival.start();
+      while (box.unread() == 0 && !frmComPort().MSComm3.readerBusy() && arrival.elapsed() < 500)
+        ::usleep(500);
       return;
     }
     QCoreApplication::processEvents();
