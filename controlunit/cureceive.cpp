@@ -13,6 +13,7 @@
 #include "core/basic.h"
 #include "core/clock.h"
 #include "core/colors.h"
+#include "core/debuglines.h"
 #include "core/hardware.h"
 #include "core/messages.h"
 #include "core/settings.h"
@@ -570,6 +571,7 @@ void StatusFrame(const QString& frame) {
   if (state != gLightState) {
     // The pace of its lamps, as heard while connected.
     const Ticks now = Now();
+    StampLine(QStringLiteral("light ") + QString::number(state), now);
     const bool promptly = gLightState >= 0 && now - gPrevFrameAt <= kPromptly;
     if (state < 2 || state > 6) {
       gPaceFrom = -1;

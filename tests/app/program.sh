@@ -6,10 +6,12 @@
 # started: those come late, by seconds on a busy machine. Every time it checks is a stamp
 # made by the process that acted, when it acted, all on the one monotonic clock:
 #  - the program's own, in $WORK/stamps (TALMEKO_STAMPS): "release <s>" when a race is
-#    released, "tcp <text> <s>" when a line arrives on the TCP lap input;
+#    released, "tcp <text> <s>" when a line arrives on the TCP lap input, "usb <text> <s>" when
+#    bytes come from the USB box, "light <state> <s>" when it takes a control unit's light;
 #  - the lap sender's (tests/app/lapsender.py, one process for the whole script): each send
 #    stamped as it goes out, in $WORK/sends-<tag>, after "0 <s>", the release it counted from;
-#  - the peers' (cupeer, usbpeer): their own clock in their logs.
+#  - the peers' (cupeer, usbpeer): their own clock in their logs, its origin on the monotonic
+#    clock in their "clock" line.
 # A margin comes from a lateness measured between such stamps (tests/app/stamps.py), not from
 # a guess. wait_release and send_race wait for the program's release stamp, not its window.
 

@@ -162,8 +162,8 @@ stray_run() {
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
   wait_log "light 4" 60 || fail "no stray lamp frame"
   sleep 1.5
-  shot stray-grid
   light_window && fail "a stray lamp frame opened the start light over the grid"
+  shot stray-grid
   wait_log "light 7" 60 || fail "no lights-out"
   for _ in $(seq 100); do
     [ "$(grep -c "light 3" "$WORK/peer.log")" -ge 2 ] && break

@@ -37,14 +37,28 @@ records() {
   echo "$lst"
 }
 
+# unit_lateness [state]: how late (seconds) the program took the unit's light states 2 to 7 (or
+# the one given), at the most: its own stamp ("light <state>" in $WORK/stamps) against when the
+# state came on the peer's clock (its log's "clock" origin), for the states the peer answered
+# on a line that stayed in ("heard").
+unit_lateness() {
+  awk -v only="${1:-}" 'FNR == NR { if ($1 == "light") taken[$2] = taken[$2] " " $3; next }
+    $2 == "clock" { origin = $3 }
+    $2 == "light" && $3 >= 2 && $3 <= 7 && (only == "" || $3 == only) {
+      for (i = 4; i < NF; i++) if ($i == "heard") {
+        came = origin + ($1 - $(i + 1)) / 1000
+        n = split(taken[$3], t, " ")
+        for (j = 1; j <= n; j++) if (t[j] >= came - 0.002) { if (t[j] - came > m) m = t[j] - came; break }
+      }
+    }
+    END { printf "%.3f\n", m }' "$WORK/stamps" "$WORK/peer.log"
+}
 # unit_margin: how far (seconds) a total may lie from the time between the unit's lights-out
-# and the car's last crossing, both on the peer's clock. The program hears a light state at
-# its next poll, as late as the peer logged ("heard <ms>"); a release it extrapolates from the
-# lamps heard before a pull carries that lateness up to five times (five lamps at the pace it
-# heard). 0.3 s is what the estimate keeps on an idle machine.
+# and the car's last crossing, both on the peer's clock. A release the program extrapolates
+# from the lamps it heard before a pull carries their lateness up to five times (five lamps
+# at the pace it heard); 0.3 s is what the estimate keeps on an idle machine.
 unit_margin() {
-  awk '{ for (i = 1; i < NF; i++) if ($i == "heard" && $(i + 1) > m) m = $(i + 1) }
-    END { x = 0.05 + 5 * m / 1000; printf "%.3f\n", (x > 0.3 ? x : 0.3) }' "$WORK/peer.log"
+  awk -v late="$(unit_lateness)" 'BEGIN { x = 0.05 + 5 * late; printf "%.3f\n", (x > 0.3 ? x : 0.3) }'
 }
 start_peer() {
   # Gone first: the started peer truncates it only once it runs, and until then the last

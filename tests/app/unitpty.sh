@@ -182,10 +182,9 @@ done
 shot replug-over
 # Seven laps each (eight crossings), best laps as stamped, and each total from the release to
 # the last crossing: 1.7 s (1.9 s) after lights-out, then seven of 2.6 s (2.9 s). Lights-out
-# is heard at a poll: a total may lie 0.2 s below or 0.15 s above, or as far as the peer saw
-# that poll come late on a busy machine.
-LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") x = 0.05 + $(i + 1) / 1000 }
-  END { printf "%.3f\n", x }' "$WORK/peer.log")
+# is heard at a poll: a total may lie 0.2 s below or 0.15 s above, or as far as the program took
+# it late on a busy machine (its own stamp against the peer's clock).
+LATE=$(awk -v late="$(unit_lateness 7)" 'BEGIN { printf "%.3f\n", 0.05 + late }')
 echo "lights-out heard late enough for a margin of ${LATE} s"
 awk -F'\t' -v late="$LATE" 'function t(v) { sub(",", ".", v); return v + 0 }
   function near(v, want) { return want - v < (late > 0.2 ? late : 0.2) && v - want <= (late > 0.15 ? late : 0.15) + 0.0001 }

@@ -23,8 +23,9 @@
 //                     (negative: before it) pulled out for 500 ms and back for 500 ms, again
 //                     and again for <flap seconds>, whatever is on the line; clock kept
 //   cupeer stray 0 <laps> <seconds>
-//                     as on, switched on 8 s after the first poll, but 4 s after the first poll
-//                     one stray frame of its start light (3 lamps) while no race runs, and 5 s
+//                     as on, switched on 16 s after the first poll, but 4 s after the first
+//                     poll one stray frame of its start light (3 lamps) while no race runs (12 s
+//                     before its start button, however slowly a script looks), and 5 s
 //                     after lights-out its lamps out of order in the race (5 lamps, then 2)
 //   cupeer early <ms> <laps> <seconds>
 //                     switched on before anyone polls it: its start light runs by the peer's own
@@ -174,7 +175,7 @@ struct Unit {
       if (t >= 2500 + 700 * lamp) state = static_cast<char>('2' + lamp);
     if (t >= 6000) state = '7';
     if (falseStartAfter >= 0 && t >= 6000 + falseStartAfter) state = '9';
-    if (stray && t >= -4000 && t < -3800) state = '4';
+    if (stray && t >= -12000 && t < -11800) state = '4';
     if (stray && t >= 11000 && t < 11200) state = '6';
     if (stray && t >= 11200 && t < 11400) state = '3';
     if (state == light) return;
@@ -283,7 +284,9 @@ int main(int argc, char** argv) {
   const long long flapMs = flap && argc > 6 ? std::atoll(argv[6]) * 1000 : 0;
   // lightpull, flap: switched on 8 s after the first poll, so that it can be pulled before its
   // light.
-  const long long onAfter = mode == "lightpull" || flap || mode == "stray" ? 8000 : 0;
+  const long long onAfter = mode == "stray"                 ? 16000
+                            : mode == "lightpull" || flap ? 8000
+                                                          : 0;
   long long flapUntil = -1;
   if (mode == "falsestart") unit.falseStartAfter = 3000;
   unit.stray = mode == "stray";
@@ -312,6 +315,11 @@ int main(int argc, char** argv) {
   }
   std::printf("%s\n", replug ? link.c_str() : gOwnLink);
   std::fflush(stdout);
+  // Where its milliseconds start on the monotonic clock, the one the program stamps with.
+  char origin[32];
+  std::snprintf(origin, sizeof origin, "clock %.4f",
+                std::chrono::duration<double>(gStart.time_since_epoch()).count());
+  Log(origin);
 
   long long firstPoll = -1;
   int polls = 0;
