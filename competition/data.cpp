@@ -97,12 +97,15 @@ void SumDriverTotals(CompetitionClassRecord& c, int iLanes) {
   }
 }
 
-bool HasDrivenHeats(const CompetitionClassRecord& c) {
+int DrivenHeatCount(const CompetitionClassRecord& c) {
   const int heats = std::min<int>(c.iHeatCount, static_cast<int>(c.aHeats.size()) - 1);
+  int n = 0;
   for (int h = 1; h <= heats; ++h)
-    if (c.aHeats[static_cast<size_t>(h)].iStatus == heat::kFinished) return true;
-  return false;
+    if (c.aHeats[static_cast<size_t>(h)].iStatus == heat::kFinished) ++n;
+  return n;
 }
+
+bool HasDrivenHeats(const CompetitionClassRecord& c) { return DrivenHeatCount(c) > 0; }
 
 void FillDistributionTexts(bool bCarIds) {
   const QString w1 = bCarIds ? QStringLiteral("Auto IDs") : QStringLiteral("Spuren");

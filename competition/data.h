@@ -83,6 +83,8 @@ void SumDriverTotals(CompetitionClassRecord& c, int iLanes);
 // Whether a heat of the class was driven to its end (loaded, or driven in this or an earlier
 // opening of the competition window): its results are what a rebuild of the class would lose.
 bool HasDrivenHeats(const CompetitionClassRecord& c);
+// How many of the class's heats are driven.
+int DrivenHeatCount(const CompetitionClassRecord& c);
 
 // The distribution kinds' names and texts; bCarIds picks the car-ID wording.
 void FillDistributionTexts(bool bCarIds);

@@ -15,6 +15,7 @@
 #include "competition/heatengine.h"
 #include "competition/participants.h"
 #include "core/errorlog.h"
+#include "core/fileutil.h"
 #include "core/msgbox2.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -123,6 +124,20 @@ void ForeignNotice(const QString& where) {
           16, QString());
 }
 
+// A save that failed (a full disk): the class stays in memory with its changes, so the
+// competition's end and the program's close still ask to save it.
+void UnsavedNotice(int iClass) {
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  MsgBox2(WriteFailureText(QStringLiteral("Die Wettkampfdaten der Klasse ") +
+                               QString::number(iClass),
+                           CompetitionDbFile()) +
+              QStringLiteral("\nDie gespeicherten Renndaten bleiben, wie sie waren.\nEs geht "
+                             "nichts verloren: die Daten bleiben im Programm. Bitte Platz "
+                             "schaffen und noch einmal speichern."),
+          16, QString());
+  QApplication::restoreOverrideCursor();
+}
+
 struct BusyPointer {
   BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
   ~BusyPointer() { QApplication::restoreOverrideCursor(); }
@@ -194,7 +209,8 @@ bool DB_SaveRace(int iGNr, bool* kept) {
     return false;
   }
   if (state != DbState::Ok) {
-    WriteLogFile(QStringLiteral("DB_SaveRace"), err::kDeviceIO, true);
+    WriteLogFile(QStringLiteral("DB_SaveRace"), err::kDeviceIO, false);
+    UnsavedNotice(iGNr);
     return false;
   }
   QSqlDatabase db = Db();
@@ -323,7 +339,8 @@ bool DB_SaveRace(int iGNr, bool* kept) {
   } catch (const DbFailure& f) {
     db.rollback();
     LogDb(QStringLiteral("DB_SaveRace"), f.text, false);
-    WriteLogFile(QStringLiteral("DB_SaveRace"), err::kDeviceIO, true);
+    CloseCompetitionDb();
+    UnsavedNotice(iGNr);
     return false;
   }
   MarkClassSaved(iGNr);

@@ -60,7 +60,10 @@ const char* const kLoadStoredQuestion =
     "davon %5 gefahren.\nSollen die gespeicherten Renndaten geladen werden?";
 const char* const kRebuildQuestion =
     "Klasse %1 hat schon gefahrene Rennen.\nFahrer hinzufügen?\nAchtung: Bei >Nein< werden alle "
-    "Rennendurchläufe zurückgesetzt!";
+    "Rennendurchläufe zurückgesetzt und die Ergebnisse von %2 gefahrenen Rennen gelöscht!";
+const char* const kResetHeatsQuestion =
+    "Klasse %1 wird neu aufgebaut: alle Rennendurchläufe werden zurückgesetzt und die "
+    "Ergebnisse von %2 gefahrenen Rennen gelöscht.\nKlasse %1 wirklich neu aufbauen?";
 
 namespace {
 std::unique_ptr<FrmRaceConfig> gWindow;
@@ -535,9 +538,18 @@ void FrmRaceConfig::cmd_Click(int index) {
       bool keptHeats = false;
       // Driven heats go only when the user says so: a class loaded or driven before the window
       // was opened again is kept as well as one driven just now.
-      if (!adding && c && HasDrivenHeats(*c) && rebuildAgreed_ != gCurrentClass) {
-        const int a = MsgBox(QString::fromUtf8(kRebuildQuestion).arg(gCurrentClass),
-                             vb::YesNoCancel | vb::Question, AppTitle());
+      if (!adding && c && HasDrivenHeats(*c) && rebuildAgreed_ == gCurrentClass) {
+        // "Nein" at "&zurück" said the class is built afresh; what that throws away is said
+        // once more, with its number, before it goes.
+        if (MsgBox(QString::fromUtf8(kResetHeatsQuestion)
+                       .arg(gCurrentClass)
+                       .arg(DrivenHeatCount(*c)),
+                   vb::YesNo | vb::Question | vb::DefaultButton2, AppTitle()) != vb::Yes)
+          return;
+      } else if (!adding && c && HasDrivenHeats(*c)) {
+        const int a = MsgBox(
+            QString::fromUtf8(kRebuildQuestion).arg(gCurrentClass).arg(DrivenHeatCount(*c)),
+            vb::YesNoCancel | vb::Question, AppTitle());
         if (a != vb::Yes && a != vb::No) return;
         if (a == vb::Yes) {
           adding = true;

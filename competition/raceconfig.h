@@ -126,8 +126,11 @@ void UnloadRaceConfig();
 void KeepLaneNames();
 void RestoreLaneNames();
 
-// "&weiter" would build a class with driven heats afresh: asked first (%1 the class number).
+// "&weiter" would build a class with driven heats afresh: asked first (%1 the class number, %2
+// its driven heats).
 extern const char* const kRebuildQuestion;
+// "&weiter" after "Nein" at "&zurück" on a class with driven heats: %1 class, %2 driven heats.
+extern const char* const kResetHeatsQuestion;
 
 // After the competition the race screen is empty for the next race: the lanes' race values,
 // places and lap log cleared, grid, gap panel, chart and lap-time window drawn afresh.

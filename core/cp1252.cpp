@@ -180,13 +180,21 @@ bool WriteMarkedFileAtomic(const QString& path, const QString& text, TextForm fo
 bool AppendFile(const QString& path, const QString& text) {
   if (!MaySave(path)) return false;
   QFile f(path);
+  const bool existed = f.exists();
   // Unbuffered, so a failed write is seen here and nothing is left to go out on close.
   if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
   const qint64 before = f.isSequential() ? 0 : f.size();
   const QByteArray bytes = Encode(text);
   if (f.write(bytes) == bytes.size()) return true;
-  // A short append (full disk) is taken back, so the file never ends in half a line.
-  if (!f.isSequential()) f.resize(before);
+  // A short append (full disk) is taken back, so the file never ends in half a line; a file
+  // this append made goes again instead of staying behind empty.
+  if (!f.isSequential()) {
+    f.resize(before);
+    if (!existed) {
+      f.close();
+      f.remove();
+    }
+  }
   return false;
 }
 

@@ -84,6 +84,7 @@ struct LastEntry {
   qint64 start = 0;
   qint64 end = 0;  // the file's size after the line; another size: something else wrote
   int count = 0;
+  QByteArray written;  // the line as the file holds it, with its line end
 };
 std::map<QString, LastEntry> gLastEntry;
 
@@ -104,10 +105,16 @@ void AppendEntry(const QString& path, const QString& kind, const QString& line) 
                             QStringLiteral("\r\n");
     QFile f(path);
     const QByteArray bytes = cp1252::Encode(counted);
-    if (f.open(QIODevice::ReadWrite | QIODevice::Unbuffered) && f.seek(last.start) &&
-        f.write(bytes) == bytes.size()) {
-      ++last.count;
-      last.end = f.size();
+    if (f.open(QIODevice::ReadWrite | QIODevice::Unbuffered) && f.seek(last.start)) {
+      if (f.write(bytes) == bytes.size()) {
+        ++last.count;
+        last.end = f.size();
+        last.written = bytes;
+        return;
+      }
+      // Cut short (a full disk): the line as it stood goes back; it fits where it was.
+      if (f.seek(last.start)) f.write(last.written);
+      f.resize(last.end);
       return;
     }
   }
@@ -116,7 +123,8 @@ void AppendEntry(const QString& path, const QString& kind, const QString& line) 
     gLastEntry.erase(path);
     return;
   }
-  last = LastEntry{kind, line, start, FileSize(path), 1};
+  last = LastEntry{kind, line, start, FileSize(path), 1,
+                   cp1252::Encode(line + QStringLiteral("\r\n"))};
 }
 
 QString Kind(const QString& where, long number) {

@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
+#include <map>
 
 #include "core/cp1252.h"
 #include "core/paths.h"
+#include "core/prompt.h"
 #include "core/settings.h"
 
 namespace {
@@ -126,4 +129,72 @@ bool CopyFolderFiles(const QString& sSource, const QString& sTarget, const QStri
     if (!CopyReplacing(fi.filePath(), to)) all = false;
   }
   return all;
+}
+
+QString WriteFailureText(const QString& sWhat, const QString& sFileName) {
+  const QFileInfo fi(sFileName);
+  QStorageInfo where(fi.absolutePath());
+  // Less room than a few lines need: the disk is full.
+  const bool full = where.isValid() && where.bytesAvailable() < 64 * 1024;
+  return sWhat + QStringLiteral(" konnten nicht geschrieben werden:\r\n") +
+         QDir::toNativeSeparators(sFileName) + QStringLiteral("\r\n") +
+         (full ? QStringLiteral("Der Datenträger ist voll.")
+               : QStringLiteral("Die Datei oder ihr Ordner kann nicht beschrieben werden."));
+}
+
+namespace {
+struct Unwritten {
+  QString what;
+  QString file;
+  std::function<bool()> retry;
+};
+std::map<QString, Unwritten>& UnwrittenWrites() {
+  static std::map<QString, Unwritten> writes;
+  return writes;
+}
+}  // namespace
+
+void KeepUnwritten(const QString& sKey, const QString& sWhat, const QString& sFileName,
+                   std::function<bool()> retry) {
+  UnwrittenWrites()[sKey] = Unwritten{sWhat, sFileName, std::move(retry)};
+}
+
+void UnwrittenDone(const QString& sKey) { UnwrittenWrites().erase(sKey); }
+void ForgetUnwritten() { UnwrittenWrites().clear(); }
+
+QStringList UnwrittenList() {
+  QStringList out;
+  for (const auto& [key, w] : UnwrittenWrites())
+    out << w.what + QStringLiteral(": ") + QDir::toNativeSeparators(w.file);
+  return out;
+}
+
+bool RetryUnwritten() {
+  // A retry that succeeds takes its own entry away, so the keys are taken first.
+  std::vector<QString> keys;
+  for (const auto& [key, w] : UnwrittenWrites()) keys.push_back(key);
+  for (const QString& key : keys) {
+    auto it = UnwrittenWrites().find(key);
+    if (it == UnwrittenWrites().end()) continue;
+    const std::function<bool()> retry = it->second.retry;
+    if (retry && retry()) UnwrittenWrites().erase(key);
+  }
+  return UnwrittenWrites().empty();
+}
+
+bool UnwrittenAllowClose() {
+  while (!RetryUnwritten()) {
+    const QString text =
+        QStringLiteral("Noch nicht gespeichert (der Datenträger ist voll oder nicht "
+                       "beschreibbar):\r\n") +
+        UnwrittenList().join(QStringLiteral("\r\n")) +
+        QStringLiteral("\r\n\r\nBitte Platz schaffen und „Wiederholen“ wählen.\r\n"
+                       "„Abbrechen“: das Programm bleibt offen, nichts geht verloren.\r\n"
+                       "„Ignorieren“: beenden, diese Daten gehen verloren.");
+    const int a = MsgBox(text, vb::AbortRetryIgnore | vb::Exclamation | vb::DefaultButton2,
+                         AppTitle());
+    if (a == vb::Ignore) return true;
+    if (a != vb::Retry) return false;
+  }
+  return true;
 }

@@ -3,6 +3,7 @@
 // that fails is passed over, and the writing ones say whether everything was written.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 
@@ -41,3 +42,25 @@ void CreateFolderPath(const QString& sPath);
 // A file that cannot be copied keeps its old target; the others are still copied. False when
 // the target folder is missing afterwards or any file failed.
 bool CopyFolderFiles(const QString& sSource, const QString& sTarget, const QString& sPattern);
+
+// What the user is told when a file could not be written: what, where and why (a full disk,
+// or a file or folder that cannot be written), in German, without a closing sentence.
+QString WriteFailureText(const QString& sWhat, const QString& sFileName);
+
+// Writes that failed and whose data the program keeps until they succeed: each under a key of
+// its own, with what it is (for the user), its file and a retry that writes it all and says
+// whether that worked. Keeping a key again replaces its retry.
+void KeepUnwritten(const QString& sKey, const QString& sWhat, const QString& sFileName,
+                   std::function<bool()> retry);
+// The write of sKey succeeded after all: nothing of it waits any more.
+void UnwrittenDone(const QString& sKey);
+// Forgets every waiting write (a test's fresh start).
+void ForgetUnwritten();
+// "what: file" of each write still waiting.
+QStringList UnwrittenList();
+// Tries every waiting write once; true when none is left.
+bool RetryUnwritten();
+// Before the program ends: while writes still wait, the user is asked to make room and try
+// again ("Wiederholen"), to keep the program open ("Abbrechen", also Escape and the close box)
+// or to end without them ("Ignorieren"). True when the program may end.
+bool UnwrittenAllowClose();

@@ -51,6 +51,33 @@ const std::function<PromptAnswer(const PromptRequest&)>& MsgBox2Handler() { retu
 
 PromptAnswer AskPrompt(const PromptRequest& request) { return CurrentPromptBackend().ask(request); }
 
+std::optional<int> DismissAnswer(const PromptRequest& request) {
+  const int set = request.style & 7;
+  switch (request.kind) {
+    case PromptKind::MsgBox:
+      switch (set) {
+        case vb::OKCancel:
+        case vb::YesNoCancel:
+        case vb::RetryCancel: return vb::Cancel;
+        case vb::AbortRetryIgnore: return vb::Abort;  // its "Abbrechen"
+        case vb::YesNo: return std::nullopt;
+        default: return vb::OK;
+      }
+    case PromptKind::MsgBox2:
+      // The message box's own answers: "Abbrechen" is 2, "OK" 1.
+      switch (set) {
+        case 1:
+        case 2:
+        case 3:
+        case 5: return 2;
+        case 4: return std::nullopt;
+        default: return 1;
+      }
+    case PromptKind::Notice: return vb::OK;
+    default: return vb::Cancel;
+  }
+}
+
 int MsgBox(const QString& text, int style, const QString& title) {
   PromptRequest r;
   r.kind = PromptKind::MsgBox;
@@ -89,10 +116,23 @@ ScriptedPrompts::~ScriptedPrompts() {
 PromptAnswer ScriptedPrompts::ask(const PromptRequest& request) {
   asked_.push_back(request);
   if (onAsk) onAsk(request);
-  if (!script_.empty()) {
-    PromptAnswer a = script_.front();
+  while (!script_.empty()) {
+    const Entry e = script_.front();
     script_.pop_front();
-    return a;
+    if (!e.dismiss) return e.answer;
+    if (request.kind != PromptKind::MsgBox && request.kind != PromptKind::MsgBox2 &&
+        request.kind != PromptKind::Notice) {
+      PromptAnswer cancelled;
+      cancelled.accepted = false;
+      cancelled.result = vb::Cancel;
+      return cancelled;
+    }
+    if (const std::optional<int> d = DismissAnswer(request)) {
+      PromptAnswer a;
+      a.result = *d;
+      return a;
+    }
+    ++ignoredDismisses_;  // the box stays open
   }
   return gNoDialogs.ask(request);
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Message box styles and answers, with the values that stored files and callers know.
@@ -71,6 +72,12 @@ void SetRealPromptBackend(PromptBackend* backend);
 void SetMsgBox2Handler(std::function<PromptAnswer(const PromptRequest&)> handler);
 const std::function<PromptAnswer(const PromptRequest&)>& MsgBox2Handler();
 
+// What a dismiss gesture (Escape, the close box, Alt+F4) answers: a question's "Abbrechen"
+// where it has one, the button of a box with only one. Nothing for a Yes/No question: one of
+// its answers may keep or throw away results, so it waits until one of them is chosen.
+// Dialogs (input, file, colour, font) are cancelled.
+std::optional<int> DismissAnswer(const PromptRequest& request);
+
 // Convenience wrappers.
 int MsgBox(const QString& text, int style = vb::OKOnly, const QString& title = QString());
 // A message box with an OK button that holds nothing up: it stands beside the windows until it
@@ -96,28 +103,39 @@ class ScriptedPrompts final : public PromptBackend {
   void answer(int result) {
     PromptAnswer a;
     a.result = result;
-    script_.push_back(a);
+    script_.push_back({a, false});
   }
   void answerText(const QString& text, bool accepted = true) {
     PromptAnswer a;
     a.text = text;
     a.accepted = accepted;
     a.result = accepted ? vb::OK : vb::Cancel;
-    script_.push_back(a);
+    script_.push_back({a, false});
   }
-  void answerWith(const PromptAnswer& a) { script_.push_back(a); }
+  void answerWith(const PromptAnswer& a) { script_.push_back({a, false}); }
+  // Queues a dismiss gesture (Escape or the close box), which the question takes as the real
+  // box does: as its DismissAnswer, or, where it waits, not at all: the next entry answers.
+  void dismiss() { script_.push_back({PromptAnswer{}, true}); }
+  // Dismiss gestures a question did not take.
+  int ignoredDismisses() const { return ignoredDismisses_; }
 
   const std::vector<PromptRequest>& asked() const { return asked_; }
   QStringList texts() const;
   void clear() {
     asked_.clear();
     script_.clear();
+    ignoredDismisses_ = 0;
   }
   size_t pending() const { return script_.size(); }
   // Runs inside ask(), before the answer is given (to act while a box is "open").
   std::function<void(const PromptRequest&)> onAsk;
 
  private:
-  std::deque<PromptAnswer> script_;
+  struct Entry {
+    PromptAnswer answer;
+    bool dismiss = false;
+  };
+  std::deque<Entry> script_;
   std::vector<PromptRequest> asked_;
+  int ignoredDismisses_ = 0;
 };

@@ -25,4 +25,5 @@ void ResetCore() {
   SetProgramFolder(QString());
   SetReadOnlyDataFolder(QString());
   SetShellOpener(nullptr);
+  ForgetUnwritten();
 }

@@ -5,8 +5,10 @@
 
 #include "core/basic.h"
 #include "core/errorlog.h"
+#include "core/fileutil.h"
 #include "core/hardware.h"
 #include "core/inikeys.h"
+#include "core/prompt.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "core/sounds.h"
@@ -209,8 +211,9 @@ struct Writer {
 
 }  // namespace
 
-void SaveOptions() {
-  if (gTrainingMode || gQualifyingMode) return;
+namespace {
+// Every option into the settings file; false when any of them could not be written.
+bool WriteOptions() {
   const SettingsRecord& s = Live();
   const PitStopSettingsRecord& pit = s.tPitStop;
   const TrackPowerSettingsRecord& tp = s.tTrackPower;
@@ -271,5 +274,24 @@ void SaveOptions() {
   w.put(kSet, kPrintTemplate, s.sPrintTemplate);
   w.flag(kSet, kPausePanel, s.bPausePanel);
   w.whole(kSet, kPauseDelay, s.iPauseDelay);
-  if (w.failed) WriteLogFile(QStringLiteral("OptionenSpeichern()"), err::kPathFileAccess, false);
+  return !w.failed;
+}
+}  // namespace
+
+bool SaveOptions() {
+  if (gTrainingMode || gQualifyingMode) return true;
+  const QString key = QStringLiteral("Optionen");
+  if (WriteOptions()) {
+    UnwrittenDone(key);
+    return true;
+  }
+  WriteLogFile(QStringLiteral("OptionenSpeichern()"), err::kPathFileAccess, false);
+  // The values hold in memory; the close writes them again (and asks while it cannot).
+  const QString file = Live().sIniFile;
+  KeepUnwritten(key, QStringLiteral("Einstellungen"), file, [] { return WriteOptions(); });
+  MsgBox(WriteFailureText(QStringLiteral("Die Einstellungen"), file) +
+             QStringLiteral("\r\n\r\nEs geht nichts verloren: die Werte gelten und werden beim "
+                            "Beenden des Programms noch einmal gespeichert."),
+         vb::OKOnly | vb::Exclamation, AppTitle());
+  return false;
 }

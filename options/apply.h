@@ -55,4 +55,5 @@ void RunF11();
 void ShowWizardAfterF11();
 
 // Writes the options from memory into the settings file; nothing in training or qualifying.
-void SaveOptions();
+// False when they could not all be written: the user is told, and the close tries again.
+bool SaveOptions();

@@ -225,8 +225,10 @@ void PrintWindow::BuildStandard() {
   if (chkOnlySave->isChecked()) {
     sPrintFile = s.sCertificateFolder + DocumentNow().toString(QStringLiteral("yyyyMMddHHmm")) +
                  QStringLiteral(".htm");
-    if (!cp1252::WriteFileAtomic(sPrintFile, html + QStringLiteral("\r\n")))
-      WriteLogFile(QStringLiteral("RennenDrucken"), err::kDeviceIO, true);
+    if (!cp1252::WriteFileAtomic(sPrintFile, html + QStringLiteral("\r\n"))) {
+      WriteLogFile(QStringLiteral("RennenDrucken"), err::kDeviceIO, false);
+      PrintoutNotWritten(sPrintFile);
+    }
   }
 }
 

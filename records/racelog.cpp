@@ -5,11 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdlib>
+#include <map>
 
 #include "core/basic.h"
 #include "core/cp1252.h"
 #include "core/errorlog.h"
+#include "core/fileutil.h"
 #include "core/paths.h"
+#include "core/prompt.h"
 #include "core/settings.h"
 #include "race/lanes.h"
 
@@ -85,14 +88,67 @@ QString RaceLogLine(int16_t iLane, int16_t iPlace, int16_t iRaceKind) {
   return line;
 }
 
+namespace {
+// Lines that could not be written yet, per records file, in their order.
+std::map<QString, QString>& Unwritten() {
+  static std::map<QString, QString> lines;
+  return lines;
+}
+// The race whose failed write was last asked about: one question per race, not per lane.
+QDateTime gAskedForRace;
+bool gAsked = false;
+
+QString UnwrittenKey(const QString& path) { return QStringLiteral("Renndaten ") + path; }
+
+// Writes what waits for path; true when nothing waits any more.
+bool WriteWaitingLines(const QString& path) {
+  auto it = Unwritten().find(path);
+  if (it == Unwritten().end()) return true;
+  if (!cp1252::AppendFile(path, LineEndBefore(path) + it->second)) return false;
+  Unwritten().erase(it);
+  UnwrittenDone(UnwrittenKey(path));
+  return true;
+}
+}  // namespace
+
+void ForgetUnwrittenRaceLog() {
+  Unwritten().clear();
+  gAsked = false;
+}
+
+int UnwrittenRaceLogLines() {
+  int n = 0;
+  for (const auto& [path, text] : Unwritten()) n += static_cast<int>(text.count(kCrLf));
+  return n;
+}
+
 void AppendRaceLog(const QString& sFolder, const QString& sFile, int16_t iLane, int16_t iPlace,
                    int16_t iRaceKind) {
   const QString line = RaceLogLine(iLane, iPlace, iRaceKind);
   if (line.isEmpty()) return;
   const QString path = JoinPath(sFolder, sFile);
-  if (!cp1252::AppendFile(path, LineEndBefore(path) + line + kCrLf)) {
-    const bool folderThere = !sFolder.isEmpty() && QFileInfo(sFolder).isDir();
-    WriteLogFile(QStringLiteral("AppendRaceLog"),
-                 folderThere ? err::kPathFileAccess : err::kPathNotFound, false);
+  // Lines that waited (a full disk at an earlier race) go first, so the order stays.
+  Unwritten()[path] += line + kCrLf;
+  if (WriteWaitingLines(path)) return;
+  const bool folderThere = !sFolder.isEmpty() && QFileInfo(sFolder).isDir();
+  WriteLogFile(QStringLiteral("AppendRaceLog"),
+               folderThere ? err::kPathFileAccess : err::kPathNotFound, false);
+  KeepUnwritten(UnwrittenKey(path), QStringLiteral("Renndaten"), path,
+                [path] { return WriteWaitingLines(path); });
+  const QDateTime race = Live().dtRaceStart;
+  if (gAsked && gAskedForRace == race) return;
+  gAsked = true;
+  gAskedForRace = race;
+  // A user who cannot make room answers "Abbrechen"; a scripted or absent one would answer
+  // "Wiederholen" for ever.
+  for (int round = 0; round < 100; ++round) {
+    const int a = MsgBox(
+        WriteFailureText(QStringLiteral("Die Renndaten"), path) +
+            QStringLiteral("\r\n\r\nEs geht nichts verloren: die Ergebnisse bleiben im "
+                           "Programm und werden beim nächsten Speichern geschrieben, sobald "
+                           "wieder Platz ist (spätestens beim Beenden wird danach gefragt).\r\n"
+                           "Bitte Platz schaffen und „Wiederholen“ wählen."),
+        vb::RetryCancel | vb::Exclamation, AppTitle());
+    if (a != vb::Retry || WriteWaitingLines(path)) return;
   }
 }

@@ -32,7 +32,13 @@ QString RaceLogField(const QString& text);
 QString RaceLogLine(int16_t iLane, int16_t iPlace, int16_t iRaceKind);
 
 // Appends the lane's line to sFolder/sFile (created when missing). The file is only ever
-// appended to; a last line without its CR LF gets one first. A line that cannot be written
-// leaves one line in the error log ("AppendRaceLog") and nothing else happens.
+// appended to; a last line without its CR LF gets one first. A line that cannot be written (a
+// full disk) is kept and goes first at the next append, at the user's "Wiederholen" or at the
+// close; the user hears of it once per race, and the error log gets a line ("AppendRaceLog").
 void AppendRaceLog(const QString& sFolder, const QString& sFile, int16_t iLane, int16_t iPlace,
                    int16_t iRaceKind);
+
+// Records lines kept because they could not be written yet.
+int UnwrittenRaceLogLines();
+// Forgets them (a test's fresh start).
+void ForgetUnwrittenRaceLog();

@@ -2,6 +2,7 @@
 
 #include "records/finishedrace.h"
 #include "records/printwindow.h"
+#include "records/racelog.h"
 #include "records/registercells.h"
 #include "records/templates.h"
 
@@ -27,4 +28,5 @@ void ResetRecords() {
   SetDocumentClock({});
   SetPrintSeam(nullptr);
   ForgetFinishedRace();
+  ForgetUnwrittenRaceLog();
 }

@@ -6,7 +6,9 @@
 #include "core/basic.h"
 #include "core/clock.h"
 #include "core/errorlog.h"
+#include "core/fileutil.h"
 #include "core/lapround.h"
+#include "core/prompt.h"
 #include "core/settings.h"
 #include "race/lanes.h"
 #include "race/model.h"
@@ -105,6 +107,14 @@ QString FillRaceTemplate(const QString& T) {
          pages;
 }
 
+void PrintoutNotWritten(const QString& sFileName) {
+  MsgBox(WriteFailureText(QStringLiteral("Die Seiten des Ausdrucks"), sFileName) +
+             QStringLiteral("\r\n\r\nDie Ergebnisse des Rennens gehen dadurch nicht verloren; "
+                            "der Ausdruck kann noch einmal erstellt werden, sobald wieder Platz "
+                            "ist."),
+         vb::OKOnly | vb::Exclamation, AppTitle());
+}
+
 TemplatePrintout HTML_RennenDrucken(const QString& sHTMLVorlage, bool bOnlySave) {
   TemplatePrintout out;
   const QString folder = TemplateFolderOf(sHTMLVorlage);
@@ -117,7 +127,8 @@ TemplatePrintout HTML_RennenDrucken(const QString& sHTMLVorlage, bool bOnlySave)
   const QString target = TemplateOutputFolder(folder);
   const QString show = target + QStringLiteral("@Print_TK.htm");
   if (!WriteTemplateOutput(show, out.sText, out.encoding)) {
-    WriteLogFile(QStringLiteral("HTML_RennenDrucken") + sHTMLVorlage, err::kDeviceIO, true);
+    WriteLogFile(QStringLiteral("HTML_RennenDrucken") + sHTMLVorlage, err::kDeviceIO, false);
+    PrintoutNotWritten(show);
     return out;
   }
   out.sShowFile = show;
@@ -127,8 +138,10 @@ TemplatePrintout HTML_RennenDrucken(const QString& sHTMLVorlage, bool bOnlySave)
                           QStringLiteral(".htm");
     if (WriteTemplateOutput(dated, out.sText, out.encoding))
       out.sSavedFile = dated;
-    else
-      WriteLogFile(QStringLiteral("HTML_RennenDrucken") + sHTMLVorlage, err::kDeviceIO, true);
+    else {
+      WriteLogFile(QStringLiteral("HTML_RennenDrucken") + sHTMLVorlage, err::kDeviceIO, false);
+      PrintoutNotWritten(dated);
+    }
   }
   return out;
 }

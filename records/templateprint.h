@@ -22,3 +22,7 @@ QString FillRaceTemplate(const QString& sTemplateText);
 // Reads the template, fills it and writes "@Print_TK.htm" (and with bOnlySave the dated
 // copy) beside it, or below the data folder when its folder cannot be written.
 TemplatePrintout HTML_RennenDrucken(const QString& sHTMLVorlage, bool bOnlySave);
+
+// Tells the user that a printout's page could not be written (a full disk) and that no result
+// is lost by it.
+void PrintoutNotWritten(const QString& sFileName);

@@ -520,10 +520,23 @@ bool RegisterTable::SpeichernGrid(const QString& sFileName, const QString& sTren
     while (cells.size() < columns_.size()) cells << QString();
     lines << cells.mid(0, columns_.size()).join(sTrenner);
   }
-  if (!cp1252::WriteFileAtomic(sFileName, cp1252::JoinLines(lines))) {
-    WriteLogFile(QStringLiteral("SpeichernGrid"), err::kPathFileAccess, true);
+  const QString text = cp1252::JoinLines(lines);
+  const QString key = QStringLiteral("Register ") + sFileName;
+  if (!cp1252::WriteFileAtomic(sFileName, text)) {
+    WriteLogFile(QStringLiteral("SpeichernGrid"), err::kPathFileAccess, false);
+    // The table as it stands waits for room; the close writes it (and asks while it cannot).
+    const QString what = kind_ == RegisterKind::Driver ? QStringLiteral("Fahrerdaten")
+                                                       : QStringLiteral("Autodaten");
+    KeepUnwritten(key, what, sFileName,
+                  [sFileName, text] { return cp1252::WriteFileAtomic(sFileName, text); });
+    MsgBox(WriteFailureText(QStringLiteral("Die ") + what, sFileName) +
+               QStringLiteral("\r\n\r\nEs geht nichts verloren: die Änderungen bleiben im "
+                              "Programm und werden beim nächsten Speichern oder beim Beenden "
+                              "noch einmal geschrieben."),
+           vb::OKOnly | vb::Exclamation, AppTitle());
     return false;
   }
+  UnwrittenDone(key);
   SetDataChanged(false);
   return true;
 }

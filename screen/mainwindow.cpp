@@ -19,11 +19,14 @@
 #include <QTableWidget>
 #include <QToolTip>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "competition/service.h"
 #include "core/basic.h"
 #include "core/errorlog.h"
+#include "core/fileutil.h"
 #include "core/hardware.h"
 #include "core/inifile.h"
 #include "core/prompt.h"
@@ -393,8 +396,10 @@ bool FrmMain::Form_Unload() {
   const SettingsRecord& n = Live();
   const QString file = n.sIniFile;
   const QString set = QStringLiteral("SET");
-  auto write = [&](const QString& section, const QString& key, const QString& value) {
-    if (!file.isEmpty()) IniWriteValue(section, key, value, file);
+  // What cannot be written (a full disk) is kept and written again before the program ends.
+  std::vector<std::array<QString, 2>> values;
+  auto write = [&](const QString&, const QString& key, const QString& value) {
+    values.push_back({key, value});
   };
   for (int i = 1; i <= 8; ++i)
     write(set, QStringLiteral("Spieler%1").arg(i), gLanes[static_cast<size_t>(i)].sDriverName);
@@ -402,13 +407,31 @@ bool FrmMain::Form_Unload() {
     write(set, QStringLiteral("Car%1").arg(i), gLanes[static_cast<size_t>(i)].sCarName);
   write(set, QStringLiteral("StreckenRekord"), basic::NumToText(n.dTrackRecord));
   write(set, QStringLiteral("StreckenRekordName"), n.sTrackRecordHolder);
-  if (!file.isEmpty()) WriteReporterSwitch(gReporterOn, file);
+  write(set, QString(), QString());  // the reporter's switch, in its place
   write(set, QStringLiteral("HTMLDruckVorlage"), n.sPrintTemplate);
   write(set, QStringLiteral("GAPPic"), QString::number(GapPictureChoice()));
   for (int i = 1; i <= LaneCount(); ++i) {
     write(set, QStringLiteral("SpurAktiv%1").arg(i),
           MainModel().mnuAktivChecked[static_cast<size_t>(i)] ? QStringLiteral("True")
                                                               : QStringLiteral("False"));
+  }
+  if (!file.isEmpty()) {
+    auto writeAll = [file, values, reporter = gReporterOn] {
+      bool ok = true;
+      for (const auto& [key, value] : values)
+        ok = (key.isEmpty() ? WriteReporterSwitch(reporter, file)
+                            : IniWriteValue(QStringLiteral("SET"), key, value, file)) &&
+             ok;
+      return ok;
+    };
+    if (!writeAll())
+      KeepUnwritten(QStringLiteral("Einstellungen beim Beenden"), QStringLiteral("Einstellungen"),
+                    file, writeAll);
+  }
+  // Nothing the program could not write yet goes without the user's word.
+  if (!UnwrittenAllowClose()) {
+    show();
+    return false;
   }
   // A minimised window is saved with its normal placement.
   if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);

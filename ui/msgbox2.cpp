@@ -87,8 +87,20 @@ MsgBox2Buttons MsgBox2ButtonsFor(int buttons) {
   return b;
 }
 
+bool MsgBox2Waits(const MsgBox2Buttons& set) {
+  for (const QString& c : set.caption)
+    if (c == QLatin1String("&Abbrechen") || c == QLatin1String("OK")) return false;
+  return !set.caption[0].isEmpty();
+}
+
 int MsgBox2Result(const MsgBox2Buttons& set, int pressedButton) {
-  if (pressedButton < 1 || pressedButton > 3) return mb2::kClosed;
+  if (pressedButton < 1 || pressedButton > 3) {
+    // Dismissed: the box's "Abbrechen", or its one "OK".
+    for (const QString& c : set.caption)
+      if (c == QLatin1String("&Abbrechen")) return mb2::kCancel;
+    if (set.caption[0] == QLatin1String("OK")) return mb2::kOK;
+    return mb2::kClosed;
+  }
   const QString& c = set.caption[pressedButton - 1];
   if (c == QLatin1String("OK")) return mb2::kOK;
   if (c == QLatin1String("&Abbrechen")) return mb2::kCancel;
@@ -270,13 +282,19 @@ void FrmMsgBox::press(int index) {
 }
 
 void FrmMsgBox::closeEvent(QCloseEvent* event) {
+  // A Yes/No question stays until one of its buttons is chosen.
+  if (iPressedButton_ == 0 && MsgBox2Waits(set_)) {
+    event->ignore();
+    return;
+  }
   if (iPressedButton_ == 0) iPressedButton_ = 4;
   if (loop_) loop_->quit();
   event->accept();
 }
 
 // Enter answers with the button that has the focus (the first one when the box opens), Escape
-// as the close button does: a user at the track answers without the mouse.
+// as the close button does (nothing for a Yes/No question): a user at the track answers
+// without the mouse.
 void FrmMsgBox::keyPressEvent(QKeyEvent* event) {
   if (event->modifiers() & ~Qt::KeypadModifier) {
     QWidget::keyPressEvent(event);
@@ -291,7 +309,9 @@ void FrmMsgBox::keyPressEvent(QKeyEvent* event) {
       cmdKey_[index - 1]->click();
       return;
     }
-    case Qt::Key_Escape: close(); return;
+    case Qt::Key_Escape:
+      if (!MsgBox2Waits(set_)) close();
+      return;
     default: QWidget::keyPressEvent(event);
   }
 }
@@ -331,7 +351,7 @@ int FrmMsgBox::run() {
     const QPointer<FrmMsgBox> self(this);
     loop.exec();
     // Its owner closed while the box waited and took it along: closed without an answer.
-    if (!self) return MsgBox2Result(MsgBox2Buttons{}, 4);
+    if (!self) return -1;
     loop_ = nullptr;
   }
   hide();
@@ -339,13 +359,23 @@ int FrmMsgBox::run() {
 }
 
 PromptAnswer ShowMsgBox2(const PromptRequest& request) {
-  // Owned by the window it belongs to, so that a click there does not bury it; on the heap,
-  // because an owner that closes while the box waits takes the box with it (answered as closed).
-  QPointer<FrmMsgBox> box = new FrmMsgBox(request.text, request.style, request.title, PromptOwner());
   PromptAnswer a;
-  a.result = box->run();
-  if (box) delete box;
-  return a;
+  const MsgBox2Buttons set = MsgBox2ButtonsFor(request.style);
+  for (;;) {
+    // Owned by the window it belongs to, so that a click there does not bury it; on the heap,
+    // because an owner that closes while the box waits takes the box with it.
+    QPointer<FrmMsgBox> box =
+        new FrmMsgBox(request.text, request.style, request.title, PromptOwner());
+    a.result = box->run();
+    if (box) delete box;
+    if (a.result >= 0) return a;
+    // Gone with its owner: a box that may be dismissed is; a Yes/No question is asked again
+    // (above the main window), since neither answer may be taken for the user.
+    if (!MsgBox2Waits(set)) {
+      a.result = MsgBox2Result(set, 4);
+      return a;
+    }
+  }
 }
 
 void InstallMsgBox2() { SetMsgBox2Handler(&ShowMsgBox2); }

@@ -44,8 +44,12 @@ struct MsgBox2Buttons {
   int iconId = 0;
 };
 MsgBox2Buttons MsgBox2ButtonsFor(int buttons);
-// The answer for a clicked button (1 to 3) or 4 for a box closed in another way.
+// The answer for a clicked button (1 to 3) or 4 for a box dismissed (Escape, the close box):
+// its "Abbrechen", or "OK" for a box with only that; 0 for a Yes/No box ended without an answer.
 int MsgBox2Result(const MsgBox2Buttons& set, int pressedButton);
+// True for a Yes/No box: it has no "Abbrechen" and no "OK", so Escape and the close box do
+// nothing and it waits for "Ja" or "Nein".
+bool MsgBox2Waits(const MsgBox2Buttons& set);
 
 // The window itself (frmMsgBox).
 class FrmMsgBox : public QWidget {
@@ -54,7 +58,8 @@ class FrmMsgBox : public QWidget {
   FrmMsgBox(const QString& prompt, int buttons, const QString& title, QWidget* owner = nullptr);
   ~FrmMsgBox() override;
 
-  // Shows the box at the mouse pointer and waits until it is answered or closed.
+  // Shows the box at the mouse pointer and waits until it is answered or closed; -1 when its
+  // owner took it along meanwhile.
   int run();
   // 0 while waiting, 1 to 3 for the clicked button, 4 when closed otherwise.
   int pressedButton() const { return iPressedButton_; }

@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QCloseEvent>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "core/prompt.h"
@@ -74,6 +77,30 @@ QWidget* PromptOwner() {
 }
 
 namespace {
+// The system's box with the program's rule for dismissing it: Escape and the close box answer
+// the question's "Abbrechen" (or its only button); a Yes/No question ignores them and waits.
+class QuestionBox final : public QMessageBox {
+ public:
+  explicit QuestionBox(QWidget* parent) : QMessageBox(parent) {}
+  QAbstractButton* dismissButton = nullptr;  // nullptr: the box waits for a button
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (!dismissButton && !clickedButton()) {
+      event->ignore();
+      return;
+    }
+    QMessageBox::closeEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!dismissButton && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+      event->accept();
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
+  }
+};
+
 // Not modal and not waited for: the caller (a race's start in its go second, say) goes on.
 void ShowNotice(const PromptRequest& r) {
   static QList<QPointer<QMessageBox>> open;
@@ -134,8 +161,8 @@ class QtPrompts final : public PromptBackend {
         [[fallthrough]];
       case PromptKind::MsgBox: {
         // On the heap: a parent destroyed while the box is open takes the box with it.
-        QPointer<QMessageBox> owned = new QMessageBox(parent);
-        QMessageBox& box = *owned;
+        QPointer<QuestionBox> owned = new QuestionBox(parent);
+        QuestionBox& box = *owned;
         box.setWindowTitle(title);
         box.setTextFormat(Qt::PlainText);  // messages quote drivers' names as typed
         box.setText(r.text);
@@ -178,12 +205,18 @@ class QtPrompts final : public PromptBackend {
           default: buttons = {{vb::OK, "OK", QMessageBox::AcceptRole}}; break;
         }
         std::vector<QPushButton*> made;
-        for (const B& b : buttons)
+        const std::optional<int> dismiss = DismissAnswer(r);
+        for (const B& b : buttons) {
           made.push_back(box.addButton(QString::fromUtf8(b.caption), b.role));
+          if (dismiss && *dismiss == b.result) box.dismissButton = made.back();
+        }
+        if (box.dismissButton) box.setEscapeButton(box.dismissButton);
         const int def = (r.style >> 8) & 3;
         if (def < static_cast<int>(made.size())) box.setDefaultButton(made[def]);
         box.exec();
-        a.result = buttons.back().result;  // closing the box counts as its last button
+        // Ended without a button (its owner gone, the program ending): as dismissed, and a
+        // question that waits gets neither "Ja" nor "Nein".
+        a.result = dismiss.value_or(0);
         if (!owned) return a;
         for (size_t i = 0; i < made.size(); ++i)
           if (owned->clickedButton() == made[i]) a.result = buttons[i].result;

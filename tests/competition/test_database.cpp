@@ -325,8 +325,16 @@ TEST_F(DatabaseTest, FailedStatementRollsBack) {
   SetDbStatementHook([&n] { return ++n < 12; });
   save();
   EXPECT_EQ(allRows(), first);
+  // Said in plain words; the class stays unsaved in memory, so the end asks again.
   ASSERT_EQ(prompts->asked().size(), 1u);
-  EXPECT_NE(prompts->asked()[0].text, "Alle Daten wurden gespeichert!");
+  const QString said = prompts->asked()[0].text;
+  EXPECT_TRUE(said.startsWith("Die Wettkampfdaten der Klasse 2 konnten nicht geschrieben "
+                              "werden:\r\n" +
+                              QDir::toNativeSeparators(CompetitionDbFile())))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains("Es geht nichts verloren")) << said.toStdString();
+  EXPECT_TRUE(ClassHasUnsavedChanges(2));
+  EXPECT_EQ(gClasses[2].aDrivers[2].sDriverName, "Bernd");
 }
 
 TEST_F(DatabaseTest, SaveKilledMidwayKeepsTheEarlierSave) {

@@ -185,10 +185,11 @@ TEST_F(RaceConfigTest, LoadedClassKeepsItsDrivenHeatsWhenADriverJoins) {
 TEST_F(RaceConfigTest, WeiterOntoAClassWithDrivenHeatsAsksFirst) {
   FrmRaceConfig& w = window();
   CompetitionClassRecord& c = gClasses[2];
-  const QString question = QString::fromUtf8(kRebuildQuestion).arg(2);
+  const QString question = QString::fromUtf8(kRebuildQuestion).arg(2).arg(1);
   ASSERT_EQ(question,
             "Klasse 2 hat schon gefahrene Rennen.\nFahrer hinzufügen?\nAchtung: Bei >Nein< werden "
-            "alle Rennendurchläufe zurückgesetzt!");
+            "alle Rennendurchläufe zurückgesetzt und die Ergebnisse von 1 gefahrenen Rennen "
+            "gelöscht!");
   w.Form_Load();
   w.cmbKlasse->setEditText("2");
   w.cmbKlasse_Click();  // F1..F3 listed again
@@ -233,16 +234,51 @@ TEST_F(RaceConfigTest, WeiterOntoAClassWithDrivenHeatsAsksFirst) {
   EXPECT_EQ(c.iDriverCount, 1);
   EXPECT_EQ(c.iHeatCount, 0);
 
-  // "Nein" at "&zurück" was the answer already: no second question.
-  c.iHeatCount = 1;
+  // "Nein" at "&zurück", then "&weiter": what goes is said with its number first; "Nein" (or
+  // Escape, which that question ignores) keeps every heat, "Ja" builds afresh.
+  c.iHeatCount = 2;
+  EnsureHeats(c, 2);
   c.aHeats[1].iStatus = heat::kFinished;
+  c.aHeats[2].iStatus = heat::kFinished;
+  const QString reset =
+      "Klasse 2 wird neu aufgebaut: alle Rennendurchläufe werden zurückgesetzt und die "
+      "Ergebnisse von 2 gefahrenen Rennen gelöscht.\nKlasse 2 wirklich neu aufbauen?";
+  EXPECT_EQ(QString::fromUtf8(kResetHeatsQuestion).arg(2).arg(2), reset);
   w.ShowHeatPage();
   prompts->clear();
   prompts->answer(mb2::kNo);
   w.cmdRace_Click(5);
+  prompts->dismiss();
+  prompts->answer(vb::No);
   w.cmd_Click(7);
-  EXPECT_EQ(prompts->asked().size(), 1u);
+  ASSERT_EQ(prompts->asked().size(), 2u);
+  EXPECT_EQ(prompts->asked()[1].text, reset);
+  EXPECT_EQ(prompts->asked()[1].style, vb::YesNo | vb::Question | vb::DefaultButton2);
+  EXPECT_EQ(prompts->ignoredDismisses(), 1);
+  EXPECT_TRUE(w.ParticipantsPageShown());
+  EXPECT_EQ(c.iHeatCount, 2);
+  EXPECT_EQ(c.aHeats[2].iStatus, heat::kFinished);
+  prompts->clear();
+  prompts->answer(vb::Yes);
+  w.cmd_Click(7);
+  EXPECT_EQ(prompts->texts(), QStringList{reset});
   EXPECT_EQ(c.iHeatCount, 0);
+}
+
+// Escape or the close box on "Fahrer hinzufügen?" is "Abbrechen": the heat page and every
+// driven heat stay, and "&weiter" has nothing to rebuild.
+TEST_F(RaceConfigTest, EscapeOnAddDriversChangesNothing) {
+  FrmRaceConfig& w = window();
+  CompetitionClassRecord& c = gClasses[2];
+  c.aHeats[3].iStatus = heat::kFinished;
+  w.ShowHeatPage();
+  prompts->dismiss();
+  w.cmdRace_Click(5);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->pending(), 0u);
+  EXPECT_FALSE(w.ParticipantsPageShown());
+  EXPECT_EQ(c.iHeatCount, 4);
+  EXPECT_EQ(c.aHeats[3].iStatus, heat::kFinished);
 }
 
 // Enlarged, the window's controls follow it in proportion; one-line boxes keep their height.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/fileutil.h"
 #include "race/model.h"
 #include "records/points.h"
 #include "records/racelog.h"
@@ -212,7 +213,9 @@ TEST_F(RaceLogTest, PlacesByBestLapLeaveLanesThatNeverCrossedWithoutPlaceAndPoin
   }
 }
 
-TEST_F(RaceLogTest, AnUnwritableDataFolderIsLoggedAndTheStopCompletes) {
+// A records file that cannot be written: the user is told once per race what and where, the
+// lines wait in memory, and they go first, in order, at the next write that finds room.
+TEST_F(RaceLogTest, AnUnwritableDataFolderIsSaidAndItsLinesWaitForTheNextWrite) {
   setUpRace(2, 1);
   // A file where the folder should be: no one can write into it.
   const QString blocked = tempPath("kein-ordner");
@@ -223,6 +226,8 @@ TEST_F(RaceLogTest, AnUnwritableDataFolderIsLoggedAndTheStopCompletes) {
   s().sRaceLogFolder = blocked;
   cross(1);
   cross(2);
+  prompts->answer(vb::Retry);   // still no room
+  prompts->answer(vb::Cancel);  // kept for later
   lap(1, 10);
   lap(2, 11);
 
@@ -232,10 +237,33 @@ TEST_F(RaceLogTest, AnUnwritableDataFolderIsLoggedAndTheStopCompletes) {
   ASSERT_EQ(log.size(), 1);  // both lanes' failures, one line with its count
   EXPECT_TRUE(log[0].contains("Fehler im Unterprogramm: AppendRaceLog")) << log[0].toStdString();
   EXPECT_TRUE(log[0].contains("\tAnzahl: 2, zuletzt: ")) << log[0].toStdString();
-  EXPECT_TRUE(prompts->asked().empty());
+  ASSERT_EQ(prompts->asked().size(), 2u);
+  const PromptRequest& q = prompts->asked()[1];
+  EXPECT_EQ(q.style, vb::RetryCancel | vb::Exclamation);
+  EXPECT_TRUE(q.text.startsWith("Die Renndaten konnten nicht geschrieben werden:\r\n" +
+                                QDir::toNativeSeparators(blocked + "/talmeko.lst") + "\r\n"))
+      << q.text.toStdString();
+  EXPECT_TRUE(q.text.contains("Es geht nichts verloren")) << q.text.toStdString();
   EXPECT_EQ(QFileInfo(blocked).size(), 0);
+  EXPECT_EQ(UnwrittenRaceLogLines(), 2);
+  EXPECT_EQ(UnwrittenList().size(), 1);
   EXPECT_EQ(gRanking.size(), 3u);  // the tables still count the race
   EXPECT_EQ(gPointsTable.size(), 2u);
+
+  // Room again: the next race's line goes after the two that waited.
+  ASSERT_TRUE(QFile::remove(blocked));
+  ASSERT_TRUE(QDir().mkpath(blocked));
+  prompts->clear();
+  AppendRaceLog(blocked, "talmeko.lst", 1, 1, 0);
+  EXPECT_TRUE(prompts->asked().empty());
+  QFile lst(blocked + "/talmeko.lst");
+  ASSERT_TRUE(lst.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = lst.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 4);  // three lines and the end
+  // Lanes 1 and 2 of the race that waited, then lane 1 of the new one.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(lines[i].split('\t').value(6), i == 1 ? "2" : "1") << i;
+  EXPECT_EQ(UnwrittenRaceLogLines(), 0);
+  EXPECT_TRUE(UnwrittenList().isEmpty());
 }
 
 TEST_F(RaceLogTest, AppendsOnlyAndMendsAMissingLineEnd) {

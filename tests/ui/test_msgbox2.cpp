@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -11,6 +12,7 @@
 
 #include "testsupport.h"
 #include "ui/msgbox2.h"
+#include "ui/prompts.h"
 
 class MsgBox2Test : public TalmekoTest {};
 
@@ -61,12 +63,17 @@ TEST_F(MsgBox2Test, EachButtonSetShowsItsCaptionsAndIconAndAnswers) {
       EXPECT_EQ(box.pressedButton(), pressed);
       EXPECT_EQ(box.result(), c.results[pressed - 1]) << "button " << pressed;
     }
-    // Closed without a button: 0 for every set.
+    // The close box: "Abbrechen" or the one "OK"; a Yes/No box stays open.
     FrmMsgBox box("Frage?", c.buttons, "Titel");
     box.show();
     box.close();
-    EXPECT_EQ(box.pressedButton(), 4);
-    EXPECT_EQ(box.result(), 0);
+    const bool yesNo = (c.buttons & 7) == 4;
+    EXPECT_EQ(box.isVisible(), yesNo);
+    EXPECT_EQ(box.pressedButton(), yesNo ? 0 : 4);
+    if (!yesNo) {
+      const bool cancel = c.captions.contains("&Abbrechen");
+      EXPECT_EQ(box.result(), cancel ? mb2::kCancel : mb2::kOK);
+    }
   }
 }
 
@@ -108,12 +115,12 @@ TEST_F(MsgBox2Test, RealBoxWaitsWithoutBlockingOtherEventsAndAnswers) {
   EXPECT_GE(ticks, 3);
   EXPECT_EQ(OpenBox(), nullptr);
 
-  // The close button answers 0 as well.
+  // The close button answers "Abbrechen".
   clicker.disconnect();
   QObject::connect(&clicker, &QTimer::timeout, [&] {
     if (FrmMsgBox* box = OpenBox()) box->close();
   });
-  EXPECT_EQ(MsgBox2("Rennen wirklich beenden?", 3, "Frage"), mb2::kClosed);
+  EXPECT_EQ(MsgBox2("Rennen wirklich beenden?", 3, "Frage"), mb2::kCancel);
   SetPromptBackend(prompts.get());
 }
 
@@ -133,7 +140,7 @@ TEST_F(MsgBox2Test, AWideBoxAtTheScreensEdgeStaysOnTheScreen) {
   });
   clicker.start(5);
   const QString prompt = QString("Fahrer hinzufügen? ").repeated(6);
-  EXPECT_EQ(MsgBox2(prompt, 3, ""), mb2::kClosed);
+  EXPECT_EQ(MsgBox2(prompt, 3, ""), mb2::kCancel);
   ASSERT_FALSE(seen.isEmpty());
   EXPECT_GT(seen.width(), 300);
   EXPECT_TRUE(screen.contains(seen)) << seen.x() << "," << seen.y() << " " << seen.width();
@@ -154,8 +161,10 @@ TEST_F(MsgBox2Test, EnterAnswersWithTheFocusedButtonAndEscapeClosesTheBox) {
       {0, {Qt::Key_Enter}, 1, mb2::kOK},
       {2, {Qt::Key_Tab, Qt::Key_Return}, 2, mb2::kRetry},
       {2, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Enter}, 3, mb2::kIgnore},
-      {3, {Qt::Key_Escape}, 4, mb2::kClosed},
-      {36, {Qt::Key_Tab, Qt::Key_Escape}, 4, mb2::kClosed},
+      {3, {Qt::Key_Escape}, 4, mb2::kCancel},
+      {1, {Qt::Key_Tab, Qt::Key_Escape}, 4, mb2::kCancel},
+      {0, {Qt::Key_Escape}, 4, mb2::kOK},
+      {36, {Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Return}, 2, mb2::kNo},  // Escape: no answer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.buttons);
@@ -243,4 +252,55 @@ TEST_F(MsgBox2Test, ALongPromptGrowsTheBoxInsteadOfRunningIntoTheButtons) {
   box.show();
   EXPECT_LE(box.label()->geometry().bottom(), box.button(1)->geometry().top());
   EXPECT_LE(box.button(1)->geometry().bottom(), box.height());
+}
+
+// The system's box as the program shows it: Escape and the close box are "Abbrechen" where
+// it has one; a Yes/No question ("Sollen die Renndaten gespeichert werden?") stays open.
+TEST_F(MsgBox2Test, TheSystemsBoxTakesEscapeAsCancelAndAYesNoBoxWaits) {
+  InstallRealPrompts();
+  SetPromptBackend(nullptr);
+  struct Case {
+    int style;
+    int answer;       // after Escape and the close box
+    bool stillOpen;   // a Yes/No box: then answered with "Nein"
+  };
+  const Case cases[] = {
+      {vb::YesNo | vb::Question, vb::No, true},
+      {vb::YesNoCancel | vb::Question, vb::Cancel, false},
+      {vb::RetryCancel | vb::Exclamation, vb::Cancel, false},
+      {vb::AbortRetryIgnore, vb::Abort, false},
+      {vb::OKOnly, vb::OK, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    for (bool closeBox : {false, true}) {
+      bool openAfter = false;
+      int step = 0;
+      QTimer t;
+      t.setInterval(10);
+      QObject::connect(&t, &QTimer::timeout, [&] {
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible()) box = m;
+        if (!box) return;
+        if (step == 0) {
+          if (closeBox)
+            box->close();
+          else
+            QTest::keyClick(box, Qt::Key_Escape);
+          step = 1;
+        } else if (step == 1) {
+          openAfter = true;
+          for (QAbstractButton* b : box->buttons())
+            if (b->text() == "&Nein") b->click();
+          step = 2;
+        }
+      });
+      t.start();
+      EXPECT_EQ(MsgBox("Sollen die Renndaten gespeichert werden?", c.style), c.answer)
+          << (closeBox ? "close box" : "Escape");
+      EXPECT_EQ(openAfter, c.stillOpen);
+    }
+  }
+  SetPromptBackend(prompts.get());
 }

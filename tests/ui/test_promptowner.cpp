@@ -143,12 +143,15 @@ TEST_F(PromptOwnerTest, ABoxAskedWhileAnotherWaitsBelongsToTheSameWindow) {
   EXPECT_EQ(secondOwner, &main);
 }
 
-TEST_F(PromptOwnerTest, AnOwnerClosedWhileTheBoxWaitsAnswersItAsClosed) {
+// A Yes/No question whose window goes while it waits is asked again above the main window:
+// neither answer is taken for the user. A box with "Abbrechen" is dismissed.
+TEST_F(PromptOwnerTest, AnOwnerClosedWhileTheBoxWaitsAsksAgainOrCancels) {
   auto* asking = new QWidget;
   asking->setWindowTitle("Wettkampf");
   asking->show();
   QApplication::setActiveWindow(asking);
   QPointer<QWidget> box;
+  QWidget* secondOwner = nullptr;
   QTimer t;
   t.setInterval(10);
   QObject::connect(&t, &QTimer::timeout, [&] {
@@ -157,9 +160,24 @@ TEST_F(PromptOwnerTest, AnOwnerClosedWhileTheBoxWaitsAnswersItAsClosed) {
       EXPECT_EQ(box->parentWidget(), asking);
       delete asking;
       asking = nullptr;
+      return;
+    }
+    if (!asking && !secondOwner) {
+      if (QWidget* again = OpenBox()) {
+        secondOwner = again->parentWidget();
+        static_cast<FrmMsgBox*>(again)->button(2)->click();
+      }
     }
   });
   t.start();
-  EXPECT_EQ(MsgBox2(QStringLiteral("Wettkampfdaten speichern?"), 4), mb2::kClosed);
+  EXPECT_EQ(MsgBox2(QStringLiteral("Wettkampfdaten speichern?"), 4), mb2::kNo);
   EXPECT_TRUE(box.isNull());
+  EXPECT_EQ(secondOwner, &main);
+
+  asking = new QWidget;
+  asking->show();
+  QApplication::setActiveWindow(asking);
+  box = nullptr;
+  secondOwner = &main;  // no second box expected
+  EXPECT_EQ(MsgBox2(QStringLiteral("Fahrer hinzufügen?"), 3), mb2::kCancel);
 }
