@@ -19,12 +19,14 @@ cleanup_more() { [ -n "$MOUNTED" ] && umount -l "$MOUNTED" 2> /dev/null; }
 
 # settings <folder> <lanes> <laps> <drivers...>: a simulated lap race.
 settings() {
-  local dir=$1 lanes=$2 laps=$3 i=1
+  local dir=$1 lanes=$2 laps=$3 i=1 d
   shift 3
   {
     printf '[SET]\r\nSpurAnzahl=%s\r\nAnzeigeTyp=1\r\nSimulation=1\r\nCOMPORT=3\r\n' "$lanes"
     printf 'RennModus=0\r\nRundenAnzahl=%s\r\nTimerProgStart=300\r\nAmpelzufallzeit=0\r\n' "$laps"
     for d in "$@"; do printf 'Spieler%s=%s\r\n' "$i" "$d"; i=$((i + 1)); done
+    # The lanes beyond the drivers are switched off.
+    for ((; i <= lanes; i++)); do printf 'SpurAktiv%s=False\r\n' "$i"; done
     printf '[AGENT]\r\nAN=False\r\n'
   } > "$dir/talmeko.ini"
 }
@@ -48,7 +50,7 @@ unset QT_QPA_PLATFORM
 if part 1; then
   DATA="$WORK/p1/talmeko"
   mkdir -p "$DATA"
-  # Lanes 3 and 4 without drivers count as finished: the stop asks whether to save.
+  # Lanes 3 and 4, switched off, count as finished: the stop asks whether to save.
   settings "$DATA" 4 50 Anna Bernd
   LST="$DATA/4_talmeko.lst"
   start_program "$WORK/p1"
