@@ -93,9 +93,9 @@ TEST(BasicNumbers, ValReadsTheLeadingNumber) {
   struct Case {
     const char* in;
     double out;
-  } cases[] = {{"2.6", 2.6},   {"2,6", 2},       {"  12abc", 12}, {"abc", 0},
-               {"", 0},        {"-3.5e2", -350}, {"1 000", 1000}, {"&HFF", 255},
-               {"&HFFFF", -1}, {"+7", 7},        {".5", 0.5},    {"&O7", 7},
+  } cases[] = {{"2.6", 2.6},   {"2,6", 2},       {"  12abc", 12},  {"abc", 0},
+               {"", 0},        {"-3.5e2", -350}, {"1 000", 1000},  {"&HFF", 255},
+               {"&HFFFF", -1}, {"+7", 7},        {".5", 0.5},      {"&O7", 7},
                {"&o17", 15},   {"&O178", 15},    {"&O177777", -1}, {"&O", 0}};
   for (auto c : cases) EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(c.in)), c.out) << c.in;
 }

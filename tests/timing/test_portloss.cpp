@@ -260,7 +260,7 @@ TEST_F(PortLossTest, AContactThatKeptSendingWhileAwayGetsNoMoreThanTheTimeAwayHo
     int lane1Crossings;  // of the 200 frames that waited
   } cases[] = {
       {"four seconds away", 4000, 3},    // 1.001, 2.002, 3.003 s; the reopening at 4.25 s
-      {"two dead times away", 2000, 1},   // 1.001 s; the reopening at 2.25 s
+      {"two dead times away", 2000, 1},  // 1.001 s; the reopening at 2.25 s
       {"less than two dead times", 1000, 0},
   };
   for (const Case& c : cases) {
@@ -288,15 +288,16 @@ TEST_F(PortLossTest, AContactThatKeptSendingWhileAwayGetsNoMoreThanTheTimeAwayHo
     const Ticks dead = 1000 * kTicksPerMs;
     QStringList want{"CarEvent(1,0)"};
     for (int i = 0; i < c.lane1Crossings; ++i) want << "CarEvent(1,0)";
-    want << "CarEvent(2,0)" << "CarEvent(1,0)";
+    want << "CarEvent(2,0)"
+         << "CarEvent(1,0)";
     EXPECT_EQ(calls, want);
     for (int i = 1; i <= c.lane1Crossings; ++i) {
       EXPECT_EQ(stamps[i], pulled + i * (dead + kTicksPerMs)) << i;
       EXPECT_LT(stamps[i], reopened - dead) << i;
     }
-    EXPECT_EQ(stamps[all - 2], pulled);      // lane 2
-    EXPECT_EQ(stamps[all - 1], reopened);    // the live one
-    EXPECT_FALSE(timed[all - 1]);            // its lap starts at a waiting crossing, or spans the gap
+    EXPECT_EQ(stamps[all - 2], pulled);    // lane 2
+    EXPECT_EQ(stamps[all - 1], reopened);  // the live one
+    EXPECT_FALSE(timed[all - 1]);          // its lap starts at a waiting crossing, or spans the gap
     UnloadComPortForm();
   }
 }

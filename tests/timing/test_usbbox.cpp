@@ -344,7 +344,8 @@ TEST_F(UsbTest, AfterNoiseTheLinkComesBackInStepAndTheNoiseIsLoggedOnce) {
       {"a frame hit by noise", QByteArray("\r1\x93\r") + "2B\r", {"CarEvent(2,0)"}},
       {"a message of the box in between", QByteArray("\rmod4\r") + "1A\r", {"CarEvent(1,0)"}},
       // Text in some code page, no line noise: the carriage return is the box's.
-      {"a line of high-bit bytes", QByteArray("\r\xE4\xF6\xFC\xDF\xB0\xFF\r") + "1A\r",
+      {"a line of high-bit bytes",
+       QByteArray("\r\xE4\xF6\xFC\xDF\xB0\xFF\r") + "1A\r",
        {"CarEvent(1,0)"}},
       {"a frame glued to noise and nothing more", QByteArray("\x81") + "1A\r", {}},
   };

@@ -70,7 +70,9 @@ bool Send(const std::string& bytes) {
 
 int main(int argc, char** argv) {
   if (argc < 7) {
-    std::fprintf(stderr, "usage: usbpeer <link> <lanes> <crossings> <lap ms> <pull after round> <away ms> [<stuck lane>]\n");
+    std::fprintf(stderr,
+                 "usage: usbpeer <link> <lanes> <crossings> <lap ms> <pull after round> <away ms> "
+                 "[<stuck lane>]\n");
     return 2;
   }
   const std::string link = argv[1];
