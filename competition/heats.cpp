@@ -173,6 +173,8 @@ void CompetitionHeats::StartRace() {
       LaneRecord& l = gLanes[n];
       l.iLaps = 0;
       l.dTotalTime = 0;
+      l.dEarlierTime = 0;
+      l.iEarlierLaps = 0;
       l.dBestLap = 0;
       l.dLapTime = 0;
       l.dLapSpeed = 0;

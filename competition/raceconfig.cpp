@@ -163,6 +163,8 @@ void ClearRaceScreenAfterCompetition() {
     LaneRecord& l = gLanes[n];
     l.iLaps = 0;
     l.dTotalTime = 0;
+    l.dEarlierTime = 0;
+    l.iEarlierLaps = 0;
     l.dLapTime = 0;
     l.dLastLapTime = -1.0;
     l.dLapSpeed = 0;

@@ -176,6 +176,8 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   } else {
     error = distance == 0 ? err::kOverflow : err::kDivisionByZero;
   }
+  // Logged before the gaps are drawn: the totals shown are what the logged laps add up to.
+  AddToLapLog({lane, l.iLaps, sinceLapStart, now, 0, LapKind::Counted, timed});
   GAPCalc();
   Screen().GAPAnzeigen();
 
@@ -185,6 +187,7 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   if (!counts) {
     // No record from a lap without a time of its own, nor from one that does not count.
   } else if (l.dLapTime < s.dTrackRecord) {
+    RecordSetByLap(lane, now, true);
     s.dTrackRecord = l.dLapTime;
     s.sTrackRecordHolder = l.sDriverName;
     s.dRaceBestLap = l.dLapTime;
@@ -198,6 +201,7 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
     PlaySound(s.iSoundTrackRecord);
     recordSound = true;
   } else if (l.dLapTime < s.dRaceBestLap) {
+    RecordSetByLap(lane, now, false);
     s.dRaceBestLap = l.dLapTime;
     s.sRaceBestLapDriver = l.sDriverName;
     ShowMessage(Msg(MSG_BEST_LAP) + l.sDriverName, kBestLapBlue);
@@ -210,7 +214,6 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
     recordSound = true;
   }
 
-  AddToLapLog({lane, l.iLaps, sinceLapStart, now, 0, LapKind::Counted, timed});
   Screen().InGrid(lane, l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime, l.dLapSpeed, false);
   ModelChanged(ModelPart::LapLog, lane);
   Screen().SetStatusBar();

@@ -137,6 +137,8 @@ void GruppenRennenReset() {
   for (int lane = 1; lane <= LaneCount(); ++lane) {
     gLanes[lane].dTotalTime = 0;
     gLanes[lane].iLaps = 0;
+    gLanes[lane].dEarlierTime = 0;
+    gLanes[lane].iEarlierLaps = 0;
   }
   MainWindowModel& m = MainModel();
   for (int i : {0, 1, 3, 4, 5, 6}) m.CmdF[i].bEnabled = true;

@@ -59,7 +59,15 @@ struct LaneRecord {
   // The key of this record's laps in the lap log: the lane it started the race on. It moves
   // with the record, so a driver's laps follow the driver to another lane.
   int16_t iLapLogDriver = 0;
+  // A group race's earlier runs: their time (part of dTotalTime) and their laps, which a lap
+  // race counts afresh in every run (a time race's iLaps holds them already). 0 otherwise.
+  double dEarlierTime = 0;
+  int16_t iEarlierLaps = 0;
 };
+
+// The laps that dTotalTime covers: in a group lap race those of every run so far. Speeds and
+// averages come from these laps and dTotalTime, the same span.
+inline int TotalLaps(const LaneRecord& l) { return l.iLaps + l.iEarlierLaps; }
 
 extern std::array<LaneRecord, kMaxLanes + 1> gLanes;
 

@@ -1,12 +1,33 @@
 #include "race/laplog.h"
 
+#include <QString>
+#include <algorithm>
+
+#include "core/colors.h"
 #include "core/lanelimit.h"
+#include "core/lapround.h"
+#include "core/settings.h"
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/services.h"
+#include "race/state.h"
 
 namespace {
 std::vector<LapLogEntry> gLapLog;
+
+// A record a lap of this race set, with what stood before it.
+struct RecordLap {
+  int16_t iDriver = 0;
+  Ticks crossing = 0;
+  bool trackRecord = false;
+  double lap = 0;
+  QString name;
+  double previousRecord = 0;
+  QString previousHolder;
+  double previousBest = 0;
+  QString previousBestDriver;
+};
+std::vector<RecordLap> gRecordLaps;
 
 bool Valid(int lane) { return lane >= 0 && lane <= kMaxLanes; }
 }  // namespace
@@ -28,6 +49,7 @@ void AddToLapLog(const LapLogEntry& entry) {
 
 void ClearLapLog() {
   gLapLog.clear();
+  gRecordLaps.clear();
   for (int lane = 0; lane <= kMaxLanes; ++lane)
     gLanes[static_cast<size_t>(lane)].iLapLogDriver = static_cast<int16_t>(lane);
 }
@@ -58,6 +80,27 @@ std::vector<double> LapTimesOf(int lane) {
   return times;
 }
 
+QString NotCountedText(LapKind kind) {
+  switch (kind) {
+    case LapKind::TankEmpty: return QStringLiteral("Tank leer");
+    case LapKind::TyresBurst: return QStringLiteral("Reifen geplatzt");
+    default: return QStringLiteral("Strafrunde");
+  }
+}
+
+double ShownTotalOf(const std::vector<LapLogEntry>& laps, double dEarlierTime, double dTotalTime) {
+  if (laps.empty()) return LapRounded(dTotalTime);
+  double sum = LapRounded(dEarlierTime);
+  for (const LapLogEntry& e : laps) sum = ShownSum(sum, TicksToSeconds(e.lapTime));
+  return sum;
+}
+
+double ShownTotal(int lane) {
+  if (!Valid(lane)) return 0;
+  const LaneRecord& l = gLanes[static_cast<size_t>(lane)];
+  return ShownTotalOf(LapsOf(lane), l.dEarlierTime, l.dTotalTime);
+}
+
 std::optional<CountedLap> BestCountedLap(int lane) {
   std::optional<CountedLap> best;
   Ticks low = 0;
@@ -83,6 +126,90 @@ std::optional<CountedLap> LastCountedLap(int lane, bool* any) {
   return last;
 }
 
+void RecordSetByLap(int lane, Ticks crossing, bool trackRecord) {
+  if (!Valid(lane)) return;
+  const SettingsRecord& s = Live();
+  RecordLap r;
+  r.iDriver = LapLogDriver(lane);
+  r.crossing = crossing;
+  r.trackRecord = trackRecord;
+  r.lap = gLanes[static_cast<size_t>(lane)].dLapTime;
+  r.name = gLanes[static_cast<size_t>(lane)].sDriverName;
+  r.previousRecord = s.dTrackRecord;
+  r.previousHolder = s.sTrackRecordHolder;
+  r.previousBest = s.dRaceBestLap;
+  r.previousBestDriver = s.sRaceBestLapDriver;
+  gRecordLaps.push_back(r);
+}
+
+namespace {
+
+bool StillCounts(const RecordLap& r) {
+  for (const LapLogEntry& e : gLapLog)
+    if (e.iDriver == r.iDriver && e.crossing == r.crossing) return Counts(e);
+  return false;
+}
+
+QString DriverName(int16_t key) {
+  for (int lane = 1; lane <= kMaxLanes; ++lane)
+    if (LapLogDriver(lane) == key) return gLanes[static_cast<size_t>(lane)].sDriverName;
+  return QString();
+}
+
+// Records whose laps no longer count go back to what stood before them, newest first. Laps
+// driven after a record lap were measured against it: the best of those that still count may
+// be a record now. Returns the records taken back, newest first.
+std::vector<RecordLap> TakeBackRecords() {
+  SettingsRecord& s = Live();
+  std::vector<RecordLap> taken;
+  while (!gRecordLaps.empty() && !StillCounts(gRecordLaps.back())) {
+    const RecordLap r = gRecordLaps.back();
+    gRecordLaps.pop_back();
+    // A record reset in the meantime (options, records window) stays reset.
+    if (r.trackRecord && s.dTrackRecord == r.lap && s.sTrackRecordHolder == r.name) {
+      s.dTrackRecord = r.previousRecord;
+      s.sTrackRecordHolder = r.previousHolder;
+    }
+    if (s.dRaceBestLap == r.lap && s.sRaceBestLapDriver == r.name) {
+      s.dRaceBestLap = r.previousBest;
+      s.sRaceBestLapDriver = r.previousBestDriver;
+    }
+    taken.push_back(r);
+  }
+  if (taken.empty()) return taken;
+
+  const LapLogEntry* best = nullptr;
+  for (const LapLogEntry& e : gLapLog) {
+    if (!Counts(e) || !e.bTimed || e.lapTime <= 0) continue;
+    if (!best || e.lapTime < best->lapTime) best = &e;
+  }
+  if (!best) return taken;
+  const double lap = TicksToSeconds(best->lapTime);
+  const bool trackRecord = lap < s.dTrackRecord;
+  if (!trackRecord && !(lap < s.dRaceBestLap)) return taken;
+  RecordLap r;
+  r.iDriver = best->iDriver;
+  r.crossing = best->crossing;
+  r.trackRecord = trackRecord;
+  r.lap = lap;
+  r.name = DriverName(best->iDriver);
+  r.previousRecord = s.dTrackRecord;
+  r.previousHolder = s.sTrackRecordHolder;
+  r.previousBest = s.dRaceBestLap;
+  r.previousBestDriver = s.sRaceBestLapDriver;
+  if (trackRecord) {
+    s.dTrackRecord = lap;
+    s.sTrackRecordHolder = r.name;
+  }
+  s.dRaceBestLap = lap;
+  s.sRaceBestLapDriver = r.name;
+  // It came after every record still standing (else it would have beaten none of them).
+  gRecordLaps.push_back(r);
+  return taken;
+}
+
+}  // namespace
+
 void LapsTakenAway(int lane, LapKind why) {
   if (lane < 1 || lane > kMaxLanes) return;
   LaneRecord& l = gLanes[static_cast<size_t>(lane)];
@@ -98,7 +225,24 @@ void LapsTakenAway(int lane, LapKind why) {
     l.dBestLap = kNoLaneBestLap;
     l.lBestLapNumber = 0;
   }
+  const std::vector<RecordLap> taken = TakeBackRecords();
   ModelChanged(ModelPart::LapsTakenAway, lane);
   Screen().InGrid(static_cast<int16_t>(lane), l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime,
                   l.dLapSpeed, true);
+  if (taken.empty()) return;
+  // The message names the record announced last.
+  const RecordLap& r = taken.front();
+  const bool track =
+      std::any_of(taken.begin(), taken.end(), [](const RecordLap& t) { return t.trackRecord; });
+  const QString what = track ? QStringLiteral("Streckenrekord") : QStringLiteral("Rundenbestzeit");
+  ShowMessage(what + QStringLiteral(" von ") + r.name +
+                  QStringLiteral(" gestrichen: die Runde zählt nicht"),
+              colour::kRed);
+  if (gReporterOn) {
+    RaceReporter().AgentSpeak((track ? QStringLiteral("Der Streckenrekord von ")
+                                     : QStringLiteral("Die Rundenbestzeit von ")) +
+                                  r.name + QStringLiteral(" zählt nicht mehr."),
+                              QString(), false, false);
+  }
+  Screen().SetStatusBar();
 }

@@ -4,6 +4,7 @@
 // laps with them, and a lap taken away stays in the log marked as not counted, so every
 // display and store reads one account: the lap-time window, the chart, the two-lane lap list,
 // the printout and a competition heat.
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -46,9 +47,19 @@ std::vector<LapLogEntry> LapsOf(int lane);
 // marked with `why`, and their numbers are driven again.
 void KeepCountedLaps(int lane, int laps, LapKind why = LapKind::Penalty);
 
+// Why a lap listed does not count, as the lists name it.
+QString NotCountedText(LapKind kind);
+
 // The counted lap times in seconds of the driver on `lane`, indexed by lap number (element 0
 // unused, 0 for a lap without a time).
 std::vector<double> LapTimesOf(int lane);
+
+// The lane's total as its lists show it: every lap the driver drove in this race, counted or
+// taken away, rounded as shown and added (after a group race's earlier runs), so a list adds
+// up to the total beside it. Without a logged lap the lane's total, rounded once.
+double ShownTotal(int lane);
+// The same for a list of laps and the time before them.
+double ShownTotalOf(const std::vector<LapLogEntry>& laps, double dEarlierTime, double dTotalTime);
 
 struct CountedLap {
   double seconds = 0;
@@ -62,4 +73,10 @@ std::optional<CountedLap> LastCountedLap(int lane, bool* any = nullptr);
 
 // The lane's count fell to its `iLaps` (penalty laps, an empty tank, burst tyres): its later
 // laps no longer count, its best lap comes from those that still do, and the screen shows it.
+// A race best lap or track record set by a lap taken away is taken back.
 void LapsTakenAway(int lane, LapKind why);
+
+// The lap of `lane` that ends at `crossing` has just set the track record (`trackRecord`) or
+// the race's best lap; what stood before is kept, so that the record can be taken back when
+// the lap is taken away. The start of a race forgets them (ClearLapLog).
+void RecordSetByLap(int lane, Ticks crossing, bool trackRecord);

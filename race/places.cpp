@@ -122,4 +122,14 @@ void BestRoundTime() {
   for (int lane = 1; lane <= n; ++lane) {
     if (!HasBestLap(gLanes[lane])) gLanes[lane].iPlace = 0;
   }
+  // Ranked by best lap, nobody is laps behind: the gap is the best laps' difference.
+  double leader = kNoLaneBestLap;
+  for (int lane = 1; lane <= n; ++lane) {
+    if (HasBestLap(gLanes[lane])) leader = std::min(leader, gLanes[lane].dBestLap);
+  }
+  for (int lane = 1; lane <= n; ++lane) {
+    LaneRecord& l = gLanes[lane];
+    l.dGapLaps = 0;
+    l.dGapTime = HasBestLap(l) ? leader - l.dBestLap : 0;
+  }
 }

@@ -8,5 +8,5 @@
 void GAPCalc();
 
 // Places by best lap: equal best laps share the higher of their positions; lanes without a
-// lap get the last one.
+// timed lap get none. The gaps become the best laps' differences (`dGapLaps` 0).
 void BestRoundTime();

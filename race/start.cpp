@@ -102,8 +102,15 @@ void ResetLaneForStart(int lane) {
       if (s.iGroupRunsLeft == 0) {
         l.dTotalTime = 0;
         l.iLaps = 0;
+        l.iEarlierLaps = 0;
       }
-      if (s.iRaceType == 0) l.iLaps = 0;
+      l.dEarlierTime = l.dTotalTime;
+      if (s.iRaceType == 0) {
+        l.iEarlierLaps = static_cast<int16_t>(l.iEarlierLaps + std::max<int16_t>(l.iLaps, 0));
+        l.iLaps = 0;
+      } else {
+        l.iEarlierLaps = 0;
+      }
       break;
     case 4:
       // The competition's heat start has reset them.
@@ -116,6 +123,8 @@ void ResetLaneForStart(int lane) {
       SetFunctionButton(5, false);
       l.dTotalTime = 0;
       l.iLaps = 0;
+      l.dEarlierTime = 0;
+      l.iEarlierLaps = 0;
       break;
     default: break;
   }

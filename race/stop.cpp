@@ -172,7 +172,8 @@ void CompetitionFollowUp(bool keep) {
     for (int i = 1; i <= LaneCount(); ++i) {
       const auto lane = static_cast<int16_t>(i);
       const LaneRecord& l = gLanes[lane];
-      c.StoreHeatLane(lane, l.dTotalTime, l.iLaps, l.iPlace, l.dBestLap, LapTimesOf(lane));
+      // The heat keeps the total its laps add up to as shown, so its sums agree with its ranking.
+      c.StoreHeatLane(lane, ShownTotal(lane), l.iLaps, l.iPlace, l.dBestLap, LapTimesOf(lane));
     }
     c.SetCurrentHeatStatus(-1);
   }

@@ -22,6 +22,8 @@ PrintedRace CurrentRace() {
     PrintedLane& p = race.lanes[i];
     p.lane = gLanes[i];
     p.laps = LapTimesOf(i);
+    p.log = LapsOf(i);
+    p.shownTotal = ShownTotal(i);
     for (long k = 1; k <= c; ++k) p.cells << reg.GetCellText(p.lane.lDriverIdNum, k);
     if (p.lane.lDriverIdNum > 0)
       p.sPictureCell = reg.GetCellText(p.lane.lDriverIdNum, Live().iDriverImageColumn);

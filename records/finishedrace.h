@@ -9,10 +9,15 @@
 
 #include "core/lanelimit.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 
 struct PrintedLane {
   LaneRecord lane;
   std::vector<double> laps;  // seconds by lap number, element 0 unused
+  // Every lap the driver drove in this race (this run of a group race), counted or taken away,
+  // and the total they add up to as shown, after the group race's earlier runs.
+  std::vector<LapLogEntry> log;
+  double shownTotal = 0;
   QStringList cells;         // register columns 1..c of the lane's row
   QString sPictureCell;      // the row's picture cell (register rows above 0 only)
 };

@@ -4,15 +4,16 @@
 #include <vector>
 
 #include "core/basic.h"
+#include "core/lapround.h"
 #include "core/settings.h"
 #include "race/gaptime.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/services.h"
 #include "records/finishedrace.h"
 #include "records/racelog.h"
 #include "records/registercells.h"
-#include "core/lapround.h"
 #include "records/templates.h"
 
 namespace {
@@ -59,12 +60,59 @@ QString BestLapCell(double dBestLap, const QString& fmt) {
   return IsNoLap(dBestLap) ? QString() : LapText(dBestLap, fmt);
 }
 
-QString GapCell(const LaneRecord& l, const QString& fmt) {
-  QString cell = l.dGapLaps != 0 ? basic::NumToText(l.dGapLaps) : QString();
+bool Timed(double dBestLap) { return dBestLap > 0 && !IsNoLap(dBestLap); }
+
+// The gap as the printed figures show it: the difference of the printed totals of the lanes
+// on the leader's laps, or by best lap the difference of the printed best laps.
+double PrintedGap(const PrintedRace& race, int lane) {
+  const LaneRecord& l = race.lanes[lane].lane;
+  const bool byBest = Live().bBestLapRanking;
+  if (!byBest && l.dGapLaps != 0) return 0;
+  bool found = false;
+  double leader = 0;
+  for (int i = 1; i <= race.laneCount; ++i) {
+    const PrintedLane& o = race.lanes[i];
+    if (o.lane.bInactive || o.lane.iPlace < 1) continue;
+    double v = 0;
+    if (byBest) {
+      if (!Timed(o.lane.dBestLap)) continue;
+      v = LapRounded(o.lane.dBestLap);
+    } else {
+      if (o.lane.dGapLaps != 0 || o.lane.iLaps != l.iLaps || !(o.lane.dTotalTime > 0)) continue;
+      v = o.shownTotal;
+    }
+    if (!found || v < leader) leader = v;
+    found = true;
+  }
+  if (!found) return 0;
+  if (byBest) return Timed(l.dBestLap) ? ShownSum(leader, -l.dBestLap) : 0;
+  return l.dTotalTime > 0 ? ShownSum(leader, -race.lanes[lane].shownTotal) : 0;
+}
+
+QString GapCell(const PrintedRace& race, int lane, const QString& fmt) {
+  const LaneRecord& l = race.lanes[lane].lane;
+  QString cell =
+      l.dGapLaps != 0 && !Live().bBestLapRanking ? basic::NumToText(l.dGapLaps) : QString();
   cell += QStringLiteral(" ");
-  const double gap = ReadBack(ShownGapTime(l), fmt);
+  const double gap = ReadBack(PrintedGap(race, lane), fmt);
   cell += gap == 0 ? QStringLiteral("-") : QStringLiteral("+") + LapText(-gap, fmt);
   return cell;
+}
+
+// One lap of a driver's list: "[n.] time", the best lap in bold; a lap that does not count
+// with its reason in place of its number, in red.
+QString LapItem(const LapLogEntry& e, double best, const QString& fmt) {
+  const double t = ReadBack(TicksToSeconds(e.lapTime), fmt);
+  if (!Counts(e)) {
+    return QStringLiteral(" <span style=\"color: red;\">  [") + NotCountedText(e.kind) +
+           QStringLiteral("] ") + LapText(t, fmt) + QStringLiteral("</span>   ");
+  }
+  const QString lap =
+      QStringLiteral("  [") + QString::number(e.iLap) + QStringLiteral(".] ") + LapText(t, fmt);
+  // The lap as shown: the best lap is the one that shows the best lap's text.
+  if (t == best && e.bTimed)
+    return QStringLiteral(" <span style=\"font-weight: bold;\">") + lap + QStringLiteral("</span>");
+  return QStringLiteral(" ") + lap + QStringLiteral("   ");
 }
 }  // namespace
 
@@ -99,9 +147,9 @@ QString RennenDrucken() {
       html += QStringLiteral("  <tr>") + kTD + QString::number(l.iPlace) + QStringLiteral("</td>") +
               kTD + QString::number(L) + QStringLiteral("</td>") + kTD +
               NameCell(l, race.lanes[L].cells) + QStringLiteral("</td>") + kTD +
-              QString::number(l.iLaps) + QStringLiteral("</td>") + kTD +
-              LapText(l.dTotalTime, fmt) + QStringLiteral("</td>") + kTD + GapCell(l, fmt) +
-              QStringLiteral("</td>") + kTD + BestLapCell(l.dBestLap, fmt) +
+              QString::number(TotalLaps(l)) + QStringLiteral("</td>") + kTD +
+              LapText(race.lanes[L].shownTotal, fmt) + QStringLiteral("</td>") + kTD +
+              GapCell(race, L, fmt) + QStringLiteral("</td>") + kTD + BestLapCell(l.dBestLap, fmt) +
               QStringLiteral("</td>");
     }
   }
@@ -112,19 +160,12 @@ QString RennenDrucken() {
     if (l.bInactive) continue;
     const double best = ReadBack(l.dBestLap, fmt);
     html += QStringLiteral("<br>") + HtmlEscape(l.sDriverName) + QStringLiteral("<br>");
-    const std::vector<double>& laps = race.lanes[i].laps;
-    for (size_t m = 1; m < laps.size(); ++m) {
-      // The lap as shown: the best lap is the one that shows the best lap's text.
-      const double t = ReadBack(laps[m], fmt);
-      const QString lap = QStringLiteral("  [") + QString::number(m) + QStringLiteral(".] ") +
-                          LapText(t, fmt);
-      html += QStringLiteral(" ");
-      if (t == best)
-        html +=
-            QStringLiteral("<span style=\"font-weight: bold;\">") + lap + QStringLiteral("</span>");
-      else
-        html += lap + QStringLiteral("   ");
+    // A group race's earlier runs stand first, as one item: the list adds up to the total.
+    if (l.dEarlierTime > 0) {
+      html += QStringLiteral("   [Durchläufe davor] ") + LapText(l.dEarlierTime, fmt) +
+              QStringLiteral("   ");
     }
+    for (const LapLogEntry& e : race.lanes[i].log) html += LapItem(e, best, fmt);
     html += QStringLiteral("<br><br>");
   }
   return html;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -15,6 +16,7 @@
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "race/lanes.h"
+#include "race/modes.h"
 
 namespace {
 
@@ -69,7 +71,11 @@ QString RaceLogLine(int16_t iLane, int16_t iPlace, int16_t iRaceKind) {
   const SettingsRecord& s = Live();
   LaneRecord& l = gLanes[static_cast<size_t>(iLane)];
 
-  const int laps = s.iRaceType == 0 ? s.iRaceLaps : l.iLaps;
+  int laps = s.iRaceType == 0 ? s.iRaceLaps : l.iLaps;
+  // A group race's line holds the group race so far: its total time covers every run driven,
+  // and so do its laps (a lap race's setting once per run; a time race's laps add up anyway).
+  if (s.iRaceType == 0 && s.iRaceMode == kModeGroupRace && s.iGroupRunsLeft > 0)
+    laps = s.iRaceLaps * std::max(1, LaneCount() - s.iGroupRunsLeft + 1);
   if (l.sDriverName.trimmed().isEmpty())
     l.sDriverName = QStringLiteral("Fahrer") + QString::number(iLane);
 

@@ -29,18 +29,27 @@ double ShownBest(double dBestLap, const QString& fmt) {
 
 QString LapTable(const PrintedLane& lane, const QString& fmt) {
   const double best = ShownBest(lane.lane.dBestLap, fmt);
-  const std::vector<double>& laps = lane.laps;
   QString rows;
-  for (size_t m = 1; m < laps.size(); ++m) {
+  // A group race's earlier runs first, then every lap of the run; a lap that does not count
+  // with its reason in place of its number, so the table adds up to the total.
+  if (lane.lane.dEarlierTime > 0) {
+    rows += QStringLiteral("<TR><TD>Durchläufe davor</TD><TD>") +
+            LapText(lane.lane.dEarlierTime, fmt) + QStringLiteral(" sec.</TD></TR>");
+  }
+  for (const LapLogEntry& e : lane.log) {
     // The lap as shown: the best lap is the one that shows the best lap's text.
-    const double t = ShownBest(laps[m], fmt);
-    if (!(t > 0)) continue;
+    const double t = ShownBest(TicksToSeconds(e.lapTime), fmt);
     QString text = LapText(t, fmt);
-    if (t == best)
+    QString number = Num(e.iLap);
+    if (!Counts(e)) {
+      number = NotCountedText(e.kind);
+      text = QStringLiteral("<span style=\"color: red;\">") + text + QStringLiteral("</span>");
+    } else if (t == best && e.bTimed) {
       text =
           QStringLiteral(" <span style=\"font-weight: bold;\">") + text + QStringLiteral("</span>");
-    rows += QStringLiteral("<TR><TD>") + Num(static_cast<long>(m)) + QStringLiteral("</TD><TD>") +
-            text + QStringLiteral(" sec.</TD></TR>");
+    }
+    rows += QStringLiteral("<TR><TD>") + number + QStringLiteral("</TD><TD>") + text +
+            QStringLiteral(" sec.</TD></TR>");
   }
   return QStringLiteral("<TABLE BORDER><TR><TD>Runde</TD><TD>Zeit</TD></TR>") + rows +
          QStringLiteral("</tbody></TABLE>");
@@ -75,14 +84,14 @@ QString FillRaceTemplate(const QString& T) {
           {QStringLiteral("Driver_Name") + n, HtmlEscape(l.sDriverName)},
           {QStringLiteral("Driver_Place") + n, Num(l.iPlace)},
           {QStringLiteral("Total_Time") + n,
-           FormatSeconds(LapRounded(l.dTotalTime)) + QStringLiteral(" min:sec.")},
+           FormatSeconds(race.lanes[j].shownTotal) + QStringLiteral(" min:sec.")},
           {QStringLiteral("Driver_Points"), QStringLiteral("___")},
           {QStringLiteral("Best_Round") + n,
            IsNoLap(l.dBestLap) ? QString() : LapText(l.dBestLap, fmt)},
           {QStringLiteral("Number_Of_Drivers") + n, Num(lanes)},
           {QStringLiteral("Round_Times") + n, LapTable(race.lanes[j], fmt)},
           {QStringLiteral("Driver_Picture") + n, HtmlEscape(picture)},
-          {QStringLiteral("Driver_Rounds") + n, Num(l.iLaps)},
+          {QStringLiteral("Driver_Rounds") + n, Num(TotalLaps(l))},
           {QStringLiteral("Race_Date"), now.toString(QStringLiteral("dd.MM.yyyy"))},
           {QStringLiteral("Race_Time"), now.toString(QStringLiteral("HH:mm"))},
       };

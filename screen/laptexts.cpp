@@ -106,11 +106,14 @@ GridLapCells GridCellsForLap(int16_t Index, int16_t iRound, double dTime, double
   const double lap = ShownLap(Index, iRound >= 1 ? dTime : 0, dBestTime);
   c.lapTimes = LapTimesText(dBestTime, lap, s.sTimeFormat);
   // A lane that has driven nothing shows nothing: no total, no speed, no unit alone.
-  if (dGesTime > 0) c.total = TotalTimeText(dGesTime);
+  // The lane's total as its lap lists add up to.
+  if (dGesTime > 0)
+    c.total = TotalTimeText(dGesTime == l.dTotalTime ? ShownTotal(Index) : dGesTime);
   if (bSpeedView && (IsLap(dBestTime) || IsLap(lap)))
     c.lapTimes = SpeedViewText(l.dLapSpeed, l.dBestLap, d);
   if (l.dTotalTime != 0)
-    c.average = AverageSpeedText(l.iLaps, l.dTotalTime, d) + QStringLiteral(" km/h");
+    c.average = AverageSpeedText(static_cast<int16_t>(TotalLaps(l)), l.dTotalTime, d) +
+                QStringLiteral(" km/h");
   return c;
 }
 

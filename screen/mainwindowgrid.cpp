@@ -590,10 +590,10 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
     setCellText(Index, g.iColLapTimes, c.lapTimes);
     setCellText(Index, g.iColTotalTime, c.total);
     setCellText(Index, g.iColSpeed, c.average);
-    if (const auto best =
-            laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)) {
-      lblRundenBestZeit_->setText(*best);
-    }
+    // A best lap taken back with the lap that set it leaves the race without one.
+    lblRundenBestZeit_->setText(
+        laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)
+            .value_or(QStringLiteral("Bestzeit:")));
     // A redraw without a lap of its own (penalty laps, lane rotation) has no point to plot;
     // its zero would overwrite the time of the lap the lane now stands on. Laps taken away
     // leave the chart with the lane's counted laps.
@@ -634,9 +634,8 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
     two()->lblDurchSpeed[Index]->setText(t.lblDurchSpeed);
     setLabelColour(two()->lblDurchSpeed[1], c.averageLane1 ? paneltexts::kDarkBlue : kBlack);
     setLabelColour(two()->lblDurchSpeed[2], c.averageLane1 ? kBlack : paneltexts::kDarkBlue);
-    if (const auto best =
-            laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)) {
-      two()->lblRundenBestzeitAnzeigenInGap->setText(*best);
-    }
+    two()->lblRundenBestzeitAnzeigenInGap->setText(
+        laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)
+            .value_or(QStringLiteral("Bestzeit:")));
   }
 }

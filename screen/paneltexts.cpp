@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "race/gaptime.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/raceclock.h"
 #include "race/state.h"
 #include "screen/laptexts.h"
@@ -242,14 +243,17 @@ TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, doub
   t.lblSRunde = s.aBestLapCaption[i];
   if (!noBest) t.lblSRunde += laptexts::LapMinutes(dBestTime) + unit;
   t.lblGesZeit = s.aTotalTimeCaption[i];
-  if (dGesTime > 0) t.lblGesZeit += laptexts::LapMinutes(dGesTime) + unit;
+  if (dGesTime > 0)
+    t.lblGesZeit +=
+        laptexts::LapMinutes(dGesTime == l.dTotalTime ? ShownTotal(Index) : dGesTime) + unit;
   if (const auto best = laptexts::SpeedForTime(d, l.dBestLap); best && !noBest) {
     t.lblSRunde += QStringLiteral(" | ") + laptexts::WholeSpeed(*best) + QStringLiteral(" km/h");
   }
   t.lblDurchSpeed = s.aAvgSpeedCaption[i];
   if (l.dTotalTime != 0)
     t.lblDurchSpeed +=
-        laptexts::AverageSpeedText(l.iLaps, l.dTotalTime, d) + QStringLiteral(" km/h");
+        laptexts::AverageSpeedText(static_cast<int16_t>(TotalLaps(l)), l.dTotalTime, d) +
+        QStringLiteral(" km/h");
   return t;
 }
 
@@ -261,8 +265,8 @@ Comparison CompareLanes() {
   Comparison c;
   c.lapSpeedLane1 = a.dLapSpeed > b.dLapSpeed;
   c.bestLapLane1 = a.dBestLap < b.dBestLap;
-  c.averageLane1 = laptexts::AverageSpeed(a.iLaps, a.dTotalTime, d) >
-                   laptexts::AverageSpeed(b.iLaps, b.dTotalTime, d);
+  c.averageLane1 = laptexts::AverageSpeed(static_cast<int16_t>(TotalLaps(a)), a.dTotalTime, d) >
+                   laptexts::AverageSpeed(static_cast<int16_t>(TotalLaps(b)), b.dTotalTime, d);
   return c;
 }
 

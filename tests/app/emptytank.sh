@@ -7,7 +7,10 @@
 # The records file, the lap-time window's copy and the printout must agree driver by driver
 # with what the box sent: every lap listed once, in order, the taken ones marked "Tank leer"
 # and never in place of a lap that counted; the counted ones are the records file's laps and
-# the printout's; all of them add up to the total.
+# the printout's; all of them add up to the total, in the lap-time window and in the printout,
+# which lists the taken ones with their reason too.
+# Anna's lap 4 is the race's fastest (her crossing comes 400 ms early), but the empty tank
+# takes it: the track record the program keeps is the fastest lap that counted.
 # Usage: emptytank.sh <talmeko executable> <usbpeer executable> <clipread executable>;
 # TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
@@ -65,7 +68,7 @@ mkdir -p "$XDG_CONFIG_HOME"
 xvfb_start 1280x1024 || exit $?
 unset QT_QPA_PLATFORM
 # Each lane crosses every 2.2 s, 9 times (the race is over before the last), never pulled.
-"$PEER" "$WORK/usb-tty" 4 9 2200 99 0 > "$WORK/peer.path" 2> "$WORK/peer.log" &
+"$PEER" "$WORK/usb-tty" 4 9 2200 99 0 0 4 400 > "$WORK/peer.path" 2> "$WORK/peer.log" &
 PPID_PEER=$!
 for _ in $(seq 150); do [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] && break; sleep 0.1; done
 [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] || fail "the peer gave no terminal"
@@ -112,12 +115,17 @@ for r in reversed(rows[rows.index(head) + 1:]):
     for n, cell in zip(head[1:], r[1:]):
         if cell.strip():
             listed[n].append(cell)
-printed = {}
+printed, printedAll, printedTotal = {}, {}, {}
 for page in open(printout, encoding="utf-8", errors="replace").read().split("<h6></h6>"):
     m = re.search(r"<td>Fahrer</td><td><b>([^<]*)</b>", page)
     if m:
         printed[m.group(1)] = re.findall(r"<TR><TD>\d+</TD><TD>\s*(?:<span[^>]*>)?([\d,]+)", page)
+        printedAll[m.group(1)] = re.findall(
+            r"<TR><TD>([^<]+)</TD><TD>\s*(?:<span[^>]*>)?([\d,]+)", page)
+        t = re.search(r"<td>Gesamtzeit</td><td>(\d+):([\d,]+)", page)
+        printedTotal[m.group(1)] = int(t.group(1)) * 60 + num(t.group(2)) if t else None
 ok = len(records) == 4
+countedLaps = []
 for lane, name in enumerate(names, 1):
     total, laps = records.get(name, (0, 0))
     cells = listed.get(name, [])
@@ -142,8 +150,41 @@ for lane, name in enumerate(names, 1):
         ok = False
     if printed.get(name) != counted:
         print(f"  FAULT: the printout's laps are not the counted ones"); ok = False
+    # Every lap driven is printed in order, a taken one under its reason, and they add up to
+    # the printed total.
+    rows = printedAll.get(name, [])
+    if [r[1] for r in rows] != [re.match(r"[\d,]+", c).group(0) for c in cells]:
+        print(f"  FAULT: the printout lists {rows}, the lap-time window {cells}"); ok = False
+    if [i + 1 for i, r in enumerate(rows) if r[0] == "Tank leer"] != taken:
+        print(f"  FAULT: the printout does not mark the taken laps: {rows}"); ok = False
+    shown = round(sum(num(r[1]) for r in rows), 3)
+    if printedTotal.get(name) is None or abs(shown - printedTotal[name]) > 0.0005:
+        print(f"  FAULT: the printed laps add up to {shown}, the printout says {printedTotal.get(name)}")
+        ok = False
+    if lane == 1 and not (4 in taken and len(times) > 3 and times[3] < min(times[1:3]) - 0.2):
+        print(f"  FAULT: Anna's lap 4 should be the fast one the tank took"); ok = False
+    # Lap 1 runs from the release: no contender for a record.
+    countedLaps += [(t, name) for i, (t, c) in enumerate(zip(times, cells))
+                    if i > 0 and i + 1 not in taken]
+if ok:
+    best = min(countedLaps)[0]
+    holders = sorted({n for t, n in countedLaps if abs(t - best) < 0.0005})
+    print(f"fastest counted lap: {best:.3f} by {holders}")
+    open(peer + ".best", "w").write(f"{best:.3f}\t" + "\t".join(holders) + "\n")
 sys.exit(0 if ok else 1)
 EOF
 close_program
 [ -z "${FAULTS:-}" ] || fail "the lists disagree on the laps an empty tank took"
+# The track record the program kept on closing: the fastest lap that counted, not the fast lap
+# the empty tank took.
+python3 - "$DATA/talmeko.ini" "$WORK/peer.log.best" << 'EOF' || fail "a lap taken away stands as the track record"
+import sys
+ini = open(sys.argv[1], encoding="cp1252").read().splitlines()
+get = lambda k: next((l.split("=", 1)[1] for l in ini if l.lower().startswith(k.lower() + "=")), None)
+best, *holders = open(sys.argv[2]).read().strip().split("\t")
+record, name = get("StreckenRekord"), get("StreckenRekordName")
+print(f"settings file: record {record} by {name}; fastest counted lap {best} by {holders}")
+ok = record is not None and abs(float(record.replace(",", ".")) - float(best)) < 0.0006
+sys.exit(0 if ok and name in holders else 1)
+EOF
 echo "PASS"

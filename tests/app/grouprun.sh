@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A group race right after a lap race, on the real program with laps over TCP and real keys:
 # the group race's first run counts from zero (not from the race before), and F4 pressed while
-# the run's message is open moves nobody, so after OK the drivers have changed lanes once.
+# the run's message is open moves nobody, so after OK the drivers have changed lanes once. The
+# records lines after a run hold the laps of the time they hold.
 # Usage: grouprun.sh <talmeko executable>
 # TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
@@ -102,4 +103,7 @@ for _ in $(seq 50); do [ "$(lines)" -ge 6 ] && break; sleep 0.1; done
 [ "$(lines)" -eq 6 ] || fail "$(lines) lines after the group race"
 first=$(awk -F'\t' 'NR == 5 && $7 == 1 { print $2 }' "$LST")
 [ "$first" = "Ben" ] || fail "lane 1 of run 2 was driven by '$first', not Ben: $(cat "$LST")"
+# The lines after run 2 hold the group race so far: the laps of both runs with their time.
+laps=$(awk -F'\t' 'NR >= 5 { print $4 }' "$LST" | sort -u)
+[ "$laps" = "4" ] || fail "the lines after run 2 hold $laps laps, not the 4 of their time: $(cat "$LST")"
 echo "PASS"

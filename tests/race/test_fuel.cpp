@@ -137,6 +137,76 @@ TEST_F(FuelTest, AnEmptyTankCostsALapAtEveryChargeUntilRefuelled) {
   EXPECT_EQ(tankCell(2).sText, "0");
 }
 
+// A record stands only on a lap that counts: when the empty tank takes the lap away, the
+// record goes back to what stood before it, or to the best lap that still counts.
+TEST_F(FuelTest, ARecordOnALapTakenAwayIsTakenBack) {
+  struct Case {
+    const char* name;
+    double bensLap;  // Ben's lap after Anna's record lap
+    double record;
+    const char* holder;
+    double raceBest;
+    const char* raceBestDriver;
+  };
+  const Case cases[] = {
+      {"the old record stands again", 10.5, 10, "Alt", 10.2, "Anna"},
+      {"a lap beaten by the one taken is the record now", 9.5, 9.5, "Ben", 9.5, "Ben"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUpPits(2, 1, 20);
+    s().dTrackRecord = 10;
+    s().sTrackRecordHolder = "Alt";
+    p().bTyreChange = false;
+    startPits();
+    p().bPitStopHardware = false;  // laps straight from the line
+    release();
+    firstCrossings();
+    lap(1, 10.2);  // Anna: the race's best lap
+    lap(1, 9.0);   // Anna: a track record, on the tank's last drop
+    ASSERT_EQ(s().sTrackRecordHolder, "Anna");
+    lap(2, 20.0);  // Ben: a slow first lap, then the one that matters
+    lap(2, c.bensLap);
+    fakes.log.clear();
+    lane(1).dTankPercent = 1;
+    VerbrauchBerechnen(1);
+    ASSERT_EQ(lane(1).iLaps, 1);
+    EXPECT_DOUBLE_EQ(s().dTrackRecord, c.record);
+    EXPECT_EQ(s().sTrackRecordHolder, c.holder);
+    EXPECT_DOUBLE_EQ(s().dRaceBestLap, c.raceBest);
+    EXPECT_EQ(s().sRaceBestLapDriver, c.raceBestDriver);
+    EXPECT_DOUBLE_EQ(lane(1).dBestLap, 10.2);
+    EXPECT_EQ(MainModel().lbl0.sCaption,
+              "Streckenrekord von Anna gestrichen: die Runde zählt nicht");
+    EXPECT_TRUE(
+        fakes.log.has("AgentSpeak(Der Streckenrekord von Anna zählt nicht mehr.,,false,false)"));
+    EXPECT_GE(fakes.log.count("SetStatusBar"), 1);
+  }
+}
+
+// Only the lap taken away takes its record back; a penalty on a lap that set none leaves them.
+TEST_F(FuelTest, ARecordOnALapThatStillCountsStands) {
+  setUpPits(2, 1, 20);
+  s().dTrackRecord = 10;
+  s().sTrackRecordHolder = "Alt";
+  p().bTyreChange = false;
+  startPits();
+  p().bPitStopHardware = false;
+  release();
+  firstCrossings();
+  lap(1, 9.0);   // the record
+  lap(1, 11.0);  // its tank runs dry on this one
+  fakes.log.clear();
+  lane(1).dTankPercent = 1;
+  VerbrauchBerechnen(1);
+  ASSERT_EQ(lane(1).iLaps, 1);
+  EXPECT_DOUBLE_EQ(s().dTrackRecord, 9.0);
+  EXPECT_EQ(s().sTrackRecordHolder, "Anna");
+  EXPECT_EQ(s().sRaceBestLapDriver, "Anna");
+  EXPECT_FALSE(
+      fakes.log.has("AgentSpeak(Der Streckenrekord von Anna zählt nicht mehr.,,false,false)"));
+}
+
 TEST_F(FuelTest, TwoLaneBarIsEmptyOnlyWhenTheLapCostsMoreThanItHolds) {
   setUpFuel(0);
   p().bTyreChange = false;

@@ -244,6 +244,31 @@ TEST_F(GroupRaceTest, ThreeLanesRunThreeRunsAndEveryDriverDrivesEveryLane) {
   EXPECT_EQ(MainModel().CmdF[6].sCaption, "Modus (F8)\r\n1 / 3");
 }
 
+// A lap race counts its laps afresh in every run while the total runs over the runs: the laps
+// of the earlier runs count with it, so every speed comes from the laps of the time it divides.
+TEST_F(GroupRaceTest, TheTotalsLapsCoverEveryRunDriven) {
+  setUpRace(2, 3);
+  s().iRaceMode = kModeGroupRace;
+  std::vector<int> laps;
+  std::vector<double> totals;
+  prompts->onAsk = [&](const PromptRequest&) {
+    laps.push_back(TotalLaps(lane(1)));
+    totals.push_back(lane(1).dTotalTime);
+  };
+  for (int run = 1; run <= 2; ++run) {
+    startRun();
+    EXPECT_EQ(lane(1).iLaps, 0);
+    driveRun();
+  }
+  prompts->onAsk = nullptr;
+  // Lane 1 drove 3 laps per run: Anna first, Ben second.
+  EXPECT_EQ(laps, (std::vector<int>{3, 6}));
+  ASSERT_EQ(totals.size(), 2u);
+  EXPECT_NEAR(totals[1], (3 * 20.0 + 2) + (3 * 20.0 + 1), 1e-9);
+  // The group race over, a new one starts from nothing.
+  EXPECT_EQ(TotalLaps(lane(1)), 0);
+}
+
 // The stop's message is not modal: Start (the key, the button, a box's start key) waits until
 // it is answered, so no run starts under it and no rotation happens inside a run.
 TEST_F(GroupRaceTest, StartWaitsForTheRunsMessage) {

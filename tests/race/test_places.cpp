@@ -96,8 +96,11 @@ TEST_F(PlacesTest, BestLapRankingSharesTheHigherPlace) {
   EXPECT_EQ(lane(2).iPlace, 3);
   // Without a timed lap a lane has no place, as when places follow the laps.
   EXPECT_EQ(lane(4).iPlace, 0);
-  // The gaps stay those of laps and time.
-  EXPECT_DOUBLE_EQ(lane(3).dGapLaps, 1);
+  // Nobody is laps behind: the gap is the best laps' difference.
+  EXPECT_DOUBLE_EQ(lane(3).dGapLaps, 0);
+  EXPECT_DOUBLE_EQ(lane(3).dGapTime, 0);
+  EXPECT_NEAR(lane(2).dGapTime, 9.8 - 10.1, 1e-9);
+  EXPECT_DOUBLE_EQ(lane(4).dGapTime, 0);
 }
 
 TEST_F(PlacesTest, BestLapRankingLeavesLanesThatNeverCrossedWithoutAPlace) {

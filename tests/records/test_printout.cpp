@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/basic.h"
+#include "race/laplog.h"
 #include "records/printout.h"
 #include "tests/records/documentstest.h"
 
@@ -47,10 +48,12 @@ class PrintoutTest : public DocumentsTest {
     set(3, "<i>Cleo</i>", 0, 1, 4, 4, 0);
     set(4, "Dirk", 3, 0, 0, 1e33, 0);
     lane(4).bInactive = true;
-    laps.log(1, {0, 3.5, 3.25, 3.25});
-    laps.log(2, {0, 4.5, 0, 3.5});
+    laps.log(1, {0, 3.5, 3.25, 3.75});
+    laps.log(2, {0, 4.5, 4, 3.5});
     laps.log(3, {0, 4});
-    laps.log(4, {0, 9});
+    // Dirk's only lap was taken by a penalty: his total holds it, his count does not.
+    AddToLapLog({4, 1, SecondsToTicks(9), 0, 0, LapKind::Penalty});
+    lane(4).dTotalTime = 9;
   }
 };
 
@@ -58,13 +61,16 @@ QString Bold(const char* lap) {
   return QStringLiteral(" <span style=\"font-weight: bold;\">  ") + lap + "</span>";
 }
 QString Plain(const char* lap) { return QStringLiteral("   ") + lap + "   "; }
+QString Taken(const char* why, const char* lap) {
+  return QStringLiteral(" <span style=\"color: red;\">  [") + why + "] " + lap + "</span>   ";
+}
 
 TEST_F(PrintoutTest, PlacesGapsAndLapListsWithBoldBestLaps) {
   EXPECT_EQ(RennenDrucken(),
             Head() + Row({"1", "1", "Anna", "3", "10,500", " -", "3,250"}) +
                 Row({"2", "2", "Ben", "3", "12,000", " +1,500", "3,500"}) + kTableEnd +
-                "<br>Anna<br>" + Plain("[1.] 3,500") + Bold("[2.] 3,250") + Bold("[3.] 3,250") +
-                "<br><br>" + "<br>Ben<br>" + Plain("[1.] 4,500") + Plain("[2.] 0,000") +
+                "<br>Anna<br>" + Plain("[1.] 3,500") + Bold("[2.] 3,250") + Plain("[3.] 3,750") +
+                "<br><br>" + "<br>Ben<br>" + Plain("[1.] 4,500") + Plain("[2.] 4,000") +
                 Bold("[3.] 3,500") + "<br><br>" + "<br>&lt;i&gt;Cleo&lt;/i&gt;<br>" +
                 Bold("[1.] 4,000") + "<br><br>");
 }
@@ -72,10 +78,13 @@ TEST_F(PrintoutTest, PlacesGapsAndLapListsWithBoldBestLaps) {
 // A lap on the half millisecond shows as the race screen shows it (22,498), in the best-lap
 // cell and in the lap list, and stays the bold best lap there.
 TEST_F(PrintoutTest, ALapOnTheHalfMillisecondShowsAsOnTheScreen) {
+  ClearLapLog();
   lane(1).dBestLap = 22.4985;
+  lane(1).dTotalTime = 45.9985;
+  lane(2).dTotalTime = 50;
   laps.log(1, {0, 23.5, 22.4985});
   const QString html = RennenDrucken();
-  EXPECT_TRUE(html.contains(Row({"1", "1", "Anna", "3", "10,500", " -", "22,498"})))
+  EXPECT_TRUE(html.contains(Row({"1", "1", "Anna", "3", "45,998", " -", "22,498"})))
       << html.toStdString();
   EXPECT_TRUE(html.contains("<br>Anna<br>" + Plain("[1.] 23,500") + Bold("[2.] 22,498")))
       << html.toStdString();
@@ -83,6 +92,7 @@ TEST_F(PrintoutTest, ALapOnTheHalfMillisecondShowsAsOnTheScreen) {
 
 // One lap on the half millisecond: its total is rounded as the lap is and shows the same figure.
 TEST_F(PrintoutTest, OneLapAndItsTotalShowTheSameFigure) {
+  ClearLapLog();
   lane(3).dTotalTime = 15.2945;
   lane(3).dBestLap = 15.2945;
   lane(3).iPlace = 3;
@@ -113,9 +123,10 @@ TEST_F(PrintoutTest, RegisterCellsLapsBehindAndALaneWithoutLaps) {
   EXPECT_TRUE(html.contains(Row({"2", "2", " <br> Gast<br>", "3", "12,000", "1 -", "3,500"})))
       << html.toStdString();
   // Without a timed lap the best-lap cell is empty.
-  EXPECT_TRUE(html.contains(Row({"3", "4", " <br> Gast<br>", "0", "0,000", " -", ""}) + kTableEnd))
+  EXPECT_TRUE(html.contains(Row({"3", "4", " <br> Gast<br>", "0", "9,000", " -", ""}) + kTableEnd))
       << html.toStdString();
-  EXPECT_TRUE(html.endsWith("<br>Dirk<br>" + Plain("[1.] 9,000") + "<br><br>"));
+  EXPECT_TRUE(html.endsWith("<br>Dirk<br>" + Taken("Strafrunde", "9,000") + "<br><br>"))
+      << html.toStdString();
 }
 
 // A name typed onto a lane has no register row: the printout still names the driver. Where
@@ -142,7 +153,10 @@ TEST_F(PrintoutTest, TheNameCellFallsBackToTheLaneNameWhereTheRegisterGivesNothi
 
 TEST_F(PrintoutTest, TheWinnerHasNoGapAndSharedPlacesListEveryLane) {
   // The ranking keeps the leader's total cut to whole milliseconds, so its own gap is a
-  // fraction of a millisecond below 0.
+  // fraction of a millisecond below 0; its laps as shown add up to 10,500.
+  ClearLapLog();
+  laps.log(1, {0, 3.5002, 3.2502, 3.7502});
+  laps.log(2, {0, 4.5, 4, 3.5});
   lane(1).dTotalTime = 10.5006;
   lane(1).dGapTime = -0.0006;
   lane(2).dGapTime = 10.5 - 12;
@@ -150,12 +164,41 @@ TEST_F(PrintoutTest, TheWinnerHasNoGapAndSharedPlacesListEveryLane) {
   lane(3).iPlace = 2;
   lane(3).dGapLaps = 2;
   const QString html = RennenDrucken();
-  EXPECT_TRUE(html.contains(Row({"1", "1", "Anna", "3", "10,501", " -", "3,250"})))
+  EXPECT_TRUE(html.contains(Row({"1", "1", "Anna", "3", "10,500", " -", "3,250"})))
       << html.toStdString();
   EXPECT_FALSE(html.contains("+0,001"));
+  // The gap is what the printed totals differ by.
   EXPECT_TRUE(html.contains(
-      Row({"2", "2", "Ben", "3", "12,000", " +1,499", "3,500"}) +
+      Row({"2", "2", "Ben", "3", "12,000", " +1,500", "3,500"}) +
       Row({"2", "3", "&lt;i&gt;Cleo&lt;/i&gt;", "1", "4,000", "2 -", "4,000"}) + kTableEnd))
+      << html.toStdString();
+}
+
+// Every lap a driver drove is listed, a taken one under its reason in its place, and the list
+// adds up to the total beside it as shown (each lap rounded once), also after a group race's
+// earlier runs, whose laps count with the total's.
+TEST_F(PrintoutTest, EveryLapIsListedAndTheListAddsUpToTheTotal) {
+  ClearLapLog();
+  const Ticks lap = SecondsToTicks(2.0006);  // 2,001 as shown
+  AddToLapLog({1, 1, lap, 0});
+  AddToLapLog({1, 2, lap, 0});
+  AddToLapLog({1, 3, SecondsToTicks(1.9), 0, 0, LapKind::TankEmpty});
+  AddToLapLog({1, 3, lap, 0});
+  lane(1).iLaps = 3;
+  lane(1).dTotalTime = 3 * 2.0006 + 1.9;  // 7,902 rounded once
+  lane(1).dBestLap = 2.0006;
+  lane(2).dEarlierTime = 20.0004;
+  lane(2).iEarlierLaps = 3;
+  for (int16_t k = 1; k <= 3; ++k) AddToLapLog({2, k, lap, 0});
+  lane(2).dTotalTime = 20.0004 + 3 * 2.0006;  // 26,002 rounded once
+  lane(2).dBestLap = 2.0006;
+  const QString html = RennenDrucken();
+  EXPECT_TRUE(html.contains(Row({"1", "1", "Anna", "3", "7,903"}))) << html.toStdString();
+  EXPECT_TRUE(html.contains("<br>Anna<br>" + Bold("[1.] 2,001") + Bold("[2.] 2,001") +
+                            Taken("Tank leer", "1,900") + Bold("[3.] 2,001") + "<br><br>"))
+      << html.toStdString();
+  EXPECT_TRUE(html.contains(Row({"2", "2", "Ben", "6", "26,003"}))) << html.toStdString();
+  EXPECT_TRUE(html.contains("<br>Ben<br>   [Durchläufe davor] 20,000   " + Bold("[1.] 2,001")))
       << html.toStdString();
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/fileutil.h"
 #include "race/model.h"
+#include "race/modes.h"
 #include "records/points.h"
 #include "records/racelog.h"
 #include "records/ranking.h"
@@ -314,6 +315,33 @@ TEST_F(RaceLogTest, LineFieldsKeepTheirPlaces) {
   // The file holds the code page's bytes.
   AppendRaceLog(s().sRaceLogFolder, "talmeko.lst", 1, 0, 0);
   EXPECT_TRUE(fileBytes("talmeko.lst").startsWith("\tJ\xfcrgen \xd6\xdf\t"));
+}
+
+// A group race's line holds the group race so far: the laps of every run driven with the
+// total time of those runs, so the records list's speed is the group race's average.
+TEST_F(RaceLogTest, AGroupRaceLineHoldsTheLapsOfTheTimeItHolds) {
+  setUpRace(4, 3);
+  s().dtRaceStart = kRaceStart;
+  s().iRaceMode = kModeGroupRace;
+  struct Case {
+    int16_t raceType, runsLeft, laps;
+    const char* line;
+  } cases[] = {
+      {0, 4, 3, "\tAnna\t32,736\t3\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00"},
+      {0, 3, 3, "\tAnna\t32,736\t6\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00"},
+      {0, 1, 3, "\tAnna\t32,736\t12\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00"},
+      // A time race's laps add up over the runs by themselves.
+      {1, 1, 15, "\tAnna\t32,736\t15\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    s().iRaceType = c.raceType;
+    s().iGroupRunsLeft = c.runsLeft;
+    lane(1).iLaps = c.laps;
+    lane(1).dTotalTime = 32.736;
+    lane(1).dBestLap = 2.1;
+    EXPECT_EQ(RaceLogLine(1, 1, c.raceType), QString::fromUtf8(c.line));
+  }
 }
 
 TEST_F(RaceLogTest, DateFieldFollowsTheShortDatePattern) {

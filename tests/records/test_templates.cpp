@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/cp1252.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "records/certificates.h"
 #include "records/templateprint.h"
 #include "records/templates.h"
@@ -168,6 +169,9 @@ TEST_F(RaceTemplateTest, LapTablesPicturesRegisterColumnsAndHostileValues) {
   lane(1).lDriverIdNum = 1;
   lane(2).sDriverName = QStringLiteral("<script>x</script>");
   laps.log(1, {0, 3.5, 3.25, 0, 3.25});
+  // A lap the empty tank took stays in the table with its reason; the total is what the
+  // table adds up to.
+  AddToLapLog({1, 4, SecondsToTicks(2.5), 0, 0, LapKind::TankEmpty});
   const QString t = QStringLiteral(
       "x Driver_Name#1 Driver_Name#2 Round_Times#1 Driver_Picture#1 Driver_Picture#2 "
       "Verein#1 Best_Round#1 Total_Time#1");
@@ -177,9 +181,10 @@ TEST_F(RaceTemplateTest, LapTablesPicturesRegisterColumnsAndHostileValues) {
             "<TR><TD>1</TD><TD>3,500 sec.</TD></TR>"
             "<TR><TD>2</TD><TD> <span style=\"font-weight: bold;\">3,250</span> sec.</TD></TR>"
             "<TR><TD>4</TD><TD> <span style=\"font-weight: bold;\">3,250</span> sec.</TD></TR>"
+            "<TR><TD>Tank leer</TD><TD><span style=\"color: red;\">2,500</span> sec.</TD></TR>"
             "</tbody></TABLE> " +
                 reg.pictureFolder + "anna.jpg  &lt;b&gt;MSC&lt;/b&gt; 3,250 " +
-                FormatSeconds(20.5) + " min:sec.");
+                FormatSeconds(12.5) + " min:sec.");
   // In the one-driver form a column's placeholder is its caption and the lane number.
   EXPECT_EQ(FillRaceTemplate(QStringLiteral("Verein1|Verein")),
             kHead + "&lt;b&gt;MSC&lt;/b&gt;|Verein<h6></h6>Verein1|Verein<h6></h6>");

@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "screen/laptexts.h"
 #include "tests/screen/printers.h"
 #include "testsupport.h"
@@ -127,6 +128,43 @@ TEST_F(GridCellsTest, RowOfOneLap) {
   // A lap that leaves the count at 0 only paid back penalty laps: no last lap to show.
   c = GridCellsForLap(3, 0, 75.5, kNoLaneBestLap, 0, false);
   EXPECT_EQ(c.lapTimes, "");
+}
+
+// The total beside a lane's lap lists is what its laps add up to as shown, every lap rounded
+// once, taken ones too; a group lap race's average counts the earlier runs' laps with the
+// earlier runs' time.
+TEST_F(GridCellsTest, TotalIsTheSumOfTheShownLapsAndTheAverageOneSpan) {
+  SettingsRecord& s = Live();
+  s.iScale = 32;
+  s.dTrackLength = 10;
+  s.sTimeFormat = kFmt;
+  s.iRaceType = 0;
+  s.iRaceLaps = 20;
+  ClearLapLog();
+  const Ticks lap = SecondsToTicks(2.0006);  // 2,001 as shown
+  AddToLapLog({3, 1, lap, 0});
+  AddToLapLog({3, 2, SecondsToTicks(1.5), 0, 0, LapKind::TankEmpty});
+  AddToLapLog({3, 2, lap, 0});
+  LaneRecord& l = gLanes[3];
+  l.iLaps = 2;
+  l.dTotalTime = 2 * 2.0006 + 1.5;  // 5,501 rounded once
+  l.dBestLap = 2.0006;
+  GridLapCells c = GridCellsForLap(3, 2, 2.0006, 2.0006, l.dTotalTime, false);
+  EXPECT_EQ(c.total, "0:5,502 min:sec.");
+
+  // Run 2 of a group race: 3 laps before in 30 s, 2 laps now.
+  ClearLapLog();
+  AddToLapLog({3, 1, SecondsToTicks(10), 0});
+  AddToLapLog({3, 2, SecondsToTicks(10), 0});
+  l.dEarlierTime = 30;
+  l.iEarlierLaps = 3;
+  l.dTotalTime = 50;
+  c = GridCellsForLap(3, 2, 10, 10, 50, false);
+  EXPECT_EQ(c.total, "0:50,000 min:sec.");
+  // 5 laps of 320 m in 50 s, not 2.
+  EXPECT_EQ(c.average, "115 km/h");
+  ClearLapLog();
+  l = LaneRecord{};
 }
 
 }  // namespace

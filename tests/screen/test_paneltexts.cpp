@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "race/lanes.h"
+#include "race/places.h"
 #include "screen/paneltexts.h"
 #include "tests/screen/printers.h"
 #include "testsupport.h"
@@ -164,6 +165,43 @@ TEST_F(PanelTextsTest, TwoLaneBlocks) {
   TwoLaneGapTexts(best, 2, true, kFmt);
   EXPECT_EQ(best.lblPOSGAP[1], "12. Runde(n) Bestzeit: 7,123 sec.");
   EXPECT_EQ(best.lblPOSGAP[2], "GAP: 0:1,500 min:sec.");
+}
+
+// A race ranked by best lap places and gaps by best lap on both screens, whatever the totals.
+TEST_F(PanelTextsTest, BestLapRankingShowsPlacesAndGapsByBestLap) {
+  Live().iLaneCount = 2;
+  Live().bBestLapRanking = true;
+  gLanes[1] = lane("Fahrer 1", 0, 0, 0);
+  gLanes[1].iLaps = 4;
+  gLanes[1].dTotalTime = 5.5;
+  gLanes[1].dBestLap = 1.345;
+  gLanes[1].bStarted = true;
+  gLanes[2] = gLanes[1];
+  gLanes[2].sDriverName = "Fahrer 2";
+  gLanes[2].dTotalTime = 5.58;
+  gLanes[2].dBestLap = 1.341;
+  GAPCalc();
+  EXPECT_EQ(gLanes[2].iPlace, 1);
+  EXPECT_EQ(gLanes[1].iPlace, 2);
+  TwoLaneGap g;
+  TwoLaneGapTexts(g, 2, true, kFmt);
+  EXPECT_EQ(g.lblName[1], "Fahrer 2");
+  EXPECT_EQ(g.lblPOSGAP[1], "4. Runde(n) Bestzeit: 1,341 sec.");
+  EXPECT_EQ(g.lblName[2], "Fahrer 1");
+  EXPECT_EQ(g.lblPOSGAP[2], "GAP: 0:0,004 min:sec.");
+  EXPECT_EQ(g.lblGAP[1], "Rückstand (GAP): 0,004 sec.");
+  EXPECT_EQ(GapCellFor(gLanes[1], kNoPicture, kFmt).text, "Fahrer 1\r\nGAP: 0,004 sec.");
+  EXPECT_EQ(GapCellFor(gLanes[2], kNoPicture, kFmt).text, "Fahrer 2\r\n4 Runde(n) gefahren");
+
+  // A lane without a timed lap has no place and no gap to show.
+  gLanes[1].dBestLap = kNoLaneBestLap;
+  GAPCalc();
+  EXPECT_EQ(gLanes[1].iPlace, 0);
+  TwoLaneGap h;
+  TwoLaneGapTexts(h, 2, true, kFmt);
+  EXPECT_EQ(h.lblName[1], "Fahrer 2");
+  EXPECT_EQ(h.lblName[2], "----------");
+  EXPECT_EQ(h.lblGAP[1], "");
 }
 
 TEST_F(PanelTextsTest, StatusBarBranches) {

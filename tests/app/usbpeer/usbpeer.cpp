@@ -1,5 +1,6 @@
 // The USB timing box on the master side of a pseudo-terminal, for the whole-program script:
-//   usbpeer <link> <lanes> <crossings> <lap ms> <pull after round> <away ms> [<stuck lane>]
+//   usbpeer <link> <lanes> <crossings> <lap ms> <pull after round> <away ms> [<stuck lane>
+//           [<round> <early ms>]]
 // It answers the handshake ("-") with "TKUSB_OK", waits for the go lamp ("J", the release),
 // then each lane crosses every <lap ms>, the lanes 250 ms apart, until each has sent
 // <crossings> crossings (contact frames: the lane's digit, "A", a carriage return). After round
@@ -8,8 +9,10 @@
 // new terminal with a terminal's first settings, just before a round: it sends on at once,
 // before the program has its port open again. <link> is a symbolic link to its current
 // terminal, printed once. A stuck lane's contact stays closed from its first crossing on: it
-// sends a frame every 2 ms (none while pulled out) until the other lanes are through. Every
-// line it logs to stderr starts with its own milliseconds:
+// sends a frame every 2 ms (none while pulled out) until the other lanes are through (0: no
+// lane is stuck). With <round> and <early ms>, lane 1 crosses that round <early ms> sooner: one
+// fast lap, and a slow one after it. Every line it logs to stderr starts with its own
+// milliseconds:
 //   clock <seconds> (its first line: where its milliseconds start on the monotonic clock, the
 //   one the program stamps with); release <ms>; sent <lane> <n> <ms>; lost <lane> <ms>; pulled;
 //   plugged back; all sent; handshake (a "-" read); stuck <lane> from <ms>;
@@ -87,6 +90,8 @@ int main(int argc, char** argv) {
   long long stuckNext = 0;
   long long stuckFrames = 0;
   bool stuckOver = false;
+  const int earlyRound = argc > 9 ? std::atoi(argv[8]) : -1;
+  const long long earlyMs = argc > 9 ? std::atoll(argv[9]) : 0;
   if (!Plug(link)) {
     std::perror("openpty");
     return 1;
@@ -145,7 +150,8 @@ int main(int argc, char** argv) {
       stuckNext = now + 2;
     }
     if (release < 0 || round >= 1000) continue;
-    const long long due = release + 1000 + round * lapMs + (lane - 1) * 250;
+    const long long due = release + 1000 + round * lapMs + (lane - 1) * 250 -
+                          (lane == 1 && round == earlyRound ? earlyMs : 0);
     if (now < due) continue;
     if (lane == stuck) {
       if (stuckFrom < 0) {
