@@ -166,7 +166,7 @@ for lane, name in enumerate(names, 1):
     # Lap 1 runs from the release: no contender for a record.
     countedLaps += [(t, name) for i, (t, c) in enumerate(zip(times, cells))
                     if i > 0 and i + 1 not in taken]
-if ok:
+if countedLaps:
     best = min(countedLaps)[0]
     holders = sorted({n for t, n in countedLaps if abs(t - best) < 0.0005})
     print(f"fastest counted lap: {best:.3f} by {holders}")
@@ -174,10 +174,9 @@ if ok:
 sys.exit(0 if ok else 1)
 EOF
 close_program
-[ -z "${FAULTS:-}" ] || fail "the lists disagree on the laps an empty tank took"
 # The track record the program kept on closing: the fastest lap that counted, not the fast lap
 # the empty tank took.
-python3 - "$DATA/talmeko.ini" "$WORK/peer.log.best" << 'EOF' || fail "a lap taken away stands as the track record"
+python3 - "$DATA/talmeko.ini" "$WORK/peer.log.best" << 'EOF' || RECORD=1
 import sys
 ini = open(sys.argv[1], encoding="cp1252").read().splitlines()
 get = lambda k: next((l.split("=", 1)[1] for l in ini if l.lower().startswith(k.lower() + "=")), None)
@@ -187,4 +186,6 @@ print(f"settings file: record {record} by {name}; fastest counted lap {best} by 
 ok = record is not None and abs(float(record.replace(",", ".")) - float(best)) < 0.0006
 sys.exit(0 if ok and name in holders else 1)
 EOF
+[ -z "${FAULTS:-}" ] || fail "the lists disagree on the laps an empty tank took"
+[ -z "${RECORD:-}" ] || fail "a lap taken away stands as the track record"
 echo "PASS"
