@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   if (argc < 7) {
     std::fprintf(stderr,
                  "usage: usbpeer <link> <lanes> <crossings> <lap ms> <pull after round> <away ms> "
-                 "[<stuck lane>]\n");
+                 "[<stuck lane> [<round> <early ms>]]\n");
     return 2;
   }
   const std::string link = argv[1];
