@@ -8,6 +8,7 @@
 #include "core/cp1252.h"
 #include "core/fileutil.h"
 #include "core/paths.h"
+#include "core/prompt.h"
 #include "core/settings.h"
 #include "testsupport.h"
 
@@ -190,4 +191,39 @@ TEST_F(FileUtilTest, CopyFolderFilesCopiesTheVisibleFilesOfOneLevel) {
   // Copying a folder onto itself loses nothing.
   CopyFolderFiles(src, src, "");
   EXPECT_EQ(Bytes(src + "urkunde.htm"), "neu");
+}
+
+// Writes that failed wait for the close: "Wiederholen" tries again, "Abbrechen" (also Escape
+// and the close box) keeps the program open, "Ignorieren" ends without them.
+TEST_F(FileUtilTest, UnwrittenDataIsAskedAboutBeforeTheProgramEnds) {
+  EXPECT_TRUE(UnwrittenAllowClose());
+  EXPECT_TRUE(prompts->asked().empty());
+  bool room = false;
+  int tries = 0;
+  KeepUnwritten("Renndaten x", "Renndaten", "/daten/talmeko.lst", [&] {
+    ++tries;
+    return room;
+  });
+  EXPECT_EQ(UnwrittenList(), QStringList{"Renndaten: /daten/talmeko.lst"});
+  prompts->dismiss();
+  EXPECT_FALSE(UnwrittenAllowClose());
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].style, vb::AbortRetryIgnore | vb::Exclamation | vb::DefaultButton2);
+  EXPECT_TRUE(prompts->asked()[0].text.contains("\r\nRenndaten: /daten/talmeko.lst\r\n"))
+      << prompts->asked()[0].text.toStdString();
+  prompts->answer(vb::Retry);
+  prompts->answer(vb::Abort);
+  EXPECT_FALSE(UnwrittenAllowClose());
+  EXPECT_EQ(tries, 3);
+  // Room again: the retry writes it, nothing more is asked.
+  prompts->clear();
+  room = true;
+  EXPECT_TRUE(UnwrittenAllowClose());
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_TRUE(UnwrittenList().isEmpty());
+  // "Ignorieren": the program ends without what could not be written.
+  KeepUnwritten("Einstellungen", "Einstellungen", "/daten/talmeko.ini", [] { return false; });
+  prompts->clear();
+  prompts->answer(vb::Ignore);
+  EXPECT_TRUE(UnwrittenAllowClose());
 }

@@ -3,15 +3,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include "core/cp1252.h"
+#include "core/errorlog.h"
 #include "core/fileutil.h"
 #include "core/inifile.h"
+#include "core/paths.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -104,6 +109,39 @@ TEST_F(FullDiskTest, AnAppendThatDoesNotFitAddsNothing) {
   EXPECT_FALSE(cp1252::AppendFile(at("rennen.lst"), QString(5000, 'z') + "\r\n"));
   EXPECT_EQ(Bytes(at("rennen.lst")), "1;Anna\r\n");
   EXPECT_FALSE(cp1252::AppendFile(at("neu.lst"), "2;Ben\r\n"));
+}
+
+// The error log on a full disk: a log that was there stays whole, a missing one is not left
+// behind as an empty file, and a counted line that cannot grow keeps its old count.
+TEST_F(FullDiskTest, TheErrorLogIsNeverCutShortNorLeftEmpty) {
+  const QString name = ProgramFileName(), folder = Live().sDataFolder;
+  struct Back {
+    std::function<void()> f;
+    ~Back() { f(); }
+  } back{[&] {
+    SetProgramFileName(name);
+    Live().sDataFolder = folder;
+  }};
+  SetProgramFileName("talmeko");
+  Live().sDataFolder = root();
+  fill();
+  WriteLogFile("AppendRaceLog", err::kPathFileAccess, false);
+  EXPECT_FALSE(QFile::exists(at("talmeko-error.txt")));
+  EXPECT_EQ(others({}), QStringList());
+
+  // A line that ends exactly at the end of its page: the count it gets next does not fit.
+  QFile::remove(at("fuellung"));
+  WriteLogFile("AppendRaceLog", err::kPathFileAccess, false);
+  const qint64 one = QFileInfo(at("talmeko-error.txt")).size();
+  ASSERT_TRUE(QFile::remove(at("talmeko-error.txt")));
+  const QString where = "AppendRaceLog" + QString(4096 - one, 'A');
+  WriteLogFile(where, err::kPathFileAccess, false);
+  const QByteArray before = Bytes(at("talmeko-error.txt"));
+  ASSERT_EQ(before.size(), 4096);
+  fill();
+  WriteLogFile(where, err::kPathFileAccess, false);  // would become "Anzahl: 2"
+  WriteLogFile("DB_SaveRace", err::kDeviceIO, false);
+  EXPECT_EQ(Bytes(at("talmeko-error.txt")), before);
 }
 
 TEST(FullDevice, AppendingToDevFullFails) {

@@ -1,6 +1,9 @@
 // F10's value rules, the reporter after F10, F11 and the writing of the settings file.
+#include <QDir>
+#include <QFile>
 #include <cmath>
 
+#include "core/fileutil.h"
 #include "core/hardware.h"
 #include "core/settings.h"
 #include "race/state.h"
@@ -198,4 +201,29 @@ TEST_F(OptionsTest, F11AppliesNothing) {
   EXPECT_EQ(fakes.log.lines,
             (QStringList{QStringLiteral("CloseWizardPort()"), QStringLiteral("ShowWizard()")}));
   EXPECT_EQ(s().iRaceLaps, laps);
+}
+
+// F10 on a settings file that cannot be written (its folder gone): the user hears what and
+// where, the values hold, and the close writes them once it can.
+TEST_F(OptionsTest, ASaveThatFailsIsSaidAndWaitsForTheClose) {
+  const QString good = s().sIniFile;
+  s().sIniFile = good + ".fehlt/talmeko.ini";
+  s().iScale = 43;
+  EXPECT_FALSE(SaveOptions());
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_TRUE(prompts->asked()[0].text.startsWith("Die Einstellungen konnten nicht geschrieben "
+                                                  "werden:\r\n"))
+      << prompts->asked()[0].text.toStdString();
+  EXPECT_TRUE(prompts->asked()[0].text.contains("Es geht nichts verloren"));
+  EXPECT_EQ(UnwrittenList().size(), 1);
+  EXPECT_EQ(s().iScale, 43);
+  // The folder back: the close's retry writes the values.
+  ASSERT_TRUE(QDir().mkpath(good + ".fehlt"));
+  prompts->clear();
+  EXPECT_TRUE(UnwrittenAllowClose());
+  EXPECT_TRUE(prompts->asked().empty());
+  QFile f(s().sIniFile);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().contains("Stab=43\r\n"));
+  QDir(good + ".fehlt").removeRecursively();
 }
