@@ -3,7 +3,7 @@
 
   evening_check.py lst <what> <records file> <first line> <sends> [<first line of the run before>]
       The records file's lines from <first line> on (1-based), one per lane: 3 laps, the lane's
-      total and best lap as sent. With the run before, a driver's total adds that run's.
+      total and best lap as sent. With the run before, a driver's total and laps add that run's.
   evening_check.py db <what> <database> <sends of heat 1> [<sends of heat 2>] [edited]
       The competition's stored heats: per heat and lane slot 3 laps, each lap as sent, the total
       their sum, the best their least. Edited: heat 2, lane 1's third lap was stored a second
@@ -73,14 +73,17 @@ def lst(what, path, first_line, sends, before_line=None):
         name, total, n, best, lane = fields[1], number(fields[2]), int(fields[3]), number(fields[4]), int(fields[6])
         where = f"{what}, {name} on lane {lane}"
         first, known, margins = laps.get(lane, (None, [], []))
-        if n != LAPS:
-            fail(f"{where}: {n} laps stored, {LAPS} driven")
         prev_total = 0.0
+        prev_laps = 0
         if before_line:
             if name not in before:
                 fail(f"{where}: no line of the run before")
                 continue
             prev_total = number(before[name][2])
+            prev_laps = int(before[name][3])
+        # A group race's line holds the laps of the time it holds: those of the runs before too.
+        if n != prev_laps + LAPS:
+            fail(f"{where}: {n} laps stored, {prev_laps + LAPS} driven")
         ts = sent.times.get(lane, [])
         margin = sent.margin(lane, None, len(ts) - 1) if len(ts) > 1 else 0
         check_run_total(where + f": stored total {total:.4f}, the run before {prev_total:.4f},",
