@@ -145,6 +145,12 @@ for lane, name in enumerate(names, 1):
         print(f"  FAULT: {len(counted)} laps count in the copy, {laps} in the records file"); ok = False
     if abs(sum(times) - total) > 0.004:
         print(f"  FAULT: the listed laps add up to {sum(times):.3f}, not to the total {total}"); ok = False
+    # The 16 s race lists a lap for each crossing the program stamped before its end, the
+    # first crossing aside; none after the end.
+    before = [at for at in c if at + box.lateness(lane, at) < box.release + 16]
+    if len(cells) != len(before) - 1:
+        print(f"  FAULT: {len(cells)} laps listed, {len(before) - 1} crossed before the race's end "
+              f"(crossings {[round(at - box.release, 3) for at in c]} s from the release)"); ok = False
     if any(abs(t - d) > m for t, (d, m) in zip(times, drove)):
         print(f"  FAULT: the listed laps are not the laps the box sent: {[(round(d, 4), round(m, 4)) for d, m in drove]}")
         ok = False
