@@ -43,7 +43,7 @@ INI
 }
 # check_totals <lst>: per driver the laps are the crossings the unit sent less one, and the
 # total is the time from lights-out to the last crossing sent, within the margin measured
-# (unit_margin: 0.3 s, more as far as the program heard the unit's lamps late).
+# (unit_margin: 0.3 s, more as far as the program took the unit's lamps late).
 check_totals() {
   local margin
   margin=$(unit_margin)

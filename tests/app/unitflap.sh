@@ -6,8 +6,8 @@
 #  2. around its start light, from before its start button.
 # Both times: no question, every crossing the unit sent counts, each car's laps are the unit's
 # stamp differences (2,6 s and 2,9 s: best and slowest lap alike), and each total is the time
-# from lights-out to the car's last crossing within 0.3 s, more as far as the peer saw the
-# program hear its lamps late.
+# from lights-out to the car's last crossing within 0.3 s, more as far as the program took the
+# unit's lamps late (unit_margin).
 #  3. pulled in its start light and away 16 s: the question shows, and closes by itself
 #     once the unit is back; every crossing it held counts;
 #  4. stray start-light frames: one lamp frame while no race runs, and lamps out of order (5,
@@ -98,6 +98,7 @@ flap_run() {
   sleep 1
   if [ -n "${TALMEKO_SHOTS:-}" ]; then
     cp "$WORK/peer.log" "$TALMEKO_SHOTS/$1-peer.log"
+    cp "$WORK/stamps" "$TALMEKO_SHOTS/$1-stamps"
     cp "$WORK/talmeko.out" "$TALMEKO_SHOTS/$1-program.log"
   fi
   check_race "$lst" || fail "$1: laps, best laps or totals off"
@@ -139,6 +140,7 @@ asked_run() {
   shot asked-over
   if [ -n "${TALMEKO_SHOTS:-}" ]; then
     cp "$WORK/peer.log" "$TALMEKO_SHOTS/asked-peer.log"
+    cp "$WORK/stamps" "$TALMEKO_SHOTS/asked-stamps"
     cp "$WORK/talmeko.out" "$TALMEKO_SHOTS/asked-program.log"
   fi
   check_race "$lst" || fail "asked: laps, best laps or totals off"

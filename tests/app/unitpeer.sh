@@ -37,28 +37,32 @@ records() {
   echo "$lst"
 }
 
-# unit_lateness [state]: how late (seconds) the program took the unit's light states 2 to 7 (or
-# the one given), at the most: its own stamp ("light <state>" in $WORK/stamps) against when the
-# state came on the peer's clock (its log's "clock" origin), for the states the peer answered
-# on a line that stayed in ("heard").
+# unit_lateness [state] [answer]: how late (seconds) the program took the unit's light states 2
+# to 7 (or the one given), at the most: its own stamp ("light <state>" in $WORK/stamps) against
+# when the state came on the peer's clock (its log's "clock" origin), or with "answer" against
+# when the peer answered it, for the states the peer answered on a line that stayed in
+# ("heard <ms>" after the state came).
 unit_lateness() {
-  awk -v only="${1:-}" 'FNR == NR { if ($1 == "light") taken[$2] = taken[$2] " " $3; next }
+  awk -v only="${1:-}" -v answer="${2:-}" '
+    FNR == NR { if ($1 == "light") taken[$2] = taken[$2] " " $3; next }
     $2 == "clock" { origin = $3 }
     $2 == "light" && $3 >= 2 && $3 <= 7 && (only == "" || $3 == only) {
       for (i = 4; i < NF; i++) if ($i == "heard") {
         came = origin + ($1 - $(i + 1)) / 1000
+        from = answer == "" ? came : origin + $1 / 1000
         n = split(taken[$3], t, " ")
-        for (j = 1; j <= n; j++) if (t[j] >= came - 0.002) { if (t[j] - came > m) m = t[j] - came; break }
+        for (j = 1; j <= n; j++) if (t[j] >= came - 0.002) { if (t[j] - from > m) m = t[j] - from; break }
       }
     }
     END { printf "%.3f\n", m }' "$WORK/stamps" "$WORK/peer.log"
 }
 # unit_margin: how far (seconds) a total may lie from the time between the unit's lights-out
-# and the car's last crossing, both on the peer's clock. A release the program extrapolates
-# from the lamps it heard before a pull carries their lateness up to five times (five lamps
-# at the pace it heard); 0.3 s is what the estimate keeps on an idle machine.
+# and the car's last crossing, both on the peer's clock: 0.3 s, what the release estimated
+# from the lamps heard at the program's polls keeps on an idle machine, and five times as much
+# more as the program was late to take a lamp after the peer had answered it (a busy machine's
+# lateness; a release extrapolated from two lamps carries it up to five lamps on).
 unit_margin() {
-  awk -v late="$(unit_lateness)" 'BEGIN { x = 0.05 + 5 * late; printf "%.3f\n", (x > 0.3 ? x : 0.3) }'
+  awk -v late="$(unit_lateness "" answer)" 'BEGIN { printf "%.3f\n", 0.3 + 5 * late }'
 }
 start_peer() {
   # Gone first: the started peer truncates it only once it runs, and until then the last
