@@ -2,6 +2,7 @@
 
 #include "core/debuglines.h"
 #include "core/hardware.h"
+#include "race/buttons.h"
 #include "race/carevent.h"
 #include "race/pitcontacts.h"
 #include "tests/race/pittest.h"
@@ -270,3 +271,40 @@ TEST_F(PitContactTest, PitLaneBarriersDriveAWholePitStop) {
 }
 
 }  // namespace
+
+// The simulation raises line crossings only. With the pit-end sensors after the line each
+// crossing is a car entering its pit and the tank never empties; Shift and "<" puts the
+// sensors before the line, so each simulated lap costs fuel until the tank is empty and the
+// lap is taken; key 3 is lane 1's pit-end sensor and sends the car into its pit.
+TEST_F(PitContactTest, TheSimulationRefuelsAtEveryCrossingUntilTheSensorsMove) {
+  setUpKind();
+  s().iRaceLaps = 100;
+  s().tPitStop.lPitStopCount = 10;  // a tank lasts 10 laps at the reference pace
+  s().iSimulation = 1;
+  s().iBoxType = 0;
+  s().tPitStop.dPitStandTime = 1.0;
+  ASSERT_EQ(EventKind(), PitEventKind::OwnInputs);
+  go();
+  crossAfter(0.5, 1);
+  for (int lap = 1; lap <= 15; ++lap) {
+    crossAfter(2, 1);
+    EXPECT_EQ(lane(1).dTankPercent, 100) << lap;
+    if (lap >= 2) {
+      EXPECT_TRUE(StandTimerRunning(1) || ServiceTimerRunning(1)) << lap;
+    }
+  }
+
+  int16_t key = vk::kOem102;
+  prompts->answer(1);
+  Form_KeyDown(key, vk::kShift);
+  ASSERT_TRUE(s().tPitStop.bPitEndBeforeLine);
+  const int before = lane(1).iLaps;
+  for (int lap = 1; lap <= 12; ++lap) crossAfter(2, 1);
+  EXPECT_EQ(lane(1).dTankPercent, 0);
+  EXPECT_LT(lane(1).iLaps, before + 12);  // empty: laps taken
+  key = vk::kDigit0 + 3;
+  Form_KeyDown(key, 0);
+  EXPECT_TRUE(StandTimerRunning(1));
+  time->advanceMs(1000 + 999);
+  EXPECT_GT(lane(1).dTankPercent, 0);
+}
