@@ -409,7 +409,9 @@ bool FrmMain::Form_Unload() {
   write(set, QStringLiteral("StreckenRekordName"), n.sTrackRecordHolder);
   write(set, QString(), QString());  // the reporter's switch, in its place
   write(set, QStringLiteral("HTMLDruckVorlage"), n.sPrintTemplate);
-  write(set, QStringLiteral("GAPPic"), QString::number(GapPictureChoice()));
+  // With no entry ticked the file keeps the number it had.
+  if (GapPictureChoice() >= 0)
+    write(set, QStringLiteral("GAPPic"), QString::number(GapPictureChoice()));
   for (int i = 1; i <= LaneCount(); ++i) {
     write(set, QStringLiteral("SpurAktiv%1").arg(i),
           MainModel().mnuAktivChecked[static_cast<size_t>(i)] ? QStringLiteral("True")

@@ -236,11 +236,11 @@ int16_t FrmMain::GapPictureChoice() const {
   for (int i = 2; i >= 0; --i) {
     if (mnuGAPPicShow_[static_cast<size_t>(i)]->isChecked()) return static_cast<int16_t>(i);
   }
-  return 0;
+  return -1;
 }
 
+// A stored number outside the menu ticks no entry; the panel then leaves its pictures alone.
 void FrmMain::SetGapPictureChoice(int16_t iIndex) {
-  if (iIndex < 0 || iIndex > 2) iIndex = 0;
   for (int i = 0; i < 3; ++i) mnuGAPPicShow_[static_cast<size_t>(i)]->setChecked(i == iIndex);
 }
 

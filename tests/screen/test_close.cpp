@@ -159,6 +159,20 @@ TEST_F(CloseTest, JaWritesTheKeysInOrderAndEnds) {
   EXPECT_FALSE(main->isVisible());
 }
 
+// A stored gap-picture number outside the menu ticks no entry, and the close keeps it.
+TEST_F(CloseTest, AGapPictureNumberOutsideTheMenuIsKept) {
+  QFile f(Live().sIniFile);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[SET]\r\nSpurAnzahl=4\r\nGAPPic=5\r\n");
+  f.close();
+  main->SetGapPictureChoice(5);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(main->mnuGAPPicShow(i)->isChecked()) << i;
+  EXPECT_EQ(main->GapPictureChoice(), -1);
+  prompts->answer(vb::Yes);
+  EXPECT_TRUE(main->Form_Unload());
+  EXPECT_TRUE(ini().contains("GAPPic=5\r\n"));
+}
+
 TEST_F(CloseTest, TrainingSavesTheNormalRace) {
   gSettings[0] = Live();
   gSettings[0].sTrackRecordHolder = "Normal";
