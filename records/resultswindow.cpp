@@ -22,6 +22,7 @@
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/twips.h"
+#include "core/userstore.h"
 #include "race/lanes.h"
 #include "race/services.h"
 #include "records/overall.h"
@@ -138,8 +139,41 @@ void WrapTitles(QTableWidget* grd) {
   }
 }
 
+// The widths the user dragged columns to are kept beside the grid's widths, so that the next
+// opening fits the other columns around them as this one did.
+QString ChosenKey(const QTableWidget* grd, int col) {
+  return UserStoreKey(kFormName + grd->objectName(), QStringLiteral("Wahl%1").arg(col));
+}
+
+void SaveChosenWidths(const QTableWidget* grd) {
+  const std::vector<int> chosen = ChosenColumnWidths(grd);
+  if (chosen.empty()) return;
+  auto store = OpenUserStore(ProgramFileName());
+  for (int c = 0; c < static_cast<int>(chosen.size()); ++c) {
+    const int px = chosen[static_cast<size_t>(c)];
+    if (px > 0) {
+      store->setValue(ChosenKey(grd, c), QString::number(PixelsToTwips(px)));
+    } else {
+      store->remove(ChosenKey(grd, c));
+    }
+  }
+}
+
+void LoadChosenWidths(QTableWidget* grd) {
+  auto store = OpenUserStore(ProgramFileName());
+  std::vector<int> chosen(static_cast<size_t>(grd->columnCount()), -1);
+  for (int c = 0; c < grd->columnCount(); ++c) {
+    bool ok = false;
+    const int twips = store->value(ChosenKey(grd, c)).toString().toInt(&ok);
+    // Wider than any screen is no choice.
+    if (ok && twips > 0 && twips < 15 * 10000) chosen[static_cast<size_t>(c)] = TwipsToPixels(twips);
+  }
+  SetChosenColumnWidths(grd, chosen);
+}
+
 // The grid cleared to its header and one empty placeholder row; then its stored widths.
 void InitGrid(QTableWidget* grd, const QString& header) {
+  SaveChosenWidths(grd);
   SaveColumnWidths(grd, kFormName);
   grd->clear();
   const QStringList titles = header.split(QLatin1Char('|'));
@@ -148,6 +182,7 @@ void InitGrid(QTableWidget* grd, const QString& header) {
   WrapTitles(grd);
   grd->setRowCount(1);
   LoadColumnWidths(grd, kFormName);
+  LoadChosenWidths(grd);
 }
 
 // The rows in place of the placeholder; an empty list keeps it.
@@ -438,8 +473,10 @@ void ResultsWindow::showEvent(QShowEvent* event) {
 void ResultsWindow::done(int r) {
   if (!unloaded_) {
     unloaded_ = true;
-    for (QTableWidget* grd : {Grid, GridTop, GridTOPGes, GridGESTabelle, GridTabelle})
+    for (QTableWidget* grd : {Grid, GridTop, GridTOPGes, GridGESTabelle, GridTabelle}) {
+      SaveChosenWidths(grd);
       SaveColumnWidths(grd, kFormName);
+    }
   }
   QDialog::done(r);
 }

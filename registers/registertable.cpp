@@ -585,7 +585,22 @@ int RegisterTable::DisplayPosition(long iCol) const {
 }
 
 void RegisterTable::ApplyColumnPositions() {
+  QVector<int> defs;
+  QVector<int> positions;
   for (int i = 1; i < gColumnDefs.size(); ++i) {
+    defs << i;
+    if (gColumnDefs[i].iPosition != 0) positions << gColumnDefs[i].iPosition;
+  }
+  // An order the user left (every position once) is placed from the first position on: each
+  // column goes straight to its place and moves none placed before it, so the order comes back
+  // whole. Hand-written positions that repeat are applied one after the other.
+  std::sort(positions.begin(), positions.end());
+  if (std::adjacent_find(positions.begin(), positions.end()) == positions.end()) {
+    std::stable_sort(defs.begin(), defs.end(), [this](int a, int b) {
+      return gColumnDefs[a].iPosition < gColumnDefs[b].iPosition;
+    });
+  }
+  for (int i : defs) {
     const ColumnDefinitionRecord& d = gColumnDefs[i];
     if (d.iPosition == 0) continue;
     const long col = FindColumnByKey(d.sCaption);

@@ -320,6 +320,13 @@ void RegisterWindow::applyHeaderOrder() {
 void RegisterWindow::onHeaderMoved() {
   if (applyingOrder_) return;
   QHeaderView* header = sevGrid->horizontalHeader();
+  // The fixed column stays first, whichever column was dragged past it; the stored positions
+  // count the others from it.
+  if (header->visualIndex(0) > 0) {
+    applyingOrder_ = true;
+    header->moveSection(header->visualIndex(0), 0);
+    applyingOrder_ = false;
+  }
   QVector<int> order;
   for (int visual = 0; visual < header->count(); ++visual) order << header->logicalIndex(visual);
   table().SetDisplayOrder(order);

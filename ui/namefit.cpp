@@ -113,6 +113,25 @@ class LaneColumnKeeper final : public ViewRefitter {
     later();
   }
 
+  std::vector<int> chosen() const {
+    std::vector<int> out = chosen_.empty() ? restored_ : chosen_;
+    if (!view_ || chosen_.empty()) return out;
+    // A drag since the last fit is a choice too.
+    const QHeaderView* header = view_->horizontalHeader();
+    for (size_t c = 0; c < out.size() && c < fitted_.size(); ++c) {
+      const int now = header->sectionSize(static_cast<int>(c));
+      if (fitted_[c] >= 0 && now != fitted_[c]) out[c] = now;
+    }
+    return out;
+  }
+
+  void restore(const std::vector<int>& widths) {
+    restored_ = widths;
+    chosen_.clear();
+    fitted_.clear();
+    later();
+  }
+
  private:
   void refit() override {
     if (applying_ || !view_ || !view_->model()) return;
@@ -213,6 +232,8 @@ class LaneColumnKeeper final : public ViewRefitter {
     if (chosen_.size() != count) {
       chosen_.assign(count, -1);
       fitted_.assign(count, -1);
+      // Widths chosen in an earlier opening of the window.
+      for (size_t c = 0; c < count && c < restored_.size(); ++c) chosen_[c] = restored_[c];
     }
     for (size_t i = 0; i < shown.size(); ++i) {
       const auto c = static_cast<size_t>(shown[i]);
@@ -252,6 +273,7 @@ class LaneColumnKeeper final : public ViewRefitter {
   const bool keepChosen_;
   std::vector<int> chosen_;  // per column: the width chosen from outside, -1 when none
   std::vector<int> fitted_;  // per column: the width the last fit gave
+  std::vector<int> restored_;  // per column: the width chosen before this view was built
 };
 
 }  // namespace
@@ -260,6 +282,24 @@ void KeepLaneColumnsInView(QTableView* view, bool keepChosenWidths) {
   if (!view || view->property("talmekoLaneColumns").toBool()) return;
   view->setProperty("talmekoLaneColumns", true);
   new LaneColumnKeeper(view, keepChosenWidths);
+}
+
+namespace {
+LaneColumnKeeper* KeeperOf(const QTableView* view) {
+  if (!view) return nullptr;
+  for (QObject* child : view->children())
+    if (auto* keeper = dynamic_cast<LaneColumnKeeper*>(child)) return keeper;
+  return nullptr;
+}
+}  // namespace
+
+std::vector<int> ChosenColumnWidths(const QTableView* view) {
+  const LaneColumnKeeper* keeper = KeeperOf(view);
+  return keeper ? keeper->chosen() : std::vector<int>{};
+}
+
+void SetChosenColumnWidths(QTableView* view, const std::vector<int>& widths) {
+  if (LaneColumnKeeper* keeper = KeeperOf(view)) keeper->restore(widths);
 }
 
 QString Verbatim(const QString& text) {

@@ -3,6 +3,7 @@
 // tables): every column stays in view, and a long driver name wraps onto more lines, or is drawn
 // smaller, in its cell.
 #include <QStyledItemDelegate>
+#include <vector>
 
 class QTableView;
 class QString;
@@ -31,3 +32,9 @@ class FittedTextDelegate : public QStyledItemDelegate {
 // With keepChosenWidths, a width the user drags a column to is the least it takes while the
 // columns fit; past that, it shares in the narrowing.
 void KeepLaneColumnsInView(QTableView* view, bool keepChosenWidths = false);
+
+// The widths the user dragged the columns of such a view to (keepChosenWidths), in pixels,
+// -1 for a column left to the fit; and the same handed to a view before its first fit, so that
+// a window opened again keeps the columns as the user left them.
+std::vector<int> ChosenColumnWidths(const QTableView* view);
+void SetChosenColumnWidths(QTableView* view, const std::vector<int>& widths);

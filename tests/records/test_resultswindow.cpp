@@ -525,8 +525,14 @@ TEST_F(ResultsWindowTest, ColumnWidthsSurviveAReopen) {
   EXPECT_EQ(ColumnWidthTwips(loaded->GridTop, 1), 2400);
   EXPECT_EQ(ColumnWidthTwips(loaded->Grid, 9), PixelsToTwips(kept));
   loaded.reset();
+  const QSize size = w.size();
   ResultsWindow& again = open();
   settle();
+  EXPECT_EQ(again.Grid->horizontalScrollBar()->maximum(), 0);
+  // At the size it was closed at, the dragged column is as the user left it.
+  again.resize(size);
+  settle();
+  EXPECT_EQ(again.Grid->columnWidth(9), kept);
   EXPECT_EQ(again.Grid->horizontalScrollBar()->maximum(), 0);
   again.SSTab1->setCurrentIndex(0);
   settle();

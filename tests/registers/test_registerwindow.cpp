@@ -660,6 +660,34 @@ TEST_F(RegisterWindowTest, ARenameSurvivesSaveAndReload) {
   (void)again;
 }
 
+// The fixed ID column cannot be dragged elsewhere nor another column before it, and the order
+// the user leaves is the one of the next start.
+TEST_F(RegisterWindowTest, TheFixedColumnStaysFirstAndTheOrderIsKept) {
+  RegisterWindow& w = driver();
+  QHeaderView* h = w.sevGrid->horizontalHeader();
+  auto order = [h] {
+    QVector<int> out;
+    for (int v = 0; v < h->count(); ++v) out << h->logicalIndex(v);
+    return out;
+  };
+  const QVector<int> start = order();
+  h->moveSection(0, 2);  // ID dragged behind "Name"
+  EXPECT_EQ(order(), start);
+  h->moveSection(h->visualIndex(3), 0);  // "Bild" dragged before ID
+  EXPECT_EQ(order(), (QVector<int>{0, 3, 1, 2, 4}));
+  h->moveSection(h->visualIndex(4), 1);
+  const QVector<int> left = order();
+  EXPECT_EQ(left, (QVector<int>{0, 4, 3, 1, 2}));
+  w.close();
+  UnloadRegisterWindows();
+  ResetRegisterTables();
+  RegisterWindow& again = driver();
+  QHeaderView* h2 = again.sevGrid->horizontalHeader();
+  QVector<int> reloaded;
+  for (int v = 0; v < h2->count(); ++v) reloaded << h2->logicalIndex(v);
+  EXPECT_EQ(reloaded, left);
+}
+
 TEST_F(RegisterWindowTest, NewColumnPanelAndSearch) {
   RegisterWindow& w = driver();
   w.ShowNewColumnPanel();
