@@ -895,7 +895,11 @@ FrmOpt* OptionsService::ensureWindow() {
 }
 
 void OptionsService::ShowOptions() {
+  // A window the wizard's save loaded without showing holds the values of that moment (the
+  // reporter's switch from before its question, for one): it is loaded afresh.
+  if (win_ && win_ != shown_) delete win_.data();
   FrmOpt* w = ensureWindow();
+  shown_ = w;
   w->exec();
 }
 

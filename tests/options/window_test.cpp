@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -564,4 +565,26 @@ TEST_F(OptionsKeysTest, LeavingWithTypedValuesAsksFirst) {
   EXPECT_FALSE(gone());
   EXPECT_FALSE(fakes.log.has(QStringLiteral("ShowWizard()")));
   EXPECT_EQ(w->focusWidget(), w->txt[7]);
+}
+
+// The wizard's save loads the window without showing it; F5 after "Ja" to the reporter's
+// question shows the reporter as it is now, ticked.
+TEST_F(OptionsWindowTest, TheFirstOpeningShowsTheReporterAsItIsNow) {
+  OptionsService service;
+  gReporterOn = false;
+  service.OptionenSpeichern();
+  ASSERT_NE(service.window(), nullptr);
+  gReporterOn = true;  // "Ja" to the question at start-up
+  bool ticked = false;
+  QTimer::singleShot(0, [&] {
+    ticked = service.shownWindow()->chk[7]->isChecked();
+    service.shownWindow()->done(0);
+  });
+  service.ShowOptions();
+  EXPECT_TRUE(ticked);
+  // Shown once, it stays the window of the next opening until it is unloaded.
+  FrmOpt* shown = service.shownWindow();
+  QTimer::singleShot(0, [&] { service.shownWindow()->done(0); });
+  service.ShowOptions();
+  EXPECT_EQ(service.shownWindow(), shown);
 }
