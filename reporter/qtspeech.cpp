@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTextToSpeech>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -18,6 +19,11 @@ constexpr auto kVoiceAnswerWait = std::chrono::seconds(8);
 
 bool IsGerman(const QLocale& locale) { return locale.language() == QLocale::German; }
 
+// The engine is looked at again while it gives no answer, up to this many times; after that
+// no answer counts as a voice there: no hint on a guess.
+constexpr int kVoiceLooks = 6;
+constexpr int kVoiceLookGapMs = 2500;
+
 // Lives on a thread of its own: speech-dispatcher's calls wait for the daemon, and a daemon
 // that hangs must not hold up the race. Every piece carries a number, so the end of a piece
 // that was stopped is told apart from the end of the current one.
@@ -28,12 +34,20 @@ class SpeechWorker : public QObject {
   std::atomic<bool> alive{true};
   std::promise<bool> germanVoice;
 
-  void start() {
+  void start() { look(1); }
+
+  void look(int n) {
+    if (!alive) return;
+    if (tts_) {
+      tts_->disconnect(this);
+      tts_->deleteLater();
+    }
     const bool speechd = QTextToSpeech::availableEngines().contains(QStringLiteral("speechd"));
     tts_ = speechd ? new QTextToSpeech(QStringLiteral("speechd"), this) : new QTextToSpeech(this);
     QLocale german(QLocale::German, QLocale::Germany);
     bool found = false;
-    for (const QLocale& l : tts_->availableLocales()) {
+    const QList<QLocale> locales = tts_->availableLocales();
+    for (const QLocale& l : locales) {
       if (IsGerman(l) && (!found || l.territory() == QLocale::Germany)) {
         german = l;
         found = true;
@@ -42,8 +56,14 @@ class SpeechWorker : public QObject {
     tts_->setLocale(german);
     connect(tts_, &QTextToSpeech::stateChanged, this,
             [this](QTextToSpeech::State s) { changed(s); });
-    const bool ok = tts_->state() != QTextToSpeech::Error && found &&
-                    IsGerman(tts_->locale()) && !tts_->availableVoices().isEmpty();
+    const VoiceAnswer answer =
+        JudgeVoices(tts_->state() == QTextToSpeech::Error, locales,
+                    found && IsGerman(tts_->locale()) && !tts_->availableVoices().isEmpty());
+    if (answer == VoiceAnswer::NoAnswer && n < kVoiceLooks) {
+      QTimer::singleShot(kVoiceLookGapMs, this, [this, n] { look(n + 1); });
+      return;
+    }
+    const bool ok = answer != VoiceAnswer::NoGerman;
     germanVoice.set_value(ok);
     if (alive && voiceKnown) voiceKnown(ok);
   }
@@ -191,6 +211,11 @@ class QtSpeech final : public SpeechBackend {
   std::vector<std::function<void(bool)>> waiting_;
 };
 }  // namespace
+
+VoiceAnswer JudgeVoices(bool engineError, const QList<QLocale>& locales, bool germanVoices) {
+  if (engineError || locales.isEmpty()) return VoiceAnswer::NoAnswer;
+  return germanVoices ? VoiceAnswer::German : VoiceAnswer::NoGerman;
+}
 
 void InstallReporterSpeech() {
   static QtSpeech speech;

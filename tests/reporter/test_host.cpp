@@ -13,6 +13,7 @@
 #include "core/random.h"
 #include "race/state.h"
 #include "reporter/character.h"
+#include "reporter/qtspeech.h"
 #include "reporter/panel.h"
 #include "reporter/state.h"
 #include "reportertest.h"
@@ -301,3 +302,26 @@ TEST_F(HostTest, TheGreetingComesAgainAfterALateVoiceHint) {
   EXPECT_EQ(voice.spoken.size(), said);
 }
 }  // namespace
+
+// A speech daemon still coming up (an error state, or no languages yet) is no answer: it is
+// looked at again, and in the end taken as there, so no hint tells of a voice that is missing
+// only for the moment. A daemon that lists its languages without German is the one answer
+// that brings the hint.
+TEST(VoiceAnswers, OnlyADaemonThatAnsweredWithoutGermanMeansNoVoice) {
+  const QList<QLocale> english{QLocale(QLocale::English, QLocale::UnitedStates)};
+  const QList<QLocale> both{QLocale(QLocale::English), QLocale(QLocale::German, QLocale::Germany)};
+  struct Case {
+    bool error;
+    QList<QLocale> locales;
+    bool german;
+    VoiceAnswer answer;
+  };
+  for (const Case& c : {Case{true, {}, false, VoiceAnswer::NoAnswer},
+                        Case{false, {}, false, VoiceAnswer::NoAnswer},
+                        Case{true, both, true, VoiceAnswer::NoAnswer},
+                        Case{false, english, false, VoiceAnswer::NoGerman},
+                        Case{false, both, false, VoiceAnswer::NoGerman},
+                        Case{false, both, true, VoiceAnswer::German}})
+    EXPECT_EQ(JudgeVoices(c.error, c.locales, c.german), c.answer)
+        << c.error << " " << c.locales.size() << " " << c.german;
+}
