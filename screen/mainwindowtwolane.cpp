@@ -180,8 +180,9 @@ void FrmMain::initPlayer() {
 
 void FrmMain::renderPit(int lane) {
   const PitWidgets& w = MainModel().pit[static_cast<size_t>(lane)];
-  auto frame = [](QGroupBox* f, const FrameState& st, const QString& fallback) {
-    f->setTitle(st.sCaption.isEmpty() ? fallback : st.sCaption);
+  auto frame = [](QGroupBox* f, QLabel* caption, const FrameState& st, const QString& fallback) {
+    caption->setText(st.sCaption.isEmpty() ? fallback : st.sCaption);
+    caption->setVisible(!caption->text().isEmpty());
     f->setVisible(st.bVisible);
     // The state's colour fills the whole frame; without one it shows the page's grey.
     f->setAutoFillBackground(st.lBackColor != -1);
@@ -191,8 +192,9 @@ void FrmMain::renderPit(int lane) {
       f->setPalette(p);
     }
   };
-  frame(two()->fraBOXSTOP[lane], w.fraBOXSTOP, QStringLiteral("Boxenstopp"));
-  frame(two()->fraReifen[lane], w.fraReifen, QString());
+  frame(two()->fraBOXSTOP[lane], two()->lblBOXSTOPCaption[lane], w.fraBOXSTOP,
+        QStringLiteral("Boxenstopp"));
+  frame(two()->fraReifen[lane], two()->lblReifenCaption[lane], w.fraReifen, QString());
   two()->BSProBar[lane]->setValue(static_cast<int>(std::clamp<float>(w.BSProBar, 0, 100)));
   two()->ProBarReifen[lane]->setValue(std::clamp<int>(w.ProBarReifen, 0, 100));
   two()->lblReifen[lane]->setText(w.lblReifen.isEmpty() ? QStringLiteral("100") : w.lblReifen);

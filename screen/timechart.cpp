@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <map>
 
@@ -72,6 +74,14 @@ FrmTimeChart::FrmTimeChart(QWidget* parent)
   pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Base));
   pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Text));
   GridTime_->setPalette(pal);
+  // The laps that bring the vertical scroll bar narrow the table: the lanes share what is left.
+  connect(GridTime_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this](int, int max) {
+            if (isVisible() && (max > 0) != tallRows_ && GridTime_->columnCount() > 1) {
+              tallRows_ = max > 0;
+              TimeGridResize_Set();
+            }
+          });
   fraCMD_ = new QFrame(this);
   Cmd_[1] = new QPushButton(QStringLiteral("&kopieren F9"), fraCMD_);
   Cmd_[0] = new QPushButton(QStringLiteral("F10"), fraCMD_);
@@ -133,7 +143,21 @@ void FrmTimeChart::TimeGridResize_Set() {
     if (!gLanes[static_cast<size_t>(c)].bInactive) ++active;
   }
   const double w = PixelsToTwips(width()) - std::max(0, ColumnWidthTwips(GridTime_, 0));
-  const int each = active > 0 ? static_cast<int>(basic::RoundHalfEven(w / active - 50)) : 0;
+  int each = active > 0 ? static_cast<int>(basic::RoundHalfEven(w / active - 50)) : 0;
+  // The columns share the window's width less a margin each; with few columns that margin is
+  // narrower than the table's frame and its vertical scroll bar, which would then bring a
+  // sideways one: the lanes take what the table shows.
+  if (active > 0) {
+    // The table's size as resizeEvent gives it (a hidden window has it only once shown).
+    QTableWidget* g = GridTime_;
+    const int tableHeight = std::max(0, height() - TwipsToPixels(1095));
+    int room = width() - 2 * g->frameWidth();
+    if (g->verticalHeader()->length() > tableHeight - 2 * g->frameWidth())
+      room -= g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g);
+    const int fits = std::max(0, (room - g->columnWidth(0)) / active);
+    while (each > 0 && TwipsToPixels(each) > fits) each -= 15;
+    each = std::max(0, each);
+  }
   for (int c = 1; c <= n; ++c) {
     const LaneRecord& l = gLanes[static_cast<size_t>(c)];
     if (l.bInactive) {

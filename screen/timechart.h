@@ -56,6 +56,7 @@ class FrmTimeChart : public QWidget {
   int rowOfLap(int lap) const;
   QTableWidget* GridTime_ = nullptr;
   int penaltyRows_ = 0;  // rows of laps that do not count; lap k is in row Rows - k without
+  bool tallRows_ = false;  // the rows are taller than the table: its vertical bar shows
   QFrame* fraCMD_ = nullptr;
   std::array<QPushButton*, 2> Cmd_{};
 };

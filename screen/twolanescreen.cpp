@@ -325,19 +325,33 @@ void TwoLaneScreen::buildLane(int i) {
   sv->addWidget(lblGAP[i]);
 
   auto* pits = new QHBoxLayout;
-  fraBOXSTOP[i] = new QGroupBox(QStringLiteral("Boxenstopp"), stat);
+  fraBOXSTOP[i] = new QGroupBox(stat);
   auto* bv = new QGridLayout(fraBOXSTOP[i]);
+  bv->setContentsMargins(4, 2, 4, 4);
+  bv->setVerticalSpacing(2);
+  lblBOXSTOPCaption[i] =
+      Label(QStringLiteral("Boxenstopp"), Font("MS Sans Serif", 8.25, true), fraBOXSTOP[i], true);
   picTank[i] = new QLabel(fraBOXSTOP[i]);
   picTank[i]->setPixmap(pictures::FuelPumpPicture(24));
   BSProBar[i] = new QProgressBar(fraBOXSTOP[i]);
   BSProBar[i]->setRange(0, 100);
   lblTopSpeed[i] = Label(DesignCaption("lblTopSpeed", i), Font("Arial", 9.75, true), fraBOXSTOP[i]);
-  bv->addWidget(picTank[i], 0, 0);
-  bv->addWidget(BSProBar[i], 0, 1);
-  bv->addWidget(lblTopSpeed[i], 1, 0, 1, 2);
+  bv->addWidget(lblBOXSTOPCaption[i], 0, 0, 1, 2);
+  bv->addWidget(picTank[i], 1, 0);
+  bv->addWidget(BSProBar[i], 1, 1);
+  bv->addWidget(lblTopSpeed[i], 2, 0, 1, 2);
   fraBOXSTOP[i]->hide();
   fraReifen[i] = new QGroupBox(stat);
-  auto* tv = new QHBoxLayout(fraReifen[i]);
+  auto* tc = new QVBoxLayout(fraReifen[i]);
+  // Narrow frames: the caption takes its lines from the room the margins leave.
+  tc->setContentsMargins(4, 2, 4, 4);
+  tc->setSpacing(2);
+  lblReifenCaption[i] =
+      Label(QString(), Font("MS Sans Serif", 8.25, true), fraReifen[i], true);
+  lblReifenCaption[i]->hide();
+  tc->addWidget(lblReifenCaption[i]);
+  auto* tv = new QHBoxLayout;
+  tc->addLayout(tv);
   ProBarReifen[i] = new QProgressBar(fraReifen[i]);
   ProBarReifen[i]->setOrientation(Qt::Vertical);
   ProBarReifen[i]->setRange(0, 100);
@@ -401,6 +415,8 @@ void TwoLaneScreen::resizeEvent(QResizeEvent* event) {
       lblDurchSpeed[i]->setFont(Font("MS Sans Serif", 12 * ks, true));
       lblGAP[i]->setFont(Font("Arial", 12 * ks, true));
       lblTopSpeed[i]->setFont(Font("Arial", 9.75 * ks, true));
+      lblBOXSTOPCaption[i]->setFont(Font("MS Sans Serif", 8.25 * ks, true));
+      lblReifenCaption[i]->setFont(Font("MS Sans Serif", 8.25 * ks, true));
       lblRound[i]->setDesignFont(Digits(kLapsPoints * ks));
       // A maximised screen leaves the statistics room to spare: the counter's row grows too.
       lblRound[i]->setMinimumHeight(static_cast<int>(TwipsToPixels(kLapsRowHeight) * ks));

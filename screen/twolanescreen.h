@@ -139,6 +139,11 @@ class TwoLaneScreen : public QWidget {
   std::array<QLabel*, 3> lblSRunde{};
   std::array<QLabel*, 3> lblDurchSpeed{};
   std::array<QLabel*, 3> lblGAP{};
+  // The pit frames' captions ("BOXENSTOPP: Auto wird getankt!", "STRAFRUNDE Reifen
+  // 'geplatzt'") stand in a label at the top of each frame, which wraps them onto the lines
+  // they need: a frame title would cut them off at the frame's edge.
+  std::array<QLabel*, 3> lblBOXSTOPCaption{};
+  std::array<QLabel*, 3> lblReifenCaption{};
   std::array<QGroupBox*, 3> fraBOXSTOP{};
   std::array<QLabel*, 3> picTank{};
   std::array<QProgressBar*, 3> BSProBar{};

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QValueAxis>
@@ -257,3 +258,25 @@ TEST_F(ChartTest, CopyOnlyAfterTheStopAndTheCloseBoxHides) {
 }
 
 }  // namespace
+
+// Two lanes share the window less a margin each, which is narrower than the table's vertical
+// scroll bar: once the laps need that bar the columns still fit, with no sideways bar.
+TEST_F(ChartTest, TwoLanesWithManyLapsShowNoSidewaysScrollBar) {
+  setUpRace(2);
+  window();
+  main->InitGrid();
+  FrmTimeChart* t = main->timeChart();
+  t->show();
+  t->TimeGridResize_Set();
+  QApplication::processEvents();
+  EXPECT_EQ(times()->horizontalScrollBar()->maximum(), 0);
+  for (int lap = 1; lap <= 60; ++lap)
+    for (int16_t lane = 1; lane <= 2; ++lane) t->RundenzeitEinfuegen(lane, lap, "12,345");
+  QApplication::processEvents();
+  ASSERT_GT(times()->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(times()->horizontalScrollBar()->maximum(), 0);
+  t->TimeGridResize_Set();  // as F9 shows it again
+  QApplication::processEvents();
+  EXPECT_EQ(times()->horizontalScrollBar()->maximum(), 0);
+  EXPECT_GT(times()->columnWidth(1), TwipsToPixels(2000));
+}

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QChart>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -178,6 +180,29 @@ TEST_F(FitTest, TwoLaneScreenWithItsPositionPanel) {
   for (int i = 1; i <= 2; ++i) {
     EXPECT_EQ(main->twoLane()->Grid[i]->horizontalScrollBar()->maximum(), 0) << i;
   }
+}
+
+// The pit frames' longest captions, a car in the pits and burst tyres, at the design size and
+// maximised: they wrap within their frames, none is cut.
+TEST_F(FitTest, TwoLanePitCaptionsFitTheirFrames) {
+  setUpRace(2, 20);
+  Live().iDisplayType = 0;
+  loadAndRace(2);
+  MainWindowModel& m = MainModel();
+  for (int lane = 1; lane <= 2; ++lane) {
+    PitWidgets& w = m.pit[static_cast<size_t>(lane)];
+    w.fraBOXSTOP.bVisible = true;
+    w.fraReifen.bVisible = true;
+    w.fraBOXSTOP.sCaption = lane == 1 ? QStringLiteral("BOXENSTOPP: Auto wird getankt!")
+                                      : QStringLiteral("BOXENSTOPP einlegen?");
+    w.fraReifen.sCaption = lane == 1 ? QStringLiteral("Reifenwechsel!")
+                                     : QStringLiteral("STRAFRUNDE Reifen 'geplatzt'");
+  }
+  for (int lane = 1; lane <= 2; ++lane) ModelChanged(ModelPart::PitWidgets, lane);
+  QApplication::processEvents();
+  ASSERT_TRUE(main->twoLane()->fraReifen[2]->isVisible());
+  EXPECT_EQ(main->twoLane()->lblReifenCaption[2]->text(), "STRAFRUNDE Reifen 'geplatzt'");
+  expectFits(main.get());
 }
 
 // Maximised, the two-lane statistics grow with the screen as the position panel beside them

@@ -141,7 +141,7 @@ TEST_F(PenaltyCrossingsTest, TwoLaneScreenSaysWhyALapDidNotCount) {
   for (double t : {1.8, 1.6, 1.5, 1.7}) crossAfter(t, 1);
   ASSERT_EQ(gLanes[1].iLaps, 4);
   EXPECT_EQ(MainModel().pit[1].fraBOXSTOP.sCaption, "STRAFRUNDE");
-  EXPECT_EQ(main->twoLane()->fraBOXSTOP[1]->title(), "STRAFRUNDE");
+  EXPECT_EQ(main->twoLane()->lblBOXSTOPCaption[1]->text(), "STRAFRUNDE");
   QTableWidget* list = main->twoLane()->Grid[1];
   QStringList lines;
   for (int r = 1; r < list->rowCount(); ++r) {
