@@ -538,11 +538,27 @@ std::array<bool, kMaxClass + 1> StoredClasses() {
   return out;
 }
 
-bool AskSaveClasses(const QList<int>& changed) {
+// "der Klasse 2 „Titel“" or "der Klassen 2 „A“, 3 „B“": what a "Ja" would save.
+QString ClassesNamed(const QList<int>& classes) {
+  QStringList named;
+  for (int i : classes) {
+    const QString title = gClasses[static_cast<size_t>(i)].sTitle.trimmed();
+    named << (title.isEmpty() ? QString::number(i)
+                              : QStringLiteral("%1 \u201E%2\u201C").arg(i).arg(title));
+  }
+  return (classes.size() == 1 ? QStringLiteral("der Klasse ") : QStringLiteral("der Klassen ")) +
+         named.join(QStringLiteral(", "));
+}
+
+// bLoad: the question before a load, which names the classes it would replace.
+bool AskSaveClasses(const QList<int>& changed, bool bLoad = false) {
   if (changed.isEmpty()) return true;
+  const QString text =
+      bLoad ? QStringLiteral("Wettkampfdaten ") + ClassesNamed(changed) +
+                  QStringLiteral(" speichern?\r\nDas Laden ersetzt sie durch die gespeicherten Daten.")
+            : QStringLiteral("Wettkampfdaten speichern?");
   // The platform's box: closed without a button it answers "Abbrechen", and nothing goes.
-  const int a = MsgBox(QStringLiteral("Wettkampfdaten speichern?"), vb::YesNoCancel | vb::Question,
-                       AppTitle());
+  const int a = MsgBox(text, vb::YesNoCancel | vb::Question, AppTitle());
   if (a == vb::No) return true;
   if (a != vb::Yes) return false;
   BusyPointer busy;
@@ -593,7 +609,7 @@ bool LoadStoredClasses() {
     QList<int> changed;
     for (int i = 1; i <= kMaxClass; ++i)
       if (stored[static_cast<size_t>(i)] && ClassHasUnsavedChanges(i)) changed << i;
-    if (!AskSaveClasses(changed)) return false;
+    if (!AskSaveClasses(changed, true)) return false;
   }
   BusyPointer busy;
   SpurFarbe();

@@ -158,35 +158,7 @@ void UnloadRaceConfig() {
 }
 
 void ClearRaceScreenAfterCompetition() {
-  SettingsRecord& s = Live();
-  for (int n = 1; n <= LaneCount(); ++n) {
-    LaneRecord& l = gLanes[n];
-    l.iLaps = 0;
-    l.dTotalTime = 0;
-    l.dEarlierTime = 0;
-    l.iEarlierLaps = 0;
-    l.dLapTime = 0;
-    l.dLastLapTime = -1.0;
-    l.dLapSpeed = 0;
-    l.dBestLap = kNoLaneBestLap;
-    l.lBestLapNumber = 0;
-    l.dGapTime = 0;
-    l.dGapLaps = 0;
-    l.iPlace = 0;
-  }
-  s.dRaceBestLap = kNoBestLap;
-  s.sRaceBestLapDriver.clear();
-  ClearLapLog();
-  if (s.iDisplayType == 1) {
-    Screen().IntGridMorePlayer();
-    Screen().InitGridMorePlayerResize();
-  } else {
-    Screen().initPlayer();
-    Screen().InitTwoPlayerScreen();
-    Screen().InitChart();
-  }
-  Screen().InitGrid();
-  Screen().GAPAnzeigen();
+  ClearLastRace();
   ShowNewRace();
 }
 
@@ -815,6 +787,8 @@ bool FrmRaceConfig::Form_Unload() {
     if (!AskSaveCompetitionData()) return false;
     gHeatHandedOver = false;
     s.iRaceMode = 0;
+    // The status bar names the mode in force, also when the mode window is left with "Abbruch".
+    s.sModeText = ModeText(s.iRaceMode);
     SaveFormPosition(this);
     Heats().CloseResults();
     hide();

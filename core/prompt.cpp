@@ -78,6 +78,8 @@ std::optional<int> DismissAnswer(const PromptRequest& request) {
   }
 }
 
+void WithdrawPrompt(const QString& text) { CurrentPromptBackend().withdraw(text); }
+
 int MsgBox(const QString& text, int style, const QString& title) {
   PromptRequest r;
   r.kind = PromptKind::MsgBox;
@@ -115,7 +117,17 @@ ScriptedPrompts::~ScriptedPrompts() {
 
 PromptAnswer ScriptedPrompts::ask(const PromptRequest& request) {
   asked_.push_back(request);
+  open_.push_back(request.text);
+  withdrawnNow_ = false;
   if (onAsk) onAsk(request);
+  open_.pop_back();
+  if (withdrawnNow_) {
+    withdrawnNow_ = false;
+    PromptAnswer a;
+    a.result = DismissAnswer(request).value_or(0);
+    a.accepted = false;
+    return a;
+  }
   while (!script_.empty()) {
     const Entry e = script_.front();
     script_.pop_front();
@@ -135,6 +147,12 @@ PromptAnswer ScriptedPrompts::ask(const PromptRequest& request) {
     ++ignoredDismisses_;  // the box stays open
   }
   return gNoDialogs.ask(request);
+}
+
+void ScriptedPrompts::withdraw(const QString& text) {
+  if (open_.isEmpty() || open_.back() != text) return;
+  withdrawn_ << text;
+  withdrawnNow_ = true;
 }
 
 QStringList ScriptedPrompts::texts() const {

@@ -60,6 +60,8 @@ class PromptBackend {
  public:
   virtual ~PromptBackend() = default;
   virtual PromptAnswer ask(const PromptRequest& request) = 0;
+  // Closes the open message box asked with this text without an answer (WithdrawPrompt).
+  virtual void withdraw(const QString& /*text*/) {}
 };
 
 // Installs the backend for the whole program (nullptr: the real dialogs).
@@ -87,6 +89,10 @@ void Notice(const QString& text, int style = vb::Information, const QString& tit
 QString InputBox(const QString& text, const QString& title = QString(),
                  const QString& defaultText = QString());
 PromptAnswer AskPrompt(const PromptRequest& request);
+// A question whose reason has passed while it stands open (the race it asks about has ended):
+// the box asked with this text closes without an answer: its Abbrechen where it has one, else
+// neither Yes nor No (0); nothing happens when none is open.
+void WithdrawPrompt(const QString& text);
 
 // The program's title for message boxes ("Talmeko" unless set otherwise).
 QString AppTitle();
@@ -97,6 +103,10 @@ class ScriptedPrompts final : public PromptBackend {
   ScriptedPrompts();
   ~ScriptedPrompts() override;
   PromptAnswer ask(const PromptRequest& request) override;
+  // Withdrawn from inside onAsk, the question being asked answers as a closed box, and the
+  // script keeps its answer for the next one.
+  void withdraw(const QString& text) override;
+  const QStringList& withdrawn() const { return withdrawn_; }
 
   // Queue answers. When the script runs dry, message boxes answer with their first
   // button's value and dialogs are cancelled.
@@ -138,4 +148,7 @@ class ScriptedPrompts final : public PromptBackend {
   std::deque<Entry> script_;
   std::vector<PromptRequest> asked_;
   int ignoredDismisses_ = 0;
+  QStringList withdrawn_;
+  QStringList open_;  // texts of the questions being asked, innermost last
+  bool withdrawnNow_ = false;
 };

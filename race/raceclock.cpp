@@ -196,8 +196,54 @@ void ShowNewRace() {
   Screen().SetStatusBar();
 }
 
+void ClearLastRace() {
+  SettingsRecord& s = Live();
+  for (int n = 1; n <= LaneCount(); ++n) {
+    LaneRecord& l = gLanes[n];
+    l.iLaps = 0;
+    l.dTotalTime = 0;
+    l.dEarlierTime = 0;
+    l.iEarlierLaps = 0;
+    l.dLapTime = 0;
+    l.dLastLapTime = -1.0;
+    l.dLapSpeed = 0;
+    l.dBestLap = kNoLaneBestLap;
+    l.lBestLapNumber = 0;
+    l.dGapTime = 0;
+    l.dGapLaps = 0;
+    l.iPlace = 0;
+  }
+  s.dRaceBestLap = kNoBestLap;
+  s.sRaceBestLapDriver.clear();
+  ClearLapLog();
+  if (s.iDisplayType == 1) {
+    Screen().IntGridMorePlayer();
+    Screen().InitGridMorePlayerResize();
+  } else {
+    Screen().initPlayer();
+    Screen().InitTwoPlayerScreen();
+    Screen().InitChart();
+  }
+  Screen().InitGrid();
+  Screen().GAPAnzeigen();
+}
+
+bool LastRaceShown() {
+  if (!LapLog().empty()) return true;
+  for (int n = 1; n <= LaneCount(); ++n) {
+    const LaneRecord& l = gLanes[n];
+    if (l.iLaps != 0 || l.dTotalTime != 0 || l.iPlace != 0) return true;
+  }
+  return false;
+}
+
 void ShowComingRace(const ComingRace& before) {
-  if (!(ComingRaceNow() == before))
+  const ComingRace now = ComingRaceNow();
+  const SettingsRecord& s = Live();
+  const bool underWay = gRaceArmed || s.bStartPhase || s.bRaceReleased;
+  // Another mode is a new session: none of the last one's laps, times or places stay.
+  if (now.iRaceMode != before.iRaceMode && !underWay && LastRaceShown()) ClearLastRace();
+  if (!(now == before))
     ShowNewRace();
   else
     Screen().SetStatusBar();

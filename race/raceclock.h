@@ -38,6 +38,11 @@ ComingRace ComingRaceNow();
 // clock shows the coming race's start value and the last race's banner goes. The status bar is
 // redrawn either way.
 void ShowNewRace();
+// The last race's figures off the lanes and the screen (laps, times, places, the best lap and
+// the lap log; the drivers stay): a new session or a new driver starts from empty cells.
+void ClearLastRace();
+// True while the lanes or the lap log still hold a race's figures.
+bool LastRaceShown();
 // After the mode window or the options: when they set another race and none is under way,
 // the clock is put back to the new race's start value. The status bar is redrawn either way.
 void ShowComingRace(const ComingRace& before);

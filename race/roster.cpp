@@ -5,6 +5,9 @@
 #include "race/grouprace.h"
 #include "race/lanes.h"
 #include "race/model.h"
+#include "race/modes.h"
+#include "race/raceclock.h"
+#include "race/state.h"
 #include "race/services.h"
 
 namespace {
@@ -17,6 +20,17 @@ void SetDriverName(int16_t Index, const QString& sName, int32_t iIDNUM, int16_t 
   // a lane now would take over another driver's laps and times.
   if (!IsLane(Index) || GroupRaceMessageOpen()) return;
   LaneRecord& l = gLanes[Index];
+  const SettingsRecord& s = Live();
+  // Another driver after a race: the last race's figures would stand under his name while the
+  // position panel names the driver before him. A group race under way keeps its totals; a
+  // competition's heat sets its lanes itself.
+  const bool underWay = gRaceArmed || s.bStartPhase || s.bRaceReleased;
+  const bool groupRuns = s.iRaceMode == kModeGroupRace && s.iGroupRunsLeft > 0;
+  if (l.sDriverName != sName && !underWay && !groupRuns && s.iRaceMode != kModeCompetition &&
+      !s.bStartingUp && LastRaceShown()) {
+    l.sDriverName = sName;
+    ClearLastRace();
+  }
   l.sDriverName = sName;
   l.lDriverIdNum = iIDNUM;
   if (TwoLaneScreen()) {

@@ -31,10 +31,17 @@ bool gStopRunning = false;
 // Stops that got past their questions; a question stays tied to the race it was asked for.
 unsigned gStopsDone = 0;
 
+const QString kAbortQuestion = QStringLiteral("Soll das Rennen wirklich abgebrochen werden ?");
+// Abort questions standing open (the race goes on under them).
+int gAbortQuestionsOpen = 0;
+
 struct StopRunning {
   StopRunning() {
     gStopRunning = true;
     ++gStopsDone;
+    // The race the open abort question asks about is ending now (a time race ran out under
+    // it): the question has no reason left.
+    if (gAbortQuestionsOpen > 0) WithdrawPrompt(kAbortQuestion);
   }
   ~StopRunning() { gStopRunning = false; }
 };
@@ -72,8 +79,9 @@ bool Decide(bool NoQuestion, bool& keep) {
   const unsigned stopsBefore = gStopsDone;
   if (!NoQuestion) {
     // The race goes on while this question is open; it may even end by itself meanwhile.
-    const int answer = MsgBox(QStringLiteral("Soll das Rennen wirklich abgebrochen werden ?"),
-                              vb::YesNo | vb::Question | vb::DefaultButton2);
+    ++gAbortQuestionsOpen;
+    const int answer = MsgBox(kAbortQuestion, vb::YesNo | vb::Question | vb::DefaultButton2);
+    --gAbortQuestionsOpen;
     if (answer != vb::Yes || StoppedMeanwhile(stopsBefore)) return false;
   }
   HoldRace();
@@ -114,7 +122,9 @@ void HandOverResults() {
     RaceRecords().AppendRaceLog(s.sRaceLogFolder, s.sRaceLogFile, lane, l.iPlace, s.iRaceType);
   }
   RaceRecords().TabelleListeNeu();
-  if (s.bPrintAtRaceEnd) RaceRecords().RacePrintOut();
+  // The option prints the normal race only, as its caption says; a group race's runs are not
+  // printed one by one.
+  if (s.bPrintAtRaceEnd && s.iRaceMode == kModeNormal) RaceRecords().RacePrintOut();
 }
 
 // Timers, lamps, outputs and buttons back to their idle state.

@@ -137,8 +137,19 @@ void ShowNotice(const PromptRequest& r) {
   box->raise();
 }
 
+// The message boxes open now, with the text each was asked with.
+QList<QPair<QString, QPointer<QMessageBox>>>& OpenQuestions() {
+  static QList<QPair<QString, QPointer<QMessageBox>>> open;
+  return open;
+}
+
 class QtPrompts final : public PromptBackend {
  public:
+  void withdraw(const QString& text) override {
+    for (const auto& [asked, box] : OpenQuestions())
+      if (box && asked == text) box->done(0);  // as closed: its last button
+  }
+
   PromptAnswer ask(const PromptRequest& r) override {
     if (r.kind == PromptKind::Notice) {
       ShowNotice(r);
@@ -213,7 +224,9 @@ class QtPrompts final : public PromptBackend {
         if (box.dismissButton) box.setEscapeButton(box.dismissButton);
         const int def = (r.style >> 8) & 3;
         if (def < static_cast<int>(made.size())) box.setDefaultButton(made[def]);
+        OpenQuestions().append({r.text, QPointer<QMessageBox>(owned.data())});
         box.exec();
+        OpenQuestions().removeIf([](const auto& q) { return !q.second || q.second->isHidden(); });
         // Ended without a button (its owner gone, the program ending): as dismissed, and a
         // question that waits gets neither "Ja" nor "Nein".
         a.result = dismiss.value_or(0);

@@ -370,8 +370,11 @@ TEST_F(RaceConfigTest, CloseInCompetitionMode) {
     order << heats.calls;
   };
   fakes.log.clear();
+  s().sModeText = ModeText(kModeCompetition);
   EXPECT_TRUE(w.close());
   EXPECT_EQ(order, (QStringList{"mode window, hidden=1 mode=0", "CloseResults"}));
+  // The mode window left without "&Ok": the status bar names the normal race all the same.
+  EXPECT_EQ(s().sModeText, ModeText(kModeNormal));
   EXPECT_LT(fakes.log.lines.indexOf("ShowModeWindow()"), fakes.log.lines.size());
   EXPECT_EQ(gClasses[2].iCurrentHeat, 0);
   EXPECT_EQ(gCurrentClass, 1);
@@ -584,6 +587,7 @@ TEST_F(RaceConfigTest, UnsavedDataAskedForAtEveryPointItCouldGo) {
 
   // A saved file, then a change of the results: the load asks; "Abbrechen" loads nothing.
   gCurrentClass = 2;
+  gClasses[2].sTitle = QStringLiteral("Rennen der Klasse 2");
   ASSERT_TRUE(DB_SaveRace(2));
   EXPECT_FALSE(ClassHasUnsavedChanges(2));
   gClasses[2].aHeats[4].aLanes[1].iLaps = 9;
@@ -592,7 +596,11 @@ TEST_F(RaceConfigTest, UnsavedDataAskedForAtEveryPointItCouldGo) {
   prompts->answer(mb2::kYes);
   prompts->answer(vb::Cancel);
   w.cmdRenndaten_Click(1);
-  EXPECT_EQ(prompts->texts(), (QStringList{"Daten laden ?", "Wettkampfdaten speichern?"}));
+  // It names the class a "Ja" would save before the load replaces it.
+  EXPECT_EQ(prompts->texts(),
+            (QStringList{"Daten laden ?",
+                         "Wettkampfdaten der Klasse 2 \u201ERennen der Klasse 2\u201C speichern?\r\n"
+                         "Das Laden ersetzt sie durch die gespeicherten Daten."}));
   EXPECT_EQ(gClasses[2].aHeats[4].aLanes[1].iLaps, 9);
   // A lock is no data the file keeps: no question for it.
   gClasses[2].aHeats[4].aLanes[1].iLaps = 0;

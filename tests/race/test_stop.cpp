@@ -13,6 +13,7 @@
 #include "race/pause.h"
 #include "race/power.h"
 #include "race/raceclock.h"
+#include "race/roster.h"
 #include "race/start.h"
 #include "race/state.h"
 #include "race/stop.h"
@@ -471,6 +472,29 @@ TEST_F(StopTest, ATimeRaceShowsItsFullTimeAfterTheStop) {
   EXPECT_EQ(s().dRaceElapsed, 300);
 }
 
+// A time race that runs out while the abort question is open ends as decided, and the question
+// closes with it: no answer is waited for, nothing is asked again.
+TEST_F(StopTest, ATimeRaceEndingUnderTheAbortQuestionClosesIt) {
+  setUpRace(2, 1);
+  s().iRaceType = 1;
+  s().dRaceDuration = 60;
+  runRace();
+  firstCrossings();
+  lap(1, 10);
+  fakes.log.clear();
+  prompts->onAsk = [this](const PromptRequest&) {
+    prompts->onAsk = nullptr;
+    time->advanceSeconds(70);  // the race clock runs out
+  };
+  prompts->answer(vb::Yes);  // a click that would come too late
+  CmdF_Click(2);
+  EXPECT_EQ(asked(), QStringList{kAbort});
+  EXPECT_EQ(prompts->withdrawn(), QStringList{kAbort});
+  EXPECT_EQ(prompts->pending(), 1u);
+  EXPECT_EQ(fakes.log.count("TabelleListeNeu"), 1);  // kept, as a race that ended by its rules
+  expectIdle();
+}
+
 TEST_F(StopTest, AfterFinishPowerCutHoldsTheTrackAndRefusesAStart) {
   struct Case {
     const char* name;
@@ -537,6 +561,20 @@ TEST_F(StopTest, AfterFinishPowerCutHoldsTheTrackAndRefusesAStart) {
     RennenStopp(true);
     time->advanceSeconds(60);
   }
+}
+
+// The print option is for the normal race, as its caption says: a group race's run hands its
+// results over without a printout.
+TEST_F(StopTest, AGroupRaceRunIsNotPrinted) {
+  setUpRace(2, 1);
+  s().bPrintAtRaceEnd = true;
+  s().iRaceMode = kModeGroupRace;
+  runRace();
+  firstCrossings();
+  lap(1, 10);
+  lap(2, 11);
+  EXPECT_EQ(fakes.log.count("TabelleListeNeu"), 1);
+  EXPECT_EQ(fakes.log.count("RacePrintOut"), 0);
 }
 
 TEST_F(StopTest, GroupRaceCountsARunOnlyWhenOneWasDriven) {
@@ -626,3 +664,52 @@ TEST_F(StopTest, CompetitionHeatIsStoredWhenKeptAndHandedBackAlways) {
 }
 
 }  // namespace
+
+// After an aborted race a new session (another mode) or another driver on a lane starts from
+// empty cells: no laps, times, places or lap log of the race before, in every panel.
+TEST_F(StopTest, ANewSessionOrANewDriverStartsFromEmptyCells) {
+  const auto abortedRace = [this] {
+    s().iRaceMode = kModeNormal;
+    runRace();
+    firstCrossings();
+    lap(1, 10);
+    lap(2, 11);
+    RennenStopp(true);
+    ASSERT_EQ(lane(1).iLaps, 1);
+    ASSERT_FALSE(LapLog().empty());
+  };
+  const auto expectEmpty = [this] {
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_EQ(lane(i).iLaps, 0) << i;
+      EXPECT_EQ(lane(i).dTotalTime, 0) << i;
+      EXPECT_EQ(lane(i).iPlace, 0) << i;
+    }
+    EXPECT_TRUE(LapLog().empty());
+    EXPECT_TRUE(fakes.log.has("GAPAnzeigen()"));
+    EXPECT_TRUE(fakes.log.has("IntGridMorePlayer()"));
+  };
+
+  abortedRace();
+  fakes.log.clear();
+  fakes.screen.onModeWindow = [this] {
+    prompts->answer(vb::Yes);
+    ModeWindowValues v = ModeWindowLoad();
+    v.iMode = kModeTraining;
+    ModeWindowOk(v);
+  };
+  CmdF_Click(6);
+  EXPECT_EQ(s().iRaceMode, kModeTraining);
+  expectEmpty();
+  fakes.screen.onModeWindow = nullptr;
+  TraninigModusOFF();
+
+  abortedRace();
+  fakes.log.clear();
+  SetDriverName(2, QStringLiteral("Neu"), 0, 0);
+  EXPECT_EQ(lane(2).sDriverName, "Neu");
+  expectEmpty();
+  // The same driver again changes nothing of a race shown.
+  abortedRace();
+  SetDriverName(1, lane(1).sDriverName, 0, 0);
+  EXPECT_EQ(lane(1).iLaps, 1);
+}
