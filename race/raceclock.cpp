@@ -225,7 +225,9 @@ void ClearLastRace() {
     Screen().InitChart();
   }
   Screen().InitGrid();
-  Screen().GAPAnzeigen();
+  // The grid's places no lane holds now show nobody. The two-lane panel stays as its set-up
+  // left it: lanes without laps would all stand first there.
+  if (s.iDisplayType == 1) Screen().GAPAnzeigen();
 }
 
 bool LastRaceShown() {

@@ -340,6 +340,7 @@ void TwoLaneScreen::buildLane(int i) {
   bv->addWidget(picTank[i], 1, 0);
   bv->addWidget(BSProBar[i], 1, 1);
   bv->addWidget(lblTopSpeed[i], 2, 0, 1, 2);
+  bv->setRowStretch(3, 1);  // room to spare goes below, the caption stays at the top
   fraBOXSTOP[i]->hide();
   fraReifen[i] = new QGroupBox(stat);
   auto* tc = new QVBoxLayout(fraReifen[i]);

@@ -407,7 +407,9 @@ TEST_F(RaceConfigTest, EndClearsTheRaceScreenForTheNextRace) {
     bool clearedForTheModeWindow = false;
     fakes.screen.onModeWindow = [&] {
       clearedForTheModeWindow = gLanes[1].iLaps == 0 && gLanes[2].iPlace == 0 &&
-                                fakes.log.lines.contains("GAPAnzeigen()") && LapLog().empty() &&
+                                fakes.log.lines.contains(display == 1 ? "GAPAnzeigen()"
+                                                                      : "InitTwoPlayerScreen()") &&
+                                LapLog().empty() &&
                                 ClockSeconds() == 0 && !MainModel().lbl0.bVisible;
     };
     ASSERT_TRUE(w.close()) << display;
@@ -424,11 +426,11 @@ TEST_F(RaceConfigTest, EndClearsTheRaceScreenForTheNextRace) {
     const QStringList& log = fakes.log.lines;
     const qsizetype mode = log.indexOf("ShowModeWindow()");
     ASSERT_GE(mode, 0);
-    // The grid screen's rebuild draws its chart anew; the two-lane screen's chart is drawn apart.
+    // The grid screen's rebuild draws its chart anew; the two-lane screen's chart is drawn apart,
+    // and its position panel is left as its set-up shows it (no lane would stand first there).
     const QStringList calls =
-        display == 1
-            ? QStringList{"IntGridMorePlayer()", "InitGrid()", "GAPAnzeigen()"}
-            : QStringList{"InitTwoPlayerScreen()", "InitChart()", "InitGrid()", "GAPAnzeigen()"};
+        display == 1 ? QStringList{"IntGridMorePlayer()", "InitGrid()", "GAPAnzeigen()"}
+                     : QStringList{"InitTwoPlayerScreen()", "InitChart()", "InitGrid()"};
     for (const QString& call : calls)
       EXPECT_GT(log.lastIndexOf(call), mode) << call.toStdString() << " " << display;
     prompts->clear();

@@ -512,3 +512,28 @@ TEST_F(PanelsTest, TheBestLapLabelsAreClearedAtTheNextStart) {
   }
 }
 }  // namespace
+
+// After a race, another driver on a lane starts from empty cells on the two-lane screen: no
+// laps, times or list of the race before, and the position panel names nobody of it.
+TEST_F(PanelsTest, ANewDriverAfterARaceClearsTheTwoLaneScreen) {
+  setUpRace(2, 10);
+  Live().iDisplayType = 0;
+  FrmMain& m = raceScreen();
+  TwoLaneScreen* t = m.twoLane();
+  startAndRelease();
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  crossAfter(10, 1);
+  crossAfter(0.8, 2);
+  RennenStopp(true);
+  ASSERT_EQ(t->lblName[1]->text(), "Anna");
+  SetDriverName(2, QStringLiteral("Zoe"), 0, 0);
+  EXPECT_EQ(t->Cmd[2]->text(), "Zoe");
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(t->lblName[i]->text(), "----------") << i;
+    EXPECT_EQ(t->lblGAP[i]->text(), "Rückstand (GAP): ") << i;
+    EXPECT_EQ(t->Grid[i]->rowCount(), 2) << i;
+    EXPECT_EQ(t->lblLRunde[i]->text(), Live().aLastLapCaption[static_cast<size_t>(i)]) << i;
+  }
+  EXPECT_EQ(t->lblRound[1]->text(), "10") << "the coming race's laps to go";
+}
