@@ -212,10 +212,16 @@ void ClearLastRace() {
     l.dGapTime = 0;
     l.dGapLaps = 0;
     l.iPlace = 0;
+    // Full tank and new tyres, as the next Start gives them: no penalty caption stays.
+    l.dTankPercent = 100.0;
+    l.dTyrePercent = 100.0;
+    l.dTyreWear = 0;
+    l.dFuelUsed = 0;
   }
   s.dRaceBestLap = kNoBestLap;
   s.sRaceBestLapDriver.clear();
   ClearLapLog();
+  InitBoxenstopp();
   if (s.iDisplayType == 1) {
     Screen().IntGridMorePlayer();
     Screen().InitGridMorePlayerResize();

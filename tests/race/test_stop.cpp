@@ -677,12 +677,14 @@ TEST_F(StopTest, ANewSessionOrANewDriverStartsFromEmptyCells) {
     RennenStopp(true);
     ASSERT_EQ(lane(1).iLaps, 1);
     ASSERT_FALSE(LapLog().empty());
+    lane(1).dTankPercent = 0;  // run dry in that race
   };
   const auto expectEmpty = [this] {
     for (int i = 1; i <= 3; ++i) {
       EXPECT_EQ(lane(i).iLaps, 0) << i;
       EXPECT_EQ(lane(i).dTotalTime, 0) << i;
       EXPECT_EQ(lane(i).iPlace, 0) << i;
+      EXPECT_EQ(lane(i).dTankPercent, 100) << i;
     }
     EXPECT_TRUE(LapLog().empty());
     EXPECT_TRUE(fakes.log.has("GAPAnzeigen()"));
