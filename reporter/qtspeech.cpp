@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/media.h"
+#include "reporter/state.h"
 
 namespace {
 // How long start-up waits for the voice's answer before it takes the voice as there.
@@ -20,7 +21,7 @@ constexpr auto kVoiceAnswerWait = std::chrono::seconds(8);
 bool IsGerman(const QLocale& locale) { return locale.language() == QLocale::German; }
 
 // The engine is looked at again while it gives no answer, up to this many times; after that
-// no answer counts as a voice there: no hint on a guess.
+// no answer counts as no voice, but not as a sure one.
 constexpr int kVoiceLooks = 6;
 constexpr int kVoiceLookGapMs = 2500;
 
@@ -30,7 +31,7 @@ constexpr int kVoiceLookGapMs = 2500;
 class SpeechWorker : public QObject {
  public:
   std::function<void(quint64)> ended;  // called on the worker's thread while alive
-  std::function<void(bool)> voiceKnown;  // called once on the worker's thread
+  std::function<void(bool, bool)> voiceKnown;  // (German, sure) once, on the worker's thread
   std::atomic<bool> alive{true};
   std::promise<bool> germanVoice;
 
@@ -63,9 +64,9 @@ class SpeechWorker : public QObject {
       QTimer::singleShot(kVoiceLookGapMs, this, [this, n] { look(n + 1); });
       return;
     }
-    const bool ok = answer != VoiceAnswer::NoGerman;
+    const bool ok = answer == VoiceAnswer::German;
     germanVoice.set_value(ok);
-    if (alive && voiceKnown) voiceKnown(ok);
+    if (alive && voiceKnown) voiceKnown(ok, answer != VoiceAnswer::NoAnswer);
   }
 
   void say(const QString& text, quint64 serial) {
@@ -170,9 +171,13 @@ class QtSpeech final : public SpeechBackend {
           },
           Qt::QueuedConnection);
     };
-    worker->voiceKnown = [this](bool german) {
+    worker->voiceKnown = [this](bool german, bool sure) {
       QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [this, german] { voiceArrived(german); },
+          QCoreApplication::instance(),
+          [this, german, sure] {
+            gReporterVoiceAnswerSure = sure;
+            voiceArrived(german);
+          },
           Qt::QueuedConnection);
     };
     worker->moveToThread(thread_);

@@ -221,7 +221,10 @@ QString ReporterService::MSAgentInstall(const QString& sVerzeichnis, bool bMitMS
     const QString log = JoinPath(Live().sDataFolder, kInstallLog);
     const QString done = IniReadValue(kInstallSection, kVoiceKey, log);
     if (!done.isEmpty() && done.compare(QStringLiteral("False"), Qt::CaseInsensitive) != 0) return;
-    IniWriteValue(kInstallSection, kVoiceKey, QStringLiteral("True"), log);
+    // Only a speech service that answered without a German voice makes the hint a thing of the
+    // past; one that never came up is asked about again at the next start.
+    if (gReporterVoiceAnswerSure)
+      IniWriteValue(kInstallSection, kVoiceKey, QStringLiteral("True"), log);
     MsgBox(
         QStringLiteral("Für die Sprachausgabe des Reporters fehlt eine deutsche Stimme.") + kCrLf +
             QStringLiteral("Bitte speech-dispatcher und speech-dispatcher-espeak-ng installieren."),

@@ -24,6 +24,9 @@ constexpr int32_t ReporterEventIdle = 10;
 
 // The user hid the panel through its own menu; only the idle chatter honours it.
 extern bool gReporterHiddenByUser;
+// False while the speech service's last answer about its voices was none at all (it never came
+// up while asked): a missing voice it implies may be there all the same.
+extern bool gReporterVoiceAnswerSure;
 
 // Both back to their program-start state.
 void ResetReporterState();

@@ -235,6 +235,18 @@ TEST_F(IdleTest, TheRaceStartHoldsTheChatter) {
 
 TEST_F(HostTest, TheMissingVoiceHintComesOnce) {
   const QString log = JoinPath(dataFolder(), QStringLiteral("info.txt"));
+  // A speech service that never answered: the hint, but not for good.
+  speech->germanVoice = false;
+  gReporterVoiceAnswerSure = false;
+  for (int start = 1; start <= 2; ++start) {
+    reporter->MSAgentInstall(ProgramFolder() + "/install/", true);
+    EXPECT_EQ(prompts->asked().size(), static_cast<size_t>(start));
+  }
+  EXPECT_EQ(IniReadValue("InsatllLOG", "speech-dispatcher-espeak-ng", log), QString());
+  prompts->clear();
+  speech->germanVoice = true;
+  gReporterVoiceAnswerSure = true;
+
   // With a German voice, and on the silent pass, nothing is said.
   EXPECT_EQ(reporter->MSAgentInstall(ProgramFolder() + "/install/", true), QStringLiteral("0"));
   speech->germanVoice = false;
