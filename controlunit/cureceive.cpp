@@ -295,11 +295,26 @@ void ReleaseFromUnit(bool late) {
   if (late) ApplyRelease();
 }
 
+// The unit's race as taken up here, and whether the program stopped it (the director, the
+// race's end, a false start): a unit that comes back still in that race, its light or its
+// laps, is not taken up again; its next start button or its light at rest ends that.
+bool gRaceTakenUp = false;
+bool gStoppedHere = false;
+
+void NoteStop() {
+  if (gRaceTakenUp && !gControlUnit[1].bRaceActive) {
+    gRaceTakenUp = false;
+    gStoppedHere = true;
+  }
+}
+
 // What the unit shows after being away, while its race is not released here: the start
 // missed (its lamps or its release seen, the light off or running before), the release missed
 // (its lamps out, or its light back at rest after lamps, or a crossing).
 bool MissedStart(int state) {
   const ControlUnitRecord& cu = gControlUnit[1];
+  NoteStop();
+  if (gStoppedHere) return false;
   // gLightState < 0: the unit is heard for the first time (the program started while its race
   // was in its light or running): a Control Unit's race is taken up as it stands.
   if (!gAway || cu.bRaceActive || gLightState > 6) return false;
@@ -467,6 +482,8 @@ void FuelOfCar(int i, QChar c) {
 void StartLight(int state) {
   ControlUnitRecord& cu = gControlUnit[1];
   SettingsRecord& s = Live();
+  NoteStop();
+  if (state == 0 || state == 1) gStoppedHere = false;
   // Back after being away: what the unit did meanwhile is followed first.
   if (MissedStart(state)) StartLight(1);
   if (MissedRelease(state)) {
@@ -482,6 +499,7 @@ void StartLight(int state) {
         Step([] { CmdF_Click(0); });
         // A refused Start ("Rennen ist fertig!") leaves no unit race to release.
         if (!gRaceArmed) cu.bRaceActive = false;
+        gRaceTakenUp = cu.bRaceActive;
       } else if (!s.bRaceOver && !cu.bPaused) {
         cu.bPaused = true;
         Step([] { PauseStart(); });
@@ -734,6 +752,8 @@ void ForgetCuClock() {
   gReleasing = false;
   gFirstCrossingSeen = false;
   gFirstCrossing = 0;
+  gRaceTakenUp = false;
+  gStoppedHere = false;
   gProvisional = false;
   gProvisionalSince = 0;
   gHeld.clear();

@@ -18,6 +18,7 @@
 #include "controlunit/cuservice.h"
 #include "core/hardware.h"
 #include "core/msgbox2.h"
+#include "race/buttons.h"
 #include "race/model.h"
 #include "race/start.h"
 #include "race/state.h"
@@ -860,6 +861,60 @@ TEST_F(CuFirstHeard, SixSecondsAfterItsRelease) { firstPollAt(9000); }
 
 // Taken up after its release and then pulled and plugged back: the replug starts nothing again.
 TEST_F(CuFirstHeard, AfterItsReleaseThenPulledAndBack) { firstPollAt(5000, 12000, 15000); }
+
+// The director stops the race while the unit is pulled out (in its light or racing), and the
+// unit comes back still racing: the stop holds. Nothing starts by itself, its held crossings
+// count nowhere, and only the unit's next start button starts a race again.
+class CuStoppedWhileAway : public CuTrack {
+ protected:
+  void stopWhileAway(int pullAt) {
+    CuSimulator* unit = &addUnit(3);
+    std::mt19937 random(29);
+    Track track(*unit, 2, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
+    ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+    const int goAt = 3000;
+    for (int t = 0; t < 20000; t += 10) {
+      if (t == pullAt) unit->pullOut();
+      if (t == pullAt + 1000) {
+        ASSERT_TRUE(gControlUnit[1].bRaceActive);
+        CmdF_Click(2);  // "Ja" to the abort
+        ASSERT_FALSE(gControlUnit[1].bRaceActive);
+        ASSERT_FALSE(gRaceArmed);
+      }
+      if (t == pullAt + 8000) track.attach(replug(3));
+      char light = t >= 500 ? '1' : '0';
+      for (int lamp = 1; lamp <= 5; ++lamp)
+        if (t >= 500 + 500 * lamp) light = static_cast<char>('1' + lamp);
+      if (t >= goAt) light = '7';
+      track.light = light;
+      if (t == goAt) track.go();
+      advanceMs(10, 10);
+    }
+    EXPECT_TRUE(prompts->asked().size() <= 1u);  // the abort's own question at most
+    EXPECT_GE(linkReceived.value(3), 200);      // it was heard again, crossings and all
+    EXPECT_FALSE(gControlUnit[1].bRaceActive);
+    EXPECT_FALSE(gRaceArmed);
+    EXPECT_FALSE(s().bRaceReleased);
+    EXPECT_FALSE(MainModel().CmdF[2].bEnabled);
+    const int laps[] = {lane(1).iLaps, lane(2).iLaps};
+    // Its crossings after the stop count nowhere.
+    advanceMs(5000, 10);
+    EXPECT_EQ(lane(1).iLaps, laps[0]);
+    EXPECT_EQ(lane(2).iLaps, laps[1]);
+    // The unit's next start button is a new race.
+    track.go(false);
+    for (char light : {'0', '1', '2', '7'}) {
+      track.light = light;
+      advanceMs(500, 10);
+    }
+    EXPECT_TRUE(gControlUnit[1].bRaceActive);
+    EXPECT_TRUE(s().bRaceReleased);
+  }
+};
+
+TEST_F(CuStoppedWhileAway, PulledInItsLight) { stopWhileAway(1800); }
+
+TEST_F(CuStoppedWhileAway, PulledWhileRacing) { stopWhileAway(7000); }
 
 // A unit with six cars whose tanks it reports: it takes a fill command (parameter 2) as the
 // car's new level, and a driving car burns one level every `burnMs`.
