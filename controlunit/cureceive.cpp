@@ -57,11 +57,17 @@ struct UnitClock {
   int64_t lastStamp = 0;
   Ticks offset = 0;  // program clock minus unit clock
   int clock = 0;     // counts the unit's clocks: each restart is a new one
+  // How long the frame that gave the offset can have been held at most: the unit sends a
+  // status frame only while it holds no crossing, so no longer than since the status frame
+  // before it. Its clock cannot run faster than time: a stamp further ahead of its arrival
+  // than that is no crossing, however many frames agree.
+  Ticks hold = 0;
   // The frame that does not fit, waiting for a second one.
   bool jumpPending = false;
   int jumpCar = 0;
   int64_t jumpStamp = 0;
   Ticks jumpOffset = 0;
+  Ticks jumpHold = 0;
   bool jumpCrossed = false;
 };
 UnitClock gUnitClock;
@@ -98,6 +104,7 @@ bool gAway = false;
 Ticks gAwayFrom = 0;       // the last frame heard before
 Ticks gLastFrameAt = 0;
 Ticks gFreshSince = 0;     // the first status frame after being away
+Ticks gLastStatusAt = 0;   // the last status frame: the unit held no crossing then
 
 // The unit's start light as last heard: its state, since when, and the pace of its lamps.
 int gLightState = -1;  // none heard yet
@@ -367,10 +374,17 @@ void LapFrame(const QString& frame) {
   const Ticks arrival = CurrentTimeBackend().now();
   const Ticks offset = arrival - UnitTicks(stamp);
 
+  // The longest this frame can have waited in the unit.
+  const Ticks hold = gLastStatusAt > 0 ? arrival - gLastStatusAt : kHeldAtMost;
   if (!c.known) {
     c.known = true;
     c.offset = offset;
+    c.hold = hold;
     Provisional();
+  } else if (c.offset - offset > std::min(c.hold, kHeldAtMost) + kStampAhead) {
+    // Time has not passed for it: a frame garbled on the way with a right check character.
+    Noise(frame);
+    return;
   } else if (Fits(stamp, c.offset, c.lastStamp, arrival) ||
              (gProvisional && stamp >= c.lastStamp - kStampStepBackMs)) {
     // While the mapping is provisional every frame in order came sooner than the held ones
@@ -382,7 +396,10 @@ void LapFrame(const QString& frame) {
       return;
     }
     // A frame that was held less than the ones before tells the offset better.
-    c.offset = std::min(c.offset, offset);
+    if (offset < c.offset) {
+      c.offset = offset;
+      c.hold = hold;
+    }
   } else if (c.jumpPending && (Fits(stamp, c.jumpOffset, c.jumpStamp, arrival) ||
                                 (gAway && stamp >= c.jumpStamp - kStampStepBackMs))) {
     // Held frames come in a burst after being away: one in order after the waiting one
@@ -398,6 +415,7 @@ void LapFrame(const QString& frame) {
       gLastStamp.fill(-1);
     }
     c.offset = mended;
+    c.hold = mended == offset ? hold : c.jumpHold;
     if (!sooner) Provisional();
     Crossing(c.jumpCar, c.jumpStamp, c.jumpCrossed);
   } else {
@@ -405,6 +423,7 @@ void LapFrame(const QString& frame) {
     c.jumpCar = car;
     c.jumpStamp = stamp;
     c.jumpOffset = offset;
+    c.jumpHold = hold;
     c.jumpCrossed = crossed;
     Noise(frame);
     return;
@@ -644,6 +663,7 @@ void EvaluateFrame(const QString& frame) {
     Live().iControlUnitKind = kCuStatusFrames;
     Step([] { Screen().SetStatusBar(); });
   }
+  if (frame.at(1) == QLatin1Char(':')) gLastStatusAt = now;
   if (frame.at(1) == QLatin1Char(':') && gAway) {
     gAway = false;
     gFreshSince = now;
@@ -735,6 +755,7 @@ void ForgetCuClock() {
   gAwayFrom = 0;
   gLastFrameAt = 0;
   gFreshSince = 0;
+  gLastStatusAt = 0;
   gLightState = -1;
   gLightSince = 0;
   gLampPace = kTicksPerSecond;

@@ -399,23 +399,62 @@ TEST_F(CuStartLight, LapTimesComeFromTheUnitsClock) {
   EXPECT_DOUBLE_EQ(lane(2).dBestLap, 4.321);
   EXPECT_EQ(lane(2).dLapStart, reset + 4321 * kTicksPerMs);
   EXPECT_DOUBLE_EQ(lane(2).dLastLapTime, 4.321);
-  // A clock that jumps ahead of the program's, confirmed by a second frame: no lap in the
-  // future.
+  // A clock far ahead of the time that has passed, in two agreeing frames: no lap, and the
+  // laps after them count as stamped.
   time->advanceSeconds(3);
-  const Ticks jump = time->now();
   frame(lapAt('2', 900000));
+  time->advanceMs(300);
+  frame(lapAt('2', 900300));
   EXPECT_EQ(lane(2).iLaps, 4);
-  time->advanceMs(3000);
-  frame(lapAt('2', 903000));
-  ASSERT_EQ(lane(2).iLaps, 6);
-  EXPECT_EQ(lane(2).dLapStart, jump + 3000 * kTicksPerMs);
+  time->advanceMs(500);
+  frame(lapAt('2', 5821 + 3800));
+  ASSERT_EQ(lane(2).iLaps, 5);
+  EXPECT_DOUBLE_EQ(lane(2).dLastLapTime, 3.8);
   // A new connection keeps the unit's clock: a crossing the unit held while the line was down
   // is timed by its stamp, not by its arrival.
   NewCuConnection();
   time->advanceSeconds(8);
-  frame(lapAt('2', 905500));
-  EXPECT_EQ(lane(2).iLaps, 7);
+  frame(lapAt('2', 5821 + 3800 + 2500));
+  EXPECT_EQ(lane(2).iLaps, 6);
   EXPECT_DOUBLE_EQ(lane(2).dLastLapTime, 2.5);
+}
+
+// The unit's clock cannot run faster than time: during a race with its status frames between
+// the crossings, frames of two cars stamped 100 s ahead (check characters right) agree with
+// each other but are no laps, and every car's later laps count as stamped. A crossing the unit
+// held through a stall of the program (no status frame meanwhile) still mends the offset.
+TEST_F(CuStartLight, FramesAheadOfTheTimeThatPassedAreNoLapsHoweverManyAgree) {
+  light('1');
+  light('7');
+  time->advanceSeconds(1);
+  ASSERT_TRUE(s().bRaceReleased);
+  int64_t unitMs = 200000;
+  int serial = 0;
+  const auto tick = [&](int ms) {
+    time->advanceMs(ms);
+    unitMs += ms;
+    frame(status("??????", QLatin1Char('7'), '5', ++serial));
+  };
+  // The first crossings reach the program 2 s late (a stall): the offset is too high.
+  for (char car : {'1', '2', '3'}) frame(lapAt(QLatin1Char(car), unitMs - 2000));
+  for (int lap = 1; lap <= 3; ++lap) {
+    tick(2000);
+    for (char car : {'1', '2', '3'}) frame(lapAt(QLatin1Char(car), unitMs));
+  }
+  for (int car = 1; car <= 3; ++car) ASSERT_EQ(lane(car).iLaps, 3) << car;
+  tick(1000);
+  frame(lapAt('1', unitMs + 100000));
+  tick(100);
+  frame(lapAt('2', unitMs + 100000));
+  tick(100);
+  for (int lap = 1; lap <= 5; ++lap) {
+    tick(1800);
+    for (char car : {'1', '2', '3'}) frame(lapAt(QLatin1Char(car), unitMs));
+    for (int car = 1; car <= 3; ++car) {
+      ASSERT_EQ(lane(car).iLaps, 3 + lap) << car;
+      EXPECT_DOUBLE_EQ(lane(car).dLastLapTime, lap == 1 ? 3.0 : 1.8) << car;
+    }
+  }
 }
 
 // A crossing the unit held before the race (a burst at connecting) sets no lasting offset: the
