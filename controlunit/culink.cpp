@@ -75,6 +75,7 @@ constexpr Ticks kReopenEvery = 500 * kTicksPerMs;
 // What arrived and waits to be handled, in order; a handler that lets events run (a box, the
 // stop's question) is still at work while more arrives.
 QByteArray gRxQueue;
+std::vector<Ticks> gRxReadAt;  // when each of them was read
 qsizetype gRxNext = 0;
 bool gHandling = false;
 bool gTakingCrossings = false;
@@ -91,7 +92,7 @@ QtCuPort& RealPort() {
 }
 
 void Attach(CuPort& port) {
-  port.onReceived = [](const QByteArray& data) { MSCommDRZ_OnComm(data); };
+  port.onReceived = [](const QByteArray& data, Ticks readAt) { MSCommDRZ_OnComm(data, readAt); };
   port.onError = [&port] {
     port.close();
     OpenControlUnitPort(port.portNumber(), port, false);
@@ -130,7 +131,10 @@ void TakeWaitingCrossings() {
     const QString frame = CuFrameCompletedBy(gRxQueue.mid(gRxNext, end - gRxNext));
     const bool crossing = frame.size() > 1 && frame.at(1) != QLatin1Char(':');
     if (!crossing && frame != Drz().sLastStatusFrame) break;
-    while (gRxNext <= end) DRZ_Receive(QChar::fromLatin1(gRxQueue.at(gRxNext++)));
+    while (gRxNext <= end) {
+      const qsizetype i = gRxNext++;
+      DRZ_Receive(QChar::fromLatin1(gRxQueue.at(i)), gRxReadAt[static_cast<size_t>(i)]);
+    }
   }
   gTakingCrossings = false;
 }
@@ -316,7 +320,9 @@ int16_t DRZAutoDetect(int16_t iComport) {
   return 0;
 }
 
-void MSCommDRZ_OnComm(const QByteArray& data) {
+void MSCommDRZ_OnComm(const QByteArray& data, Ticks readAt) {
+  // A frame is timed by when it was read, not by when an earlier one's handler let it in.
+  if (readAt < 0) readAt = Now();
   // The watchdog hears what arrives, handled or not.
   if (!data.isEmpty()) {
     gLastCharacterAt = Now();
@@ -328,18 +334,24 @@ void MSCommDRZ_OnComm(const QByteArray& data) {
     // follows that handler, in order.
     for (char c : data) {
       if (c == 'J') {
-        DRZ_Receive(QChar::fromLatin1(c));
+        DRZ_Receive(QChar::fromLatin1(c), readAt);
       } else {
         gRxQueue.append(c);
+        gRxReadAt.push_back(readAt);
       }
     }
     TakeWaitingCrossings();
   } else {
     gRxQueue.append(data);
+    gRxReadAt.insert(gRxReadAt.end(), static_cast<size_t>(data.size()), readAt);
     gHandling = true;
     gRxNext = 0;
-    while (gRxNext < gRxQueue.size()) DRZ_Receive(QChar::fromLatin1(gRxQueue.at(gRxNext++)));
+    while (gRxNext < gRxQueue.size()) {
+      const qsizetype i = gRxNext++;
+      DRZ_Receive(QChar::fromLatin1(gRxQueue.at(i)), gRxReadAt[static_cast<size_t>(i)]);
+    }
     gRxQueue.clear();
+    gRxReadAt.clear();
     gRxNext = 0;
     gHandling = false;
   }
@@ -480,6 +492,7 @@ void ResetControlUnitLink() {
   gPulled = false;
   gReopenTriedAt = 0;
   gRxQueue.clear();
+  gRxReadAt.clear();
   gRxNext = 0;
   gHandling = false;
   gTakingCrossings = false;

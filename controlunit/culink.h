@@ -74,9 +74,9 @@ QStringList ListWmiComPorts();
 // Length of one auto-detect probe (1 s).
 void SetCuProbeMilliseconds(int ms);
 
-// The port's receive event: every character to DRZ_Receive; polling starts again when it
-// had stopped (after "No" to the watchdog's question).
-void MSCommDRZ_OnComm(const QByteArray& data);
+// The port's receive event: every character to DRZ_Receive with the moment it was read (-1:
+// now); polling starts again when it had stopped (after "No" to the watchdog's question).
+void MSCommDRZ_OnComm(const QByteArray& data, Ticks readAt = -1);
 
 // The timer ticks.
 void Timer1DRZ_Timer();

@@ -94,7 +94,9 @@ constexpr Ticks kHeldAtMost = 300 * kTicksPerSecond;
 
 Ticks UnitTicks(int64_t stamp) { return stamp * kTicksPerMs; }
 
-Ticks Now() { return CurrentTimeBackend().now(); }
+// When the end of the frame being evaluated was read (-1: now).
+Ticks gReadAt = -1;
+Ticks Now() { return gReadAt >= 0 ? gReadAt : CurrentTimeBackend().now(); }
 
 // The link lost the unit (pulled out, declared lost, a new connection): what comes next may
 // have been held by the unit, and what its start light did meanwhile was not seen. Away ends
@@ -218,8 +220,11 @@ void CountCrossing(int car, int64_t stamp, bool crossed) {
     timed = own.clock < 0;
     own.clock = gUnitClock.clock;
     own.offset = gUnitClock.offset;
-  } else if (!gLanes[car].bStarted) {
-    // Its crossing starts a lap from the release: the best estimate times that lap.
+  } else if (gLanes[car].iLaps == 0) {
+    // Until its lap from the release is counted the car takes the best estimate, which a
+    // crossing held through a stall would otherwise leave too late for the whole race; its
+    // crossing before moves along, so the dead time still sees the stamps' difference.
+    if (gLanes[car].bStarted) gLanes[car].dLastContact += gUnitClock.offset - own.offset;
     own.offset = gUnitClock.offset;
   }
   // The first lap runs from the release: when that was estimated, the lap has no stamps.
@@ -371,7 +376,7 @@ void LapFrame(const QString& frame) {
       ReleaseFromUnit(gAway);
     }
   }
-  const Ticks arrival = CurrentTimeBackend().now();
+  const Ticks arrival = Now();
   const Ticks offset = arrival - UnitTicks(stamp);
 
   // The longest this frame can have waited in the unit.
@@ -648,6 +653,10 @@ void EvaluateFrame(const QString& frame) {
     cu.bLinkDown = false;
     Step([] { Screen().SetStatusBar(); });
   }
+  // A gap without a frame (a stalled machine sent no polls) is as if the link had been away:
+  // the unit held what happened meanwhile, and its light may have moved on unseen.
+  if (gLightState >= 0 && gPrevFrameAt > 0 && now - gPrevFrameAt > kPromptly)
+    MarkAway(gPrevFrameAt);
   if (gProvisional && ((!gAway && now - gFreshSince > kFreshWait) ||
                        now - gProvisionalSince > kHoldAtMost)) {
     Flush();
@@ -688,12 +697,18 @@ void Collect(QString& buffer, QChar c) {
 }
 }  // namespace
 
-void DRZ_Receive(QChar sRec) {
+void DRZ_Receive(QChar sRec, Ticks readAt) {
   if (sRec == QLatin1Char('$')) {
     // The frame leaves the buffer first: characters that arrive while it is evaluated (a
     // box, the stop's question) start a frame of their own.
     const QString frame = gCuRxBuffer;
     gCuRxBuffer.clear();
+    struct ReadAt {
+      Ticks outer = gReadAt;
+      ~ReadAt() { gReadAt = outer; }
+    } restore;
+    // Never later than now.
+    gReadAt = readAt >= 0 ? std::min(readAt, CurrentTimeBackend().now()) : -1;
     EvaluateFrame(frame);
   } else if (sRec == QLatin1Char('J')) {
     CuCommandAcknowledged();

@@ -14,8 +14,10 @@
 #include <QChar>
 #include <cstdint>
 
-// One received character.
-void DRZ_Receive(QChar sRec);
+#include "core/clock.h"
+
+// One received character, read at readAt (-1: now): a frame is timed by when its end was read.
+void DRZ_Receive(QChar sRec, Ticks readAt = -1);
 // The frame that a "$" after these characters (none of them "$") would complete.
 QString CuFrameCompletedBy(const QByteArray& chars);
 

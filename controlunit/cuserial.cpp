@@ -111,7 +111,7 @@ void QtCuPort::readAll(bool restart) {
     const QByteArray data = port_->readAll();
     if (data.isEmpty()) continue;
     if (++handling_ == 1) meanwhile_->start();
-    if (onReceived) onReceived(data);
+    if (onReceived) onReceived(data, CurrentTimeBackend().now());
     if (--handling_ == 0) meanwhile_->stop();
   }
 }

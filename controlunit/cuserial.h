@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/clock.h"
+
 class QSerialPort;
 class QTimer;
 
@@ -26,8 +28,9 @@ class CuPort {
   // back while an earlier one is still being handled).
   virtual void readPending() {}
 
-  // Set by the link: the characters that arrived, in order; a read error.
-  std::function<void(const QByteArray&)> onReceived;
+  // Set by the link: the characters that arrived, in order, with the moment they were read; a
+  // read error.
+  std::function<void(const QByteArray&, Ticks)> onReceived;
   std::function<void()> onError;
 };
 

@@ -41,9 +41,9 @@ void PtyTest::SetUp() {
   pumping_ = std::make_unique<PumpingTime>(*time, *this, &PtyTest::settle);
   CuPort& port = MSCommDRZ();
   auto forward = port.onReceived;
-  port.onReceived = [this, forward](const QByteArray& data) {
+  port.onReceived = [this, forward](const QByteArray& data, Ticks readAt) {
     linkReceived[MSCommDRZ().portNumber()] += data.size();
-    forward(data);
+    forward(data, readAt);
   };
 }
 

@@ -659,8 +659,16 @@ class CuPulledInLight : public CuTrack {
     for (int t = 0; t < 45000; t += 10) {
       if (t == stallFrom) {
         // The machine stalls: the program's timers come due, but nothing it sent is answered
-        // or read until it runs again.
-        time->advanceMs(stallMs);
+        // or read until it runs again. The unit's lights-out may come meanwhile.
+        int stalled = stallMs;
+        if (t < goAt && goAt < t + stallMs) {
+          time->advanceMs(goAt - t);
+          track.light = '7';
+          track.go();
+          releasedAt = time->now();
+          stalled -= goAt - t;
+        }
+        time->advanceMs(stalled);
         t += stallMs;
       }
       now = t;
@@ -673,6 +681,7 @@ class CuPulledInLight : public CuTrack {
         }
         if (pullAt <= goAt && goAt < backAt) releaseSeen = false;
       }
+      if (stallFrom >= 0 && stallFrom <= goAt && goAt < stallFrom + stallMs) releaseSeen = false;
       char light = t >= 8000 ? '1' : '0';
       for (int lamp = 1; lamp <= 5; ++lamp)
         if (t >= 8000 + (500 + lightShift / 5) * lamp) light = static_cast<char>('1' + lamp);
@@ -749,6 +758,19 @@ TEST_F(CuPulledInLight, ALampHeardOnlyAfterAStallTimesNothing) {
   stallMs = 900;
   pulled(10960, 13000);
 }
+
+// A busy machine stalls for 2 s over the unit's release, no plug pulled: the release lies in
+// the stall and is timed by the pace of the lamps heard before it, not by when the program read
+// the lights-out; the crossings the unit held meanwhile are timed by their stamps.
+class CuStalledOverTheRelease : public CuPulledInLight, public testing::WithParamInterface<int> {};
+
+TEST_P(CuStalledOverTheRelease, IsTimedByTheUnitNotByTheRead) {
+  stallFrom = GetParam();
+  stallMs = 2000;
+  plugged({});
+}
+
+INSTANTIATE_TEST_SUITE_P(From, CuStalledOverTheRelease, testing::Values(9300, 10300, 10700, 10950));
 
 // A loose plug: pulled for about half a second and back for as long, again and again for 8 s,
 // from a moment between before its start light and well into the race, jittered run by run;

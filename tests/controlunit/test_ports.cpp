@@ -92,7 +92,7 @@ TEST_F(CuPortsTest, AReadThatFindsNothingOnALiveLineIsNoPull) {
   port.setPortNumber(3);
   QByteArray got;
   int failures = 0;
-  port.onReceived = [&got](const QByteArray& d) { got += d; };
+  port.onReceived = [&got](const QByteArray& d, Ticks) { got += d; };
   port.onError = [&failures] { ++failures; };
   ASSERT_EQ(port.open(), 0);
   unit.send("abc");
