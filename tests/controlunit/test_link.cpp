@@ -890,12 +890,13 @@ TEST_F(CuFirstHeard, AfterItsReleaseThenPulledAndBack) { firstPollAt(5000, 12000
 class CuStoppedWhileAway : public CuTrack {
  protected:
   void stopWhileAway(int pullAt) {
+    const int awayMs = 8000;
     CuSimulator* unit = &addUnit(3);
     std::mt19937 random(29);
     Track track(*unit, 2, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
     ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
     const int goAt = 3000;
-    for (int t = 0; t < 20000; t += 10) {
+    for (int t = 0; t < pullAt + awayMs + 12000; t += 10) {
       if (t == pullAt) unit->pullOut();
       if (t == pullAt + 1000) {
         ASSERT_TRUE(gControlUnit[1].bRaceActive);
@@ -903,7 +904,7 @@ class CuStoppedWhileAway : public CuTrack {
         ASSERT_FALSE(gControlUnit[1].bRaceActive);
         ASSERT_FALSE(gRaceArmed);
       }
-      if (t == pullAt + 8000) track.attach(replug(3));
+      if (t == pullAt + awayMs) track.attach(replug(3));
       char light = t >= 500 ? '1' : '0';
       for (int lamp = 1; lamp <= 5; ++lamp)
         if (t >= 500 + 500 * lamp) light = static_cast<char>('1' + lamp);
@@ -912,7 +913,7 @@ class CuStoppedWhileAway : public CuTrack {
       if (t == goAt) track.go();
       advanceMs(10, 10);
     }
-    EXPECT_TRUE(prompts->asked().size() <= 1u);  // the abort's own question at most
+    EXPECT_LE(prompts->asked().size(), 1u);  // the abort's own question at most
     EXPECT_GE(linkReceived.value(3), 200);      // it was heard again, crossings and all
     EXPECT_FALSE(gControlUnit[1].bRaceActive);
     EXPECT_FALSE(gRaceArmed);

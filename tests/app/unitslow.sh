@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The whole program with a control unit played on a pseudo-terminal by cupeer, on a virtual X
+# display with a window manager:
+#  1. a slow laptop: the program pinned to one core beside busy loops on that core, started
+#     while the unit's start light already runs by its own clock (lights-out SLOW_GO_MS after the
+#     peer started, default 2500: on the slowed program before its window is up, often before
+#     its first poll). The race is taken up whenever the program first hears the unit: every
+#     crossing the unit delivered counts (laps against the crossings sent), the records file is
+#     written when the time is up, each total runs from lights-out to the car's last crossing
+#     by the peer's clock, and no start light is left open;
+#  2. the unit pulled out during its start light, the race stopped by hand ("Ja") while it is
+#     away, the unit plugged back still racing: nothing starts by itself (no question, no race
+#     to stop), and the crossings it sends count nowhere.
+# Usage: unitslow.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
+# screenshots; SLOW_LOOPS=<n> busy loops (default 3).
+set -uo pipefail
+PROGRAM=$1
+PEER=$2
+. "$(dirname "$0")/../xvfb.sh"
+. "$(dirname "$0")/program.sh"
+script_frame Xvfb xdotool wmctrl openbox import taskset
+. "$(dirname "$0")/unitpeer.sh"
+GO_MS=${SLOW_GO_MS:-2500}
+
+# The busy loops end with the script, whatever ends it.
+BUSY=()
+peer_cleanup() { [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null; }
+cleanup_more() {
+  local p
+  for p in "${BUSY[@]}"; do kill "$p" 2> /dev/null; done
+  peer_cleanup
+}
+slow_down() {
+  local i
+  for i in $(seq "${SLOW_LOOPS:-3}"); do
+    taskset -c 0 bash -c 'while :; do :; done' &
+    BUSY+=($!)
+  done
+}
+# The program on the busy core only.
+start_slow_program() {
+  export PUBLIC="$1"
+  taskset -c 0 "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
+  TPID=$!
+}
+# settings <folder> <race seconds>
+settings() {
+  mkdir -p "$1/talmeko"
+  cat > "$1/talmeko/talmeko.ini" << INI
+[SET]
+SpurAnzahl=2
+AnzeigeTyp=1
+Spieler1=Anna
+Spieler2=Bernd
+Simulation=0
+COMPORT=3
+RennModus=1
+RennZeit=$2
+RundenAnzahl=3
+[AGENT]
+AN=False
+[CARRERA_DRZ]
+DRZ=True
+INI
+}
+
+xvfb_start 1600x1000 || exit $?
+unset QT_QPA_PLATFORM
+
+# ---- 1. Started while the unit's light runs, on a slow laptop ----
+if part 1; then
+EARLY="$WORK/early"
+settings "$EARLY" 20
+slow_down
+start_peer early "$GO_MS" 6 80
+start_slow_program "$EARLY"
+wait_log "first poll" 40 || fail "the unit was never polled"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
+unit_question && fail "asked about the unit"
+shot slow-race
+LST=$(records "$EARLY")
+shot slow-over
+light_open && fail "the start light is still open after the race"
+# The first poll against lights-out, both on the peer's clock: a release heard is timed by
+# the program, one it did not hear is estimated.
+FIRST=$(awk '$2 == "first" { print $1; exit }' "$WORK/peer.log")
+HEARD=$([ "${FIRST:-0}" -lt "$GO_MS" ] && echo 1 || echo 0)
+echo "first poll ${FIRST} ms, lights-out ${GO_MS} ms after the peer started"
+awk -F'\t' -v peer="$WORK/peer.log" -v heard="$HEARD" '
+  function t(v) { sub(",", ".", v); return v + 0 }
+  BEGIN {
+    while ((getline line < peer) > 0) {
+      split(line, f, " ")
+      if (f[2] == "light" && f[3] == "7" && go == "") go = f[5]
+      if (f[2] == "sent") { sent[f[4]]++; last[f[4]] = f[9] }
+    }
+    name[1] = "Anna"; name[2] = "Bernd"
+    tol = heard ? 0.3 : 1.0
+  }
+  {
+    for (car = 1; car <= 2; car++) {
+      if ($2 != name[car]) continue
+      want = (last[car] - go) / 1000
+      ok[car] = ($4 == sent[car] - 1 && t($3) - want <= tol && want - t($3) <= tol)
+      printf "%s: %s laps of %d sent less one, total %s, %.3f s from lights-out\n", $2, $4, sent[car], $3, want
+    }
+  }
+  END { exit !(ok[1] && ok[2]) }' "$LST" || fail "laps or totals off"
+close_program
+stop_peer
+for p in "${BUSY[@]}"; do kill "$p" 2> /dev/null; done
+BUSY=()
+fi
+
+# ---- 2. Stopped by hand while the unit is away, back still racing ----
+if part 2; then
+AWAY="$WORK/away"
+settings "$AWAY" 60
+# Switched on 8 s after the first poll; pulled 1 s after its first lamp, back 8 s later, well
+# into its race; four crossings a car.
+start_peer lightpull 1000 4 80 "$WORK/cu-tty" 8000
+start_program "$AWAY"
+MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+wait_log "pulled out" 60 || fail "the unit was not pulled out"
+shot away-pulled
+# The start light's own window takes the stop key: no question before the release.
+light_open || fail "no start light while the unit is away in its light"
+for w in $(xdotool search --onlyvisible --classname talmeko 2> /dev/null); do
+  [ "$(xdotool getwindowname "$w" 2> /dev/null)" = talmeko ] && LIGHT_W=$w
+done
+key_to "${LIGHT_W:-$MAIN}" F3
+for _ in $(seq 25); do light_open || break; sleep 0.2; done
+light_open && fail "the stop left the start light open"
+unit_question && fail "a question at the stop"
+shot away-stopped
+wait_log "plugged back" 30 || fail "the unit was not plugged back"
+wait_log "all reported" 40 || fail "the unit's crossings did not all go out"
+sleep 1
+unit_question && fail "asked about the unit after it came back"
+shot away-back
+# No race runs: the stop key asks nothing.
+key_to "$MAIN" F3
+sleep 1.5
+unit_question && fail "a race runs that nobody started (the stop asks)"
+ls "$AWAY"/talmeko/*.lst > /dev/null 2>&1 && fail "a records file was written"
+close_program
+stop_peer
+fi
+echo "PASS"
