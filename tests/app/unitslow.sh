@@ -82,11 +82,13 @@ shot slow-race
 LST=$(records "$EARLY")
 shot slow-over
 light_open && fail "the start light is still open after the race"
-# The first poll against lights-out, both on the peer's clock: a release heard is timed by
-# the program, one it did not hear is estimated.
+# The first poll and the first answer that showed lights-out, against lights-out, all on the
+# peer's clock: a release the program heard at once is timed by it (0.3 s), one it heard late
+# or not at all (a start-up that polls nothing for a while) is estimated (1 s).
 FIRST=$(awk '$2 == "first" { print $1; exit }' "$WORK/peer.log")
-HEARD=$([ "${FIRST:-0}" -lt "$GO_MS" ] && echo 1 || echo 0)
-echo "first poll ${FIRST} ms, lights-out ${GO_MS} ms after the peer started"
+GO_HEARD=$(awk '$2 == "light" && $3 == "7" { print $1; exit }' "$WORK/peer.log")
+HEARD=$([ "${FIRST:-0}" -lt "$GO_MS" ] && [ $((${GO_HEARD:-0} - GO_MS)) -le 300 ] && echo 1 || echo 0)
+echo "first poll ${FIRST} ms, lights-out ${GO_MS} ms after the peer started, heard at ${GO_HEARD} ms"
 awk -F'\t' -v peer="$WORK/peer.log" -v heard="$HEARD" '
   function t(v) { sub(",", ".", v); return v + 0 }
   BEGIN {
