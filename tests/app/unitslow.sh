@@ -40,7 +40,7 @@ slow_down() {
 # The program on the busy core only.
 start_slow_program() {
   export PUBLIC="$1"
-  taskset -c 0 "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
+  TALMEKO_STAMPS="$WORK/stamps" taskset -c 0 "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
   TPID=$!
 }
 # settings <folder> <race seconds>
@@ -82,14 +82,15 @@ shot slow-race
 LST=$(records "$EARLY")
 shot slow-over
 light_open && fail "the start light is still open after the race"
-# The first poll and the first answer that showed lights-out, against lights-out, all on the
-# peer's clock: a release the program heard at once is timed by it (0.3 s), one it heard late
-# or not at all (a start-up that polls nothing for a while) is estimated (1 s).
+# Whether the program polled the unit right before its lights-out (the peer's "heard", on its
+# own clock): then the program times the release, within the margin its stamps of the lamps
+# allow; otherwise (a start-up that polled nothing for a while) it estimates it, within 1 s.
 FIRST=$(awk '$2 == "first" { print $1; exit }' "$WORK/peer.log")
-GO_HEARD=$(awk '$2 == "light" && $3 == "7" { print $1; exit }' "$WORK/peer.log")
-HEARD=$([ "${FIRST:-0}" -lt "$GO_MS" ] && [ $((${GO_HEARD:-0} - GO_MS)) -le 300 ] && echo 1 || echo 0)
-echo "first poll ${FIRST} ms, lights-out ${GO_MS} ms after the peer started, heard at ${GO_HEARD} ms"
-awk -F'\t' -v peer="$WORK/peer.log" -v heard="$HEARD" '
+GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
+HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
+MARGIN=$(unit_margin)
+echo "first poll ${FIRST} ms, lights-out ${GO_MS} ms after the peer started, heard ${GO_LATE:--} ms late, margin ${MARGIN} s"
+awk -F'\t' -v peer="$WORK/peer.log" -v heard="$HEARD" -v margin="$MARGIN" '
   function t(v) { sub(",", ".", v); return v + 0 }
   BEGIN {
     while ((getline line < peer) > 0) {
@@ -98,7 +99,7 @@ awk -F'\t' -v peer="$WORK/peer.log" -v heard="$HEARD" '
       if (f[2] == "sent") { sent[f[4]]++; last[f[4]] = f[9] }
     }
     name[1] = "Anna"; name[2] = "Bernd"
-    tol = heard ? 0.3 : 1.0
+    tol = heard ? margin : (margin > 1.0 ? margin : 1.0)
   }
   {
     for (car = 1; car <= 2; car++) {
