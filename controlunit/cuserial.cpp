@@ -1,16 +1,18 @@
 #include "controlunit/cuserial.h"
 
 #include <QSerialPort>
-#include <fcntl.h>
-#include <termios.h>
+#include <QTimer>
 #include <unistd.h>
-#include <utility>
 
 #include "controlunit/cuports.h"
 #include "core/errorlog.h"
 #include "core/serialline.h"
 
-QtCuPort::QtCuPort() : port_(std::make_unique<QSerialPort>()) {
+QtCuPort::QtCuPort()
+    : port_(std::make_unique<QSerialPort>()), meanwhile_(std::make_unique<QTimer>()) {
+  meanwhile_->setInterval(10);
+  QObject::connect(meanwhile_.get(), &QTimer::timeout, [this] { readAll(); });
+  QObject::connect(port_.get(), &QSerialPort::readyRead, [this] { readAll(); });
   QObject::connect(port_.get(), &QSerialPort::errorOccurred,
                    [this](QSerialPort::SerialPortError e) { failed(e); });
 }
@@ -18,7 +20,6 @@ QtCuPort::QtCuPort() : port_(std::make_unique<QSerialPort>()) {
 QtCuPort::~QtCuPort() {
   onReceived = nullptr;
   onError = nullptr;
-  reader_.stop();
   if (port_->isOpen()) port_->close();
 }
 
@@ -41,69 +42,27 @@ long QtCuPort::open() {
   port_->setStopBits(QSerialPort::OneStop);
   port_->setFlowControl(QSerialPort::NoFlowControl);
   port_->clearError();
-  // The serial port only writes; the helper thread reads on a descriptor of its own, which
-  // shares the line settings.
-  if (!port_->open(QIODevice::WriteOnly)) {
-    const QSerialPort::SerialPortError e = port_->error();
-    port_->clearError();
-    return e == QSerialPort::DeviceNotFoundError ? err::kInvalidPortNumber : err::kPortAlreadyOpen;
+  if (port_->open(QIODevice::ReadWrite)) {
+    opened_ = true;
+    return 0;
   }
-  const int fd = static_cast<int>(port_->handle());
-  termios t{};
-  if (::tcgetattr(fd, &t) == 0) {
-    t.c_cflag |= CREAD;  // opened for writing, the port leaves the receiver off
-    ::tcsetattr(fd, TCSANOW, &t);
-  }
-  int readFd = std::exchange(closeCheck.fd, -1);
-  if (readFd < 0) {
-    readFd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  }
-  if (readFd < 0) {
-    port_->close();
-    return err::kPortAlreadyOpen;
-  }
-  opened_ = true;
-  const int opening = opening_;
-  QSerialPort* port = port_.get();
-  reader_.start(
-      readFd,
-      [this, port, opening](const QByteArray& bytes, Ticks readAt) {
-        QMetaObject::invokeMethod(
-            port, [this, opening, bytes, readAt] { delivered(opening, bytes, readAt); },
-            Qt::QueuedConnection);
-      },
-      [this, port, opening] {
-        // The line is gone (the plug pulled): after what was read before it.
-        QMetaObject::invokeMethod(
-            port,
-            [this, opening] {
-              if (opening != opening_ || !opened_ || failureQueued_) return;
-              if (onError) onError();
-            },
-            Qt::QueuedConnection);
-      });
-  return 0;
+  const QSerialPort::SerialPortError e = port_->error();
+  port_->clearError();
+  return e == QSerialPort::DeviceNotFoundError ? err::kInvalidPortNumber : err::kPortAlreadyOpen;
 }
 
 void QtCuPort::close() {
   ++opening_;
   opened_ = false;
-  reader_.stop();
   if (port_->isOpen()) port_->close();
 }
 
-void QtCuPort::delivered(int opening, const QByteArray& data, Ticks readAt) {
-  // What a closed (or since reopened) port read is dropped, as the device's buffer is.
-  if (opening != opening_ || !opened_ || data.isEmpty()) return;
-  if (onReceived) onReceived(data, readAt);
-}
-
 void QtCuPort::failed(int error) {
-  if (error != QSerialPort::WriteError && error != QSerialPort::ResourceError) return;
+  if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
   // The port may have closed itself already: a failure of an opening the link did not end.
   if (!opened_ || failureQueued_) return;
-  // Reported from inside the port's own notification, which goes on using what closing the
-  // port frees: the link hears of it once that has returned.
+  // The port reports a device gone from inside its own read notification, which goes on using
+  // what closing the port frees: the link hears of it once that has returned.
   failureQueued_ = true;
   const int opening = opening_;
   QMetaObject::invokeMethod(
@@ -113,8 +72,11 @@ void QtCuPort::failed(int error) {
         // Closed meanwhile, perhaps opened anew: that failure is over.
         if (opening != opening_) return;
         if (LineAlive()) {
-          // A full line, not a gone one.
+          // A read notification that found nothing (its bytes already taken): the line is
+          // still there, but the port has stopped reading after it. Reading starts it again;
+          // taking this for a pull would close the line and lose what the unit sends meanwhile.
           port_->clearError();
+          readAll(true);
           return;
         }
         if (onError) onError();
@@ -138,4 +100,18 @@ bool QtCuPort::write(const QByteArray& data) {
   // A full line ("resource temporarily unavailable") keeps the rest for later; only a line
   // that is gone has failed.
   return e != QSerialPort::ResourceError || LineAlive();
+}
+
+void QtCuPort::readAll(bool restart) {
+  // Read whenever asked, also from inside a handler that lets events run (a box): the link
+  // keeps what arrives meanwhile in order, and its watchdog sees that the unit speaks. The
+  // port announces nothing while its announcement is still being handled, so a timer reads on.
+  while (port_->isOpen() && (restart || port_->bytesAvailable() > 0)) {
+    restart = false;
+    const QByteArray data = port_->readAll();
+    if (data.isEmpty()) continue;
+    if (++handling_ == 1) meanwhile_->start();
+    if (onReceived) onReceived(data, CurrentTimeBackend().now());
+    if (--handling_ == 0) meanwhile_->stop();
+  }
 }

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "core/clock.h"
-#include "timing/bytereader.h"
 
 class QSerialPort;
+class QTimer;
 
 class CuPort {
  public:
@@ -35,9 +35,7 @@ class CuPort {
 };
 
 // 19200 baud, no parity, 8 data bits, 1 stop bit, no flow control: the unit's frames are
-// printable, and a stray XOFF byte of line noise must not stop the polls. The device is read by
-// a helper thread as the USB box's is: what the unit wrote is taken from the line at once and
-// stamped, however busy the GUI thread is, so nothing it sent is lost when the plug goes.
+// printable, and a stray XOFF byte of line noise must not stop the polls.
 class QtCuPort final : public CuPort {
  public:
   QtCuPort();
@@ -48,17 +46,21 @@ class QtCuPort final : public CuPort {
   void close() override;
   bool isOpen() const override;
   bool write(const QByteArray& data) override;
+  void readPending() override { readAll(); }
 
   QSerialPort& serial() { return *port_; }
 
  private:
-  void delivered(int opening, const QByteArray& data, Ticks readAt);
+  // restart: read once even with nothing buffered, which has the port watch the line again.
+  void readAll(bool restart = false);
   void failed(int error);  // a QSerialPort::SerialPortError
   bool LineAlive() const;
-  std::unique_ptr<QSerialPort> port_;  // written to only
+  std::unique_ptr<QSerialPort> port_;
+  // While a handler of received characters runs, the port notifies nothing more: this reads on.
+  std::unique_ptr<QTimer> meanwhile_;
+  int handling_ = 0;
   bool opened_ = false;  // opened here and not closed here since
   int16_t number_ = 0;
   bool failureQueued_ = false;
-  int opening_ = 0;  // counts opens and closes: what is queued belongs to one opening
-  ByteReader reader_;  // last: it stops before the port goes
+  int opening_ = 0;  // counts opens and closes: a queued failure belongs to one opening
 };

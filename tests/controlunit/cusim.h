@@ -22,8 +22,6 @@ class CuSimulator {
 
   QString slavePath() const { return slavePath_; }
   int masterFd() const { return master_; }
-  // The program's side of the line: what waits there has not been read by the program yet.
-  int slaveFd() const { return slave_; }
 
   // Reads what the program wrote (waiting up to waitMs for the first byte) and answers it.
   // True when anything arrived.

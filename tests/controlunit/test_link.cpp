@@ -9,10 +9,7 @@
 #include <array>
 #include <map>
 #include <random>
-#include <QElapsedTimer>
-#include <sys/ioctl.h>
 #include <termios.h>
-#include <thread>
 
 #include "controlunit/cucommands.h"
 #include "controlunit/cudialog.h"
@@ -74,29 +71,6 @@ TEST_F(CuLink, OpensWithTheLineSettingsAndPollsEvery100msAnsweredOrNot) {
   }
   EXPECT_TRUE(s().bControlUnit);
   EXPECT_EQ(s().iControlUnitKind, 1);
-}
-
-// What the unit writes is taken off the line at once by the port's reader, however long the
-// GUI thread is busy: a frame written just before the plug goes still reaches the link (the
-// bytes left on a line that goes away are lost with it).
-TEST_F(CuLink, WhatTheUnitWroteIsReadAtOnceWhileTheProgramIsBusy) {
-  CuSimulator& unit = addUnit(3);
-  unit.idle = Frame(CuTest::status("999999", '0'));
-  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
-  advanceMs(500);
-  ASSERT_TRUE(s().bControlUnit);
-  const QString last = CuTest::status("999999", '0', '5', 7);
-  // No event of the program runs from here until after the pull.
-  unit.send(Frame(last));
-  QElapsedTimer busy;
-  busy.start();
-  int waiting = 1;
-  while (busy.elapsed() < 2000 && ::ioctl(unit.slaveFd(), FIONREAD, &waiting) == 0 && waiting > 0)
-    std::this_thread::yield();
-  EXPECT_EQ(waiting, 0) << "the frame waited on the line for the GUI thread";
-  unit.pullOut();
-  advanceMs(300);
-  EXPECT_EQ(Drz().sLastStatusFrame, last);
 }
 
 // The unit pulled out while it is polled: the port's read fails and the port is closed after
