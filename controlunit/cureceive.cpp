@@ -301,10 +301,12 @@ void ReleaseFromUnit(bool late) {
   SetFunctionButton(2, true);
   gReleaseEstimated = late;
   gReleaseAt = at;
-  gReleasing = late;
+  // Timed by when its frame was read, not by when the program got to it.
+  const bool moved = late || at < CurrentTimeBackend().now();
+  gReleasing = moved;
   Step([] { TimerZufallAmpel_Timer(); });
   gReleasing = false;
-  if (late) ApplyRelease();
+  if (moved) ApplyRelease();
 }
 
 // The unit's race as taken up here, and whether the program stopped it (the director, the
@@ -543,6 +545,11 @@ void StartLight(int state) {
         // The unit keeps reporting lights-out; only the first release times the race.
         if (s.bRaceReleased) break;
         gReleaseEstimated = false;
+        // Read long before the program got to it (a busy start-up): released as of the read.
+        if (CurrentTimeBackend().now() - Now() > kPromptly) {
+          ReleaseFromUnit(false);
+          break;
+        }
         s.bStartPhase = true;
         if (!TimerZufallAmpel().running()) {
           TimerZufallAmpel().setInterval(10);
@@ -653,9 +660,12 @@ void EvaluateFrame(const QString& frame) {
     cu.bLinkDown = false;
     Step([] { Screen().SetStatusBar(); });
   }
-  // A gap without a frame (a stalled machine sent no polls) is as if the link had been away:
-  // the unit held what happened meanwhile, and its light may have moved on unseen.
-  if (gLightState >= 0 && gPrevFrameAt > 0 && now - gPrevFrameAt > kPromptly)
+  // A gap without a frame while the race waits in the unit's light here (a stalled machine
+  // sent no polls) is as if the link had been away: the unit may have released it meanwhile
+  // and held its first crossings.
+  const ControlUnitRecord& unit = gControlUnit[1];
+  if (unit.bRaceActive && !Live().bRaceReleased && gLightState >= 0 && gPrevFrameAt > 0 &&
+      now - gPrevFrameAt > kPromptly)
     MarkAway(gPrevFrameAt);
   if (gProvisional && ((!gAway && now - gFreshSince > kFreshWait) ||
                        now - gProvisionalSince > kHoldAtMost)) {
