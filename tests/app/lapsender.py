@@ -14,6 +14,7 @@ Usage: lapsender.py <commands> <stamps>
 Every time is time.monotonic(), the clock the program stamps with.
 """
 import os
+import select
 import socket
 import sys
 import time
@@ -60,10 +61,16 @@ def run(line, stamps):
 
 def main():
     commands, stamps = sys.argv[1], sys.argv[2]
-    # Opened for writing too: the pipe never reads as ended between the script's plans.
+    # Opened for writing too: the pipe never reads as ended between the script's plans. Ends
+    # once the pipe is gone with the script's folder, however the script ended.
     fd = os.open(commands, os.O_RDWR)
     with os.fdopen(fd, "r") as pipe:
-        for line in pipe:
+        while True:
+            if not select.select([pipe], [], [], 1.0)[0]:
+                if not os.path.exists(commands):
+                    return
+                continue
+            line = pipe.readline()
             if not line.strip():
                 continue
             log = line.split()[1]

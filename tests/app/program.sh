@@ -122,7 +122,9 @@ free_port() {
 SENDER=""
 start_sender() {
   mkfifo "$WORK/sender.fifo" || fail "no pipe for the lap sender"
-  python3 "$(dirname "${BASH_SOURCE[0]}")/lapsender.py" "$WORK/sender.fifo" "$WORK/stamps" \
+  # The interpreter itself in the background (not the python3 function, whose subshell would
+  # take the kill and leave the sender running).
+  "$TALMEKO_PY" "$(dirname "${BASH_SOURCE[0]}")/lapsender.py" "$WORK/sender.fifo" "$WORK/stamps" \
     > "$WORK/sender.out" 2>&1 &
   SENDER=$!
   PIDS+=("$SENDER")
