@@ -156,6 +156,8 @@ std::map<QString, Unwritten>& UnwrittenWrites() {
 
 void KeepUnwritten(const QString& sKey, const QString& sWhat, const QString& sFileName,
                    std::function<bool()> retry) {
+  // A run the user let go on without saving keeps nothing back for a later write.
+  if (!MaySave(sFileName)) return;
   UnwrittenWrites()[sKey] = Unwritten{sWhat, sFileName, std::move(retry)};
 }
 

@@ -133,6 +133,8 @@ void AppendRaceLog(const QString& sFolder, const QString& sFile, int16_t iLane, 
   const QString line = RaceLogLine(iLane, iPlace, iRaceKind);
   if (line.isEmpty()) return;
   const QString path = JoinPath(sFolder, sFile);
+  // A read-only run saves nothing and asks nothing about it.
+  if (!MaySave(path)) return;
   // Lines that waited (a full disk at an earlier race) go first, so the order stays.
   Unwritten()[path] += line + kCrLf;
   if (WriteWaitingLines(path)) return;
