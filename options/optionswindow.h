@@ -101,8 +101,6 @@ class OptionsService : public OptionsWindow {
   void OptionenSpeichern() override;
   // The window in being (hidden after the wizard's save), or nullptr.
   FrmOpt* window() const { return win_; }
-  // The window the last ShowOptions showed (nullptr once it is unloaded).
-  FrmOpt* shownWindow() const { return shown_; }
   void setParentWindow(QWidget* parent) { parent_ = parent; }
 
  private:

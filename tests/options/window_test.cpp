@@ -576,15 +576,18 @@ TEST_F(OptionsWindowTest, TheFirstOpeningShowsTheReporterAsItIsNow) {
   ASSERT_NE(service.window(), nullptr);
   gReporterOn = true;  // "Ja" to the question at start-up
   bool ticked = false;
-  QTimer::singleShot(0, [&] {
-    ticked = service.shownWindow()->chk[7]->isChecked();
-    service.shownWindow()->done(0);
-  });
+  FrmOpt* shown = nullptr;
+  auto look = [&] {
+    shown = service.window();
+    ticked = shown->chk[7]->isChecked();
+    shown->done(0);
+  };
+  QTimer::singleShot(0, look);
   service.ShowOptions();
   EXPECT_TRUE(ticked);
   // Shown once, it stays the window of the next opening until it is unloaded.
-  FrmOpt* shown = service.shownWindow();
-  QTimer::singleShot(0, [&] { service.shownWindow()->done(0); });
+  FrmOpt* first = shown;
+  QTimer::singleShot(0, look);
   service.ShowOptions();
-  EXPECT_EQ(service.shownWindow(), shown);
+  EXPECT_EQ(shown, first);
 }

@@ -7,14 +7,16 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTextToSpeech>
 
 #include "core/inifile.h"
+#include "core/media.h"
 #include "core/paths.h"
 #include "core/random.h"
 #include "race/state.h"
 #include "reporter/character.h"
-#include "reporter/qtspeech.h"
 #include "reporter/panel.h"
+#include "reporter/qtspeech.h"
 #include "reporter/state.h"
 #include "reportertest.h"
 
@@ -328,12 +330,23 @@ TEST(VoiceAnswers, OnlyADaemonThatAnsweredWithoutGermanMeansNoVoice) {
     bool german;
     VoiceAnswer answer;
   };
-  for (const Case& c : {Case{true, {}, false, VoiceAnswer::NoAnswer},
-                        Case{false, {}, false, VoiceAnswer::NoAnswer},
-                        Case{true, both, true, VoiceAnswer::NoAnswer},
-                        Case{false, english, false, VoiceAnswer::NoGerman},
-                        Case{false, both, false, VoiceAnswer::NoGerman},
-                        Case{false, both, true, VoiceAnswer::German}})
+  for (const Case& c :
+       {Case{true, {}, false, VoiceAnswer::NoAnswer}, Case{false, {}, false, VoiceAnswer::NoAnswer},
+        Case{true, both, true, VoiceAnswer::NoAnswer},
+        Case{false, english, false, VoiceAnswer::NoGerman},
+        Case{false, both, false, VoiceAnswer::NoGerman},
+        Case{false, both, true, VoiceAnswer::German}})
     EXPECT_EQ(JudgeVoices(c.error, c.locales, c.german), c.answer)
         << c.error << " " << c.locales.size() << " " << c.german;
+}
+
+// speech-dispatcher not yet up when the program first asks (on a busy machine it comes up
+// seconds later): the German voice it has once it is up counts, not the first silence.
+TEST(VoiceAnswers, ADaemonThatComesUpLateHasItsGermanVoice) {
+  QCoreApplication::addLibraryPath(QStringLiteral(TALMEKO_TEST_PLUGINS));
+  ASSERT_TRUE(QTextToSpeech::availableEngines().contains(QStringLiteral("speechd")));
+  SpeechBackend& before = CurrentSpeechBackend();
+  InstallReporterSpeech();
+  EXPECT_TRUE(CurrentSpeechBackend().hasGermanVoice());
+  SetSpeechBackend(&before);
 }

@@ -4,11 +4,10 @@
 #include <QApplication>
 #include <QChart>
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
@@ -33,8 +32,8 @@
 #include "screen/startlight.h"
 #include "screen/timechart.h"
 #include "screen/twolanescreen.h"
-#include "tests/screen/screentest.h"
 #include "tests/screen/drawntexts.h"
+#include "tests/screen/screentest.h"
 #include "textfit.h"
 #include "ui/lcdfont.h"
 
@@ -201,7 +200,12 @@ TEST_F(FitTest, TwoLanePitCaptionsFitTheirFrames) {
   for (int lane = 1; lane <= 2; ++lane) ModelChanged(ModelPart::PitWidgets, lane);
   QApplication::processEvents();
   ASSERT_TRUE(main->twoLane()->fraReifen[2]->isVisible());
-  EXPECT_EQ(main->twoLane()->lblReifenCaption[2]->text(), "STRAFRUNDE Reifen 'geplatzt'");
+  // The caption shows whole, in the frame's title or a label of its own.
+  QGroupBox* tyres = main->twoLane()->fraReifen[2];
+  QStringList shown{tyres->title()};
+  for (QLabel* l : tyres->findChildren<QLabel*>())
+    if (l->isVisible()) shown << l->text();
+  EXPECT_TRUE(shown.contains("STRAFRUNDE Reifen 'geplatzt'")) << shown.join('|').toStdString();
   expectFits(main.get());
 }
 
@@ -540,7 +544,8 @@ TEST_F(FitTest, LapTimeWindowShowsTheNewestLapWhole) {
       EXPECT_TRUE(texts.contains(g->item(2, c)->text()))
           << size.width() << " column " << c << ": " << g->item(2, c)->text().toStdString();
     }
-    for (const QString& text : texts) EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
+    for (const QString& text : texts)
+      EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
   }
   SaveFitShot(t, QStringLiteral("laptimes-8-lanes"));
 }
