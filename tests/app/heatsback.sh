@@ -97,6 +97,13 @@ if [ "$(boxes)" -gt 0 ]; then
   shot heatsback-after-escape
   fail "Escape on \"Fahrer hinzufügen?\" left the heat page: \"weiter\" asks"
 fi
+# Saved as it stands: both heats still driven.
+click "$CFG" 540 308  # "speichern"
+Q=$(next_box) || fail "nothing said after \"speichern\""
+key_to "$Q" Return
+sleep 0.5
+HEATS=$(stored_heats)
+[ "$HEATS" = "1:2 2:2" ] || fail "Escape at \"zurück\" and \"weiter\" reset the driven heats: $HEATS"
 
 # "&zurück", "Nein", "&weiter": asked first, with the number of driven heats; "Nein" keeps them.
 key_to "$CFG" alt+z
@@ -117,18 +124,20 @@ key_to "$Q" alt+n
 sleep 1
 [ "$(boxes)" -eq 0 ] || fail "\"Nein\" left the rebuild question open"
 
-# The window's close saves the class as it stands: both heats still driven.
+# The window's close saves the class as it stands (asked only when it changed since the save):
+# both heats still driven.
 wmctrl -i -c "$CFG"
 Q=$(next_box) || fail "no question at the competition's close"
 key_to "$Q" alt+j
-Q=$(next_box) || fail "no save question at the competition's close"
-shot heatsback-save
-key_to "$Q" alt+j
-for _ in $(seq 50); do [ -s "$DATA/talmeko.db" ] && break; sleep 0.2; done
 sleep 1
+if Q=$(wait_window "^Talmeko$" 5); then
+  shot heatsback-save
+  key_to "$Q" alt+j
+  sleep 1
+fi
 HEATS=$(stored_heats)
 echo "stored heats (heat:laps): $HEATS"
-[ "$(echo "$HEATS" | cut -d' ' -f1-2)" = "1:2 2:2" ] || fail "the driven heats were reset: $HEATS"
+[ "$HEATS" = "1:2 2:2" ] || fail "\"Nein\" on the rebuild question reset the driven heats: $HEATS"
 wait_window "^Modus$" 50 > /dev/null || fail "no mode window after the competition"
 xdotool key alt+n
 sleep 0.3
