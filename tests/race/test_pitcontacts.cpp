@@ -2,9 +2,11 @@
 
 #include "core/debuglines.h"
 #include "core/hardware.h"
+#include "core/random.h"
 #include "race/buttons.h"
 #include "race/carevent.h"
 #include "race/pitcontacts.h"
+#include "race/start.h"
 #include "tests/race/pittest.h"
 
 namespace {
@@ -272,39 +274,58 @@ TEST_F(PitContactTest, PitLaneBarriersDriveAWholePitStop) {
 
 }  // namespace
 
-// The simulation raises line crossings only. With the pit-end sensors after the line each
-// crossing is a car entering its pit and the tank never empties; Shift and "<" puts the
-// sensors before the line, so each simulated lap costs fuel until the tank is empty and the
-// lap is taken; key 3 is lane 1's pit-end sensor and sends the car into its pit.
+// The simulation's own timer raises line crossings only. With the pit-end sensors after the
+// line each crossing is a car entering its pit: it is refuelled there and its tank never
+// empties. Shift and "<" puts the sensors before the line: each simulated lap costs fuel, an
+// empty tank costs a lap ("STRAFRUNDE"); key 3 is lane 1's pit-end sensor and sends the car in.
 TEST_F(PitContactTest, TheSimulationRefuelsAtEveryCrossingUntilTheSensorsMove) {
   setUpKind();
   s().iRaceLaps = 100;
   s().tPitStop.lPitStopCount = 10;  // a tank lasts 10 laps at the reference pace
   s().iSimulation = 1;
+  s().iDisplayType = 0;  // the two-lane screen, its tank bar and pit frame
   s().iBoxType = 0;
   s().tPitStop.dPitStandTime = 1.0;
+  // Every simulated crossing on lane 1, 5 s apart: (0.25 * 16 + 1) s, lane Int(2 * 0.25 + 1).
+  s().lStartDelayMax = 16;
+  ScriptRandom(std::vector<double>(400, 0.25));
   ASSERT_EQ(EventKind(), PitEventKind::OwnInputs);
   go();
-  crossAfter(0.5, 1);
-  for (int lap = 1; lap <= 15; ++lap) {
-    crossAfter(2, 1);
-    EXPECT_EQ(lane(1).dTankPercent, 100) << lap;
-    if (lap >= 2) {
-      EXPECT_TRUE(StandTimerRunning(1) || ServiceTimerRunning(1)) << lap;
-    }
+  TimerSimulation().setInterval(5000);
+  TimerSimulation().setEnabled(true);
+  time->advanceMs(5000);  // the first crossing
+  for (int crossing = 1; crossing <= 12; ++crossing) {
+    time->advanceMs(5000);
+    EXPECT_EQ(lane(1).iLaps, crossing);
+    EXPECT_EQ(lane(1).dTankPercent, 100) << crossing;
+    EXPECT_NE(widgets(1).fraBOXSTOP.sCaption, "STRAFRUNDE") << crossing;
   }
 
   int16_t key = vk::kOem102;
   prompts->answer(1);
   Form_KeyDown(key, vk::kShift);
   ASSERT_TRUE(s().tPitStop.bPitEndBeforeLine);
-  const int before = lane(1).iLaps;
-  for (int lap = 1; lap <= 12; ++lap) crossAfter(2, 1);
-  EXPECT_EQ(lane(1).dTankPercent, 0);
-  EXPECT_LT(lane(1).iLaps, before + 12);  // empty: laps taken
+  time->advanceMs(5000);  // out of the pit it stood in
+  double tank = lane(1).dTankPercent;
+  int laps = lane(1).iLaps;
+  bool penalty = false;
+  for (int crossing = 1; crossing <= 12 && !penalty; ++crossing) {
+    time->advanceMs(5000);
+    if (tank > 0) {
+      EXPECT_LT(lane(1).dTankPercent, tank) << crossing;  // every lap costs fuel
+    } else {
+      penalty = true;  // empty: the lap is taken
+      EXPECT_EQ(lane(1).iLaps, laps) << crossing;
+      EXPECT_EQ(widgets(1).fraBOXSTOP.sCaption, "STRAFRUNDE");
+    }
+    tank = lane(1).dTankPercent;
+    laps = lane(1).iLaps;
+  }
+  EXPECT_TRUE(penalty);
   key = vk::kDigit0 + 3;
   Form_KeyDown(key, 0);
   EXPECT_TRUE(StandTimerRunning(1));
   time->advanceMs(1000 + 999);
   EXPECT_GT(lane(1).dTankPercent, 0);
+  ClearRandomScript();
 }
