@@ -102,9 +102,13 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
 
   const Ticks now = crossing ? *crossing : GetExactSeconds();
 
+  // A race that is over has handed its results over; its stop may still let events in (the
+  // printout, a question), and whatever arrives then changes no lap.
+  if (s.bRaceOver) return 0;
   // A time race is over at its end, whenever the clock's next tick comes: a crossing after it
-  // ends the race at once and counts nothing (one that waits for every lane finishes lanes).
-  if (!s.bEndWhenAllFinished && s.bRaceClockRunning && CrossedAfterTimeUp(now)) {
+  // ends the race at once and counts nothing (one that waits for every lane finishes lanes),
+  // also when it is read only after the clock has stopped.
+  if (!s.bEndWhenAllFinished && CrossedAfterTimeUp(now)) {
     EndTimeRaceNow();
     return 0;
   }

@@ -5,6 +5,9 @@
 #include "core/random.h"
 #include "race/buttons.h"
 #include "race/carevent.h"
+#include "race/laplog.h"
+#include "race/modes.h"
+#include "race/raceclock.h"
 #include "race/pitcontacts.h"
 #include "race/start.h"
 #include "tests/race/pittest.h"
@@ -270,6 +273,69 @@ TEST_F(PitContactTest, PitLaneBarriersDriveAWholePitStop) {
   crossAfter(3, 1, 1);  // lap 3; lap 2 is charged
   EXPECT_EQ(lane(1).iLaps, 3);
   EXPECT_DOUBLE_EQ(lane(1).dTankPercent, 100 - Use(10));
+}
+
+// A time race's results are handed over while its stop is still under way (the printout); a
+// crossing stamped after the end that only arrives then adds no lap and takes none, on any
+// input that can add or take a lap: the line, and a pit end that charges the last lap.
+TEST_F(PitContactTest, ACrossingAfterATimeRacesEndArrivingDuringTheStopChangesNoLap) {
+  enum class Kind { LineOnly, OwnInputs, PitLaneBarriers };
+  struct Case {
+    const char* name;
+    Kind kind;
+    int16_t input, contact;
+    bool emptyTank;  // the charge of the late crossing would empty the tank and take a lap
+  } cases[] = {
+      {"the line, no pit hardware", Kind::LineOnly, 1, 0, false},
+      {"the line, own pit inputs", Kind::OwnInputs, 1, 0, false},
+      {"the pit end, own pit inputs", Kind::OwnInputs, 3, 0, true},
+      {"the line, pit-lane barriers", Kind::PitLaneBarriers, 1, 1, true},
+  };
+  using Row = std::pair<int16_t, LapKind>;
+  auto rows = [] {
+    std::vector<Row> r;
+    for (const LapLogEntry& e : LapLog()) r.emplace_back(e.iLap, e.kind);
+    return r;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUpKind();
+    gUsbBox[1] = UsbBoxRecord{};
+    s().iBoxType = c.kind == Kind::OwnInputs ? 4 : 1;
+    s().bPitLaneSensors = c.kind == Kind::PitLaneBarriers;
+    s().tPitStop.bPitStopHardware = c.kind != Kind::LineOnly;
+    if (c.kind == Kind::PitLaneBarriers) gUsbBox[1].iMode = 2;
+    s().iRaceType = 1;
+    s().dRaceDuration = 16;
+    s().iRaceMode = kModeNormal;
+    s().bPrintAtRaceEnd = true;
+    fakes.log.clear();
+    ClearLapLog();
+    go();
+    s().dRaceStartTime = TicksToSeconds(releasedAt);
+    StartRaceClock();
+    const int lineContact = c.kind == Kind::PitLaneBarriers ? 1 : 0;
+    lane(1).dTankPercent = 100;
+    s().tPitStop.dLapsPerTank = 10;  // a short race would learn a tank of less than two laps
+    s().tPitStop.dPitStandTime = 5;  // the pit end at 16 s is a car driving through
+    for (double at : {0.5, 4.5, 4.5, 4.5}) crossAfter(at, 1, lineContact);  // lap 3 at 14 s
+    ASSERT_EQ(lane(1).iLaps, 3);
+    if (c.emptyTank) lane(1).dTankPercent = 0.5;
+
+    std::vector<Row> atTheEnd;
+    int16_t lapsAtTheEnd = -1;
+    fakes.records.onRacePrintOut = [&] {
+      atTheEnd = rows();
+      lapsAtTheEnd = lane(1).iLaps;
+      CarEventAt(c.input, releasedAt + 16010 * kTicksPerMs, c.contact);
+    };
+    time->advanceTo(releasedAt + 16050 * kTicksPerMs);  // the clock's tick after the end
+    fakes.records.onRacePrintOut = nullptr;
+    ASSERT_EQ(fakes.log.count("RacePrintOut"), 1);
+    EXPECT_EQ(rows(), atTheEnd);
+    EXPECT_EQ(lane(1).iLaps, lapsAtTheEnd);
+    EXPECT_FALSE(s().bRaceReleased);
+  }
 }
 
 }  // namespace
