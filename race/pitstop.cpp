@@ -284,9 +284,10 @@ void InitBoxenstopp() {
         if (p.bTyreChange) ShowRacingLevel(lane, pit::TyreCell(lane), l.dTyrePercent);
       } else {
         PitWidgets& w = pit::Widgets(lane);
+        // Full bars for the next race: a penalty caption of the last one goes with them.
         if (p.bRefuel) {
           w.fraBOXSTOP.bVisible = p.bPitStopsActive;
-          w.fraBOXSTOP.lBackColor = colour::kWhite;
+          pit::SetFrame(w.fraBOXSTOP, colour::kWhite, QStringLiteral("Im Rennen"));
           w.BSProBar = 100;
         } else {
           w.fraBOXSTOP.bVisible = false;
@@ -294,8 +295,9 @@ void InitBoxenstopp() {
         if (p.bTyreChange) {
           w.ShapeReifenFill = colour::kBlack;
           w.fraReifen.bVisible = true;
-          w.fraReifen.lBackColor = colour::kWhite;
+          pit::SetFrame(w.fraReifen, colour::kWhite, QString());
           w.ProBarReifen = 100;
+          w.lblReifen = QStringLiteral("100");
         } else {
           w.fraReifen.bVisible = false;
         }

@@ -2,6 +2,7 @@
 
 #include "core/hardware.h"
 #include "race/fuel.h"
+#include "race/stop.h"
 #include "tests/race/pittest.h"
 
 namespace {
@@ -224,6 +225,32 @@ TEST_F(FuelTest, TwoLaneBarIsEmptyOnlyWhenTheLapCostsMoreThanItHolds) {
   EXPECT_EQ(widgets(1).BSProBar, 0);
   EXPECT_EQ(spoken(),
             QStringList{"AgentSpeak(Der Tank von Anna ist leer. Eine Strafrunde!,,false,false)"});
+}
+
+// The stop fills the two-lane bars for the next race: the penalty captions of this race go
+// with them, so no "STRAFRUNDE" stands over a full bar.
+TEST_F(FuelTest, TheStopTakesThePenaltyCaptionsWithTheBars) {
+  setUpFuel(0);
+  p().dEstimatedLaps = 10;
+  release();
+  widgets(1).BSProBar = 5;
+  VerbrauchBerechnen(1);
+  VerbrauchBerechnen(1);  // empty: a penalty lap
+  LaneRecord& l = lane(2);
+  l.iTyreLaps = 1;
+  l.dTyreLapSum = 10;
+  l.dLastLapTime = 30;
+  l.dTyreWear = 240;
+  VerbrauchBerechnen(2);  // burst
+  ASSERT_EQ(widgets(1).fraBOXSTOP.sCaption, "STRAFRUNDE");
+  ASSERT_EQ(widgets(2).fraReifen.sCaption, "STRAFRUNDE Reifen 'geplatzt'");
+
+  RennenStopp(true);
+  EXPECT_EQ(widgets(1).BSProBar, 100);
+  EXPECT_EQ(widgets(1).fraBOXSTOP.sCaption, "Im Rennen");
+  EXPECT_EQ(widgets(2).ProBarReifen, 100);
+  EXPECT_EQ(widgets(2).lblReifen, "100");
+  EXPECT_EQ(widgets(2).fraReifen.sCaption, "");
 }
 
 TEST_F(FuelTest, TyresWearByTheLapsDeviationFromTheirAverage) {
