@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/hardware.h"
+#include "core/lapround.h"
 #include "core/settings.h"
 
 std::array<CompetitionClassRecord, kMaxClass + 1> gClasses;
@@ -35,6 +36,8 @@ QByteArray Fingerprint(const CompetitionClassRecord& c) {
         << l.aLapTimes.has_value();
       if (l.aLapTimes)
         for (double v : *l.aLapTimes) s << v;
+      for (const TakenLap& t : l.aTakenLaps)
+        s << t.iAfter << t.dTime << static_cast<qint8>(t.kind);
     }
   }
   return out;
@@ -65,6 +68,15 @@ CompetitionDriverRecord* DriverAt(int iClass, int iDriver) {
   CompetitionClassRecord* c = ClassAt(iClass);
   if (!c || iDriver < 1 || iDriver >= static_cast<int>(c->aDrivers.size())) return nullptr;
   return &c->aDrivers[static_cast<size_t>(iDriver)];
+}
+
+double ShownLapSum(const HeatLaneRecord& slot) {
+  double sum = 0;
+  if (slot.aLapTimes)
+    for (size_t k = 1; k < slot.aLapTimes->size(); ++k)
+      if ((*slot.aLapTimes)[k] > 0) sum = ShownSum(sum, (*slot.aLapTimes)[k]);
+  for (const TakenLap& t : slot.aTakenLaps) sum = ShownSum(sum, t.dTime);
+  return sum;
 }
 
 void EnsureHeats(CompetitionClassRecord& c, int n) {

@@ -8,10 +8,20 @@
 #include <optional>
 #include <vector>
 
+#include "race/laplog.h"
 #include "records/results.h"
 
 constexpr int kMaxClass = 10;
 constexpr int kHeatSlots = 9;  // lanes 0..8 of a heat, 0 unused
+
+// A lap driven in a heat that does not count (a penalty lap, an empty tank, burst tyres): its
+// time is in the heat's total, so the lap lists show it, marked, beside the counted laps.
+struct TakenLap {
+  int16_t iAfter = 0;  // the counted laps driven before it
+  double dTime = 0;    // seconds
+  LapKind kind = LapKind::Penalty;
+  bool operator==(const TakenLap&) const = default;
+};
 
 struct HeatLaneRecord {
   int16_t iDriver = 0;  // index into aDrivers, 0 = lane empty
@@ -23,7 +33,11 @@ struct HeatLaneRecord {
   // database stores a slot's row only when its list was made.
   std::optional<std::vector<double>> aLapTimes;
   int32_t lColour = 0;
+  std::vector<TakenLap> aTakenLaps = {};  // in the order driven
 };
+
+// The time of every lap the slot's lists show, counted and taken, each rounded as shown.
+double ShownLapSum(const HeatLaneRecord& slot);
 
 struct HeatRecord {
   std::array<HeatLaneRecord, kHeatSlots> aLanes{};

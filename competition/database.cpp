@@ -50,6 +50,14 @@ const char* const kCreate[] = {
     "create table DBVersion (iVersion integer , Info varchar, sDate varchar  )",
 };
 const QStringList kTables = {"Description", "Driver", "Race", "Rounds", "DBVersion"};
+// The laps of a heat that did not count. A table of its own, made at the first save that
+// needs it: a file without it is read as before (no such laps), and a program that does not
+// know it reads the others as they are.
+const char* const kTakenTable = "TakenRounds";
+const char* const kCreateTaken =
+    "create table if not exists TakenRounds (IDR integer not null, Seq integer not null, "
+    "AfterRound integer, RTime float, Reason integer, constraint pk_TakenRounds primary key "
+    "(IDR, Seq))";
 
 QSqlDatabase Db() { return QSqlDatabase::database(QString::fromLatin1(gDbConnection), false); }
 
@@ -199,6 +207,42 @@ DbState OpenCompetitionDb() {
   return DbState::Ok;
 }
 
+namespace {
+// The slot's laps that did not count replace what the table held for its row.
+void SaveTakenLaps(qint64 idr, const std::vector<TakenLap>& laps, bool* tableMade) {
+  if (!*tableMade) {
+    Run(QString::fromLatin1(kCreateTaken));
+    *tableMade = true;
+  }
+  Run(QStringLiteral("delete from TakenRounds where IDR = ?"), {idr});
+  int seq = 0;
+  for (const TakenLap& t : laps)
+    Run(QStringLiteral(
+            "insert into TakenRounds (IDR, Seq, AfterRound, RTime, Reason) values (?, ?, ?, ?, ?)"),
+        {idr, ++seq, t.iAfter, t.dTime, static_cast<int>(t.kind)});
+}
+
+std::vector<TakenLap> LoadTakenLaps(qint64 iIdr) {
+  std::vector<TakenLap> out;
+  QSqlQuery q = Run(QStringLiteral(
+                        "select AfterRound, RTime, Reason from TakenRounds where IDR = ? order by Seq"),
+                    {iIdr});
+  while (q.next()) {
+    const auto after = Int(q.value(0));
+    const auto t = Real(q.value(1));
+    const auto reason = Int(q.value(2));
+    if (!after || !t || !reason || *after < 0 || *after > 32767 ||
+        *reason < static_cast<int>(LapKind::Penalty) ||
+        *reason > static_cast<int>(LapKind::TyresBurst)) {
+      Skip(QStringLiteral("TakenRounds"));
+      continue;
+    }
+    out.push_back(TakenLap{static_cast<int16_t>(*after), *t, static_cast<LapKind>(*reason)});
+  }
+  return out;
+}
+}  // namespace
+
 bool DB_SaveRace(int iGNr, bool* kept) {
   if (kept) *kept = false;
   CompetitionClassRecord* c = ClassAt(iGNr);
@@ -281,6 +325,7 @@ bool DB_SaveRace(int iGNr, bool* kept) {
     Run(QStringLiteral("delete from Driver where ID = ? and (DrvIndex < 1 or DrvIndex > ?)"),
         {iGNr, c->iDriverCount});
 
+    bool takenTable = db.tables().contains(QString::fromLatin1(kTakenTable), Qt::CaseInsensitive);
     EnsureHeats(*c, c->iHeatCount);
     for (int h = 1; h <= c->iHeatCount; ++h) {
       for (int t = 1; t <= L; ++t) {
@@ -325,6 +370,8 @@ bool DB_SaveRace(int iGNr, bool* kept) {
         }
         Run(QStringLiteral("delete from Rounds where IDR = ? and (Round < 1 or Round > ?)"),
             {idr, std::max(laps, 0)});
+        if (!s.aTakenLaps.empty() || takenTable)
+          SaveTakenLaps(idr, s.aTakenLaps, &takenTable);
       }
     }
     // Heats and lanes the class no longer has.
@@ -334,6 +381,8 @@ bool DB_SaveRace(int iGNr, bool* kept) {
             QLatin1Char(')'),
         {iGNr, c->iHeatCount, L});
     Run(QStringLiteral("delete from Race where ") + gone, {iGNr, c->iHeatCount, L});
+    if (takenTable)
+      Run(QStringLiteral("delete from TakenRounds where IDR not in (select IDR from Race)"));
     if (gHook && !gHook()) throw DbFailure{QStringLiteral("Abbruch vor dem Abschluss")};
     if (!db.commit()) throw DbFailure{db.lastError().text()};
   } catch (const DbFailure& f) {
@@ -457,6 +506,8 @@ bool DB_LoadRace() {
   SkipLog skips;
   gSkips = &skips;
   const int L = LaneCount();
+  const bool takenTable =
+      Db().tables().contains(QString::fromLatin1(kTakenTable), Qt::CaseInsensitive);
   try {
     const auto descriptions = LoadDescriptions();
     for (int i = 1; i <= kMaxClass; ++i) {
@@ -501,6 +552,7 @@ bool DB_LoadRace() {
           c.iHeatCount = static_cast<int16_t>(std::max(r.iRace, static_cast<int>(c.iHeatCount)));
           auto laps = LoadLapRows(r.IDR);
           if (laps.size() >= 2) s.aLapTimes = std::move(laps);
+          if (takenTable) s.aTakenLaps = LoadTakenLaps(r.IDR);
         }
       }
       if (!drivers.empty() || !races.empty()) {

@@ -213,9 +213,15 @@ bool ModRoundTimes(CompetitionClassRecord& c, int iHeat, int iLane, const std::v
   HeatLaneRecord& lane = heat.aLanes[static_cast<size_t>(iLane)];
   std::vector<double> list(1, 0.0);
   list.insert(list.end(), laps.begin(), laps.end());
-  // The corrected heat's time is what its laps add up to as the panel showed them.
+  // The corrected heat's time is what its laps add up to as the panel showed them, with the
+  // laps that did not count, which stay as they were driven.
   double total = 0;
   for (double t : laps) total = ShownSum(total, t);
+  for (TakenLap& t : lane.aTakenLaps) {
+    total = ShownSum(total, t.dTime);
+    t.iAfter = static_cast<int16_t>(std::min<size_t>(static_cast<size_t>(std::max<int>(t.iAfter, 0)),
+                                                     std::min<size_t>(laps.size(), 32767)));
+  }
   // The best lap the heat stored stays while it is still true (the race may count not every
   // lap as a best lap, the first from the start for one): it is false once the lap it was is
   // deleted or corrected, or a corrected or added lap is faster.

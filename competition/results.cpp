@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,7 @@
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/modes.h"
 #include "records/templates.h"
 #include "ui/namefit.h"
@@ -53,6 +55,7 @@ CompetitionCertificates gCertificates;
 constexpr double kUnsetBestLap = 2.3E+26;
 // A lap cell's lap as stored, beside the rounded text it shows.
 constexpr int kStoredLap = Qt::UserRole + 51;
+constexpr int kTakenLap = Qt::UserRole + 52;  // a lap listed that does not count
 
 template <class F>
 void Guarded(const char* where, F&& f) {
@@ -300,14 +303,41 @@ void FrmRace::NewFillRace() {
       if (!s.aLapTimes) continue;
       const int d = s.iDriver;
       if (d < 0 || d > N) throw std::out_of_range("driver");
+      // Every lap in the order driven: a lap that does not count is listed where it was
+      // driven, marked with its reason, so the list adds up to the heat's total.
+      struct Listed {
+        double t;
+        QString taken;
+      };
+      std::vector<Listed> listed;
+      size_t k = 0;
+      const auto takenUpTo = [&](int counted) {
+        for (; k < s.aTakenLaps.size() && s.aTakenLaps[k].iAfter <= counted; ++k)
+          listed.push_back({s.aTakenLaps[k].dTime, NotCountedText(s.aTakenLaps[k].kind)});
+      };
       const int U = static_cast<int>(s.aLapTimes->size()) - 1;
       for (int j = 1; j <= U; ++j) {
-        const double t = (*s.aLapTimes)[static_cast<size_t>(j)];
+        takenUpTo(j - 1);
+        listed.push_back({(*s.aLapTimes)[static_cast<size_t>(j)], QString()});
+      }
+      takenUpTo(std::numeric_limits<int>::max());
+      for (size_t j = 0; j < listed.size(); ++j) {
+        const double t = listed[j].t;
         if (t <= 0) continue;
-        const int row = used[static_cast<size_t>(d)] + j;
+        const int row = used[static_cast<size_t>(d)] + static_cast<int>(j) + 1;
         while (g->Rows() < row) g->AddRow();
+        QStandardItem* it = g->model().item(row - 1, d);
+        if (!listed[j].taken.isEmpty()) {
+          g->SetText(row, d + 1, ResultTime(t) + QStringLiteral(" ") + listed[j].taken);
+          if (it) {
+            it->setData(t, kStoredLap);
+            it->setData(true, kTakenLap);
+            it->setForeground(QColor(255, 0, 0));
+          }
+          continue;
+        }
         g->SetText(row, d + 1, ResultTime(t));
-        if (QStandardItem* it = g->model().item(row - 1, d)) it->setData(t, kStoredLap);
+        if (it) it->setData(t, kStoredLap);
         if (d >= 1 && c.aDrivers[static_cast<size_t>(d)].dBestLap > t)
           c.aDrivers[static_cast<size_t>(d)].dBestLap = t;
         if (chkSpurFarbe->isChecked()) {
@@ -315,7 +345,7 @@ void FrmRace::NewFillRace() {
           g->SetBackground(row, d + 1, ColourOf(c.aLaneColours[static_cast<size_t>(n)]));
         }
       }
-      used[static_cast<size_t>(d)] += std::max(U, 0);
+      used[static_cast<size_t>(d)] += static_cast<int>(listed.size());
     }
   }
   for (int r = 1; r <= g->Rows(); ++r) g->SetText(r, 1, QString::number(r));
@@ -326,6 +356,9 @@ void FrmRace::NewFillRace() {
     for (int r = 1; r <= g->Rows(); ++r) {
       const QString t = g->Text(r, col);
       if (t.isEmpty()) continue;
+      // A lap that does not count is no best lap.
+      const QStandardItem* it = g->model().item(r - 1, col - 1);
+      if (it && it->data(kTakenLap).toBool()) continue;
       const auto v = basic::CDbl(t);
       if (!v) throw std::invalid_argument("cell");
       if (*v < best) {

@@ -5,6 +5,7 @@
 #include "competition/heatengine.h"
 #include "competition/raceconfig.h"
 #include "core/prompt.h"
+#include "race/laplog.h"
 #include "ui/questionowner.h"
 
 namespace {
@@ -62,6 +63,18 @@ void CompetitionService::StoreHeatLane(int16_t iLane, double dTotalTime, int16_t
   slot->dBestLap = dBestLap;
   // Element 0 is no lap; the list exists even without laps.
   slot->aLapTimes = aLapTimes.empty() ? std::vector<double>{0.0} : aLapTimes;
+  // The laps that do not count are in the total too: the heat keeps them, marked, so that its
+  // lap lists add up to it.
+  slot->aTakenLaps.clear();
+  int16_t counted = 0;
+  for (const LapLogEntry& e : LapsOf(iLane)) {
+    if (Counts(e)) {
+      counted = e.iLap;
+      continue;
+    }
+    const LapKind kind = e.kind == LapKind::Counted ? LapKind::Penalty : e.kind;
+    slot->aTakenLaps.push_back(TakenLap{counted, TicksToSeconds(e.lapTime), kind});
+  }
 }
 
 // Left with the window still open: the next race counts on every lane under the drivers it

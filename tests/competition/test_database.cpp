@@ -181,6 +181,43 @@ TEST_F(DatabaseTest, RoundTripAndNoGhosts) {
   EXPECT_EQ(gClasses[3].iDriverCount, 0);
 }
 
+// Laps of a heat that did not count come back with their reason and place. A file without
+// their table (an older one) reads as before; the table is made only once such laps are saved,
+// and a slot that loses them loses its rows.
+TEST_F(DatabaseTest, LapsThatDidNotCountComeBack) {
+  const QString table = "select name from sqlite_master where name = 'TakenRounds'";
+  save();
+  {
+    CloseCompetitionDb();
+    Peek p(file());
+    EXPECT_TRUE(p.rows(table).isEmpty());
+  }
+  gClasses[2] = CompetitionClassRecord();
+  load();
+  EXPECT_TRUE(gClasses[2].aHeats[1].aLanes[1].aTakenLaps.empty());
+  const std::vector<TakenLap> taken = {TakenLap{1, 12.5, LapKind::Penalty},
+                                       TakenLap{2, 30.25, LapKind::TankEmpty}};
+  gClasses[2].aHeats[1].aLanes[1].aTakenLaps = taken;
+  gClasses[2].aHeats[1].aLanes[1].dTotalTime = 64.25;
+  save();
+  {
+    CloseCompetitionDb();
+    Peek p(file());
+    EXPECT_EQ(p.rows("select IDR, Seq, AfterRound, RTime, Reason from TakenRounds order by Seq"),
+              (QStringList{"1|1|1|12.5|1", "1|2|2|30.25|2"}));
+  }
+  gClasses[2] = CompetitionClassRecord();
+  load();
+  const HeatLaneRecord& s = gClasses[2].aHeats[1].aLanes[1];
+  EXPECT_EQ(s.aTakenLaps, taken);
+  EXPECT_DOUBLE_EQ(ShownLapSum(s), s.dTotalTime);
+  gClasses[2].aHeats[1].aLanes[1].aTakenLaps.clear();
+  save();
+  CloseCompetitionDb();
+  Peek p(file());
+  EXPECT_TRUE(p.rows("select * from TakenRounds").isEmpty());
+}
+
 TEST_F(DatabaseTest, OpenAndLockedHeatsComeBackOpen) {
   gClasses[2].aHeats[2].iStatus = heat::kLocked;
   gClasses[2].aHeats[1].iStatus = heat::kFinished;

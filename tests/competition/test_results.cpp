@@ -11,11 +11,13 @@
 
 #include "competition/lineup.h"
 #include "competition/resultgrid.h"
+#include "competition/service.h"
 #include "competition/results.h"
 #include "competitiontest.h"
 #include "core/basic.h"
 #include "core/clock.h"
 #include "core/userstore.h"
+#include "race/laplog.h"
 #include "race/modes.h"
 #include "ui/msgbox2.h"
 
@@ -227,6 +229,42 @@ TEST_F(ResultsTest, FootersAndTotalsAddUpTheLapsAsShown) {
   EXPECT_EQ(w().sevAllRace->FooterText(2), Dec("20.650"));
   EXPECT_EQ(w().sevRaceZeiten->Text(2, 2), Dec("20.650"));
   EXPECT_EQ(w().sevRaceRangList->Text(1, 4), FormatSeconds(20.65) + " min:sec.");
+}
+
+// A heat with a lap that did not count, stored as the race's stop stores it: the lap list shows
+// every lap in the order driven, the taken one marked, and adds up to the heat's total and the
+// ranking's; the taken lap is no best lap.
+TEST_F(ResultsTest, ALapThatDidNotCountIsListedAndAddsUpToTheTotal) {
+  CompetitionClassRecord& c = cls();
+  for (int h = 1; h <= 4; ++h) c.aHeats[static_cast<size_t>(h)] = HeatRecord();
+  c.aHeats[1].aLanes[1].iDriver = 1;
+  c.iCurrentHeat = 1;
+  ClearLapLog();
+  AddToLapLog({1, 1, SecondsToTicks(10.1234), 0, 0, LapKind::Counted});
+  AddToLapLog({1, 2, SecondsToTicks(8.5), 0, 0, LapKind::Penalty});
+  AddToLapLog({1, 2, SecondsToTicks(9.8761), 0, 0, LapKind::Counted});
+  AddToLapLog({1, 3, SecondsToTicks(7.25), 0, 0, LapKind::TankEmpty});
+  CompetitionService store;
+  store.StoreHeatLane(1, ShownTotal(1), 2, 1, 9.8761, LapTimesOf(1));
+  c.aHeats[1].iStatus = heat::kFinished;
+  SumDriverTotals(c, 2);
+  c.aDrivers[1].iPlace = 1;
+  w().NewFillRace();
+  ResultGrid* g = w().sevAllRace;
+  EXPECT_EQ(g->Text(1, 2), Dec("10.123"));
+  EXPECT_EQ(g->Text(2, 2), Dec("8.500") + " Strafrunde");
+  EXPECT_EQ(g->Text(3, 2), Dec("9.876"));
+  EXPECT_EQ(g->Text(4, 2), Dec("7.250") + " Tank leer");
+  EXPECT_EQ(g->FooterText(2), Dec("35.749"));
+  EXPECT_EQ(w().sevRaceZeiten->Text(2, 2), Dec("35.749"));
+  EXPECT_EQ(w().sevRaceRangList->Text(1, 3), "2");
+  EXPECT_EQ(w().sevRaceRangList->Text(1, 4), FormatSeconds(35.749) + " min:sec.");
+  EXPECT_TRUE(g->Marked(3, 2));
+  EXPECT_FALSE(g->Marked(4, 2));
+  // A correction keeps the taken laps in the total.
+  ASSERT_TRUE(ModRoundTimes(c, 1, 1, {10.123, 9.5}, 2));
+  EXPECT_DOUBLE_EQ(c.aHeats[1].aLanes[1].dTotalTime, 35.373);
+  ClearLapLog();
 }
 
 // A question of the results window belongs to it even while another window is active, and the
