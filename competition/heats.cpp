@@ -169,15 +169,9 @@ void CompetitionHeats::StartRace() {
     }
     c.iCurrentHeat = static_cast<int16_t>(h);
     const HeatRecord& heat = c.aHeats[static_cast<size_t>(h)];
+    // New drivers on the lanes: the last heat's figures go, as for any new driver.
+    ClearLastRace();
     for (int n = 1; n <= LaneCount(); ++n) {
-      LaneRecord& l = gLanes[n];
-      l.iLaps = 0;
-      l.dTotalTime = 0;
-      l.dEarlierTime = 0;
-      l.iEarlierLaps = 0;
-      l.dBestLap = 0;
-      l.dLapTime = 0;
-      l.dLapSpeed = 0;
       const int16_t d = heat.aLanes[static_cast<size_t>(n)].iDriver;
       const CompetitionDriverRecord* r = d <= c.iDriverCount ? DriverAt(gCurrentClass, d) : nullptr;
       if (r)

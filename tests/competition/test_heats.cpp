@@ -12,6 +12,7 @@
 #include "core/hardware.h"
 #include "core/msgbox2.h"
 #include "race/buttons.h"
+#include "race/lanes.h"
 #include "race/model.h"
 #include "race/modes.h"
 #include "race/raceclock.h"
@@ -342,6 +343,13 @@ TEST_F(HeatsTest, WholeCompetition) {
   EXPECT_DOUBLE_EQ(ClockSeconds(), 0);
   EXPECT_FALSE(MainModel().lbl0.bVisible);
   EXPECT_EQ(MainModel().lbl0.sCaption, "");
+  // Nothing of heat 1 stands under heat 2's drivers: no laps, times, places or best laps.
+  EXPECT_FALSE(LastRaceShown());
+  for (int n = 1; n <= 2; ++n) {
+    EXPECT_EQ(lane(n).iPlace, 0);
+    EXPECT_EQ(lane(n).dBestLap, kNoLaneBestLap);
+    EXPECT_EQ(lane(n).dGapTime, 0);
+  }
 
   // Heat 2 stopped before the release stays open and zero.
   EXPECT_EQ(cls().iCurrentHeat, 2);
