@@ -3,6 +3,7 @@
 // speaks German. It takes the name "speechd", as the program asks for that engine.
 #include <QTextToSpeechEngine>
 #include <QTextToSpeechPlugin>
+#include <QTimer>
 #include <QVoice>
 #include <atomic>
 
@@ -20,7 +21,12 @@ class LateEngine final : public QTextToSpeechEngine {
     if (!up_ || locale_ != German()) return {};
     return {createVoice(QStringLiteral("de"), German(), QVoice::Male, QVoice::Adult, {})};
   }
-  void say(const QString&) override {}
+  // A piece "spoken" takes a moment, as a real one does.
+  void say(const QString&) override {
+    if (!up_) return;
+    setState(QTextToSpeech::Speaking);
+    QTimer::singleShot(300, this, [this] { setState(QTextToSpeech::Ready); });
+  }
   void stop(QTextToSpeech::BoundaryHint) override {}
   void pause(QTextToSpeech::BoundaryHint) override {}
   void resume() override {}
@@ -38,9 +44,7 @@ class LateEngine final : public QTextToSpeechEngine {
   bool setVolume(double) override { return true; }
   QVoice voice() const override { return {}; }
   bool setVoice(const QVoice&) override { return true; }
-  QTextToSpeech::State state() const override {
-    return up_ ? QTextToSpeech::Ready : QTextToSpeech::Error;
-  }
+  QTextToSpeech::State state() const override { return up_ ? state_ : QTextToSpeech::Error; }
   QTextToSpeech::ErrorReason errorReason() const override {
     return up_ ? QTextToSpeech::ErrorReason::NoError : QTextToSpeech::ErrorReason::Initialization;
   }
@@ -48,6 +52,11 @@ class LateEngine final : public QTextToSpeechEngine {
 
  private:
   static QLocale German() { return QLocale(QLocale::German, QLocale::Germany); }
+  void setState(QTextToSpeech::State s) {
+    state_ = s;
+    emit stateChanged(s);
+  }
+  QTextToSpeech::State state_ = QTextToSpeech::Ready;
   const bool up_;
   QLocale locale_{QLocale::English, QLocale::UnitedStates};
 };
