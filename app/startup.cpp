@@ -411,9 +411,15 @@ bool StartUpAfterMainWindow(MainWindowHost& host, bool resetDisplay) {
     } else if (s.tPitStop.bPitStopHardware) {
       for (int lane = 1; lane <= LaneCount(); ++lane) {
         PitWidgets& pit = MainModel().pit[static_cast<size_t>(lane)];
-        if (s.tPitStop.bRefuel)
+        // Full bars, as every race starts with: an empty one would read as an empty tank.
+        if (s.tPitStop.bRefuel) {
           pit.fraBOXSTOP = {QStringLiteral("BOXENSTOPP"), pit.fraBOXSTOP.lBackColor, true};
-        if (s.tPitStop.bTyreChange) pit.fraReifen = {QString(), pit.fraReifen.lBackColor, true};
+          pit.BSProBar = 100;
+        }
+        if (s.tPitStop.bTyreChange) {
+          pit.fraReifen = {QString(), pit.fraReifen.lBackColor, true};
+          pit.ProBarReifen = 100;
+        }
         ModelChanged(ModelPart::PitWidgets, lane);
       }
     }

@@ -4,9 +4,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -315,6 +317,33 @@ TEST_F(StartUpTest, WholeStartUpUntilTheTick) {
     CloseProgram(host);
     SetRaceScreen(nullptr);
   }
+}
+
+// The two-lane screen's pit frames before the first race: full tanks and new tyres, as the
+// race starts with, not an empty bar.
+TEST_F(StartUpTest, TwoLanePitFramesShowFullBarsBeforeTheFirstRace) {
+  QFile ini(dataFolder() + QStringLiteral("/talmeko.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write(
+      "[SET]\r\nSpurAnzahl=2\r\nAnzeigeTyp=0\r\nSimulation=1\r\nTimerProgStart=400\r\n"
+      "[AGENT]\r\nAN=False\r\n[BOXENSTOPP]\r\nHardware=True\r\nTanken=True\r\n"
+      "Reifenwechsel=True\r\n");
+  ini.close();
+  InitLiveRecord();
+  StartUpBeforeMainWindow();
+  MainWindowHost host;
+  LoadMainWindow(host);
+  ASSERT_TRUE(StartUpAfterMainWindow(host));
+  auto* frm = dynamic_cast<FrmMain*>(host.main.get());
+  ASSERT_NE(frm, nullptr);
+  for (size_t lane = 1; lane <= 2; ++lane) {
+    EXPECT_TRUE(frm->twoLane()->fraBOXSTOP[lane]->isVisible()) << lane;
+    EXPECT_EQ(frm->twoLane()->BSProBar[lane]->value(), 100) << lane;
+    EXPECT_TRUE(frm->twoLane()->fraReifen[lane]->isVisible()) << lane;
+    EXPECT_EQ(frm->twoLane()->ProBarReifen[lane]->value(), 100) << lane;
+  }
+  CloseProgram(host);
+  SetRaceScreen(nullptr);
 }
 
 // The TCP lap input on any free port, also one above 32767 (where the system's free ports lie)
