@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
@@ -347,6 +348,18 @@ TEST(VoiceAnswers, ADaemonThatComesUpLateHasItsGermanVoice) {
   ASSERT_TRUE(QTextToSpeech::availableEngines().contains(QStringLiteral("speechd")));
   SpeechBackend& before = CurrentSpeechBackend();
   InstallReporterSpeech();
-  EXPECT_TRUE(CurrentSpeechBackend().hasGermanVoice());
+  // The engine runs on a thread of its own in real time: its answer is waited for (the
+  // deadline only ends a hang), so no verdict depends on how fast it comes.
+  bool answered = false;
+  bool german = false;
+  CurrentSpeechBackend().whenGermanVoiceKnown([&](bool g) {
+    answered = true;
+    german = g;
+  });
+  QDeadlineTimer hang(60000);
+  while (!answered && !hang.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(german);
   SetSpeechBackend(&before);
 }
