@@ -19,63 +19,13 @@ PEER=$2
 . "$(dirname "$0")/program.sh"
 script_frame Xvfb xdotool wmctrl openbox import
 . "$(dirname "$0")/unitpeer.sh"
-# settings <folder> <race seconds> [more lines for [CARRERA_DRZ]]
-settings() {
-  mkdir -p "$1/talmeko"
-  cat > "$1/talmeko/talmeko.ini" << INI
-[SET]
-SpurAnzahl=2
-AnzeigeTyp=1
-Spieler1=Anna
-Spieler2=Bernd
-Simulation=0
-COMPORT=3
-RennModus=1
-RennZeit=$2
-RundenAnzahl=3
-TimerProgStart=300
-[AGENT]
-AN=False
-[CARRERA_DRZ]
-DRZ=True
-${3:-}
-INI
-}
-# check_totals <lst>: per driver the laps are the crossings the unit sent less one, and the
-# total is the time from lights-out to the last crossing sent, within the margin measured
-# (unit_margin: 0.3 s, more as far as the program took the unit's lamps late).
-check_totals() {
-  local margin
-  margin=$(unit_margin)
-  echo "margin ${margin} s"
-  awk -F'\t' -v peer="$WORK/peer.log" -v margin="$margin" '
-    function t(v) { sub(",", ".", v); return v + 0 }
-    BEGIN {
-      while ((getline line < peer) > 0) {
-        split(line, f, " ")
-        if (f[2] == "light" && f[3] == "7" && go == "") go = f[5]
-        if (f[2] == "sent") { sent[f[4]]++; last[f[4]] = f[9] }
-      }
-      name[1] = "Anna"; name[2] = "Bernd"
-    }
-    {
-      for (car = 1; car <= 2; car++) {
-        if ($2 != name[car]) continue
-        want = (last[car] - go) / 1000
-        ok[car] = ($4 == sent[car] - 1 && t($3) - want <= margin && want - t($3) <= margin)
-        if (!ok[car]) printf "%s: %s laps, total %s; sent %d, %.3f s from lights-out\n", $2, $4, $3, sent[car], want
-      }
-    }
-    END { exit !(ok[1] && ok[2]) }' "$1"
-}
-
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
 # ---- 1. Pulled during its start light, back by itself ----
 if part 1; then
 LIGHT="$WORK/light"
-settings "$LIGHT" 30
+unit_settings "$LIGHT" 30
 start_peer lightpull 2000 8 120 "$WORK/cu-tty" 3000
 start_program "$LIGHT"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
@@ -90,9 +40,8 @@ shot light-over
 unit_question && fail "asked about a unit that came back by itself"
 # Seven laps each, the stamped laps as best laps; the first lap from a release the program
 # did not see is no best lap.
-check_totals "$LST" || fail "laps or totals off: $(cut -f2-5 "$LST" | head -2)"
-awk -F'\t' '$2 == "Anna" { a = ($5 == "2,6") } $2 == "Bernd" { b = ($5 == "2,9") }
-  END { exit !(a && b) }' "$LST" || fail "best laps off the stamps: $(cut -f2-5 "$LST" | head -2)"
+unit_check "$LST" "$(unit_margin)" sent best ||
+  fail "laps, totals or best laps off: $(cut -f2-5 "$LST" | head -2)"
 close_program
 stop_peer
 
@@ -101,7 +50,7 @@ fi
 # ---- 2. Its clock restarted while it was away ----
 if part 2; then
 RESTART="$WORK/restart"
-settings "$RESTART" 40
+unit_settings "$RESTART" 40
 start_peer restart 15000 12 150 "$WORK/cu-tty2"
 start_program "$RESTART"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
@@ -112,7 +61,7 @@ sleep 1
 unit_question && fail "asked about a unit that came back by itself"
 LST=$(records "$RESTART")
 shot restart-over
-check_totals "$LST" || fail "laps or totals off: $(cut -f2-5 "$LST" | head -2)"
+unit_check "$LST" "$(unit_margin)" || fail "laps or totals off: $(cut -f2-5 "$LST" | head -2)"
 close_program
 stop_peer
 
@@ -121,7 +70,7 @@ fi
 # ---- 3. The stop's question open after the unit's false start ----
 if part 3; then
 FALSE="$WORK/false"
-settings "$FALSE" 60 "PostionTower=True"
+unit_settings "$FALSE" 60 "PostionTower=True"
 start_peer falsestart 0 8 120
 start_program "$FALSE"
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"

@@ -22,56 +22,10 @@ PEER=$2
 . "$(dirname "$0")/program.sh"
 script_frame Xvfb xdotool wmctrl openbox import
 . "$(dirname "$0")/unitpeer.sh"
-settings() {
-  mkdir -p "$1/talmeko"
-  cat > "$1/talmeko/talmeko.ini" << INI
-[SET]
-SpurAnzahl=2
-AnzeigeTyp=1
-Spieler1=Anna
-Spieler2=Bernd
-Simulation=0
-COMPORT=3
-RennModus=1
-RennZeit=$2
-RundenAnzahl=3
-TimerProgStart=300
-[AGENT]
-AN=False
-[CARRERA_DRZ]
-DRZ=True
-INI
-}
-# check_race <lst>: laps = crossings sent less one, best lap the stamps' lap, total from
-# lights-out to the last crossing within the margin measured (unit_margin).
-check_race() {
-  local margin
-  margin=$(unit_margin)
-  echo "margin ${margin} s"
-  awk -F'\t' -v peer="$WORK/peer.log" -v margin="$margin" '
-    function t(v) { sub(",", ".", v); return v + 0 }
-    BEGIN {
-      while ((getline line < peer) > 0) {
-        split(line, f, " ")
-        if (f[2] == "light" && f[3] == "7" && go == "") go = f[5]
-        if (f[2] == "crossing") { sent[f[4]]++; last[f[4]] = f[9] }
-      }
-      name[1] = "Anna"; name[2] = "Bernd"; best[1] = "2,6"; best[2] = "2,9"
-    }
-    {
-      for (car = 1; car <= 2; car++) {
-        if ($2 != name[car]) continue
-        want = (last[car] - go) / 1000
-        ok[car] = ($4 == sent[car] - 1 && $5 == best[car] && t($3) - want <= margin && want - t($3) <= margin)
-        printf "%s: %s laps, total %s, best %s; crossed %d times, %.3f s from lights-out\n", $2, $4, $3, $5, sent[car], want
-      }
-    }
-    END { exit !(ok[1] && ok[2]) }' "$1"
-}
 # flap_run <name> <ms after the first lamp>
 flap_run() {
   local dir="$WORK/$1"
-  settings "$dir" 34
+  unit_settings "$dir" 34
   start_peer flap "$2" 10 150 "$WORK/cu-$1" 16
   start_program "$dir"
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
@@ -101,7 +55,7 @@ flap_run() {
     cp "$WORK/stamps" "$TALMEKO_SHOTS/$1-stamps"
     cp "$WORK/talmeko.out" "$TALMEKO_SHOTS/$1-program.log"
   fi
-  check_race "$lst" || fail "$1: laps, best laps or totals off"
+  unit_check "$lst" "$(unit_margin)" crossing best || fail "$1: laps, best laps or totals off"
   close_program
   stop_peer
 }
@@ -111,7 +65,7 @@ flap_run() {
 # closes by itself and every crossing it held counts, the release taken at the lamps' pace.
 asked_run() {
   local dir="$WORK/asked"
-  settings "$dir" 34
+  unit_settings "$dir" 34
   start_peer lightpull 800 10 150 "$WORK/cu-asked" 16000
   start_program "$dir"
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
@@ -143,7 +97,7 @@ asked_run() {
     cp "$WORK/stamps" "$TALMEKO_SHOTS/asked-stamps"
     cp "$WORK/talmeko.out" "$TALMEKO_SHOTS/asked-program.log"
   fi
-  check_race "$lst" || fail "asked: laps, best laps or totals off"
+  unit_check "$lst" "$(unit_margin)" crossing best || fail "asked: laps, best laps or totals off"
   close_program
   stop_peer
 }
@@ -158,7 +112,7 @@ light_window() {
 }
 stray_run() {
   local dir="$WORK/stray"
-  settings "$dir" 30
+  unit_settings "$dir" 30
   start_peer stray 0 8 120
   start_program "$dir"
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"

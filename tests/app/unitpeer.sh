@@ -1,7 +1,13 @@
 # The control unit played by cupeer for the whole-program scripts: start_peer <cupeer args>
 # starts it and maps port 3 to its terminal, stop_peer ends it. Sourced after program.sh.
 PPID_PEER=""
-cleanup_more() { [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null; }
+# Busy loops of a slowed program (slow_down), ended with the script whatever ends it.
+BUSY=()
+cleanup_more() {
+  local p
+  for p in "${BUSY[@]}"; do kill "$p" 2> /dev/null; done
+  [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null
+}
 fail_more() {
   [ -f "$WORK/peer.log" ] && tail -8 "$WORK/peer.log"
   if [ -n "$PPID_PEER" ]; then
@@ -83,4 +89,76 @@ stop_peer() {
   kill "$PPID_PEER" 2> /dev/null
   wait "$PPID_PEER" 2> /dev/null
   PPID_PEER=""
+}
+
+# unit_settings <folder> <race seconds> [more [CARRERA_DRZ] lines]: a time race of Anna and
+# Bernd on the unit at port 3, the reporter off. UNIT_STARTUP_MS is the start-up timer (default
+# 300 ms; empty: the program's own).
+unit_settings() {
+  local startup=${UNIT_STARTUP_MS-300}
+  mkdir -p "$1/talmeko"
+  {
+    printf '%s\n' "[SET]" "SpurAnzahl=2" "AnzeigeTyp=1" "Spieler1=Anna" "Spieler2=Bernd" \
+      "Simulation=0" "COMPORT=3" "RennModus=1" "RennZeit=$2" "RundenAnzahl=3"
+    [ -n "$startup" ] && echo "TimerProgStart=$startup"
+    printf '%s\n' "[AGENT]" "AN=False" "[CARRERA_DRZ]" "DRZ=True" "${3:-}"
+  } > "$1/talmeko/talmeko.ini"
+}
+
+# A slow laptop: slow_down [loops] starts that many busy loops (default SLOW_LOOPS or 3) on
+# core SLOW_CORE (default 7), start_slow_program <data folder> the program on that core only.
+SLOW_CORE=${SLOW_CORE:-7}
+slow_down() {
+  local i
+  for i in $(seq "${1:-${SLOW_LOOPS:-3}}"); do
+    taskset -c "$SLOW_CORE" bash -c 'while :; do :; done' &
+    BUSY+=($!)
+  done
+}
+start_slow_program() {
+  export PUBLIC="$1"
+  TALMEKO_STAMPS="$WORK/stamps" taskset -c "$SLOW_CORE" "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
+  TPID=$!
+}
+end_slow_down() {
+  local p
+  for p in "${BUSY[@]}"; do kill "$p" 2> /dev/null; done
+  BUSY=()
+}
+
+# first_poll: when the program first polled the unit, in ms of the peer's clock.
+first_poll() { awk '$2 == "first" { print $1; exit }' "$WORK/peer.log"; }
+# unit_tolerance <heard>: how far a total may lie from the peer's: unit_margin when the
+# program heard the release (1), at least 1 s when it had to estimate it (0).
+unit_tolerance() {
+  awk -v heard="$1" -v margin="$(unit_margin)" \
+    'BEGIN { printf "%.3f\n", heard ? margin : (margin > 1.0 ? margin : 1.0) }'
+}
+# unit_check <lst> <tolerance> [crossing] [best]: per car (Anna 1, Bernd 2) the laps are the
+# crossings the unit sent ("sent" in its log; "crossing": every crossing it made) less one,
+# and the total is the time from lights-out to the car's last one within the tolerance; with
+# "best" also the best laps as stamped (2,6 s and 2,9 s).
+unit_check() {
+  awk -F'\t' -v peer="$WORK/peer.log" -v tol="$2" -v word="${3:-sent}" -v best="${4:-}" '
+    function t(v) { sub(",", ".", v); return v + 0 }
+    BEGIN {
+      if (word == "") word = "sent"
+      while ((getline line < peer) > 0) {
+        split(line, f, " ")
+        if (f[2] == "light" && f[3] == "7" && go == "") go = f[5]
+        if (f[2] == word) { sent[f[4]]++; last[f[4]] = f[9] }
+      }
+      name[1] = "Anna"; name[2] = "Bernd"; fast[1] = "2,6"; fast[2] = "2,9"
+    }
+    {
+      for (car = 1; car <= 2; car++) {
+        if ($2 != name[car]) continue
+        want = (last[car] - go) / 1000
+        ok[car] = ($4 == sent[car] - 1 && t($3) - want <= tol && want - t($3) <= tol &&
+                   (best == "" || $5 == fast[car]))
+        printf "%s: %s laps, total %s, best %s; %s %d, %.3f s from lights-out\n", $2, $4, $3, $5,
+          word, sent[car], want
+      }
+    }
+    END { exit !(ok[1] && ok[2]) }' "$1"
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole program with a control unit played on a pseudo-terminal by cupeer, on a virtual X
 # display with a window manager:
-#  1. a slow laptop: the program pinned to one core beside busy loops on that core, started
+#  1. a slow laptop: the program pinned to one core (7) beside busy loops on it, started
 #     while the unit's start light already runs by its own clock (lights-out SLOW_GO_MS after the
 #     peer started, default 2500: on the slowed program before its window is up, often before
 #     its first poll). The race is taken up whenever the program first hears the unit: every
@@ -22,55 +22,13 @@ script_frame Xvfb xdotool wmctrl openbox import taskset
 . "$(dirname "$0")/unitpeer.sh"
 GO_MS=${SLOW_GO_MS:-2500}
 
-# The busy loops end with the script, whatever ends it.
-BUSY=()
-peer_cleanup() { [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null; }
-cleanup_more() {
-  local p
-  for p in "${BUSY[@]}"; do kill "$p" 2> /dev/null; done
-  peer_cleanup
-}
-slow_down() {
-  local i
-  for i in $(seq "${SLOW_LOOPS:-3}"); do
-    taskset -c 0 bash -c 'while :; do :; done' &
-    BUSY+=($!)
-  done
-}
-# The program on the busy core only.
-start_slow_program() {
-  export PUBLIC="$1"
-  TALMEKO_STAMPS="$WORK/stamps" taskset -c 0 "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
-  TPID=$!
-}
-# settings <folder> <race seconds>
-settings() {
-  mkdir -p "$1/talmeko"
-  cat > "$1/talmeko/talmeko.ini" << INI
-[SET]
-SpurAnzahl=2
-AnzeigeTyp=1
-Spieler1=Anna
-Spieler2=Bernd
-Simulation=0
-COMPORT=3
-RennModus=1
-RennZeit=$2
-RundenAnzahl=3
-[AGENT]
-AN=False
-[CARRERA_DRZ]
-DRZ=True
-INI
-}
-
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
 # ---- 1. Started while the unit's light runs, on a slow laptop ----
 if part 1; then
 EARLY="$WORK/early"
-settings "$EARLY" 20
+UNIT_STARTUP_MS="" unit_settings "$EARLY" 20
 slow_down
 start_peer early "$GO_MS" 6 80
 start_slow_program "$EARLY"
@@ -85,41 +43,21 @@ light_open && fail "the start light is still open after the race"
 # Whether the program polled the unit right before its lights-out (the peer's "heard", on its
 # own clock): then the program times the release, within the margin its stamps of the lamps
 # allow; otherwise (a start-up that polled nothing for a while) it estimates it, within 1 s.
-FIRST=$(awk '$2 == "first" { print $1; exit }' "$WORK/peer.log")
+FIRST=$(first_poll)
 GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
 HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
-MARGIN=$(unit_margin)
-echo "first poll ${FIRST} ms, lights-out ${GO_MS} ms after the peer started, heard ${GO_LATE:--} ms late, margin ${MARGIN} s"
-awk -F'\t' -v peer="$WORK/peer.log" -v heard="$HEARD" -v margin="$MARGIN" '
-  function t(v) { sub(",", ".", v); return v + 0 }
-  BEGIN {
-    while ((getline line < peer) > 0) {
-      split(line, f, " ")
-      if (f[2] == "light" && f[3] == "7" && go == "") go = f[5]
-      if (f[2] == "sent") { sent[f[4]]++; last[f[4]] = f[9] }
-    }
-    name[1] = "Anna"; name[2] = "Bernd"
-    tol = heard ? margin : (margin > 1.0 ? margin : 1.0)
-  }
-  {
-    for (car = 1; car <= 2; car++) {
-      if ($2 != name[car]) continue
-      want = (last[car] - go) / 1000
-      ok[car] = ($4 == sent[car] - 1 && t($3) - want <= tol && want - t($3) <= tol)
-      printf "%s: %s laps of %d sent less one, total %s, %.3f s from lights-out\n", $2, $4, sent[car], $3, want
-    }
-  }
-  END { exit !(ok[1] && ok[2]) }' "$LST" || fail "laps or totals off"
+TOL=$(unit_tolerance "$HEARD")
+echo "first poll ${FIRST} ms, lights-out ${GO_MS} ms after the peer started, heard ${GO_LATE:--} ms late, tolerance ${TOL} s"
+unit_check "$LST" "$TOL" || fail "laps or totals off"
 close_program
 stop_peer
-for p in "${BUSY[@]}"; do kill "$p" 2> /dev/null; done
-BUSY=()
+end_slow_down
 fi
 
 # ---- 2. Stopped by hand while the unit is away, back still racing ----
 if part 2; then
 AWAY="$WORK/away"
-settings "$AWAY" 60
+UNIT_STARTUP_MS="" unit_settings "$AWAY" 60
 # Switched on 8 s after the first poll; pulled 1 s after its first lamp, back 8 s later, well
 # into its race; four crossings a car.
 start_peer lightpull 1000 4 80 "$WORK/cu-tty" 8000

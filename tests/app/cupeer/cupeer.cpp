@@ -40,7 +40,9 @@
 // Every crossing is logged with the unit's stamp and the peer's own time ("real"); a light state
 // first answered on a line that stayed in since the answer before with how many ms after it came
 // ("heard <ms>").
+// CUPEER_CARS=<n> (1..4, default 2): that many cars lap.
 // What it does goes to stderr, one line each. It ends after <seconds> (default 300).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -147,7 +149,8 @@ struct Unit {
   bool stray = false;
   // The clock restarted at this peer time: later crossings are stamped from 300 ms on it.
   long long restartAt = -1;
-  int next[3] = {0, 0, 0};  // crossings made, by car
+  int cars = 2;             // cars 1.. that lap
+  int next[5] = {0, 0, 0, 0, 0};  // crossings made, by car
   struct Held {
     std::string frame;
     std::string what;  // for the log
@@ -199,8 +202,9 @@ struct Unit {
     for (;;) {
       int first = 0;
       long long firstAt = 0;
-      for (int car = 1; goAt >= 0 && car <= 2; ++car) {
-        const long long lapMs = car == 1 ? 2600 : 2900;
+      for (int car = 1; goAt >= 0 && car <= cars; ++car) {
+        static const long long kLapMs[5] = {0, 2600, 2900, 2700, 3000};
+        const long long lapMs = kLapMs[car];
         const long long at = goAt + 1500 + 200 * car + lapMs * next[car];
         if (next[car] < laps && at <= now && (first == 0 || at < firstAt)) {
           first = car;
@@ -235,7 +239,9 @@ struct Unit {
     answeredAt = now;
     Due(now);
     if (queue.empty()) {
-      if (!allReported && next[1] == laps && next[2] == laps) {
+      bool all = true;
+      for (int car = 1; car <= cars; ++car) all = all && next[car] == laps;
+      if (!allReported && all) {
         allReported = true;
         Log("all reported");
       }
@@ -265,6 +271,7 @@ int main(int argc, char** argv) {
   const long long delay = std::atoll(argv[2]);
   Unit unit;
   if (argc > 3) unit.laps = std::atoi(argv[3]);
+  if (const char* cars = std::getenv("CUPEER_CARS")) unit.cars = std::clamp(std::atoi(cars), 1, 4);
   unit.idle = mode == "idle";
   const long long endMs = (argc > 4 ? std::atoll(argv[4]) : 300) * 1000;
 
@@ -399,8 +406,9 @@ int main(int argc, char** argv) {
       if (answers && !early)
         unit.onAt = firstPoll + (replug || mode == "falsestart" || unit.stray ? onAfter : delay);
     }
-    // An idle unit answers its first poll too (a port search probes with one or two only).
-    if (answers && unit.onAt != kOff && (now > firstPoll || unit.idle))
+    // An idle unit answers its first poll too (a port search probes with one or two only), and
+    // so does one switched on before anyone polled it.
+    if (answers && unit.onAt != kOff && (now > firstPoll || unit.idle || early))
       pending.append(buf, static_cast<size_t>(n));
     if (!answers || unit.onAt == kOff ||
         (now < unit.onAt && mode != "lightpull" && !flap && !unit.stray)) {
