@@ -57,6 +57,12 @@ constexpr double kUnsetBestLap = 2.3E+26;
 constexpr int kStoredLap = Qt::UserRole + 51;
 constexpr int kTakenLap = Qt::UserRole + 52;  // a lap listed that does not count
 
+// Row r of the correction panel is a lap that did not count.
+bool TakenRow(ResultGrid* g, int r) {
+  const QStandardItem* it = r >= 1 ? g->model().item(r - 1, 1) : nullptr;
+  return it && it->data(kTakenLap).toInt() > 0;
+}
+
 template <class F>
 void Guarded(const char* where, F&& f) {
   try {
@@ -447,7 +453,28 @@ void FrmRace::InitModRunden(int iRennen, int iSpur) {
     g->SetColumnEditable(2, true);
     g->SetFooterVisible(true);
     if (!s->aLapTimes) throw std::out_of_range("laps");
+    // The laps that did not count stand where they were driven, marked and locked: they are
+    // in the heat's total, so the panel's sum is that total.
+    size_t next = 0;
+    const auto takenUpTo = [&](size_t counted) {
+      for (; next < s->aTakenLaps.size() &&
+             static_cast<size_t>(std::max<int>(s->aTakenLaps[next].iAfter, 0)) <= counted;
+           ++next) {
+        const TakenLap& t = s->aTakenLaps[next];
+        const int row = g->AddRow();
+        g->SetText(row, 1, NotCountedText(t.kind));
+        g->SetText(row, 2, ResultTime(t.dTime));
+        for (int col = 0; col < 2; ++col) {
+          QStandardItem* it = g->model().item(row - 1, col);
+          it->setEditable(false);
+          it->setForeground(QColor(255, 0, 0));
+          it->setData(static_cast<int>(t.kind), kTakenLap);
+        }
+        g->model().item(row - 1, 1)->setData(t.dTime, kStoredLap);
+      }
+    };
     for (size_t k = 1; k < s->aLapTimes->size(); ++k) {
+      takenUpTo(k - 1);
       const double t = (*s->aLapTimes)[k];
       if (t <= 0) continue;
       const int row = g->AddRow();
@@ -458,6 +485,7 @@ void FrmRace::InitModRunden(int iRennen, int iSpur) {
       it->setData(text, Qt::UserRole + 50);  // as shown
       it->setData(t, kStoredLap);            // as stored
     }
+    takenUpTo(std::numeric_limits<size_t>::max());
     g->SetCurrentRow(1);
   } catch (const std::exception&) {
     WriteLogFile(where, err::kSubscriptOutOfRange, true);
@@ -468,7 +496,10 @@ void FrmRace::InitModRunden(int iRennen, int iSpur) {
 
 void FrmRace::ShowFooter_sevModRounds() {
   ResultGrid* g = sevModRounds;
-  g->SetFooterText(1, g->Text(g->Rows(), 1));
+  // The number of the last lap that counts.
+  int last = g->Rows();
+  while (last > 1 && TakenRow(g, last)) --last;
+  g->SetFooterText(1, TakenRow(g, last) ? QString() : g->Text(last, 1));
   double sum = 0;
   for (int r = 1; r <= g->Rows(); ++r) {
     const QString t = g->Text(r, 2);
@@ -491,15 +522,19 @@ void FrmRace::cmdTabMod_Click(int index) {
   ResultGrid* g = sevModRounds;
   switch (index) {
     case 0: {
+      int counted = 0;
+      for (int r = 1; r <= g->Rows(); ++r) counted += TakenRow(g, r) ? 0 : 1;
       const int row = g->AddRow();
-      g->SetText(row, 1, QString::number(row));
+      g->SetText(row, 1, QString::number(counted + 1));
       g->Edit(row, 2);
       break;
     }
     case 1: {
       Filling filling(filling_);
       g->DeleteSelectedRows();
-      for (int r = 1; r <= g->Rows(); ++r) g->SetText(r, 1, QString::number(r));
+      int counted = 0;
+      for (int r = 1; r <= g->Rows(); ++r)
+        if (!TakenRow(g, r)) g->SetText(r, 1, QString::number(++counted));
       ShowFooter_sevModRounds();
       g->view()->viewport()->update();
       break;
@@ -508,9 +543,16 @@ void FrmRace::cmdTabMod_Click(int index) {
       const int heat = lblRennen->text().toInt();
       const int lane = lblSpur->text().toInt();
       std::vector<double> laps;
+      std::vector<TakenLap> taken;  // where the panel lists them now
       for (int r = 1; r <= g->Rows(); ++r) {
         const QStandardItem* it = g->model().item(r - 1, 1);
         const QVariant stored = it ? it->data(kStoredLap) : QVariant();
+        if (TakenRow(g, r)) {
+          taken.push_back(TakenLap{static_cast<int16_t>(std::min<size_t>(laps.size(), 32767)),
+                                   stored.toDouble(),
+                                   static_cast<LapKind>(it->data(kTakenLap).toInt())});
+          continue;
+        }
         if (stored.isValid()) {
           laps.push_back(stored.toDouble());  // not edited: the lap as stored
           continue;
@@ -526,6 +568,7 @@ void FrmRace::cmdTabMod_Click(int index) {
       }
       try {
         CompetitionClassRecord* c = CurrentClass();
+        if (HeatLaneRecord* slot = SlotAt(gCurrentClass, heat, lane)) slot->aTakenLaps = taken;
         if (!c || !::ModRoundTimes(*c, heat, lane, laps, LaneCount()))
           throw std::out_of_range("heat");
       } catch (const std::exception&) {

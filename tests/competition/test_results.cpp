@@ -261,9 +261,24 @@ TEST_F(ResultsTest, ALapThatDidNotCountIsListedAndAddsUpToTheTotal) {
   EXPECT_EQ(w().sevRaceRangList->Text(1, 4), FormatSeconds(35.749) + " min:sec.");
   EXPECT_TRUE(g->Marked(3, 2));
   EXPECT_FALSE(g->Marked(4, 2));
-  // A correction keeps the taken laps in the total.
-  ASSERT_TRUE(ModRoundTimes(c, 1, 1, {10.123, 9.5}, 2));
-  EXPECT_DOUBLE_EQ(c.aHeats[1].aLanes[1].dTotalTime, 35.373);
+  // The correction panel lists them too, locked, and its sum is the heat's total; a corrected
+  // lap keeps them where they were driven, in the total.
+  w().sevRaceZeiten_DblClick(2, 2);
+  ResultGrid* m = w().sevModRounds;
+  EXPECT_EQ(Cells(m), (QStringList{"1|" + Dec("10.123"), "Strafrunde|" + Dec("8.500"),
+                                   "2|" + Dec("9.876"), "Tank leer|" + Dec("7.250")}));
+  EXPECT_FALSE(m->model().item(1, 1)->isEditable());
+  EXPECT_EQ(m->FooterText(1), "2");
+  EXPECT_EQ(m->FooterText(2), Dec("35.749"));
+  m->SetText(3, 2, Dec("9.5"));
+  EXPECT_EQ(m->FooterText(2), Dec("35.373"));
+  w().cmdTabMod_Click(2);
+  const HeatLaneRecord& s = c.aHeats[1].aLanes[1];
+  EXPECT_DOUBLE_EQ(s.dTotalTime, 35.373);
+  EXPECT_EQ(s.iLaps, 2);
+  EXPECT_EQ(s.aTakenLaps, (std::vector<TakenLap>{{1, 8.5, LapKind::Penalty},
+                                                 {2, 7.25, LapKind::TankEmpty}}));
+  EXPECT_EQ(w().sevAllRace->FooterText(2), Dec("35.373"));
   ClearLapLog();
 }
 
