@@ -54,6 +54,80 @@ wait_log() {
   done
   return 1
 }
+# box_settings <[SET] lines>: the settings file in $DATA, the USB box on port 4 with contacts.
+box_settings() {
+  mkdir -p "$DATA/talmeko"
+  {
+    echo "[SET]"
+    printf '%s\n' "$@" Simulation=0 COMPORT=4 TimerProgStart=300
+    printf '%s\n' "[AGENT]" AN=False "[TALMEKO-USB]" Connected=True MODUS=4 TK_USB_HW=1
+  } > "$DATA/talmeko/talmeko.ini"
+}
+# box_race <name> <usbpeer arguments after the link>: the program on $DATA started with the box,
+# F1, and the box pulled out, plugged back and through with its crossings.
+box_race() {
+  local name=$1
+  shift
+  start_peer "$@"
+  start_program "$DATA"
+  MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+  sleep 2
+  key_to "$MAIN" F1
+  wait_log "release" 30 || fail "no release reached the box"
+  wait_log "pulled" 30 || fail "the box was not pulled out"
+  sleep 1
+  shot "$name-away"
+  wait_log "plugged back" 30 || fail "the box was not plugged back"
+  sleep 1
+  shot "$name-back"
+  wait_log "all sent" 60 || fail "the box did not send all its crossings"
+}
+# What every check starts from: the box's sends on its clock and the program's stamps
+# (tests/app/stamps.py: the release is the program's own stamp, a margin how much later the
+# program stamped a crossing's arrival than the box sent it) and the records file's lines.
+# sent_counts(lane, name): every crossing the box sent on the lane counts, so the name's laps
+# are one less than the crossings and its total is the time from the release to the last one,
+# within the margin; its records line, or None.
+CHECK_START='
+import sys
+sys.path.insert(0, sys.argv[1])
+from stamps import BoxSends
+box = BoxSends(sys.argv[2], sys.argv[3])
+num = lambda v: float(v.replace(",", "."))
+rows = {f[1]: f for f in (l.rstrip("\r\n").split("\t") for l in open(sys.argv[4], encoding="cp1252")) if len(f) > 5}
+def sent_counts(lane, name):
+    f, t = rows.get(name), box.times.get(lane, [])
+    if box.release is None or not f or len(t) < 2:
+        print(f"{name}: no records line or no crossings")
+        return None
+    total, laps, best = num(f[2]), int(f[3]), num(f[4])
+    want, margin = t[-1] - box.release, box.margin(lane, None, len(t) - 1)
+    print(f"{name}: {laps} laps, total {total:.4f}, best {best:.4f}; sent {len(t)}, "
+          f"{want:.4f} s after the release (within {margin:.4f})")
+    if laps != len(t) - 1 or abs(total - want) > margin:
+        print(f"  FAULT: laps or total of {name} off what the box sent")
+        return None
+    return f
+'
+# box_check <name> <whose line ends the race> <no records file: why> <fault> [arguments] << check:
+# the records file once the name is in it; the check (Python on stdin, run after CHECK_START,
+# its arguments from sys.argv[5] on) judges it; then the program closes.
+box_check() {
+  local name=$1 who=$2 why=$3 fault=$4 check rc
+  shift 4
+  check=$(cat)
+  LST=$(records_file "$DATA" "$who")
+  shot "$name-over"
+  [ -n "$LST" ] || fail "no records file: $why"
+  python3 - "$(dirname "$0")" "$WORK/peer.log" "$WORK/stamps" "$LST" "$@" \
+    <<< "$CHECK_START$check" > "$WORK/check.txt"
+  rc=$?
+  cat "$WORK/check.txt"
+  # What the box did around the pull, with its own milliseconds.
+  grep -E "pulled|plugged|handshake|stuck|lost" "$WORK/peer.log" | head -8
+  [ "$rc" -eq 0 ] || fail "$fault"
+  close_program
+}
 
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
@@ -62,129 +136,40 @@ unset QT_QPA_PLATFORM
 if part 1; then
   CROSSINGS=9  # each lane: eight laps
   DATA="$WORK/data"
-  mkdir -p "$DATA/talmeko"
-  cat > "$DATA/talmeko/talmeko.ini" << INI
-[SET]
-SpurAnzahl=4
-AnzeigeTyp=1
-Spieler1=Anna
-Spieler2=Bernd
-Spieler3=Clara
-Spieler4=Dieter
-Simulation=0
-COMPORT=4
-RennModus=0
-RundenAnzahl=$((CROSSINGS - 1))
-TimerProgStart=300
-[AGENT]
-AN=False
-[TALMEKO-USB]
-Connected=True
-MODUS=4
-TK_USB_HW=1
-INI
-
-  start_peer 4 "$CROSSINGS" 2000 3 2500
-
-  start_program "$DATA"
-  MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
-  sleep 2
-  key_to "$MAIN" F1
-  wait_log "release" 30 || fail "no release reached the box"
-  wait_log "pulled" 30 || fail "the box was not pulled out"
-  sleep 1
-  shot usb-away
-  wait_log "plugged back" 30 || fail "the box was not plugged back"
-  sleep 1.5
-  shot usb-back
-  wait_log "all sent" 60 || fail "the box did not send all its crossings"
-  LST=$(records_file "$DATA" Dieter)
-  shot usb-over
-  [ -n "$LST" ] || fail "no records file: a lane did not finish its laps ($(grep -c lost "$WORK/peer.log") crossings lost while away)"
+  box_settings SpurAnzahl=4 AnzeigeTyp=1 Spieler1=Anna Spieler2=Bernd Spieler3=Clara \
+    Spieler4=Dieter RennModus=0 RundenAnzahl=$((CROSSINGS - 1))
+  box_race usb 4 "$CROSSINGS" 2000 3 2500
   grep -q "lost" "$WORK/peer.log" || fail "no crossing fell into the pull"
-  # Laps, totals and best laps against what the box sent, on its clock; the release is the
-  # program's own stamp, and a margin is how much later the program stamped a crossing's arrival
-  # than the box sent it (tests/app/stamps.py).
-  python3 - "$(dirname "$0")" "$WORK/peer.log" "$WORK/stamps" "$LST" << 'EOF' > "$WORK/check.txt"
-import sys
-sys.path.insert(0, sys.argv[1])
-from stamps import BoxSends
-box = BoxSends(sys.argv[2], sys.argv[3])
-num = lambda v: float(v.replace(",", "."))
-ok = box.release is not None
-names = ["Anna", "Bernd", "Clara", "Dieter"]
-rows = {f[1]: f for f in (l.rstrip("\r\n").split("\t") for l in open(sys.argv[4], encoding="cp1252")) if len(f) > 5}
-for lane, name in enumerate(names, 1):
-    f, t = rows.get(name), box.times.get(lane, [])
-    if not f or len(t) < 2 or not ok:
-        print(f"{name}: no records line or no crossings"); ok = False; continue
-    total, laps, best = num(f[2]), int(f[3]), num(f[4])
-    want, margin = t[-1] - box.release, box.margin(lane, None, len(t) - 1)
+  # Each lane's best lap is one of the box's laps: the laps across the gap count untimed.
+  box_check usb Dieter \
+    "a lane did not finish its laps ($(grep -c lost "$WORK/peer.log") crossings lost while away)" \
+    "laps, totals or best laps off what the box sent" << 'EOF'
+ok = True
+for lane, name in enumerate(["Anna", "Bernd", "Clara", "Dieter"], 1):
+    f = sent_counts(lane, name)
+    if f is None:
+        ok = False
+        continue
+    best = num(f[4])
     gaps = [(lap, box.margin(lane, i, i + 1)) for i, lap in enumerate(box.laps(lane))]
-    best_ok = any(abs(best - lap) <= m for lap, m in gaps) and best >= min(l - m for l, m in gaps)
-    print(f"{name}: {laps} laps, total {total:.4f}, best {best:.4f}; sent {len(t)}, "
-          f"{want:.4f} s after the release (within {margin:.4f})")
-    if laps != len(t) - 1 or abs(total - want) > margin or not best_ok:
-        print(f"  FAULT: laps, total or best lap of {name} off what the box sent"); ok = False
+    if not (any(abs(best - lap) <= m for lap, m in gaps) and best >= min(l - m for l, m in gaps)):
+        print(f"  FAULT: the best lap of {name} is none of the laps the box sent"); ok = False
 sys.exit(0 if ok else 1)
 EOF
-  RC=$?
-  cat "$WORK/check.txt"
-  # What the box did around the pull, with its own milliseconds.
-  sed -n '/pulled/,$p' "$WORK/peer.log" | head -8
-  [ "$RC" -eq 0 ] || fail "laps, totals or best laps off what the box sent"
-  close_program
 fi
 
 # ---- 2. A time race with lane 1's contact stuck, the box away 1.5 s ----
 if part 2; then
   DEAD=0.5
   DATA="$WORK/stuck"
-  mkdir -p "$DATA/talmeko"
-  cat > "$DATA/talmeko/talmeko.ini" << INI
-[SET]
-SpurAnzahl=2
-AnzeigeTyp=1
-Spieler1=Anna
-Spieler2=Bernd
-Simulation=0
-COMPORT=4
-RennModus=1
-RennZeit=14
-ZeitRennenEnde=False
-EndPrellZeit=0,5
-TimerProgStart=300
-[AGENT]
-AN=False
-[TALMEKO-USB]
-Connected=True
-MODUS=4
-TK_USB_HW=1
-INI
+  box_settings SpurAnzahl=2 AnzeigeTyp=1 Spieler1=Anna Spieler2=Bernd RennModus=1 RennZeit=14 \
+    ZeitRennenEnde=False EndPrellZeit=0,5
   # Lane 2 crosses every second, nine times; lane 1's contact sends from its first crossing
   # until then. Pulled after round 3.
-  start_peer 2 9 1000 3 1500 1
-  start_program "$DATA"
-  MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
-  sleep 2
-  key_to "$MAIN" F1
-  wait_log "release" 30 || fail "no release reached the box"
-  wait_log "pulled" 30 || fail "the box was not pulled out"
-  wait_log "plugged back" 30 || fail "the box was not plugged back"
-  sleep 1
-  shot stuck-back
-  wait_log "all sent" 60 || fail "the box did not send all its crossings"
-  LST=$(records_file "$DATA" Bernd)
-  shot stuck-over
-  [ -n "$LST" ] || fail "no records file: the time race did not end"
-  # The box's times on its clock, the release the program's own stamp.
-  python3 - "$(dirname "$0")" "$WORK/peer.log" "$WORK/stamps" "$LST" "$DEAD" << 'EOF' > "$WORK/check.txt"
-import sys
-sys.path.insert(0, sys.argv[1])
-from stamps import BoxSends
-box = BoxSends(sys.argv[2], sys.argv[3])
+  box_race stuck 2 9 1000 3 1500 1
+  box_check stuck Bernd "the time race did not end" \
+    "the stuck contact's laps or total off what the box sent" "$DEAD" << 'EOF'
 dead = float(sys.argv[5])
-num = lambda v: float(v.replace(",", "."))
 origin, at = None, {}
 for line in open(sys.argv[2]):
     f = line.split()
@@ -200,7 +185,6 @@ for line in open(sys.argv[2]):
         at[f[1]] = origin + int(f[0]) / 1000
     elif f[1] == "handshake" and "plugged" in at and "reopened" not in at:
         at["reopened"] = origin + int(f[0]) / 1000
-rows = {f[1]: f for f in (l.rstrip("\r\n").split("\t") for l in open(sys.argv[4], encoding="cp1252")) if len(f) > 5}
 ok = box.release is not None and all(k in at for k in ("from", "until", "pulled", "reopened"))
 if ok and "Anna" in rows:
     f = rows["Anna"]
@@ -218,22 +202,10 @@ if ok and "Anna" in rows:
         print("  FAULT: the stuck contact's laps or total off what the box sent"); ok = False
 else:
     print("Anna: no records line, or the box's log incomplete"); ok = False
-t = box.times.get(2, [])
-if ok and "Bernd" in rows and len(t) > 1:
-    f = rows["Bernd"]
-    total, laps = num(f[2]), int(f[3])
-    want, margin = t[-1] - box.release, box.margin(2, None, len(t) - 1)
-    print(f"Bernd: {laps} laps, total {total:.4f}; sent {len(t)}, {want:.4f} s after the release (within {margin:.4f})")
-    if laps != len(t) - 1 or abs(total - want) > margin:
-        print("  FAULT: Bernd's laps or total off what the box sent"); ok = False
-else:
-    print("Bernd: no records line or no crossings"); ok = False
+# Lane 2's car loses no crossing.
+if sent_counts(2, "Bernd") is None:
+    ok = False
 sys.exit(0 if ok else 1)
 EOF
-  RC=$?
-  cat "$WORK/check.txt"
-  grep -E "pulled|plugged|handshake|stuck" "$WORK/peer.log" | tail -6
-  [ "$RC" -eq 0 ] || fail "the stuck contact's laps or total off what the box sent"
-  close_program
 fi
 echo "PASS"
