@@ -25,8 +25,8 @@ script_frame Xvfb xdotool wmctrl openbox import
 # flap_run <name> <ms after the first lamp>
 flap_run() {
   local dir="$WORK/$1"
-  unit_settings "$dir" 34
-  start_peer flap "$2" 10 150 "$WORK/cu-$1" 16
+  unit_settings "$dir" 26
+  start_peer flap "$2" 8 150 "$WORK/cu-$1" 16
   start_program "$dir"
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
   wait_log "pulled out" 60 || fail "the unit was not pulled out"
@@ -65,8 +65,8 @@ flap_run() {
 # closes by itself and every crossing it held counts, the release taken at the lamps' pace.
 asked_run() {
   local dir="$WORK/asked"
-  unit_settings "$dir" 34
-  start_peer lightpull 800 10 150 "$WORK/cu-asked" 16000
+  unit_settings "$dir" 26
+  start_peer lightpull 800 8 150 "$WORK/cu-asked" 16000
   start_program "$dir"
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
   wait_log "pulled out" 60 || fail "the unit was not pulled out"
@@ -112,7 +112,7 @@ light_window() {
 }
 stray_run() {
   local dir="$WORK/stray"
-  unit_settings "$dir" 30
+  unit_settings "$dir" 25
   start_peer stray 0 8 120
   start_program "$dir"
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
