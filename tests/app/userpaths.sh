@@ -5,11 +5,12 @@
 #     in the settings file, so the next start asks again; the program closes with exit code 0;
 #  2. with a 4-lane simulation: a race runs to the records file; each F-key window (F5 to F9)
 #     opens once and closes for good;
-#  4. with the same simulation started afresh: a competition class runs two heats, after each the
-#     competition window is back in front and active, "Übersicht" brings
-#     its results window to the front and its export holds the ranking; the competition ends
-#     (its heats not saved after "Nein"), the normal race comes back and the program closes
-#     with exit code 0, its question saving the competition;
+#  4. with the same simulation started afresh: a competition class of five runs a heat on the
+#     simulation's laps alone, after which the competition window is back in front and active;
+#  5. the same class runs two heats, after each the competition window is back in front and
+#     active, "Übersicht" brings its results window to the front and its export holds the
+#     ranking; the competition ends (its heats not saved after "Nein"), the normal race comes
+#     back and the program closes with exit code 0, its question saving the competition;
 #  3. on the two-lane screen, lane 1's driver button opens the register window, where a name
 #     typed into the group combo and Enter goes to the lane.
 # Usage: userpaths.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
@@ -140,28 +141,31 @@ sleep 1
 close_program
 fi
 
-# ---- 4. The competition: class of five, two heats ----
-if part 4; then
-start_sim
-xdotool windowactivate --sync "$MAIN" 2> /dev/null
-xdotool key F8
-wait_window "^Modus$" 50 > /dev/null || fail "no mode window"
-xdotool key alt+w
-sleep 0.3
-xdotool key alt+o
-wait_window "^Talmeko$" 50 > /dev/null && xdotool key alt+j  # "normales Rennen beenden?"
-CFG=$(wait_window "^Wettkampf Konfiguration$" 50) || fail "no competition window"
-wait_window "^Wettkampf Übersicht" 50 > /dev/null || fail "no results window with the competition"
-sleep 1
-for name in Ede Fritz Gerd Hans Ida; do
-  xdotool mousemove --window "$CFG" 85 41 click 1
-  xdotool type --delay 20 "$name"
-  xdotool key Return
-  sleep 0.2
-done
-xdotool mousemove --window "$CFG" 556 337 click 1  # "&weiter"
-sleep 1
-shot lineup
+# ---- 4 and 5. The competition: class of five ----
+# comp_class: the simulation started, the competition chosen and its class of five lined up;
+# CFG its window.
+comp_class() {
+  start_sim
+  xdotool windowactivate --sync "$MAIN" 2> /dev/null
+  xdotool key F8
+  wait_window "^Modus$" 50 > /dev/null || fail "no mode window"
+  xdotool key alt+w
+  sleep 0.3
+  xdotool key alt+o
+  wait_window "^Talmeko$" 50 > /dev/null && xdotool key alt+j  # "normales Rennen beenden?"
+  CFG=$(wait_window "^Wettkampf Konfiguration$" 50) || fail "no competition window"
+  wait_window "^Wettkampf Übersicht" 50 > /dev/null || fail "no results window with the competition"
+  sleep 1
+  for name in Ede Fritz Gerd Hans Ida; do
+    xdotool mousemove --window "$CFG" 85 41 click 1
+    xdotool type --delay 20 "$name"
+    xdotool key Return
+    sleep 0.2
+  done
+  xdotool mousemove --window "$CFG" 556 337 click 1  # "&weiter"
+  sleep 1
+  shot lineup
+}
 run_heat() {
   local heat=$1
   xdotool windowactivate --sync "$CFG" 2> /dev/null
@@ -181,11 +185,18 @@ run_heat() {
     fail "after heat $heat the competition window is not the active window"
   shot "heat-$heat-over"
 }
-run_heat 1
-# The second heat runs on the simulation's laps alone, while nobody touches the keyboard.
+# A heat on the simulation's laps alone, while nobody touches the keyboard.
+if part 4; then
+comp_class
 LAP_KEYS=""
+run_heat 1
+close_program
+fi
+
+if part 5; then
+comp_class
+run_heat 1
 run_heat 2
-LAP_KEYS="1 2 3 4"
 xdotool windowactivate --sync "$MAIN" 2> /dev/null
 sleep 0.5
 xdotool windowactivate --sync "$CFG" 2> /dev/null
