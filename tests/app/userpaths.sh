@@ -7,10 +7,11 @@
 #     opens once and closes for good;
 #  4. with the same simulation started afresh: a competition class of five runs a heat on the
 #     simulation's laps alone, after which the competition window is back in front and active;
+#     the competition ends (its heats not saved after "Nein"), the normal race comes back and
+#     the program closes with exit code 0, its question saving the competition;
 #  5. the same class runs two heats, after each the competition window is back in front and
 #     active, "Übersicht" brings its results window to the front and its export holds the
-#     ranking; the competition ends (its heats not saved after "Nein"), the normal race comes
-#     back and the program closes with exit code 0, its question saving the competition;
+#     ranking; the program closes with exit code 0;
 #  3. on the two-lane screen, lane 1's driver button opens the register window, where a name
 #     typed into the group combo and Enter goes to the lane.
 # Usage: userpaths.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
@@ -185,12 +186,35 @@ run_heat() {
     fail "after heat $heat the competition window is not the active window"
   shot "heat-$heat-over"
 }
+# comp_end: the competition ends ("&ENDE", "Wettkampf wirklich beenden?") with its heats not
+# saved ("Nein"), the normal race comes back; the program's close asks again and saves it.
+comp_end() {
+  xdotool windowactivate --sync "$CFG" 2> /dev/null
+  xdotool mousemove --window "$CFG" 540 142 click 1
+  Q=$(wait_window "^Talmeko$" 50) || fail "no question at the competition's end"
+  sleep 0.5
+  xdotool windowactivate --sync "$Q" 2> /dev/null
+  xdotool key space  # "Ja", the first button, has the focus
+  # The class's heats are not saved: asked for; "Nein" here, so the program's close asks again.
+  sleep 0.5
+  Q=$(wait_window "^Talmeko$" 50) || fail "no save question at the competition's end"
+  xdotool windowactivate --sync "$Q" 2> /dev/null
+  xdotool key alt+n
+  wait_window "^Modus$" 50 > /dev/null || fail "no mode window after the competition"
+  xdotool key alt+n
+  sleep 0.3
+  xdotool key alt+o
+  sleep 1.5
+  [ -f "$DATA/talmeko.db" ] && fail "\"Nein\" saved the competition"
+  close_program  # its Return answers "Programm beenden?" and then "Wettkampfdaten speichern?"
+  [ -f "$DATA/talmeko.db" ] || fail "the competition was not saved at the program's close"
+}
 # A heat on the simulation's laps alone, while nobody touches the keyboard.
 if part 4; then
 comp_class
 LAP_KEYS=""
 run_heat 1
-close_program
+comp_end
 fi
 
 if part 5; then
@@ -234,26 +258,7 @@ for name in Ede Fritz Gerd Hans Ida; do
   grep -q "$name" "$DATA/Rennen0.htm" || fail "$name missing in the ranking"
 done
 
-# The competition ends ("&ENDE", "Wettkampf wirklich beenden?"), the normal race comes back.
-xdotool windowactivate --sync "$CFG" 2> /dev/null
-xdotool mousemove --window "$CFG" 540 142 click 1
-Q=$(wait_window "^Talmeko$" 50) || fail "no question at the competition's end"
-sleep 0.5
-xdotool windowactivate --sync "$Q" 2> /dev/null
-xdotool key space  # "Ja", the first button, has the focus
-# The class's heats are not saved: asked for; "Nein" here, so the program's close asks again.
-sleep 0.5
-Q=$(wait_window "^Talmeko$" 50) || fail "no save question at the competition's end"
-xdotool windowactivate --sync "$Q" 2> /dev/null
-xdotool key alt+n
-wait_window "^Modus$" 50 > /dev/null || fail "no mode window after the competition"
-xdotool key alt+n
-sleep 0.3
-xdotool key alt+o
-sleep 1.5
-[ -f "$DATA/talmeko.db" ] && fail "\"Nein\" saved the competition"
-close_program  # its Return answers "Programm beenden?" and then "Wettkampfdaten speichern?"
-[ -f "$DATA/talmeko.db" ] || fail "the competition was not saved at the program's close"
+close_program
 
 fi
 
