@@ -371,7 +371,12 @@ void Timer1DRZ_Timer() {
   if (!port.isOpen() && (gPulled || gQuestionOpen) && Now() - gReopenTriedAt >= kReopenEvery) {
     // Plugged back (also while it is asked about)? Its answer to this poll takes it up again.
     gReopenTriedAt = Now();
-    if (port.open() == 0) NewCuConnection();
+    if (port.open() == 0) {
+      NewCuConnection();
+      // The unit is plugged back: its silence counts from here, so answers that are merely
+      // late after the reopen are no lost unit.
+      gWatchdogArmedAt = Now();
+    }
   }
   SendToControlUnit(kCuPoll, port);
 }

@@ -797,6 +797,14 @@ TEST_F(CuPulledInLight, BeforeTheLightAwayAcrossTheRelease) { pulled(5000, 14000
 
 TEST_F(CuPulledInLight, JustBeforeTheLightAwayAcrossTheRelease) { pulled(7500, 16500); }
 
+// Pulled before its start light, back 9.4 s later, and its first answers after the replug come
+// 600 ms late (more than 10 s after its last one): a port that opens again has the unit back,
+// so nobody asks about it while it is slow to answer, and every crossing it held counts.
+TEST_F(CuPulledInLight, BeforeTheLightBackWithLateFirstAnswers) {
+  lateAnswers = [](int t) { return t >= 14400 && t < 15300 ? 600 : 0; };
+  pulled(5000, 14400);
+}
+
 // Pulled about 2 s after its first lamp and back about 3 s later, the timing jittered run by
 // run: every crossing it held counts, timed by its stamps.
 class CuPulledAfterTheFirstLamp : public CuPulledInLight,
