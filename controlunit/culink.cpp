@@ -59,6 +59,10 @@ int gProbeMs = 1000;
 // The watchdog measures silence: from the last character, or from its arming when later.
 Ticks gLastCharacterAt = 0;
 Ticks gWatchdogArmedAt = 0;
+// The poll timer's last tick. A program too busy to run its timers has not asked the unit, so
+// its silence meanwhile is the program's, not the unit's.
+Ticks gLastPollAt = 0;
+constexpr Ticks kPollOverdue = 1000 * kTicksPerMs;
 // A write failed: the next tick reports the unit lost whatever arrived.
 bool gWatchdogAtOnce = false;
 // The watchdog's question is open: it is the only one, and its answer decides, unless the unit
@@ -365,6 +369,7 @@ void MSCommDRZ_OnComm(const QByteArray& data, Ticks readAt) {
 }
 
 void Timer1DRZ_Timer() {
+  gLastPollAt = Now();
   CuPort& port = MSCommDRZ();
   // A read notification held back behind a handler that waits: what came is read now.
   port.readPending();
@@ -389,6 +394,12 @@ void Timer_OUT1DRZ_Timer() {
   if (!gWatchdogAtOnce && quiet < period) {
     gCuWatchdogCount = kCuWatchdogCount;
     Timer_OUT1DRZ().setInterval(static_cast<int>((period - quiet + kTicksPerMs - 1) / kTicksPerMs));
+    return;
+  }
+  // Polling but no poll for a while (the program starved of time): the poll comes first, and
+  // the unit is judged by its answer to it.
+  if (!gWatchdogAtOnce && Timer1DRZ().running() && Now() - gLastPollAt > kPollOverdue) {
+    Timer_OUT1DRZ().setInterval(kCuPollMs);
     return;
   }
   gWatchdogAtOnce = false;
@@ -490,6 +501,7 @@ void ResetControlUnitLink() {
   gProbeMs = 1000;
   gLastCharacterAt = 0;
   gWatchdogArmedAt = 0;
+  gLastPollAt = 0;
   gWatchdogAtOnce = false;
   gQuestionOpen = false;
   gQuestionText.clear();

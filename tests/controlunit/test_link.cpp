@@ -231,6 +231,24 @@ TEST_F(CuLink, WatchdogReportsAnOpenPortThatNeverAnswers) {
   EXPECT_EQ(prompts->asked().size(), 1u);
 }
 
+// A program starved of time (a busy machine) sends no poll for 12 s, and its watchdog comes
+// before its next poll: that silence was the program's. The unit, polled again, answers, and
+// nobody asks about it.
+TEST_F(CuLink, AProgramStarvedOfTimeTakesNotItsOwnSilenceForTheUnits) {
+  CuSimulator& unit = addUnit(1);
+  unit.idle = Frame(CuTest::status("999999", '0'));
+  ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);
+  advanceMs(3000, 100);
+  ASSERT_TRUE(s().bControlUnit);
+  Timer1DRZ().setInterval(60000);
+  advanceMs(12000, 100);
+  Timer1DRZ().setInterval(kCuPollMs);
+  advanceMs(5000, 100);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_TRUE(s().bControlUnit);
+  EXPECT_TRUE(Timer_OUT1DRZ().running());
+}
+
 TEST_F(CuLink, WatchdogLeavesALiveUnitAloneAndReportsOneThatFallsSilent) {
   CuSimulator& unit = addUnit(1);
   // Every poll gets a new status frame, as a running unit sends them.
