@@ -177,7 +177,8 @@ run_heat() {
   done
   xdotool windowactivate --sync "$MAIN" 2> /dev/null
   xdotool key F1
-  wait_release "heat $heat" --light-gone
+  # Keys wait until the start light has gone; a heat nobody types in need not.
+  wait_release "heat $heat" ${LAP_KEYS:+--light-gone}
   drive_laps '[ "$(count_windows "^Wettkampf Konfiguration$")" -gt 0 ]' ||
     fail "heat $heat did not end"
   sleep 1
