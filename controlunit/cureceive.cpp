@@ -261,6 +261,10 @@ void Crossing(int car, int64_t stamp, bool crossed) {
   CountCrossing(car, stamp, crossed);
 }
 
+bool HeldACrossing() {
+  return std::any_of(gHeld.begin(), gHeld.end(), [](const HeldCrossing& h) { return h.crossed; });
+}
+
 void Flush() {
   if (!gProvisional) return;
   gProvisional = false;
@@ -272,10 +276,13 @@ void Flush() {
 void StartLight(int state);
 
 // The unit released the race: here at once, timed from the estimate when it happened while
-// the link was away.
-void ReleaseFromUnit(bool late) {
+// the link was away or between two polls. A unit first heard with its light at rest while it
+// raced tells nothing of its light: the first laps alone settle the release.
+void ReleaseFromUnit(bool late, bool heardRacing = false) {
   SettingsRecord& s = Live();
   Ticks at = Now();
+  // The last frame heard before the release was missed.
+  const Ticks heardBefore = gAway ? gAwayFrom : gPrevFrameAt;
   gReleaseOpen = false;
   gFirstCrossingSeen = false;
   if (late && gAnchorLamp >= 2) {
@@ -284,16 +291,16 @@ void ReleaseFromUnit(bool late) {
     if (gPaceFrom == gAnchorLamp && gLateLamp > gAnchorLamp && gLateLampAt > gAnchorAt)
       pace = std::min(pace, (gLateLampAt - gAnchorAt) / (gLateLamp - gAnchorLamp));
     const Ticks guess = gAnchorAt + (7 - gAnchorLamp) * pace;
-    at = std::clamp(guess, std::min(gAwayFrom, at), at);
+    at = std::clamp(guess, std::min(heardBefore, at), at);
   } else if (late) {
     // No lamp heard: the first lap settles it. Until then the least the unit's light still had
     // to show when it was last heard (nothing, when the unit was first heard racing).
     gReleaseOpen = true;
-    gReleaseFloor = gLightState >= 0 && gLightState <= 6
-                        ? gAwayFrom + (6 - gLightState) * gLampPace
+    gReleaseFloor = !heardRacing && gLightState >= 0 && gLightState <= 6
+                        ? heardBefore + (6 - gLightState) * gLampPace
                         : std::numeric_limits<Ticks>::min();
     if (gReleaseFloor != std::numeric_limits<Ticks>::min())
-      at = std::min(std::max(gReleaseFloor, gAwayFrom), at);
+      at = std::min(std::max(gReleaseFloor, heardBefore), at);
   }
   ClearStartLamps();
   s.bStartPhase = true;
@@ -314,6 +321,10 @@ void ReleaseFromUnit(bool late) {
 // laps, is not taken up again; its next start button or its light at rest ends that.
 bool gRaceTakenUp = false;
 bool gStoppedHere = false;
+// The unit's first status frame on this connection showed its light at rest (or a state with
+// no meaning here), and it has not changed since: the unit may be at rest or racing after a
+// lights-out it showed only briefly. Its crossings tell: it counts none before a release.
+bool gAtRestWhenHeard = false;
 
 void NoteStop() {
   if (gRaceTakenUp && !gControlUnit[1].bRaceActive) {
@@ -340,8 +351,22 @@ bool MissedRelease(int state) {
   const ControlUnitRecord& cu = gControlUnit[1];
   if (!cu.bRaceActive || cu.bPaused || Live().bRaceReleased) return false;
   if (state == 7) return gAway;
-  if (state == 0 || state == 8) return gAway && gLightState >= 1 && gLightState <= 6;
+  // Lamps, then the light out without lights-out heard: it was shown between two polls.
+  if (state == 0 || state == 8)
+    return (gLightState >= 2 && gLightState <= 6) || (gAway && gLightState == 1);
   return false;
+}
+
+// A unit heard at rest on this connection that reports a crossing is racing: its race is taken
+// up, released as its first laps tell.
+bool TakeUpRacingUnit() {
+  NoteStop();
+  if (!gAtRestWhenHeard || gStoppedHere || gControlUnit[1].bRaceActive) return false;
+  gAtRestWhenHeard = false;
+  StartLight(1);
+  if (!gControlUnit[1].bRaceActive) return false;
+  ReleaseFromUnit(true, true);
+  return true;
 }
 
 // The unit's clock counts ms in 32 bits and wraps after 49.7 days: a stamp is read as the one
@@ -368,21 +393,27 @@ void LapFrame(const QString& frame) {
   // The unit repeats the frame that does not fit as well: that is no second frame.
   if (c.jumpPending && c.jumpCar == car && c.jumpStamp == stamp) return;
   const bool crossed = frame.at(10) == QLatin1Char('1');
+  // What this frame tells of the unit is taken before a release below lets later frames in.
+  const Ticks hold = gLastStatusAt > 0 ? Now() - gLastStatusAt : kHeldAtMost;
   if (crossed) {
     // The unit counts crossings only after its release: one that comes while its race is in
     // its start light here tells that the release was missed.
+    // So does one while its light shows lamps here: lights-out was missed.
     const ControlUnitRecord& cu = gControlUnit[1];
     if (MissedStart(7)) StartLight(1);
-    if (cu.bRaceActive && !cu.bPaused && !Live().bRaceReleased &&
-        (gAway || TimerZufallAmpel().running())) {
-      ReleaseFromUnit(gAway);
+    if (!TakeUpRacingUnit() && cu.bRaceActive && !cu.bPaused && !Live().bRaceReleased) {
+      if (gAway || TimerZufallAmpel().running()) {
+        ReleaseFromUnit(gAway);
+      } else if (gLightState >= 2 && gLightState <= 6) {
+        ReleaseFromUnit(true);
+      }
     }
+    // The unit repeated this crossing while the release ran: counted then.
+    if (gLastStamp[car] == stamp) return;
   }
   const Ticks arrival = Now();
   const Ticks offset = arrival - UnitTicks(stamp);
 
-  // The longest this frame can have waited in the unit.
-  const Ticks hold = gLastStatusAt > 0 ? arrival - gLastStatusAt : kHeldAtMost;
   if (!c.known) {
     c.known = true;
     c.offset = offset;
@@ -509,7 +540,9 @@ void StartLight(int state) {
   ControlUnitRecord& cu = gControlUnit[1];
   SettingsRecord& s = Live();
   NoteStop();
-  if (state == 0 || state == 1) gStoppedHere = false;
+  // A unit still racing after a stop here may show its light at rest all along: only a change
+  // to rest or to its start button ends that race.
+  if ((state == 0 || state == 1) && state != gLightState) gStoppedHere = false;
   // Back after being away: what the unit did meanwhile is followed first.
   if (MissedStart(state)) StartLight(1);
   if (MissedRelease(state)) {
@@ -616,7 +649,15 @@ void StatusFrame(const QString& frame) {
   s.tTrackPower.bPowerOffAtFinish = false;
   s.tTrackPower.bFinishPowerOffRunning = false;
   const int state = DigitValue(frame, 11);
+  const bool atRest = state == 0 || state == 8;
+  if (gAway || gLightState < 0) {
+    gAtRestWhenHeard = atRest && !cu.bRaceActive;
+  } else if (state != gLightState) {
+    gAtRestWhenHeard = false;
+  }
   StartLight(state);
+  // Crossings it held until this frame tell it races.
+  if (gAtRestWhenHeard && HeldACrossing()) TakeUpRacingUnit();
   if (state != gLightState) {
     // The pace of its lamps, as heard while connected.
     const Ticks now = Now();
@@ -800,6 +841,7 @@ void ForgetCuClock() {
   gFirstCrossing = 0;
   gRaceTakenUp = false;
   gStoppedHere = false;
+  gAtRestWhenHeard = false;
   gProvisional = false;
   gProvisionalSince = 0;
   gHeld.clear();

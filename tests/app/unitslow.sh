@@ -10,7 +10,9 @@
 #     by the peer's clock, and no start light is left open;
 #  2. the unit pulled out during its start light, the race stopped by hand ("Ja") while it is
 #     away, the unit plugged back still racing: nothing starts by itself (no question, no race
-#     to stop), and the crossings it sends count nowhere.
+#     to stop), and the crossings it sends count nowhere;
+#  3. as 1, but a unit that shows lights-out only for 200 ms and its light at rest while it
+#     races, released 500 ms after the peer started: the program hears it at rest and racing.
 # Usage: unitslow.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots; SLOW_LOOPS=<n> busy loops (default 3).
 set -uo pipefail
@@ -25,9 +27,9 @@ GO_MS=${SLOW_GO_MS:-2500}
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
-# ---- 1. Started while the unit's light runs, on a slow laptop ----
-if part 1; then
-EARLY="$WORK/early"
+# ---- 1. and 3. Started while the unit's light runs, on a slow laptop ----
+slow_start() {
+EARLY="$WORK/early$1"
 UNIT_STARTUP_MS="" unit_settings "$EARLY" 20
 slow_down
 start_peer early "$GO_MS" 6 80
@@ -52,6 +54,12 @@ unit_check "$LST" "$TOL" || fail "laps or totals off"
 close_program
 stop_peer
 end_slow_down
+}
+if part 1; then
+  slow_start 1
+fi
+if part 3; then
+  GO_MS=500 CUPEER_RACING=0 slow_start 3
 fi
 
 # ---- 2. Stopped by hand while the unit is away, back still racing ----

@@ -135,7 +135,9 @@ TEST_F(CuLink, LapFramesThroughThePortCountOnceEach) {
   }
   unit.idle = Frame(lap('6', "00000004", '2'));  // the unit repeats its last lap frame
   ASSERT_EQ(OpenControlUnitPort(2, MSCommDRZ(), true), 0);
-  advanceMs(2000);
+  // Crossings around a light at rest: the unit races, and what it sent first waits until its
+  // clock is mapped (no later status frame here: the longest wait).
+  advanceMs(12000);
   EXPECT_EQ(laps, Laps({3, 4, 5, 3}));
   EXPECT_EQ(lane(6).dTankPercent, 100);
 }
@@ -381,6 +383,8 @@ class Track {
   int answerEvery = 1;
   // Frames sent in place of the next answers (line noise), the script going on after them.
   std::deque<QByteArray> extra;
+  // Status frames that differ each time (as fuel levels change while cars drive).
+  bool changingStatus = false;
   // The cars start lapping, or stop.
   void go(bool on = true) {
     running_ = on;
@@ -445,7 +449,8 @@ class Track {
       return frame;
     }
     queueCrossings();
-    if (queue_.empty()) return Frame(CuTest::status(">>>>>>", QLatin1Char(light), '6'));
+    if (queue_.empty())
+      return Frame(CuTest::status(">>>>>>", QLatin1Char(light), '6', changingStatus ? polls_ : 0));
     const int car = queue_.front().car;
     const int64_t at = queue_.front().stamp;
     if (++repeats_ == 2) {
@@ -847,8 +852,10 @@ INSTANTIATE_TEST_SUITE_P(Jittered, CuPulledAfterTheFirstLamp, testing::Range(0, 
 class CuFirstHeard : public CuTrack {
  protected:
   // The unit's start button at 500 ms, a lamp each 500 ms, lights-out at 3 s; the program's
-  // first poll at openAt.
-  void firstPollAt(int openAt, int pullAt = -1, int backAt = -1) {
+  // first poll at openAt. A unit may show lights-out only for `goShownMs` and then `racing`
+  // while its race runs (its light at rest, or a state the program does not know).
+  void firstPollAt(int openAt, int pullAt = -1, int backAt = -1, char racing = '7',
+                   int goShownMs = 0) {
     CuSimulator* unit = &addUnit(3);
     std::mt19937 random(23);
     Track track(*unit, 2, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
@@ -863,7 +870,7 @@ class CuFirstHeard : public CuTrack {
       char light = t >= 500 ? '1' : '0';
       for (int lamp = 1; lamp <= 5; ++lamp)
         if (t >= 500 + 500 * lamp) light = static_cast<char>('1' + lamp);
-      if (t >= goAt) light = '7';
+      if (t >= goAt) light = t < goAt + goShownMs ? '7' : racing;
       track.light = light;
       if (t == goAt) {
         track.go();
@@ -910,16 +917,35 @@ TEST_F(CuFirstHeard, SixSecondsAfterItsRelease) { firstPollAt(9000); }
 // Taken up after its release and then pulled and plugged back: the replug starts nothing again.
 TEST_F(CuFirstHeard, AfterItsReleaseThenPulledAndBack) { firstPollAt(5000, 12000, 15000); }
 
+// A unit whose light shows lights-out only briefly and then rests (or shows a state the program
+// does not know) while its race runs: its lamps heard and lights-out missed, its lights-out
+// missed at the first poll, or only its laps heard.
+TEST_F(CuFirstHeard, InItsLightThenAtRestWithoutLightsOut) { firstPollAt(1700, -1, -1, '0'); }
+
+TEST_F(CuFirstHeard, AtRestBetweenItsReleaseAndTheFirstCrossing) {
+  firstPollAt(3100, -1, -1, '0', 50);
+}
+
+TEST_F(CuFirstHeard, ShowingEightSixSecondsAfterItsRelease) {
+  firstPollAt(9000, -1, -1, '8', 300);
+}
+
+TEST_F(CuFirstHeard, AtRestAfterItsReleaseThenPulledAndBack) {
+  firstPollAt(5000, 12000, 15000, '0', 300);
+}
+
 // The director stops the race while the unit is pulled out (in its light or racing), and the
 // unit comes back still racing: the stop holds. Nothing starts by itself, its held crossings
 // count nowhere, and only the unit's next start button starts a race again.
 class CuStoppedWhileAway : public CuTrack {
  protected:
-  void stopWhileAway(int pullAt) {
+  // `racing`: what the unit's light shows while its race runs, from 300 ms after lights-out.
+  void stopWhileAway(int pullAt, char racing = '7') {
     const int awayMs = 8000;
     CuSimulator* unit = &addUnit(3);
     std::mt19937 random(29);
     Track track(*unit, 2, [&random] { return 1500 + static_cast<int64_t>(random() % 1000); });
+    track.changingStatus = racing != '7';
     ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
     const int goAt = 3000;
     for (int t = 0; t < pullAt + awayMs + 12000; t += 10) {
@@ -934,7 +960,7 @@ class CuStoppedWhileAway : public CuTrack {
       char light = t >= 500 ? '1' : '0';
       for (int lamp = 1; lamp <= 5; ++lamp)
         if (t >= 500 + 500 * lamp) light = static_cast<char>('1' + lamp);
-      if (t >= goAt) light = '7';
+      if (t >= goAt) light = t < goAt + 300 ? '7' : racing;
       track.light = light;
       if (t == goAt) track.go();
       advanceMs(10, 10);
@@ -964,6 +990,8 @@ class CuStoppedWhileAway : public CuTrack {
 TEST_F(CuStoppedWhileAway, PulledInItsLight) { stopWhileAway(1800); }
 
 TEST_F(CuStoppedWhileAway, PulledWhileRacing) { stopWhileAway(7000); }
+
+TEST_F(CuStoppedWhileAway, PulledWhileRacingWithItsLightAtRest) { stopWhileAway(7000, '0'); }
 
 // A unit with six cars whose tanks it reports: it takes a fill command (parameter 2) as the
 // car's new level, and a driving car burns one level every `burnMs`.

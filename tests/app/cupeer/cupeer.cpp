@@ -41,6 +41,8 @@
 // first answered on a line that stayed in since the answer before with how many ms after it came
 // ("heard <ms>").
 // CUPEER_CARS=<n> (1..4, default 2): that many cars lap.
+// CUPEER_RACING=<state>: its light shows lights-out (7) only for CUPEER_GO_SHOWN ms (default
+// 200) and then that state while its race runs (0: at rest).
 // What it does goes to stderr, one line each. It ends after <seconds> (default 300).
 #include <algorithm>
 #include <chrono>
@@ -147,6 +149,8 @@ struct Unit {
   char light = '0';
   long long falseStartAfter = -1;  // ms after lights-out
   bool stray = false;
+  char racing = '7';         // its light while the race runs, from goShown ms after lights-out
+  long long goShown = 200;
   // The clock restarted at this peer time: later crossings are stamped from 300 ms on it.
   long long restartAt = -1;
   int cars = 2;             // cars 1.. that lap
@@ -176,15 +180,18 @@ struct Unit {
     if (t >= 1500) state = '1';
     for (int lamp = 0; lamp < 5; ++lamp)
       if (t >= 2500 + 700 * lamp) state = static_cast<char>('2' + lamp);
-    if (t >= 6000) state = '7';
+    if (t >= 6000) state = t >= 6000 + goShown ? racing : '7';
     if (falseStartAfter >= 0 && t >= 6000 + falseStartAfter) state = '9';
+    // Lights-out came, whether or not anyone saw it.
+    if (t >= 6000 && goAt < 0) {
+      goAt = onAt + 6000;
+      if (state != '7') Log("light 7 go " + std::to_string(goAt));
+    }
     if (stray && t >= -12000 && t < -11800) state = '4';
     if (stray && t >= 11000 && t < 11200) state = '6';
     if (stray && t >= 11200 && t < 11400) state = '3';
     if (state == light) return;
     light = state;
-    // Its lamps go out on their schedule, also while nobody polls it.
-    if (state == '7' && goAt < 0) goAt = onAt + 6000;
     // When the state came: how late the program heard it, by the peer's clock (what a
     // script's margin is measured from).
     long long since = -1;
@@ -272,6 +279,8 @@ int main(int argc, char** argv) {
   Unit unit;
   if (argc > 3) unit.laps = std::atoi(argv[3]);
   if (const char* cars = std::getenv("CUPEER_CARS")) unit.cars = std::clamp(std::atoi(cars), 1, 4);
+  if (const char* racing = std::getenv("CUPEER_RACING"); racing && *racing) unit.racing = *racing;
+  if (const char* shown = std::getenv("CUPEER_GO_SHOWN")) unit.goShown = std::atoll(shown);
   unit.idle = mode == "idle";
   const long long endMs = (argc > 4 ? std::atoll(argv[4]) : 300) * 1000;
 
