@@ -852,3 +852,11 @@ void VirtuellerTankZurueckSetzen() {
   cu.aRefuelCount.fill(0);
   cu.aLastFuel.fill(16);
 }
+
+bool CuMayHoldCrossingsBefore(Ticks tEnd) {
+  const SettingsRecord& s = Live();
+  // A lap counter sends no status frames: it never tells that it holds nothing.
+  if (s.iControlUnitKind != kCuStatusFrames) return false;
+  if (!s.bControlUnit || gControlUnit[1].bLinkDown) return false;
+  return gLastStatusAt < tEnd;
+}

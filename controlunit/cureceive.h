@@ -36,3 +36,8 @@ void HideStartLight();
 // Every virtual refill used back to 0 and every last fuel level to 16 (above any level the
 // unit reports, so the next report is not taken for a refuel).
 void VirtuellerTankZurueckSetzen();
+
+// The unit may still hold crossings it stamped before tEnd (program clock): a Control Unit on a
+// live link from which no status frame has been read since tEnd (it sends one only while it
+// holds no crossing).
+bool CuMayHoldCrossingsBefore(Ticks tEnd);

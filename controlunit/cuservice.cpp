@@ -3,6 +3,7 @@
 #include "controlunit/cucommands.h"
 #include "controlunit/cudialog.h"
 #include "controlunit/cudialogwindow.h"
+#include "controlunit/cureceive.h"
 
 void ControlUnitService::SETTower(int32_t iRunde) { ::SETTower(iRunde); }
 
@@ -14,3 +15,5 @@ void ControlUnitService::CUDialog_Visible(bool bSichtbar) {
 }
 
 bool ControlUnitService::CUDialog_IsVisible() { return CuDialog().bVisible; }
+
+bool ControlUnitService::MayHoldLapsBefore(Ticks tEnd) { return CuMayHoldCrossingsBefore(tEnd); }

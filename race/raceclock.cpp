@@ -37,6 +37,30 @@ bool AnyLaneRunning() {
   return false;
 }
 
+// A control unit holds its crossings and sends them at the next polls: at the end some it
+// stamped before the end may still be on their way. The results close once it has shown that
+// it holds none from before the end, or once nothing has come for a while (a pulled unit holds
+// no race open); each lap that comes meanwhile starts the while again.
+constexpr Ticks kLapsOnTheWayQuiet = 2 * kTicksPerSecond;
+struct EndWait {
+  Ticks since = -1;
+  size_t laps = 0;
+};
+EndWait gEndWait;
+
+bool LapsOnTheWay() {
+  const SettingsRecord& s = Live();
+  if (gTrainingMode || gQualifyingMode) return false;
+  const Ticks end = SecondsToTicks(s.dRaceStartTime) + SecondsToTicks(s.dRaceDuration);
+  if (!ControlUnit().MayHoldLapsBefore(end)) return false;
+  const Ticks now = GetExactSeconds();
+  if (gEndWait.since < 0 || LapLog().size() != gEndWait.laps) {
+    gEndWait.since = now;
+    gEndWait.laps = LapLog().size();
+  }
+  return now - gEndWait.since < kLapsOnTheWayQuiet;
+}
+
 // The time is up: final places, place pictures, the time-up sound, the stop.
 void EndTimeRace() {
   SettingsRecord& s = Live();
@@ -98,6 +122,7 @@ void ShowRaceEndTime() {
 ProgramTimer& TimerHalfSec() { return Timer(); }
 
 void StartRaceClock() {
+  gEndWait = EndWait();
   Live().bRaceClockRunning = true;
   Timer().setEnabled(true);
 }
@@ -107,6 +132,7 @@ void StopRaceClock() {
   const bool wasRunning = s.bRaceClockRunning;
   s.bRaceClockRunning = false;
   Timer().setEnabled(false);
+  gEndWait = EndWait();
   // The last tick lies up to one interval before the end: the clock stops on the end itself.
   if (wasRunning) Step([] { ShowRaceEndTime(); });
 }
@@ -138,6 +164,15 @@ void ZeitRennenM() {
       }
       s.bRaceOver = true;
     }
+    // Crossings stamped before the end that are still on their way count first; the clock
+    // stands at the end meanwhile.
+    if (!s.bRaceOver && LapsOnTheWay()) {
+      if (!s.bPauseActive) {
+        s.dRaceElapsed = s.dRaceDuration;
+        Step([] { ShowRaceTime(); });
+      }
+      return;
+    }
     EndTimeRace();
   }
 
@@ -159,6 +194,7 @@ void EndTimeRaceNow() {
 void TimerHalfSec_Timer() { ZeitRennenM(); }
 
 void ResetRaceClock() {
+  gEndWait = EndWait();
   Timer().setEnabled(false);
   Timer().setInterval(kDesignIntervalMs);
 }

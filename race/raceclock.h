@@ -13,7 +13,8 @@ void StartRaceClock();
 // bRaceClockRunning off and the timer disabled (the stop, the end of a time race).
 void StopRaceClock();
 
-// One tick: the race time brought up to date, a time race ended when its time is up, the
+// One tick: the race time brought up to date, a time race ended when its time is up (once a
+// control unit has sent what it stamped before the end, or has sent nothing for 2 s), the
 // clock label written (or, in a pause, the banner blinked). Never throws.
 void ZeitRennenM();
 // A running time race's end has passed (a crossing stamped after it says so): it ends now, as

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/clock.h"
 #include "race/model.h"
 
 // The race screen: the main window and its satellite windows.
@@ -104,6 +105,13 @@ class ControlUnitLink {
   virtual void SETCUStart_Reset() {}
   virtual void CUDialog_Visible(bool bSichtbar) { (void)bSichtbar; }
   virtual bool CUDialog_IsVisible() { return false; }
+  // The unit may still hold crossings it stamped before tEnd (program clock) that have not
+  // arrived: it is the lap source, its link is alive, and it has not shown since tEnd that it
+  // holds none.
+  virtual bool MayHoldLapsBefore(Ticks tEnd) {
+    (void)tEnd;
+    return false;
+  }
 };
 
 // The driver register.
