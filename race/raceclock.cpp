@@ -191,6 +191,8 @@ void EndTimeRaceNow() {
   EndTimeRace();
 }
 
+bool TimeUpAwaitingLaps() { return Live().bRaceClockRunning && gEndWait.since >= 0; }
+
 void TimerHalfSec_Timer() { ZeitRennenM(); }
 
 void ResetRaceClock() {

@@ -20,6 +20,8 @@ void ZeitRennenM();
 // A running time race's end has passed (a crossing stamped after it says so): it ends now, as
 // the clock's tick would end it.
 void EndTimeRaceNow();
+// The time is up and the race waits only for laps still on their way from a control unit.
+bool TimeUpAwaitingLaps();
 void TimerHalfSec_Timer();
 
 // A training or qualifying without a limit: no race clock runs, so nothing counts down.

@@ -211,6 +211,11 @@ void RennenStopp(bool NoQuestion) {
   if (gStopRunning) return;
   // Stop pressed again while the abort's save question is open: that abort ends the race.
   if (gAbortHeld && !NoQuestion) return;
+  // The time is up and only laps on their way are awaited: the race is over, not aborted.
+  if (TimeUpAwaitingLaps()) {
+    EndTimeRaceNow();
+    return;
+  }
   SettingsRecord& s = Live();
 
   bool countdownStop = false;

@@ -11,6 +11,7 @@
 #include "controlunit/cuservice.h"
 #include "core/hardware.h"
 #include "core/msgbox2.h"
+#include "race/buttons.h"
 #include "race/state.h"
 #include "tests/controlunit/ptytest.h"
 
@@ -97,6 +98,17 @@ class CuTimeRaceEnd : public PtyTest {
     std::sort(track.crossings.begin(), track.crossings.end(),
               [](const auto& a, const auto& b) { return a.second < b.second; });
   }
+  // Four cars whose last crossings before the end reach the program up to about a second
+  // after it: the unit answers every fourth poll from 3 s before the end.
+  void backlogAtTheEnd(TimedUnit& track) {
+    release(track);
+    drive(track, 1, 0.3, {-0.9, 0.6});
+    drive(track, 2, 0.6, {-0.6, 0.9});
+    drive(track, 3, 0.9, {-0.35, 1.2});
+    drive(track, 4, 1.2, {0.3});
+    track.slowFrom = end - 3 * kTicksPerSecond;
+    track.every = 4;
+  }
   // The laps each car drove before the end: one fewer than its crossings before it.
   int lapsBeforeEnd(int car) {
     int n = 0;
@@ -131,13 +143,7 @@ class CuTimeRaceEnd : public PtyTest {
 TEST_F(CuTimeRaceEnd, CrossingsStampedBeforeTheEndThatArriveAfterItCount) {
   CuSimulator& unit = addUnit(3);
   TimedUnit track(unit);
-  release(track);
-  drive(track, 1, 0.3, {-0.9, 0.6});
-  drive(track, 2, 0.6, {-0.6, 0.9});
-  drive(track, 3, 0.9, {-0.35, 1.2});
-  drive(track, 4, 1.2, {0.3});
-  track.slowFrom = end - 3 * kTicksPerSecond;
-  track.every = 4;
+  backlogAtTheEnd(track);
   advanceMs(16000);
 
   EXPECT_FALSE(s().bRaceReleased);
@@ -156,6 +162,21 @@ TEST_F(CuTimeRaceEnd, CrossingsStampedBeforeTheEndThatArriveAfterItCount) {
   const int handedOver = firstCall(QStringLiteral("AppendRaceLog"));
   ASSERT_GE(handedOver, 0);
   EXPECT_GT(handedOver, lastLapCall());
+  EXPECT_EQ(fakes.log.count(QStringLiteral("TabelleListeNeu")), 1);
+}
+
+// Stop pressed while the results wait for the unit: the time is up, so the race ends as the
+// clock ends it, without the abort question and with its results.
+TEST_F(CuTimeRaceEnd, StopWhileTheResultsWaitEndsTheRaceAsItsTimeDoes) {
+  CuSimulator& unit = addUnit(3);
+  TimedUnit track(unit);
+  backlogAtTheEnd(track);
+  advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs + 300);
+  ASSERT_TRUE(s().bRaceReleased);
+  CmdF_Click(2);
+  EXPECT_FALSE(s().bRaceReleased);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(fakes.log.count(QStringLiteral("AppendRaceLog")), 8);
   EXPECT_EQ(fakes.log.count(QStringLiteral("TabelleListeNeu")), 1);
 }
 
