@@ -321,9 +321,10 @@ void ReleaseFromUnit(bool late, bool heardRacing = false) {
 // laps, is not taken up again; its next start button or its light at rest ends that.
 bool gRaceTakenUp = false;
 bool gStoppedHere = false;
-// The unit's first status frame on this connection showed its light at rest (or a state with
-// no meaning here), and it has not changed since: the unit may be at rest or racing after a
-// lights-out it showed only briefly. Its crossings tell: it counts none before a release.
+// The unit's first status frame since the program started showed its light at rest (or a
+// state with no meaning here), and it has not changed since: the unit may be at rest or racing
+// after a lights-out it showed only briefly. Its crossings tell: it counts none before a
+// release. (Once its light was seen, a race it starts shows its lamps.)
 bool gAtRestWhenHeard = false;
 
 void NoteStop() {
@@ -357,7 +358,7 @@ bool MissedRelease(int state) {
   return false;
 }
 
-// A unit heard at rest on this connection that reports a crossing is racing: its race is taken
+// A unit first heard at rest that reports a crossing is racing: its race is taken
 // up, released as its first laps tell.
 bool TakeUpRacingUnit() {
   NoteStop();
@@ -650,7 +651,7 @@ void StatusFrame(const QString& frame) {
   s.tTrackPower.bFinishPowerOffRunning = false;
   const int state = DigitValue(frame, 11);
   const bool atRest = state == 0 || state == 8;
-  if (gAway || gLightState < 0) {
+  if (gLightState < 0) {
     gAtRestWhenHeard = atRest && !cu.bRaceActive;
   } else if (state != gLightState) {
     gAtRestWhenHeard = false;
