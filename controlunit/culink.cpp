@@ -484,9 +484,10 @@ void NotifyCuLap(int16_t car) {
 }
 
 void ResetControlUnitLink() {
+  // Detached first: what the port still holds goes with it.
   if (gPort) {
-    if (gPort->isOpen()) gPort->close();
     Detach(*gPort);
+    if (gPort->isOpen()) gPort->close();
   }
   gPort = nullptr;
   if (RealPort().isOpen()) RealPort().close();

@@ -2,7 +2,10 @@
 
 #include <QSerialPort>
 #include <QTimer>
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 #include "controlunit/cuports.h"
 #include "core/errorlog.h"
@@ -11,8 +14,7 @@
 QtCuPort::QtCuPort()
     : port_(std::make_unique<QSerialPort>()), meanwhile_(std::make_unique<QTimer>()) {
   meanwhile_->setInterval(10);
-  QObject::connect(meanwhile_.get(), &QTimer::timeout, [this] { readAll(); });
-  QObject::connect(port_.get(), &QSerialPort::readyRead, [this] { readAll(); });
+  QObject::connect(meanwhile_.get(), &QTimer::timeout, [this] { drain(); });
   QObject::connect(port_.get(), &QSerialPort::errorOccurred,
                    [this](QSerialPort::SerialPortError e) { failed(e); });
 }
@@ -20,6 +22,11 @@ QtCuPort::QtCuPort()
 QtCuPort::~QtCuPort() {
   onReceived = nullptr;
   onError = nullptr;
+  reader_.stop();
+  {
+    std::lock_guard<std::mutex> lock(inMutex_);
+    in_.clear();
+  }
   if (port_->isOpen()) port_->close();
 }
 
@@ -42,27 +49,103 @@ long QtCuPort::open() {
   port_->setStopBits(QSerialPort::OneStop);
   port_->setFlowControl(QSerialPort::NoFlowControl);
   port_->clearError();
-  if (port_->open(QIODevice::ReadWrite)) {
-    opened_ = true;
-    return 0;
+  // The serial port only writes; the helper thread reads on a descriptor of its own, which
+  // shares the line settings.
+  if (!port_->open(QIODevice::WriteOnly)) {
+    const QSerialPort::SerialPortError e = port_->error();
+    port_->clearError();
+    return e == QSerialPort::DeviceNotFoundError ? err::kInvalidPortNumber : err::kPortAlreadyOpen;
   }
-  const QSerialPort::SerialPortError e = port_->error();
-  port_->clearError();
-  return e == QSerialPort::DeviceNotFoundError ? err::kInvalidPortNumber : err::kPortAlreadyOpen;
+  const int fd = static_cast<int>(port_->handle());
+  termios t{};
+  if (::tcgetattr(fd, &t) == 0) {
+    t.c_cflag |= CREAD;  // opened for writing, the port leaves the receiver off
+    ::tcsetattr(fd, TCSANOW, &t);
+  }
+  int readFd = std::exchange(closeCheck.fd, -1);
+  if (readFd < 0) {
+    readFd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
+  if (readFd < 0) {
+    port_->close();
+    return err::kPortAlreadyOpen;
+  }
+  opened_ = true;
+  const int opening = opening_;
+  reader_.start(
+      readFd,
+      [this, opening](const QByteArray& bytes, Ticks readAt) {
+        take({bytes, readAt, false, opening});
+      },
+      // The line is gone (the plug pulled): after what was read before it.
+      [this, opening] { take({QByteArray(), 0, true, opening}); }, false);
+  return 0;
 }
 
 void QtCuPort::close() {
+  // What the reader took off the line (the last frames before a pull among it) is the unit's:
+  // the reader hands on all it holds, and the link gets it here, in order, before it goes on
+  // with the close. Pieces of this opening still queued go first.
+  reader_.stop(true);
+  std::deque<Piece> rest;
+  {
+    std::lock_guard<std::mutex> lock(inMutex_);
+    rest.swap(in_);
+  }
+  const bool handOver = opened_;
+  const int opening = opening_;
   ++opening_;
   opened_ = false;
   if (port_->isOpen()) port_->close();
+  for (Piece& p : rest) {
+    if (!handOver || p.gone || p.opening != opening || p.bytes.isEmpty()) continue;
+    if (onReceived) onReceived(p.bytes, p.readAt);
+  }
+}
+
+void QtCuPort::take(Piece piece) {
+  {
+    std::lock_guard<std::mutex> lock(inMutex_);
+    in_.push_back(std::move(piece));
+  }
+  if (noticePosted_.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      port_.get(),
+      [this] {
+        noticePosted_ = false;
+        drain();
+      },
+      Qt::QueuedConnection);
+}
+
+void QtCuPort::drain() {
+  for (;;) {
+    Piece p;
+    {
+      std::lock_guard<std::mutex> lock(inMutex_);
+      if (in_.empty()) return;
+      p = std::move(in_.front());
+      in_.pop_front();
+    }
+    // What a closed (or since reopened) port read is dropped, as the device's buffer is.
+    if (p.opening != opening_ || !opened_) continue;
+    if (p.gone) {
+      if (!failureQueued_ && onError) onError();
+      continue;
+    }
+    if (p.bytes.isEmpty()) continue;
+    if (++handling_ == 1) meanwhile_->start();
+    if (onReceived) onReceived(p.bytes, p.readAt);
+    if (--handling_ == 0) meanwhile_->stop();
+  }
 }
 
 void QtCuPort::failed(int error) {
-  if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
+  if (error != QSerialPort::WriteError && error != QSerialPort::ResourceError) return;
   // The port may have closed itself already: a failure of an opening the link did not end.
   if (!opened_ || failureQueued_) return;
-  // The port reports a device gone from inside its own read notification, which goes on using
-  // what closing the port frees: the link hears of it once that has returned.
+  // Reported from inside the port's own notification, which goes on using what closing the
+  // port frees: the link hears of it once that has returned.
   failureQueued_ = true;
   const int opening = opening_;
   QMetaObject::invokeMethod(
@@ -72,11 +155,8 @@ void QtCuPort::failed(int error) {
         // Closed meanwhile, perhaps opened anew: that failure is over.
         if (opening != opening_) return;
         if (LineAlive()) {
-          // A read notification that found nothing (its bytes already taken): the line is
-          // still there, but the port has stopped reading after it. Reading starts it again;
-          // taking this for a pull would close the line and lose what the unit sends meanwhile.
+          // A full line, not a gone one.
           port_->clearError();
-          readAll(true);
           return;
         }
         if (onError) onError();
@@ -100,18 +180,4 @@ bool QtCuPort::write(const QByteArray& data) {
   // A full line ("resource temporarily unavailable") keeps the rest for later; only a line
   // that is gone has failed.
   return e != QSerialPort::ResourceError || LineAlive();
-}
-
-void QtCuPort::readAll(bool restart) {
-  // Read whenever asked, also from inside a handler that lets events run (a box): the link
-  // keeps what arrives meanwhile in order, and its watchdog sees that the unit speaks. The
-  // port announces nothing while its announcement is still being handled, so a timer reads on.
-  while (port_->isOpen() && (restart || port_->bytesAvailable() > 0)) {
-    restart = false;
-    const QByteArray data = port_->readAll();
-    if (data.isEmpty()) continue;
-    if (++handling_ == 1) meanwhile_->start();
-    if (onReceived) onReceived(data, CurrentTimeBackend().now());
-    if (--handling_ == 0) meanwhile_->stop();
-  }
 }

@@ -6,9 +6,13 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 #include "core/clock.h"
+#include "timing/bytereader.h"
 
 class QSerialPort;
 class QTimer;
@@ -20,6 +24,8 @@ class CuPort {
   virtual int16_t portNumber() const = 0;
   // Opens with the link's line settings: 0, or 8002 (no such device) or 8005 (busy).
   virtual long open() = 0;
+  // What was read before the close is handed on (onReceived) before it returns: what the unit
+  // wrote just before a pull is no less its own.
   virtual void close() = 0;
   virtual bool isOpen() const = 0;
   // False when the text could not be written.
@@ -35,7 +41,9 @@ class CuPort {
 };
 
 // 19200 baud, no parity, 8 data bits, 1 stop bit, no flow control: the unit's frames are
-// printable, and a stray XOFF byte of line noise must not stop the polls.
+// printable, and a stray XOFF byte of line noise must not stop the polls. The device is read by
+// a helper thread as the USB box's is: what the unit wrote is taken from the line at once and
+// stamped, however busy the GUI thread is, so nothing it sent is lost when the plug goes.
 class QtCuPort final : public CuPort {
  public:
   QtCuPort();
@@ -46,21 +54,36 @@ class QtCuPort final : public CuPort {
   void close() override;
   bool isOpen() const override;
   bool write(const QByteArray& data) override;
-  void readPending() override { readAll(); }
+  void readPending() override { drain(); }
 
   QSerialPort& serial() { return *port_; }
+  // What the reader has taken off the line since the port opened.
+  int64_t bytesTaken() const { return reader_.taken(); }
 
  private:
-  // restart: read once even with nothing buffered, which has the port watch the line again.
-  void readAll(bool restart = false);
+  // What the reader took off the line, in order, and the line's end after it.
+  struct Piece {
+    QByteArray bytes;
+    Ticks readAt = 0;
+    bool gone = false;
+    int opening = 0;
+  };
+  void take(Piece piece);
+  // Hands on what the reader took, one piece after the other; also from inside a handler that
+  // lets events run (a box), whose nested loop may not deliver the reader's notice.
+  void drain();
   void failed(int error);  // a QSerialPort::SerialPortError
   bool LineAlive() const;
-  std::unique_ptr<QSerialPort> port_;
-  // While a handler of received characters runs, the port notifies nothing more: this reads on.
-  std::unique_ptr<QTimer> meanwhile_;
-  int handling_ = 0;
+  std::unique_ptr<QSerialPort> port_;  // written to only
   bool opened_ = false;  // opened here and not closed here since
   int16_t number_ = 0;
   bool failureQueued_ = false;
-  int opening_ = 0;  // counts opens and closes: a queued failure belongs to one opening
+  std::atomic<int> opening_{0};  // counts opens and closes: what is queued belongs to one
+  std::mutex inMutex_;
+  std::deque<Piece> in_;
+  std::atomic<bool> noticePosted_{false};
+  // While a handler of received pieces runs, this drains on.
+  std::unique_ptr<QTimer> meanwhile_;
+  int handling_ = 0;
+  ByteReader reader_;  // last: it stops before the port goes
 };

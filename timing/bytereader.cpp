@@ -13,8 +13,9 @@
 
 ByteReader::~ByteReader() { stop(); }
 
-bool ByteReader::start(int fd, Sink sink, Gone gone) {
+bool ByteReader::start(int fd, Sink sink, Gone gone, bool realTime) {
   stop();
+  realTime_ = realTime;
   wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_ < 0) {
     ::close(fd);
@@ -24,12 +25,15 @@ bool ByteReader::start(int fd, Sink sink, Gone gone) {
   sink_ = std::move(sink);
   gone_ = std::move(gone);
   stop_ = false;
+  handOver_ = false;
+  taken_ = 0;
   thread_ = std::thread([this] { run(); });
   return true;
 }
 
-void ByteReader::stop() {
+void ByteReader::stop(bool handOver) {
   if (thread_.joinable()) {
+    handOver_ = handOver;
     stop_ = true;
     const uint64_t one = 1;
     (void)!::write(wake_, &one, sizeof one);
@@ -49,9 +53,11 @@ int ByteReader::unread() const {
 void ByteReader::run() {
   // The stamp is the crossing: where the system allows it the thread runs before ordinary
   // work, as the status-line watcher does.
-  sched_param param{};
-  param.sched_priority = 10;
-  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  if (realTime_) {
+    sched_param param{};
+    param.sched_priority = 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  }
   // What was read and stamped is handed on once the device has been quiet for a moment (or
   // its first byte has waited kHoldAtMost): the program's work on a lap then waits until a
   // burst of frames is through, instead of competing with the system's delivery of the next
@@ -78,7 +84,7 @@ void ByteReader::run() {
       timeout = static_cast<int>(std::clamp<int64_t>(std::min(left, kQuiet).count(), 0, 1000));
     }
     const int n = ::poll(fds, 2, timeout);
-    if (stop_) return;
+    if (stop_) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
@@ -94,6 +100,7 @@ void ByteReader::run() {
       } catch (...) {
       }
       if (got > 0) {
+        taken_ += got;
         if (held.empty()) heldSince = clock();
         held.push_back({QByteArray(buffer, static_cast<int>(got)), stamp});
         continue;
@@ -106,6 +113,26 @@ void ByteReader::run() {
       break;  // end of file or a read error: the device went away
     }
   }
+  if (stop_) {
+    if (!handOver_) return;
+    // Stopped with the device still there: what waits on it is taken too, for it is lost with
+    // the descriptor.
+    for (;;) {
+      pollfd rest{fd_, POLLIN, 0};
+      if (::poll(&rest, 1, 0) <= 0 || !(rest.revents & POLLIN)) break;
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      taken_ += got;
+      Ticks stamp = 0;
+      try {
+        stamp = GetExactSeconds();
+      } catch (...) {
+      }
+      held.push_back({QByteArray(buffer, static_cast<int>(got)), stamp});
+    }
+    handOn();
+    return;
+  }
   handOn();
-  if (!stop_ && gone_) gone_();
+  if (gone_) gone_();
 }

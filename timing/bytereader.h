@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -24,15 +25,22 @@ class ByteReader {
   ByteReader(const ByteReader&) = delete;
   ByteReader& operator=(const ByteReader&) = delete;
 
-  // Reads fd (owned from now on; closed at stop) until stop.
-  bool start(int fd, Sink sink, Gone gone);
+  // Reads fd (owned from now on; closed at stop) until stop. realTime: the thread runs before
+  // ordinary work where the system allows it (a stamp that is the crossing). Without it the
+  // thread only has to take the bytes off the line before the device can go: a real-time reader
+  // of a pseudo-terminal holds up the very delivery it waits for.
+  bool start(int fd, Sink sink, Gone gone, bool realTime = true);
   // Wakes the thread, joins it and closes the descriptor; nothing is handed on afterwards.
-  void stop();
+  // handOver: before it ends, the thread hands on what it holds and what still waits on the
+  // device (bytes a device takes with it when it goes), on its own thread as ever.
+  void stop(bool handOver = false);
   bool running() const { return thread_.joinable(); }
   // Bytes are being read, held or handed on right now.
   bool handing() const { return handing_; }
   // Bytes in the device's buffer, not yet read.
   int unread() const;
+  // Bytes read off the device since the start.
+  int64_t taken() const { return taken_; }
 
  private:
   void run();
@@ -45,6 +53,9 @@ class ByteReader {
   Sink sink_;
   Gone gone_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> handOver_{false};
   std::atomic<bool> handing_{false};
+  std::atomic<int64_t> taken_{0};
+  bool realTime_ = true;
   std::thread thread_;
 };

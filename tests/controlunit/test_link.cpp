@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include <map>
 #include <random>
 #include <termios.h>
+#include <thread>
 
 #include "controlunit/cucommands.h"
 #include "controlunit/cudialog.h"
@@ -1456,5 +1458,103 @@ TEST_F(CuTrack, TowerCommandsForCrossingsDuringTheStopQuestionGoOutWhileItIsOpen
   const int leader = std::max<int>(lane(1).iLaps, lane(2).iLaps);
   EXPECT_EQ(tower.last(), BuildCuCommand(18, 7, leader & 15, 1));
   EXPECT_EQ(CuCommandsQueued(), 0);
+}
+
+// The port's reader, taken for the program's; the bytes it has taken off the line since the
+// open, waited for (up to 2 s) while the GUI thread does nothing else.
+QtCuPort& Reader() { return dynamic_cast<QtCuPort&>(MSCommDRZ()); }
+bool TakenOffTheLine(int64_t bytes) {
+  QElapsedTimer busy;
+  busy.start();
+  while (Reader().bytesTaken() < bytes && busy.elapsed() < 2000) std::this_thread::yield();
+  return Reader().bytesTaken() >= bytes;
+}
+
+// What the unit writes is taken off the line at once by the port's reader, however long the
+// GUI thread is busy: a frame written just before the plug goes still reaches the link (the
+// bytes left on a line that goes away are lost with it).
+TEST_F(CuLink, WhatTheUnitWroteIsReadAtOnceWhileTheProgramIsBusy) {
+  CuSimulator& unit = addUnit(3);
+  unit.idle = Frame(CuTest::status("999999", '0'));
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  advanceMs(500);
+  ASSERT_TRUE(s().bControlUnit);
+  const QString last = CuTest::status("999999", '0', '5', 7);
+  // No event of the program runs from here until after the pull.
+  const int64_t before = Reader().bytesTaken();
+  unit.send(Frame(last));
+  EXPECT_TRUE(TakenOffTheLine(before + Frame(last).size()))
+      << "the frame waited on the line for the GUI thread";
+  unit.pullOut();
+  advanceMs(300);
+  EXPECT_EQ(Drz().sLastStatusFrame.toStdString(), last.toStdString());
+}
+
+// The port closes right after the unit wrote, the program busy meanwhile: the first write after
+// a pull finds the line gone, or the user connects anew. What the reader had taken off the line
+// is the unit's all the same and is evaluated before the link goes on, however little time the
+// reader had to hand it on.
+TEST_F(CuLink, WhatTheReaderTookBeforeTheCloseIsEvaluated) {
+  for (const bool pulled : {true, false}) {
+    SCOPED_TRACE(pulled ? "pulled, a write fails" : "connected anew");
+    CuSimulator& unit = pulled ? addUnit(3) : replug(3);
+    unit.idle = Frame(CuTest::status("999999", '0'));
+    ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+    advanceMs(500);
+    ASSERT_TRUE(s().bControlUnit);
+    const QString last = CuTest::status("999999", '0', '5', pulled ? 7 : 8);
+    const int64_t before = Reader().bytesTaken();
+    unit.send(Frame(last));
+    ASSERT_TRUE(TakenOffTheLine(before + Frame(last).size()));
+    if (pulled) {
+      unit.pullOut();
+      SendToControlUnit(QStringLiteral("\"?"), MSCommDRZ());
+      EXPECT_FALSE(MSCommDRZ().isOpen());
+    } else {
+      // The debug panel's "Port".
+      Drz().txtPort = QStringLiteral("3");
+      frmDRZ::cmdPort_Click();
+      EXPECT_TRUE(MSCommDRZ().isOpen());
+    }
+    ASSERT_EQ(Drz().sLastStatusFrame.toStdString(), last.toStdString());
+    advanceMs(300);
+  }
+}
+
+// A frame is timed by when the port's reader took it off the line, not by when the program got
+// to it: the lights-out the unit wrote while the program was busy (still starting up, say, with
+// the answer to its first poll) releases the race as of its arrival.
+TEST_F(CuLink, AFrameIsTimedByItsArrivalNotByWhenTheProgramGotToIt) {
+  CuSimulator& unit = addUnit(3);
+  unit.idle = Frame(CuTest::status(">>>>>>", '1', '6'));
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  advanceMs(1000);
+  ASSERT_TRUE(gControlUnit[1].bRaceActive);
+  for (const char lamps : {'2', '3', '4', '5', '6'}) {
+    unit.idle = Frame(CuTest::status(">>>>>>", QLatin1Char(lamps), '6'));
+    advanceMs(500);
+  }
+  ASSERT_FALSE(s().bRaceReleased);
+  const QByteArray go = Frame(CuTest::status(">>>>>>", '7', '6'));
+  unit.idle = go;
+  std::vector<std::pair<QByteArray, Ticks>> handed;
+  CuPort& port = MSCommDRZ();
+  auto forward = port.onReceived;
+  port.onReceived = [&handed, forward](const QByteArray& data, Ticks readAt) {
+    handed.emplace_back(data, readAt);
+    forward(data, readAt);
+  };
+  const Ticks goAt = time->now();
+  const int64_t before = Reader().bytesTaken();
+  unit.send(go);
+  ASSERT_TRUE(TakenOffTheLine(before + go.size()));
+  // The program gets to it a second later: its timers come due, nothing else runs.
+  time->advanceMs(1000);
+  advanceMs(500);
+  ASSERT_FALSE(handed.empty());
+  EXPECT_EQ(handed.front().first, go);
+  EXPECT_EQ(handed.front().second, goAt);
+  ASSERT_TRUE(s().bRaceReleased);
+  EXPECT_EQ(SecondsToTicks(s().dRaceStartTime), goAt);
 }
 }  // namespace
