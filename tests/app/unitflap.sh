@@ -97,7 +97,12 @@ asked_run() {
     cp "$WORK/stamps" "$TALMEKO_SHOTS/asked-stamps"
     cp "$WORK/talmeko.out" "$TALMEKO_SHOTS/asked-program.log"
   fi
-  unit_check "$lst" "$(unit_margin)" crossing best || fail "asked: laps, best laps or totals off"
+  # Its release is estimated from the two lamps heard before the pull. Each lamp is heard at the
+  # first poll after it came on, up to 0.1 s late: the pace taken from two is off by as much,
+  # over the four steps still to come, and so is the last lamp itself.
+  local margin
+  margin=$(awk -v m="$(unit_margin)" 'BEGIN { printf "%.3f\n", m + 0.5 }')
+  unit_check "$lst" "$margin" crossing best || fail "asked: laps, best laps or totals off"
   close_program
   stop_peer
 }
