@@ -105,12 +105,14 @@ void ByteReader::run() {
         held.push_back({QByteArray(buffer, static_cast<int>(got)), stamp});
         continue;
       }
-      if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+      // Nothing there on a line that is still in (its bytes taken by another reader of it; a
+      // raw line reads 0 then, not "try again"): no pull.
+      if (got == 0 || (got < 0 && (errno == EAGAIN || errno == EINTR))) {
         if (held.empty()) handing_ = false;
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) break;
         continue;
       }
-      break;  // end of file or a read error: the device went away
+      break;  // a read error: the device went away
     }
   }
   if (stop_) {

@@ -96,8 +96,10 @@ TEST_F(CuPortsTest, AReadThatFindsNothingOnALiveLineIsNoPull) {
   port.onError = [&failures] { ++failures; };
   ASSERT_EQ(port.open(), 0);
   unit.send("abc");
-  ASSERT_TRUE(RunUntil([&] { return taken == 3; }));
+  // The port reads on a thread of its own: on a busy machine it may get to the bytes first.
+  ASSERT_TRUE(RunUntil([&] { return taken + got.size() == 3; }));
   RunUntil([] { return false; }, 300);  // the port's own notification and what follows it
+  taker.setEnabled(false);
   unit.send("def");
   EXPECT_TRUE(RunUntil([&] { return got.endsWith("def"); })) << got.constData();
   EXPECT_EQ(failures, 0);
