@@ -22,7 +22,7 @@ PEER=$2
 . "$(dirname "$0")/program.sh"
 script_frame Xvfb xdotool wmctrl openbox import
 . "$(dirname "$0")/unitpeer.sh"
-# flap_run <name> <ms after the first lamp>
+# flap_run <name> <ms after the first lamp> [more margin, s]
 flap_run() {
   local dir="$WORK/$1"
   unit_settings "$dir" 26
@@ -55,7 +55,9 @@ flap_run() {
     cp "$WORK/stamps" "$TALMEKO_SHOTS/$1-stamps"
     cp "$WORK/talmeko.out" "$TALMEKO_SHOTS/$1-program.log"
   fi
-  unit_check "$lst" "$(unit_margin)" crossing best || fail "$1: laps, best laps or totals off"
+  local margin
+  margin=$(awk -v m="$(unit_margin)" -v more="${3:-0}" 'BEGIN { printf "%.3f\n", m + more }')
+  unit_check "$lst" "$margin" crossing best || fail "$1: laps, best laps or totals off"
   close_program
   stop_peer
 }
@@ -147,7 +149,9 @@ stray_run() {
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 part 1 && flap_run flap-race 6000
-part 2 && flap_run flap-light -2500
+# Flapping across the light, the release is estimated from the lamps heard while the plug was
+# in, each up to a poll late: as with the unit pulled after two lamps (part 3).
+part 2 && flap_run flap-light -2500 0.5
 part 3 && asked_run
 part 4 && stray_run
 echo "PASS"
