@@ -318,7 +318,7 @@ void ReleaseFromUnit(bool late, bool heardRacing = false) {
 
 // The unit's race as taken up here, and whether the program stopped it (the director, the
 // race's end, a false start): a unit that comes back still in that race, its light or its
-// laps, is not taken up again; its next start button or its light at rest ends that.
+// laps, is not taken up again; its next start button or its light going to rest ends that.
 bool gRaceTakenUp = false;
 bool gStoppedHere = false;
 // The unit's first status frame since the program started showed its light at rest (or a
