@@ -8,6 +8,7 @@
 #include "core/fileutil.h"
 #include "core/hardware.h"
 #include "core/inikeys.h"
+#include "core/paths.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
@@ -158,7 +159,8 @@ void ApplyOptionValues(const OptionsSnapshot& snap) {
 
 bool ApplyReporterChoice(const OptionsSnapshot& snap) {
   bool restart = false;
-  if (snap.sAgentText != gReporterCharacterFile && gReporterOn) {
+  // An empty name is no character: the one in force stays.
+  if (!snap.sAgentText.isEmpty() && snap.sAgentText != gReporterCharacterFile && gReporterOn) {
     Host().UnloadReporter();
     gReporterCharacterFile = snap.sAgentText;
     restart = true;
@@ -285,9 +287,12 @@ bool SaveOptions() {
     UnwrittenDone(key);
     return true;
   }
+  const QString file = Live().sIniFile;
+  // A run the user chose to keep read-only says so in its status bar; nothing is to be
+  // saved, now or at the close.
+  if (!MaySave(file)) return false;
   WriteLogFile(QStringLiteral("OptionenSpeichern()"), err::kPathFileAccess, false);
   // The values hold in memory; the close writes them again (and asks while it cannot).
-  const QString file = Live().sIniFile;
   KeepUnwritten(key, QStringLiteral("Einstellungen"), file, [] { return WriteOptions(); });
   MsgBox(WriteFailureText(QStringLiteral("Die Einstellungen"), file) +
              QStringLiteral("\r\n\r\nEs geht nichts verloren: die Werte gelten und werden beim "

@@ -1,10 +1,12 @@
 // F10's value rules, the reporter after F10, F11 and the writing of the settings file.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 #include "core/fileutil.h"
 #include "core/hardware.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "race/state.h"
 #include "tests/options/optionstest.h"
@@ -226,4 +228,18 @@ TEST_F(OptionsTest, ASaveThatFailsIsSaidAndWaitsForTheClose) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.readAll().contains("Stab=43\r\n"));
   QDir(good + ".fehlt").removeRecursively();
+}
+
+// A run the user chose to keep read-only: F10 takes the values and says nothing more (the
+// status bar already does); nothing waits for the close either.
+TEST_F(OptionsTest, ASaveInAReadOnlyRunIsNoFailure) {
+  writeIni("[SET]\r\nStab=32\r\n");
+  SetReadOnlyDataFolder(QFileInfo(s().sIniFile).absolutePath());
+  s().iScale = 43;
+  SaveOptions();
+  SetReadOnlyDataFolder(QString());
+  EXPECT_TRUE(prompts->asked().empty()) << prompts->asked()[0].text.toStdString();
+  EXPECT_TRUE(UnwrittenList().isEmpty());
+  EXPECT_EQ(s().iScale, 43);
+  EXPECT_EQ(iniBytes(), QByteArray("[SET]\r\nStab=32\r\n"));
 }
