@@ -626,7 +626,13 @@ void FrmOpt::onCheck(int n, bool on) {
       break;
     case 7:
       gReporterOn = on;
-      if (!on) cmbAgent->setEditText(QString());
+      if (!on) {
+        cmbAgent->setEditText(QString());
+      } else if (cmbAgent->currentText().isEmpty()) {
+        // Ticked again: the character in force comes back, so F10 does not load a nameless one.
+        cmbAgent->setEditText(!gReporterCharacterFile.isEmpty() ? gReporterCharacterFile
+                                                                 : cmbAgent->itemText(0));
+      }
       break;
     case 10:
       s.iComPort2Mode = on ? (gUsbBox[1].bAlive ? kPort2UsbPower : kPort2PowerLines) : kPort2None;
@@ -774,7 +780,7 @@ bool FrmOpt::hasTypedChanges() const {
   for (int n : kF10Checks)
     if (now.chk[n] != filled_.chk[n]) return true;
   if (now.bLapRace != filled_.bLapRace) return true;
-  return gReporterOn && now.sAgentText != gReporterCharacterFile;
+  return gReporterOn && !now.sAgentText.isEmpty() && now.sAgentText != gReporterCharacterFile;
 }
 
 FrmOpt::Leave FrmOpt::askAboutTyped() {

@@ -591,3 +591,22 @@ TEST_F(OptionsWindowTest, TheFirstOpeningShowsTheReporterAsItIsNow) {
   service.ShowOptions();
   EXPECT_EQ(shown, first);
 }
+
+// Unticking and ticking the reporter again keeps its character, in the box, in force and in
+// the file; an emptied box at F10 loads no nameless character either.
+TEST_F(OptionsWindowTest, TheReporterTickedAgainKeepsItsCharacter) {
+  gReporterOn = true;
+  gReporterCharacterFile = QStringLiteral("merlin.acs");
+  for (bool emptyBox : {false, true}) {
+    auto w = open();
+    w->chk[7]->setChecked(false);
+    w->chk[7]->setChecked(true);
+    EXPECT_EQ(w->cmbAgent->currentText(), QStringLiteral("merlin.acs"));
+    if (emptyBox) w->cmbAgent->setEditText(QString());
+    QTest::keyClick(w->txt[1], Qt::Key_F10);
+    EXPECT_EQ(gReporterCharacterFile, QStringLiteral("merlin.acs")) << emptyBox;
+    EXPECT_EQ(fakes.log.count(QStringLiteral("UnloadReporter")), 0) << emptyBox;
+    EXPECT_TRUE(iniBytes().contains("File=merlin.acs\r\n")) << emptyBox;
+    EXPECT_TRUE(prompts->asked().empty()) << emptyBox;
+  }
+}
