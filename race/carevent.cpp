@@ -12,6 +12,7 @@
 #include "core/sounds.h"
 #include "race/buttons.h"
 #include "race/finish.h"
+#include "race/fuel.h"
 #include "race/lanes.h"
 #include "race/laplog.h"
 #include "race/model.h"
@@ -168,8 +169,9 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   l.dTotalTime += l.dLapTime;
   l.iLaps = static_cast<int16_t>(l.iLaps + 1);
   l.iDriverTotalLaps = static_cast<int16_t>(l.iDriverTotalLaps + 1);
-  // A lap that only pays back penalty laps (the count still below 1) is no best lap either.
-  const bool counts = timed && l.iLaps >= 1;
+  // A lap that only pays back penalty laps (the count still below 1) is no best lap either,
+  // nor one driven on an empty tank or burst tyres: the next charge takes it away.
+  const bool counts = timed && l.iLaps >= 1 && !LaneRunsEmpty(lane);
   if (counts && l.dBestLap > l.dLapTime) {
     l.dBestLap = l.dLapTime;
     l.lBestLapNumber = l.iLaps;

@@ -166,3 +166,14 @@ void VerbrauchBerechnen(int16_t iSpur) {
     Timing().InitTimerBahnStrom(iSpur, true, tp.iStutterTime);
   }
 }
+
+bool LaneRunsEmpty(int16_t iSpur) {
+  if (iSpur < 1 || iSpur > kMaxLanes) return false;
+  const SettingsRecord& s = Live();
+  const PitStopSettingsRecord& p = s.tPitStop;
+  if (!p.bPitStopHardware || gControlUnit[1].lTankMode > kFuelOff) return false;
+  const LaneRecord& l = gLanes[iSpur];
+  if (p.bRefuel && !(l.dTankPercent > 0)) return true;
+  if (!p.bTyreChange) return false;
+  return pit::TwoLaneScreen() ? l.dTyreWear > 255 : !(l.dTyrePercent > 0);
+}

@@ -395,3 +395,52 @@ TEST_F(PitContactTest, TheSimulationRefuelsAtEveryCrossingUntilTheSensorsMove) {
   EXPECT_GT(lane(1).dTankPercent, 0);
   ClearRandomScript();
 }
+
+// A lap driven on an empty tank or on burst tyres is taken by the next charge: it never shows
+// as a best lap or a record on the way.
+TEST_F(PitContactTest, ALapOnAnEmptyTankOrBurstTyresIsNeverABestLap) {
+  struct Case {
+    const char* name;
+    int display;
+    bool refuel, tyres;
+    double tank, tyrePercent, wear;
+  };
+  const Case cases[] = {
+      {"empty tank", 1, true, false, 0, 100, 0},
+      {"burst tyres in the grid", 1, false, true, 100, 0, 0},
+      {"burst tyres on the two-lane screen", 0, false, true, 100, 0, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUpKind();
+    s().iDisplayType = static_cast<int16_t>(c.display);
+    s().tPitStop.bRefuel = c.refuel;
+    s().tPitStop.bTyreChange = c.tyres;
+    s().iBoxType = 4;
+    s().tPitStop.bPitEndBeforeLine = true;
+    s().sTrackRecordHolder = "Alt";
+    go();
+    crossAfter(0.5, 1);
+    lane(1).dTankPercent = c.tank;
+    lane(1).dTyrePercent = c.tyrePercent;
+    lane(1).dTyreWear = c.wear;
+    fakes.log.clear();
+    crossAfter(10.5, 1);
+    ASSERT_EQ(lane(1).iLaps, 1);
+    // Each crossing takes the lap before it; the one it ends is driven on the empty tank or
+    // burst tyres, the 8 s one the fastest yet.
+    for (double seconds : {10.5, 8.0, 10.5}) {
+      crossAfter(seconds, 1);
+      EXPECT_EQ(lane(1).iLaps, 1) << seconds;
+    }
+    EXPECT_DOUBLE_EQ(s().dTrackRecord, 10);
+    EXPECT_EQ(s().sTrackRecordHolder, "Alt");
+    EXPECT_GT(lane(1).dBestLap, 8);
+    EXPECT_GT(s().dRaceBestLap, 8);
+    EXPECT_FALSE(fakes.log.has("AgentSpeak(Neuer Streckenrekord von Anna,,false,false)"));
+    // Nothing shown was withdrawn either.
+    for (const QString& said : spoken()) EXPECT_FALSE(said.contains("zählt nicht mehr")) << said.toStdString();
+    EXPECT_FALSE(MainModel().lbl0.sCaption.contains("gestrichen"))
+        << MainModel().lbl0.sCaption.toStdString();
+  }
+}
