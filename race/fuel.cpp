@@ -43,8 +43,9 @@ bool UsableReference(const LaneRecord& l) {
   PitStopSettingsRecord& p = s.tPitStop;
   if (p.dRefLap >= kNoReference && l.dBestLap < kNoReference && l.dBestLap > 0) {
     p.dRefLap = l.dBestLap;
-    if (s.iRaceType == 1) {
-      p.dEstimatedLaps = s.dRaceDuration / p.dRefLap;
+    const SettingsRecord& race = pit::PractisedRace();
+    if (race.iRaceType == 1) {
+      p.dEstimatedLaps = race.dRaceDuration / p.dRefLap;
       if (p.lPitStopCount > 0) p.dLapsPerTank = p.dEstimatedLaps / p.lPitStopCount;
     }
   }

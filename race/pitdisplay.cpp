@@ -54,6 +54,12 @@ void SetTyreShape(int16_t lane, double wear) {
   Widgets(lane).ShapeReifenFill = colour::Rgb(static_cast<int>(whole), 0, 50);
 }
 
+const SettingsRecord& PractisedRace() {
+  if (gTrainingMode) return gSettings[0];
+  if (gQualifyingMode) return gSettings[2];
+  return Live();
+}
+
 void Say(const QString& text) {
   if (gReporterOn) RaceReporter().AgentSpeak(text, QString(), false, false);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "core/settings.h"
 #include "race/model.h"
 
 namespace pit {
@@ -26,6 +27,11 @@ void Changed(int16_t lane);
 void SetFrame(FrameState& frame, int32_t backColor, const QString& caption);
 // The tyre shape's fill from the wear: RGB(wear, 0, 50); a wear outside 0..255 leaves it.
 void SetTyreShape(int16_t lane, double wear);
+
+// The race whose length sets how long a tank and a set of tyres last: the live one, or in
+// training and qualifying the race they practise (the record saved on entering the mode), not
+// the session's own limit of a few laps or none.
+const SettingsRecord& PractisedRace();
 
 // The reporter says it, when it is on.
 void Say(const QString& text);

@@ -307,10 +307,11 @@ void InitBoxenstopp() {
 
     p.dRefLap = p.dRefLapPreset > 0 ? p.dRefLapPreset : s.dTrackRecord;
     const bool referenceKnown = p.dRefLap > 0 && p.dRefLap < kNoReference;
-    if (s.iRaceType == 0) {
-      p.dEstimatedLaps = s.iRaceLaps;
+    const SettingsRecord& race = pit::PractisedRace();
+    if (race.iRaceType == 0) {
+      p.dEstimatedLaps = race.iRaceLaps;
     } else if (referenceKnown) {
-      p.dEstimatedLaps = s.dRaceDuration / p.dRefLap;
+      p.dEstimatedLaps = race.dRaceDuration / p.dRefLap;
     } else {
       // Unknown until the fuel model takes the first best lap as the reference; a race time
       // divided by a "not set" record would empty the tank at the first charge.

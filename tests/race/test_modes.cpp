@@ -416,4 +416,33 @@ TEST_F(ModesTest, QualifyingRanksByBestLap) {
   EXPECT_EQ(lane(1).iPlace, 3);
 }
 
+// With pit stops on, a tank and a set of tyres last in training and qualifying as long as in
+// the race they practise (20 laps, 2 stops: 10 laps a tank), not a share of the session's own
+// few laps: at the reference pace no lap is taken, and a session of 3 laps ends after them.
+TEST_F(ModesTest, ASessionsTankLastsAsLongAsInTheRace) {
+  PitStopSettingsRecord& p = s().tPitStop;
+  p.bPitStopHardware = true;
+  p.bRefuel = true;
+  p.bTyreChange = true;
+  p.bPitStopsActive = true;
+  p.bPitEndBeforeLine = true;  // every crossing is a lap past the pits
+  p.lPitStopCount = 2;
+  s().iSimulation = 1;
+  for (int mode : {kModeTraining, kModeQualifying}) {
+    SCOPED_TRACE(mode);
+    ModeWindowValues v = window(mode);
+    v.bTrainingLimited = v.bQualifyingLimited = true;
+    v.sTrainingLimit = v.sQualifyingLimit = QStringLiteral("3");
+    prompts->answer(vb::Yes);
+    ModeWindowOk(v);
+    CmdF_Click(0);
+    EXPECT_EQ(s().tPitStop.dLapsPerTank, 10);
+    firstCrossings();
+    drive({{9.5, 9.5, 9.5}, {9.5, 9.5, 9.5}, {9.5, 9.5, 9.5}});
+    EXPECT_EQ(lane(1).iLaps, 3);
+    EXPECT_DOUBLE_EQ(lane(1).dTankPercent, 80);
+    EXPECT_FALSE(s().bRaceReleased);  // over after its 3 laps
+  }
+}
+
 }  // namespace
