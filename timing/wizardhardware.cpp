@@ -203,8 +203,7 @@ void WizardWindow::Bahnfestlegen() {
   for (auto* o : OptSpurAnzahl) o->setEnabled(true);
   chkScreenTyp->setChecked(s.iDisplayType == 1);
   if (s.tPitStop.bPitStopHardware) chkBoxenStopp->setEnabled(true);
-  // The tick shows what the page will save: page 1 clears the pit-stop hardware, and a tick
-  // left from an earlier visit would say otherwise.
+  // The tick shows what the page will save, not a tick left from an earlier visit.
   chkBoxenStopp->setChecked(s.tPitStop.bPitStopHardware);
   chkBS_SensorPOS->setChecked(s.tPitStop.bPitEndBeforeLine);
   chkBS_SensorPOS->setEnabled(chkBoxenStopp->isChecked());
