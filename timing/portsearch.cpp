@@ -194,7 +194,16 @@ QString TalmekoBoxDetect(int16_t iComport) {
     OpenUsbBoxPort(iComport);
     if (!f.MSComm3.isOpen()) f.MSComm3.open(iComport);
     WaitSeconds(2);
-    if (f.MSComm3.isOpen() && PingUsbBox(2)) return QStringLiteral("VEROZEZ");
+    // Both boxes answer the ping, each in its own words: the answer names the kind, not a
+    // kind left from an earlier box.
+    UsbBoxRecord& box = gUsbBox[1];
+    box.iHardwareKind = kUsbHardwareUnknown;
+    if (f.MSComm3.isOpen() && PingUsbBox(2)) {
+      if (box.iHardwareKind == kUsbMicroBox) return QStringLiteral("VEROZEZ");
+      // The USB box without its name on the port: its version names it.
+      RequestUsbVersion();
+      return gBoxName;
+    }
     f.MSComm3.close();
   }
 

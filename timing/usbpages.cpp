@@ -62,6 +62,8 @@ void UsbConfigWeiter(const UsbConfigChoice& c) {
   b.bTrafficLight = c.ampel;
   s.iComPort2Mode = c.bahnStrom ? 10 : 0;
   s.bComPort2Ready = c.bahnStrom;
+  // The box switches the power itself: no second port of an earlier set-up stays.
+  s.iComPort2 = 0;
   b.bNoRC2Long = c.rcLong;
   s.bPitLaneSensors = false;
   s.tPitStop.bPitStopHardware = c.boxStopp;

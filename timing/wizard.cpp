@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "core/debuglines.h"
 #include "core/hardware.h"
 #include "core/inifile.h"
 #include "core/messages.h"
@@ -30,6 +31,7 @@
 #include "timing/usbbox.h"
 #include "timing/usbpages.h"
 #include "ui/fitfont.h"
+#include "ui/oneclick.h"
 #include "timing/wizardlayout.h"
 
 
@@ -152,6 +154,7 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
     // Start-up goes on once OK has saved the choice, not at the tick.
   };
 
+  oneClick_ = new OneClickGuard(this);
   BuildHardwarePages();
   BuildInputTestPage();
   BuildUsbPages();
@@ -210,6 +213,7 @@ void WizardWindow::Form_Load() {
 void WizardWindow::ShowPage(int n) {
   fra[n]->show();
   fra[n]->raise();
+  oneClick_->Arm();
   shownPages.append(n);
 }
 
@@ -225,6 +229,8 @@ bool WizardWindow::WaitPage(int n, bool withBack) {
   if (withBack) aPageBack[n] = false;
   auto done = [&] { return aPageDone[n] || (withBack && aPageBack[n]); };
   waitingPage_ = n;
+  // The whole-program tests follow the pages by these.
+  StampLine(QStringLiteral("page ") + QString::number(n), CurrentTimeBackend().now());
   BringToFront();
   if (onPageWait) onPageWait(n);
   while (!done() && !abandoned_) {

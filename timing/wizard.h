@@ -21,6 +21,7 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class OneClickGuard;
 
 // What the wizard calls in windows above this folder; app/ plugs the real ones in.
 class WizardHost {
@@ -217,6 +218,11 @@ class WizardWindow final : public QWidget {
   void SetLamp(QPushButton* b, bool lit);
   bool Page2Weiter();
   void Completion();
+  // Another lap source than the control unit was chosen: its link goes, and with it what the
+  // unit held of the main window (its greyed Start, its lost link on the status bar).
+  void LeaveControlUnit();
+  // No second port stays beside a source that does not use it.
+  void DropSecondPort();
   void UsbPages(bool fromModePage);
   void ShowInitButtonWhenDisconnected();
   static int Selected(const std::array<QRadioButton*, 4>& options);
@@ -230,7 +236,10 @@ class WizardWindow final : public QWidget {
   void chkBoxenStopp_Click();
 
   QEventLoop* waitLoop_ = nullptr;
+  // A page that comes up under the mouse takes no click of the one before it.
+  OneClickGuard* oneClick_ = nullptr;
   bool okRunning_ = false;
+  bool fromUnit_ = false;  // the control unit was the lap source when OK was pressed
   bool abandoned_ = false;
   int waitingPage_ = -1;  // the page a run waits on, -1 none
 

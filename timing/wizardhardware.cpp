@@ -193,26 +193,22 @@ void WizardWindow::TalmekoBoxfestlegen() {
 void WizardWindow::Hardwarefestlegen() {
   ProXEinstellung();
   if (Live().iSimulation == 1) chkSim->setChecked(true);
+  // The page shows the lap source in force: a "weiter" straight on keeps the unit, and a unit
+  // ticked in an earlier run does not come back once another source was chosen.
+  chkDRZ->setChecked(fromUnit_);
 }
 
 void WizardWindow::Bahnfestlegen() {
   auto& s = Live();
   for (auto* o : OptSpurAnzahl) o->setEnabled(true);
-  if (s.iBoxType >= kBox2X2) {
-    if (s.iLaneCount == 4)
-      OptSpurAnzahl[1]->setChecked(true);
-    else if (s.iLaneCount == 3)
-      OptSpurAnzahl[2]->setChecked(true);
-  } else {
-    OptSpurAnzahl[1]->setEnabled(false);
-    OptSpurAnzahl[0]->setChecked(true);
-  }
   chkScreenTyp->setChecked(s.iDisplayType == 1);
   if (s.tPitStop.bPitStopHardware) chkBoxenStopp->setEnabled(true);
-  // The tick shows what the page will save: page 1 clears the pit-stop hardware, and a tick
-  // left from an earlier visit would say otherwise.
+  // The tick shows what the page will save, not a tick left from an earlier visit.
   chkBoxenStopp->setChecked(s.tPitStop.bPitStopHardware);
-  if (s.iComPort2Mode > kPort2None) chkBahnStrom->setChecked(true);
+  chkBS_SensorPOS->setChecked(s.tPitStop.bPitEndBeforeLine);
+  chkBS_SensorPOS->setEnabled(chkBoxenStopp->isChecked());
+  // Track power on the second port is mode 3 alone; the pit contacts' modes are no power.
+  chkBahnStrom->setChecked(s.iComPort2Mode == kPort2PowerLines);
   if (s.iSensorMode == kSensorHoleCount) {
     OptSpurAnzahl[1]->setEnabled(true);
     OptSpurAnzahl[1]->setChecked(true);
@@ -221,16 +217,29 @@ void WizardWindow::Bahnfestlegen() {
     fraComport2->setEnabled(false);
     return;
   }
+  int lanes = 0;  // the option shown: 2, 4 or 3 lanes
+  if (s.iBoxType >= kBox2X2) {
+    if (s.iLaneCount == 4)
+      lanes = 1;
+    else if (s.iLaneCount == 3)
+      lanes = 2;
+  } else {
+    OptSpurAnzahl[1]->setEnabled(false);
+  }
+  // Its handler runs also when the option was selected already, so the boxes that go with
+  // the lanes are enabled or greyed to match.
+  {
+    const QSignalBlocker block(OptSpurAnzahl[lanes]);
+    OptSpurAnzahl[lanes]->setChecked(true);
+  }
+  OptSpurAnzahl_Click(lanes);
   // Emptied first so the list never holds a port twice.
   cmBComPort2->clear();
   for (int i = 1; i <= s.lMaxComPort + 2; ++i)
     if (i != s.iComPort) cmBComPort2->addItem(QString::number(i));
-  if (s.iComPort2Mode < kPort2PitContacts1) {
-    fraComport2->setEnabled(false);
-  } else {
-    cmBComPort2->setEditText(QString::number(s.iComPort2));
-    fraComport2->setEnabled(true);
-  }
+  // The saved second port, or none: a port the list happens to start with is no choice.
+  cmBComPort2->setEditText(s.iComPort2 > 0 ? QString::number(s.iComPort2) : QString());
+  chkBahnStrom_Click();
 }
 
 void WizardWindow::OptSpurAnzahl_Click(int i) {

@@ -23,6 +23,7 @@
 #include "core/messages.h"
 #include "core/prompt.h"
 #include "core/settings.h"
+#include "race/model.h"
 #include "race/services.h"
 #include "timing/comportform.h"
 #include "timing/hooks.h"
@@ -103,6 +104,7 @@ void WizardWindow::OKButton_Click() {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   };
 
+  fromUnit_ = s.bControlUnit || gControlUnit[1].bLinkDown;
   if (s.iComPort == -1) TheWizardHost().CamAuswertungAN_AUS(false);
   if (chkSim->isChecked()) {
     s.iLaneCount = 4;
@@ -223,8 +225,10 @@ void WizardWindow::OKButton_Click() {
       Completion();
       return;
     }
-    s.iLaneCount = 4;
-    s.tPitStop.bPitStopHardware = false;
+    // The lanes page starts from the lanes and pit stops in force; a control unit's eight
+    // cars and its tank are no set-up of contacts.
+    if (fromUnit_ || s.iLaneCount < 2 || s.iLaneCount > 4) s.iLaneCount = 4;
+    if (fromUnit_) s.tPitStop.bPitStopHardware = false;
     form.bWizardBusy = true;
     bool backToPage1 = false;
     for (;;) {
@@ -262,6 +266,10 @@ void WizardWindow::Completion() {
   auto& form = frmComPort();
   gUsbBox[1].bIOTest = false;
   form.bInputTestActive = false;
+  if (s.bControlUnit)
+    DropSecondPort();
+  else
+    LeaveControlUnit();
   form.OptionenSpeichern();
   Screen().SetStatusBar();
   if (s.iDisplayType == 1)
@@ -288,6 +296,8 @@ void WizardWindow::cmdCAM_Click() {
   s.tPitStop.bPitStopsActive = false;
   s.iBoxType = kBoxOther;
   frmComPort().bWizardBusy = false;
+  s.bControlUnit = false;
+  LeaveControlUnit();
   hide();
   frmComPort().bVisible = false;
   TheWizardHost().MainTitel();
@@ -300,4 +310,24 @@ void WizardWindow::cmdCAM_Click() {
   RaceRecords().LoadPointsTable();
   TheWizardHost().ShowCameraWindow();
   TheWizardHost().PortSettingChanged();
+}
+
+void WizardWindow::LeaveControlUnit() {
+  auto& s = Live();
+  const bool unitHeldStart = s.iControlUnitKind == kCuStatusFrames;
+  if (CuPort().PortOpen()) CuPort().ClosePort();
+  CuPort().StopPolling();
+  gControlUnit[1].bLinkDown = false;
+  // Races start from the program's own start light again.
+  s.iControlUnitKind = kCuWithoutStatus;
+  if (unitHeldStart && !MainModel().CmdF[2].bEnabled) SetFunctionButton(0, true);
+}
+
+void WizardWindow::DropSecondPort() {
+  auto& s = Live();
+  s.iComPort2 = 0;
+  s.iComPort2Mode = kPort2None;
+  s.bComPort2Ready = false;
+  CommPort& second = frmComPort().MSComm2;
+  if (second.isOpen()) second.close();
 }

@@ -11,17 +11,23 @@
 #include <QTest>
 
 #include "app/hardwarestart.h"
+#include "app/wiring.h"
 #include "app/wizardhost.h"
+#include "controlunit/culink.h"
 #include "core/clock.h"
+#include "core/hardware.h"
 #include "core/inikeys.h"
 #include "core/messages.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
+#include "race/model.h"
 #include "race/services.h"
 #include "screen/mainwindow.h"
+#include "screen/paneltexts.h"
 #include "testsupport.h"
 #include "timing/comportform.h"
+#include "timing/hooks.h"
 #include "timing/wizard.h"
 
 namespace {
@@ -166,4 +172,35 @@ TEST_F(WizardHostTest, APortSearchLeavesTheGridsColumnsAsTheyWere) {
   EXPECT_EQ(main.GridMore()->columnWidth(gGridColumns.iColTotalLaps), 0);
   SetRaceScreen(nullptr);
   qunsetenv("TALMEKO_PORTS");
+}
+
+// The control unit's link was lost and its question answered; the director then takes the
+// simulation: the real link stops polling, Start is back, and the status bar names the
+// simulation instead of the lost unit.
+TEST_F(WizardHostTest, TheSimulationAfterALostUnitRacesAndIsNamed) {
+  InitMessageTexts();
+  SetControlUnitPort(&ControlUnitPortForTiming());
+  SettingsRecord& s = Live();
+  s.iComPort = 4;
+  s.bControlUnit = false;
+  s.iControlUnitKind = kCuStatusFrames;
+  gControlUnit[1].bLinkDown = true;
+  gControlUnit[1].aDeviceNames[0] = QStringLiteral("DRZ Carrera");
+  Timer1DRZ().setInterval(kCuPollMs);
+  Timer1DRZ().setEnabled(true);
+  SetFunctionButton(2, false);
+  SetFunctionButton(0, false);
+  ASSERT_TRUE(paneltexts::StatusBarTexts().comport->contains(QStringLiteral("unterbrochen")));
+
+  WizardWindow& w = WizardForm();
+  w.chkSim->userClick();
+  w.OKButton->click();
+
+  EXPECT_FALSE(Timer1DRZ().running());
+  EXPECT_TRUE(MainModel().CmdF[0].bEnabled);
+  EXPECT_EQ(*paneltexts::StatusBarTexts().box, QStringLiteral("Simulationsmodus"));
+  EXPECT_FALSE(paneltexts::StatusBarTexts().comport->contains(QStringLiteral("DRZ")));
+  EXPECT_EQ(ReadIni(ini::kControlUnit, ini::kControlUnitOn), QStringLiteral("False"));
+  SetControlUnitPort(nullptr);
+  ResetControlUnitLink();
 }

@@ -152,6 +152,40 @@ TEST_F(DetectTest, TheMicrocontrollerBoxAnswersItsPing) {
   EXPECT_TRUE(box.received().startsWith("=-"));
 }
 
+// A port without the box's name: the ping's answer tells the microcontroller box from the USB
+// box, also after the other kind was seen before.
+TEST_F(DetectTest, ThePingsAnswerNamesTheKindOfBox) {
+  struct Case {
+    const char* answer;
+    int16_t kindBefore;
+    const char* result;
+    bool micro;
+  } cases[] = {
+      {"VEROZEZ\r", kUsbHardwareUnknown, "VEROZEZ", true},
+      {"TKUSB_OK\r", kUsbHardwareUnknown, "TALMEKO USB", false},
+      {"TKUSB_OK\r", kUsbMicroBox, "TALMEKO USB", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer + std::to_string(c.kindBefore));
+    Pty port;
+    FakeBox box{port};
+    box.on('-', c.answer);
+    mapPorts({{2, port.path()}});
+    ports.entries = {{port.path(), "", "USB Serial", "FTDI", ""}};
+    gUsbBox[1].iHardwareKind = c.kindBefore;
+    EXPECT_EQ(TalmekoBoxDetect(2), QString::fromLatin1(c.result));
+    EXPECT_EQ(gUsbBox[1].iHardwareKind == kUsbMicroBox, c.micro);
+    EXPECT_TRUE(frmComPort().MSComm3.isOpen());
+    // The USB box is asked for its version, which names its kind.
+    if (!c.micro) {
+      QByteArray sent = box.take();
+      while (!sent.endsWith('v') && box.waitReceived(1, 2000)) sent += box.take();
+      EXPECT_TRUE(sent.endsWith('v')) << sent.constData();
+    }
+    frmComPort().MSComm3.close();
+  }
+}
+
 TEST_F(DetectTest, AControlUnitAnswersFirst) {
   struct Unit : ControlUnitPort {
     int16_t DRZAutoDetect(int16_t p) override { return p; }

@@ -16,6 +16,7 @@
 #include "core/inifile.h"
 #include "core/prompt.h"
 #include "core/settings.h"
+#include "race/model.h"
 #include "race/services.h"
 #include "tests/timing/fakebox.h"
 #include "tests/timing/timingtest.h"
@@ -279,6 +280,169 @@ TEST_F(WizardTest, ControlUnitTickedOnPageOneEndsThere) {
   EXPECT_TRUE(host.calls.contains("OpenCU(1)"));
 }
 
+// Leaving the control unit for any other source: its link goes (port closed, polls and
+// watchdog stopped), the Start it had greyed is back and its lost link is no longer reported,
+// so the program races with the new source at once.
+TEST_F(WizardTest, AnotherSourceEndsTheControlUnitsHold) {
+  struct Unit : ControlUnitPort {
+    bool open = true;
+    bool polling = true;
+    bool PortOpen() override { return open; }
+    void ClosePort() override { open = false; }
+    void StopPolling() override { polling = false; }
+  };
+  enum Source { Simulation, Contacts, Camera };
+  struct Case {
+    Source source;
+    bool linkLost;  // the watchdog's question was answered, the unit is no source any more
+  } cases[] = {{Simulation, false}, {Contacts, false}, {Camera, false}, {Contacts, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source * 10 + c.linkLost);
+    Unit unit;
+    SetControlUnitPort(&unit);
+    auto& s = Live();
+    s.bControlUnit = !c.linkLost;
+    s.iControlUnitKind = kCuStatusFrames;
+    gControlUnit[1].bLinkDown = c.linkLost;
+    SetFunctionButton(2, false);  // no race runs
+    SetFunctionButton(0, false);  // the unit starts the races
+    s.iComPort = 1;
+    w->chkSim->setChecked(c.source == Simulation);
+    if (c.source == Camera) {
+      w->cmdCAM_Click();
+    } else {
+      choosePort(1);
+      script({{1, {[this] {
+                 // The page shows the unit as the source in force; the user takes contacts.
+                 w->ChkKontakte->userClick();
+                 w->cmd[1]->click();
+               }}},
+              {2, {next(2)}},
+              {4, {next(4)}}});
+      w->OKButton_Click();
+    }
+    EXPECT_FALSE(s.bControlUnit);
+    EXPECT_FALSE(unit.open);
+    EXPECT_FALSE(unit.polling);
+    EXPECT_FALSE(gControlUnit[1].bLinkDown);
+    EXPECT_EQ(s.iControlUnitKind, kCuWithoutStatus);
+    EXPECT_TRUE(MainModel().CmdF[0].bEnabled);
+    EXPECT_EQ(IniReadValue("CARRERA_DRZ", "DRZ", s.sIniFile), "False");
+    SetControlUnitPort(nullptr);
+  }
+  // A race under way keeps its Start greyed.
+  Live().iControlUnitKind = kCuStatusFrames;
+  SetFunctionButton(2, true);
+  SetFunctionButton(0, false);
+  w->chkSim->setChecked(true);
+  w->OKButton_Click();
+  EXPECT_FALSE(MainModel().CmdF[0].bEnabled);
+}
+
+// A re-run shows on the lanes page what is saved, and "weiter" stores it again unchanged.
+TEST_F(WizardTest, ReRunShowsAndKeepsTheSavedLanesAndTrackPower) {
+  auto& s = Live();
+  s.iLaneCount = 2;
+  s.iComPort2 = 2;
+  s.iComPort2Mode = 3;
+  s.bComPort2Ready = true;
+  s.tPitStop.bPitStopHardware = true;
+  s.tPitStop.bPitEndBeforeLine = true;
+  w->chkBahnStrom->setChecked(false);  // as a fresh start leaves the page
+  choosePort(1);
+  script({{1, {next(1)}},
+          {2, {[this] {
+             EXPECT_TRUE(w->OptSpurAnzahl[0]->isChecked());
+             EXPECT_TRUE(w->chkBahnStrom->isChecked());
+             EXPECT_TRUE(w->chkBahnStrom->isEnabled());
+             EXPECT_TRUE(w->fraComport2->isEnabled());
+             EXPECT_EQ(w->cmBComPort2->currentText(), "2");
+             EXPECT_TRUE(w->chkBoxenStopp->isChecked());
+             EXPECT_TRUE(w->chkBS_SensorPOS->isChecked());
+             EXPECT_TRUE(w->chkBS_SensorPOS->isEnabled());
+             w->cmd[2]->click();
+             EXPECT_TRUE(w->aPageDone[2]);
+           }}},
+          {4, {next(4)}}});
+  w->OKButton_Click();
+  EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
+  auto ini = [&](const char* section, const char* key) {
+    return IniReadValue(section, key, s.sIniFile);
+  };
+  EXPECT_EQ(ini("SET", "SpurAnzahl"), "2");
+  EXPECT_EQ(ini("SET", "COMPORT2"), "2");
+  EXPECT_EQ(ini("SET", "COMPORT2Modus"), "3");
+  EXPECT_EQ(ini("BOXENSTOPP", "Hardware"), "True");
+  EXPECT_EQ(ini("BOXENSTOPP", "SensorPOS"), "True");
+
+  // Four lanes without pit stops saved: no power tick, no port box that asks for a port.
+  s.iLaneCount = 4;
+  s.iComPort2 = 0;
+  s.iComPort2Mode = 0;
+  s.tPitStop.bPitStopHardware = false;
+  script({{1, {next(1)}},
+          {2, {[this] {
+             EXPECT_TRUE(w->OptSpurAnzahl[1]->isChecked());
+             EXPECT_FALSE(w->chkBahnStrom->isChecked());
+             EXPECT_FALSE(w->fraComport2->isEnabled());
+             w->cmd[2]->click();
+           }}},
+          {4, {next(4)}}});
+  w->OKButton_Click();
+  EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
+  EXPECT_EQ(ini("SET", "SpurAnzahl"), "4");
+}
+
+// A second port typed on the lanes page that was then left for the control unit is not saved
+// beside the unit; the USB box's own track power leaves no second port either.
+TEST_F(WizardTest, NoSecondPortStaysBesideASourceThatDoesNotUseIt) {
+  choosePort(1);
+  script({{1, {next(1), [this] {
+                 w->chkDRZ->userClick();
+                 w->cmd[1]->click();
+               }}},
+          {2, {[this] {
+             w->OptSpurAnzahl[1]->click();
+             w->chkBoxenStopp->click();
+             w->cmBComPort2->setEditText("5");  // no such port: the page stays
+             w->cmd[2]->click();
+             ASSERT_FALSE(w->aPageDone[2]);
+             w->cmdz[2]->click();
+           }}}});
+  w->OKButton_Click();
+  EXPECT_TRUE(Live().bControlUnit);
+  EXPECT_EQ(IniReadValue("CARRERA_DRZ", "DRZ", Live().sIniFile), "True");
+  EXPECT_EQ(IniReadValue("SET", "COMPORT2", Live().sIniFile), "0");
+  EXPECT_EQ(IniReadValue("SET", "COMPORT2Modus", Live().sIniFile), "0");
+
+  Live().iComPort2 = 5;
+  UsbConfigWeiter({"4", false, false, false, false});
+  EXPECT_EQ(Live().iComPort2, 0);
+  EXPECT_EQ(Live().iComPort2Mode, 0);
+}
+
+// The second click of a quick double click on a page's "weiter" does not confirm the page
+// that comes up under the mouse; a click once the page is seen does.
+TEST_F(WizardTest, ADoubleClickConfirmsOnlyThePageItWasAimedAt) {
+  w->show();
+  choosePort(1);
+  bool secondClickTook = true;
+  script({{1, {[this] {
+             time->advanceMs(QApplication::doubleClickInterval());  // page 1 was seen
+             QTest::mouseClick(w->cmd[1], Qt::LeftButton);
+           }}},
+          {2, {[&, this] {
+             QTest::mouseClick(w->cmd[2], Qt::LeftButton);  // the double click's second
+             secondClickTook = w->aPageDone[2];
+             time->advanceMs(QApplication::doubleClickInterval());
+             if (!w->aPageDone[2]) QTest::mouseClick(w->cmd[2], Qt::LeftButton);
+           }}},
+          {4, {next(4)}}});
+  w->OKButton_Click();
+  EXPECT_FALSE(secondClickTook);
+  EXPECT_EQ(w->shownPages, (QList<int>{1, 2, 4}));
+}
+
 TEST_F(WizardTest, ProgramEndWhileAPageWaitsEndsTheRun) {
   choosePort(1);
   script({{1, {[] { DeleteWizard(); }}}});
@@ -384,8 +548,8 @@ TEST_F(WizardTest, PitHardwareWithFourLanesGivesModeTwoAndFailingPortKeepsPage) 
 }
 
 // The pit-stop box on the lanes page shows what will be saved, whichever way the user came
-// back to the page: ticked, back to page 1 and forward again (which clears the pit-stop
-// hardware), the box is clear and the file says False; ticked again, it says True.
+// back to the page: ticked, back to page 1 and forward again, the box is still ticked and the
+// file says True; unticked it says False, ticked again True.
 TEST_F(WizardTest, PitStopBoxShowsWhatIsSavedAfterBackAndForward) {
   Live().iBoxType = 4;
   choosePort(1);
@@ -403,10 +567,12 @@ TEST_F(WizardTest, PitStopBoxShowsWhatIsSavedAfterBackAndForward) {
               w->cmdz[2]->click();
             },
             [&, this] {
-              shownAndSaved(false);
+              shownAndSaved(true);
               w->cmdz[2]->click();
             },
             [&, this] {
+              shownAndSaved(true);
+              w->chkBoxenStopp->click();
               shownAndSaved(false);
               w->chkBoxenStopp->click();
               shownAndSaved(true);
