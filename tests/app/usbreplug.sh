@@ -8,9 +8,9 @@
 #    lane's last crossing, and the best laps are the box's lap time: the laps across the gap
 #    count untimed.
 # 2. A time race whose lane 1 contact is stuck (a frame every 2 ms) while the box is away 1.5 s:
-#    lane 1 gets no more laps than its dead time allows, its total never runs past its last
-#    frame (nor the race clock), the frames right after the reopening count, and lane 2's car
-#    loses no crossing.
+#    lane 1 gets no more laps than its dead time allows while the box sent, none in the time it
+#    was away, its total never runs past its last frame (nor the race clock), the frames right
+#    after the reopening count, and lane 2's car loses no crossing.
 # Usage: usbreplug.sh <talmeko executable> <usbpeer executable>; TALMEKO_SHOTS=<folder> keeps
 # the screenshots.
 set -uo pipefail
@@ -189,15 +189,18 @@ ok = box.release is not None and all(k in at for k in ("from", "until", "pulled"
 if ok and "Anna" in rows:
     f = rows["Anna"]
     total, laps = num(f[2]), int(f[3])
-    # At most one lap per dead time while the contact sent, the time away included.
-    most = int((at["until"] - at["from"]) / dead)
+    # At most one lap per dead time while the box sent, and none in the time it was away: the
+    # frames that waited for the reopening arrived then, one crossing at most (its last frame
+    # may be stamped up to 0.1 s late).
+    most = int((at["pulled"] - at["from"]) / dead) + 1 + int((at["until"] + 0.1 - at["plugged"]) / dead)
     # A stuck contact's lap is a dead time and a few frames: the laps before the pull and those
     # from the reopening (its handshake) to the last frame all count.
     least = int((at["pulled"] - at["from"]) / (dead + 0.1)) + int((at["until"] - at["reopened"]) / (dead + 0.1))
     want = at["until"] - box.release
     print(f"Anna: {laps} laps, total {total:.4f}; stuck {at['from'] - box.release:.3f} to {want:.3f} s "
           f"after the release ({frames} frames), away {at['pulled'] - box.release:.3f} to "
-          f"{at['reopened'] - box.release:.3f} s; {least} to {most} laps allowed")
+          f"{at['reopened'] - box.release:.3f} s (plugged back at {at['plugged'] - box.release:.3f}); "
+          f"{least} to {most} laps allowed")
     if not least <= laps <= most or total > want + 0.1 or total < want - dead - 0.1:
         print("  FAULT: the stuck contact's laps or total off what the box sent"); ok = False
 else:

@@ -229,9 +229,9 @@ TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUnt
   ASSERT_NO_FATAL_FAILURE(replugWith(usb, round, 3000));
   const Ticks reopened = GetExactSeconds();
   ASSERT_TRUE(waitFor([&] { return calls.size() == 9; }));
-  time->advanceMs(400);
+  time->advanceMs(1000);  // a dead time: the laps from the waiting crossings
   burst(12);
-  time->advanceMs(400);
+  time->advanceMs(1000);
   burst(15);
 
   QStringList lanes;
@@ -240,31 +240,23 @@ TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUnt
   const std::vector<bool> expected = {true,  true,  true,  true,  true,  true,  false, false,
                                       false, false, false, false, true,  true,  true};
   EXPECT_EQ(timed, expected);
-  // A waiting crossing stands a dead time after the lane's last one (here still before the
-  // pull), so that neither is taken for the other's bounce; the live ones at their arrival.
-  const Ticks dead = 1000 * kTicksPerMs;
-  EXPECT_EQ(stamps[6], pulled + dead + kTicksPerMs);
-  EXPECT_EQ(stamps[9], reopened + 400 * kTicksPerMs);
-  EXPECT_EQ(stamps[12] - stamps[9], 400 * kTicksPerMs);
+  // A waiting crossing stands at its arrival, the reopening; the live ones at theirs. None in
+  // the time the box was away.
+  EXPECT_GT(reopened, pulled);
+  EXPECT_EQ(stamps[6], reopened);
+  EXPECT_EQ(stamps[8], reopened);
+  EXPECT_EQ(stamps[9], reopened + 1000 * kTicksPerMs);
+  EXPECT_EQ(stamps[12] - stamps[9], 1000 * kTicksPerMs);
 }
 
 // A contact that keeps sending (a frame every few milliseconds) while the box is pulled and
-// plugged back: of the frames that waited for the reopening, a lane gets at most one crossing
-// per dead time of the time away, none after the reopening nor within a dead time before it,
-// so that a live crossing right at the reopening counts; a lane that had no crossing yet gets
-// its frame from the moment the box went away.
-TEST_F(PortLossTest, AContactThatKeptSendingWhileAwayGetsNoMoreThanTheTimeAwayHolds) {
-  struct Case {
-    const char* name;
-    int awayMs;
-    int lane1Crossings;  // of the 200 frames that waited
-  } cases[] = {
-      {"four seconds away", 4000, 3},    // 1.001, 2.002, 3.003 s; the reopening at 4.25 s
-      {"two dead times away", 2000, 1},  // 1.001 s; the reopening at 2.25 s
-      {"less than two dead times", 1000, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+// plugged back: the frames that waited for the reopening arrived then, so each lane gets one
+// crossing from them, at the reopening, however long the box was away, and none in the time it
+// was away; the dead time counts from the reopening, so a live frame within it is a bounce and
+// one a dead time later counts.
+TEST_F(PortLossTest, FramesThatWaitedForTheReopeningAreOneCrossingAtTheReopening) {
+  for (const int awayMs : {4000, 1000}) {
+    SCOPED_TRACE(awayMs);
     calls.clear();
     stamps.clear();
     timed.clear();
@@ -272,32 +264,33 @@ TEST_F(PortLossTest, AContactThatKeptSendingWhileAwayGetsNoMoreThanTheTimeAwayHo
     ASSERT_NO_FATAL_FAILURE(openContactBox(usb));
     usb.box().send("1A\r");
     ASSERT_TRUE(waitFor([&] { return calls.size() == 1; }));
-    const Ticks pulled = GetExactSeconds();
 
     QByteArray waiting;
     for (int i = 0; i < 200; ++i) waiting += "1A\r";
     waiting += "2A\r";  // lane 2's first
-    ASSERT_NO_FATAL_FAILURE(replugWith(usb, waiting, c.awayMs));
+    ASSERT_NO_FATAL_FAILURE(replugWith(usb, waiting, awayMs));
     const Ticks reopened = GetExactSeconds();
-    ASSERT_TRUE(waitFor([&] { return calls.size() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return calls.size() >= 3; }));
     pumpEvents(50);
-    usb.box().send("1A\r");  // a car right at the reopening
-    const qsizetype all = 1 + c.lane1Crossings + 1 + 1;
-    ASSERT_TRUE(waitFor([&] { return calls.size() == all; })) << calls.join(' ').toStdString();
+    usb.box().send("1A\r");  // live, at the reopening: passed on, the engine's dead time judges
+    ASSERT_TRUE(waitFor([&] { return calls.size() >= 4; }));
+    time->advanceMs(1000);
+    usb.box().send("1A\r");
+    ASSERT_TRUE(waitFor([&] { return calls.size() >= 5; }));
+    time->advanceMs(1000);
+    usb.box().send("1A\r");
+    ASSERT_TRUE(waitFor([&] { return calls.size() >= 6; }));
+    pumpEvents(50);
 
-    const Ticks dead = 1000 * kTicksPerMs;
-    QStringList want{"CarEvent(1,0)"};
-    for (int i = 0; i < c.lane1Crossings; ++i) want << "CarEvent(1,0)";
-    want << "CarEvent(2,0)"
-         << "CarEvent(1,0)";
-    EXPECT_EQ(calls, want);
-    for (int i = 1; i <= c.lane1Crossings; ++i) {
-      EXPECT_EQ(stamps[i], pulled + i * (dead + kTicksPerMs)) << i;
-      EXPECT_LT(stamps[i], reopened - dead) << i;
-    }
-    EXPECT_EQ(stamps[all - 2], pulled);    // lane 2
-    EXPECT_EQ(stamps[all - 1], reopened);  // the live one
-    EXPECT_FALSE(timed[all - 1]);          // its lap starts at a waiting crossing, or spans the gap
+    EXPECT_EQ(calls, (QStringList{"CarEvent(1,0)", "CarEvent(1,0)", "CarEvent(2,0)",
+                                  "CarEvent(1,0)", "CarEvent(1,0)", "CarEvent(1,0)"}));
+    EXPECT_EQ(stamps[1], reopened);
+    EXPECT_EQ(stamps[2], reopened);
+    EXPECT_EQ(stamps[3], reopened);
+    EXPECT_EQ(stamps[4], reopened + 1000 * kTicksPerMs);
+    // The lap across the gap and the one from the waiting crossing have no time of their own,
+    // the bounce at the reopening notwithstanding; the lap after them has.
+    EXPECT_EQ(timed, (std::vector<bool>{true, false, false, false, false, true}));
     UnloadComPortForm();
   }
 }
