@@ -41,8 +41,11 @@ std::array<bool, kMaxLanes + 1> gLapUntimed{};
 std::array<Ticks, kMaxLanes + 1> gUntimedFrom{};
 constexpr Ticks kLongAgo = -(Ticks{1} << 62);
 // By lane or car number: a frame that waited for the reopening was passed on. Frames that
-// waited all arrived at the reopening: one crossing at most, the rest are its bounces.
+// waited all came in at the reopening: one crossing at most, the rest are its bounces.
 std::array<bool, kMaxLanes + 1> gWaitedCrossed{};
+// By lane or car number: the last crossing passed on.
+std::array<Ticks, kMaxLanes + 1> gLastCrossing{};
+std::array<bool, kMaxLanes + 1> gCrossed{};
 uint64_t gCharsHandled = 0;
 // The line being read holds a byte the box never sends (line noise), or more characters
 // than any message has: it is dropped whole at its carriage return.
@@ -120,6 +123,19 @@ void Trace(const QString& read) {
                   QStringLiteral(" -Timer:") + TimeOfDayText());
 }
 
+// A frame that waited in the port's buffer came at some moment between the last time the
+// port was found without its device and the reopening (gStamp): never in time the box was
+// away. It stands one dead time before the reopening where that lies in between, so that a car
+// crossing right after the reopening is not taken for its bounce, and a dead time after the
+// lane's crossing before.
+Ticks WaitedCrossing(int n) {
+  const Ticks step = SecondsToTicks(Live().dDeadTime) + kTicksPerMs;
+  Ticks at = gStamp - step;
+  if (const auto missing = frmComPort().MSComm3.lastMissing()) at = std::max(at, *missing);
+  if (gCrossed[n]) at = std::max(at, gLastCrossing[n] + step);
+  return std::min(at, gStamp);
+}
+
 void LapFrame(const QString& msg) {
   const QChar first = msg.at(0);
   const int16_t d =
@@ -137,18 +153,18 @@ void LapFrame(const QString& msg) {
   if (Box().bIOTest) {
     if (Hooks().IOTESTTK_USB) Hooks().IOTESTTK_USB(static_cast<int16_t>(n), contact);
   } else {
-    // A frame that waited was sent at some moment while the box was away or the port closed;
-    // the program cannot know when, so it stands at its arrival, the reopening, and the dead
-    // time counts from there. No crossing is placed in time the box was away.
     if (gWaited && std::exchange(gWaitedCrossed[n], true)) return;
+    const Ticks at = gWaited ? WaitedCrossing(n) : gStamp;
     const bool timed = !gLapUntimed[n] && !gWaited;
     if (gWaited) {
       gLapUntimed[n] = true;
-      gUntimedFrom[n] = gStamp;
-    } else if (gLapUntimed[n] && gStamp - gUntimedFrom[n] >= SecondsToTicks(Live().dDeadTime)) {
+      gUntimedFrom[n] = at;
+    } else if (gLapUntimed[n] && at - gUntimedFrom[n] >= SecondsToTicks(Live().dDeadTime)) {
       gLapUntimed[n] = false;  // this one ends the lap without a time
     }
-    RaceEntry().CarEventAt(static_cast<int16_t>(n), gStamp, contact, timed);
+    gLastCrossing[n] = at;
+    gCrossed[n] = true;
+    RaceEntry().CarEventAt(static_cast<int16_t>(n), at, contact, timed);
   }
 }
 
@@ -529,6 +545,8 @@ void ResetUsbParser() {
   gLapUntimed.fill(false);
   gUntimedFrom.fill(kLongAgo);
   gWaitedCrossed.fill(false);
+  gCrossed.fill(false);
+  gLastCrossing.fill(0);
   gModeSet.reset();
   gModeSetBack = false;
 }

@@ -240,26 +240,50 @@ TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUnt
   const std::vector<bool> expected = {true,  true,  true,  true,  true,  true,  false, false,
                                       false, false, false, false, true,  true,  true};
   EXPECT_EQ(timed, expected);
-  // A waiting crossing stands at its arrival, the reopening; the live ones at theirs. None in
-  // the time the box was away.
-  EXPECT_GT(reopened, pulled);
-  EXPECT_EQ(stamps[6], reopened);
-  EXPECT_EQ(stamps[8], reopened);
+  // A waiting crossing stands where the box may have been back: after the last retry that
+  // found it missing (a dead time before the reopening would be in the time it was away); the
+  // live ones at their arrival.
+  const Ticks lastMissing = reopened - CommPort::kRetryMs * kTicksPerMs;
+  EXPECT_GT(lastMissing, pulled);
+  EXPECT_EQ(frmComPort().MSComm3.lastMissing(), lastMissing);
+  EXPECT_EQ(stamps[6], lastMissing);
+  EXPECT_EQ(stamps[8], lastMissing);
   EXPECT_EQ(stamps[9], reopened + 1000 * kTicksPerMs);
   EXPECT_EQ(stamps[12] - stamps[9], 1000 * kTicksPerMs);
 }
 
 // A contact that keeps sending (a frame every few milliseconds) while the box is pulled and
-// plugged back: the frames that waited for the reopening arrived then, so each lane gets one
-// crossing from them, at the reopening, however long the box was away, and none in the time it
-// was away; the dead time counts from the reopening, so a live frame within it is a bounce and
-// one a dead time later counts.
-TEST_F(PortLossTest, FramesThatWaitedForTheReopeningAreOneCrossingAtTheReopening) {
-  for (const int awayMs : {4000, 1000}) {
-    SCOPED_TRACE(awayMs);
+// plugged back: each lane gets one crossing from the frames that waited for the reopening,
+// however long the box was away, and none in the time it was away: after the last retry that
+// found it missing, and a dead time before the reopening where that is later, so that a car
+// crossing right at the reopening is no bounce of it. The laps from a waiting crossing and across
+// the gap count untimed, a bounce within a dead time of it notwithstanding.
+TEST_F(PortLossTest, FramesThatWaitedForTheReopeningAreOneCrossingNeverInTheTimeAway) {
+  struct Case {
+    const char* name;
+    int awayMs;
+    double deadTime;
+    Ticks beforeReopening;  // where the waiting crossings stand: lane 1's, lane 2's
+    Ticks lane2BeforeReopening;
+    std::vector<bool> timed;
+  } cases[] = {
+      // The last retry that found the box missing is a quarter second before the reopening.
+      {"four seconds away, a dead time longer than a retry", 4000, 1.0,
+       CommPort::kRetryMs * kTicksPerMs, CommPort::kRetryMs * kTicksPerMs,
+       {true, false, false, false, false, true}},
+      // A dead time after the lane's crossing before the pull, which is later still.
+      {"one second away", 1000, 1.0, (CommPort::kRetryMs - 1) * kTicksPerMs,
+       CommPort::kRetryMs * kTicksPerMs, {true, false, false, false, false, true}},
+      // The live frame at the reopening is a lap of its own: untimed, from the waiting one.
+      {"a dead time shorter than a retry", 4000, 0.1, 101 * kTicksPerMs, 101 * kTicksPerMs,
+       {true, false, false, false, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     calls.clear();
     stamps.clear();
     timed.clear();
+    Live().dDeadTime = c.deadTime;
     Socket usb(dataFolder());
     ASSERT_NO_FATAL_FAILURE(openContactBox(usb));
     usb.box().send("1A\r");
@@ -268,29 +292,28 @@ TEST_F(PortLossTest, FramesThatWaitedForTheReopeningAreOneCrossingAtTheReopening
     QByteArray waiting;
     for (int i = 0; i < 200; ++i) waiting += "1A\r";
     waiting += "2A\r";  // lane 2's first
-    ASSERT_NO_FATAL_FAILURE(replugWith(usb, waiting, awayMs));
+    ASSERT_NO_FATAL_FAILURE(replugWith(usb, waiting, c.awayMs));
     const Ticks reopened = GetExactSeconds();
     ASSERT_TRUE(waitFor([&] { return calls.size() >= 3; }));
     pumpEvents(50);
     usb.box().send("1A\r");  // live, at the reopening: passed on, the engine's dead time judges
     ASSERT_TRUE(waitFor([&] { return calls.size() >= 4; }));
-    time->advanceMs(1000);
-    usb.box().send("1A\r");
-    ASSERT_TRUE(waitFor([&] { return calls.size() >= 5; }));
-    time->advanceMs(1000);
-    usb.box().send("1A\r");
-    ASSERT_TRUE(waitFor([&] { return calls.size() >= 6; }));
+    for (int lap = 5; lap <= 6; ++lap) {
+      time->advanceMs(1000);
+      usb.box().send("1A\r");
+      ASSERT_TRUE(waitFor([&] { return calls.size() >= static_cast<qsizetype>(lap); }));
+    }
     pumpEvents(50);
 
     EXPECT_EQ(calls, (QStringList{"CarEvent(1,0)", "CarEvent(1,0)", "CarEvent(2,0)",
                                   "CarEvent(1,0)", "CarEvent(1,0)", "CarEvent(1,0)"}));
-    EXPECT_EQ(stamps[1], reopened);
-    EXPECT_EQ(stamps[2], reopened);
+    ASSERT_EQ(stamps.size(), 6u);
+    EXPECT_EQ(stamps[1], reopened - c.beforeReopening);
+    EXPECT_EQ(stamps[2], reopened - c.lane2BeforeReopening);
+    EXPECT_GE(stamps[1], *frmComPort().MSComm3.lastMissing());
     EXPECT_EQ(stamps[3], reopened);
     EXPECT_EQ(stamps[4], reopened + 1000 * kTicksPerMs);
-    // The lap across the gap and the one from the waiting crossing have no time of their own,
-    // the bounce at the reopening notwithstanding; the lap after them has.
-    EXPECT_EQ(timed, (std::vector<bool>{true, false, false, false, false, true}));
+    EXPECT_EQ(timed, c.timed);
     UnloadComPortForm();
   }
 }
