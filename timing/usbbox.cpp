@@ -40,8 +40,7 @@ bool gWaited = false;
 std::array<bool, kMaxLanes + 1> gLapUntimed{};
 std::array<Ticks, kMaxLanes + 1> gUntimedFrom{};
 constexpr Ticks kLongAgo = -(Ticks{1} << 62);
-// By lane or car number: a frame that waited for the reopening was passed on. Frames that
-// waited all came in at the reopening: one crossing at most, the rest are its bounces.
+// By lane or car number: a frame that waited for the reopening was passed on.
 std::array<bool, kMaxLanes + 1> gWaitedCrossed{};
 // By lane or car number: the last crossing passed on.
 std::array<Ticks, kMaxLanes + 1> gLastCrossing{};
@@ -123,17 +122,26 @@ void Trace(const QString& read) {
                   QStringLiteral(" -Timer:") + TimeOfDayText());
 }
 
-// A frame that waited in the port's buffer came at some moment between the last time the
-// port was found without its device and the reopening (gStamp): never in time the box was
-// away. It stands one dead time before the reopening where that lies in between, so that a car
-// crossing right after the reopening is not taken for its bounce, and a dead time after the
-// lane's crossing before.
-Ticks WaitedCrossing(int n) {
+// A frame that waited in the port's buffer came at some moment between the last time the port
+// was found without its device and the reopening (gStamp): never in time the box was away.
+// Each such crossing stands one dead time after the lane's crossing before and, where it fits,
+// one dead time before the reopening, so that a car crossing right after the reopening is not
+// taken for its bounce; frames beyond what that time holds at that pace are bounces, or a
+// contact that kept sending, and are dropped (false), but the lane's first one always counts.
+bool WaitedCrossing(int n, Ticks& at) {
   const Ticks step = SecondsToTicks(Live().dDeadTime) + kTicksPerMs;
-  Ticks at = gStamp - step;
-  if (const auto missing = frmComPort().MSComm3.lastMissing()) at = std::max(at, *missing);
-  if (gCrossed[n]) at = std::max(at, gLastCrossing[n] + step);
-  return std::min(at, gStamp);
+  const Ticks latest = gStamp - step;
+  // Without a loss (a port opened on purpose) nothing tells how long the frames waited.
+  const auto missing = frmComPort().MSComm3.lastMissing();
+  Ticks earliest = missing ? std::min(*missing, gStamp) : latest;
+  if (gCrossed[n]) earliest = std::max(earliest, gLastCrossing[n] + step);
+  if (earliest > latest) {
+    if (std::exchange(gWaitedCrossed[n], true)) return false;
+    earliest = std::min(earliest, gStamp);
+  }
+  gWaitedCrossed[n] = true;
+  at = earliest;
+  return true;
 }
 
 void LapFrame(const QString& msg) {
@@ -153,8 +161,8 @@ void LapFrame(const QString& msg) {
   if (Box().bIOTest) {
     if (Hooks().IOTESTTK_USB) Hooks().IOTESTTK_USB(static_cast<int16_t>(n), contact);
   } else {
-    if (gWaited && std::exchange(gWaitedCrossed[n], true)) return;
-    const Ticks at = gWaited ? WaitedCrossing(n) : gStamp;
+    Ticks at = gStamp;
+    if (gWaited && !WaitedCrossing(n, at)) return;
     const bool timed = !gLapUntimed[n] && !gWaited;
     if (gWaited) {
       gLapUntimed[n] = true;

@@ -253,30 +253,33 @@ TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUnt
 }
 
 // A contact that keeps sending (a frame every few milliseconds) while the box is pulled and
-// plugged back: each lane gets one crossing from the frames that waited for the reopening,
-// however long the box was away, and none in the time it was away: after the last retry that
-// found it missing, and a dead time before the reopening where that is later, so that a car
-// crossing right at the reopening is no bounce of it. The laps from a waiting crossing and across
-// the gap count untimed, a bounce within a dead time of it notwithstanding.
-TEST_F(PortLossTest, FramesThatWaitedForTheReopeningAreOneCrossingNeverInTheTimeAway) {
+// plugged back: the frames that waited for the reopening came after the last retry that found
+// the box missing, so their crossings stand from then on, one dead time apart and a dead time
+// before the reopening as far as they fit (a car crossing right at the reopening is no bounce of
+// them), and one at least, however long the box was away: none in the time it was away. The
+// laps from a waiting crossing and across the gap count untimed, a bounce within a dead time of
+// it notwithstanding.
+TEST_F(PortLossTest, FramesThatWaitedForTheReopeningAreNeverPlacedInTheTimeAway) {
+  constexpr Ticks kRetry = CommPort::kRetryMs * kTicksPerMs;
+  constexpr Ticks kMs = kTicksPerMs;
   struct Case {
     const char* name;
     int awayMs;
     double deadTime;
-    Ticks beforeReopening;  // where the waiting crossings stand: lane 1's, lane 2's
-    Ticks lane2BeforeReopening;
+    std::vector<Ticks> lane1;  // the waiting crossings, before the reopening
+    Ticks lane2;
     std::vector<bool> timed;
   } cases[] = {
-      // The last retry that found the box missing is a quarter second before the reopening.
-      {"four seconds away, a dead time longer than a retry", 4000, 1.0,
-       CommPort::kRetryMs * kTicksPerMs, CommPort::kRetryMs * kTicksPerMs,
+      // The last retry that found the box missing is a quarter second before the reopening:
+      // one crossing, there.
+      {"four seconds away", 4000, 1.0, {kRetry}, kRetry,
        {true, false, false, false, false, true}},
       // A dead time after the lane's crossing before the pull, which is later still.
-      {"one second away", 1000, 1.0, (CommPort::kRetryMs - 1) * kTicksPerMs,
-       CommPort::kRetryMs * kTicksPerMs, {true, false, false, false, false, true}},
-      // The live frame at the reopening is a lap of its own: untimed, from the waiting one.
-      {"a dead time shorter than a retry", 4000, 0.1, 101 * kTicksPerMs, 101 * kTicksPerMs,
-       {true, false, false, false, true, true}},
+      {"one second away", 1000, 1.0, {kRetry - kMs}, kRetry,
+       {true, false, false, false, false, true}},
+      // Two fit one dead time apart; the live frame at the reopening is a lap of its own.
+      {"a dead time shorter than a retry", 4000, 0.1, {kRetry, kRetry - 101 * kMs}, kRetry,
+       {true, false, false, false, false, true, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,25 +297,28 @@ TEST_F(PortLossTest, FramesThatWaitedForTheReopeningAreOneCrossingNeverInTheTime
     waiting += "2A\r";  // lane 2's first
     ASSERT_NO_FATAL_FAILURE(replugWith(usb, waiting, c.awayMs));
     const Ticks reopened = GetExactSeconds();
-    ASSERT_TRUE(waitFor([&] { return calls.size() >= 3; }));
+    const qsizetype waited = 1 + static_cast<qsizetype>(c.lane1.size()) + 1;
+    ASSERT_TRUE(waitFor([&] { return calls.size() >= waited; }));
     pumpEvents(50);
     usb.box().send("1A\r");  // live, at the reopening: passed on, the engine's dead time judges
-    ASSERT_TRUE(waitFor([&] { return calls.size() >= 4; }));
-    for (int lap = 5; lap <= 6; ++lap) {
+    ASSERT_TRUE(waitFor([&] { return calls.size() >= waited + 1; }));
+    for (int lap = 1; lap <= 2; ++lap) {
       time->advanceMs(1000);
       usb.box().send("1A\r");
-      ASSERT_TRUE(waitFor([&] { return calls.size() >= static_cast<qsizetype>(lap); }));
+      ASSERT_TRUE(waitFor([&] { return calls.size() >= waited + 1 + lap; }));
     }
     pumpEvents(50);
 
-    EXPECT_EQ(calls, (QStringList{"CarEvent(1,0)", "CarEvent(1,0)", "CarEvent(2,0)",
-                                  "CarEvent(1,0)", "CarEvent(1,0)", "CarEvent(1,0)"}));
-    ASSERT_EQ(stamps.size(), 6u);
-    EXPECT_EQ(stamps[1], reopened - c.beforeReopening);
-    EXPECT_EQ(stamps[2], reopened - c.lane2BeforeReopening);
-    EXPECT_GE(stamps[1], *frmComPort().MSComm3.lastMissing());
-    EXPECT_EQ(stamps[3], reopened);
-    EXPECT_EQ(stamps[4], reopened + 1000 * kTicksPerMs);
+    QStringList want{"CarEvent(1,0)"};
+    for (size_t i = 0; i < c.lane1.size(); ++i) want << "CarEvent(1,0)";
+    want << "CarEvent(2,0)" << "CarEvent(1,0)" << "CarEvent(1,0)" << "CarEvent(1,0)";
+    ASSERT_EQ(calls, want);
+    for (size_t i = 0; i < c.lane1.size(); ++i) {
+      EXPECT_EQ(stamps[1 + i], reopened - c.lane1[i]) << i;
+      EXPECT_GE(stamps[1 + i], *frmComPort().MSComm3.lastMissing()) << i;
+    }
+    EXPECT_EQ(stamps[static_cast<size_t>(waited) - 1], reopened - c.lane2);
+    EXPECT_EQ(stamps[static_cast<size_t>(waited)], reopened);
     EXPECT_EQ(timed, c.timed);
     UnloadComPortForm();
   }
