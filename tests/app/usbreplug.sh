@@ -70,7 +70,15 @@ box_race() {
   shift
   start_peer "$@"
   start_program "$DATA"
-  MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+  # A machine busy enough takes minutes to start the program; its window is waited for, not
+  # timed. A box of the program in front instead says why.
+  if ! MAIN=$(wait_window "^Talmeko   Version" 750); then
+    local box
+    box=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
+    [ -n "$box" ] && fail "no main window: a box of the program in front" \
+      "(the box answered $(grep -c handshake "$WORK/peer.log") handshakes)"
+    fail "no main window"
+  fi
   sleep 2
   key_to "$MAIN" F1
   wait_log "release" 30 || fail "no release reached the box"
