@@ -450,6 +450,8 @@ TEST_F(UsbTest, TheFirstFrameAfterABurstOfNoiseCountsAndTheBurstsAreOneLogLine) 
     ASSERT_TRUE(waitFor([&] { return UsbCharsHandled() >= before + noise.size(); }, 20000));
     time->advanceMs(c.quietMs);  // the box is quiet, then a car crosses
     box.send("1A\r");
+    // Handled before the clock moves on: its stamp is the moment it came.
+    ASSERT_TRUE(waitFor([&] { return UsbCharsHandled() >= before + noise.size() + 3; }));
     time->advanceMs(400);
     box.send("2B\r");
     waitFor([&] { return calls.size() >= 2; });
