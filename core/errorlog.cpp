@@ -57,6 +57,9 @@ constexpr ErrorText kErrorTexts[] = {
     {err::kSocketAccessDenied, u"Zugriff auf den Netzwerkport verweigert"},
     {err::kAddressInUse, u"Adresse wird bereits verwendet"},
     {err::kAddressNotAvailable, u"Adresse nicht verfügbar"},
+    {err::kLineNoise, u"Störung auf der Leitung: Zeichen empfangen, die das Gerät nicht sendet"},
+    {err::kMessageTooLong, u"Meldung ohne Zeilenende verworfen"},
+    {err::kConnectionLimit, u"Zu viele Verbindungen: eine ältere Verbindung getrennt"},
 };
 
 // Before start-up has fixed the data folder an entry still lands there, not in the

@@ -57,4 +57,9 @@ constexpr long kPortNotOpen = 8012;
 constexpr long kSocketAccessDenied = 10013;
 constexpr long kAddressInUse = 10048;
 constexpr long kAddressNotAvailable = 10049;
+// What the program's own links find wrong, numbered apart from the system's errors, so that the
+// log says what happened rather than the nearest system text.
+constexpr long kLineNoise = 30001;         // bytes no device of ours sends
+constexpr long kMessageTooLong = 30002;    // a message that never ended, dropped
+constexpr long kConnectionLimit = 30003;   // every lap-input connection in use
 }  // namespace err

@@ -8,8 +8,28 @@
 #include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// Without real-time scheduling (a user without the right to it, or a reader that must not hold
+// up a pseudo-terminal's delivery) the thread still goes before ordinary work as far as the
+// system lets this user: the lowest nice value its limit allows, down to kReaderNice. Beside a
+// busy machine's loops it then takes what the device wrote before the plug can take it along.
+void RaiseNice() {
+  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  const int current = ::getpriority(PRIO_PROCESS, tid);
+  if (errno != 0) return;
+  for (int nice = ByteReader::kReaderNice; nice < current; ++nice) {
+    if (::setpriority(PRIO_PROCESS, tid, nice) == 0) return;
+  }
+}
+
+}  // namespace
 
 ByteReader::~ByteReader() { stop(); }
 
@@ -27,6 +47,7 @@ bool ByteReader::start(int fd, Sink sink, Gone gone, bool realTime) {
   stop_ = false;
   handOver_ = false;
   taken_ = 0;
+  tid_ = 0;
   thread_ = std::thread([this] { run(); });
   return true;
 }
@@ -53,11 +74,11 @@ int ByteReader::unread() const {
 void ByteReader::run() {
   // The stamp is the crossing: where the system allows it the thread runs before ordinary
   // work, as the status-line watcher does.
-  if (realTime_) {
-    sched_param param{};
-    param.sched_priority = 10;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-  }
+  sched_param param{};
+  param.sched_priority = 10;
+  if (!realTime_ || pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
+    RaiseNice();
+  tid_ = static_cast<long>(::syscall(SYS_gettid));
   // What was read and stamped is handed on once the device has been quiet for a moment (or
   // its first byte has waited kHoldAtMost): the program's work on a lap then waits until a
   // burst of frames is through, instead of competing with the system's delivery of the next

@@ -26,9 +26,10 @@ class ByteReader {
   ByteReader& operator=(const ByteReader&) = delete;
 
   // Reads fd (owned from now on; closed at stop) until stop. realTime: the thread runs before
-  // ordinary work where the system allows it (a stamp that is the crossing). Without it the
-  // thread only has to take the bytes off the line before the device can go: a real-time reader
-  // of a pseudo-terminal holds up the very delivery it waits for.
+  // ordinary work where the system allows it (a stamp that is the crossing). Without it (or
+  // where the system refuses it) the thread takes the lowest nice value the user may set: it
+  // has to take the bytes off the line before the device can go, and a real-time reader of a
+  // pseudo-terminal holds up the very delivery it waits for.
   bool start(int fd, Sink sink, Gone gone, bool realTime = true);
   // Wakes the thread, joins it and closes the descriptor; nothing is handed on afterwards.
   // handOver: before it ends, the thread hands on what it holds and what still waits on the
@@ -41,6 +42,11 @@ class ByteReader {
   int unread() const;
   // Bytes read off the device since the start.
   int64_t taken() const { return taken_; }
+  // The thread's nice value where it runs without real-time scheduling, or the lowest above it
+  // that the user's limit allows.
+  static constexpr int kReaderNice = -10;
+  // The thread's id once it runs with its priority set (0 before).
+  long threadId() const { return tid_; }
 
  private:
   void run();
@@ -56,6 +62,7 @@ class ByteReader {
   std::atomic<bool> handOver_{false};
   std::atomic<bool> handing_{false};
   std::atomic<int64_t> taken_{0};
+  std::atomic<long> tid_{0};
   bool realTime_ = true;
   std::thread thread_;
 };

@@ -47,6 +47,7 @@ CommPort::~CommPort() { close(); }
 long CommPort::open(int16_t number) {
   if (isOpen()) return err::kPortAlreadyOpen;
   endLoss();
+  lastMissing_.reset();
   number_ = number;
   return openDevice();
 }
@@ -223,6 +224,7 @@ void CommPort::goneAway(uint64_t opening) {
   if (!isOpen() || opening != opening_) return;
   closeDevice();
   if (probing_) return;
+  lastMissing_ = Now();
   lost_ = true;
   retry_.setEnabled(true);
   if (onLost_) onLost_();
@@ -232,6 +234,7 @@ void CommPort::retry() {
   if (!lost_ || isOpen()) return;
   if (openDevice() != 0) {
     if (isOpen()) closeDevice();
+    lastMissing_ = Now();
     return;
   }
   lost_ = false;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/clock.h"
 #include "timing/bytereader.h"
@@ -56,6 +57,10 @@ class CommPort final : public QObject {
 
   // The device went away and the port is being opened again.
   bool lost() const { return lost_; }
+  // Since the device went away: the last moment it was found missing (its loss, or a retry that
+  // could not open it). Whatever waited for the reopening was sent after it. None for a port
+  // opened on purpose.
+  std::optional<Ticks> lastMissing() const { return lastMissing_; }
   // Reads and read errors handled since the port object was made: it stands still while the
   // device is away, so a port that spins on a dead device shows here.
   uint64_t readCount() const { return readCount_; }
@@ -106,6 +111,7 @@ class CommPort final : public QObject {
   uint64_t readCount_ = 0;
   qsizetype waitingLeft_ = 0;  // bytes of the buffer at the opening not yet handed on
   Ticks openedAt_ = 0;
+  std::optional<Ticks> lastMissing_;
   int16_t number_ = 0;
   QString device_;
   bool dtr_ = false;

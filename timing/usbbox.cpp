@@ -6,7 +6,6 @@
 #include <array>
 #include <deque>
 #include <exception>
-#include <limits>
 #include <utility>
 
 #include "core/basic.h"
@@ -36,15 +35,16 @@ std::deque<PendingChar> gPending;
 Ticks gStamp = 0;
 bool gWaited = false;
 // By lane or car number: its next lap starts at a crossing without a time of its own (before
-// the box went away, or one that waited in the buffer).
+// the box went away, or one that waited in the buffer), and that crossing's stamp; a frame
+// within a dead time of it is its bounce and leaves the lap untimed.
 std::array<bool, kMaxLanes + 1> gLapUntimed{};
-// By lane or car number: the last crossing passed on, kept while the box is away.
+std::array<Ticks, kMaxLanes + 1> gUntimedFrom{};
+constexpr Ticks kLongAgo = -(Ticks{1} << 62);
+// By lane or car number: a frame that waited for the reopening was passed on.
+std::array<bool, kMaxLanes + 1> gWaitedCrossed{};
+// By lane or car number: the last crossing passed on.
 std::array<Ticks, kMaxLanes + 1> gLastCrossing{};
 std::array<bool, kMaxLanes + 1> gCrossed{};
-// When the box went away, while the frames that waited for its port's reopening may still
-// come: they were sent between then and the reopening.
-constexpr Ticks kNotAway = std::numeric_limits<Ticks>::min();
-Ticks gAwaySince = kNotAway;
 uint64_t gCharsHandled = 0;
 // The line being read holds a byte the box never sends (line noise), or more characters
 // than any message has: it is dropped whole at its carriage return.
@@ -60,15 +60,24 @@ int gLineLength = 0;
 // make a clean three-character line now and then. A clean line brings the link back in step.
 bool gLineEndTrusted = true;
 // How long the line was quiet before each of its last three characters: a frame whose first
-// character came after a pause was sent by the box, whatever the noise before it left.
+// character came after a pause was sent by the box, whatever the noise before it left. A few
+// characters' time at 9600 baud is a pause: the box's own frames come in one piece, and a car
+// may cross right after a burst of sparks.
 Ticks gPrevStamp = 0;
 std::array<Ticks, 3> gGapBefore{};
-constexpr Ticks kQuietBeforeFrame = 30 * kTicksPerMs;
+constexpr Ticks kQuietBeforeFrame = 3 * kTicksPerMs;
 // The last noise, for the log: noise after a quiet second is the fault once more, which the
 // log counts into its line; a burst is one fault however many lines it spoils.
 bool gNoiseSeen = false;
 Ticks gLastNoise = 0;
 constexpr Ticks kNoiseRunGap = kTicksPerSecond;
+// The mode the program last set the box to: frames are read in it, and a box that reports
+// another one (it restarted and lost it) is set back to it, at most once a second, so that a
+// box that cannot take the mode is not answered at its own pace forever.
+std::optional<int16_t> gModeSet;
+Ticks gModeSetBackAt = 0;
+bool gModeSetBack = false;
+constexpr Ticks kModeSetBackGap = kTicksPerSecond;
 // The reopened port's handshake is still to come: its answer sends the outputs again.
 bool gOutputsAfterHandshake = false;
 bool gLateSource = false;  // start-up gave up on the chosen box
@@ -113,18 +122,24 @@ void Trace(const QString& read) {
                   QStringLiteral(" -Timer:") + TimeOfDayText());
 }
 
-// A frame that waited in the port's buffer was sent at some moment while the box was away
-// (gStamp is the reopening). Each such crossing stands one dead time after the lane's one
-// before and one dead time before the reopening, so that a car crossing right after the
-// reopening still counts; frames beyond what the time away holds at that pace are bounces,
-// or a contact that kept sending, and are dropped. False: drop it.
+// A frame that waited in the port's buffer came at some moment between the last time the port
+// was found without its device and the reopening (gStamp): never in time the box was away.
+// Each such crossing stands one dead time after the lane's crossing before and, where it fits,
+// one dead time before the reopening, so that a car crossing right after the reopening is not
+// taken for its bounce; frames beyond what that time holds at that pace are bounces, or a
+// contact that kept sending, and are dropped (false), but the lane's first one always counts.
 bool WaitedCrossing(int n, Ticks& at) {
   const Ticks step = SecondsToTicks(Live().dDeadTime) + kTicksPerMs;
   const Ticks latest = gStamp - step;
   // Without a loss (a port opened on purpose) nothing tells how long the frames waited.
-  Ticks earliest = gAwaySince != kNotAway ? gAwaySince : latest;
+  const auto missing = frmComPort().MSComm3.lastMissing();
+  Ticks earliest = missing ? std::min(*missing, gStamp) : latest;
   if (gCrossed[n]) earliest = std::max(earliest, gLastCrossing[n] + step);
-  if (earliest > latest) return false;
+  if (earliest > latest) {
+    if (std::exchange(gWaitedCrossed[n], true)) return false;
+    earliest = std::min(earliest, gStamp);
+  }
+  gWaitedCrossed[n] = true;
   at = earliest;
   return true;
 }
@@ -149,7 +164,12 @@ void LapFrame(const QString& msg) {
     Ticks at = gStamp;
     if (gWaited && !WaitedCrossing(n, at)) return;
     const bool timed = !gLapUntimed[n] && !gWaited;
-    gLapUntimed[n] = gWaited;
+    if (gWaited) {
+      gLapUntimed[n] = true;
+      gUntimedFrom[n] = at;
+    } else if (gLapUntimed[n] && at - gUntimedFrom[n] >= SecondsToTicks(Live().dDeadTime)) {
+      gLapUntimed[n] = false;  // this one ends the lap without a time
+    }
     gLastCrossing[n] = at;
     gCrossed[n] = true;
     RaceEntry().CarEventAt(static_cast<int16_t>(n), at, contact, timed);
@@ -160,8 +180,21 @@ void ModeReport(const QString& msg) {
   UsbBoxRecord& b = Box();
   const int at = msg.indexOf(QStringLiteral("mod"));
   const QChar next = at + 3 < msg.size() ? msg.at(at + 3) : QChar();
-  b.iMode =
+  const int16_t reported =
       (next.isDigit() && next.unicode() < 128) ? static_cast<int16_t>(next.unicode() - '0') : 0;
+  if (!b.bIOTest && gModeSet && reported != *gModeSet) {
+    // Not the mode it was set to: a box that restarted by itself. Its frames are read in the
+    // mode the program set, never in the one it fell back to, and it is set back.
+    b.iMode = *gModeSet;
+    if (!gModeSetBack || gStamp - gModeSetBackAt >= kModeSetBackGap) {
+      gModeSetBack = true;
+      gModeSetBackAt = gStamp;
+      SetUsbBoxMode(*gModeSet);
+    }
+    Screen().SetStatusBar();
+    return;
+  }
+  b.iMode = reported;
   if (b.bIOTest) {
     QString text;
     int32_t color = 0;
@@ -296,9 +329,9 @@ void Handle(const QString& msg) {
 
 // One log entry for a run of noise, however many lines it spoils; runs after it are counted
 // into that line.
-void LogNoise() {
+void LogNoise(long what) {
   if (!gNoiseSeen || gStamp - gLastNoise >= kNoiseRunGap)
-    WriteLogFileEx(QStringLiteral("TK_USBAuswerten"), err::kDeviceIO);
+    WriteLogFileEx(QStringLiteral("TK_USBAuswerten"), what);
   gNoiseSeen = true;
   gLastNoise = gStamp;
 }
@@ -310,7 +343,7 @@ void HandleChar(char ch) {
   if (IsNoiseByte(ch)) {
     gLineNoisy = true;
     if (static_cast<unsigned char>(ch) < 0x80) gLineControl = true;
-    LogNoise();
+    LogNoise(err::kLineNoise);
   }
   gUsbRxBuffer += read;
   if (!read.isEmpty()) {
@@ -322,7 +355,7 @@ void HandleChar(char ch) {
   if (!gUsbRxBuffer.endsWith(QLatin1Char('\r'))) {
     if (gUsbRxBuffer.size() >= kUsbRxBufferLimit) {  // a message that never ends
       gLineTooLong = true;
-      LogNoise();
+      LogNoise(err::kMessageTooLong);
     }
     // A line that is dropped keeps only the two characters that tell how it ends.
     if ((gLineNoisy || gLineTooLong) && gUsbRxBuffer.size() > 2)
@@ -344,14 +377,19 @@ void HandleChar(char ch) {
     if (length > 3 && frameAfterPause && LooksLikeFrame(msg.right(3))) Handle(msg.right(3));
     return;
   }
+  // The box sends a message in one go: a frame after a pause ends whatever came before it.
+  const bool frameEndsLine = length > 3 && frameAfterPause && LooksLikeFrame(msg.right(3));
   if (tooLong) {
     gLineEndTrusted = true;  // clean text, only too much of it: the box is in step
+    if (frameEndsLine) Handle(msg.right(3));
     return;
   }
   const bool afterNoise = !gLineEndTrusted;
   if (msg.size() > 1) gLineEndTrusted = true;  // its own line end is the box's
   // A frame-sized line right after noise, unless the box was quiet before it.
   if (msg.size() == 3 && afterNoise && !frameAfterPause) return;
+  // Printable bytes the noise left after its last carriage return, then the box's frame.
+  if (afterNoise && frameEndsLine) return Handle(msg.right(3));
   Handle(msg);  // last: it may wait, and lines that arrive meanwhile are handled inside
 }
 
@@ -442,6 +480,7 @@ void SendUsbInit() { Send('='); }
 
 void SetUsbBoxMode(int16_t iMode) {
   Box().iMode = iMode;
+  gModeSet = iMode;
   Send('0');
   if (iMode >= 0 && iMode <= 4) {
     Send('>');
@@ -466,14 +505,15 @@ void SetUsbPauseLamp(bool bOn) { Send(bOn ? 'K' : 'k'); }
 
 void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp, bool waited) {
   const Ticks at = stamp ? *stamp : GetExactSeconds();
-  StampLine(QStringLiteral("usb ") + QString::fromLatin1(bytes.left(32)).simplified(), at);
+  // Every frame of the piece: a piece read late holds many, and each one's arrival is this.
+  StampLine(QStringLiteral("usb ") + QString::fromLatin1(bytes).simplified(), at);
   for (const char c : bytes) gPending.push_back({c, at, waited});
   while (!gPending.empty()) {
     const PendingChar p = gPending.front();
     gPending.pop_front();
     gStamp = p.stamp;
     gWaited = p.waited;
-    if (!p.waited) gAwaySince = kNotAway;  // what waited for the reopening is through
+    if (!p.waited) gWaitedCrossed.fill(false);  // what waited for the reopening is through
     HandleChar(p.c);
     ++gCharsHandled;
   }
@@ -502,11 +542,8 @@ void ResetLine() {
 void UsbBoxWentAway() {
   ResetLine();
   gLapUntimed.fill(true);
-  try {
-    gAwaySince = GetExactSeconds();
-  } catch (...) {
-    gAwaySince = kNotAway;
-  }
+  gUntimedFrom.fill(kLongAgo);
+  gWaitedCrossed.fill(false);
 }
 
 uint64_t UsbCharsHandled() { return gCharsHandled; }
@@ -514,7 +551,10 @@ uint64_t UsbCharsHandled() { return gCharsHandled; }
 void ResetUsbParser() {
   ResetLine();
   gLapUntimed.fill(false);
+  gUntimedFrom.fill(kLongAgo);
+  gWaitedCrossed.fill(false);
   gCrossed.fill(false);
   gLastCrossing.fill(0);
-  gAwaySince = kNotAway;
+  gModeSet.reset();
+  gModeSetBack = false;
 }

@@ -54,11 +54,11 @@ void SetUsbPauseLamp(bool bOn);
 // noise) unless the box was quiet before it.
 // A lap frame's crossing is the stamp of the bytes that ended it (the moment they arrived;
 // without one, the clock when the bytes are passed in). Bytes that waited in the port's
-// buffer while it was closed (waited; their stamp is the reopening) have no moment of
-// arrival: their crossings are placed one dead time apart between the box's going away and
-// one dead time before the reopening, as many as fit, and a lap that ends or starts at one
-// counts untimed. A line feed ends their line as the carriage return would (the terminal's
-// first settings turn one into the other).
+// buffer while it was closed (waited; their stamp is the reopening) came in after the port was
+// last found without its device: their crossings are placed one dead time apart from then on and
+// a dead time before the reopening, as many as fit and one at least (never in time the box was
+// away), and a lap that ends or starts at one counts untimed. A line feed ends their line as the
+// carriage return would (the terminal's first settings turn one into the other).
 void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp = {},
                      bool waited = false);
 // The box went away: the half-read line goes, and each number's next lap spans the gap and

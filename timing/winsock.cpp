@@ -250,7 +250,7 @@ void WinsockInput::ConnectionRequest(int id, uint16_t peerPort) {
   if (inUse >= kMaxConnections) {
     // The log says so once until the clients leave by themselves again.
     if (!evictedLogged_)
-      WriteLogFile(QStringLiteral("Sck_ConnectionRequest"), err::kTooManyFiles, false);
+      WriteLogFile(QStringLiteral("Sck_ConnectionRequest"), err::kConnectionLimit, false);
     evictedLogged_ = true;
     const auto way = static_cast<size_t>(GivesWay());
     const int old = std::exchange(sck_[way], 0);

@@ -7,10 +7,10 @@
 #    finishes its laps with its last crossing), each total is the time from the release to the
 #    lane's last crossing, and the best laps are the box's lap time: the laps across the gap
 #    count untimed.
-# 2. A time race whose lane 1 contact is stuck (a frame every 2 ms) while the box is away 1.5 s:
-#    lane 1 gets no more laps than its dead time allows, its total never runs past its last
-#    frame (nor the race clock), the frames right after the reopening count, and lane 2's car
-#    loses no crossing.
+# 2. A time race whose lane 1 contact is stuck (a frame every 2 ms) while the box is away 3 s:
+#    lane 1 gets no more laps than its dead time allows while the box sent, none in the time it
+#    was away, its total never runs past its last frame (nor the race clock), the frames right
+#    after the reopening count, and lane 2's car loses no crossing.
 # Usage: usbreplug.sh <talmeko executable> <usbpeer executable>; TALMEKO_SHOTS=<folder> keeps
 # the screenshots.
 set -uo pipefail
@@ -70,7 +70,15 @@ box_race() {
   shift
   start_peer "$@"
   start_program "$DATA"
-  MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+  # A machine busy enough takes minutes to start the program; its window is waited for, not
+  # timed. A box of the program in front instead says why.
+  if ! MAIN=$(wait_window "^Talmeko   Version" 750); then
+    local box
+    box=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
+    [ -n "$box" ] && fail "no main window: a box of the program in front" \
+      "(the box answered $(grep -c handshake "$WORK/peer.log") handshakes)"
+    fail "no main window"
+  fi
   sleep 2
   key_to "$MAIN" F1
   wait_log "release" 30 || fail "no release reached the box"
@@ -158,7 +166,7 @@ sys.exit(0 if ok else 1)
 EOF
 fi
 
-# ---- 2. A time race with lane 1's contact stuck, the box away 1.5 s ----
+# ---- 2. A time race with lane 1's contact stuck, the box away 3 s ----
 if part 2; then
   DEAD=0.5
   DATA="$WORK/stuck"
@@ -166,7 +174,7 @@ if part 2; then
     ZeitRennenEnde=False EndPrellZeit=0,5
   # Lane 2 crosses every second, nine times; lane 1's contact sends from its first crossing
   # until then. Pulled after round 3.
-  box_race stuck 2 9 1000 3 1500 1
+  box_race stuck 2 9 1000 3 3000 1
   box_check stuck Bernd "the time race did not end" \
     "the stuck contact's laps or total off what the box sent" "$DEAD" << 'EOF'
 dead = float(sys.argv[5])
@@ -189,15 +197,19 @@ ok = box.release is not None and all(k in at for k in ("from", "until", "pulled"
 if ok and "Anna" in rows:
     f = rows["Anna"]
     total, laps = num(f[2]), int(f[3])
-    # At most one lap per dead time while the contact sent, the time away included.
-    most = int((at["until"] - at["from"]) / dead)
+    # At most one lap per dead time while the box sent, and none in the time it was away: the
+    # frames that waited for the reopening are one crossing, at the earliest a dead time before
+    # the reopening (its last frame may be stamped up to 0.1 s late).
+    most = (int((at["pulled"] - at["from"]) / dead) + 1 +
+            int((at["until"] + 0.1 - at["plugged"] + dead) / dead))
     # A stuck contact's lap is a dead time and a few frames: the laps before the pull and those
     # from the reopening (its handshake) to the last frame all count.
     least = int((at["pulled"] - at["from"]) / (dead + 0.1)) + int((at["until"] - at["reopened"]) / (dead + 0.1))
     want = at["until"] - box.release
     print(f"Anna: {laps} laps, total {total:.4f}; stuck {at['from'] - box.release:.3f} to {want:.3f} s "
           f"after the release ({frames} frames), away {at['pulled'] - box.release:.3f} to "
-          f"{at['reopened'] - box.release:.3f} s; {least} to {most} laps allowed")
+          f"{at['reopened'] - box.release:.3f} s (plugged back at {at['plugged'] - box.release:.3f}); "
+          f"{least} to {most} laps allowed")
     if not least <= laps <= most or total > want + 0.1 or total < want - dead - 0.1:
         print("  FAULT: the stuck contact's laps or total off what the box sent"); ok = False
 else:

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -19,7 +20,9 @@
 #include <netinet/tcp.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -183,6 +186,37 @@ TEST_F(LapStampTest, AReaderOfADeviceThatNeverGoesQuietHandsEachByteOnWithin20ms
   std::sort(delays.begin(), delays.end());
   const Ticks typical = delays[delays.size() / 2];
   EXPECT_LT(typical, 7 * kTicksPerMs) << TicksToSeconds(typical) * 1000 << " ms";
+}
+
+// A reader without real-time scheduling (the control unit's) still goes before the machine's
+// ordinary work as far as the user may set it: the lowest nice value the system grants a
+// thread, down to the reader's own. What the system grants is probed on a thread of the test.
+TEST_F(LapStampTest, AReaderWithoutRealTimeTakesTheLowestNiceTheUserMay) {
+  errno = 0;
+  const int process = ::getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
+  int granted = process;
+  std::thread([&] {
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    for (int nice = ByteReader::kReaderNice; nice < process; ++nice) {
+      if (::setpriority(PRIO_PROCESS, tid, nice) == 0) {
+        granted = nice;
+        return;
+      }
+    }
+  }).join();
+
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  ByteReader reader;
+  ASSERT_TRUE(reader.start(pipeFds[0], [](const QByteArray&, Ticks) {}, [] {}, false));
+  ASSERT_TRUE(waitFor([&] { return reader.threadId() != 0; }));
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(reader.threadId()));
+  ASSERT_EQ(errno, 0);
+  EXPECT_EQ(nice, granted) << "the process runs at " << process;
+  reader.stop();
+  ::close(pipeFds[1]);
 }
 
 TEST_F(LapStampTest, UsbBoxLapsKeepTheirFramesSpacingWhateverTheScreenDoes) {

@@ -229,9 +229,9 @@ TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUnt
   ASSERT_NO_FATAL_FAILURE(replugWith(usb, round, 3000));
   const Ticks reopened = GetExactSeconds();
   ASSERT_TRUE(waitFor([&] { return calls.size() == 9; }));
-  time->advanceMs(400);
+  time->advanceMs(1000);  // a dead time: the laps from the waiting crossings
   burst(12);
-  time->advanceMs(400);
+  time->advanceMs(1000);
   burst(15);
 
   QStringList lanes;
@@ -240,64 +240,86 @@ TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUnt
   const std::vector<bool> expected = {true,  true,  true,  true,  true,  true,  false, false,
                                       false, false, false, false, true,  true,  true};
   EXPECT_EQ(timed, expected);
-  // A waiting crossing stands a dead time after the lane's last one (here still before the
-  // pull), so that neither is taken for the other's bounce; the live ones at their arrival.
-  const Ticks dead = 1000 * kTicksPerMs;
-  EXPECT_EQ(stamps[6], pulled + dead + kTicksPerMs);
-  EXPECT_EQ(stamps[9], reopened + 400 * kTicksPerMs);
-  EXPECT_EQ(stamps[12] - stamps[9], 400 * kTicksPerMs);
+  // A waiting crossing stands where the box may have been back: after the last retry that
+  // found it missing (a dead time before the reopening would be in the time it was away); the
+  // live ones at their arrival.
+  const Ticks lastMissing = reopened - CommPort::kRetryMs * kTicksPerMs;
+  EXPECT_GT(lastMissing, pulled);
+  EXPECT_EQ(frmComPort().MSComm3.lastMissing(), lastMissing);
+  EXPECT_EQ(stamps[6], lastMissing);
+  EXPECT_EQ(stamps[8], lastMissing);
+  EXPECT_EQ(stamps[9], reopened + 1000 * kTicksPerMs);
+  EXPECT_EQ(stamps[12] - stamps[9], 1000 * kTicksPerMs);
 }
 
 // A contact that keeps sending (a frame every few milliseconds) while the box is pulled and
-// plugged back: of the frames that waited for the reopening, a lane gets at most one crossing
-// per dead time of the time away, none after the reopening nor within a dead time before it,
-// so that a live crossing right at the reopening counts; a lane that had no crossing yet gets
-// its frame from the moment the box went away.
-TEST_F(PortLossTest, AContactThatKeptSendingWhileAwayGetsNoMoreThanTheTimeAwayHolds) {
+// plugged back: the frames that waited for the reopening came after the last retry that found
+// the box missing, so their crossings stand from then on, one dead time apart and a dead time
+// before the reopening as far as they fit (a car crossing right at the reopening is no bounce of
+// them), and one at least, however long the box was away: none in the time it was away. The
+// laps from a waiting crossing and across the gap count untimed, a bounce within a dead time of
+// it notwithstanding.
+TEST_F(PortLossTest, FramesThatWaitedForTheReopeningAreNeverPlacedInTheTimeAway) {
+  constexpr Ticks kRetry = CommPort::kRetryMs * kTicksPerMs;
+  constexpr Ticks kMs = kTicksPerMs;
   struct Case {
     const char* name;
     int awayMs;
-    int lane1Crossings;  // of the 200 frames that waited
+    double deadTime;
+    std::vector<Ticks> lane1;  // the waiting crossings, before the reopening
+    Ticks lane2;
+    std::vector<bool> timed;
   } cases[] = {
-      {"four seconds away", 4000, 3},    // 1.001, 2.002, 3.003 s; the reopening at 4.25 s
-      {"two dead times away", 2000, 1},  // 1.001 s; the reopening at 2.25 s
-      {"less than two dead times", 1000, 0},
+      // The last retry that found the box missing is a quarter second before the reopening:
+      // one crossing, there.
+      {"four seconds away", 4000, 1.0, {kRetry}, kRetry,
+       {true, false, false, false, false, true}},
+      // A dead time after the lane's crossing before the pull, which is later still.
+      {"one second away", 1000, 1.0, {kRetry - kMs}, kRetry,
+       {true, false, false, false, false, true}},
+      // Two fit one dead time apart; the live frame at the reopening is a lap of its own.
+      {"a dead time shorter than a retry", 4000, 0.1, {kRetry, kRetry - 101 * kMs}, kRetry,
+       {true, false, false, false, false, true, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     calls.clear();
     stamps.clear();
     timed.clear();
+    Live().dDeadTime = c.deadTime;
     Socket usb(dataFolder());
     ASSERT_NO_FATAL_FAILURE(openContactBox(usb));
     usb.box().send("1A\r");
     ASSERT_TRUE(waitFor([&] { return calls.size() == 1; }));
-    const Ticks pulled = GetExactSeconds();
 
     QByteArray waiting;
     for (int i = 0; i < 200; ++i) waiting += "1A\r";
     waiting += "2A\r";  // lane 2's first
     ASSERT_NO_FATAL_FAILURE(replugWith(usb, waiting, c.awayMs));
     const Ticks reopened = GetExactSeconds();
-    ASSERT_TRUE(waitFor([&] { return calls.size() >= 2; }));
+    const qsizetype waited = 1 + static_cast<qsizetype>(c.lane1.size()) + 1;
+    ASSERT_TRUE(waitFor([&] { return calls.size() >= waited; }));
     pumpEvents(50);
-    usb.box().send("1A\r");  // a car right at the reopening
-    const qsizetype all = 1 + c.lane1Crossings + 1 + 1;
-    ASSERT_TRUE(waitFor([&] { return calls.size() == all; })) << calls.join(' ').toStdString();
-
-    const Ticks dead = 1000 * kTicksPerMs;
-    QStringList want{"CarEvent(1,0)"};
-    for (int i = 0; i < c.lane1Crossings; ++i) want << "CarEvent(1,0)";
-    want << "CarEvent(2,0)"
-         << "CarEvent(1,0)";
-    EXPECT_EQ(calls, want);
-    for (int i = 1; i <= c.lane1Crossings; ++i) {
-      EXPECT_EQ(stamps[i], pulled + i * (dead + kTicksPerMs)) << i;
-      EXPECT_LT(stamps[i], reopened - dead) << i;
+    usb.box().send("1A\r");  // live, at the reopening: passed on, the engine's dead time judges
+    ASSERT_TRUE(waitFor([&] { return calls.size() >= waited + 1; }));
+    for (int lap = 1; lap <= 2; ++lap) {
+      time->advanceMs(1000);
+      usb.box().send("1A\r");
+      ASSERT_TRUE(waitFor([&] { return calls.size() >= waited + 1 + lap; }));
     }
-    EXPECT_EQ(stamps[all - 2], pulled);    // lane 2
-    EXPECT_EQ(stamps[all - 1], reopened);  // the live one
-    EXPECT_FALSE(timed[all - 1]);          // its lap starts at a waiting crossing, or spans the gap
+    pumpEvents(50);
+
+    QStringList want{"CarEvent(1,0)"};
+    for (size_t i = 0; i < c.lane1.size(); ++i) want << "CarEvent(1,0)";
+    want << "CarEvent(2,0)" << "CarEvent(1,0)" << "CarEvent(1,0)" << "CarEvent(1,0)";
+    ASSERT_EQ(calls, want);
+    for (size_t i = 0; i < c.lane1.size(); ++i) {
+      EXPECT_EQ(stamps[1 + i], reopened - c.lane1[i]) << i;
+      EXPECT_GE(stamps[1 + i], *frmComPort().MSComm3.lastMissing()) << i;
+    }
+    EXPECT_EQ(stamps[static_cast<size_t>(waited) - 1], reopened - c.lane2);
+    EXPECT_EQ(stamps[static_cast<size_t>(waited)], reopened);
+    EXPECT_EQ(timed, c.timed);
     UnloadComPortForm();
   }
 }

@@ -233,6 +233,7 @@ TEST_F(UsbTest, MessagesOfTheBox) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
+    ResetUsbParser();  // no mode set by an earlier row
     b = UsbBoxRecord{};
     b.iHardwareKind = -1;
     gBoxName = QStringLiteral("TALMEKO USB");
@@ -248,6 +249,40 @@ TEST_F(UsbTest, MessagesOfTheBox) {
     r.check();
     EXPECT_EQ(calls, r.calls);
   }
+}
+
+// A box that restarted by itself (its supply dipped) reports the mode it fell back to: it is set
+// back to the mode the program set, at most once a second, and its frames are read in that
+// mode meanwhile, so lanes stay lanes; its handshake brings that mode too, and the settings keep
+// it. A report before the program set any mode is the box's mode, as ever.
+TEST_F(UsbTest, ABoxThatReportsAnotherModeIsSetBackAndItsFramesReadInTheSetMode) {
+  SetUsbBoxMode(kUsbContacts);
+  EXPECT_EQ(written(3), QByteArray("0>4"));
+  deliver("MODUS\r");
+  EXPECT_EQ(written(1), QByteArray("<"));
+  deliver("mod0\r");
+  EXPECT_EQ(written(3), QByteArray("0>4"));
+  EXPECT_EQ(b.iMode, kUsbContacts);
+  EXPECT_GE(screen.statusBars, 1);
+  deliver("1A\r2A\r3A\r");
+  EXPECT_EQ(calls, (QStringList{"CarEvent(1,0)", "CarEvent(2,0)", "CarEvent(3,0)"}));
+
+  time->advanceMs(500);
+  deliver("mod0\r");  // within the second: not answered again
+  EXPECT_EQ(written(0), QByteArray());
+  time->advanceMs(600);
+  deliver("mod2\r");
+  EXPECT_EQ(written(3), QByteArray("0>4"));
+  deliver("TKUSB_OK\r");
+  EXPECT_EQ(written(3), QByteArray("0>4"));
+  deliver("mod4\r");  // the box took it
+  EXPECT_EQ(written(0), QByteArray());
+  EXPECT_EQ(b.iMode, kUsbContacts);
+
+  ResetUsbParser();  // no mode set yet
+  deliver("mod2\r");
+  EXPECT_EQ(written(0), QByteArray());
+  EXPECT_EQ(b.iMode, 2);
 }
 
 TEST_F(UsbTest, LapFramesByMode) {
@@ -309,6 +344,8 @@ TEST_F(UsbTest, AMessageThatNeverEndsIsDroppedOnceAndTheLinkGoesOn) {
       QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].contains(QStringLiteral("Fehler im Unterprogramm: TK_USBAuswerten")));
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("Fehlerbeschreibung: Meldung ohne Zeilenende verworfen")))
+      << lines[0].toStdString();
 }
 
 // Random bytes from a fixed seed: line noise with a carriage return about every 256 bytes.
@@ -385,11 +422,18 @@ TEST_F(UsbTest, TheFirstFrameAfterABurstOfNoiseCountsAndTheBurstsAreOneLogLine) 
   struct Case {
     const char* name;
     QByteArray noiseEnd;  // the burst's last bytes
+    int quietMs = 200;    // before the car crosses
   } cases[] = {
       {"noise ending in the middle of a line", "\x93q"},
       {"noise ending in a carriage return", "\x01\r"},
       {"noise ending in printable bytes", "\x81xy"},
       {"noise ending in something like a frame's start", "\x81" "3"},
+      // A line of its own that looks clean, but its start is the noise's.
+      {"printable bytes after the noise's last carriage return", "\x01\rxy"},
+      {"a digit after the noise's last carriage return", "\x93\r5"},
+      // A car crossing right after the sparks.
+      {"a frame 5 ms after the burst", "\x93q", 5},
+      {"a frame 5 ms after a burst ending in printable bytes", "\x01\rxy", 5},
   };
   uint32_t seed = 99;
   for (const Case& c : cases) {
@@ -404,8 +448,10 @@ TEST_F(UsbTest, TheFirstFrameAfterABurstOfNoiseCountsAndTheBurstsAreOneLogLine) 
       QCoreApplication::processEvents();
     }
     ASSERT_TRUE(waitFor([&] { return UsbCharsHandled() >= before + noise.size(); }, 20000));
-    time->advanceMs(200);  // the box is quiet, then a car crosses
+    time->advanceMs(c.quietMs);  // the box is quiet, then a car crosses
     box.send("1A\r");
+    // Handled before the clock moves on: its stamp is the moment it came.
+    ASSERT_TRUE(waitFor([&] { return UsbCharsHandled() >= before + noise.size() + 3; }));
     time->advanceMs(400);
     box.send("2B\r");
     waitFor([&] { return calls.size() >= 2; });
@@ -418,7 +464,10 @@ TEST_F(UsbTest, TheFirstFrameAfterABurstOfNoiseCountsAndTheBurstsAreOneLogLine) 
       QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
   EXPECT_TRUE(lines[0].contains(QStringLiteral("Fehler im Unterprogramm: TK_USBAuswerten")));
-  EXPECT_TRUE(lines[0].contains(QStringLiteral("\tAnzahl: 4,")));
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("\tAnzahl: 8,")));
+  // Noise, not a fault of the device.
+  EXPECT_TRUE(lines[0].contains(QString::fromUtf8("Fehlerbeschreibung: Störung auf der Leitung")))
+      << lines[0].toStdString();
 }
 
 // Five megabytes of noise through the port make no lap, no button press and no mode, in the

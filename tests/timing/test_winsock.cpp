@@ -153,6 +153,9 @@ TEST_F(WinsockTest, WithEverySlotTakenTheTextSenderThenTheNewestSilentOneGivesWa
   const QString text = QString::fromLatin1(log.readAll());
   EXPECT_EQ(text.count(QStringLiteral("Sck_ConnectionRequest")), 1);
   EXPECT_FALSE(text.contains(QStringLiteral("Anzahl")));
+  // The program's own limit, not the system's files.
+  EXPECT_TRUE(text.contains(QStringLiteral("Fehlerbeschreibung: Zu viele Verbindungen")))
+      << text.toStdString();
 }
 
 // A peer keeps every slot busy: 32 connections that send a blank every 0.5 s, and a new

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         for (ssize_t i = 0; i < n; ++i) {
           if (buf[i] == '-') {
             Send("TKUSB_OK\r");
-            if (stuck > 0) Log("handshake");
+            Log("handshake");
           }
           if (buf[i] == 'J' && release < 0) {
             release = NowMs();
