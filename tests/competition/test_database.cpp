@@ -387,7 +387,8 @@ TEST_F(DatabaseTest, FailedFirstSaveLeavesNoFile) {
     save();
     SetDbStatementHook(nullptr);
     ASSERT_EQ(prompts->asked().size(), 1u) << failing;
-    EXPECT_TRUE(prompts->asked()[0].text.startsWith("Die Wettkampfdaten der Klasse 2 konnten nicht"))
+    EXPECT_TRUE(
+        prompts->asked()[0].text.startsWith("Die Wettkampfdaten der Klasse 2 konnten nicht"))
         << failing;
     EXPECT_TRUE(QDir(dataFolder()).entryList({"talmeko.db*"}, QDir::Files | QDir::Hidden).isEmpty())
         << failing << " " << QDir(dataFolder()).entryList(QDir::Files).join(",").toStdString();

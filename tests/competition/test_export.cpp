@@ -317,8 +317,7 @@ TEST_F(ExportTest, FailedExportIsReportedAndLeavesNothing) {
     ASSERT_TRUE(QDir().mkpath(file));
     exportTo(0, modes[m], out("Weg"), mb2::kYes);
     ASSERT_EQ(prompts->asked().size(), 2u) << m;
-    EXPECT_EQ(prompts->asked()[1].text, "Export fehlgeschlagen: " +
-                                            QDir::toNativeSeparators(file) +
+    EXPECT_EQ(prompts->asked()[1].text, "Export fehlgeschlagen: " + QDir::toNativeSeparators(file) +
                                             "\r\nUnter diesem Namen gibt es schon einen Ordner.");
     EXPECT_TRUE(QFileInfo(file).isDir());
   }
@@ -350,8 +349,8 @@ TEST_F(ExportTest, FailedExportSaysWhy) {
     if (!locked.made()) GTEST_SKIP() << "no way to make a file unwritable here";
     exportTo(0, "ASCII", c.name, mb2::kNo);
     ASSERT_EQ(prompts->asked().size(), 2u) << c.reason.toStdString();
-    EXPECT_EQ(prompts->asked()[1].text, "Export fehlgeschlagen: " +
-                                            QDir::toNativeSeparators(c.file) + "\r\n" + c.reason);
+    EXPECT_EQ(prompts->asked()[1].text,
+              "Export fehlgeschlagen: " + QDir::toNativeSeparators(c.file) + "\r\n" + c.reason);
     EXPECT_EQ(prompts->asked()[1].style, 16);
   }
   EXPECT_EQ(ReadAll(old), "alt");
