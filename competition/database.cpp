@@ -14,6 +14,7 @@
 #include "competition/data.h"
 #include "competition/heatengine.h"
 #include "competition/participants.h"
+#include "competition/raceconfig.h"
 #include "core/errorlog.h"
 #include "core/fileutil.h"
 #include "core/msgbox2.h"
@@ -146,6 +147,14 @@ void UnsavedNotice(int iClass) {
   QApplication::restoreOverrideCursor();
 }
 
+// A file this run began and could not finish goes again, journal and all: nothing of a save
+// that failed stays behind to be taken for saved data.
+void RemoveUnfinishedDb(const QString& path) {
+  CloseCompetitionDb();
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    QFile::remove(path + QString::fromLatin1(suffix));
+}
+
 struct BusyPointer {
   BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
   ~BusyPointer() { QApplication::restoreOverrideCursor(); }
@@ -172,13 +181,15 @@ DbState OpenCompetitionDb() {
   CloseCompetitionDb();
   const QString path = CompetitionDbFile();
   const QFileInfo fi(path);
-  const bool fresh = !fi.exists() || fi.size() == 0;
+  const bool existed = fi.exists();
+  const bool fresh = !existed || fi.size() == 0;
   if (!fresh && !LooksLikeSqlite(path)) return DbState::Foreign;
   QSqlDatabase db =
       QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(gDbConnection));
   db.setDatabaseName(path);
   if (!db.open()) {
     LogDb(QStringLiteral("OpenCompetitionDb"), db.lastError().text(), false);
+    if (!existed) RemoveUnfinishedDb(path);
     return DbState::Failed;
   }
   if (!fresh) {
@@ -201,7 +212,10 @@ DbState OpenCompetitionDb() {
   } catch (const DbFailure& f) {
     db.rollback();
     LogDb(QStringLiteral("OpenCompetitionDb"), f.text, false);
-    CloseCompetitionDb();
+    if (existed)
+      CloseCompetitionDb();
+    else
+      RemoveUnfinishedDb(path);
     return DbState::Failed;
   }
   return DbState::Ok;
@@ -247,6 +261,9 @@ bool DB_SaveRace(int iGNr, bool* kept) {
   if (kept) *kept = false;
   CompetitionClassRecord* c = ClassAt(iGNr);
   if (!c || iGNr < 1) return false;
+  // The first save makes the file: when it fails, the file goes with it.
+  const QString path = CompetitionDbFile();
+  const bool existed = QFileInfo::exists(path);
   const DbState state = OpenCompetitionDb();
   if (state == DbState::Foreign) {
     ForeignNotice(QStringLiteral("DB_SaveRace"));
@@ -281,7 +298,8 @@ bool DB_SaveRace(int iGNr, bool* kept) {
                                    QString::number(stored), QString::number(driven));
         // The question waits for the user: the pointer is no busy one meanwhile.
         QApplication::setOverrideCursor(Qt::ArrowCursor);
-        const int a = MsgBox2(q, 36, QString());
+        // A reflex Return keeps the stored class.
+        const int a = MsgBox2(q, 36 | vb::DefaultButton2, QString());
         QApplication::restoreOverrideCursor();
         if (a != mb2::kYes) {
           if (kept) *kept = true;
@@ -388,7 +406,10 @@ bool DB_SaveRace(int iGNr, bool* kept) {
   } catch (const DbFailure& f) {
     db.rollback();
     LogDb(QStringLiteral("DB_SaveRace"), f.text, false);
-    CloseCompetitionDb();
+    if (existed)
+      CloseCompetitionDb();
+    else
+      RemoveUnfinishedDb(path);
     UnsavedNotice(iGNr);
     return false;
   }
@@ -667,6 +688,8 @@ bool LoadStoredClasses() {
   SpurFarbe();
   DB_LoadRace();
   gDistributionKind = 1;
+  // The kind combo shows the kind the next build takes.
+  if (FrmRaceConfig* w = ExistingRaceConfig()) w->ShowDistributionKind(gDistributionKind);
   Heats().RennAufstellungAnzeigen();
   Heats().Platzierung();
   try {
@@ -721,7 +744,7 @@ void RenndatenButton(int index) {
       if (MsgBox2(QStringLiteral("Gespeicherte Renndaten löschen?\nHinweis: \nEs werden die "
                                  "gespeicherten Renndaten "
                                  "gelöscht - nicht die aktuellen Renndaten!"),
-                  36, QString()) != mb2::kYes)
+                  36 | vb::DefaultButton2, QString()) != mb2::kYes)
         return;
       CloseCompetitionDb();
       QFile f(path);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QStorageInfo>
 #include <QTableView>
 #include <QUuid>
 #include <QXmlStreamWriter>
@@ -49,6 +50,23 @@ std::optional<double> CellNumber(const QString& text, int* decimals) {
   if (sep >= 0 && !t.contains(QLatin1Char('E'), Qt::CaseInsensitive))
     for (qsizetype i = sep + 1; i < t.size() && t[i].isDigit(); ++i) ++*decimals;
   return v;
+}
+
+// Why the export file could not be written, in the user's words.
+QString FailureReason(const QString& file) {
+  const QFileInfo fi(file);
+  const QFileInfo folder(fi.absolutePath());
+  if (fi.isDir()) return QStringLiteral("Unter diesem Namen gibt es schon einen Ordner.");
+  if (!folder.isDir()) return QStringLiteral("Der Ordner ist nicht vorhanden.");
+  if (!MaySave(file))
+    return QStringLiteral("Nur lesen: in den Datenordner wird nichts geschrieben.");
+  const QStorageInfo where(folder.absoluteFilePath());
+  // Less room than a small table needs: the disk is full.
+  if (where.isValid() && where.bytesAvailable() < 64 * 1024)
+    return QStringLiteral("Der Datenträger ist voll.");
+  if (fi.exists() && !fi.isWritable()) return QStringLiteral("Die Datei ist schreibgeschützt.");
+  if (!folder.isWritable()) return QStringLiteral("Der Ordner kann nicht beschrieben werden.");
+  return QStringLiteral("Die Datei kann nicht geschrieben werden.");
 }
 
 }  // namespace
@@ -319,8 +337,9 @@ QString sevExport(const ExportTable& table, int iMode, const QString& sDateiName
     default: written = WriteHtmlExport(file, table, title, HtmlHeaderBlock()); break;
   }
   if (!written || !QFileInfo(file).isFile()) {
-    MsgBox2(QStringLiteral("Export fehlgeschlagen: ") + QDir::toNativeSeparators(file), 16,
-            QString());
+    MsgBox2(QStringLiteral("Export fehlgeschlagen: ") + QDir::toNativeSeparators(file) + kCrLf +
+                FailureReason(file),
+            16, QString());
     return QString();
   }
   if (iMode == kExportHtml) {

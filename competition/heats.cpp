@@ -106,7 +106,10 @@ void CompetitionHeats::RennAufstellung() {
   bool refused = false;
   Guarded(QStringLiteral("RennAufstellung"), [&] {
     CompetitionClassRecord& c = TheClass();
-    if (!LineUpClass(c, gDistributionKind, LaneCount())) {
+    // Drivers joining a class whose heats exist are lined up by the class's own kind: its heats
+    // were made by it, and the kind the class is shown and stored with stays the one it drives.
+    const bool keepsKind = c.iHeatCount > 0 && c.iDistributionKind >= 1 && c.iDistributionKind <= 4;
+    if (!LineUpClass(c, keepsKind ? c.iDistributionKind : gDistributionKind, LaneCount())) {
       refused = true;
       return;
     }

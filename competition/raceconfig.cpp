@@ -46,6 +46,7 @@
 #include "ui/fitting.h"
 #include "ui/gridhelpers.h"
 #include "ui/namefit.h"
+#include "ui/oneclick.h"
 #include "ui/questionowner.h"
 #include "ui/userstore.h"
 
@@ -194,6 +195,8 @@ FrmRaceConfig::FrmRaceConfig(QWidget* parent) : QWidget(parent) {
   buildHeatPage();
   GrowTextControlsToTheirLine(this);
   fraRace->hide();
+  driverGuard_ = new OneClickGuard(fraDriver);
+  raceGuard_ = new OneClickGuard(fraRace);
   designSize_ = size();
   for (QWidget* w : findChildren<QWidget*>())
     if (w->property("talmekoDesignPlace").toBool()) design_.push_back({w, w->geometry()});
@@ -505,6 +508,7 @@ void FrmRaceConfig::cmd_Click(int index) {
       if (!adding && entries.isEmpty()) {
         rebuildAgreed_ = 0;
         ShowHeatPage();
+        raceGuard_->Arm();
         Heats().RennAufstellungAnzeigen();
         return;
       }
@@ -539,8 +543,17 @@ void FrmRaceConfig::cmd_Click(int index) {
         txtDriver->setFocus();
         return;
       }
+      // Drivers joining a "Meisterschaft" whose heats exist drive in groups of their own, as
+      // many as there are lanes: refused before the class changes, the list stays to be
+      // completed.
+      if (adding && c && c->iHeatCount > 0 && c->iDistributionKind == 3 && !entries.isEmpty() &&
+          entries.size() % std::max(LaneCount(), 1) != 0) {
+        MsgBox2(QStringLiteral("Fahrer müssen ein vielfaches der Spuranzahl sein!"), 0, QString());
+        return;
+      }
       rebuildAgreed_ = 0;
       ShowHeatPage();
+      raceGuard_->Arm();
       fraAufteilung->setEnabled(true);
       cmbKlasse->setEnabled(true);
       // Drivers joining a class with driven heats leave its title as it is; the page opened
@@ -646,11 +659,13 @@ void FrmRaceConfig::cmbKlasse_Click() {
         r.lDriverIdNum > 0 ? RegisterEntry(r.sDriverName, r.lDriverIdNum) : r.sDriverName));
   }
   loadedEntries_ = Entries(lstDriver);
-  const int kind = c->iDistributionKind;
-  if (kind >= 1 && kind <= cmbAufteilung->count()) {
-    cmbAufteilung->setCurrentIndex(kind - 1);
-    cmbAufteilung_Click();
-  }
+  ShowDistributionKind(c->iDistributionKind);
+}
+
+void FrmRaceConfig::ShowDistributionKind(int iKind) {
+  if (iKind < 1 || iKind > cmbAufteilung->count()) return;
+  cmbAufteilung->setCurrentIndex(iKind - 1);
+  cmbAufteilung_Click();
 }
 
 void FrmRaceConfig::txtDriver_KeyPress(int KeyAscii) {
@@ -697,7 +712,8 @@ void FrmRaceConfig::cmdRace_Click(int index) {
           QStringLiteral("Rennen ") + QString::number(n) +
           QStringLiteral(
               " wirklich zurücksetzten? \nRennergebnisse für dieses Rennen werden gelöscht!");
-      if (MsgBox(q, vb::YesNo | vb::Question, AppTitle()) != vb::Yes) break;
+      // A reflex Return keeps the heat's results.
+      if (MsgBox(q, vb::YesNo | vb::Question | vb::DefaultButton2, AppTitle()) != vb::Yes) break;
       HeatRecord* h = HeatAt(gCurrentClass, n);
       if (h && h->iStatus == heat::kFinished) {
         Heats().DelRaceNR(static_cast<int16_t>(n));
@@ -723,6 +739,7 @@ void FrmRaceConfig::cmdRace_Click(int index) {
     case 5: {
       const auto reload = [this] {
         ShowParticipantsPage();
+        driverGuard_->Arm();
         fraAufteilung->setEnabled(true);
         cmbKlasse->setEnabled(true);
         lstDriver->clear();
@@ -746,7 +763,10 @@ void FrmRaceConfig::cmdRace_Click(int index) {
         cmbKlasse->setEditText(QString::number(gCurrentClass));
         cmbKlasse->setEnabled(false);
         showClassTitle(c->sTitle);
+        // The drivers join the class's heats by its own kind, which the page shows.
+        ShowDistributionKind(c->iDistributionKind);
         ShowParticipantsPage();
+        driverGuard_->Arm();
       } else if (a != mb2::kCancel) {
         reload();
         rebuildAgreed_ = gCurrentClass;

@@ -10,6 +10,7 @@
 
 #include "core/lanelimit.h"
 
+class OneClickGuard;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -33,6 +34,8 @@ class FrmRaceConfig : public QWidget {
   // Both pages as a newly loaded window shows them.
   void ResetPages();
   void cmbAufteilung_Click();
+  // The kind combo shows kind iKind (1..4) with its description, and it is the chosen one.
+  void ShowDistributionKind(int iKind);
   void cmd_Click(int index);
   void cmdRace_Click(int index);
   void cmdRenndaten_Click(int index);
@@ -94,6 +97,10 @@ class FrmRaceConfig : public QWidget {
   // The title "&weiter" gives the class it builds.
   QString titleForBuild() const;
   int shownTitleClass_ = 0;
+  // A page that a click brought up takes no click for a moment: the second click of a quick
+  // double click was aimed at the page before.
+  OneClickGuard* driverGuard_ = nullptr;
+  OneClickGuard* raceGuard_ = nullptr;
   // A class chosen that memory does not hold but the competition database does: its load is
   // offered (once per class and opening of the window).
   void offerStoredClass();

@@ -245,6 +245,9 @@ TEST_F(DatabaseTest, WithoutAFile) {
   prompts->answer(mb2::kNo);
   window().cmdRenndaten_Click(2);
   EXPECT_TRUE(QFile::exists(file()));
+  // A reflex Return answers "Nein".
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].style, 36 | vb::DefaultButton2);
   prompts->answer(mb2::kYes);
   window().cmdRenndaten_Click(2);
   EXPECT_FALSE(QFile::exists(file()));
@@ -306,7 +309,7 @@ TEST_F(DatabaseTest, AnotherEveningsClassIsReplacedOnlyAfterTheQuestion) {
   window().cmdRenndaten_Click(0);
   ASSERT_EQ(prompts->asked().size(), 1u);
   EXPECT_EQ(prompts->asked()[0].text, question);
-  EXPECT_EQ(prompts->asked()[0].style, 36);
+  EXPECT_EQ(prompts->asked()[0].style, 36 | vb::DefaultButton2);  // Return keeps it
   EXPECT_EQ(allRows(), stored);
 
   // Closing asks to save: the same question, and "Nein" there lets the program close.
@@ -372,6 +375,28 @@ TEST_F(DatabaseTest, FailedStatementRollsBack) {
   EXPECT_TRUE(said.contains("Es geht nichts verloren")) << said.toStdString();
   EXPECT_TRUE(ClassHasUnsavedChanges(2));
   EXPECT_EQ(gClasses[2].aDrivers[2].sDriverName, "Bernd");
+}
+
+// A first save that fails (a full disk: here a statement refused, while the file is being
+// made or while the class goes in) leaves no file behind, neither empty nor half made, and
+// says so; the next save makes the file afresh.
+TEST_F(DatabaseTest, FailedFirstSaveLeavesNoFile) {
+  for (const int failing : {1, 4, 12}) {
+    int n = 0;
+    SetDbStatementHook([&n, failing] { return ++n != failing; });
+    save();
+    SetDbStatementHook(nullptr);
+    ASSERT_EQ(prompts->asked().size(), 1u) << failing;
+    EXPECT_TRUE(
+        prompts->asked()[0].text.startsWith("Die Wettkampfdaten der Klasse 2 konnten nicht"))
+        << failing;
+    EXPECT_TRUE(QDir(dataFolder()).entryList({"talmeko.db*"}, QDir::Files | QDir::Hidden).isEmpty())
+        << failing << " " << QDir(dataFolder()).entryList(QDir::Files).join(",").toStdString();
+    EXPECT_TRUE(ClassHasUnsavedChanges(2));
+  }
+  save();
+  EXPECT_EQ(prompts->texts(), QStringList{"Alle Daten wurden gespeichert!"});
+  EXPECT_EQ(allRows().size(), 8);
 }
 
 TEST_F(DatabaseTest, SaveKilledMidwayKeepsTheEarlierSave) {

@@ -18,6 +18,7 @@
 #include "core/fileutil.h"
 #include "core/msgbox2.h"
 #include "records/templates.h"
+#include "tests/app/unwritable.h"
 
 namespace {
 
@@ -316,15 +317,44 @@ TEST_F(ExportTest, FailedExportIsReportedAndLeavesNothing) {
     ASSERT_TRUE(QDir().mkpath(file));
     exportTo(0, modes[m], out("Weg"), mb2::kYes);
     ASSERT_EQ(prompts->asked().size(), 2u) << m;
-    EXPECT_EQ(prompts->asked()[1].text, "Export fehlgeschlagen: " + QDir::toNativeSeparators(file));
+    EXPECT_EQ(prompts->asked()[1].text, "Export fehlgeschlagen: " + QDir::toNativeSeparators(file) +
+                                            "\r\nUnter diesem Namen gibt es schon einen Ordner.");
     EXPECT_TRUE(QFileInfo(file).isDir());
   }
   exportTo(0, "XML", out("fehlt/Lauf"));
   EXPECT_EQ(prompts->asked().back().text,
-            "Export fehlgeschlagen: " + QDir::toNativeSeparators(out("fehlt/Lauf0.xml")));
+            "Export fehlgeschlagen: " + QDir::toNativeSeparators(out("fehlt/Lauf0.xml")) +
+                "\r\nDer Ordner ist nicht vorhanden.");
   EXPECT_TRUE(QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden).filter("Weg").isEmpty());
   EXPECT_FALSE(QFileInfo(JoinPath(dataFolder(), "tklogo.gif")).exists());
   EXPECT_TRUE(opened.isEmpty());
+}
+
+// A file or folder that cannot be written: the failure says which, and the old file stays.
+TEST_F(ExportTest, FailedExportSaysWhy) {
+  const QString old = out("Alt0.txt");
+  {
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("alt");
+  }
+  QDir().mkpath(out("zu"));
+  struct Case {
+    QString locked, name, file, reason;
+  };
+  for (const Case& c : {Case{old, out("Alt"), old, "Die Datei ist schreibgeschützt."},
+                        Case{out("zu"), out("zu/Lauf"), out("zu/Lauf0.txt"),
+                             "Der Ordner kann nicht beschrieben werden."}}) {
+    const Unwritable locked(c.locked);
+    if (!locked.made()) GTEST_SKIP() << "no way to make a file unwritable here";
+    exportTo(0, "ASCII", c.name, mb2::kNo);
+    ASSERT_EQ(prompts->asked().size(), 2u) << c.reason.toStdString();
+    EXPECT_EQ(prompts->asked()[1].text,
+              "Export fehlgeschlagen: " + QDir::toNativeSeparators(c.file) + "\r\n" + c.reason);
+    EXPECT_EQ(prompts->asked()[1].style, 16);
+  }
+  EXPECT_EQ(ReadAll(old), "alt");
+  EXPECT_FALSE(QFileInfo::exists(out("zu/Lauf0.txt")));
 }
 
 TEST_F(ExportTest, KonfigurationRaisesTheCompetitionWindowOnlyWhenVisible) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 
+#include "competition/database.h"
 #include "competition/heats.h"
 #include "competition/lineup.h"
 #include "competition/service.h"
@@ -535,4 +536,67 @@ TEST_F(HeatsTest, LanesRaceUnderTheirDriversAfterTheCompetition) {
   for (int t = 1; t <= 4; ++t) EXPECT_EQ(lane(t).iLaps, 1) << "lane " << t;
 }
 
+}  // namespace
+
+namespace {
+// A "Meisterschaft" of four on two lanes, heat 1 driven, saved and loaded again: drivers who
+// join it through "&zurück" ("Ja") are lined up, shown and stored by the class's own kind,
+// whatever the kind combo last chose; a number the kind cannot group is refused before the
+// class changes.
+TEST_F(HeatsTest, JoiningDriversKeepTheClassKindThroughLoadAndBack) {
+  FrmRaceConfig& w = window();
+  s().sDataFolder = dataFolder();
+  build({"Anna", "Ben", "Cleo", "Dora"}, 3);  // (1,2) (3,4) (2,1) (4,3)
+  ASSERT_EQ(cls().iHeatCount, 4);
+  fakes.screen.roundTimes = {0, 5, 5};
+  drive(5, 6);
+  ASSERT_EQ(cls().aHeats[1].iStatus, heat::kFinished);
+  prompts->clear();
+  w.cmdRenndaten_Click(0);
+  ASSERT_EQ(prompts->texts(), QStringList{"Alle Daten wurden gespeichert!"});
+  prompts->answer(mb2::kYes);  // "Daten laden ?"
+  w.cmdRenndaten_Click(1);
+  EXPECT_EQ(gDistributionKind, 1);
+  EXPECT_EQ(w.cmbAufteilung->currentText(), "Kurzes Rennen");
+
+  // "&zurück", "Ja": the page shows the class's kind, with which the drivers join.
+  prompts->clear();
+  prompts->answer(mb2::kYes);
+  w.cmdRace_Click(5);
+  ASSERT_TRUE(w.AddingMode());
+  EXPECT_EQ(w.cmbAufteilung->currentText(), "Meisterschaft");
+  type("Emil");
+  prompts->clear();
+  w.cmd_Click(7);
+  // Refused: one more is no group of two; the class and the page stay as they were.
+  EXPECT_EQ(prompts->texts(), QStringList{"Fahrer müssen ein vielfaches der Spuranzahl sein!"});
+  EXPECT_TRUE(w.ParticipantsPageShown());
+  EXPECT_TRUE(w.AddingMode());
+  EXPECT_EQ(cls().iDriverCount, 4);
+  EXPECT_EQ(cls().iHeatCount, 4);
+  type("Fritz");
+  // Even a kind chosen meanwhile (here set behind the disabled combo) leaves the class's.
+  gDistributionKind = 1;
+  w.cmd_Click(7);
+  EXPECT_FALSE(w.ParticipantsPageShown());
+  EXPECT_EQ(cls().iDriverCount, 6);
+  EXPECT_EQ(cls().iDistributionKind, 3);
+  ASSERT_EQ(cls().iHeatCount, 6);
+  EXPECT_EQ(cls().aHeats[5].aLanes[1].iDriver, 5);
+  EXPECT_EQ(cls().aHeats[5].aLanes[2].iDriver, 6);
+  EXPECT_EQ(cls().aHeats[6].aLanes[1].iDriver, 6);
+  EXPECT_EQ(cls().aHeats[6].aLanes[2].iDriver, 5);
+  EXPECT_EQ(cls().aHeats[1].iStatus, heat::kFinished);
+  EXPECT_EQ(w.fraRace->title(), "Rennaufstellung <Meisterschaft> | Titel :Pokal");
+
+  // Stored with its kind.
+  prompts->clear();
+  w.cmdRenndaten_Click(0);
+  ASSERT_EQ(prompts->texts(), QStringList{"Alle Daten wurden gespeichert!"});
+  ASSERT_EQ(OpenCompetitionDb(), DbState::Ok);
+  const auto stored = LoadDescriptions();
+  CloseCompetitionDb();
+  ASSERT_TRUE(stored[1].has_value());
+  EXPECT_EQ(stored[1]->iModus, 3);
+}
 }  // namespace

@@ -84,7 +84,8 @@ TEST_F(RaceConfigTest, LockAndRepeat) {
   ASSERT_EQ(prompts->asked().size(), 1u);
   EXPECT_EQ(prompts->asked()[0].text,
             "Rennen 3 wirklich zurücksetzten? \nRennergebnisse für dieses Rennen werden gelöscht!");
-  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question);
+  // "Nein" is what Return answers.
+  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question | vb::DefaultButton2);
   EXPECT_EQ(prompts->asked()[0].kind, PromptKind::MsgBox);
   prompts->answer(vb::Yes);
   w.cmdRace_Click(2);
@@ -279,6 +280,39 @@ TEST_F(RaceConfigTest, EscapeOnAddDriversChangesNothing) {
   EXPECT_FALSE(w.ParticipantsPageShown());
   EXPECT_EQ(c.iHeatCount, 4);
   EXPECT_EQ(c.aHeats[3].iStatus, heat::kFinished);
+}
+
+// A click that brings up the other page does not act there with its second click: "laden"
+// under "&weiter", "&weiter" under "&zurück". For the double-click interval the new page takes
+// no press; a click after it counts.
+TEST_F(RaceConfigTest, ADoubleClickActsOnlyOnThePageItWasAimedAt) {
+  FrmRaceConfig& w = window();
+  s().sDataFolder = dataFolder();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const int interval = QApplication::doubleClickInterval();
+  w.ShowParticipantsPage();
+  SetEntries(w.lstDriver, {"Anna", "Ben"});
+  w.cmbKlasse->setEditText("3");
+  QTest::mouseClick(w.cmd[7], Qt::LeftButton);
+  ASSERT_FALSE(w.ParticipantsPageShown());
+  ASSERT_EQ(gClasses[3].iDriverCount, 2);
+  prompts->clear();
+  QTest::mouseDClick(w.cmdRenndaten[1], Qt::LeftButton);
+  EXPECT_TRUE(prompts->asked().empty());
+  time->advanceMs(interval);
+  QTest::mouseClick(w.cmdRenndaten[1], Qt::LeftButton);
+  EXPECT_EQ(prompts->texts(),
+            QStringList{"Keine Renndaten vorhanden!\nDatei: " + CompetitionDbFile()});
+
+  // Back to the participants page (no heat started: no question).
+  QTest::mouseClick(w.cmdRace[5], Qt::LeftButton);
+  ASSERT_TRUE(w.ParticipantsPageShown());
+  QTest::mouseClick(w.cmd[7], Qt::LeftButton);
+  EXPECT_TRUE(w.ParticipantsPageShown());
+  time->advanceMs(interval);
+  QTest::mouseClick(w.cmd[7], Qt::LeftButton);
+  EXPECT_FALSE(w.ParticipantsPageShown());
 }
 
 // Enlarged, the window's controls follow it in proportion; one-line boxes keep their height.
@@ -709,6 +743,9 @@ TEST_F(RaceConfigTest, AStoredCompetitionOpensAfterARestart) {
     QTest::keyClicks(e, number);
     QTest::mouseClick(w.txtRennTitel, Qt::LeftButton);
   };
+  // A click on the page a click brought up comes as a click of its own, not as the second
+  // click of a double click.
+  const auto aimAnew = [&] { time->advanceMs(QApplication::doubleClickInterval()); };
   // The class chosen offers the stored one; "Nein" leaves the page as it was.
   const QString offer = QString::fromUtf8(kLoadStoredQuestion)
                             .arg(QString::number(2), "Pokal Klasse 2", QString::number(3),
@@ -724,6 +761,7 @@ TEST_F(RaceConfigTest, AStoredCompetitionOpensAfterARestart) {
   ASSERT_FALSE(w.ParticipantsPageShown());
   EXPECT_EQ(gClasses[2].iDriverCount, 0);  // nothing built
 
+  aimAnew();
   prompts->answer(mb2::kYes);  // "Daten laden ?"
   QTest::mouseClick(w.cmdRenndaten[1], Qt::LeftButton);
   EXPECT_EQ(prompts->texts(), QStringList{"Daten laden ?"});
@@ -741,6 +779,7 @@ TEST_F(RaceConfigTest, AStoredCompetitionOpensAfterARestart) {
   QTest::mouseClick(w.cmdRace[5], Qt::LeftButton);
   ASSERT_TRUE(w.ParticipantsPageShown());
   EXPECT_EQ(w.txtRennTitel->text(), "Pokal Klasse 2");
+  aimAnew();
   prompts->answer(vb::Yes);  // "Alle LÖSCHEN?"
   QTest::mouseClick(w.cmd[12], Qt::LeftButton);
   for (const char* name : {"Xaver", "Yve"}) {
@@ -756,6 +795,7 @@ TEST_F(RaceConfigTest, AStoredCompetitionOpensAfterARestart) {
   EXPECT_EQ(c.sTitle, "Pokal Klasse 2");
 
   // The load replaces the stored classes only: class 3 stays, and nobody is asked to save it.
+  aimAnew();
   prompts->clear();
   prompts->answer(mb2::kYes);
   QTest::mouseClick(w.cmdRenndaten[1], Qt::LeftButton);

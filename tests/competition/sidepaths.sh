@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Side paths of a competition evening, in the whole program with the simulation's laps. The
+# verdicts come from what the competition database holds and from which questions stand open,
+# never from when a window shows.
+#  1. A "Meisterschaft" of four, heat 1 driven, saved, "laden", "&zurück" "Ja", two drivers
+#     added: they get the kind's two heats (5,6) and (6,5), and the class is stored with its kind.
+#  2. Return on "Wiederholen" and on "löschen" destroys nothing: the heat keeps its laps, the
+#     database its file.
+#  3. A double click on "&weiter" builds the class; its second click does not press "laden",
+#     which the heat page has beneath it.
+# Usage: sidepaths.sh <talmeko executable>
+# TALMEKO_SHOTS=<folder> keeps the screenshots.
+set -uo pipefail
+PROGRAM=$1
+HERE="$(dirname "$0")"
+. "$HERE/../xvfb.sh"
+. "$HERE/../app/program.sh"
+script_frame Xvfb xdotool wmctrl openbox import python3
+
+DATA="$WORK/talmeko"
+DB="$DATA/talmeko.db"
+mkdir -p "$DATA"
+printf '[SET]\r\nSpurAnzahl=2\r\nAnzeigeTyp=1\r\nSimulation=1\r\nCOMPORT=3\r\nRennModus=0\r\nRundenAnzahl=1\r\nAmpelzufallzeit=0\r\nTimerProgStart=300\r\n[AGENT]\r\nAN=False\r\n' \
+  > "$DATA/talmeko.ini"
+
+xvfb_start 1600x1000 || exit $?
+unset QT_QPA_PLATFORM
+
+click() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  sleep 0.4
+}
+next_box() { wait_window "^Talmeko$" 50; }
+boxes() { count_windows "^Talmeko$"; }
+# sql <statement>: the rows of the competition database, "a:b" per row, space-separated.
+sql() {
+  python3 - "$DB" "$1" << 'EOF'
+import sqlite3, sys
+con = sqlite3.connect(sys.argv[1])
+print(" ".join(":".join(str(v) for v in r) for r in con.execute(sys.argv[2])))
+EOF
+}
+# The heat page's database buttons and the participants page's "&weiter".
+SAVE="540 308"
+LOAD="540 330"
+DELETE="540 352"
+WEITER="556 337"
+# save: "speichern", its notice answered.
+save() {
+  click "$CFG" $SAVE
+  local q
+  q=$(next_box) || fail "nothing said after \"speichern\""
+  key_to "$q" Return
+  sleep 0.5
+}
+# heat: "&Start" on the competition window, the race on the main window with keys 1 and 2,
+# back once the competition window is there again.
+heat() {
+  key_to "$CFG" alt+s
+  for _ in $(seq 30); do
+    [ "$(count_windows '^Wettkampf Konfiguration$')" -eq 0 ] && break
+    sleep 0.2
+  done
+  key_to "$MAIN" F1
+  wait_release "heat $1" --light-gone
+  for _ in $(seq 60); do
+    [ "$(count_windows '^Wettkampf Konfiguration$')" -gt 0 ] && return 0
+    xdotool key 1 2 2> /dev/null
+    sleep 0.3
+  done
+  fail "heat $1 did not end"
+}
+# names <name>...: typed into the participant list.
+names() {
+  local n
+  for n in "$@"; do
+    click "$CFG" 85 41
+    xdotool type --delay 10 "$n"
+    xdotool key Return
+  done
+}
+# The program started afresh on an empty data folder, the competition window open.
+open_competition() {
+  rm -f "$DB"
+  start_program "$WORK"
+  MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
+  sleep 1
+  key_to "$MAIN" F8
+  wait_window "^Modus$" 50 > /dev/null || fail "no mode window"
+  xdotool key alt+w
+  sleep 0.3
+  xdotool key alt+o
+  # The normal race's end is asked for first.
+  local q
+  q=$(next_box) && key_to "$q" alt+j
+  CFG=$(wait_window "^Wettkampf Konfiguration$" 50) || fail "no competition window"
+  wait_window "^Wettkampf Übersicht" 50 > /dev/null || fail "no results window"
+  sleep 0.5
+  xdotool windowactivate --sync "$CFG" 2> /dev/null
+}
+# The competition ended without a save, the program closed.
+close_competition() {
+  wmctrl -i -c "$CFG"
+  local q
+  q=$(next_box) || fail "no question at the competition's close"
+  key_to "$q" alt+j
+  sleep 1
+  if q=$(wait_window "^Talmeko$" 5); then
+    key_to "$q" alt+n
+    sleep 1
+  fi
+  wait_window "^Modus$" 50 > /dev/null || fail "no mode window after the competition"
+  xdotool key alt+n
+  sleep 0.3
+  xdotool key alt+o
+  sleep 0.5
+  close_program
+}
+
+if part 1; then
+  open_competition
+  names Eva Fritz Gina Hans
+  # The kind combo: "Meisterschaft", the third.
+  click "$CFG" 500 134
+  xdotool key Down Down Return
+  sleep 0.5
+  key_to "$CFG" alt+w
+  sleep 1
+  [ "$(boxes)" -eq 0 ] || fail "a question building the class"
+  heat 1
+  save
+  click "$CFG" $LOAD
+  Q=$(next_box) || fail "no question at \"laden\""
+  key_to "$Q" alt+j
+  sleep 1
+  key_to "$CFG" alt+z
+  Q=$(next_box) || fail "no question at \"zurück\""
+  key_to "$Q" alt+j
+  sleep 1
+  shot sidepaths-adding
+  names Ida Jan
+  key_to "$CFG" alt+w
+  sleep 1
+  shot sidepaths-added
+  [ "$(boxes)" -eq 0 ] || fail "a question adding two drivers"
+  save
+  KIND=$(sql "select iModus from Description where ID = 1")
+  ADDED=$(sql "select iRace, Track_ID, DrvIndex from Race where ID = 1 and iRace > 4 order by iRace, Track_ID")
+  echo "kind $KIND, added heats (heat:lane:driver) $ADDED"
+  [ "$ADDED" = "5:1:5 5:2:6 6:1:6 6:2:5" ] || fail "the added drivers' heats are not the class's kind's: $ADDED"
+  [ "$KIND" = "3" ] || fail "the class is stored with kind $KIND"
+  close_competition
+fi
+
+if part 2; then
+  open_competition
+  names Eva Fritz
+  key_to "$CFG" alt+w
+  sleep 1
+  heat 1
+  save
+  [ "$(sql "select sum(iRounds) from Race where ID = 1 and iRace = 1")" = "2" ] || fail "heat 1 not stored driven"
+  # "Wiederholen" on heat 1, Return.
+  click "$CFG" 30 53
+  click "$CFG" 540 86
+  Q=$(next_box) || fail "no question at \"Wiederholen\""
+  sleep 0.3
+  shot sidepaths-repeat
+  key_to "$Q" Return
+  sleep 1
+  [ "$(boxes)" -eq 0 ] || fail "Return left the question open"
+  # Saved as it stands (a reset heat is a change, which a save asks nothing about).
+  save
+  LAPS=$(sql "select sum(iRounds) from Race where ID = 1 and iRace = 1")
+  [ "$LAPS" = "2" ] || fail "Return on \"Wiederholen\" reset the heat: $LAPS laps stored"
+  # "löschen", Return.
+  click "$CFG" $DELETE
+  Q=$(next_box) || fail "no question at \"löschen\""
+  sleep 0.3
+  shot sidepaths-delete
+  key_to "$Q" Return
+  sleep 1
+  [ -f "$DB" ] || fail "Return on \"löschen\" deleted the competition database"
+  [ "$(boxes)" -eq 0 ] || fail "a notice after Return on \"löschen\""
+  close_competition
+fi
+
+if part 3; then
+  open_competition
+  names Eva Fritz
+  xdotool mousemove --window "$CFG" $WEITER click --repeat 2 --delay 80 1
+  # What the second click would have opened ("Keine Renndaten vorhanden!" with no file yet)
+  # comes at once: its events are queued behind the first click's.
+  if Q=$(wait_window "^Talmeko$" 15); then
+    shot sidepaths-doubleclick
+    key_to "$Q" Return
+    fail "the second click of a double click on \"weiter\" pressed the heat page's \"laden\""
+  fi
+  shot sidepaths-heatpage
+  # The first click built the class.
+  save
+  [ "$(sql "select Name from Driver where ID = 1 order by DrvIndex")" = "Eva Fritz" ] ||
+    fail "the double click did not build the class"
+  close_competition
+fi
+echo PASS
