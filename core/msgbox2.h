@@ -21,7 +21,8 @@ constexpr int kYes = 6;
 // Shows prompt (several lines where it holds line breaks) with the buttons and icon chosen by
 // buttons (0 OK, 1 OK/Abbrechen, 2 Abbrechen/Wiederholen/Ignorieren, 3 Ja/Nein/Abbrechen,
 // 4 Ja/Nein, 5 Wiederholen/Abbrechen, plus 16/32/48/64 for the error, question, exclamation
-// and asterisk icon) and returns the answer once the user has given it. An empty title
+// and asterisk icon, plus vb::DefaultButton2 or 3 for the button Return answers with when the
+// box opens, the first one without) and returns the answer once the user has given it. An empty title
 // shows the program's title. A box asked for while another one waits (from an event that runs
 // during the wait) gets a window of its own; the earlier caller resumes after the later one.
 int MsgBox2(const QString& prompt, int buttons = 0, const QString& title = QString());

@@ -24,6 +24,8 @@ enum MsgBoxStyle : int {
   Question = 32,
   Exclamation = 48,
   Information = 64,
+  // The button Return answers with when the box opens: a question whose "Ja" destroys results
+  // gives "Nein" (YesNo | Question | DefaultButton2). MsgBox2 reads it the same way.
   DefaultButton1 = 0,
   DefaultButton2 = 256,
   DefaultButton3 = 512,

@@ -84,6 +84,10 @@ MsgBox2Buttons MsgBox2ButtonsFor(int buttons) {
     case 64: b.iconId = 32516; break;
     default: b.iconId = 0; break;
   }
+  // vb::DefaultButton2 or 3 where the box has that button: a question whose "Ja" throws
+  // results away answers Return with "Nein".
+  const int def = ((buttons >> 8) & 3) + 1;
+  if (def <= 3 && !b.caption[def - 1].isEmpty()) b.defaultButton = def;
   return b;
 }
 
@@ -292,7 +296,7 @@ void FrmMsgBox::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-// Enter answers with the button that has the focus (the first one when the box opens), Escape
+// Enter answers with the button that has the focus (the default one when the box opens), Escape
 // as the close button does (nothing for a Yes/No question): a user at the track answers
 // without the mouse.
 void FrmMsgBox::keyPressEvent(QKeyEvent* event) {
@@ -344,7 +348,7 @@ int FrmMsgBox::run() {
   }
   raise();
   activateWindow();
-  cmdKey_[0]->setFocus();
+  cmdKey_[set_.defaultButton - 1]->setFocus();
   if (iPressedButton_ == 0) {
     QEventLoop loop;
     loop_ = &loop;

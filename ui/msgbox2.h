@@ -42,6 +42,7 @@ MsgBox2Layout ComputeMsgBox2Layout(int buttons, QSize labelSize, QSize iconSize,
 struct MsgBox2Buttons {
   QString caption[3];
   int iconId = 0;
+  int defaultButton = 1;  // 1 to 3: the button that has the focus when the box opens
 };
 MsgBox2Buttons MsgBox2ButtonsFor(int buttons);
 // The answer for a clicked button (1 to 3) or 4 for a box dismissed (Escape, the close box):

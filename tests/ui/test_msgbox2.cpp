@@ -165,6 +165,9 @@ TEST_F(MsgBox2Test, EnterAnswersWithTheFocusedButtonAndEscapeClosesTheBox) {
       {1, {Qt::Key_Tab, Qt::Key_Escape}, 4, mb2::kCancel},
       {0, {Qt::Key_Escape}, 4, mb2::kOK},
       {36, {Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Return}, 2, mb2::kNo},  // Escape: no answer
+      {36 | vb::DefaultButton2, {Qt::Key_Return}, 2, mb2::kNo},
+      {3 | vb::DefaultButton3, {Qt::Key_Enter}, 3, mb2::kCancel},
+      {0 | vb::DefaultButton2, {Qt::Key_Return}, 1, mb2::kOK},  // no second button: the first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.buttons);
@@ -301,6 +304,34 @@ TEST_F(MsgBox2Test, TheSystemsBoxTakesEscapeAsCancelAndAYesNoBoxWaits) {
           << (closeBox ? "close box" : "Escape");
       EXPECT_EQ(openAfter, c.stillOpen);
     }
+  }
+  SetPromptBackend(prompts.get());
+}
+
+TEST_F(MsgBox2Test, TheSystemsBoxAnswersReturnWithItsDefaultButton) {
+  InstallRealPrompts();
+  SetPromptBackend(nullptr);
+  const struct {
+    int style;
+    int answer;
+  } cases[] = {
+      {vb::YesNo | vb::Question, vb::Yes},
+      {vb::YesNo | vb::Question | vb::DefaultButton2, vb::No},
+      {vb::YesNoCancel | vb::DefaultButton3, vb::Cancel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    QTimer t;
+    t.setInterval(10);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible()) {
+          QTest::keyClick(m, Qt::Key_Return);
+          return;
+        }
+    });
+    t.start();
+    EXPECT_EQ(MsgBox("Datei löschen?", c.style), c.answer);
   }
   SetPromptBackend(prompts.get());
 }
