@@ -1,6 +1,8 @@
 #include "records/finishedrace.h"
 
+#include <QFileInfo>
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "core/lanelimit.h"
@@ -10,6 +12,18 @@
 
 namespace {
 std::optional<PrintedRace> gKept;
+// Counts the races kept; 0 while none was (the lanes as they stand are printed).
+int gKeptSerial = 0;
+
+struct SavedPrintout {
+  int race = -1;
+  QString file;
+};
+// The last saved printout per folder and prefix.
+std::map<QString, SavedPrintout>& SavedPrintouts() {
+  static std::map<QString, SavedPrintout> saved;
+  return saved;
+}
 }  // namespace
 
 PrintedRace CurrentRace() {
@@ -31,8 +45,26 @@ PrintedRace CurrentRace() {
   return race;
 }
 
-void KeepFinishedRace() { gKept = CurrentRace(); }
+void KeepFinishedRace() {
+  gKept = CurrentRace();
+  ++gKeptSerial;
+}
 
 PrintedRace RaceToPrint() { return gKept ? *gKept : CurrentRace(); }
 
-void ForgetFinishedRace() { gKept.reset(); }
+void ForgetFinishedRace() {
+  gKept.reset();
+  gKeptSerial = 0;
+  SavedPrintouts().clear();
+}
+
+QString SavedPrintoutFile(const QString& folder, const QString& prefix, const QString& stamp) {
+  SavedPrintout& last = SavedPrintouts()[folder + prefix];
+  if (last.race == gKeptSerial && !last.file.isEmpty()) return last.file;
+  const QString ext = QStringLiteral(".htm");
+  const QString base = folder + prefix + stamp;
+  QString file = base + ext;
+  for (int n = 2; QFileInfo::exists(file); ++n) file = base + QLatin1Char('_') + QString::number(n) + ext;
+  last = {gKeptSerial, file};
+  return file;
+}

@@ -35,3 +35,9 @@ void KeepFinishedRace();
 // The race last kept, or the lanes as they stand now while none was.
 PrintedRace RaceToPrint();
 void ForgetFinishedRace();
+
+// The file a saved printout of the race to print goes to: folder + prefix + stamp + ".htm",
+// or with "_2", "_3", ... before ".htm" where that name is taken, so that no saved printout
+// replaces another race's. The same race saved again under the same folder and prefix (the
+// window's "schließen", a refresh) goes to the file it got the first time.
+QString SavedPrintoutFile(const QString& folder, const QString& prefix, const QString& stamp);

@@ -33,6 +33,7 @@
 #include "records/certificates.h"
 #include "records/printout.h"
 #include "records/templateprint.h"
+#include "records/finishedrace.h"
 #include "records/templates.h"
 #include "ui/questionowner.h"
 
@@ -223,8 +224,8 @@ void PrintWindow::BuildStandard() {
   const SettingsRecord& s = Live();
   ShowHtml(html, s.sCertificateFolder);
   if (chkOnlySave->isChecked()) {
-    sPrintFile = s.sCertificateFolder + DocumentNow().toString(QStringLiteral("yyyyMMddHHmm")) +
-                 QStringLiteral(".htm");
+    sPrintFile = SavedPrintoutFile(s.sCertificateFolder, QString(),
+                                   DocumentNow().toString(QStringLiteral("yyyyMMddHHmm")));
     if (!cp1252::WriteFileAtomic(sPrintFile, html + QStringLiteral("\r\n"))) {
       WriteLogFile(QStringLiteral("RennenDrucken"), err::kDeviceIO, false);
       PrintoutNotWritten(sPrintFile);

@@ -16,7 +16,7 @@
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "race/lanes.h"
-#include "race/modes.h"
+#include "race/laplog.h"
 
 namespace {
 
@@ -71,17 +71,18 @@ QString RaceLogLine(int16_t iLane, int16_t iPlace, int16_t iRaceKind) {
   const SettingsRecord& s = Live();
   LaneRecord& l = gLanes[static_cast<size_t>(iLane)];
 
-  int laps = s.iRaceType == 0 ? s.iRaceLaps : l.iLaps;
-  // A group race's line holds the group race so far: its total time covers every run driven,
-  // and so do its laps (a lap race's setting once per run; a time race's laps add up anyway).
-  if (s.iRaceType == 0 && s.iRaceMode == kModeGroupRace && s.iGroupRunsLeft > 0)
-    laps = s.iRaceLaps * std::max(1, LaneCount() - s.iGroupRunsLeft + 1);
+  // The laps the lane drove, over the span its total covers (a group race's runs so far): a
+  // lane that did not finish a lap race holds its own laps, not the race's setting, or its
+  // speed in the records list would be made up.
+  const int laps = TotalLaps(l);
   if (l.sDriverName.trimmed().isEmpty())
     l.sDriverName = QStringLiteral("Fahrer") + QString::number(iLane);
 
   QString line;
   line += kTab + RaceLogField(l.sDriverName);
-  line += kTab + basic::NumToText(l.dTotalTime);
+  // The total as the race's lists show it (its laps rounded and added), so the records list
+  // shows the figure of the grid and the printout.
+  line += kTab + basic::NumToText(ShownTotal(iLane));
   line += kTab + QString::number(laps);
   line += kTab + (IsNoLap(l.dBestLap) ? QString() : basic::NumToText(l.dBestLap));
   line += kTab + basic::NumToText(s.iScale * s.dTrackLength);

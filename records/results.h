@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/prompt.h"
 #include "records/overall.h"
 
 // Header texts, columns separated by "|".
@@ -60,6 +61,10 @@ ResultsKey ResultsKeyAction(int qtKey, Qt::KeyboardModifiers modifiers);
 
 // The delete question, by page and whether a data row of the records list is marked.
 QString DeleteQuestion(int page, bool rowMarked);
+// The question before the track record is reset.
+inline const QString kResetRecordQuestion = QStringLiteral("Streckenrekord wirklich löschen?");
+// Both questions destroy results with "Ja": Return answers "Nein".
+constexpr int kDeleteQuestionStyle = vb::YesNo | vb::Question | vb::DefaultButton2;
 
 // The records file's name after "delete all": its own name, the day number (days since
 // 30.12.1899) and the seconds since midnight ("talmeko.lst4636926405").

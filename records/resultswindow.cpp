@@ -355,11 +355,15 @@ void ResultsWindow::cmd_Click(int Index) {
 }
 
 void ResultsWindow::resetTrackRecord() {
+  const QuestionOwner owner(this);
+  if (MsgBox(kResetRecordQuestion, kDeleteQuestionStyle) != vb::Yes) return;
   SettingsRecord& s = Live();
   s.dTrackRecord = s.dNoRecord;
   s.sTrackRecordHolder.clear();
   lblStreckenRekord->setText(lblStreckenRekord->property("Tag").toString());
   Screen().SetStatusBar();
+  // Like every deleting action, it closes the window.
+  close();
 }
 
 void ResultsWindow::deleteData() {
@@ -367,7 +371,7 @@ void ResultsWindow::deleteData() {
   const int page = SSTab1->currentIndex();
   const QList<QTableWidgetSelectionRange> marked = Grid->selectedRanges();
   const bool rowMarked = page == 2 && !marked.isEmpty() && Grid->currentRow() >= 0;
-  if (MsgBox(DeleteQuestion(page, rowMarked), vb::YesNo | vb::Question) != vb::Yes) return;
+  if (MsgBox(DeleteQuestion(page, rowMarked), kDeleteQuestionStyle) != vb::Yes) return;
 
   const SettingsRecord& s = Live();
   if (page == 0) {

@@ -142,9 +142,9 @@ TemplatePrintout HTML_RennenDrucken(const QString& sHTMLVorlage, bool bOnlySave)
   }
   out.sShowFile = show;
   if (bOnlySave) {
-    const QString dated = target + QStringLiteral("Print_TK") +
-                          DocumentNow().toString(QStringLiteral("yyyyMMddHHmmss")) +
-                          QStringLiteral(".htm");
+    const QString dated =
+        SavedPrintoutFile(target, QStringLiteral("Print_TK"),
+                          DocumentNow().toString(QStringLiteral("yyyyMMddHHmmss")));
     if (WriteTemplateOutput(dated, out.sText, out.encoding))
       out.sSavedFile = dated;
     else {

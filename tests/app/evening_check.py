@@ -86,6 +86,8 @@ def lst(what, path, first_line, sends, before_line=None):
             fail(f"{where}: {n} laps stored, {prev_laps + LAPS} driven")
         ts = sent.times.get(lane, [])
         margin = sent.margin(lane, None, len(ts) - 1) if len(ts) > 1 else 0
+        # The stored total is its laps as shown (each rounded to the millisecond) added up.
+        margin += 0.0005 * n
         check_run_total(where + f": stored total {total:.4f}, the run before {prev_total:.4f},",
                         total - prev_total, first, known, margin)
         # Every start sets the best lap anew, also between the runs of a group race.

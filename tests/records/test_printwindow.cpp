@@ -53,9 +53,10 @@ class PrintWindowTest : public DocumentsTest {
     SetPrintSeam(nullptr);
     DocumentsTest::TearDown();
   }
-  // A two-lane lap race that Anna wins; the landed stop runs at its end.
-  void driveRace() {
+  // A two-lane lap race that Anna (or `winner`) wins; the landed stop runs at its end.
+  void driveRace(const QString& winner = QStringLiteral("Anna")) {
     setUpRace(2, 2);
+    lane(1).sDriverName = winner;
     s().bEndAtFirstFinish = true;
     s().bPrintAtRaceEnd = true;
     SetRaceScreen(&laps);
@@ -96,6 +97,37 @@ TEST_F(PrintWindowTest, BothBoxesTickedOnlySaveTheStandardPrintout) {
   EXPECT_EQ(w.printFile(), file);
   EXPECT_EQ(read(file), cp1252::Encode(RennenDrucken() + "\r\n"));
   EXPECT_TRUE(read(file).contains("Anna"));
+}
+
+// Races ending in the same minute (second) each keep their saved printout, the standard one
+// and the template's; the same race saved again ("schließen") keeps to its own file.
+TEST_F(PrintWindowTest, SavedPrintoutsOfRacesInTheSameMinuteNeverReplaceEachOther) {
+  const QString templ = put("urkunden/sieger.htm", "<p>Sieger: Driver_Name</p>");
+  PrintWindow& w = records.printWindow();
+  w.chkFenster->setChecked(true);
+  w.chkOnlySave->setChecked(true);
+  const QString folder = s().sCertificateFolder;
+  for (bool fromTemplate : {false, true}) {
+    SCOPED_TRACE(fromTemplate ? "template" : "standard");
+    const QString first =
+        folder + (fromTemplate ? "Print_TK20260303130507.htm" : "202603031305.htm");
+    const QString second =
+        folder + (fromTemplate ? "Print_TK20260303130507_2.htm" : "202603031305_2.htm");
+    w.txtHTMLVorlage->setText(fromTemplate ? templ : QString());
+    w.opt1->setChecked(fromTemplate);
+    w.opt0->setChecked(!fromTemplate);
+    driveRace("Anna");
+    EXPECT_EQ(w.printFile(), first);
+    driveRace("Zoe");
+    EXPECT_EQ(w.printFile(), second);
+    w.cmdDruck->click();  // "schließen": saved once more
+    EXPECT_EQ(w.printFile(), second);
+    EXPECT_TRUE(read(first).contains("Anna"));
+    EXPECT_FALSE(read(first).contains("Zoe"));
+    EXPECT_TRUE(read(second).contains("Zoe"));
+  }
+  EXPECT_EQ(QDir(folder).entryList({"2026*.htm", "Print_TK2026*.htm"}, QDir::Files).size(), 4);
+  EXPECT_TRUE(pdfs().isEmpty());
 }
 
 TEST_F(PrintWindowTest, NeitherBoxShowsTheWindowWithThePrintout) {

@@ -7,6 +7,7 @@
 #include "core/fileutil.h"
 #include "race/model.h"
 #include "race/modes.h"
+#include "race/stop.h"
 #include "records/points.h"
 #include "records/racelog.h"
 #include "records/ranking.h"
@@ -23,22 +24,42 @@ QByteArray Lines(std::initializer_list<const char*> lines) {
 
 class RaceLogTest : public RecordsTest {};
 
-TEST_F(RaceLogTest, LapRaceEndedByItsFirstFinisherLogsEveryLaneWithTheRaceLaps) {
-  setUpRace(3, 2);
-  s().bEndAtFirstFinish = true;
-  lane(1).sCarName = QStringLiteral("Ferrari 312");
-  startRace();
-  cross(1);
-  cross(2);  // Cleo never crosses the line
-  lap(2, 9.75);
-  lap(1, 10.5);
-  lap(1, 10.25);  // Anna finishes; the race is over and stops
+// Each lane's line holds the laps it drove, finished or not, and its total as the race's lists
+// show it: the laps rounded to the millisecond and added (37,621, where the exact sum 37,6205
+// would round to 37,620).
+TEST_F(RaceLogTest, LapRaceLinesHoldTheLapsEachLaneDroveAndTheTotalAsShown) {
+  for (bool aborted : {false, true}) {
+    SCOPED_TRACE(aborted ? "aborted and kept" : "ended at the first finish");
+    QFile::remove(dataFile("4_talmeko.lst"));
+    setUpRace(4, 3);
+    s().bEndAtFirstFinish = true;
+    lane(4).bInactive = true;  // counts as finished: the abort asks whether to keep the race
+    lane(1).sCarName = QStringLiteral("Ferrari 312");
+    startRace();
+    cross(1);
+    cross(2);  // Cleo never crosses the line
+    lap(1, 12.3456);
+    lap(2, 13.1);
+    lap(1, 12.3456);
+    if (aborted) {
+      prompts->answer(vb::Yes);  // abort
+      prompts->answer(vb::Yes);  // keep the results
+      RennenStopp();
+    } else {
+      lap(1, 12.9293);  // Anna finishes; the race is over and stops
+    }
 
-  ASSERT_FALSE(s().bRaceReleased);
-  EXPECT_EQ(fileBytes("3_talmeko.lst"),
-            Lines({"\tAnna\t20,75\t2\t10,25\t185,6\t1\tFerrari 312\t1\t13.12.2026 07:20:05\t00",
-                   "\tBen\t9,75\t2\t9,75\t185,6\t2\t\t2\t13.12.2026 07:20:05\t00",
-                   "\tCleo\t0\t2\t\t185,6\t3\t\t0\t13.12.2026 07:20:05\t00"}));
+    ASSERT_FALSE(s().bRaceReleased);
+    EXPECT_EQ(fileBytes("4_talmeko.lst"),
+              aborted ? Lines({"\tAnna\t24,692\t2\t12,3456\t185,6\t1\tFerrari 312\t1\t"
+                               "13.12.2026 07:20:05\t00",
+                               "\tBen\t13,1\t1\t13,1\t185,6\t2\t\t2\t13.12.2026 07:20:05\t00",
+                               "\tCleo\t0\t0\t\t185,6\t3\t\t0\t13.12.2026 07:20:05\t00"})
+                      : Lines({"\tAnna\t37,621\t3\t12,3456\t185,6\t1\tFerrari 312\t1\t"
+                               "13.12.2026 07:20:05\t00",
+                               "\tBen\t13,1\t1\t13,1\t185,6\t2\t\t2\t13.12.2026 07:20:05\t00",
+                               "\tCleo\t0\t0\t\t185,6\t3\t\t0\t13.12.2026 07:20:05\t00"}));
+  }
 }
 
 TEST_F(RaceLogTest, TimeRaceWithPlacesByBestLapLogsEachLanesOwnLaps) {
@@ -271,6 +292,7 @@ TEST_F(RaceLogTest, AppendsOnlyAndMendsAMissingLineEnd) {
   setUpRace(2);
   s().dtRaceStart = kRaceStart;
   lane(1).dTotalTime = 20;
+  lane(1).iLaps = 2;
   lane(1).dBestLap = 10;
   QFile f(dataFile("talmeko.lst"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -299,8 +321,8 @@ TEST_F(RaceLogTest, LineFieldsKeepTheirPlaces) {
   } cases[] = {
       {"An\tna", "Auto\r\n1", 61.25, 1E+33, 7, 1, 1, false,
        "\tAn na\t61,25\t7\t\t185,6\t1\tAuto  1\t1\t13.12.2026 07:20:05\t10"},
-      {"Jürgen Öß", "", 0.1234567890123456, 0.5, -1, 0, 0, true,
-       "\tJürgen Öß\t0,123456789012346\t-1\t0,5\t185,6\t1\t\t0\t13.12.2026 07:20:05\t01"},
+      {"Jürgen Öß", "", 0.5, 0.1234567890123456, -1, 0, 0, true,
+       "\tJürgen Öß\t0,5\t-1\t0,123456789012346\t185,6\t1\t\t0\t13.12.2026 07:20:05\t01"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -318,26 +340,28 @@ TEST_F(RaceLogTest, LineFieldsKeepTheirPlaces) {
 }
 
 // A group race's line holds the group race so far: the laps of every run driven with the
-// total time of those runs, so the records list's speed is the group race's average.
+// total time of those runs, so the records list's speed is the group race's average; a lane
+// that did not finish a run holds the laps it drove in it.
 TEST_F(RaceLogTest, AGroupRaceLineHoldsTheLapsOfTheTimeItHolds) {
   setUpRace(4, 3);
   s().dtRaceStart = kRaceStart;
   s().iRaceMode = kModeGroupRace;
   struct Case {
-    int16_t raceType, runsLeft, laps;
+    int16_t raceType, runsLeft, laps, earlierLaps;
     const char* line;
   } cases[] = {
-      {0, 4, 3, "\tAnna\t32,736\t3\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00"},
-      {0, 3, 3, "\tAnna\t32,736\t6\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00"},
-      {0, 1, 3, "\tAnna\t32,736\t12\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00"},
+      {0, 4, 3, 0, "\tAnna\t32,736\t3\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00"},
+      {0, 3, 3, 3, "\tAnna\t32,736\t6\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00"},
+      {0, 1, 1, 8, "\tAnna\t32,736\t9\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00"},
       // A time race's laps add up over the runs by themselves.
-      {1, 1, 15, "\tAnna\t32,736\t15\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t10"},
+      {1, 1, 15, 0, "\tAnna\t32,736\t15\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     s().iRaceType = c.raceType;
     s().iGroupRunsLeft = c.runsLeft;
     lane(1).iLaps = c.laps;
+    lane(1).iEarlierLaps = c.earlierLaps;
     lane(1).dTotalTime = 32.736;
     lane(1).dBestLap = 2.1;
     EXPECT_EQ(RaceLogLine(1, 1, c.raceType), QString::fromUtf8(c.line));

@@ -204,7 +204,7 @@ TEST_F(ResultsWindowTest, LanesThatNeverCrossedHaveNoBestLap) {
   const QByteArray file = fileBytes("8_talmeko.lst");
   EXPECT_EQ(file.count("\r\n"), 8);
   EXPECT_FALSE(file.contains("E+")) << file.toStdString();
-  EXPECT_TRUE(file.contains("\tHugo\t0\t2\t\t185,6\t8\t\t0\t")) << file.toStdString();
+  EXPECT_TRUE(file.contains("\tHugo\t0\t0\t\t185,6\t8\t\t0\t")) << file.toStdString();
 
   ResultsWindow& w = open();
   ASSERT_EQ(w.Grid->rowCount(), 8);
@@ -302,24 +302,34 @@ TEST_F(ResultsWindowTest, KeysWithoutModifiersPickPagesAndCloseTheWindow) {
   EXPECT_TRUE(closed());
 }
 
-TEST_F(ResultsWindowTest, F7ResetsTheTrackRecordAndWritesNoFile) {
+// F7 asks first ("Nein" for Return); "Ja" resets the record, writes no file and closes the
+// window, as every deleting action does.
+TEST_F(ResultsWindowTest, F7AsksThenResetsTheTrackRecordAndClosesTheWindow) {
   writeRecords(kFile);
   s().dTrackRecord = 7.1234;
   s().sTrackRecordHolder = "Fahrer1";
   ResultsWindow& w = open();
   fakes.log.clear();
   key(Qt::Key_F7, Qt::ControlModifier);
-  EXPECT_EQ(s().sTrackRecordHolder, "Fahrer1");
+  EXPECT_TRUE(prompts->asked().empty());
+
+  prompts->answer(vb::No);
   key(Qt::Key_F7);
+  ASSERT_EQ(prompts->texts(), QStringList{"Streckenrekord wirklich löschen?"});
+  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question | vb::DefaultButton2);
+  EXPECT_EQ(s().sTrackRecordHolder, "Fahrer1");
+  EXPECT_EQ(s().dTrackRecord, 7.1234);
+  EXPECT_FALSE(closed());
+
+  prompts->answer(vb::Yes);
+  w.Cmd[3]->click();
   EXPECT_EQ(s().dTrackRecord, kNoRecord);
   EXPECT_EQ(s().sTrackRecordHolder, "");
   EXPECT_EQ(w.lblStreckenRekord->text(), "Streckenrekord:");
   EXPECT_EQ(fakes.log.lines, QStringList{"SetStatusBar()"});
-  EXPECT_TRUE(prompts->asked().empty());
-  EXPECT_FALSE(closed());
+  EXPECT_TRUE(closed());
   EXPECT_EQ(fileBytes("talmeko.lst"), kFile);
   EXPECT_FALSE(QFile::exists(s().sIniFile));
-  w.close();
   EXPECT_EQ(open().lblStreckenRekord->text(), "");
 }
 
@@ -330,7 +340,7 @@ TEST_F(ResultsWindowTest, DeletingMarkedRowsFromFiveUpToThree) {
   prompts->answer(vb::Yes);
   w.Cmd[2]->click();
   ASSERT_EQ(prompts->texts(), QStringList{"Makierte Zeilen wirklich löschen?"});
-  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question);
+  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question | vb::DefaultButton2);
   EXPECT_TRUE(closed());
   // Every other line as it was, the blank one too; Ben's other race stays.
   EXPECT_EQ(fileBytes("talmeko.lst"), kAnna + kBen1 + kBlank + kDirk);
@@ -357,6 +367,7 @@ TEST_F(ResultsWindowTest, DeletingAllMovesTheFileToItsSerialName) {
   key(Qt::Key_F8);
   const QDateTime after = QDateTime::currentDateTime();
   EXPECT_EQ(prompts->texts(), QStringList{"Wirklich alle Daten löschen?"});
+  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question | vb::DefaultButton2);
   EXPECT_TRUE(closed());
   EXPECT_FALSE(QFile::exists(dataFile("talmeko.lst")));
   const QStringList files = QDir(dataFolder()).entryList(QDir::Files);
