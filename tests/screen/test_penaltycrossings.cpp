@@ -9,6 +9,7 @@
 #include "core/lapround.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
+#include "race/fuel.h"
 #include "race/pitstop.h"
 #include "screen/timechart.h"
 #include "screen/twolanescreen.h"
@@ -77,9 +78,14 @@ class PenaltyCrossingsTest : public ScreenTest {
     double sum = 0;
     EXPECT_EQ(column(lane, &sum), want);
     EXPECT_EQ(sum, std::round(l.dTotalTime * 10000) / 10000) << "the column adds up to the total";
+    // The newest lap of a lane still running empty is listed without its reason until the next
+    // charge takes it, but it is already known not to count: it is no best lap.
+    const qsizetype known = LaneRunsEmpty(static_cast<int16_t>(lane)) ? want.size() - 1 : want.size();
     QString best;
-    for (const QString& c : want)
+    for (qsizetype i = 0; i < known; ++i) {
+      const QString& c = want[i];
       if (!c.contains('\n') && (best.isEmpty() || ReadLapNumber(c) < ReadLapNumber(best))) best = c;
+    }
     EXPECT_EQ(LapText(l.dBestLap, "###0.000"), best) << "the grid's best lap is one that counts";
     EXPECT_EQ(bestHeader(lane),
               LapText(l.dBestLap, "###0.000") + " in " + QString::number(l.lBestLapNumber));
@@ -128,7 +134,7 @@ TEST_F(PenaltyCrossingsTest, TankAndTyresTogetherTakeALapEachCrossing) {
   ASSERT_EQ(gLanes[1].iLaps, 2);
   expectOneAccount(1, {lap1, "1,800\nReifen geplatzt", "1,600\nReifen geplatzt", "1,500\nTank leer",
                        "1,700\nTank leer", "1,900"});
-  EXPECT_EQ(bestHeader(1), "1,900 in 2");
+  EXPECT_EQ(bestHeader(1), lap1 + " in 1") << "not the 1,900 driven on an empty tank";
   EXPECT_EQ(cellText(1, gGridColumns.iColLaps), "38");
 }
 
