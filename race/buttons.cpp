@@ -46,6 +46,9 @@ void LaneChange() {
     case kModeQualifying:
       // During a pause the whole records move, so the drivers race on with their laps.
       SpurWechsel(s.bPauseActive);
+      // Between races only the names move: the last race's figures, left on the lanes, would
+      // stand under the other driver. They go, as when another driver is put on a lane.
+      if (!s.bPauseActive && !RaceUnderWay() && LastRaceShown()) ClearLastRace();
       break;
     default: break;
   }

@@ -51,6 +51,8 @@ bool LapRaceFinish(int16_t lane) {
       if (!s.bWinnerShown) {
         s.bWinnerShown = true;
         SetDriverPicture(lane, 5);
+        // A lane without a driver (a heat of an odd field) has nobody left to wait for.
+        if (!AnyLaneRunning()) s.bRaceOver = true;
       } else {
         SetDriverPicture(lane, 6);
         s.bRaceOver = true;

@@ -165,7 +165,9 @@ void GruppenRennenNachLauf(bool bCountdownStop) {
 void GruppenRennenResetFrage() {
   const SettingsRecord& s = Live();
   if (s.iRaceMode != kModeGroupRace || s.iGroupRunsLeft <= 0) return;
-  if (MsgBox(QStringLiteral(" Gruppenrennen zurücksetzten ?"), vb::YesNo | vb::Question) != vb::Yes)
+  // "Ja" wipes the runs driven so far: a reflex Return must not.
+  if (MsgBox(QStringLiteral(" Gruppenrennen zurücksetzten ?"),
+             vb::YesNo | vb::Question | vb::DefaultButton2) != vb::Yes)
     return;
   // A run that started while the question was open (a control unit's start light) ends by its
   // own stop, with its questions, before anything is reset; a run kept going resets nothing.

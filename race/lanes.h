@@ -44,10 +44,11 @@ struct LaneRecord {
   bool bFirstLapDone = false;
   int16_t iIntervalIndex = 0;
   std::array<double, kContactIntervalCount> aContactIntervals{};
-  double dTankPercent = 0;
+  // A car that has not raced yet has a full tank and new tyres.
+  double dTankPercent = 100;
   double dFuelUsed = 0;
   double dTyreWear = 0;
-  double dTyrePercent = 0;
+  double dTyrePercent = 100;
   int16_t iTyreLaps = 0;
   double dTyreLapSum = 0;
   int32_t lForeColor = 0;

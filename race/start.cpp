@@ -97,6 +97,10 @@ void ResetLaneForStart(int lane) {
   l.dLastContact = 0;
   switch (s.iRaceMode) {
     case 3:
+      // Nobody changes lanes, drivers or options under a run: its laps go with the drivers.
+      SetFunctionButton(1, false);
+      SetFunctionButton(3, false);
+      SetFunctionButton(5, false);
       // Totals run over the whole group race; a timed one adds laps over the runs. A new group
       // race starts from nothing, whatever the race before it left on the lanes.
       if (s.iGroupRunsLeft == 0) {

@@ -94,6 +94,13 @@ double ShownLap(int16_t Index, double dTime, double dBestTime) {
   return IsLap(dBestTime) && IsLap(last) ? last : 0;
 }
 
+double ShownLapSpeed(int16_t Index, double lap) {
+  const LaneRecord& l = gLanes[static_cast<size_t>(Index)];
+  if (!IsLap(lap) || lap == l.dLapTime || lap == l.dLastLapTime) return l.dLapSpeed;
+  const SettingsRecord& s = Live();
+  return SpeedForTime(LapDistanceKm(s.iScale, s.dTrackLength), lap).value_or(0);
+}
+
 GridLapCells GridCellsForLap(int16_t Index, int16_t iRound, double dTime, double dBestTime,
                              double dGesTime, bool bSpeedView) {
   const SettingsRecord& s = Live();
@@ -110,7 +117,7 @@ GridLapCells GridCellsForLap(int16_t Index, int16_t iRound, double dTime, double
   if (dGesTime > 0)
     c.total = TotalTimeText(dGesTime == l.dTotalTime ? ShownTotal(Index) : dGesTime);
   if (bSpeedView && (IsLap(dBestTime) || IsLap(lap)))
-    c.lapTimes = SpeedViewText(l.dLapSpeed, l.dBestLap, d);
+    c.lapTimes = SpeedViewText(ShownLapSpeed(Index, lap), l.dBestLap, d);
   if (l.dTotalTime != 0)
     c.average = AverageSpeedText(static_cast<int16_t>(TotalLaps(l)), l.dTotalTime, d) +
                 QStringLiteral(" km/h");

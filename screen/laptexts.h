@@ -24,6 +24,9 @@ bool IsLap(double t);
 // The lap a lane's row shows as its last: this lap, or in a redraw without one (penalty laps,
 // a lane rotation) the lane's last lap while it has a best lap; 0 for none.
 double ShownLap(int16_t Index, double dTime, double dBestTime);
+// The speed of the lap a lane shows as its last (ShownLap): the lane's own speed while that is
+// the lap it drove last, else the shown lap's own (a lap taken away takes its speed along).
+double ShownLapSpeed(int16_t Index, double lap);
 // Best lap over this lap, CR LF between, either left empty when it is no lap; both as seconds when
 // either is below 60 s after rounding, else both as minutes.
 QString LapTimesText(double dBestTime, double dTime, const QString& sTimeFormat);

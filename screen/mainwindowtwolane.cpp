@@ -93,6 +93,8 @@ void FrmMain::InitTwoPlayerScreen() {
   showScreen(s.iDisplayType == 1);
   for (int i = 1; i <= std::min(2, LaneCount()); ++i) {
     const size_t k = static_cast<size_t>(i);
+    // Hidden in the model too, or the next redraw of the pictures would bring them back.
+    MainModel().picDriver[k].bVisible = false;
     two()->picDriver[i]->hide();
     two()->lblLRunde[i]->setText(s.aLastLapCaption[k]);
     setLabelColour(two()->lblLRunde[i], kBlack);

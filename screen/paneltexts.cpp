@@ -94,8 +94,8 @@ void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const Q
       g.fraPosition[2] = QStringLiteral(" 2. Position");
       written[2] = true;
       g.lblName[2] = l.sDriverName;
-      g.lblPOSGAP[2] =
-          QStringLiteral("GAP: ") + laptexts::LapMinutes(std::fabs(gap)) + QStringLiteral(" min:sec.");
+      g.lblPOSGAP[2] = QStringLiteral("GAP: ") + laptexts::LapMinutes(std::fabs(gap)) +
+                       QStringLiteral(" min:sec.");
       G = QStringLiteral("Rückstand (GAP): ") + laptexts::SecondsText(std::fabs(gap), fmt) +
           QStringLiteral(" sec.");
     } else if (l.dGapLaps > 0) {
@@ -238,7 +238,8 @@ TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, doub
   t.lblLRunde = s.aLastLapCaption[i];
   if (laptexts::IsLap(lap)) {
     t.lblLRunde += laptexts::LapMinutes(lap) + unit + QStringLiteral(" | ") +
-                   laptexts::WholeSpeed(l.dLapSpeed) + QStringLiteral(" km/h");
+                   laptexts::WholeSpeed(laptexts::ShownLapSpeed(Index, lap)) +
+                   QStringLiteral(" km/h");
   }
   t.lblSRunde = s.aBestLapCaption[i];
   if (!noBest) t.lblSRunde += laptexts::LapMinutes(dBestTime) + unit;
@@ -263,7 +264,12 @@ Comparison CompareLanes() {
   const LaneRecord& a = gLanes[1];
   const LaneRecord& b = gLanes[2];
   Comparison c;
-  c.lapSpeedLane1 = a.dLapSpeed > b.dLapSpeed;
+  // The speeds of the laps the labels show.
+  const auto shownSpeed = [](int16_t lane) {
+    const LaneRecord& l = gLanes[static_cast<size_t>(lane)];
+    return laptexts::ShownLapSpeed(lane, laptexts::ShownLap(lane, l.dLapTime, l.dBestLap));
+  };
+  c.lapSpeedLane1 = shownSpeed(1) > shownSpeed(2);
   c.bestLapLane1 = a.dBestLap < b.dBestLap;
   c.averageLane1 = laptexts::AverageSpeed(static_cast<int16_t>(TotalLaps(a)), a.dTotalTime, d) >
                    laptexts::AverageSpeed(static_cast<int16_t>(TotalLaps(b)), b.dTotalTime, d);

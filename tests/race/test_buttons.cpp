@@ -281,9 +281,10 @@ TEST_F(ButtonsTest, LaneChangeButtonByModeAndPause) {
   EXPECT_EQ(names(), (QStringList{"Anna", "Ben", "Cleo"}));
 
   s().iRaceMode = kModeNormal;
-  CmdF_Click(3);  // between races only the drivers move
+  CmdF_Click(3);  // between races only the drivers move; the last race's laps go
   EXPECT_EQ(names(), (QStringList{"Ben", "Cleo", "Anna"}));
-  EXPECT_EQ(lane(1).iLaps, 1);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(lane(i).iLaps, 0) << i;
+  for (int i = 1; i <= 3; ++i) lane(i).iLaps = static_cast<int16_t>(i);
 
   s().bPauseActive = true;  // during a pause the drivers take their laps along
   CmdF_Click(3);

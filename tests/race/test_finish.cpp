@@ -106,6 +106,25 @@ TEST_F(FinishTest, TwoLaneScreenShowsWinnerAndSecondByFinishOrder) {
   EXPECT_EQ(fakes.log.count("PicPLATZGridSetzen"), 0);
 }
 
+// A lane without a driver (a heat of an odd field) finished before the start: the race ends
+// with the one driver's finish, whichever lane he drives.
+TEST_F(FinishTest, TwoLaneScreenWithOneDriverEndsWhenHeFinishes) {
+  for (int empty : {1, 2}) {
+    SCOPED_TRACE(empty);
+    const int driver = 3 - empty;
+    setUpRace(2, 2);
+    s().iDisplayType = 0;
+    lane(empty).sDriverName.clear();
+    startAndRelease();
+    cross(driver);
+    lap(driver, 10);
+    EXPECT_TRUE(s().bRaceReleased);
+    lap(driver, 10);
+    EXPECT_EQ(MainModel().picDriver[driver].iPicture, 5);
+    EXPECT_FALSE(s().bRaceReleased) << "the race is over and stopped";
+  }
+}
+
 TEST_F(FinishTest, EndAtFirstFinishShowsEveryPlace) {
   setUpRace(3, 2);
   s().bEndAtFirstFinish = true;

@@ -397,7 +397,7 @@ TEST_F(GroupRaceTest, ResetEndsTheGroupRaceAndTheModeButtonAsksFirst) {
   ASSERT_EQ(prompts->asked().size(), 1u);
   EXPECT_EQ(lastMessage().kind, PromptKind::MsgBox);
   EXPECT_EQ(lastMessage().text, QStringLiteral(" Gruppenrennen zurücksetzten ?"));
-  EXPECT_EQ(lastMessage().style, vb::YesNo | vb::Question);
+  EXPECT_EQ(lastMessage().style, vb::YesNo | vb::Question | vb::DefaultButton2) << "Return: Nein";
   EXPECT_EQ(s().iGroupRunsLeft, 2);
   EXPECT_EQ(lane(1).iLaps, 4);
 
@@ -510,6 +510,30 @@ TEST_F(GroupRaceAfterRaceTest, AResetAskedWhileARunStartsStopsItFirst) {
       EXPECT_EQ(lane(1).iLaps, 0);
     }
   }
+}
+
+// Under a running run the lane change, the driver register and the options are greyed and
+// their keys do nothing; once the run is over they work as between races.
+TEST_F(GroupRaceAfterRaceTest, UnderARunNoKeyChangesLanesDriversOrOptions) {
+  setUpRace(2, 2);
+  s().iRaceMode = kModeGroupRace;
+  startRun();
+  for (int i = 1; i <= 2; ++i) cross(i);
+  for (int b : {1, 3, 5, 6}) EXPECT_FALSE(MainModel().CmdF[b].bEnabled) << b;
+  fakes.log.clear();
+  for (int f : {4, 5, 7}) {
+    auto key = static_cast<int16_t>(vk::kF1 + f - 1);
+    Form_KeyDown(key, 0);
+  }
+  EXPECT_EQ(names(2), (QStringList{"Anna", "Ben"}));
+  EXPECT_EQ(lane(1).iLapLogDriver, 1);
+  EXPECT_TRUE(fakes.log.calls("ShowOptions").isEmpty());
+  EXPECT_TRUE(fakes.log.calls("ShowDriverManager").isEmpty());
+  abortRun();
+  for (int b : {1, 3, 5, 6}) EXPECT_TRUE(MainModel().CmdF[b].bEnabled) << b;
+  auto f4 = static_cast<int16_t>(vk::kF1 + 3);
+  Form_KeyDown(f4, 0);
+  EXPECT_EQ(names(2), (QStringList{"Anna", "Ben"})) << "the run's rotation and F4: back again";
 }
 
 // The run's message is not modal: while it is open nothing moves drivers between lanes, and

@@ -125,7 +125,9 @@ TEST_F(StartTest, KeepsWhatTheGroupRaceAndTheCompetitionCarryOver) {
     // Each lane is shown again with what it carries.
     EXPECT_TRUE(
         fakes.log.has(QStringLiteral("InGrid(4,%1,0,0,%2,0,true)").arg(c.laps).arg(c.total)));
-    EXPECT_TRUE(MainModel().CmdF[1].bEnabled);
+    // A group race's run is a race like any other: nobody changes options, lanes or drivers
+    // under it. The competition sets its buttons itself.
+    for (int b : {1, 3, 5}) EXPECT_EQ(MainModel().CmdF[b].bEnabled, c.mode == 4) << b;
     const QString design = QStringLiteral("Modus (F8)");
     EXPECT_EQ(MainModel().CmdF[6].sCaption,
               c.modeCaption ? QString::fromUtf8(c.modeCaption) : design);

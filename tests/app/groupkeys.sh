@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Keys and questions around a group race's run, and a race's end on the two-lane screen, on the
+# real program with laps over TCP and keys pressed as a user does.
+# Part 1: while run 1 is under way F4, F7 and F5 are pressed: nobody changes lanes (lane 1's
+# records line is Anna's), and neither the driver register nor the options window opens.
+# Part 2: after run 1, F8 and Ok, then Return on " Gruppenrennen zurücksetzten ?": the group
+# race goes on, so run 2 is its last and its lines hold the laps of both runs.
+# Part 3: the two-lane screen with lane 2 switched off: the race ends by itself once lane 1's
+# driver has driven its laps.
+# Usage: groupkeys.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
+set -uo pipefail
+PROGRAM=$1
+HERE="$(dirname "$0")"
+. "$HERE/../xvfb.sh"
+. "$HERE/program.sh"
+script_frame Xvfb xdotool wmctrl openbox import python3
+
+PORT=$(free_port)
+# settings <data folder> [<more keys>]: Anna and Ben in a lap race of 2 laps on the two-lane
+# screen.
+settings() {
+  mkdir -p "$1"
+  printf '[SET]\r\nSpurAnzahl=2\r\nAnzeigeTyp=0\r\nSpieler1=Anna\r\nSpieler2=Ben\r\nCOMPORT=-%s\r\nSimulation=0\r\nRennModus=0\r\nRundenAnzahl=2\r\nAmpelzufallzeit=0\r\nTimerProgStart=300\r\nHTMLDruckAktiv=False\r\n'"${2:-}"'[AGENT]\r\nAN=False\r\n' \
+    "$PORT" > "$1/talmeko.ini"
+}
+xvfb_start 1280x1024 || exit $?
+
+run_program() {
+  start_program "$1"
+  MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+  sleep 2
+}
+lines() { [ -f "$LST" ] && grep -c . "$LST" || echo 0; }
+wait_lines() {
+  for _ in $(seq 300); do
+    [ "$(lines)" -ge "$1" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# The mode window: "einfaches Gruppenrennen", Ok, "Ja" to ending the normal race mode.
+group_mode() {
+  key_to "$MAIN" F8
+  local m q
+  m=$(wait_window "^Modus$" 50) || fail "no mode window"
+  sleep 0.5
+  key_to "$m" alt+g
+  sleep 0.3
+  key_to "$m" alt+o
+  q=$(wait_window "^Talmeko$" 20) || fail "no question about the mode"
+  sleep 0.3
+  key_to "$q" alt+j
+  sleep 1
+}
+# answer_run <shot>: the run's message answered; the lanes rotate after it.
+answer_run() {
+  local msg
+  msg=$(wait_window "^Talmeko$" 150) || fail "no message after the run"
+  sleep 0.5
+  shot "$1"
+  key_to "$msg" Return
+  for _ in $(seq 50); do
+    [ "$(count_windows '^Talmeko$')" -eq 0 ] && break
+    sleep 0.1
+  done
+}
+# driver_on <lane>: the driver of the first run's records line of that lane.
+driver_on() { awk -F'\t' -v lane="$1" 'NR <= 2 && $7 == lane { print $2 }' "$LST"; }
+
+if part 1; then
+  DATA="$WORK/keys/talmeko"
+  LST="$DATA/talmeko.lst"
+  settings "$DATA"
+  run_program "$WORK/keys"
+  group_mode
+  key_to "$MAIN" F1
+  send_race keys1 1@0.3 2@0
+  # The run is under way: lane change, drivers, options.
+  key_to "$MAIN" F4
+  sleep 0.3
+  key_to "$MAIN" F7
+  sleep 0.3
+  key_to "$MAIN" F5
+  sleep 1
+  shot groupkeys-underway
+  send keys2 1@1.5 2@0 1@1.5 2@0
+  wait_lines 2 || fail "run 1 wrote no records"
+  answer_run groupkeys-run1
+  [ "$(driver_on 1)" = Anna ] && [ "$(driver_on 2)" = Ben ] ||
+    fail "F4 under the run moved the drivers: $(cat "$LST")"
+  [ "$(count_windows '^Fahrer$')" -eq 0 ] || fail "F7 under the run opened the driver register"
+  [ "$(count_windows '^Optionen$')" -eq 0 ] || fail "F5 under the run opened the options"
+  close_program
+fi
+
+if part 2; then
+  DATA="$WORK/reset/talmeko"
+  LST="$DATA/talmeko.lst"
+  settings "$DATA"
+  run_program "$WORK/reset"
+  group_mode
+  key_to "$MAIN" F1
+  send_race reset1 1@0.3 2@0 1@1.5 2@0 1@1.5 2@0
+  wait_lines 2 || fail "run 1 wrote no records"
+  answer_run groupkeys-reset-run1
+  # The mode window again, Ok with the group race kept: the reset question, answered by Return.
+  key_to "$MAIN" F8
+  m=$(wait_window "^Modus$" 50) || fail "no mode window"
+  sleep 0.5
+  key_to "$m" alt+o
+  q=$(wait_window "^Talmeko$" 50) || fail "no question about the group race"
+  sleep 0.5
+  shot groupkeys-reset-question
+  key_to "$q" Return
+  for _ in $(seq 50); do
+    [ "$(count_windows '^Talmeko$')" -eq 0 ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  key_to "$MAIN" F1
+  send_race reset2 1@0.3 2@0 1@1.5 2@0 1@1.5 2@0
+  wait_lines 4 || fail "run 2 wrote no records"
+  answer_run groupkeys-reset-run2
+  laps=$(awk -F'\t' 'NR >= 3 { print $4 }' "$LST" | sort -u)
+  [ "$laps" = "4" ] || fail "Return on the question reset the group race: run 2's lines hold $laps laps: $(cat "$LST")"
+  close_program
+fi
+
+if part 3; then
+  DATA="$WORK/solo/talmeko"
+  LST="$DATA/talmeko.lst"
+  # Lane 2 switched off: nobody drives it, as in a heat of an odd field.
+  settings "$DATA" 'SpurAktiv2=False\r\n'
+  run_program "$WORK/solo"
+  key_to "$MAIN" F1
+  send_race solo 1@0.3 1@1.5 1@1.5
+  wait_lines 1 || fail "the race did not end when its only driver had finished"
+  sleep 1
+  shot groupkeys-solo
+  [ "$(driver_on 1)" = Anna ] || fail "the records hold no line of Anna's: $(cat "$LST")"
+  close_program
+fi
+echo "PASS"
