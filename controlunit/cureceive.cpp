@@ -376,9 +376,10 @@ bool TakeUpRacingUnit() {
   gAtRestWhenHeard = false;
   StartLight(1);
   if (!gControlUnit[1].bRaceActive) return false;
-  ReleaseFromUnit(true, true);
-  // Nobody saw it start: it may be free driving. The director decides at its end.
+  // Nobody saw it start: it may be free driving. The director decides at its end. (Its first
+  // laps may count while the release runs.)
   gRaceTakenUpByItself = true;
+  ReleaseFromUnit(true, true);
   Step([] {
     ShowMessage(QStringLiteral("Rennen ohne Startampel übernommen - zählt nur, wenn es am Ende "
                                "behalten wird"),

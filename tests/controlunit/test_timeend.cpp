@@ -268,12 +268,15 @@ class CuFreeDriving : public CuTimeRaceEnd {
         track.crossings.push_back({car, t0 + (300 * car + 2000 * k) * kTicksPerMs});
     prompts->clear();
     prompts->answer(answer);
+    // Heard first 5 s on: the crossings it holds come in a burst, some while the race it takes
+    // up is being released.
+    time->advanceMs(5000);
     ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
-    advanceMs(8000);
+    advanceMs(4000);
     ASSERT_TRUE(s().bRaceReleased);
     EXPECT_GT(gLanes[1].iLaps, 0);
     EXPECT_EQ(s().dTrackRecord, 100);
-    advanceMs(14000);
+    advanceMs(16000);
     EXPECT_FALSE(s().bRaceReleased);
     ASSERT_EQ(prompts->asked().size(), 1u);
     EXPECT_TRUE(prompts->asked()[0].text.startsWith(QStringLiteral("Dieses Rennen wurde ohne Startampel")));
