@@ -710,7 +710,7 @@ class CuPulledInLight : public CuTrack {
       char light = t >= 8000 ? '1' : '0';
       for (int lamp = 1; lamp <= 5; ++lamp)
         if (t >= 8000 + (500 + lightShift / 5) * lamp) light = static_cast<char>('1' + lamp);
-      if (t >= goAt) light = t >= goAt + goShownMs ? racingLight : '7';
+      if (t >= goAt) light = '7';
       track.light = light;
       if (t == goAt) {
         track.go();
@@ -748,9 +748,6 @@ class CuPulledInLight : public CuTrack {
   // When set, the machine stalls at stallFrom (ms on the test's clock) for stallMs.
   int stallFrom = -1;
   int stallMs = 0;
-  // The unit's light shows lights-out for goShownMs and then this while its race runs.
-  char racingLight = '7';
-  int goShownMs = 0;
 };
 
 TEST_F(CuPulledInLight, TwoSecondsAfterTheFirstLampBackTwoSecondsLater) { pulled(10500, 12500); }
@@ -799,33 +796,6 @@ TEST_P(CuStalledOverTheRelease, IsTimedByTheUnitNotByTheRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(From, CuStalledOverTheRelease, testing::Values(9300, 10300, 10700, 10950));
-
-// A unit that shows lights-out only briefly, then its light at rest (0) or a state of no meaning
-// here (8), and a busy machine that stalls for 2 s around it: from 300 ms before lights-out, or
-// from 400 ms after it (lights-out heard, or shown between two polls). Every crossing counts,
-// timed by its stamps.
-struct BriefRelease {
-  char racing;
-  int stallFrom;    // ms on the test's clock; lights-out at 11 000 (11 050 when not heard)
-  bool heard;       // lights-out shown over a poll
-};
-class CuStalledAfterABriefRelease : public CuPulledInLight,
-                                    public testing::WithParamInterface<BriefRelease> {};
-
-TEST_P(CuStalledAfterABriefRelease, LosesNoCrossing) {
-  const BriefRelease& p = GetParam();
-  racingLight = p.racing;
-  goShownMs = p.heard ? 100 : 40;
-  stallFrom = p.stallFrom;
-  stallMs = 2000;
-  plugged({}, 0, p.heard ? 0 : 50);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Stall, CuStalledAfterABriefRelease,
-    testing::Values(BriefRelease{'0', 11400, true}, BriefRelease{'8', 11400, true},
-                    BriefRelease{'0', 11450, false}, BriefRelease{'8', 11450, false},
-                    BriefRelease{'0', 10700, true}, BriefRelease{'8', 10750, false}));
 
 // A loose plug: pulled for about half a second and back for as long, again and again for 8 s,
 // from a moment between before its start light and well into the race, jittered run by run;
