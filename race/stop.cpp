@@ -121,6 +121,7 @@ bool KeepRaceTakenUpByItself() {
     s.dTrackRecord = s.dRaceBestLap;
     s.sTrackRecordHolder = s.sRaceBestLapDriver;
   }
+  if (!keep) ShowMessage(QStringLiteral("Rennen nicht gewertet"), colour::kRed);
   return keep;
 }
 
