@@ -730,8 +730,12 @@ void EvaluateFrame(const QString& frame) {
   if (unit.bRaceActive && !Live().bRaceReleased && gLightState >= 0 && gPrevFrameAt > 0 &&
       now - gPrevFrameAt > kPromptly)
     MarkAway(gPrevFrameAt);
+  // A unit heard first with crossings it held keeps them until its first status frame, however
+  // long its backlog takes at a slow machine's polls: before it no race is under way here, and
+  // they would count nowhere.
+  const bool noRaceYet = gLightState < 0 && !gControlUnit[1].bRaceActive && !Live().bRaceReleased;
   if (gProvisional && ((!gAway && now - gFreshSince > kFreshWait) ||
-                       now - gProvisionalSince > kHoldAtMost)) {
+                       (now - gProvisionalSince > kHoldAtMost && !noRaceYet))) {
     Flush();
   }
   if (frame.at(1) != QLatin1Char(':')) {

@@ -298,6 +298,28 @@ TEST_F(CuFreeDriving, KeptWritesItsResultsAndItsBestLapIsTheRecord) {
   EXPECT_EQ(s().sTrackRecordHolder, s().sRaceBestLapDriver);
 }
 
+// A program so slow that it first polls the unit long after its race began, and then gets an
+// answer only every sixth poll: the unit sends the crossings it held, a backlog of 15 s, before
+// its first status frame (its light out). The race is taken up then, and every crossing counts.
+TEST_F(CuTimeRaceEnd, ABacklogLongerThanTheHoldCountsWhenTheRaceIsTakenUp) {
+  s().dRaceDuration = 20;
+  CuSimulator& unit = addUnit(3);
+  TimedUnit track(unit);
+  track.light = '7';
+  track.slowFrom = 0;
+  track.every = 6;
+  const Ticks go = CurrentTimeBackend().now();
+  for (int k = 0; k < 6; ++k)
+    for (int car = 1; car <= 2; ++car)
+      track.crossings.push_back(
+          {car, go + (1500 + 200 * car + (2400 + 300 * car) * k) * kTicksPerMs});
+  time->advanceMs(22000);
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  advanceMs(40000);
+  EXPECT_EQ(gLanes[1].iLaps, 5);
+  EXPECT_EQ(gLanes[2].iLaps, 5);
+}
+
 // The unit pulled out 4 s before the end of a time race. Back 6 s after the end, it sends what
 // it stamped meanwhile: the results wait for it, and every crossing before the end counts. Never
 // back, or no longer looked for ("Nein" to the watchdog's question), the results close without
