@@ -278,7 +278,17 @@ void Flush() {
   gProvisional = false;
   const std::vector<HeldCrossing> held = std::move(gHeld);
   gHeld.clear();
-  for (const HeldCrossing& h : held) CountCrossing(h.car, h.stamp, h.crossed);
+  // A lap counter (no status frame ever) held what its cars drove before a race started here:
+  // none of that is a crossing of this race.
+  const SettingsRecord& s = Live();
+  const bool before = gLightState < 0 && !gControlUnit[1].bRaceActive && s.bRaceReleased;
+  for (const HeldCrossing& h : held) {
+    if (before && UnitTicks(h.stamp) + gUnitClock.offset < SecondsToTicks(s.dRaceStartTime)) {
+      gLastStamp[h.car] = h.stamp;
+      continue;
+    }
+    CountCrossing(h.car, h.stamp, h.crossed);
+  }
 }
 
 void StartLight(int state);
