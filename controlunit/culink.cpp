@@ -261,6 +261,16 @@ QStringList ListWmiComPorts() {
   return ports;
 }
 
+int CuAway() {
+  if (gDetecting) return 0;
+  if (gDeclined || (!Timer1DRZ().enabled() && !gQuestionOpen)) return 2;
+  constexpr Ticks kSilentAway = 1000 * kTicksPerMs;
+  if (!MSCommDRZ().isOpen() || gControlUnit[1].bLinkDown || !Live().bControlUnit ||
+      Now() - gLastCharacterAt > kSilentAway)
+    return 1;
+  return 0;
+}
+
 void SetCuProbeMilliseconds(int ms) { gProbeMs = std::max(1, ms); }
 
 int16_t DRZAutoDetect(int16_t iComport) {

@@ -66,6 +66,11 @@ void SendToControlUnit(const QString& sText, CuPort& oComm);
 // unit that answers closes it as "Ja" would.
 void ArmCuWatchdog(int intervalMs = kCuWatchdogMs);
 
+// The unit away from the link: 0 while it answers; 1 while it is pulled out, lost or silent
+// for over a second and the link still looks for it; 2 once "Nein" to the watchdog's question
+// has stopped that.
+int CuAway();
+
 // Searches iComport, or every candidate port for 0, for a unit that answers within the
 // probe time; configures the program for it and returns its port, 0 when none answered.
 int16_t DRZAutoDetect(int16_t iComport = 0);

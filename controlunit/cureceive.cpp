@@ -45,9 +45,9 @@ int DigitValue(const QString& frame, int position) {
 // The unit's clock mapped onto the program's, so the laps are the differences of the unit's
 // own stamps, whatever the frames met on their way. The mapping outlives a reconnect: a unit
 // that kept its clock goes on with its stamps, and the crossings it held meanwhile are timed by
-// them, not by their late arrival. The offset is the smallest delay seen; each car keeps the
-// offset of its first crossing on this clock, so its laps stay stamp differences when a later,
-// quicker frame lowers the estimate. A frame that does not fit (ahead of its arrival, or far
+// them, not by their late arrival. The offset is the smallest delay seen; when a later,
+// quicker frame lowers it, each car's crossings before move along with it at its next one, so
+// its laps stay stamp differences and all cars lie on one mapping. A frame that does not fit (ahead of its arrival, or far
 // behind the stamps before it) moves something only when a further frame confirms it: stamps
 // in order that only came sooner than a held one mend the offset; anything else is a new clock
 // (a restarted unit), and a lap from a crossing on the old clock to one on the new has no
@@ -71,7 +71,8 @@ struct UnitClock {
   bool jumpCrossed = false;
 };
 UnitClock gUnitClock;
-// Each car's mapping: the clock of its first crossing on it and the offset then.
+// Each car's mapping: the clock of its first crossing on it and the offset its crossings so far
+// were mapped with.
 struct CarClock {
   int clock = -1;
   Ticks offset = 0;
@@ -137,6 +138,8 @@ bool gReleaseEstimated = false;
 // of its own after the release.
 bool gReleaseOpen = false;
 Ticks gReleaseFloor = 0;
+// ... and no later than the frame that showed it released was read.
+Ticks gReleaseCeiling = 0;
 bool gFirstCrossingSeen = false;
 Ticks gFirstCrossing = 0;
 
@@ -203,7 +206,8 @@ void ApplyRelease() {
 void SettleRelease(int car, Ticks secondCrossing) {
   gReleaseOpen = false;
   const Ticks first = gLanes[car].dLastContact;
-  const Ticks latest = gFirstCrossingSeen ? std::min(gFirstCrossing, first) : first;
+  const Ticks latest =
+      std::min(gFirstCrossingSeen ? std::min(gFirstCrossing, first) : first, gReleaseCeiling);
   const Ticks earliest =
       std::min(std::max(gReleaseFloor, first - (secondCrossing - first)), latest);
   gReleaseAt = earliest + (latest - earliest) / 2;
@@ -220,11 +224,15 @@ void CountCrossing(int car, int64_t stamp, bool crossed) {
     timed = own.clock < 0;
     own.clock = gUnitClock.clock;
     own.offset = gUnitClock.offset;
-  } else if (gLanes[car].iLaps == 0) {
-    // Until its lap from the release is counted the car takes the best estimate, which a
-    // crossing held through a stall would otherwise leave too late for the whole race; its
-    // crossing before moves along, so the dead time still sees the stamps' difference.
-    if (gLanes[car].bStarted) gLanes[car].dLastContact += gUnitClock.offset - own.offset;
+  } else if (own.offset != gUnitClock.offset) {
+    // Every car takes the best estimate, so that all crossings lie on one mapping of the unit's
+    // clock and a time race's end falls between them as their stamps say. The car's crossings
+    // before move along (its last contact, and its lap's start once that is a crossing and no
+    // longer the release), so its laps stay the stamps' differences.
+    const Ticks shift = gUnitClock.offset - own.offset;
+    LaneRecord& l = gLanes[car];
+    if (l.bStarted) l.dLastContact += shift;
+    if (l.iLaps != 0) l.dLapStart += shift;
     own.offset = gUnitClock.offset;
   }
   // The first lap runs from the release: when that was estimated, the lap has no stamps.
@@ -270,7 +278,17 @@ void Flush() {
   gProvisional = false;
   const std::vector<HeldCrossing> held = std::move(gHeld);
   gHeld.clear();
-  for (const HeldCrossing& h : held) CountCrossing(h.car, h.stamp, h.crossed);
+  // A lap counter (no status frame ever) held what its cars drove before a race started here:
+  // none of that is a crossing of this race.
+  const SettingsRecord& s = Live();
+  const bool before = gLightState < 0 && !gControlUnit[1].bRaceActive && s.bRaceReleased;
+  for (const HeldCrossing& h : held) {
+    if (before && UnitTicks(h.stamp) + gUnitClock.offset < SecondsToTicks(s.dRaceStartTime)) {
+      gLastStamp[h.car] = h.stamp;
+      continue;
+    }
+    CountCrossing(h.car, h.stamp, h.crossed);
+  }
 }
 
 void StartLight(int state);
@@ -296,6 +314,7 @@ void ReleaseFromUnit(bool late, bool heardRacing = false) {
     // No lamp heard: the first lap settles it. Until then the least the unit's light still had
     // to show when it was last heard (nothing, when the unit was first heard racing).
     gReleaseOpen = true;
+    gReleaseCeiling = at;
     gReleaseFloor = !heardRacing && gLightState >= 0 && gLightState <= 6
                         ? heardBefore + (6 - gLightState) * gLampPace
                         : std::numeric_limits<Ticks>::min();
@@ -308,6 +327,7 @@ void ReleaseFromUnit(bool late, bool heardRacing = false) {
   SetFunctionButton(2, true);
   gReleaseEstimated = late;
   gReleaseAt = at;
+  gReleaseHeardAt = -1;
   // Timed by when its frame was read, not by when the program got to it.
   const bool moved = late || at < CurrentTimeBackend().now();
   gReleasing = moved;
@@ -366,7 +386,15 @@ bool TakeUpRacingUnit() {
   gAtRestWhenHeard = false;
   StartLight(1);
   if (!gControlUnit[1].bRaceActive) return false;
+  // Nobody saw it start: it may be free driving. The director decides at its end. (Its first
+  // laps may count while the release runs.)
+  gRaceTakenUpByItself = true;
   ReleaseFromUnit(true, true);
+  Step([] {
+    ShowMessage(QStringLiteral("Rennen ohne Startampel übernommen - zählt nur, wenn es am Ende "
+                               "behalten wird"),
+                colour::kRed);
+  });
   return true;
 }
 
@@ -585,6 +613,9 @@ void StartLight(int state) {
           break;
         }
         s.bStartPhase = true;
+        // The release timer runs a little later (later still on a busy machine): the race
+        // started when the frame was read.
+        if (!TimerZufallAmpel().running()) gReleaseHeardAt = Now();
         if (!TimerZufallAmpel().running()) {
           TimerZufallAmpel().setInterval(10);
           TimerZufallAmpel().setEnabled(true);
@@ -709,8 +740,12 @@ void EvaluateFrame(const QString& frame) {
   if (unit.bRaceActive && !Live().bRaceReleased && gLightState >= 0 && gPrevFrameAt > 0 &&
       now - gPrevFrameAt > kPromptly)
     MarkAway(gPrevFrameAt);
+  // A unit heard first with crossings it held keeps them until its first status frame, however
+  // long its backlog takes at a slow machine's polls: before it no race is under way here, and
+  // they would count nowhere.
+  const bool noRaceYet = gLightState < 0 && !gControlUnit[1].bRaceActive && !Live().bRaceReleased;
   if (gProvisional && ((!gAway && now - gFreshSince > kFreshWait) ||
-                       now - gProvisionalSince > kHoldAtMost)) {
+                       (now - gProvisionalSince > kHoldAtMost && !noRaceYet))) {
     Flush();
   }
   if (frame.at(1) != QLatin1Char(':')) {
@@ -836,6 +871,7 @@ void ForgetCuClock() {
   gReleaseEstimated = false;
   gReleaseOpen = false;
   gReleaseFloor = 0;
+  gReleaseCeiling = 0;
   gReleaseAt = 0;
   gReleasing = false;
   gFirstCrossingSeen = false;
@@ -858,6 +894,8 @@ bool CuMayHoldCrossingsBefore(Ticks tEnd) {
   const SettingsRecord& s = Live();
   // A lap counter sends no status frames: it never tells that it holds nothing.
   if (s.iControlUnitKind != kCuStatusFrames) return false;
-  if (!s.bControlUnit || gControlUnit[1].bLinkDown) return false;
+  // A unit pulled out or lost still holds what it stamped: only one that is no lap source
+  // any more has nothing to wait for.
+  if (!s.bControlUnit && !gControlUnit[1].bLinkDown) return false;
   return gLastStatusAt < tEnd;
 }

@@ -37,7 +37,7 @@ void HideStartLight();
 // unit reports, so the next report is not taken for a refuel).
 void VirtuellerTankZurueckSetzen();
 
-// The unit may still hold crossings it stamped before tEnd (program clock): a Control Unit on a
-// live link from which no status frame has been read since tEnd (it sends one only while it
-// holds no crossing).
+// The unit may still hold crossings it stamped before tEnd (program clock): a Control Unit, the
+// lap source (its link alive, or lost), from which no status frame has been read since tEnd (it
+// sends one only while it holds no crossing).
 bool CuMayHoldCrossingsBefore(Ticks tEnd);

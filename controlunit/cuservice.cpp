@@ -1,6 +1,7 @@
 #include "controlunit/cuservice.h"
 
 #include "controlunit/cucommands.h"
+#include "controlunit/culink.h"
 #include "controlunit/cudialog.h"
 #include "controlunit/cudialogwindow.h"
 #include "controlunit/cureceive.h"
@@ -17,3 +18,5 @@ void ControlUnitService::CUDialog_Visible(bool bSichtbar) {
 bool ControlUnitService::CUDialog_IsVisible() { return CuDialog().bVisible; }
 
 bool ControlUnitService::MayHoldLapsBefore(Ticks tEnd) { return CuMayHoldCrossingsBefore(tEnd); }
+
+int ControlUnitService::Away() { return CuAway(); }

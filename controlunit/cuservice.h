@@ -11,4 +11,5 @@ class ControlUnitService final : public ControlUnitLink {
   void CUDialog_Visible(bool bSichtbar) override;
   bool CUDialog_IsVisible() override;
   bool MayHoldLapsBefore(Ticks tEnd) override;
+  int Away() override;
 };

@@ -21,6 +21,7 @@
 #include "race/power.h"
 #include "race/raceclock.h"
 #include "race/services.h"
+#include "race/start.h"
 #include "race/state.h"
 #include "race/trace.h"
 
@@ -192,7 +193,7 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   bool recordSound = false;
   if (!counts) {
     // No record from a lap without a time of its own, nor from one that does not count.
-  } else if (l.dLapTime < s.dTrackRecord) {
+  } else if (l.dLapTime < s.dTrackRecord && !gRaceTakenUpByItself) {
     RecordSetByLap(lane, now, true);
     s.dTrackRecord = l.dLapTime;
     s.sTrackRecordHolder = l.sDriverName;

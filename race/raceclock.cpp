@@ -1,7 +1,10 @@
 #include "race/raceclock.h"
 
+#include <QStringList>
 #include <algorithm>
 
+#include "core/colors.h"
+#include "core/prompt.h"
 #include "core/settings.h"
 #include "core/sounds.h"
 #include "race/buttons.h"
@@ -39,21 +42,46 @@ bool AnyLaneRunning() {
 
 // A control unit holds its crossings and sends them at the next polls: at the end some it
 // stamped before the end may still be on their way. The results close once it has shown that
-// it holds none from before the end, or once nothing has come for a while (a pulled unit holds
-// no race open); each lap that comes meanwhile starts the while again.
+// it holds none from before the end, or once nothing has come for a while; each lap that comes
+// meanwhile starts the while again. A unit away at the end (pulled out, lost) keeps what it
+// stamped: the results wait for it to come back, up to a minute after the end, or until the
+// director stops looking for it or stops the race; the while starts when it is back.
 constexpr Ticks kLapsOnTheWayQuiet = 2 * kTicksPerSecond;
+constexpr Ticks kAwayAtTheEndAtMost = 60 * kTicksPerSecond;
 struct EndWait {
   Ticks since = -1;
   size_t laps = 0;
+  bool awayShown = false;
 };
 EndWait gEndWait;
 
-bool LapsOnTheWay() {
+Ticks RaceEnd() {
   const SettingsRecord& s = Live();
+  return SecondsToTicks(s.dRaceStartTime) + SecondsToTicks(s.dRaceDuration);
+}
+
+// The unit that feeds this race may hold crossings from before its end and is away.
+bool UnitAwayWithLaps() {
   if (gTrainingMode || gQualifyingMode) return false;
-  const Ticks end = SecondsToTicks(s.dRaceStartTime) + SecondsToTicks(s.dRaceDuration);
+  return ControlUnit().MayHoldLapsBefore(RaceEnd()) && ControlUnit().Away() != 0;
+}
+
+bool LapsOnTheWay() {
+  if (gTrainingMode || gQualifyingMode) return false;
+  const Ticks end = RaceEnd();
   if (!ControlUnit().MayHoldLapsBefore(end)) return false;
   const Ticks now = GetExactSeconds();
+  if (const int away = ControlUnit().Away(); away != 0) {
+    if (away == 2) return false;
+    if (!gEndWait.awayShown) {
+      gEndWait.awayShown = true;
+      ShowMessage(QStringLiteral("Zeit abgelaufen - warte auf die Runden der Control Unit"),
+                  colour::kRed);
+    }
+    gEndWait.since = now;
+    gEndWait.laps = LapLog().size();
+    return now - end < kAwayAtTheEndAtMost;
+  }
   if (gEndWait.since < 0 || LapLog().size() != gEndWait.laps) {
     gEndWait.since = now;
     gEndWait.laps = LapLog().size();
@@ -61,9 +89,34 @@ bool LapsOnTheWay() {
   return now - gEndWait.since < kLapsOnTheWayQuiet;
 }
 
+// The cars whose crossings from before the end the unit may still hold: every car on the track
+// (every lane still in the race when none has crossed).
+QString CarsThatMayMissLaps() {
+  bool anyStarted = false;
+  for (int i = 1; i <= LaneCount(); ++i) anyStarted = anyStarted || gLanes[i].bStarted;
+  QStringList cars;
+  for (int i = 1; i <= LaneCount(); ++i) {
+    const LaneRecord& l = gLanes[i];
+    if (l.bInactive || l.bFinished || (anyStarted && !l.bStarted)) continue;
+    QString car = QStringLiteral("Auto ") + QString::number(i);
+    if (!l.sDriverName.trimmed().isEmpty()) car += QStringLiteral(" (") + l.sDriverName + QStringLiteral(")");
+    cars << car;
+  }
+  return cars.join(QStringLiteral(", "));
+}
+
 // The time is up: final places, place pictures, the time-up sound, the stop.
 void EndTimeRace() {
   SettingsRecord& s = Live();
+  // The results go as they stand; the director learns whose laps the unit may still hold.
+  const QString missing = UnitAwayWithLaps() ? CarsThatMayMissLaps() : QString();
+  if (gEndWait.awayShown) {
+    // The wait is over: its message goes.
+    MainWindowModel& m = MainModel();
+    m.lbl0.sCaption.clear();
+    m.lbl0.bVisible = false;
+    ModelChanged(ModelPart::Label, 0);
+  }
   Step([] { StopRaceClock(); });
   s.dRaceElapsed = s.dRaceDuration;
   Step([] { Screen().SetStatusBar(); });
@@ -80,6 +133,14 @@ void EndTimeRace() {
   }
   s.bRaceOver = true;
   Step([] { CmdF_Click(2); });
+  if (!missing.isEmpty()) {
+    Step([&] {
+      Notice(QStringLiteral("Die Control Unit war beim Rennende nicht erreichbar.\r\nRunden, "
+                            "die sie vor dem Ende gezählt hat, fehlen möglicherweise bei: ") +
+                 missing,
+             vb::Exclamation);
+    });
+  }
   if (gReporterOn) {
     Step([] {
       RaceReporter().InitAgnetTextfeld(ReporterEventRaceEnd, 0);

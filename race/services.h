@@ -106,12 +106,15 @@ class ControlUnitLink {
   virtual void CUDialog_Visible(bool bSichtbar) { (void)bSichtbar; }
   virtual bool CUDialog_IsVisible() { return false; }
   // The unit may still hold crossings it stamped before tEnd (program clock) that have not
-  // arrived: it is the lap source, its link is alive, and it has not shown since tEnd that it
-  // holds none.
+  // arrived: it is the lap source (here or away), and it has not shown since tEnd that it holds
+  // none.
   virtual bool MayHoldLapsBefore(Ticks tEnd) {
     (void)tEnd;
     return false;
   }
+  // The unit is away from its link (pulled out, lost or silent): 1 while the link still looks
+  // for it, 2 once the director has told it to stop; 0 while it answers.
+  virtual int Away() { return 0; }
 };
 
 // The driver register.

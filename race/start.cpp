@@ -24,6 +24,9 @@
 #include "race/state.h"
 #include "race/trace.h"
 
+bool gRaceTakenUpByItself = false;
+Ticks gReleaseHeardAt = -1;
+
 namespace {
 
 constexpr int kLampIntervalMs = 999;
@@ -238,6 +241,8 @@ bool CmdF_Start() {
   }
   s.tTrackPower.bFinishPowerOffRunning = false;
   gRaceArmed = true;
+  gRaceTakenUpByItself = false;
+  gReleaseHeardAt = -1;
   // Colours moved by a lane change belonged to the race before: the lanes get theirs back.
   gLaneColoursMoved = false;
 
@@ -347,14 +352,17 @@ void TimerZufallAmpel_Timer() {
     SettingsRecord& s = Live();
     TimerZufallAmpel().setEnabled(false);
     TimerZufallAmpel().setInterval(0);
+    const Ticks heard = gReleaseHeardAt;
+    gReleaseHeardAt = -1;
     if (!gRaceArmed) return;
 
     s.bRaceReleased = true;
     PlaySound(s.iSoundStart);
     const Ticks deadTime = SecondsToTicks(s.dDeadTime);
+    const Ticks releasedAt = heard >= 0 ? std::min(heard, GetExactSeconds()) : GetExactSeconds();
     for (int lane = 1; lane <= kMaxLanes; ++lane) {
       LaneRecord& l = gLanes[lane];
-      l.dLapStart = GetExactSeconds();
+      l.dLapStart = releasedAt;
       // The first crossing after the release is never blocked by the dead time.
       l.dLastContact = TicksMinus(l.dLapStart, deadTime);
     }
@@ -433,4 +441,8 @@ void StopStartLight() {
   ShowStartLight(false);
 }
 
-void ResetStartSequence() { Timers().reset(); }
+void ResetStartSequence() {
+  Timers().reset();
+  gRaceTakenUpByItself = false;
+  gReleaseHeardAt = -1;
+}

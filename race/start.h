@@ -9,6 +9,15 @@
 // which logs it.
 bool CmdF_Start();
 
+// The race running was taken up by the program itself from a control unit's crossings, with no
+// start light heard (it may be free driving): it sets no track record, and its results are kept
+// only when the director says so at its end. Every Start clears it.
+extern bool gRaceTakenUpByItself;
+
+// When a device's lights-out was heard (-1: none pending): the release timer, armed by it, times
+// the race from then, not from when it ticks.
+extern Ticks gReleaseHeardAt;
+
 // The main window's timers of the start sequence. Timer1 lights the next lamp every 999 ms;
 // TimerZufallAmpel releases the race (the control unit's lights-out arms it with 10 ms);
 // TimerSimulation raises a lap event on a random lane while the simulation setting is on.

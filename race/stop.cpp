@@ -106,6 +106,25 @@ bool Decide(bool NoQuestion, bool& keep) {
   return true;
 }
 
+// A race the program took up from the control unit's crossings alone may have been free
+// driving: its results count, and its best lap may be a track record, only when the director
+// keeps it.
+bool KeepRaceTakenUpByItself() {
+  SettingsRecord& s = Live();
+  gRaceTakenUpByItself = false;
+  const bool keep =
+      MsgBox(QStringLiteral("Dieses Rennen wurde ohne Startampel aus den Runden der Control Unit "
+                            "übernommen (vielleicht freies Fahren).\r\nSoll es gewertet und "
+                            "gespeichert werden?"),
+             vb::YesNo | vb::Question | vb::DefaultButton2) == vb::Yes;
+  if (keep && !s.sRaceBestLapDriver.isEmpty() && s.dRaceBestLap < s.dTrackRecord) {
+    s.dTrackRecord = s.dRaceBestLap;
+    s.sTrackRecordHolder = s.sRaceBestLapDriver;
+  }
+  if (!keep) ShowMessage(QStringLiteral("Rennen nicht gewertet"), colour::kRed);
+  return keep;
+}
+
 // A normal or group race's results: one ranking entry and one records line per active lane
 // with a driver.
 void HandOverResults() {
@@ -230,6 +249,7 @@ void RennenStopp(bool NoQuestion) {
   }
 
   StopRunning running;
+  if (storesResults && keep && gRaceTakenUpByItself) keep = KeepRaceTakenUpByItself();
   if (storesResults && keep && s.iRaceMode < kModeCompetition) HandOverResults();
 
   CleanUp();

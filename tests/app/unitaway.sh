@@ -10,6 +10,9 @@
 #     restart from the new clock as the frames after the replug map it);
 #  3. the unit's false start opens the stop's question, which stays open 15 s while the unit
 #     answers every poll: nobody asks about the unit and the polls go on.
+#  4. a 30 s time race on a slow laptop (the program pinned to one core beside busy loops), the
+#     unit pulled 24 s after lights-out and back 12 s later, after the end: the results wait for
+#     it, and every crossing it stamped before the end counts (none after it).
 # Usage: unitaway.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots.
 set -uo pipefail
@@ -17,7 +20,7 @@ PROGRAM=$1
 PEER=$2
 . "$(dirname "$0")/../xvfb.sh"
 . "$(dirname "$0")/program.sh"
-script_frame Xvfb xdotool wmctrl openbox import
+script_frame Xvfb xdotool wmctrl openbox import taskset
 . "$(dirname "$0")/unitpeer.sh"
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
@@ -100,5 +103,28 @@ alive || fail "the program ended after the stop"
 shot false-start-stopped
 close_program
 stop_peer
+fi
+# ---- 4. The end of a time race while the unit is pulled out ----
+if part 4; then
+ENDAWAY="$WORK/endaway"
+unit_settings "$ENDAWAY" 30
+slow_down
+CUPEER_PULL_AFTER_GO=24000 CUPEER_AWAY_MS=12000 start_peer replug 0 20 120 "$WORK/cu-tty4"
+start_slow_program "$ENDAWAY"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "pulled out" 90 || fail "the unit was not pulled out"
+shot endaway-pulled
+# Only for the picture: the time is up 6 s after the pull, the unit back 12 s after it.
+sleep 9
+shot endaway-waiting
+wait_log "plugged back" 30 || fail "the unit was not plugged back"
+LST=$(records "$ENDAWAY")
+shot endaway-over
+# Nobody is told of missing laps: the unit came back with them.
+unit_question && fail "a box after the race"
+end_check "$LST" 30 "$(unit_margin)" || fail "laps or totals off"
+close_program
+stop_peer
+end_slow_down
 fi
 echo "PASS"

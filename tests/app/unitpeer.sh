@@ -162,3 +162,34 @@ unit_check() {
     }
     END { exit !(ok[1] && ok[2]) }' "$1"
 }
+
+# end_check <lst> <race seconds> <tolerance>: a time race's end by the unit's stamps: per car
+# (Anna 1, Bernd 2) the laps are the crossings it made before lights-out + race time on the
+# peer's clock less one, and the total is the time from lights-out to the last of them within
+# the tolerance.
+end_check() {
+  awk -F'\t' -v peer="$WORK/peer.log" -v race="$2" -v tol="$3" '
+    function t(v) { sub(",", ".", v); return v + 0 }
+    BEGIN {
+      while ((getline line < peer) > 0) {
+        split(line, f, " ")
+        if (f[2] == "light" && f[3] == "7" && go == "") go = f[5]
+        if (f[2] == "crossing") crossing[++n] = f[4] " " f[9]
+      }
+      for (i = 1; i <= n; i++) {
+        split(crossing[i], c, " ")
+        if (c[2] < go + race * 1000) { before[c[1]]++; last[c[1]] = c[2] }
+      }
+      name[1] = "Anna"; name[2] = "Bernd"
+    }
+    {
+      for (car = 1; car <= 2; car++) {
+        if ($2 != name[car]) continue
+        want = (last[car] - go) / 1000
+        ok[car] = ($4 == before[car] - 1 && t($3) - want <= tol && want - t($3) <= tol)
+        printf "%s: %s laps, total %s; %d crossings before the end, the last %.3f s from lights-out\n",
+          $2, $4, $3, before[car], want
+      }
+    }
+    END { exit !(ok[1] && ok[2]) }' "$1"
+}

@@ -12,7 +12,14 @@
 #     away, the unit plugged back still racing: nothing starts by itself (no question, no race
 #     to stop), and the crossings it sends count nowhere;
 #  3. as 1, but a unit that shows lights-out only for 200 ms and its light at rest while it
-#     races, released 500 ms after the peer started: the program hears it at rest and racing.
+#     races, released 500 ms after the peer started: the program hears it at rest and racing,
+#     takes its race up without a start light, and asks at its end whether to keep it ("Ja");
+#  5. a unit that shows lights-out only for 100 ms and then its light at rest (STALL_RACING,
+#     default 0; 8 is a state of no meaning here), and the program stopped (SIGSTOP) for 2 s
+#     from STALL_FROM_MS (default 400) after lights-out: every crossing counts;
+#  4. free driving: cars lap on a unit whose light stays at rest, nobody starts a race. The race
+#     the program takes up says so; at its end the director does not keep it ("Nein"): no
+#     records file.
 # Usage: unitslow.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots; SLOW_LOOPS=<n> busy loops (default 3).
 set -uo pipefail
@@ -28,6 +35,16 @@ xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
 # ---- 1. and 3. Started while the unit's light runs, on a slow laptop ----
+# keep_taken_up <key>: the question at the end of a race taken up without a start light,
+# answered with the key (alt+j keeps it, alt+n not).
+keep_taken_up() {
+  local q
+  q=$(wait_window "^Talmeko$" 250) || return 1
+  shot taken-up-question
+  key_to "$q" "$1"
+  for _ in $(seq 25); do unit_question || return 0; sleep 0.2; done
+  return 1
+}
 slow_start() {
 EARLY="$WORK/early$1"
 UNIT_STARTUP_MS="" unit_settings "$EARLY" 20
@@ -39,6 +56,10 @@ wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
 unit_question && fail "asked about the unit"
 shot slow-race
+if [ "$1" = 3 ]; then
+  # Heard only at rest: a race nobody saw start, kept by the director at its end.
+  keep_taken_up alt+j || fail "no question whether to keep a race taken up without a start"
+fi
 LST=$(records "$EARLY")
 shot slow-over
 light_open && fail "the start light is still open after the race"
@@ -60,6 +81,69 @@ if part 1; then
 fi
 if part 3; then
   GO_MS=500 CUPEER_RACING=0 slow_start 3
+fi
+
+# ---- 5. Stalled right after a brief lights-out ----
+if part 5; then
+STALL="$WORK/stall"
+unit_settings "$STALL" 25
+CUPEER_RACING=${STALL_RACING:-0} CUPEER_GO_SHOWN=100 start_peer on 0 8 80
+start_program "$STALL"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "first poll" 40 || fail "the unit was never polled"
+# Stopped from the given ms after lights-out by the peer's clock (it logs lights-out at its next
+# answer), for 2 s.
+python3 - "$WORK/peer.log" "$TPID" "${STALL_FROM_MS:-400}" << 'PY' || fail "no stall"
+import os, re, signal, sys, time
+log, pid, after = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+origin = go = None
+for _ in range(600):
+    for line in open(log):
+        f = line.split()
+        if len(f) > 2 and f[1] == "clock": origin = float(f[2])
+        if len(f) > 4 and f[1] == "light" and f[2] == "7": go = int(f[4])
+    if origin is not None and go is not None: break
+    time.sleep(0.02)
+if go is None: sys.exit(1)
+at = origin + (go + after) / 1000
+time.sleep(max(0, at - time.monotonic()))
+os.kill(pid, signal.SIGSTOP)
+stopped = (time.monotonic() - origin) * 1000 - go
+time.sleep(2)
+os.kill(pid, signal.SIGCONT)
+print("stopped %.0f ms after lights-out for 2 s" % stopped)
+PY
+wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
+LST=$(records "$STALL")
+shot stall-over
+unit_question && fail "a box after the race"
+GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
+HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
+unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
+close_program
+stop_peer
+fi
+
+# ---- 4. Free driving, no race started ----
+if part 4; then
+FREE="$WORK/free"
+UNIT_STARTUP_MS="" unit_settings "$FREE" 20
+slow_down
+# Its light at rest (lights-out 100 ms after the peer started, shown for no time); the cars lap
+# from 1.8 s after the peer started.
+CUPEER_RACING=0 CUPEER_GO_SHOWN=0 start_peer early 100 30 80
+start_slow_program "$FREE"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "sent car 2 3 " 60 || fail "the unit's crossings did not go out"
+shot free-driving
+keep_taken_up alt+n || fail "no question whether to keep a race taken up without a start"
+sleep 2
+shot free-not-kept
+unit_question && fail "a box after the race was not kept"
+ls "$FREE"/talmeko/*.lst > /dev/null 2>&1 && fail "a records file was written"
+close_program
+stop_peer
+end_slow_down
 fi
 
 # ---- 2. Stopped by hand while the unit is away, back still racing ----

@@ -25,7 +25,9 @@ QByteArray Frame(const QString& text) { return (text + QLatin1Char('$')).toLatin
 // it answers every `every`-th poll only, as a program that polls seldom hears it.
 class TimedUnit {
  public:
-  explicit TimedUnit(CuSimulator& unit) : origin_(CurrentTimeBackend().now()) {
+  explicit TimedUnit(CuSimulator& unit) : origin_(CurrentTimeBackend().now()) { attach(unit); }
+  // Plugged back on a new line: its clock and what it held go with it.
+  void attach(CuSimulator& unit) {
     unit.onPoll = [this] { return answer(); };
   }
   char light = '0';
@@ -192,7 +194,7 @@ Ticks CuTimeRaceEnd::closedAfterEnd(bool silent) {
     advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 200);
     track.on = false;
   }
-  while (s().bRaceReleased && CurrentTimeBackend().now() < end + 5 * kTicksPerSecond)
+  while (s().bRaceReleased && CurrentTimeBackend().now() < end + 15 * kTicksPerSecond)
     advanceMs(10);
   EXPECT_FALSE(s().bRaceReleased);
   EXPECT_EQ(gLanes[1].iLaps, lapsBeforeEnd(1));
@@ -201,17 +203,191 @@ Ticks CuTimeRaceEnd::closedAfterEnd(bool silent) {
   return CurrentTimeBackend().now() - end;
 }
 
-// A unit gone silent at the end holds the race open for 2 s at the most.
-TEST_F(CuTimeRaceEnd, AUnitSilentAtTheEndHoldsTheResultsForTwoSecondsAtTheMost) {
+// A unit gone silent at the end is away: what it stamped before the end may still come, so the
+// race stays open until the director stops looking for it ("Nein" to the watchdog's question,
+// 10 s after its last answer), and is told whose laps may be missing.
+TEST_F(CuTimeRaceEnd, AUnitSilentAtTheEndHoldsTheResultsUntilTheDirectorGivesItUp) {
+  prompts->clear();
+  prompts->answer(mb2::kNo);
   const Ticks after = closedAfterEnd(true);
-  EXPECT_GE(after, 2 * kTicksPerSecond);
-  EXPECT_LE(after, 2 * kTicksPerSecond + 200 * kTicksPerMs);
+  EXPECT_GE(after, 9800 * kTicksPerMs);
+  EXPECT_LE(after, 10200 * kTicksPerMs);
+  ASSERT_EQ(prompts->asked().size(), 2u);
+  EXPECT_TRUE(prompts->asked()[1].text.startsWith(QStringLiteral("Die Control Unit war beim Rennende")));
 }
 
 // A unit that shows it holds nothing (a status frame read after the end) lets the race close
 // at the clock's next tick.
 TEST_F(CuTimeRaceEnd, AUnitHoldingNothingAtTheEndLetsTheResultsCloseAtOnce) {
   EXPECT_LE(closedAfterEnd(false), 300 * kTicksPerMs);
+}
+
+// The first laps reach the program late (it polls seldom), so the unit's clock is first mapped
+// 200 ms late; later frames come at once and mend that. Each car's crossings then lie on the
+// mended mapping: a crossing stamped 1 ms before the end counts, one 1 ms after it closes the
+// race, whichever car made it, and every lap is still the difference of its stamps.
+TEST_F(CuTimeRaceEnd, EachCrossingsSideOfTheEndFollowsItsStamp) {
+  CuSimulator& unit = addUnit(3);
+  TimedUnit track(unit);
+  release(track);
+  const Ticks released = end - SecondsToTicks(s().dRaceDuration);
+  drive(track, 1, 0.3, {-0.001});
+  drive(track, 2, 0.6, {-0.4, 0.001});
+  track.slowFrom = released;
+  track.every = 5;
+  advanceMs(5000);
+  track.slowFrom = -1;
+  advanceMs(10000);
+
+  EXPECT_FALSE(s().bRaceReleased);
+  for (int car = 1; car <= 2; ++car) EXPECT_EQ(gLanes[car].iLaps, lapsBeforeEnd(car)) << car;
+  std::map<int, std::vector<Ticks>> laps;
+  for (const auto& g : fakes.screen.inGrid)
+    if (!g.redrawOnly && g.laps > 0) laps[g.lane].push_back(SecondsToTicks(g.lap));
+  for (int car = 1; car <= 2; ++car) {
+    const std::vector<Ticks>& at = crossed[car];
+    ASSERT_EQ(laps[car].size(), static_cast<size_t>(lapsBeforeEnd(car))) << car;
+    for (size_t k = 1; k < laps[car].size(); ++k)
+      EXPECT_EQ(laps[car][k], at[k + 1] - at[k]) << "car " << car << " lap " << k + 1;
+  }
+}
+
+// Cars driving freely on a unit whose light stays at rest: the program hears no start light, only
+// crossings, and takes a race up as one it missed the start of. That race sets no track record;
+// at its end the director is asked whether it counts, and only a "Ja" writes its results and
+// makes its best lap a track record.
+class CuFreeDriving : public CuTimeRaceEnd {
+ protected:
+  void driveFreely(int answer) {
+    s().dTrackRecord = 100;
+    CuSimulator& unit = addUnit(3);
+    TimedUnit track(unit);
+    const Ticks t0 = CurrentTimeBackend().now();
+    for (int k = 0; k < 15; ++k)
+      for (int car = 1; car <= 2; ++car)
+        track.crossings.push_back({car, t0 + (300 * car + 2000 * k) * kTicksPerMs});
+    prompts->clear();
+    prompts->answer(answer);
+    // Heard first 5 s on: the crossings it holds come in a burst, some while the race it takes
+    // up is being released.
+    time->advanceMs(5000);
+    ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+    advanceMs(4000);
+    ASSERT_TRUE(s().bRaceReleased);
+    EXPECT_GT(gLanes[1].iLaps, 0);
+    EXPECT_EQ(s().dTrackRecord, 100);
+    advanceMs(16000);
+    EXPECT_FALSE(s().bRaceReleased);
+    ASSERT_EQ(prompts->asked().size(), 1u);
+    EXPECT_TRUE(prompts->asked()[0].text.startsWith(QStringLiteral("Dieses Rennen wurde ohne Startampel")));
+  }
+};
+
+TEST_F(CuFreeDriving, NotKeptWritesNoResultsAndSetsNoRecord) {
+  driveFreely(vb::No);
+  EXPECT_EQ(fakes.log.count(QStringLiteral("AppendRaceLog")), 0);
+  EXPECT_EQ(fakes.log.count(QStringLiteral("TabelleListeNeu")), 0);
+  EXPECT_EQ(s().dTrackRecord, 100);
+  EXPECT_FALSE(played().contains(sounds::kTrackRecord));
+}
+
+TEST_F(CuFreeDriving, KeptWritesItsResultsAndItsBestLapIsTheRecord) {
+  driveFreely(vb::Yes);
+  EXPECT_EQ(fakes.log.count(QStringLiteral("AppendRaceLog")), 8);
+  EXPECT_DOUBLE_EQ(s().dTrackRecord, 2.0);
+  EXPECT_EQ(s().sTrackRecordHolder, s().sRaceBestLapDriver);
+}
+
+// A program so slow that it first polls the unit long after its race began, and then gets an
+// answer only every sixth poll: the unit sends the crossings it held, a backlog of 15 s, before
+// its first status frame (its light out). The race is taken up then, and every crossing counts.
+TEST_F(CuTimeRaceEnd, ABacklogLongerThanTheHoldCountsWhenTheRaceIsTakenUp) {
+  s().dRaceDuration = 20;
+  CuSimulator& unit = addUnit(3);
+  TimedUnit track(unit);
+  track.light = '7';
+  track.slowFrom = 0;
+  track.every = 6;
+  const Ticks go = CurrentTimeBackend().now();
+  for (int k = 0; k < 6; ++k)
+    for (int car = 1; car <= 2; ++car)
+      track.crossings.push_back(
+          {car, go + (1500 + 200 * car + (2400 + 300 * car) * k) * kTicksPerMs});
+  time->advanceMs(22000);
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  advanceMs(40000);
+  EXPECT_EQ(gLanes[1].iLaps, 5);
+  EXPECT_EQ(gLanes[2].iLaps, 5);
+}
+
+// The unit pulled out 4 s before the end of a time race. Back 6 s after the end, it sends what
+// it stamped meanwhile: the results wait for it, and every crossing before the end counts. Never
+// back, or no longer looked for ("Nein" to the watchdog's question), the results close without
+// them, and the director is told whose laps may be missing.
+class CuAwayAtTheEnd : public CuTimeRaceEnd {
+ protected:
+  // Returns when the results were handed over, after the end.
+  Ticks pulledBeforeTheEnd(Ticks backAfterEnd) {
+    CuSimulator& unit = addUnit(3);
+    TimedUnit track(unit);
+    release(track);
+    drive(track, 1, 0.3, {-0.9, -0.2, 0.6});
+    drive(track, 2, 0.6, {-0.5, 0.9});
+    advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 4000);
+    unit.pullOut();
+    Ticks closed = -1;
+    bool back = false;
+    while (CurrentTimeBackend().now() < end + 90 * kTicksPerSecond) {
+      if (!back && backAfterEnd >= 0 && CurrentTimeBackend().now() >= end + backAfterEnd) {
+        back = true;
+        track.attach(replug(3));
+      }
+      advanceMs(10);
+      if (closed < 0 && fakes.log.count(QStringLiteral("TabelleListeNeu")) > 0)
+        closed = CurrentTimeBackend().now() - end;
+    }
+    return closed;
+  }
+  QStringList notices() {
+    QStringList texts;
+    for (const PromptRequest& r : prompts->asked())
+      if (r.text.startsWith(QStringLiteral("Die Control Unit"))) texts << r.text;
+    return texts;
+  }
+};
+
+TEST_F(CuAwayAtTheEnd, BackAfterTheEndItsCrossingsBeforeTheEndCount) {
+  const Ticks closed = pulledBeforeTheEnd(6 * kTicksPerSecond);
+  EXPECT_GE(closed, 6 * kTicksPerSecond);
+  for (int car = 1; car <= 2; ++car) EXPECT_EQ(gLanes[car].iLaps, lapsBeforeEnd(car)) << car;
+  EXPECT_EQ(fakes.log.count(QStringLiteral("AppendRaceLog")), 8);
+  EXPECT_GT(firstCall(QStringLiteral("AppendRaceLog")), lastLapCall());
+  EXPECT_TRUE(notices().isEmpty());
+}
+
+TEST_F(CuAwayAtTheEnd, NeverBackTheResultsCloseAfterAMinuteNamingTheCars) {
+  prompts->clear();
+  // The watchdog's questions: go on looking.
+  for (int i = 0; i < 10; ++i) prompts->answer(mb2::kYes);
+  const Ticks closed = pulledBeforeTheEnd(-1);
+  EXPECT_GE(closed, 60 * kTicksPerSecond);
+  EXPECT_LE(closed, 61 * kTicksPerSecond);
+  EXPECT_LT(gLanes[1].iLaps, lapsBeforeEnd(1));
+  EXPECT_EQ(fakes.log.count(QStringLiteral("TabelleListeNeu")), 1);
+  const QStringList told = notices();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].endsWith(QStringLiteral("fehlen möglicherweise bei: Auto 1 (Anna), Auto 2 (Ben)")))
+      << told[0].toStdString();
+}
+
+TEST_F(CuAwayAtTheEnd, NoLongerLookedForTheResultsCloseAtOnce) {
+  prompts->clear();
+  prompts->answer(mb2::kNo);
+  const Ticks closed = pulledBeforeTheEnd(-1);
+  // The watchdog asks 10 s after the unit's last answer, 6 s after the end.
+  EXPECT_GE(closed, 6 * kTicksPerSecond);
+  EXPECT_LE(closed, 7 * kTicksPerSecond);
+  EXPECT_EQ(notices().size(), 1);
 }
 
 }  // namespace

@@ -43,6 +43,8 @@
 // CUPEER_CARS=<n> (1..4, default 2): that many cars lap.
 // CUPEER_RACING=<state>: its light shows lights-out (7) only for CUPEER_GO_SHOWN ms (default
 // 200) and then that state while its race runs (0: at rest).
+// CUPEER_PULL_AFTER_GO=<ms> (replug): pulled out <ms> after lights-out in place of after the
+// first poll; CUPEER_AWAY_MS=<ms> (replug): plugged back after that long in place of 5 s.
 // What it does goes to stderr, one line each. It ends after <seconds> (default 300).
 #include <algorithm>
 #include <chrono>
@@ -294,10 +296,13 @@ int main(int argc, char** argv) {
   const bool flap = mode == "flap" || (early && argc > 6);
   const bool replug = mode == "replug" || mode == "lightpull" || mode == "restart" || flap;
   const std::string link = replug && argc > 5 ? argv[5] : "";
-  const long long awayMs = mode == "lightpull" && argc > 6 ? std::atoll(argv[6])
+  long long awayMs = mode == "lightpull" && argc > 6 ? std::atoll(argv[6])
                            : flap                          ? 500
                                                            : 5000;
   const long long flapMs = flap && argc > 6 ? std::atoll(argv[6]) * 1000 : 0;
+  const char* pullAfterGo = mode == "replug" ? std::getenv("CUPEER_PULL_AFTER_GO") : nullptr;
+  if (const char* away = std::getenv("CUPEER_AWAY_MS"); away && mode == "replug")
+    awayMs = std::atoll(away);
   // lightpull, flap: switched on 8 s after the first poll, so that it can be pulled before its
   // light.
   const long long onAfter = mode == "stray"                 ? 16000
@@ -375,6 +380,7 @@ int main(int argc, char** argv) {
     if (early) pullAt = firstPoll < 0 ? -1 : firstPoll + 500;
     if (flap && flapNext >= 0) pullAt = flapNext;
     if (mode == "restart") pullAt = unit.goAt < 0 ? -1 : unit.goAt + delay;
+    if (pullAfterGo) pullAt = unit.goAt < 0 ? -1 : unit.goAt + std::atoll(pullAfterGo);
     // Not while a crossing is on the line: what the program has not read yet would go with the
     // line, and the script counts what was sent.
     if (replug && !pulled && pullAt >= 0 && now >= pullAt &&
