@@ -229,7 +229,8 @@ for race, log in enumerate(sys.argv[3:5]):
             continue
         before, finish = arrived[laps - 1] - end, arrived[laps] - end
         print(f"  lane {k}: {laps} laps, {total:.4f} s; last crossings {before:+.4f} s and {finish:+.4f} s from the end")
-        if before >= 0 or finish < 0 or abs(total - (arrived[laps] - s.release)) > ROUNDING:
+        # The stored total is its laps as shown (each rounded to the millisecond) added up.
+        if before >= 0 or finish < 0 or abs(total - (arrived[laps] - s.release)) > ROUNDING + 0.0005 * laps:
             print(f"  FAULT: lane {k} did not finish at its first crossing after the end"); ok = False
 sys.exit(0 if ok else 1)
 EOF
