@@ -375,6 +375,13 @@ void BM_UsbBoxNeverQuiet(benchmark::State& state) {
     handed.clear();
     stamped.clear();
     Release();
+    // The window's own first drawing done before the box starts: what is measured is the
+    // laps' work, not the window's.
+    {
+      QEventLoop settle;
+      QTimer::singleShot(300, &settle, &QEventLoop::quit);
+      settle.exec();
+    }
     BareReader beside;
     if (!beside.open()) {
       state.SkipWithError("no second pseudo-terminal");
@@ -415,17 +422,26 @@ void BM_UsbBoxNeverQuiet(benchmark::State& state) {
       const int l = lane(k);
       if (next[l] < beside.got[l].size()) bare.push_back(beside.got[l][next[l]++] - sent[k]);
     }
+    // The program's stamp against the bare reader's of the same frame: a reader held up by
+    // the program (not by the kernel, which both wait for) stamps later.
+    Ticks behind = 0;
+    int behind5 = 0;
+    for (size_t f = 0; f < read.size() && f < bare.size(); ++f) {
+      behind = std::max(behind, read[f] - bare[f]);
+      behind5 += read[f] - bare[f] > 5 * kTicksPerMs ? 1 : 0;
+    }
     const Delays h = Spread(handover);
     const Delays r = Spread(read);
     const Delays k = Spread(held);
     const Delays b = Spread(bare);
     std::printf("never-quiet box (%s): %zu of %d frames handed on; frame to handover: worst "
-                "%.2f ms, 99th percentile %.2f ms, over 20 ms: %td; read: worst %.2f ms; held "
-                "after the read: worst %.2f ms; the bare reader beside it: %zu of %d frames, "
-                "worst %.2f ms, 99th percentile %.2f ms, over 20 ms: %td\n",
+                "%.2f ms, 99th percentile %.2f ms, over 20 ms: %td; read: worst %.2f ms, behind "
+                "the bare reader's by up to %.2f ms, by more than 5 ms: %d; held after the read: "
+                "worst %.2f ms; the bare reader beside it: %zu of %d frames, worst %.2f ms, 99th "
+                "percentile %.2f ms, over 20 ms: %td\n",
                 stuck ? "lane 1 stuck" : "eight lanes", handed.size(), kFrames, Ms(h.worst),
-                Ms(h.p99), h.over, Ms(r.worst), Ms(k.worst), bare.size(), kFrames, Ms(b.worst),
-                Ms(b.p99), b.over);
+                Ms(h.p99), h.over, Ms(r.worst), Ms(behind), behind5, Ms(k.worst), bare.size(),
+                kFrames, Ms(b.worst), Ms(b.p99), b.over);
     state.counters["worst_ms"] = Ms(h.worst);
     state.counters["p99_ms"] = Ms(h.p99);
     state.counters["over_20ms"] = static_cast<double>(h.over);
