@@ -1,7 +1,5 @@
 #include "timing/bytereader.h"
 
-#include <QSocketNotifier>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -160,85 +158,4 @@ void ByteReader::run() {
   }
   handOn();
   if (gone_) gone_();
-}
-
-HandOver::HandOver(Deliver deliver, std::function<void()> gone)
-    : deliver_(std::move(deliver)), gone_(std::move(gone)) {
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-  pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT);
-  pthread_mutex_init(&lock_, &attr);
-  pthread_mutexattr_destroy(&attr);
-  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake_ >= 0) {
-    notifier_ = std::make_unique<QSocketNotifier>(wake_, QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-      uint64_t count = 0;
-      (void)!::read(wake_, &count, sizeof count);
-      drain();
-    });
-  }
-}
-
-HandOver::~HandOver() {
-  notifier_.reset();
-  if (wake_ >= 0) ::close(wake_);
-  pthread_mutex_destroy(&lock_);
-}
-
-void HandOver::append(const char* data, size_t n, Ticks stamp, bool gone) {
-  pthread_mutex_lock(&lock_);
-  const bool first = in_.marks.empty();
-  in_.bytes.append(data, n);
-  in_.marks.push_back({in_.bytes.size(), stamp, gone});
-  ++waiting_;
-  pthread_mutex_unlock(&lock_);
-  if (!first) return;  // the owner has been woken for the batch already
-  const uint64_t one = 1;
-  (void)!::write(wake_, &one, sizeof one);
-}
-
-void HandOver::push(const QByteArray& bytes, Ticks stamp) {
-  append(bytes.constData(), static_cast<size_t>(bytes.size()), stamp, false);
-}
-
-void HandOver::pushGone() { append(nullptr, 0, 0, true); }
-
-void HandOver::drain() {
-  pthread_mutex_lock(&lock_);
-  std::swap(in_, spare_);
-  pthread_mutex_unlock(&lock_);
-  size_t begin = 0;
-  for (const Mark& m : spare_.marks) {
-    pending_.push_back({QByteArray(spare_.bytes.data() + begin,
-                                   static_cast<qsizetype>(m.end - begin)),
-                        m.stamp, m.gone});
-    begin = m.end;
-  }
-  // Emptied, not freed: the buffers keep their room, so the reader appends without the heap
-  // once they have grown to a batch's size.
-  spare_.bytes.clear();
-  spare_.marks.clear();
-  // A handler may wait, and a drain inside that wait takes the next pieces from the front;
-  // one that closes the port clears what is left.
-  while (!pending_.empty()) {
-    const Piece p = std::move(pending_.front());
-    pending_.pop_front();
-    --waiting_;
-    if (p.gone) {
-      if (gone_) gone_();
-    } else if (deliver_) {
-      deliver_(p.bytes, p.stamp);
-    }
-  }
-}
-
-void HandOver::clear() {
-  pthread_mutex_lock(&lock_);
-  waiting_ -= static_cast<int64_t>(in_.marks.size());
-  in_.bytes.clear();
-  in_.marks.clear();
-  pthread_mutex_unlock(&lock_);
-  waiting_ -= static_cast<int64_t>(pending_.size());
-  pending_.clear();
 }

@@ -8,13 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
-#include <pthread.h>
-#include <string>
 #include <thread>
-#include <vector>
 
 #include "core/clock.h"
 
@@ -70,63 +65,4 @@ class ByteReader {
   std::atomic<long> tid_{0};
   bool realTime_ = true;
   std::thread thread_;
-};
-
-class QSocketNotifier;
-
-// What a reader thread took, handed over to the thread that made the queue (the GUI thread),
-// in order. The reader never waits for that thread's turn on the processor: the lock is held
-// only to append a piece or to swap the buffers, and a holder the machine's other work has
-// pushed aside runs at the reader's priority until it lets go (an event posted through Qt's
-// queue takes a lock the GUI thread holds without that, and a busy machine held the reader
-// there, and its stamps, for as long as it kept the GUI thread waiting). The GUI thread is woken
-// through an eventfd, once per batch however many pieces come before it gets round to them.
-class HandOver {
- public:
-  using Deliver = std::function<void(const QByteArray& bytes, Ticks stamp)>;
-
-  HandOver(Deliver deliver, std::function<void()> gone);
-  ~HandOver();
-  HandOver(const HandOver&) = delete;
-  HandOver& operator=(const HandOver&) = delete;
-
-  // The reader's thread: a piece with the stamp of its arrival, and the end of the device,
-  // which is handed on after every piece before it.
-  void push(const QByteArray& bytes, Ticks stamp);
-  void pushGone();
-
-  // The owner's thread: hands on everything pushed so far, in order. A handler that waits for
-  // events meanwhile gets the pieces after its own inside that wait, still in order.
-  void drain();
-  // Forgets what was pushed and not yet handed on (a port closed: what it read goes with it).
-  void clear();
-  // Pieces pushed and not yet handed on.
-  bool empty() const { return waiting_ == 0; }
-
- private:
-  struct Mark {
-    size_t end;  // the piece's last byte + 1 in the buffer
-    Ticks stamp;
-    bool gone;
-  };
-  struct Batch {
-    std::string bytes;
-    std::vector<Mark> marks;
-  };
-  struct Piece {
-    QByteArray bytes;
-    Ticks stamp;
-    bool gone;
-  };
-  void append(const char* data, size_t n, Ticks stamp, bool gone);
-
-  Deliver deliver_;
-  std::function<void()> gone_;
-  pthread_mutex_t lock_;  // priority inheritance: see above
-  Batch in_;              // filled by the reader, under the lock
-  Batch spare_;           // swapped in for it, emptied but keeping its room
-  std::deque<Piece> pending_;  // the owner's: taken from the reader, not yet handed on
-  std::atomic<int64_t> waiting_{0};
-  int wake_ = -1;
-  std::unique_ptr<QSocketNotifier> notifier_;
 };

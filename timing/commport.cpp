@@ -103,20 +103,29 @@ long CommPort::openDevice() {
     lines_->setRts(rts_);
     if (kind_ == Kind::Lines) lines_->start([this](int e, Ticks s) { lineEvent(e, s); });
     if (kind_ == Kind::Data && checkFd >= 0) {
+      const uint64_t opening = opening_;
       // What the device sent before this opening: handed on as such.
       int waiting = 0;
       waitingLeft_ = ::ioctl(checkFd, FIONREAD, &waiting) == 0 ? waiting : 0;
       openedAt_ = Now();  // every byte that waited came before it
-      if (!handOver_) {
-        handOver_ = std::make_unique<HandOver>(
-            [this](const QByteArray& bytes, Ticks stamp) { deliverData(bytes, stamp); },
-            [this] { readerGone(); });
-      }
-      HandOver* to = handOver_.get();
       reader_.start(
           std::exchange(checkFd, -1),
-          [to](const QByteArray& bytes, Ticks stamp) { to->push(bytes, stamp); },
-          [to] { to->pushGone(); });
+          [this, opening](const QByteArray& bytes, Ticks stamp) {
+            QMetaObject::invokeMethod(
+                this, [this, opening, bytes, stamp] { deliverData(opening, bytes, stamp); },
+                Qt::QueuedConnection);
+          },
+          [this, opening] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, opening] {
+                  ++readCount_;
+                  if (!isOpen() || opening != opening_ || lossQueuedFor_ == opening_) return;
+                  lossQueuedFor_ = opening_;
+                  goneAway(opening);
+                },
+                Qt::QueuedConnection);
+          });
     }
   }
   if (checkFd >= 0) ::close(checkFd);
@@ -137,9 +146,6 @@ void CommPort::endLoss() {
 
 void CommPort::closeDevice() {
   reader_.stop();
-  // What the reader took and the GUI thread has not had goes with the port, as the device's
-  // buffer does.
-  if (handOver_) handOver_->clear();
   if (lines_) lines_->stop();
   if (serial_.isOpen()) serial_.close();
   lines_.reset();
@@ -171,8 +177,7 @@ void CommPort::takeInArrived() {
   for (;;) {
     // Unread first: a read that empties the buffer marks the reader busy before it reads.
     const bool settled = !reader_.running() || (reader_.unread() == 0 && !reader_.handing());
-    if (handOver_) handOver_->drain();  // what was handed on, the stray handshake among it
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();  // what was handed on, the stray handshake among it
     if (settled || waited.elapsed() >= 100) return;
     ::usleep(1000);
   }
@@ -237,15 +242,9 @@ void CommPort::retry() {
   if (onBack_) onBack_(true);
 }
 
-void CommPort::readerGone() {
-  ++readCount_;
-  if (!isOpen() || lossQueuedFor_ == opening_) return;
-  lossQueuedFor_ = opening_;
-  goneAway(opening_);
-}
-
-void CommPort::deliverData(const QByteArray& bytes, Ticks stamp) {
-  if (!isOpen()) return;
+void CommPort::deliverData(uint64_t opening, const QByteArray& bytes, Ticks stamp) {
+  // What a closed (or since reopened) port read is dropped, as the device's buffer is.
+  if (!isOpen() || opening != opening_) return;
   ++readCount_;
   if (!onData_) return;
   const qsizetype waited = std::min(waitingLeft_, bytes.size());

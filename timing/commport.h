@@ -71,9 +71,8 @@ class CommPort final : public QObject {
   // handler, no retries), as a port that never answered.
   void setProbing(bool on) { probing_ = on; }
 
-  // The data port's reader is handing bytes on right now, or bytes it handed on wait for the
-  // GUI thread (tests wait for it).
-  bool readerBusy() const { return reader_.handing() || (handOver_ && !handOver_->empty()); }
+  // The data port's reader is handing bytes on right now (tests wait for it).
+  bool readerBusy() const { return reader_.handing(); }
   // A data port: what the device has sent up to now goes to the data handler before this
   // returns (briefly at most: a device that never stops sending is not waited for).
   void takeInArrived();
@@ -92,8 +91,7 @@ class CommPort final : public QObject {
   void goneAway(uint64_t opening);
   void retry();
   void lineEvent(int event, Ticks stamp);
-  void deliverData(const QByteArray& bytes, Ticks stamp);
-  void readerGone();
+  void deliverData(uint64_t opening, const QByteArray& bytes, Ticks stamp);
 
   Kind kind_;
   QSerialPort serial_;
@@ -118,8 +116,5 @@ class CommPort final : public QObject {
   QString device_;
   bool dtr_ = false;
   bool rts_ = false;
-  // Made with the first data opening, on the GUI thread; the reader (declared after it, so
-  // stopped first) pushes into it.
-  std::unique_ptr<HandOver> handOver_;
   ByteReader reader_;
 };
