@@ -307,14 +307,37 @@ void BM_UsbBoxLapsAgainstSendTimes(benchmark::State& state) {
 }
 BENCHMARK(BM_UsbBoxLapsAgainstSendTimes)->Unit(benchmark::kMillisecond)->Iterations(80);
 
-// A box that never goes quiet: a frame every 2 ms for 3 s, the eight lanes in turn, every
-// frame a lap with its screen work (the real main window). Each lap's handover to the race
-// engine is timed against its frame's send time. Target: every lap handed on within 20 ms of
-// its frame. The figures: the worst and the 99th percentile, and how many took longer.
+// A box that never goes quiet: a frame every 2 ms for 3 s, with the real main window as the
+// race screen. Argument 0: the eight lanes in turn with a 5 ms dead time, every frame a lap with
+// its screen work. Argument 1: lane 1's contact stuck with a dead time of 1 s, every frame but
+// one a second inside the dead time. Each frame's handover to the race engine is timed against
+// its send time. Every frame also goes to a bare reader of a terminal of its own, in the same
+// run under the same load: its figures are the kernel's and the machine's, and the handover is
+// to be no worse. Printed for both: the worst, the 99th percentile and how many took longer
+// than 20 ms; for the program also how long it took to read a frame and how long it held it.
+struct Delays {
+  Ticks worst = 0;
+  Ticks p99 = 0;
+  std::ptrdiff_t over = 0;
+};
+
+Delays Spread(std::vector<Ticks> d) {
+  Delays r;
+  if (d.empty()) return r;
+  std::sort(d.begin(), d.end());
+  r.worst = d.back();
+  r.p99 = d[d.size() * 99 / 100];
+  r.over = std::count_if(d.begin(), d.end(), [](Ticks t) { return t > 20 * kTicksPerMs; });
+  return r;
+}
+
+double Ms(Ticks t) { return TicksToSeconds(t) * 1000; }
+
 void BM_UsbBoxNeverQuiet(benchmark::State& state) {
+  const bool stuck = state.range(0) == 1;
   RecordingSound sound;
   Window window;
-  Live().dDeadTime = 0.005;
+  Live().dDeadTime = stuck ? 1.0 : 0.005;
   int master = -1;
   int slave = -1;
   char name[256] = {};
@@ -335,19 +358,35 @@ void BM_UsbBoxNeverQuiet(benchmark::State& state) {
   gUsbBox[1].iMode = 0;
   constexpr int kFrames = 1500;
   constexpr auto kEvery = std::chrono::milliseconds(2);
+  auto lane = [stuck](int k) { return stuck ? 1 : 1 + k % kLanes; };
   std::vector<Ticks> sent(kFrames);
   std::vector<Ticks> handed;
+  std::vector<Ticks> stamped;
   handed.reserve(kFrames);
+  stamped.reserve(kFrames);
   const auto engine = RaceEntry().CarEventAt;
-  RaceEntry().CarEventAt = [&handed, engine](int16_t lane, Ticks crossing, int16_t contact,
-                                             bool timed) {
+  RaceEntry().CarEventAt = [&handed, &stamped, engine](int16_t lane, Ticks crossing,
+                                                       int16_t contact, bool timed) {
     handed.push_back(GetExactSeconds());
+    stamped.push_back(crossing);
     engine(lane, crossing, contact, timed);
   };
-  std::vector<Ticks> all;
   for (auto _ : state) {
     handed.clear();
+    stamped.clear();
     Release();
+    // The window's own first drawing done before the box starts: what is measured is the
+    // laps' work, not the window's.
+    {
+      QEventLoop settle;
+      QTimer::singleShot(300, &settle, &QEventLoop::quit);
+      settle.exec();
+    }
+    BareReader beside;
+    if (!beside.open()) {
+      state.SkipWithError("no second pseudo-terminal");
+      break;
+    }
     std::thread device([&] {
       sched_param param{};
       param.sched_priority = 5;
@@ -355,9 +394,10 @@ void BM_UsbBoxNeverQuiet(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       for (int k = 0; k < kFrames; ++k) {
         std::this_thread::sleep_until(start + k * kEvery);
-        const char frame[3] = {'0', static_cast<char>('@' + 1 + k % kLanes), '\r'};
+        const char frame[3] = {'0', static_cast<char>('@' + lane(k)), '\r'};
         sent[static_cast<size_t>(k)] = GetExactSeconds();
         (void)!::write(master, frame, sizeof frame);
+        beside.send(lane(k));
       }
     });
     QEventLoop loop;
@@ -365,22 +405,49 @@ void BM_UsbBoxNeverQuiet(benchmark::State& state) {
                        &QEventLoop::quit);
     loop.exec();
     device.join();
-    std::vector<Ticks> delays;
-    for (size_t k = 0; k < handed.size() && k < sent.size(); ++k)
-      delays.push_back(handed[k] - sent[k]);
-    std::sort(delays.begin(), delays.end());
-    const Ticks worst = delays.empty() ? 0 : delays.back();
-    const Ticks p99 = delays.empty() ? 0 : delays[delays.size() * 99 / 100];
-    const auto over = std::count_if(delays.begin(), delays.end(),
-                                    [](Ticks d) { return d > 20 * kTicksPerMs; });
-    std::printf("never-quiet box: %zu of %d frames handed on, sent to handed on: worst %.2f ms, "
-                "99th percentile %.2f ms, over 20 ms: %td\n",
-                handed.size(), kFrames, TicksToSeconds(worst) * 1000, TicksToSeconds(p99) * 1000,
-                over);
-    state.counters["worst_ms"] = TicksToSeconds(worst) * 1000;
-    state.counters["p99_ms"] = TicksToSeconds(p99) * 1000;
-    state.counters["over_20ms"] = static_cast<double>(over);
+    beside.stop = true;
+    beside.thread.join();
+    std::vector<Ticks> handover;
+    std::vector<Ticks> read;
+    std::vector<Ticks> held;
+    for (size_t k = 0; k < handed.size() && k < sent.size(); ++k) {
+      handover.push_back(handed[k] - sent[k]);
+      read.push_back(stamped[k] - sent[k]);
+      held.push_back(handed[k] - stamped[k]);
+    }
+    // The bare reader's frames of each lane are its lane's sends in order.
+    std::vector<Ticks> bare;
+    std::vector<size_t> next(kLanes + 1, 0);
+    for (int k = 0; k < kFrames; ++k) {
+      const int l = lane(k);
+      if (next[l] < beside.got[l].size()) bare.push_back(beside.got[l][next[l]++] - sent[k]);
+    }
+    // The program's stamp against the bare reader's of the same frame: a reader held up by
+    // the program (not by the kernel, which both wait for) stamps later.
+    Ticks behind = 0;
+    int behind5 = 0;
+    for (size_t f = 0; f < read.size() && f < bare.size(); ++f) {
+      behind = std::max(behind, read[f] - bare[f]);
+      behind5 += read[f] - bare[f] > 5 * kTicksPerMs ? 1 : 0;
+    }
+    const Delays h = Spread(handover);
+    const Delays r = Spread(read);
+    const Delays k = Spread(held);
+    const Delays b = Spread(bare);
+    std::printf("never-quiet box (%s): %zu of %d frames handed on; frame to handover: worst "
+                "%.2f ms, 99th percentile %.2f ms, over 20 ms: %td; read: worst %.2f ms, behind "
+                "the bare reader's by up to %.2f ms, by more than 5 ms: %d; held after the read: "
+                "worst %.2f ms; the bare reader beside it: %zu of %d frames, worst %.2f ms, 99th "
+                "percentile %.2f ms, over 20 ms: %td\n",
+                stuck ? "lane 1 stuck" : "eight lanes", handed.size(), kFrames, Ms(h.worst),
+                Ms(h.p99), h.over, Ms(r.worst), Ms(behind), behind5, Ms(k.worst), bare.size(),
+                kFrames, Ms(b.worst), Ms(b.p99), b.over);
+    state.counters["worst_ms"] = Ms(h.worst);
+    state.counters["p99_ms"] = Ms(h.p99);
+    state.counters["over_20ms"] = static_cast<double>(h.over);
     state.counters["handed"] = static_cast<double>(handed.size());
+    state.counters["bare_worst_ms"] = Ms(b.worst);
+    state.counters["bare_over_20ms"] = static_cast<double>(b.over);
     if (handed.size() != static_cast<size_t>(kFrames)) state.SkipWithError("frames were lost");
   }
   RaceEntry().CarEventAt = engine;
@@ -389,7 +456,12 @@ void BM_UsbBoxNeverQuiet(benchmark::State& state) {
   ::close(slave);
   ::close(master);
 }
-BENCHMARK(BM_UsbBoxNeverQuiet)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_UsbBoxNeverQuiet)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 // The pseudo-terminal alone, for comparison: the same bursts read by a bare thread, no
 // program at all. What the kernel's terminal layer adds on a busy machine shows here and is not
