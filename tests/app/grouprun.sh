@@ -58,7 +58,8 @@ sys.path.insert(0, sys.argv[1])
 from stamps import Sends
 s, lane = Sends(sys.argv[2], stamps=sys.argv[3]), int(sys.argv[4])
 t = s.times[lane]
-print(f"{t[-1] - s.release:.4f} {s.margin(lane, None, len(t) - 1):.4f}")
+# The stored total is its laps as shown (each rounded to the millisecond) added up.
+print(f"{t[-1] - s.release:.4f} {s.margin(lane, None, len(t) - 1) + 0.0005 * (len(t) - 1):.4f}")
 EOF
 }
 

@@ -110,6 +110,8 @@ def sent_counts(lane, name):
         return None
     total, laps, best = num(f[2]), int(f[3]), num(f[4])
     want, margin = t[-1] - box.release, box.margin(lane, None, len(t) - 1)
+    # The stored total is its laps as shown (each rounded to the millisecond) added up.
+    margin += 0.0005 * laps
     print(f"{name}: {laps} laps, total {total:.4f}, best {best:.4f}; sent {len(t)}, "
           f"{want:.4f} s after the release (within {margin:.4f})")
     if laps != len(t) - 1 or abs(total - want) > margin:
