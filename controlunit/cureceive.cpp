@@ -394,6 +394,7 @@ bool TakeUpRacingUnit() {
     ShowMessage(QStringLiteral("Rennen ohne Startampel übernommen - zählt nur, wenn es am Ende "
                                "behalten wird"),
                 colour::kRed);
+    Screen().SetStatusBar();
   });
   return true;
 }

@@ -13,6 +13,7 @@
 #include "race/lanes.h"
 #include "race/laplog.h"
 #include "race/raceclock.h"
+#include "race/start.h"
 #include "race/state.h"
 #include "screen/laptexts.h"
 #include "timing/winsock.h"
@@ -201,6 +202,9 @@ StatusTexts StatusBarTexts() {
     if (s.bEndWhenAllFinished) modus += QStringLiteral(", bis alle im Ziel.");
   }
   if (s.bBestLapRanking) modus += QStringLiteral(" mit Rundenbestzeit");
+  // The label above the grid soon shows laps and records: the mode's panel keeps saying, for
+  // the whole race, that nobody saw it start.
+  if (gRaceTakenUpByItself) modus += QStringLiteral(" - ohne Startampel");
   t.modus = modus;
   t.modus8 = s.sModeText;
 

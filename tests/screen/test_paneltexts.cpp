@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "race/lanes.h"
 #include "race/places.h"
+#include "race/start.h"
 #include "screen/paneltexts.h"
 #include "tests/screen/printers.h"
 #include "testsupport.h"
@@ -305,6 +306,10 @@ TEST_F(PanelTextsTest, StatusBarBranches) {
   t = StatusBarTexts();
   EXPECT_EQ(t.modus, "Zeitrennen (300), bis alle im Ziel.");
   EXPECT_EQ(t.clock, "3:44,500") << "the time left";
+  gRaceTakenUpByItself = true;
+  EXPECT_EQ(StatusBarTexts().modus, "Zeitrennen (300), bis alle im Ziel. - ohne Startampel")
+      << "a race nobody saw start says so for as long as it runs";
+  gRaceTakenUpByItself = false;
   s.iRaceType = 2;
   t = StatusBarTexts();
   EXPECT_EQ(t.modus, "");
