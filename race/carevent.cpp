@@ -1,6 +1,8 @@
 #include "race/carevent.h"
 
+#include <array>
 #include <optional>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/colors.h"
@@ -96,6 +98,21 @@ namespace {
 // Steps 9 to 18 for an event that may count: the lane is active and the race is under way.
 // Returns the error number of a failure that was passed over (0 when none); -1 when the
 // call ended without reaching the error-log step.
+namespace {
+
+// A lane's last lap, driven on an empty tank or burst tyres, that no best lap or record took
+// yet: the charge at the lane's next crossing takes it away.
+struct HeldLap {
+  int16_t lap = 0;
+  double seconds = 0;
+};
+std::optional<HeldLap>& HeldBack(int16_t lane) {
+  static std::array<std::optional<HeldLap>, kMaxLanes + 1> held;
+  return held[static_cast<size_t>(lane)];
+}
+
+}  // namespace
+
 long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, int16_t partner,
                std::optional<Ticks> crossing, bool timed) {
   SettingsRecord& s = Live();
@@ -172,7 +189,12 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   l.iDriverTotalLaps = static_cast<int16_t>(l.iDriverTotalLaps + 1);
   // A lap that only pays back penalty laps (the count still below 1) is no best lap either,
   // nor one driven on an empty tank or burst tyres: the next charge takes it away.
-  const bool counts = timed && l.iLaps >= 1 && !LaneRunsEmpty(lane);
+  const bool runsEmpty = LaneRunsEmpty(lane);
+  const bool counts = timed && l.iLaps >= 1 && !runsEmpty;
+  // Held back until the next charge takes it; the race may end first, and then it counts.
+  HeldBack(lane) = timed && l.iLaps >= 1 && runsEmpty
+                       ? std::optional<HeldLap>(HeldLap{l.iLaps, l.dLapTime})
+                       : std::nullopt;
   if (counts && l.dBestLap > l.dLapTime) {
     l.dBestLap = l.dLapTime;
     l.lBestLapNumber = l.iLaps;
@@ -294,4 +316,28 @@ void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt) { LapEvent(iIndex, iPROX_Ko
 
 void CarEventAt(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt, bool bTimed) {
   LapEvent(iIndex, iPROX_Kontakt, tCrossing, bTimed);
+}
+
+void CountLapsHeldBack() {
+  SettingsRecord& s = Live();
+  for (int16_t lane = 1; lane <= kMaxLanes; ++lane) {
+    const std::optional<HeldLap> held = std::exchange(HeldBack(lane), std::nullopt);
+    if (!held) continue;
+    // Only while it is still the lane's last counted lap: no charge came after it.
+    const std::optional<CountedLap> last = LastCountedLap(lane);
+    if (!last || last->lap != held->lap || last->seconds != held->seconds) continue;
+    LaneRecord& l = gLanes[static_cast<size_t>(lane)];
+    if (held->seconds < l.dBestLap) {
+      l.dBestLap = held->seconds;
+      l.lBestLapNumber = held->lap;
+    }
+    if (held->seconds < s.dTrackRecord && !gRaceTakenUpByItself) {
+      s.dTrackRecord = held->seconds;
+      s.sTrackRecordHolder = l.sDriverName;
+    }
+    if (held->seconds < s.dRaceBestLap) {
+      s.dRaceBestLap = held->seconds;
+      s.sRaceBestLapDriver = l.sDriverName;
+    }
+  }
 }

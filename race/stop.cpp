@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "core/prompt.h"
 #include "core/settings.h"
+#include "race/carevent.h"
 #include "race/grouprace.h"
 #include "race/lanes.h"
 #include "race/laplog.h"
@@ -249,6 +250,7 @@ void RennenStopp(bool NoQuestion) {
   }
 
   StopRunning running;
+  CountLapsHeldBack();
   if (storesResults && keep && gRaceTakenUpByItself) keep = KeepRaceTakenUpByItself();
   if (storesResults && keep && s.iRaceMode < kModeCompetition) HandOverResults();
 

@@ -10,6 +10,7 @@
 #include "race/raceclock.h"
 #include "race/pitcontacts.h"
 #include "race/start.h"
+#include "race/stop.h"
 #include "tests/race/pittest.h"
 
 namespace {
@@ -442,5 +443,13 @@ TEST_F(PitContactTest, ALapOnAnEmptyTankOrBurstTyresIsNeverABestLap) {
     for (const QString& said : spoken()) EXPECT_FALSE(said.contains("zählt nicht mehr")) << said.toStdString();
     EXPECT_FALSE(MainModel().lbl0.sCaption.contains("gestrichen"))
         << MainModel().lbl0.sCaption.toStdString();
+    // The race ends at a fast lap driven empty: no charge comes to take it, so it counts as
+    // any lap does, for the lane's best lap and the track record.
+    crossAfter(8.0, 1);
+    EXPECT_GT(lane(1).dBestLap, 8);
+    RennenStopp(true);
+    EXPECT_DOUBLE_EQ(lane(1).dBestLap, 8);
+    EXPECT_DOUBLE_EQ(s().dTrackRecord, 8);
+    EXPECT_EQ(s().sTrackRecordHolder, lane(1).sDriverName);
   }
 }
