@@ -106,6 +106,14 @@ struct HeldLap {
   int16_t lap = 0;
   double seconds = 0;
 };
+// The screen may draw a lap's redraws at its next refresh while this lives.
+struct LaterRedraws {
+  LaterRedraws() { Screen().LapRedraws(true); }
+  ~LaterRedraws() { Screen().LapRedraws(false); }
+  LaterRedraws(const LaterRedraws&) = delete;
+  LaterRedraws& operator=(const LaterRedraws&) = delete;
+};
+
 std::optional<HeldLap>& HeldBack(int16_t lane) {
   static std::array<std::optional<HeldLap>, kMaxLanes + 1> held;
   return held[static_cast<size_t>(lane)];
@@ -208,7 +216,12 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   // Logged before the gaps are drawn: the totals shown are what the logged laps add up to.
   AddToLapLog({lane, l.iLaps, sinceLapStart, now, 0, LapKind::Counted, timed});
   GAPCalc();
-  Screen().GAPAnzeigen();
+  // The lap's grid cells, gap panel, status bar and chart point may wait for the screen's
+  // next refresh: laps in a row are drawn once, and the next frame is not held up.
+  {
+    const LaterRedraws later;
+    Screen().GAPAnzeigen();
+  }
 
   // Records: the track record, or else the race's best lap.
   bool stopSpeech = true;
@@ -243,9 +256,12 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
     recordSound = true;
   }
 
-  Screen().InGrid(lane, l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime, l.dLapSpeed, false);
-  ModelChanged(ModelPart::LapLog, lane);
-  Screen().SetStatusBar();
+  {
+    const LaterRedraws later;
+    Screen().InGrid(lane, l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime, l.dLapSpeed, false);
+    ModelChanged(ModelPart::LapLog, lane);
+    Screen().SetStatusBar();
+  }
   l.dLapTime = 0;
   // The next lap starts at this crossing, so the lap times add up to the race time.
   l.dLapStart = now;

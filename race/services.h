@@ -68,6 +68,10 @@ class RaceScreen {
   virtual void SetPauseFocus() {}
   // The system beep.
   virtual void Beep() {}
+  // While on, the lap being taken may leave its grid cells, gap panel, status bar and lap
+  // chart to the screen's next refresh (a display period later), so that a run of laps costs
+  // one drawing instead of one each.
+  virtual void LapRedraws(bool bLater) { (void)bLater; }
 };
 
 // The timing interfaces: USB box commands, the second port's power lines, the first port's

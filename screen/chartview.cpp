@@ -122,6 +122,7 @@ void LapChartView::fillLine(const ChartModel& m, int column) {
 
 void LapChartView::rebuild(const ChartModel& m) {
   model_ = &m;
+  later_.clear();  // the whole model is drawn
   if (!isVisible()) {
     stale_ = true;
     return;
@@ -246,6 +247,34 @@ void LapChartView::pointChanged(const ChartModel& m, int row, int column) {
     rebuild(m);
     return;
   }
+  drawPoint(m, row, column);
+  applyAxis(m);
+}
+
+void LapChartView::pointLater(const ChartModel& m, int row, int column) {
+  model_ = &m;
+  if (stale_) return;
+  later_.emplace_back(row, column);
+}
+
+bool LapChartView::flushPoints() {
+  if (later_.empty()) return false;
+  const std::vector<std::pair<int, int>> points = std::exchange(later_, {});
+  if (!model_ || stale_) return true;
+  const ChartModel& m = *model_;
+  if (m.chartType != type_ || static_cast<int>(lines_.size()) != m.columns + 1) {
+    rebuild(m);
+    return true;
+  }
+  for (const auto& [row, column] : points) drawPoint(m, row, column);
+  applyAxis(m);
+  return true;
+}
+
+void LapChartView::drawPoint(const ChartModel& m, int row, int column) {
+  // A point the model no longer holds (laps taken away since) is drawn by the rebuild that
+  // took them.
+  if (row < 1 || row > m.rows || column < 1 || column > m.columns) return;
   if (type_ == 9) {
     if (m.rows > rows_) {
       for (int r = rows_ + 1; r <= m.rows; ++r) {
@@ -267,7 +296,6 @@ void LapChartView::pointChanged(const ChartModel& m, int row, int column) {
     }
     rows_ = m.rows;
   }
-  applyAxis(m);
 }
 
 void LapChartView::resizeEvent(QResizeEvent* event) {

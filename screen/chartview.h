@@ -4,6 +4,7 @@
 #include <QChartView>
 #include <QFont>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "screen/chartmodel.h"
@@ -23,6 +24,12 @@ class LapChartView : public QChartView {
   void rebuild(const ChartModel& m);
   // One point (and the axis) after MSChartAddValue.
   void pointChanged(const ChartModel& m, int row, int column);
+  // The same, drawn at the next flushPoints(): a lap's point costs the series and the axis
+  // their layout, so a run of laps is drawn at once.
+  void pointLater(const ChartModel& m, int row, int column);
+  // Draws every point waiting, then the axis once. False when none waited.
+  bool flushPoints();
+  bool pointsWaiting() const { return !later_.empty(); }
   // Names, colours and markers after MSChartSetName_Color or MSChartDataPoints.
   void seriesChanged(const ChartModel& m);
 
@@ -67,4 +74,7 @@ class LapChartView : public QChartView {
   const ChartModel* model_ = nullptr;
   // A hidden view's rebuilds (several at start-up, each with new axes and fonts) wait.
   bool stale_ = false;
+  // Points (row, column) not drawn yet, in the order they came.
+  std::vector<std::pair<int, int>> later_;
+  void drawPoint(const ChartModel& m, int row, int column);
 };

@@ -144,6 +144,72 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
   qApp->installEventFilter(appEvents_);
 }
 
+namespace {
+const QEvent::Type kDisplayRefreshEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kChartRefreshEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+}  // namespace
+
+void FrmMain::customEvent(QEvent* event) {
+  if (event->type() == kDisplayRefreshEvent) {
+    displayPosted_ = false;
+    refreshDisplay();
+  } else if (event->type() == kChartRefreshEvent) {
+    chartPosted_ = false;
+    MSChart1_->flushPoints();
+  } else {
+    QMainWindow::customEvent(event);
+  }
+}
+
+void FrmMain::refreshLater() {
+  if (!displayTimer_) {
+    displayTimer_ = std::make_unique<ProgramTimer>([this] {
+      displayTimer_->setEnabled(false);
+      if (displayPosted_) return;
+      displayPosted_ = true;
+      QCoreApplication::postEvent(this, new QEvent(kDisplayRefreshEvent), Qt::LowEventPriority);
+    });
+    displayTimer_->setEnabled(false);
+    displayTimer_->setInterval(kDisplayRefreshMs);
+  }
+  // A timer already counting keeps its time: laps in a row never put the refresh off.
+  if (!displayTimer_->enabled()) displayTimer_->setEnabled(true);
+}
+
+void FrmMain::chartLater() {
+  if (!chartTimer_) {
+    chartTimer_ = std::make_unique<ProgramTimer>([this] {
+      chartTimer_->setEnabled(false);
+      if (chartPosted_) return;
+      chartPosted_ = true;
+      QCoreApplication::postEvent(this, new QEvent(kChartRefreshEvent), Qt::LowEventPriority);
+    });
+    chartTimer_->setEnabled(false);
+    chartTimer_->setInterval(kChartRefreshMs);
+  }
+  if (!chartTimer_->enabled()) chartTimer_->setEnabled(true);
+}
+
+void FrmMain::refreshDisplay() {
+  const bool later = std::exchange(lapRedraws_, false);
+  const std::vector<std::pair<int, int>> cells = std::exchange(pendingCells_, {});
+  for (const auto& [row, col] : cells) renderCell(row, col);
+  if (std::exchange(pendingBest_, false)) {
+    const SettingsRecord& s = Live();
+    lblRundenBestZeit_->setText(
+        laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)
+            .value_or(QStringLiteral("Bestzeit:")));
+  }
+  if (std::exchange(pendingGap_, false)) GAPAnzeigen();
+  if (std::exchange(pendingStatus_, false)) SetStatusBar();
+  lapRedraws_ = later;
+}
+
+void FrmMain::RefreshNow() {
+  refreshDisplay();
+  MSChart1_->flushPoints();
+}
+
 FrmMain::~FrmMain() {
   qApp->removeEventFilter(appEvents_);
   delete black_;

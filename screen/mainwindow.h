@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/lanelimit.h"
 #include "race/model.h"
 #include "race/services.h"
@@ -215,11 +216,20 @@ class FrmMain : public QMainWindow, public RaceScreen {
   // Renders one part of the model (index -1: every element).
   void render(ModelPart part, int index);
 
+  void LapRedraws(bool bLater) override { lapRedraws_ = bLater; }
+  // Draws at once whatever waits for the next refresh: the laps' grid cells, the best-lap
+  // label, the gap panel, the status bar and the lap chart's points.
+  void RefreshNow();
+  // Periods of the refresh in milliseconds: the grid and panels, the lap chart.
+  static constexpr int kDisplayRefreshMs = 40;
+  static constexpr int kChartRefreshMs = 250;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void customEvent(QEvent* event) override;
 
  private:
   void buildControls();
@@ -359,6 +369,22 @@ class FrmMain : public QMainWindow, public RaceScreen {
   int dragStartWidth_ = 0;
 
   std::unique_ptr<ProportionalResizer> resize1_;
+
+  // What the laps left to the next refresh.
+  void refreshDisplay();
+  void refreshLater();
+  void chartLater();
+  bool lapRedraws_ = false;
+  std::vector<std::pair<int, int>> pendingCells_;  // grid (row, column) of the model to draw
+  bool pendingBest_ = false;
+  bool pendingGap_ = false;
+  bool pendingStatus_ = false;
+  // Each timer posts its refresh behind the events already waiting (the lap frames), so the
+  // drawing never holds up a frame that came before it.
+  std::unique_ptr<ProgramTimer> displayTimer_;
+  std::unique_ptr<ProgramTimer> chartTimer_;
+  bool displayPosted_ = false;
+  bool chartPosted_ = false;
   int16_t iLastWindowState_ = 0;
 
   QMenu* mnuMorePlayer_ = nullptr;

@@ -157,6 +157,12 @@ QLabel* FrmMain::panel(const QString& key) const { return statusBar()->findChild
 
 void FrmMain::GAPAnzeigen() {
   if (Live().iDisplayType == 1) {
+    if (lapRedraws_) {
+      pendingGap_ = true;
+      refreshLater();
+      return;
+    }
+    pendingGap_ = false;
     gapGrid();
   } else {
     gapTwoLane();

@@ -585,15 +585,29 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
     const GridColumnsRecord& g = gGridColumns;
     const laptexts::GridLapCells c = laptexts::GridCellsForLap(Index, iRound, dTime, dBestTime,
                                                                dGesTime, mnuRZ_V_[1]->isChecked());
-    setCellText(Index, g.iColLaps, c.laps);
-    if (c.totalLaps) setCellText(Index, g.iColTotalLaps, *c.totalLaps);
-    setCellText(Index, g.iColLapTimes, c.lapTimes);
-    setCellText(Index, g.iColTotalTime, c.total);
-    setCellText(Index, g.iColSpeed, c.average);
+    // A lap's cells go to the model now and to the grid at the next refresh.
+    auto put = [this, Index](int col, const QString& text) {
+      if (!lapRedraws_) {
+        setCellText(Index, col, text);
+        return;
+      }
+      GridCell(Index, static_cast<int16_t>(col)).sText = text;
+      pendingCells_.emplace_back(Index, col);
+    };
+    put(g.iColLaps, c.laps);
+    if (c.totalLaps) put(g.iColTotalLaps, *c.totalLaps);
+    put(g.iColLapTimes, c.lapTimes);
+    put(g.iColTotalTime, c.total);
+    put(g.iColSpeed, c.average);
     // A best lap taken back with the lap that set it leaves the race without one.
-    lblRundenBestZeit_->setText(
-        laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)
-            .value_or(QStringLiteral("Bestzeit:")));
+    if (lapRedraws_) {
+      pendingBest_ = true;
+      refreshLater();
+    } else {
+      lblRundenBestZeit_->setText(
+          laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)
+              .value_or(QStringLiteral("Bestzeit:")));
+    }
     // A redraw without a lap of its own (penalty laps, lane rotation) has no point to plot;
     // its zero would overwrite the time of the lap the lane now stands on. Laps taken away
     // leave the chart with the lane's counted laps.

@@ -138,8 +138,15 @@ bool FrmMain::RoundTimes(int16_t iDriver) { return timeChart()->RoundTimes(iDriv
 void FrmMain::MSChartAddValue(int16_t iColumn, int16_t iRow, double dValue, bool bAutoScale,
                               double vMaxY) {
   ::MSChartAddValue(chart_, iColumn, iRow, dValue, bAutoScale, vMaxY);
-  if (iRow > 0 && iColumn >= 1 && iColumn <= chart_.columns)
-    MSChart1_->pointChanged(chart_, iRow, iColumn);
+  if (iRow > 0 && iColumn >= 1 && iColumn <= chart_.columns) {
+    if (lapRedraws_) {
+      MSChart1_->pointLater(chart_, iRow, iColumn);
+      if (MSChart1_->pointsWaiting()) chartLater();
+    } else {
+      MSChart1_->flushPoints();  // the points before it first
+      MSChart1_->pointChanged(chart_, iRow, iColumn);
+    }
+  }
 }
 
 void FrmMain::chartKeepLaps(int16_t iColumn, int16_t iLaps) {

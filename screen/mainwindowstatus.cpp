@@ -134,6 +134,12 @@ void FrmMain::fitStatusPanels() {
 }
 
 void FrmMain::SetStatusBar() {
+  if (lapRedraws_) {
+    pendingStatus_ = true;
+    refreshLater();
+    return;
+  }
+  pendingStatus_ = false;
   const paneltexts::StatusTexts t = paneltexts::StatusBarTexts();
   auto put = [this](const char* key, const std::optional<QString>& text) {
     if (!text) return;
