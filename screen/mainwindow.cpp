@@ -194,6 +194,7 @@ void FrmMain::refreshDisplay() {
   const bool later = std::exchange(lapRedraws_, false);
   const std::vector<std::pair<int, int>> cells = std::exchange(pendingCells_, {});
   for (const auto& [row, col] : cells) renderCell(row, col);
+  for (const LapLogEntry& lap : std::exchange(pendingLaps_, {})) timeChart()->ShowLap(lap);
   if (std::exchange(pendingBest_, false)) {
     const SettingsRecord& s = Live();
     lblRundenBestZeit_->setText(

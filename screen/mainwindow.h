@@ -15,6 +15,7 @@
 
 #include "core/clock.h"
 #include "core/lanelimit.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/services.h"
 #include "screen/chartmodel.h"
@@ -376,6 +377,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void chartLater();
   bool lapRedraws_ = false;
   std::vector<std::pair<int, int>> pendingCells_;  // grid (row, column) of the model to draw
+  std::vector<LapLogEntry> pendingLaps_;  // for the lap-time window
   bool pendingBest_ = false;
   bool pendingGap_ = false;
   bool pendingStatus_ = false;

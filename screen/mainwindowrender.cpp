@@ -90,16 +90,25 @@ void FrmMain::render(ModelPart part, int index) {
   }
   switch (part) {
     case ModelPart::LapLog:
-      if (!LapLog().empty() && LapLog().back().iLane == index)
-        timeChart()->ShowLap(LapLog().back());
+      if (!LapLog().empty() && LapLog().back().iLane == index) {
+        if (lapRedraws_) {
+          pendingLaps_.push_back(LapLog().back());
+          refreshLater();
+        } else {
+          timeChart()->ShowLap(LapLog().back());
+        }
+      }
       break;
     case ModelPart::LapsTakenAway:
+      // The list is laid out anew from the log: a lap waiting for it would come back.
+      pendingLaps_.clear();
       if (index >= 1 && index <= kMaxLanes) {
         timeChart()->ShowLapLog();
         if (Live().iDisplayType == 0 && index <= 2 && two()) twoLaneLapList(index);
       }
       break;
     case ModelPart::LapsMoved:
+      pendingLaps_.clear();
       timeChart()->ShowLapLog();
       if (Live().iDisplayType == 0 && two()) {
         for (int lane = 1; lane <= std::min(2, LaneCount()); ++lane) twoLaneLapList(lane);

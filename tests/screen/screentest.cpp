@@ -75,6 +75,8 @@ void ScreenTest::crossAfter(double seconds, int lane) {
   CarEvent(static_cast<int16_t>(lane), 0);
 }
 
+void ScreenTest::refresh() { main->RefreshNow(); }
+
 QString ScreenTest::cellText(int row, int col) const {
   const QTableWidgetItem* it = main->GridMore()->item(row, col);
   return it ? it->text() : QString();

@@ -23,6 +23,9 @@ class ScreenTest : public TalmekoTest {
   // Start (F1), then the countdown and the release on virtual time.
   void startAndRelease();
   void crossAfter(double seconds, int lane);
+  // The window's refresh runs now: what laps left to it (grid cells, gap panel, status bar,
+  // lap chart, lap-time window) is drawn.
+  void refresh();
   // Text of GridMore's cell (row, col) as shown.
   QString cellText(int row, int col) const;
 

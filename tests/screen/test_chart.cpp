@@ -50,6 +50,7 @@ TEST_F(ChartTest, RaceFillsChartAndTable) {
   crossAfter(1.0, 2);
   const double lane2 = gLanes[2].dLastLapTime;
   crossAfter(11.0, 1);
+  refresh();
   ASSERT_GT(lap1, 12);
   ASSERT_LT(lap1, 14);
   const ChartModel& m = main->chartModel();
@@ -117,6 +118,7 @@ TEST_F(ChartTest, TheTableShowsTheLapLogInTheTimeFormat) {
   crossAfter(0, 2);
   crossAfter(8.8765, 2);  // 9.8765 s after its lap start
   crossAfter(0.3735, 1);
+  refresh();
   EXPECT_EQ(cellOf(2, 1), "10,3");
   EXPECT_EQ(cellOf(2, 2), "9,9");
   EXPECT_EQ(LapTimesOf(1), (std::vector<double>{0, 10.25}));

@@ -70,6 +70,7 @@ TEST_F(ChartLapsTest, PenaltyLapsLeaveExactlyTheCountedLaps) {
 
   crossAfter(6.0, 1);
   ASSERT_EQ(gLanes[1].iLaps, 4);
+  refresh();
   EXPECT_EQ(tableLaps(1), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(drawnLaps(1), (std::vector<double>{1, 2, 3, 4}));
   EXPECT_EQ(m.data[3][1], lap3) << "the next lap is lap 4, lap 3 stays";
@@ -184,6 +185,7 @@ TEST_F(RebuildTest, TheRaceStaysOnTheScreenThroughARebuild) {
   for (int lane = 1; lane <= 4; ++lane) crossAfter(0.1, lane);
   for (int lap = 0; lap < 3; ++lap)
     for (int lane = 1; lane <= 4; ++lane) crossAfter(1.1 + 0.3 * lane + 0.2 * lap, lane);
+  refresh();
   const RaceView before = view(4);
   ASSERT_EQ(before.chart.size(), 12) << before.chart.join(" ").toStdString();
   ASSERT_TRUE(before.best.startsWith("Bestzeit:  Anna |")) << before.best.toStdString();

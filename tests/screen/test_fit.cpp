@@ -530,6 +530,7 @@ TEST_F(FitTest, LapTimeWindowShowsTheNewestLapWhole) {
   for (int lap = 0; lap < 113; ++lap) {
     for (int lane = 1; lane <= 8; ++lane) crossAfter(lane == 1 ? 6.543 : 5.432, lane);
   }
+  refresh();
   FrmTimeChart* t = main->timeChart();
   t->show();
   t->TimeGridResize_Set();

@@ -72,6 +72,7 @@ TEST_P(LaneChangeLapsTest, EveryListShowsEachDriversOwnLaps) {
   key(Qt::Key_Space);
   ASSERT_FALSE(Live().bPauseActive);
   for (int i = 1; i <= lanes; ++i) cross(i, 3.0 + 0.1 * i);
+  refresh();
 
   const PrintedRace printed = CurrentRace();
   const ChartModel& chart = main->chartModel();

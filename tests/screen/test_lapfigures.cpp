@@ -27,6 +27,7 @@ class LapFiguresTest : public ScreenTest {
     crossAfter(22.4985, 1);
     crossAfter(2.7765, 1);
     crossAfter(40, 2);
+    refresh();
   }
   QString timeWindowCell(int lap, int lane) {
     QTableWidget* g = main->timeChart()->GridTime();
@@ -85,6 +86,7 @@ TEST_P(OneLapTest, TheLapAndItsTotalShowOneFigure) {
   crossAfter(2, 1);  // the lane's first crossing starts its first lap
   time->advanceTo(gLanes[1].dLapStart + SecondsToTicks(15.2945));
   CarEvent(1, 0);
+  refresh();
   ASSERT_EQ(LapTimesOf(1).size(), 2u);
   ASSERT_EQ(gLanes[1].iLaps, 1);
   if (display == 1) {

@@ -120,6 +120,7 @@ TEST_F(MainWindowTest, RaceThroughCarEventFillsTheRows) {
   QTableWidgetItem* otherRow = grid()->item(2, g().iColName);
   crossAfter(11.52, 1);
   crossAfter(0.5, 2);
+  refresh();
   EXPECT_EQ(grid()->item(2, g().iColName), otherRow) << "a lap rewrites cells, not the grid";
   const double lap1 = gLanes[1].dBestLap;
   EXPECT_EQ(cellText(1, g().iColLaps), "9");

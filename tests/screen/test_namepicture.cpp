@@ -111,6 +111,7 @@ TEST_F(NamePictureTest, TheGapStandsUnderThePicture) {
   crossAfter(0.1, 2);
   crossAfter(4.0, 2);
   crossAfter(1.5, 1);
+  refresh();
   for (int place : {1, 2}) {
     SCOPED_TRACE(place);
     const int lane = gLanes[1].iPlace == place ? 1 : 2;

@@ -107,6 +107,7 @@ TEST_F(PanelsTest, GapGridFollowsThePlaces) {
   for (int lane = 1; lane <= 3; ++lane) crossAfter(0.1, lane);
   crossAfter(10, 2);
   crossAfter(1.5, 1);
+  refresh();
   QTableWidget* gap = main->GridGAPMore();
   EXPECT_EQ(gap->item(1, 1)->text(), "Ben\r\n1 Runde(n) gefahren");
   EXPECT_TRUE(gap->item(2, 1)->text().startsWith("Anna\r\nGAP: 1,"));
@@ -503,6 +504,7 @@ TEST_F(PanelsTest, TheBestLapLabelsAreClearedAtTheNextStart) {
     startAndRelease();
     crossAfter(0.1, 1);
     crossAfter(7.5, 1);
+    refresh();
     ASSERT_TRUE(label->text().startsWith("Bestzeit:  Anna | "));
     RennenStopp(true);
     startAndRelease();

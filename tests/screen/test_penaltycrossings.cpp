@@ -57,6 +57,7 @@ class PenaltyCrossingsTest : public ScreenTest {
   // Every cell of the lane's column, oldest first, and their sum in seconds.
   QStringList column(int lane, double* sum = nullptr) {
     QStringList cells;
+    refresh();
     double total = 0;
     QTableWidget* g = main->timeChart()->GridTime();
     for (int r = g->rowCount() - 1; r >= 2; --r) {
@@ -69,6 +70,7 @@ class PenaltyCrossingsTest : public ScreenTest {
     return cells;
   }
   QString bestHeader(int lane) {
+    refresh();
     const QTableWidgetItem* it = main->timeChart()->GridTime()->item(0, lane);
     return it ? it->text() : QString();
   }

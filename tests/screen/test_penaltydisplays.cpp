@@ -35,6 +35,7 @@ class PenaltyDisplaysTest : public ScreenTest {
     PauseStopp();
   }
   QStringList gapRows() {
+    refresh();
     QStringList rows;
     QTableWidget* g = main->GridGAPMore();
     for (int r = 1; r < g->rowCount(); ++r) rows << g->item(r, 1)->text().section("\r\n", 0, 0);
@@ -42,6 +43,7 @@ class PenaltyDisplaysTest : public ScreenTest {
   }
   // Lap number and lane's time of each lap row of the lap-time window, newest first.
   QStringList lapRows(int lane) {
+    refresh();
     QStringList rows;
     QTableWidget* g = main->timeChart()->GridTime();
     for (int r = 2; r < g->rowCount(); ++r) {
@@ -53,6 +55,7 @@ class PenaltyDisplaysTest : public ScreenTest {
   }
   // What a lane's column lists, counted or not, in seconds.
   double listedSum(int lane) {
+    refresh();
     double sum = 0;
     QTableWidget* g = main->timeChart()->GridTime();
     for (int r = 2; r < g->rowCount(); ++r)
@@ -64,6 +67,7 @@ class PenaltyDisplaysTest : public ScreenTest {
     return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
   }
   QString bestHeader(int lane) {
+    refresh();
     const QTableWidgetItem* it = main->timeChart()->GridTime()->item(0, lane);
     return it ? it->text() : QString();
   }
@@ -184,6 +188,7 @@ TEST_F(PenaltyDisplaysTest, PenaltyBeyondTheLapsDrivenLeavesNoLapShown) {
     crossAfter(2.5, 1);
     crossAfter(0.1, 2);
   }
+  refresh();
   EXPECT_EQ(gLanes[1].iLaps, 1);
   EXPECT_EQ(gLanes[2].iLaps, 0);
   EXPECT_EQ(cellText(2, g.iColLapTimes), "");

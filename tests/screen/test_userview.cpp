@@ -44,6 +44,7 @@ class UserViewTest : public ScreenTest {
     crossAfter(0.1, 1);
     crossAfter(0.1, 2);
     crossAfter(9.5, 1);
+    refresh();
   }
   // The texts that the chart's scene draws (legend entries among them).
   QStringList chartTexts() const {
