@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <map>
 
 #include "core/colors.h"
 #include "core/lanelimit.h"
@@ -29,6 +30,16 @@ struct RecordLap {
 };
 std::vector<RecordLap> gRecordLaps;
 
+// Each driver's shown total so far: the log only grows during a race, so the sum goes on from
+// the last entry it took instead of adding the whole log up at every lap.
+struct ShownRun {
+  double earlier = 0;
+  size_t scanned = 0;
+  double sum = 0;
+  bool any = false;
+};
+std::map<int16_t, ShownRun> gShownRuns;
+
 bool Valid(int lane) { return lane >= 0 && lane <= kMaxLanes; }
 }  // namespace
 
@@ -49,6 +60,7 @@ void AddToLapLog(const LapLogEntry& entry) {
 
 void ClearLapLog() {
   gLapLog.clear();
+  gShownRuns.clear();
   gRecordLaps.clear();
   for (int lane = 0; lane <= kMaxLanes; ++lane)
     gLanes[static_cast<size_t>(lane)].iLapLogDriver = static_cast<int16_t>(lane);
@@ -98,7 +110,21 @@ double ShownTotalOf(const std::vector<LapLogEntry>& laps, double dEarlierTime, d
 double ShownTotal(int lane) {
   if (!Valid(lane)) return 0;
   const LaneRecord& l = gLanes[static_cast<size_t>(lane)];
-  return ShownTotalOf(LapsOf(lane), l.dEarlierTime, l.dTotalTime);
+  const int16_t driver = LapLogDriver(lane);
+  ShownRun& run = gShownRuns[driver];
+  // Another time carried over (a group race's next run), or a log that shrank: start again.
+  if (run.scanned > gLapLog.size() || run.earlier != l.dEarlierTime) run = ShownRun{};
+  if (run.scanned == 0) {
+    run.earlier = l.dEarlierTime;
+    run.sum = LapRounded(l.dEarlierTime);
+  }
+  for (; run.scanned < gLapLog.size(); ++run.scanned) {
+    const LapLogEntry& e = gLapLog[run.scanned];
+    if (e.iDriver != driver) continue;
+    run.sum = ShownSum(run.sum, TicksToSeconds(e.lapTime));
+    run.any = true;
+  }
+  return run.any ? run.sum : LapRounded(l.dTotalTime);
 }
 
 std::optional<CountedLap> BestCountedLap(int lane) {

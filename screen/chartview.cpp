@@ -266,7 +266,19 @@ bool LapChartView::flushPoints() {
     rebuild(m);
     return true;
   }
-  for (const auto& [row, column] : points) drawPoint(m, row, column);
+  if (type_ == 9) {
+    for (const auto& [row, column] : points) drawPoint(m, row, column);
+  } else {
+    // Each line that got points is laid out once, with all of them.
+    std::vector<bool> changed(static_cast<size_t>(m.columns) + 1, false);
+    for (const auto& [row, column] : points) {
+      if (column >= 1 && column <= m.columns) changed[static_cast<size_t>(column)] = true;
+    }
+    for (int column = 1; column <= m.columns; ++column) {
+      if (changed[static_cast<size_t>(column)] && lineSeries(column)) fillLine(m, column);
+    }
+    rows_ = m.rows;
+  }
   applyAxis(m);
   return true;
 }
