@@ -194,7 +194,7 @@ void FrmMain::refreshDisplay() {
   const bool later = std::exchange(lapRedraws_, false);
   const std::vector<std::pair<int, int>> cells = std::exchange(pendingCells_, {});
   for (const auto& [row, col] : cells) renderCell(row, col);
-  for (const LapLogEntry& lap : std::exchange(pendingLaps_, {})) timeChart()->ShowLap(lap);
+  showPendingLaps();
   if (std::exchange(pendingBest_, false)) {
     const SettingsRecord& s = Live();
     lblRundenBestZeit_->setText(
@@ -204,6 +204,17 @@ void FrmMain::refreshDisplay() {
   if (std::exchange(pendingGap_, false)) GAPAnzeigen();
   if (std::exchange(pendingStatus_, false)) SetStatusBar();
   lapRedraws_ = later;
+}
+
+void FrmMain::showPendingLaps() {
+  const auto laps = std::exchange(pendingLaps_, {});
+  for (const auto& [at, lap] : laps) {
+    // A log started anew since (the next race) holds other laps.
+    if (at >= LapLog().size()) continue;
+    const LapLogEntry& e = LapLog()[at];
+    if (e.iLane != lap.iLane || e.iLap != lap.iLap || e.crossing != lap.crossing) continue;
+    timeChart()->ShowLap(e);
+  }
 }
 
 void FrmMain::RefreshNow() {

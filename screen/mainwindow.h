@@ -377,7 +377,9 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void chartLater();
   bool lapRedraws_ = false;
   std::vector<std::pair<int, int>> pendingCells_;  // grid (row, column) of the model to draw
-  std::vector<LapLogEntry> pendingLaps_;  // for the lap-time window
+  // Laps for the lap-time window, by their place in the log and as they stood there.
+  std::vector<std::pair<size_t, LapLogEntry>> pendingLaps_;
+  void showPendingLaps();
   bool pendingBest_ = false;
   bool pendingGap_ = false;
   bool pendingStatus_ = false;

@@ -92,9 +92,10 @@ void FrmMain::render(ModelPart part, int index) {
     case ModelPart::LapLog:
       if (!LapLog().empty() && LapLog().back().iLane == index) {
         if (lapRedraws_) {
-          pendingLaps_.push_back(LapLog().back());
+          pendingLaps_.emplace_back(LapLog().size() - 1, LapLog().back());
           refreshLater();
         } else {
+          showPendingLaps();  // the laps before it first, so the newest is the current row
           timeChart()->ShowLap(LapLog().back());
         }
       }

@@ -115,4 +115,12 @@ TEST_F(RefreshTest, TheLastLapsBeforeAStopAreShown) {
   EXPECT_EQ(listed(1), 1);
 }
 
+TEST_F(RefreshTest, ALapStillWaitingAtTheNextStartStaysWithItsOwnRace) {
+  lapAfter(5000, 1);
+  RennenStopp(true);
+  startAndRelease();
+  refresh();
+  EXPECT_EQ(listed(1), 0) << "the new race has no lap yet";
+}
+
 }  // namespace
