@@ -79,17 +79,14 @@ void ByteReader::run() {
   if (!realTime_ || pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
     RaiseNice();
   tid_ = static_cast<long>(::syscall(SYS_gettid));
-  // What was read and stamped is handed on once the device has been quiet for a moment (or
-  // its first byte has waited kHoldAtMost): the program's work on a lap then waits until a
-  // burst of frames is through, instead of competing with the system's delivery of the next
-  // ones, and a device that never goes quiet still has its laps on the screen within 20 ms.
+  // What was read and stamped is handed on as soon as nothing more waits on the device: what
+  // came together goes on together, and nothing waits for a quiet moment that a device that
+  // never goes quiet does not give (the screen draws laps in a row at its own pace).
   struct Piece {
     QByteArray bytes;
     Ticks stamp;
   };
   std::vector<Piece> held;
-  const auto clock = [] { return std::chrono::steady_clock::now(); };
-  auto heldSince = clock();
   auto handOn = [&] {
     for (Piece& p : held) sink_(p.bytes, p.stamp);
     held.clear();
@@ -98,19 +95,13 @@ void ByteReader::run() {
   char buffer[4096];
   while (!stop_) {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    int timeout = -1;
-    if (!held.empty()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          kHoldAtMost - (clock() - heldSince));
-      timeout = static_cast<int>(std::clamp<int64_t>(std::min(left, kQuiet).count(), 0, 1000));
-    }
-    const int n = ::poll(fds, 2, timeout);
+    const int n = ::poll(fds, 2, held.empty() ? -1 : 0);
     if (stop_) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (n == 0 || (!held.empty() && clock() - heldSince >= kHoldAtMost)) handOn();
+    if (n == 0 || held.size() >= kHeldAtMost) handOn();
     if (n == 0) continue;
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
       handing_ = true;
@@ -122,7 +113,6 @@ void ByteReader::run() {
       }
       if (got > 0) {
         taken_ += got;
-        if (held.empty()) heldSince = clock();
         held.push_back({QByteArray(buffer, static_cast<int>(got)), stamp});
         continue;
       }

@@ -51,8 +51,8 @@ class ByteReader {
  private:
   void run();
 
-  static constexpr std::chrono::milliseconds kQuiet{3};
-  static constexpr std::chrono::milliseconds kHoldAtMost{5};
+  // Pieces read back to back before they are handed on all the same.
+  static constexpr size_t kHeldAtMost = 16;
 
   int fd_ = -1;
   int wake_ = -1;  // eventfd that ends the wait
