@@ -26,7 +26,8 @@
 #     the program takes up says so; at its end the director does not keep it ("Nein"): no
 #     records file.
 # Usage: unitslow.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
-# screenshots; SLOW_LOOPS=<n> busy loops (default 3); RELEASE_SHOTS=1: in 1 and 3 a screenshot
+# screenshots; SLOW_LOOPS=<n> busy loops (default 3); SLOW_GO_AFTER_POLL_MS=<ms>: in 1 lights-out
+# that long after the program's first poll in place of SLOW_GO_MS; RELEASE_SHOTS=1: in 1 and 3 a screenshot
 # each second for 8 s from lights-out, naming those with the start light open.
 set -uo pipefail
 PROGRAM=$1
@@ -60,18 +61,36 @@ release_shots() {
     [ -n "$origin" ] && break
     sleep 0.1
   done
+  local go=$GO_MS first=""
+  if [ -n "${SLOW_GO_AFTER_POLL_MS:-}" ]; then
+    for _ in $(seq 1200); do
+      first=$(first_poll)
+      [ -n "$first" ] && break
+      sleep 0.05
+    done
+    go=$((${first:-0} + SLOW_GO_AFTER_POLL_MS))
+  fi
   for i in $(seq 8); do
     python3 -c 'import sys, time; time.sleep(max(0, float(sys.argv[1]) - time.monotonic()))' \
-      "$(awk -v o="$origin" -v go="$GO_MS" -v i="$i" 'BEGIN { printf "%.3f", o + go / 1000 + i }')"
+      "$(awk -v o="$origin" -v go="$go" -v i="$i" 'BEGIN { printf "%.3f", o + go / 1000 + i }')"
     shot "release-$i"
-    light_open && echo "$i s after lights-out: the start light is open"
+    if light_open; then
+      local w sizes=""
+      for w in $(xdotool search --onlyvisible --classname talmeko 2> /dev/null); do
+        [ "$(xdotool getwindowname "$w" 2> /dev/null)" = talmeko ] || continue
+        sizes+=" $(xdotool getwindowgeometry "$w" 2> /dev/null | awk '/Geometry/ { print $2 }')"
+      done
+      echo "$i s after lights-out: a window 'talmeko' open (${sizes# }), main window" \
+        "$([ "$(count_windows '^Talmeko   Version')" -gt 0 ] && echo up || echo not yet up)," \
+        "release $(grep -q '^release ' "$WORK/stamps" 2> /dev/null && echo run || echo not yet run)"
+    fi
   done
 }
 slow_start() {
 EARLY="$WORK/early$1"
 UNIT_STARTUP_MS="" unit_settings "$EARLY" 20
 slow_down
-start_peer early "$GO_MS" 6 80
+CUPEER_GO_AFTER_POLL=${SLOW_GO_AFTER_POLL_MS:-} start_peer early "$GO_MS" 6 80
 [ -n "${RELEASE_SHOTS:-}" ] && release_shots > "$WORK/release-shots" &
 start_slow_program "$EARLY"
 wait_log "first poll" 40 || fail "the unit was never polled"
@@ -85,6 +104,8 @@ if [ "$1" = 3 ]; then
 fi
 LST=$(records "$EARLY")
 shot slow-over
+# The peer's log and the program's stamps go with the screenshots.
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$WORK/peer.log" "$WORK/stamps" "$LST" "$TALMEKO_SHOTS/" 2> /dev/null
 light_open && fail "the start light is still open after the race"
 # Whether the program polled the unit right before its lights-out (the peer's "heard", on its
 # own clock): then the program times the release, within the margin its stamps of the lamps

@@ -40,6 +40,9 @@
 // Every crossing is logged with the unit's stamp and the peer's own time ("real"); a light state
 // first answered on a line that stayed in since the answer before with how many ms after it came
 // ("heard <ms>").
+// CUPEER_GO_AFTER_POLL=<ms> (early): lights-out <ms> after the first poll (negative: before it) in
+// place of <ms> after the peer started; nobody saw its light before that poll, so it is the same
+// unit, with its release placed where a slow start-up puts its first poll.
 // CUPEER_STALL_PID=<pid> (or the path of a file holding it, read when the time comes): the
 // program's machine stalls: the peer stops that process (SIGSTOP) at
 // the first poll it reads from CUPEER_STALL_FROM_MS (default 0, negative: before) after its
@@ -445,6 +448,8 @@ int main(int argc, char** argv) {
         std::string(buf, static_cast<size_t>(n)).find("\"?") != std::string::npos) {
       firstPoll = now;
       Log("first poll");
+      if (const char* go = std::getenv("CUPEER_GO_AFTER_POLL"); early && go && *go)
+        unit.onAt = firstPoll + std::atoll(go) - 6000;
       if (answers && !early)
         unit.onAt = firstPoll + (replug || mode == "falsestart" || unit.stray ? onAfter : delay);
     }
