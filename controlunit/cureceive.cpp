@@ -419,6 +419,26 @@ int64_t Unwrapped(int64_t raw) {
   return stamp < 0 ? raw : stamp;
 }
 
+// A frame in order after the stamps before that came sooner than the offset says: the frames
+// that set it were held longer (a backlog the unit drains at a slow machine's polls). The ones
+// too far ahead for that were dropped as noise before.
+bool CameSooner(int64_t stamp, Ticks offset) {
+  const UnitClock& c = gUnitClock;
+  return stamp >= c.lastStamp - kStampStepBackMs && offset < c.offset;
+}
+
+// The waiting frame came sooner and the unit has told since that it holds nothing more (a status
+// frame at once after it): it was the last of a backlog, not noise. It sets the offset.
+void TakeTheLastOfABacklog(Ticks statusAt) {
+  UnitClock& c = gUnitClock;
+  if (!c.jumpPending || !CameSooner(c.jumpStamp, c.jumpOffset)) return;
+  if (statusAt - (UnitTicks(c.jumpStamp) + c.jumpOffset) > kPromptly) return;
+  c.jumpPending = false;
+  c.offset = c.jumpOffset;
+  c.hold = c.jumpHold;
+  Crossing(c.jumpCar, c.jumpStamp, c.jumpCrossed);
+}
+
 void LapFrame(const QString& frame) {
   const int car = DigitValue(frame, 2);
   const int64_t stamp = Unwrapped(CuLapStamp(frame));
@@ -478,9 +498,13 @@ void LapFrame(const QString& frame) {
       c.hold = hold;
     }
   } else if (c.jumpPending && (Fits(stamp, c.jumpOffset, c.jumpStamp, arrival) ||
-                                (gAway && stamp >= c.jumpStamp - kStampStepBackMs))) {
+                                (gAway && stamp >= c.jumpStamp - kStampStepBackMs) ||
+                                (CameSooner(c.jumpStamp, c.jumpOffset) && CameSooner(stamp, offset) &&
+                                 (car == c.jumpCar ? stamp > c.jumpStamp
+                                                   : stamp >= c.jumpStamp - kStampStepBackMs)))) {
     // Held frames come in a burst after being away: one in order after the waiting one
-    // confirms it, however far its stamp lies ahead of that one's arrival.
+    // confirms it, however far its stamp lies ahead of that one's arrival. So does one that
+    // came sooner as well, each held less than the one before while a backlog drains.
     // Two frames agree. Each takes the smaller delay it showed.
     c.jumpPending = false;
     const Ticks mended = std::min(c.jumpOffset, offset);
@@ -761,6 +785,7 @@ void EvaluateFrame(const QString& frame) {
                        (now - gProvisionalSince > kHoldAtMost && !noRaceYet))) {
     Flush();
   }
+  if (frame.at(1) == QLatin1Char(':')) TakeTheLastOfABacklog(now);
   if (frame.at(1) != QLatin1Char(':')) {
     LapFrame(frame);
   } else if (frame != Drz().sLastStatusFrame) {
