@@ -118,6 +118,14 @@ Ticks gLampPace = kTicksPerSecond;
 // somewhere in that gap.
 constexpr Ticks kPromptly = 250 * kTicksPerMs;
 Ticks gPrevFrameAt = 0;
+// The last gap in hearing while the race waited in the unit's light: the last frame before it
+// and the first after. A stalled machine reads the answer to its last poll before the stall
+// only as it runs again, so the frames read shortly after a gap may show what the light was
+// at its start: a change heard then came somewhere in the gap.
+Ticks gGapFrom = 0;
+Ticks gGapEnd = -1;
+constexpr Ticks kAfterAGap = 2 * kPromptly;
+bool JustAfterAGap() { return gGapEnd >= 0 && Now() - gGapEnd <= kAfterAGap; }
 // The first lamp of this light heard as it came on, and when: the pace is taken from it to
 // the latest such lamp, so one frame heard late moves it little.
 int gPaceFrom = -1;
@@ -300,7 +308,7 @@ void ReleaseFromUnit(bool late, bool heardRacing = false) {
   SettingsRecord& s = Live();
   Ticks at = Now();
   // The last frame heard before the release was missed.
-  const Ticks heardBefore = gAway ? gAwayFrom : gPrevFrameAt;
+  const Ticks heardBefore = gAway ? gAwayFrom : JustAfterAGap() ? gGapFrom : gPrevFrameAt;
   gReleaseOpen = false;
   gFirstCrossingSeen = false;
   if (late && gAnchorLamp >= 2) {
@@ -371,10 +379,11 @@ bool MissedStart(int state) {
 bool MissedRelease(int state) {
   const ControlUnitRecord& cu = gControlUnit[1];
   if (!cu.bRaceActive || cu.bPaused || Live().bRaceReleased) return false;
-  if (state == 7) return gAway;
+  const bool gap = gAway || JustAfterAGap();
+  if (state == 7) return gap;
   // Lamps, then the light out without lights-out heard: it was shown between two polls.
   if (state == 0 || state == 8)
-    return (gLightState >= 2 && gLightState <= 6) || (gAway && gLightState == 1);
+    return (gLightState >= 2 && gLightState <= 6) || (gap && gLightState == 1);
   return false;
 }
 
@@ -408,6 +417,26 @@ int64_t Unwrapped(int64_t raw) {
                                          static_cast<uint32_t>(c.lastStamp));
   const int64_t stamp = c.lastStamp + step;
   return stamp < 0 ? raw : stamp;
+}
+
+// A frame in order after the stamps before that came sooner than the offset says: the frames
+// that set it were held longer (a backlog the unit drains at a slow machine's polls). The ones
+// too far ahead for that were dropped as noise before.
+bool CameSooner(int64_t stamp, Ticks offset) {
+  const UnitClock& c = gUnitClock;
+  return stamp >= c.lastStamp - kStampStepBackMs && offset < c.offset;
+}
+
+// The waiting frame came sooner and the unit has told since that it holds nothing more (a status
+// frame at once after it): it was the last of a backlog, not noise. It sets the offset.
+void TakeTheLastOfABacklog(Ticks statusAt) {
+  UnitClock& c = gUnitClock;
+  if (!c.jumpPending || !CameSooner(c.jumpStamp, c.jumpOffset)) return;
+  if (statusAt - (UnitTicks(c.jumpStamp) + c.jumpOffset) > kPromptly) return;
+  c.jumpPending = false;
+  c.offset = c.jumpOffset;
+  c.hold = c.jumpHold;
+  Crossing(c.jumpCar, c.jumpStamp, c.jumpCrossed);
 }
 
 void LapFrame(const QString& frame) {
@@ -469,9 +498,13 @@ void LapFrame(const QString& frame) {
       c.hold = hold;
     }
   } else if (c.jumpPending && (Fits(stamp, c.jumpOffset, c.jumpStamp, arrival) ||
-                                (gAway && stamp >= c.jumpStamp - kStampStepBackMs))) {
+                                (gAway && stamp >= c.jumpStamp - kStampStepBackMs) ||
+                                (CameSooner(c.jumpStamp, c.jumpOffset) && CameSooner(stamp, offset) &&
+                                 (car == c.jumpCar ? stamp > c.jumpStamp
+                                                   : stamp >= c.jumpStamp - kStampStepBackMs)))) {
     // Held frames come in a burst after being away: one in order after the waiting one
-    // confirms it, however far its stamp lies ahead of that one's arrival.
+    // confirms it, however far its stamp lies ahead of that one's arrival. So does one that
+    // came sooner as well, each held less than the one before while a backlog drains.
     // Two frames agree. Each takes the smaller delay it showed.
     c.jumpPending = false;
     const Ticks mended = std::min(c.jumpOffset, offset);
@@ -739,8 +772,11 @@ void EvaluateFrame(const QString& frame) {
   // and held its first crossings.
   const ControlUnitRecord& unit = gControlUnit[1];
   if (unit.bRaceActive && !Live().bRaceReleased && gLightState >= 0 && gPrevFrameAt > 0 &&
-      now - gPrevFrameAt > kPromptly)
+      now - gPrevFrameAt > kPromptly) {
     MarkAway(gPrevFrameAt);
+    gGapFrom = gPrevFrameAt;
+    gGapEnd = now;
+  }
   // A unit heard first with crossings it held keeps them until its first status frame, however
   // long its backlog takes at a slow machine's polls: before it no race is under way here, and
   // they would count nowhere.
@@ -749,6 +785,7 @@ void EvaluateFrame(const QString& frame) {
                        (now - gProvisionalSince > kHoldAtMost && !noRaceYet))) {
     Flush();
   }
+  if (frame.at(1) == QLatin1Char(':')) TakeTheLastOfABacklog(now);
   if (frame.at(1) != QLatin1Char(':')) {
     LapFrame(frame);
   } else if (frame != Drz().sLastStatusFrame) {
@@ -869,6 +906,8 @@ void ForgetCuClock() {
   gLateLamp = -1;
   gLateLampAt = 0;
   gPrevFrameAt = 0;
+  gGapFrom = 0;
+  gGapEnd = -1;
   gReleaseEstimated = false;
   gReleaseOpen = false;
   gReleaseFloor = 0;

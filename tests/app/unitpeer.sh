@@ -70,6 +70,15 @@ unit_lateness() {
 unit_margin() {
   awk -v late="$(unit_lateness "" answer)" 'BEGIN { printf "%.3f\n", 0.3 + 5 * late }'
 }
+# unit_lamp_margin: as unit_margin, from the lamps (2 to 6) alone: a release that came while the
+# program heard nothing is estimated from them.
+unit_lamp_margin() {
+  local state late=0
+  for state in 2 3 4 5 6; do
+    late=$(awk -v a="$late" -v b="$(unit_lateness "$state" answer)" 'BEGIN { print (b > a ? b : a) }')
+  done
+  awk -v late="$late" 'BEGIN { printf "%.3f\n", 0.3 + 5 * late }'
+}
 start_peer() {
   # Gone first: the started peer truncates it only once it runs, and until then the last
   # peer's path would be read (on a busy machine, an empty one a moment later).
@@ -106,7 +115,8 @@ unit_settings() {
 }
 
 # A slow laptop: slow_down [loops] starts that many busy loops (default SLOW_LOOPS or 3) on
-# core SLOW_CORE (default 7), start_slow_program <data folder> the program on that core only.
+# core SLOW_CORE (default 7), start_slow_program <data folder> the program on that core only
+# (at niceness SLOW_NICE, default 0).
 SLOW_CORE=${SLOW_CORE:-7}
 slow_down() {
   local i
@@ -117,7 +127,8 @@ slow_down() {
 }
 start_slow_program() {
   export PUBLIC="$1"
-  TALMEKO_STAMPS="$WORK/stamps" taskset -c "$SLOW_CORE" "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
+  TALMEKO_STAMPS="$WORK/stamps" taskset -c "$SLOW_CORE" nice -n "${SLOW_NICE:-0}" "$PROGRAM" \
+    > "$WORK/talmeko.out" 2>&1 &
   TPID=$!
 }
 end_slow_down() {

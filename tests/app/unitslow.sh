@@ -17,11 +17,18 @@
 #  5. a unit that shows lights-out only for 100 ms and then its light at rest (STALL_RACING,
 #     default 0; 8 is a state of no meaning here), and the program stopped (SIGSTOP) for 2 s
 #     from STALL_FROM_MS (default 400) after lights-out: every crossing counts;
+#  6. the program on a slow laptop (as 1) stopped for 2 s by the peer right after a poll from
+#     STALL_BEFORE_MS (default 300) before lights-out: the answer to that poll, still showing the
+#     lamps, is read as it runs again, lights-out on its next poll. The release came in the stall:
+#     every total runs from the unit's lights-out, within the margin of the lamps heard before;
+#     STALL_RACING (default 7) is the light while the race runs (0: lights-out shown 100 ms);
 #  4. free driving: cars lap on a unit whose light stays at rest, nobody starts a race. The race
 #     the program takes up says so; at its end the director does not keep it ("Nein"): no
 #     records file.
 # Usage: unitslow.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
-# screenshots; SLOW_LOOPS=<n> busy loops (default 3).
+# screenshots; SLOW_LOOPS=<n> busy loops (default 3); SLOW_GO_AFTER_POLL_MS=<ms>: in 1 lights-out
+# that long after the program's first poll in place of SLOW_GO_MS; RELEASE_SHOTS=1: in 1 and 3 a screenshot
+# each second for 8 s from lights-out, naming those with the start light open.
 set -uo pipefail
 PROGRAM=$1
 PEER=$2
@@ -45,11 +52,46 @@ keep_taken_up() {
   for _ in $(seq 25); do unit_question || return 0; sleep 0.2; done
   return 1
 }
+# release_shots: a screenshot each second for 8 s from the unit's lights-out (by the peer's
+# clock), and a line for each one that shows the start light.
+release_shots() {
+  local origin="" i
+  for _ in $(seq 100); do
+    origin=$(awk '$2 == "clock" { print $3; exit }' "$WORK/peer.log" 2> /dev/null)
+    [ -n "$origin" ] && break
+    sleep 0.1
+  done
+  local go=$GO_MS first=""
+  if [ -n "${SLOW_GO_AFTER_POLL_MS:-}" ]; then
+    for _ in $(seq 1200); do
+      first=$(first_poll)
+      [ -n "$first" ] && break
+      sleep 0.05
+    done
+    go=$((${first:-0} + SLOW_GO_AFTER_POLL_MS))
+  fi
+  for i in $(seq 8); do
+    python3 -c 'import sys, time; time.sleep(max(0, float(sys.argv[1]) - time.monotonic()))' \
+      "$(awk -v o="$origin" -v go="$go" -v i="$i" 'BEGIN { printf "%.3f", o + go / 1000 + i }')"
+    shot "release-$i"
+    if light_open; then
+      local w sizes=""
+      for w in $(xdotool search --onlyvisible --classname talmeko 2> /dev/null); do
+        [ "$(xdotool getwindowname "$w" 2> /dev/null)" = talmeko ] || continue
+        sizes+=" $(xdotool getwindowgeometry "$w" 2> /dev/null | awk '/Geometry/ { print $2 }')"
+      done
+      echo "$i s after lights-out: a window 'talmeko' open (${sizes# }), main window" \
+        "$([ "$(count_windows '^Talmeko   Version')" -gt 0 ] && echo up || echo not yet up)," \
+        "release $(grep -q '^release ' "$WORK/stamps" 2> /dev/null && echo run || echo not yet run)"
+    fi
+  done
+}
 slow_start() {
 EARLY="$WORK/early$1"
 UNIT_STARTUP_MS="" unit_settings "$EARLY" 20
 slow_down
-start_peer early "$GO_MS" 6 80
+CUPEER_GO_AFTER_POLL=${SLOW_GO_AFTER_POLL_MS:-} start_peer early "$GO_MS" 6 80
+[ -n "${RELEASE_SHOTS:-}" ] && release_shots > "$WORK/release-shots" &
 start_slow_program "$EARLY"
 wait_log "first poll" 40 || fail "the unit was never polled"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
@@ -62,6 +104,8 @@ if [ "$1" = 3 ]; then
 fi
 LST=$(records "$EARLY")
 shot slow-over
+# The peer's log and the program's stamps go with the screenshots.
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$WORK/peer.log" "$WORK/stamps" "$LST" "$TALMEKO_SHOTS/" 2> /dev/null
 light_open && fail "the start light is still open after the race"
 # Whether the program polled the unit right before its lights-out (the peer's "heard", on its
 # own clock): then the program times the release, within the margin its stamps of the lamps
@@ -71,6 +115,7 @@ GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "
 HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
 TOL=$(unit_tolerance "$HEARD")
 echo "first poll ${FIRST} ms, lights-out ${GO_MS} ms after the peer started, heard ${GO_LATE:--} ms late, tolerance ${TOL} s"
+[ -n "${RELEASE_SHOTS:-}" ] && cat "$WORK/release-shots"
 unit_check "$LST" "$TOL" || fail "laps or totals off"
 close_program
 stop_peer
@@ -122,6 +167,39 @@ HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
 unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
 close_program
 stop_peer
+fi
+
+# ---- 6. Stalled from just before lights-out ----
+if part 6; then
+BEFORE="$WORK/before"
+unit_settings "$BEFORE" 25
+slow_down
+RACING=${STALL_RACING:-7}
+SHOWN=$([ "$RACING" = 7 ] && echo 200 || echo 100)
+rm -f "$WORK/program.pid"
+CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS=-"${STALL_BEFORE_MS:-300}" \
+  CUPEER_RACING="$RACING" CUPEER_GO_SHOWN="$SHOWN" start_peer on 0 8 80
+start_slow_program "$BEFORE"
+echo "$TPID" > "$WORK/program.pid"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "program continued" 60 || fail "the peer did not stop the program"
+wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
+# What the peer did around the stall, by its clock, and what the program took when.
+awk '$2 == "program" || ($2 == "light" && $3 >= 6) || ($2 == "sent" && $5 == 1)' "$WORK/peer.log"
+awk 'FNR == NR { if ($2 == "clock") o = $3; if ($2 == "light" && $3 == "7" && go == "") go = $5; next }
+  $1 == "light" || $1 == "release" { printf "program: %s at %.0f ms after lights-out\n", $1 == "light" ? "light " $2 " taken" : "release run", ($NF - o) * 1000 - go }' \
+  "$WORK/peer.log" "$WORK/stamps" | tail -4
+LST=$(records "$BEFORE")
+shot before-over
+unit_question && fail "a box after the race"
+light_open && fail "the start light is still open after the race"
+# The release is estimated from the lamps the program heard before the stall.
+MARGIN=$(unit_lamp_margin)
+echo "margin $MARGIN s"
+unit_check "$LST" "$MARGIN" || fail "laps or totals off"
+close_program
+stop_peer
+end_slow_down
 fi
 
 # ---- 4. Free driving, no race started ----

@@ -387,10 +387,11 @@ class Track {
   std::deque<QByteArray> extra;
   // Status frames that differ each time (as fuel levels change while cars drive).
   bool changingStatus = false;
-  // The cars start lapping, or stop.
-  void go(bool on = true) {
+  // The cars start lapping, or stop; the first crosses firstMs after the go, the next 250 ms
+  // apart.
+  void go(bool on = true, int firstMs = 250) {
     running_ = on;
-    for (int car = 1; on && car <= cars_; ++car) next_[car] = clock() + 250 * car;
+    for (int car = 1; on && car <= cars_; ++car) next_[car] = clock() + firstMs + 250 * (car - 1);
   }
   // Each car's crossings, in the unit's ms, and when they were, in ms after the track began.
   std::map<int, std::vector<int64_t>> stamps;
@@ -686,10 +687,14 @@ class CuPulledInLight : public CuTrack {
         // The machine stalls: the program's timers come due, but nothing it sent is answered
         // or read until it runs again. The unit's lights-out may come meanwhile.
         int stalled = stallMs;
+        // The unit answered the last poll before the stall at once; the program reads that
+        // answer only when it runs again.
+        if (staleAnswer)
+          track.extra.push_back(Frame(CuTest::status(">>>>>>", QLatin1Char(track.light), '6')));
         if (t < goAt && goAt < t + stallMs) {
           time->advanceMs(goAt - t);
           track.light = '7';
-          track.go();
+          track.go(true, firstCrossingMs);
           releasedAt = time->now();
           stalled -= goAt - t;
         }
@@ -713,7 +718,7 @@ class CuPulledInLight : public CuTrack {
       if (t >= goAt) light = '7';
       track.light = light;
       if (t == goAt) {
-        track.go();
+        track.go(true, firstCrossingMs);
         releasedAt = time->now();
       }
       advanceMs(10, 10);
@@ -748,6 +753,10 @@ class CuPulledInLight : public CuTrack {
   // When set, the machine stalls at stallFrom (ms on the test's clock) for stallMs.
   int stallFrom = -1;
   int stallMs = 0;
+  // ... and the unit's answer to the poll before it waits to be read until it ends.
+  bool staleAnswer = false;
+  // The first crossing this long after lights-out.
+  int firstCrossingMs = 250;
 };
 
 TEST_F(CuPulledInLight, TwoSecondsAfterTheFirstLampBackTwoSecondsLater) { pulled(10500, 12500); }
@@ -795,7 +804,22 @@ TEST_P(CuStalledOverTheRelease, IsTimedByTheUnitNotByTheRead) {
   plugged({});
 }
 
+// The stall also stops the reader: the answer to the last poll before it, still showing the
+// lamps, is read as the program runs again, and lights-out comes on the next poll. That
+// lights-out came somewhere in the stall, not as it was read: the race is timed from the
+// lamps' pace, and every total runs from the unit's release.
+class CuStalledWithAStaleAnswer : public CuStalledOverTheRelease {};
+
+TEST_P(CuStalledWithAStaleAnswer, IsTimedByTheUnitNotByTheRead) {
+  stallFrom = GetParam();
+  stallMs = 2000;
+  staleAnswer = true;
+  firstCrossingMs = 2500;
+  plugged({});
+}
+
 INSTANTIATE_TEST_SUITE_P(From, CuStalledOverTheRelease, testing::Values(9300, 10300, 10700, 10950));
+INSTANTIATE_TEST_SUITE_P(From, CuStalledWithAStaleAnswer, testing::Values(10700, 10950));
 
 // A loose plug: pulled for about half a second and back for as long, again and again for 8 s,
 // from a moment between before its start light and well into the race, jittered run by run;

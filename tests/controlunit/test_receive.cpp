@@ -457,6 +457,48 @@ TEST_F(CuStartLight, FramesAheadOfTheTimeThatPassedAreNoLapsHoweverManyAgree) {
   }
 }
 
+// A slow machine polls nothing for 11 s after the release, then drains the unit's backlog at its
+// polls: each of `crossings` comes 2.4 s sooner after its stamp than the one before. Returns the
+// laps once a status frame followed the last crossing, at once or 500 ms later.
+class CuBacklog : public CuStartLight {
+ protected:
+  int drained(int crossings, int statusAfterMs) {
+    light('1');
+    light('7');
+    time->advanceSeconds(1);
+    EXPECT_TRUE(s().bRaceReleased);
+    const int64_t unitAtRelease = 100000;
+    time->advanceMs(11000);
+    for (int crossing = 0; crossing < crossings; ++crossing) {
+      if (crossing > 0) time->advanceMs(200);
+      frame(lapAt('1', unitAtRelease + 1000 + 2600 * crossing));
+    }
+    time->advanceMs(statusAfterMs);
+    light('7');
+    return lane(1).iLaps;
+  }
+};
+
+// Every crossing counts, each lap the difference of its stamps: the last one too, which no
+// later crossing confirms, once the unit says at once that it holds nothing more.
+TEST_F(CuBacklog, DrainedAtASlowMachinesPollsLosesNoCrossing) {
+  EXPECT_EQ(drained(5, 100), 4);
+  EXPECT_DOUBLE_EQ(lane(1).dLastLapTime, 2.6);
+  EXPECT_DOUBLE_EQ(lane(1).dBestLap, 2.6);
+}
+
+TEST_F(CuBacklog, TheLastCrossingCountsOnceTheUnitHoldsNothingMore) {
+  EXPECT_EQ(drained(4, 100), 3);
+  EXPECT_DOUBLE_EQ(lane(1).dLastLapTime, 2.6);
+}
+
+// The last one came sooner alone, and the unit did not say at once that it held nothing more:
+// it may be noise, and counts nothing.
+TEST_F(CuBacklog, ALoneSoonerFrameWithoutAStatusFrameAtOnceCountsNothing) {
+  EXPECT_EQ(drained(4, 500), 2);
+  EXPECT_DOUBLE_EQ(lane(1).dLastLapTime, 2.6);
+}
+
 // A crossing the unit held before the race (a burst at connecting) sets no lasting offset: the
 // first lap of the race, from the release, is timed by the best estimate.
 TEST_F(CuStartLight, AFrameHeldBeforeTheRaceDoesNotLengthenTheFirstLap) {

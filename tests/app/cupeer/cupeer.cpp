@@ -40,6 +40,14 @@
 // Every crossing is logged with the unit's stamp and the peer's own time ("real"); a light state
 // first answered on a line that stayed in since the answer before with how many ms after it came
 // ("heard <ms>").
+// CUPEER_GO_AFTER_POLL=<ms> (early): lights-out <ms> after the first poll (negative: before it) in
+// place of <ms> after the peer started; nobody saw its light before that poll, so it is the same
+// unit, with its release placed where a slow start-up puts its first poll.
+// CUPEER_STALL_PID=<pid> (or the path of a file holding it, read when the time comes): the
+// program's machine stalls: the peer stops that process (SIGSTOP) at
+// the first poll it reads from CUPEER_STALL_FROM_MS (default 0, negative: before) after its
+// lights-out on, before it answers it, and lets it go on (SIGCONT) CUPEER_STALL_MS (default 2000)
+// later. The answer to that poll waits on the line until the program runs again.
 // CUPEER_CARS=<n> (1..4, default 2): that many cars lap.
 // CUPEER_RACING=<state>: its light shows lights-out (7) only for CUPEER_GO_SHOWN ms (default
 // 200) and then that state while its race runs (0: at rest).
@@ -108,7 +116,11 @@ void RemoveOwnLink() {
   if (gOwnDir[0] != '\0') ::rmdir(gOwnDir);
 }
 
+// The program stopped by the peer: let go on whatever ends the peer.
+volatile pid_t gStopped = 0;
+
 void EndOnSignal(int) {
+  if (gStopped > 0) ::kill(gStopped, SIGCONT);
   RemoveOwnLink();
   ::_exit(0);
 }
@@ -348,7 +360,25 @@ int main(int argc, char** argv) {
   long long backAt = -1;
   long long flapNext = -1;
   bool pulled = false;
+  const char* stallPid = std::getenv("CUPEER_STALL_PID");
+  pid_t stallOf = 0;
+  const char* stallFrom = std::getenv("CUPEER_STALL_FROM_MS");
+  const long long stallAfterGo = stallFrom ? std::atoll(stallFrom) : 0;
+  const char* stallFor = std::getenv("CUPEER_STALL_MS");
+  const long long stallMs = stallFor ? std::atoll(stallFor) : 2000;
+  bool stallDone = stallPid == nullptr || *stallPid == '\0';
+  if (!stallDone) {
+    std::signal(SIGTERM, EndOnSignal);
+    std::signal(SIGINT, EndOnSignal);
+  }
+  long long continueAt = -1;
   while (NowMs() < endMs) {
+    if (continueAt >= 0 && NowMs() >= continueAt) {
+      ::kill(stallOf, SIGCONT);
+      gStopped = 0;
+      continueAt = -1;
+      Log("program continued");
+    }
     if (backAt >= 0) {
       if (restartAt >= 0 && NowMs() >= restartAt) {
         restartAt = -1;
@@ -418,6 +448,8 @@ int main(int argc, char** argv) {
         std::string(buf, static_cast<size_t>(n)).find("\"?") != std::string::npos) {
       firstPoll = now;
       Log("first poll");
+      if (const char* go = std::getenv("CUPEER_GO_AFTER_POLL"); early && go && *go)
+        unit.onAt = firstPoll + std::atoll(go) - 6000;
       if (answers && !early)
         unit.onAt = firstPoll + (replug || mode == "falsestart" || unit.stray ? onAfter : delay);
     }
@@ -437,6 +469,23 @@ int main(int argc, char** argv) {
       if (pending.rfind("\"?", 0) == 0) {
         pending.erase(0, 2);
         if (++polls % 100 == 0) Log(std::to_string(polls) + " polls");
+        if (!stallDone && unit.onAt != kOff && now >= unit.onAt + 6000 + stallAfterGo) {
+          stallDone = true;
+          long long pid = std::atoll(stallPid);
+          if (*stallPid == '/') {
+            if (FILE* f = std::fopen(stallPid, "r")) {
+              if (std::fscanf(f, "%lld", &pid) != 1) pid = 0;
+              std::fclose(f);
+            }
+          }
+          stallOf = static_cast<pid_t>(pid);
+          if (stallOf > 0 && ::kill(stallOf, SIGSTOP) == 0) {
+            gStopped = stallOf;
+            continueAt = now + stallMs;
+            Log("program stopped " + std::to_string(now - unit.onAt - 6000) +
+                " ms after lights-out");
+          }
+        }
         Send(unit.Answer(now));
         continue;
       }
@@ -457,5 +506,6 @@ int main(int argc, char** argv) {
       pending.erase(0, next);
     }
   }
+  if (gStopped > 0) ::kill(gStopped, SIGCONT);
   return 0;
 }
