@@ -66,11 +66,12 @@ close_program() {
 # The start light's window (unnamed, the program's class) is open. (The competition keeps a
 # small unnamed window of its own open.)
 light_open() {
-  local w WIDTH
+  local w WIDTH HEIGHT
   for w in $(xdotool search --onlyvisible --classname talmeko 2> /dev/null); do
     [ "$(xdotool getwindowname "$w" 2> /dev/null)" = talmeko ] || continue
-    eval "$(xdotool getwindowgeometry --shell "$w" 2> /dev/null | grep WIDTH)"
-    [ "${WIDTH:-0}" -gt 250 ] && return 0
+    eval "$(xdotool getwindowgeometry --shell "$w" 2> /dev/null | grep -E 'WIDTH|HEIGHT')"
+    # The splash screen bears the same name but is wider than high (515x283).
+    [ "${WIDTH:-0}" -gt 250 ] && [ "${HEIGHT:-0}" -gt 300 ] && return 0
   done
   return 1
 }
