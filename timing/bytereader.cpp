@@ -15,44 +15,18 @@
 
 namespace {
 
-// The kernel's sched_attr up to its first version's end (SCHED_ATTR_SIZE_VER0).
-struct SchedAttr {
-  uint32_t size;
-  uint32_t policy;
-  uint64_t flags;
-  int32_t nice;
-  uint32_t priority;
-  uint64_t runtime;  // an ordinary thread's time slice, in ns, where the kernel takes one
-  uint64_t deadline;
-  uint64_t period;
-};
-
 // Without real-time scheduling (a user without the right to it, or a reader that must not hold
 // up a pseudo-terminal's delivery) the thread still goes before ordinary work as far as the
 // system lets this user: the lowest nice value its limit allows, down to kReaderNice. Beside a
 // busy machine's loops it then takes what the device wrote before the plug can take it along.
-// A nice value only weighs its share of time, though: woken by the device, the thread may still
-// wait out the slice of a busy loop on its core (milliseconds, as long as a pull may take). A
-// short slice of its own lets it run at once where the kernel grants one, to any user.
 void RaiseNice() {
   const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
   errno = 0;
   const int current = ::getpriority(PRIO_PROCESS, tid);
   if (errno != 0) return;
   for (int nice = ByteReader::kReaderNice; nice < current; ++nice) {
-    if (::setpriority(PRIO_PROCESS, tid, nice) == 0) break;
+    if (::setpriority(PRIO_PROCESS, tid, nice) == 0) return;
   }
-  errno = 0;
-  const int granted = ::getpriority(PRIO_PROCESS, tid);
-  if (errno != 0) return;
-  SchedAttr attr{};
-  attr.size = sizeof attr;
-  attr.policy = SCHED_OTHER;
-  attr.nice = granted;
-  attr.runtime = static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(ByteReader::kReaderSlice).count());
-  // Older kernels keep their own slice; nothing else changes.
-  (void)::syscall(SYS_sched_setattr, tid, &attr, 0u);
 }
 
 }  // namespace

@@ -45,9 +45,6 @@ class ByteReader {
   // The thread's nice value where it runs without real-time scheduling, or the lowest above it
   // that the user's limit allows.
   static constexpr int kReaderNice = -10;
-  // Its time slice there, where the kernel lets a thread ask for one (the shortest it grants):
-  // woken by the device, it goes before a busy task that has had its turn.
-  static constexpr std::chrono::microseconds kReaderSlice{100};
   // The thread's id once it runs with its priority set (0 before).
   long threadId() const { return tid_; }
 

@@ -219,47 +219,6 @@ TEST_F(LapStampTest, AReaderWithoutRealTimeTakesTheLowestNiceTheUserMay) {
   ::close(pipeFds[1]);
 }
 
-// Woken by the device beside busy loops, a reader that only has a better nice value still waits
-// out a loop's slice; it asks for a short slice of its own where the kernel grants one (as it
-// does here when a thread of the test may set it). Its nice value stays (the test above).
-TEST_F(LapStampTest, AReaderWithoutRealTimeAsksForAShortSlice) {
-  struct Attr {
-    uint32_t size, policy;
-    uint64_t flags;
-    int32_t nice;
-    uint32_t priority;
-    uint64_t runtime, deadline, period;
-  };
-  const auto getAttr = [](long tid, Attr& a) {
-    a = {};
-    return ::syscall(SYS_sched_getattr, tid, &a, sizeof a, 0u) == 0;
-  };
-  const uint64_t slice = std::chrono::nanoseconds(ByteReader::kReaderSlice).count();
-  bool granted = false;
-  std::thread([&] {
-    const long tid = ::syscall(SYS_gettid);
-    Attr a{};
-    if (!getAttr(tid, a)) return;
-    a.size = sizeof a;
-    a.runtime = slice;
-    granted = ::syscall(SYS_sched_setattr, tid, &a, 0u) == 0 && getAttr(tid, a) &&
-              a.runtime == slice;
-  }).join();
-  if (!granted) GTEST_SKIP() << "this kernel keeps an ordinary thread's slice its own";
-
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  ByteReader reader;
-  ASSERT_TRUE(reader.start(pipeFds[0], [](const QByteArray&, Ticks) {}, [] {}, false));
-  ASSERT_TRUE(waitFor([&] { return reader.threadId() != 0; }));
-  Attr a{};
-  ASSERT_TRUE(getAttr(reader.threadId(), a));
-  EXPECT_EQ(a.policy, static_cast<uint32_t>(SCHED_OTHER));
-  EXPECT_EQ(a.runtime, slice);
-  reader.stop();
-  ::close(pipeFds[1]);
-}
-
 TEST_F(LapStampTest, UsbBoxLapsKeepTheirFramesSpacingWhateverTheScreenDoes) {
   Pty pty;
   mapPorts({{4, pty.path()}});
