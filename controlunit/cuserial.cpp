@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "controlunit/cuports.h"
+#include "core/debuglines.h"
 #include "core/errorlog.h"
 #include "core/serialline.h"
 
@@ -79,6 +80,7 @@ long QtCuPort::open() {
       },
       // The line is gone (the plug pulled): after what was read before it.
       [this, opening] { take({QByteArray(), 0, true, opening}); }, false);
+  StampLine(QStringLiteral("cu open"), GetExactSeconds());
   return 0;
 }
 
@@ -98,9 +100,20 @@ void QtCuPort::close() {
   opened_ = false;
   if (port_->isOpen()) port_->close();
   for (Piece& p : rest) {
-    if (!handOver || p.gone || p.opening != opening || p.bytes.isEmpty()) continue;
+    if (!handOver || p.gone || p.opening != opening || p.bytes.isEmpty()) {
+      if (!p.bytes.isEmpty()) Stamp("cu dropped ", p);
+      continue;
+    }
+    Stamp("cu ", p);
     if (onReceived) onReceived(p.bytes, p.readAt);
   }
+  if (handOver) {
+    StampLine(QStringLiteral("cu closed ") + QString::number(reader_.taken()), GetExactSeconds());
+  }
+}
+
+void QtCuPort::Stamp(const char* what, const Piece& p) {
+  StampLine(QString::fromLatin1(what) + QString::fromLatin1(p.bytes).simplified(), p.readAt);
 }
 
 void QtCuPort::take(Piece piece) {
@@ -128,13 +141,17 @@ void QtCuPort::drain() {
       in_.pop_front();
     }
     // What a closed (or since reopened) port read is dropped, as the device's buffer is.
-    if (p.opening != opening_ || !opened_) continue;
+    if (p.opening != opening_ || !opened_) {
+      if (!p.bytes.isEmpty()) Stamp("cu dropped ", p);
+      continue;
+    }
     if (p.gone) {
       if (!failureQueued_ && onError) onError();
       continue;
     }
     if (p.bytes.isEmpty()) continue;
     if (++handling_ == 1) meanwhile_->start();
+    Stamp("cu ", p);
     if (onReceived) onReceived(p.bytes, p.readAt);
     if (--handling_ == 0) meanwhile_->stop();
   }

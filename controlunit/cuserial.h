@@ -69,6 +69,8 @@ class QtCuPort final : public CuPort {
     int opening = 0;
   };
   void take(Piece piece);
+  // The whole-program tests count what the unit delivered against what the link got.
+  static void Stamp(const char* what, const Piece& p);
   // Hands on what the reader took, one piece after the other; also from inside a handler that
   // lets events run (a box), whose nested loop may not deliver the reader's notice.
   void drain();

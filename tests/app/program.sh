@@ -8,6 +8,8 @@
 #  - the program's own, in $WORK/stamps (TALMEKO_STAMPS): "release <s>" when a race is
 #    released, "tcp <text> <s>" when a line arrives on the TCP lap input, "usb <text> <s>" when
 #    bytes come from the USB box, "light <state> <s>" when it takes a control unit's light;
+#    "cu <bytes> <s>" for what the control unit's link gets, stamped when it was read ("cu open",
+#    "cu closed <bytes read>" around each opening, "cu dropped ..." for what it discarded);
 #  - the lap sender's (tests/app/lapsender.py, one process for the whole script): each send
 #    stamped as it goes out, in $WORK/sends-<tag>, after "0 <s>", the release it counted from;
 #  - the peers' (cupeer, usbpeer): their own clock in their logs, its origin on the monotonic

@@ -80,11 +80,19 @@ class BoxSends:
             elif row[1] == "sent":
                 self.times.setdefault(int(row[2]), []).append(origin + int(row[4]) / 1000)
         releases, arrived = [], {}
+        # A frame may come in two reads (a busy machine's kernel hands a backlog on in pieces
+        # that need not end on a frame's end): the digits that end one piece and the "A" that
+        # starts the next are one frame, which arrived with the second piece.
+        tail = ""
         for row in _rows(stamps):
             if row[0] == "release":
                 releases.append(float(row[1]))
             elif row[0] == "usb":
-                for token in row[1:-1]:
+                tokens = row[1:-1]
+                if tail and tokens and tokens[0].startswith("A"):
+                    tokens = [tail + tokens[0]] + tokens[1:]
+                tail = tokens[-1] if tokens and tokens[-1].isdigit() else ""
+                for token in tokens:
                     if token[:-1].isdigit() and token.endswith("A"):
                         arrived.setdefault(int(token[:-1]), []).append(float(row[-1]))
         self.release = releases[-1] if releases else None

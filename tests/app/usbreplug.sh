@@ -44,7 +44,19 @@ records_file() {
   done
   echo "$lst"
 }
-fail_more() { [ -f "$WORK/peer.log" ] && tail -8 "$WORK/peer.log"; }
+# keep <name>: with TALMEKO_SHOTS, the box's log, the program's stamps and output and the
+# records file are kept there.
+keep() {
+  [ -n "${TALMEKO_SHOTS:-}" ] || return 0
+  local f
+  for f in peer.log stamps talmeko.out; do [ -f "$WORK/$f" ] && cp "$WORK/$f" "$TALMEKO_SHOTS/$1-$f"; done
+  [ -n "${LST:-}" ] && cp "$LST" "$TALMEKO_SHOTS/$1.lst"
+  return 0
+}
+fail_more() {
+  [ -f "$WORK/peer.log" ] && tail -8 "$WORK/peer.log"
+  keep failed
+}
 alive() { kill -0 "$TPID" 2> /dev/null; }
 wait_log() {
   for _ in $(seq $(($2 * 5))); do
@@ -129,6 +141,7 @@ box_check() {
   LST=$(records_file "$DATA" "$who")
   shot "$name-over"
   [ -n "$LST" ] || fail "no records file: $why"
+  keep "$name"
   python3 - "$(dirname "$0")" "$WORK/peer.log" "$WORK/stamps" "$LST" "$@" \
     <<< "$CHECK_START$check" > "$WORK/check.txt"
   rc=$?
