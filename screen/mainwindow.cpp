@@ -162,32 +162,28 @@ void FrmMain::customEvent(QEvent* event) {
 }
 
 void FrmMain::refreshLater() {
-  if (!displayTimer_) {
-    displayTimer_ = std::make_unique<ProgramTimer>([this] {
-      displayTimer_->setEnabled(false);
-      if (displayPosted_) return;
-      displayPosted_ = true;
-      QCoreApplication::postEvent(this, new QEvent(kDisplayRefreshEvent), Qt::LowEventPriority);
-    });
-    displayTimer_->setEnabled(false);
-    displayTimer_->setInterval(kDisplayRefreshMs);
-  }
-  // A timer already counting keeps its time: laps in a row never put the refresh off.
-  if (!displayTimer_->enabled()) displayTimer_->setEnabled(true);
+  refreshAfter(displayTimer_, displayPosted_, kDisplayRefreshEvent, kDisplayRefreshMs);
 }
 
 void FrmMain::chartLater() {
-  if (!chartTimer_) {
-    chartTimer_ = std::make_unique<ProgramTimer>([this] {
-      chartTimer_->setEnabled(false);
-      if (chartPosted_) return;
-      chartPosted_ = true;
-      QCoreApplication::postEvent(this, new QEvent(kChartRefreshEvent), Qt::LowEventPriority);
+  refreshAfter(chartTimer_, chartPosted_, kChartRefreshEvent, kChartRefreshMs);
+}
+
+void FrmMain::refreshAfter(std::unique_ptr<ProgramTimer>& timer, bool& posted, QEvent::Type type,
+                           int ms) {
+  if (!timer) {
+    // Both live as long as the window: the timer and the flag are its members.
+    timer = std::make_unique<ProgramTimer>([this, &timer, &posted, type] {
+      timer->setEnabled(false);
+      if (posted) return;
+      posted = true;
+      QCoreApplication::postEvent(this, new QEvent(type), Qt::LowEventPriority);
     });
-    chartTimer_->setEnabled(false);
-    chartTimer_->setInterval(kChartRefreshMs);
+    timer->setEnabled(false);
+    timer->setInterval(ms);
   }
-  if (!chartTimer_->enabled()) chartTimer_->setEnabled(true);
+  // A timer already counting keeps its time: laps in a row never put the refresh off.
+  if (!timer->enabled()) timer->setEnabled(true);
 }
 
 void FrmMain::refreshDisplay() {

@@ -3,6 +3,7 @@
 // which it learns of through the model listener, and is the RaceScreen the engine calls.
 // The multi-lane grid GridMore shows its caption row as table row 0, so table row i is lane i.
 #include <QColor>
+#include <QEvent>
 #include <QMainWindow>
 #include <QPixmap>
 #include <array>
@@ -375,6 +376,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void refreshDisplay();
   void refreshLater();
   void chartLater();
+  // Starts timer unless it already counts; when it fires, posts one refresh event of type.
+  void refreshAfter(std::unique_ptr<ProgramTimer>& timer, bool& posted, QEvent::Type type, int ms);
   bool lapRedraws_ = false;
   std::vector<std::pair<int, int>> pendingCells_;  // grid (row, column) of the model to draw
   // Laps for the lap-time window, by their place in the log and as they stood there.
