@@ -127,6 +127,9 @@ xdotool mousemove --window "$WIZ" $OK_AT click 1
 # The detection probes the port for some seconds before page 1.
 wait_page 1 "after OK"
 shot power-page1
+# Presses in the double-click interval after a page shows are dropped on purpose; a user reads
+# the page first (without this wait the clicks came as soon as the screenshot was done).
+sleep 1
 # Page 1 "weiter" clicked twice quickly: the lanes page comes and stays.
 xdotool mousemove --window "$WIZ" $WEITER_AT click --repeat 2 --delay 60 1
 wait_page 2 "after page 1"
