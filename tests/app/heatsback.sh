@@ -23,13 +23,8 @@ printf '[SET]\r\nSpurAnzahl=2\r\nAnzeigeTyp=1\r\nSimulation=1\r\nCOMPORT=3\r\nRe
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
-click() {
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep 0.4
-}
 # next_box: the program's message box, once one is open.
 next_box() { wait_window "^Talmeko$" 50; }
-boxes() { count_windows "^Talmeko$"; }
 # The heats of class 1 the database holds with results: "<heat>:<laps>" by heat.
 stored_heats() {
   python3 - "$DATA/talmeko.db" << 'EOF'

@@ -65,6 +65,14 @@ close_program() {
   return 0
 }
 
+# click <window> <x> <y>: one click at the window's pixel, and a moment for it to act.
+click() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  sleep 0.4
+}
+# boxes: how many of the program's message boxes are open.
+boxes() { count_windows "^Talmeko$"; }
+
 # The start light's window (unnamed, the program's class) is open. (The competition keeps a
 # small unnamed window of its own open.)
 light_open() {

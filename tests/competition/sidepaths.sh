@@ -26,12 +26,7 @@ printf '[SET]\r\nSpurAnzahl=2\r\nAnzeigeTyp=1\r\nSimulation=1\r\nCOMPORT=3\r\nRe
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
-click() {
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep 0.4
-}
 next_box() { wait_window "^Talmeko$" 50; }
-boxes() { count_windows "^Talmeko$"; }
 # sql <statement>: the rows of the competition database, "a:b" per row, space-separated.
 sql() {
   python3 - "$DB" "$1" << 'EOF'

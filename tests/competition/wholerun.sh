@@ -22,10 +22,6 @@ xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
 # click <window> <x> <y>: a click at a place of the window.
-click() {
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep 0.4
-}
 answer() {
   local q
   q=$(wait_window "^Talmeko$" 50) || fail "no question ($2)"
