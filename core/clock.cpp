@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -143,9 +144,20 @@ QString FormatSeconds(double dSeconds) {
   // and stays at 0 minutes.
   else if (k == -1 && !q.contains(QLatin1Char('E')))
     minutes = q;
+  const QChar group(dec == QLatin1Char(',') ? '.' : ',');
   const double rest = dSeconds - basic::Val(minutes) * 60.0;
-  return minutes + QLatin1Char(':') +
-         basic::Format(rest, fmt, dec, QChar(dec == QLatin1Char(',') ? '.' : ','));
+  QString seconds = basic::Format(rest, fmt, dec, group);
+  // The format rounds: a rest just under a minute (59,9996) would read 60 seconds. That
+  // minute is carried, and the last of the hour goes into the hours form.
+  QString shown = seconds;
+  shown.remove(group).replace(dec, QLatin1Char('.'));
+  if (basic::Val(shown) >= 60) {
+    const double carried = basic::Val(minutes) + 1;
+    if (carried >= 60) return FormatSeconds(3600.0);
+    minutes = QString::number(carried, 'f', 0);
+    seconds = basic::Format(std::max(0.0, rest - 60.0), fmt, dec, group);
+  }
+  return minutes + QLatin1Char(':') + seconds;
 }
 
 // ---- ProgramTimer --------------------------------------------------------------------------

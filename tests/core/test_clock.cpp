@@ -173,12 +173,28 @@ TEST_F(FormatSecondsTest, BothForms) {
       {5.3, "0:5,300"},       {65.25, "1:5,250"},     {120, "2:0,000"},
       {659.9, "10:59,900"},   {3599.9, "59:59,900"},  {3600, "01:00:0"},
       {3725.6, "01:02:6"},    {7322, "02:02:2"},      {360000, "100:00:0"},
-      {59.9996, "0:60,000"},  {3600.5, "01:00:0"},    {3601.5, "01:00:2"},
+      {3600.5, "01:00:0"},    {3601.5, "01:00:2"},
       {-90, "0:-90,000"},     {0.00001, "0:0,000"},   {0, "0:0,000"},
       {1E+33, "00:00:1E+33"}, {1E+16, "00:00:1E+16"}, {2147483647.5, "00:00:2147483647,5"},
       {59, "0:59,000"},       {60, "1:0,000"},        {0.00006, "0:0,000"},
   };
   for (auto c : cases) EXPECT_EQ(FormatSeconds(c.in), QString::fromUtf8(c.out)) << c.in;
+}
+
+// The rest's rounding never shows 60 seconds: the minute is carried (the race clock passes
+// these values for a few ticks a minute).
+TEST_F(FormatSecondsTest, RoundingUpToAWholeMinuteCarriesIt) {
+  struct Case {
+    double in;
+    const char* out;
+  } cases[] = {
+      {59.9994, "0:59,999"},  {59.9996, "1:0,000"},
+      {119.9996, "2:0,000"},  {659.9999, "11:0,000"}, {3599.9996, "01:00:0"},
+  };
+  for (auto c : cases) EXPECT_EQ(FormatSeconds(c.in), QString::fromUtf8(c.out)) << c.in;
+  Live().sTimeFormat = "0.00";
+  EXPECT_EQ(FormatSeconds(119.996), "2:0,00");
+  EXPECT_EQ(FormatSeconds(119.994), "1:59,99");
 }
 
 TEST_F(FormatSecondsTest, FollowsTheTimeFormatAndSeparator) {
