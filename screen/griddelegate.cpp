@@ -2,16 +2,30 @@
 
 #include <QAbstractItemView>
 #include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
 namespace {
-// A last column that reaches past the grid's edge shows only part of its cell: the text is
-// laid out in that part.
+// A last column that reaches past the edge of a grid that cannot scroll shows only part of its
+// cell: the text is laid out in that part. Where the grid scrolls, a cell is laid out whole:
+// scrolling moves what was drawn and paints only what comes into view, so a text fitted to the
+// part once shown would stay, smaller, beside the rest drawn in full.
 QRect ShownPart(const QStyleOptionViewItem& option) {
   const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
   if (!view) return option.rect;
-  const QRect shown = option.rect.intersected(view->viewport()->rect());
+  const QRect port = view->viewport()->rect();
+  QRect shown = option.rect;
+  const QScrollBar* across = view->horizontalScrollBar();
+  if (!across || across->maximum() <= across->minimum()) {
+    shown.setLeft(std::max(shown.left(), port.left()));
+    shown.setRight(std::min(shown.right(), port.right()));
+  }
+  const QScrollBar* down = view->verticalScrollBar();
+  if (!down || down->maximum() <= down->minimum()) {
+    shown.setTop(std::max(shown.top(), port.top()));
+    shown.setBottom(std::min(shown.bottom(), port.bottom()));
+  }
   return shown.isEmpty() ? option.rect : shown;
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTableView>
 #include <QTableWidget>
 #include <map>
 
@@ -45,6 +46,13 @@ QString Text(const QTableWidget* g, int row, int col) {
   const QTableWidgetItem* it = g->item(row, col);
   return it ? it->text() : QString();
 }
+
+// The height the head rows take with the view's frame.
+int HeadHeight(const QTableView* head, int rows) {
+  int h = 2 * head->frameWidth();
+  for (int r = 0; r < kFixedRows && r < rows; ++r) h += head->rowHeight(r);
+  return h;
+}
 }  // namespace
 
 double ReadLapNumber(const QString& text) {
@@ -54,8 +62,10 @@ double ReadLapNumber(const QString& text) {
 }
 
 FrmTimeChart::FrmTimeChart(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowTitleHint) {
+    // No minimise button: the window system honours the buttons only with the customise hint.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("frmTimeChart"));
   setWindowTitle(QStringLiteral("Rundenzeit Darstellung"));
   GridTime_ = new QTableWidget(this);
@@ -74,6 +84,26 @@ FrmTimeChart::FrmTimeChart(QWidget* parent)
   pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Base));
   pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Text));
   GridTime_->setPalette(pal);
+  // The best laps and the driver names stand in a view of their own over the laps, on the same
+  // table, so they stay in sight however far the laps are scrolled.
+  head_ = new QTableView(this);
+  head_->setObjectName(QStringLiteral("GridTimeHead"));
+  head_->setModel(GridTime_->model());
+  head_->horizontalHeader()->hide();
+  head_->verticalHeader()->hide();
+  head_->horizontalHeader()->setMinimumSectionSize(0);
+  head_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  head_->setSelectionMode(QAbstractItemView::NoSelection);
+  head_->setFocusPolicy(Qt::NoFocus);
+  head_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  head_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  head_->setWordWrap(true);
+  head_->setItemDelegate(new GridCellDelegate(head_));
+  head_->setStyleSheet(GridTime_->styleSheet());
+  connect(GridTime_->horizontalHeader(), &QHeaderView::sectionResized, head_,
+          [this](int c, int, int w) { head_->setColumnWidth(c, w); });
+  connect(GridTime_->horizontalScrollBar(), &QScrollBar::valueChanged,
+          head_->horizontalScrollBar(), &QScrollBar::setValue);
   // The laps that bring the vertical scroll bar narrow the table: the lanes share what is left.
   connect(GridTime_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
           [this](int, int max) {
@@ -90,6 +120,8 @@ FrmTimeChart::FrmTimeChart(QWidget* parent)
   Cmd_[0]->setGeometry(TwipsToPixels(1650), TwipsToPixels(180), TwipsToPixels(1395),
                        TwipsToPixels(730));
   Cmd_[0]->setDefault(true);
+  // Return on the focused copy button copies, as a focused button takes it from the default.
+  Cmd_[1]->setAutoDefault(true);
   connect(Cmd_[0], &QPushButton::clicked, this, [this] { AusBlenden(); });
   connect(Cmd_[1], &QPushButton::clicked, this, [this] { Kopieren(); });
   resize(TwipsToPixels(7470), TwipsToPixels(8025));
@@ -104,12 +136,13 @@ void FrmTimeChart::InitTimeGrid() {
   QTableWidget* g = GridTime_;
   g->clear();
   g->setFont(LcdFont(12));
+  head_->setFont(g->font());
   g->setRowCount(3);
   g->setColumnCount(n + 1);
   QTableWidgetItem* head = Cell(g, kBestRow, 0);
   head->setText(QStringLiteral("beste Runden- Zeit"));
   head->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
-  g->setRowHeight(kBestRow, TwipsToPixels(900));
+  head_->setRowHeight(kBestRow, TwipsToPixels(900));
   for (int c = 1; c <= n; ++c) {
     QTableWidgetItem* it = Cell(g, kBestRow, c);
     it->setBackground(QColor(Qt::black));
@@ -133,6 +166,32 @@ void FrmTimeChart::InitTimeGrid() {
   penaltyRows_ = 0;
   Cmd_[1]->setEnabled(false);
   MainModel().bTimeChartCopyEnabled = false;
+  placeHead();
+  g->scrollToTop();
+}
+
+void FrmTimeChart::placeHead() {
+  QTableWidget* g = GridTime_;
+  // In the table the head rows are hidden: the laps scroll under the head's view.
+  for (int r = 0; r < kFixedRows && r < g->rowCount(); ++r) {
+    if (!g->isRowHidden(r)) g->setRowHidden(r, true);
+  }
+  for (int c = 0; c < g->columnCount(); ++c) {
+    if (head_->columnWidth(c) != g->columnWidth(c)) head_->setColumnWidth(c, g->columnWidth(c));
+  }
+  const int top = std::max(0, height() - TwipsToPixels(1095));
+  const int h = std::min(top, HeadHeight(head_, g->rowCount()));
+  head_->setGeometry(0, 0, width(), h);
+  g->setGeometry(0, h, width(), std::max(0, top - h));
+}
+
+bool FrmTimeChart::atTop() const {
+  const QScrollBar* bar = GridTime_->verticalScrollBar();
+  return bar->value() <= bar->minimum();
+}
+
+void FrmTimeChart::followNewest(bool wasAtTop) {
+  if (wasAtTop) GridTime_->scrollToTop();
 }
 
 void FrmTimeChart::TimeGridResize_Set() {
@@ -150,7 +209,8 @@ void FrmTimeChart::TimeGridResize_Set() {
   if (active > 0) {
     // The table's size as resizeEvent gives it (a hidden window has it only once shown).
     QTableWidget* g = GridTime_;
-    const int tableHeight = std::max(0, height() - TwipsToPixels(1095));
+    const int tableHeight =
+        std::max(0, height() - TwipsToPixels(1095) - HeadHeight(head_, g->rowCount()));
     int room = width() - 2 * g->frameWidth();
     if (g->verticalHeader()->length() > tableHeight - 2 * g->frameWidth())
       room -= g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g);
@@ -167,6 +227,7 @@ void FrmTimeChart::TimeGridResize_Set() {
       Cell(GridTime_, 1, c)->setText(l.sDriverName);
     }
   }
+  placeHead();
 }
 
 void FrmTimeChart::RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde,
@@ -176,6 +237,7 @@ void FrmTimeChart::RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde,
   if (!v || !(*v > 0)) return;
   QTableWidget* g = GridTime_;
   if (FahrerNR >= g->columnCount()) return;
+  const bool top = atTop();
   if (g->rowCount() < iRunde + kFixedRows) {
     while (g->rowCount() < iRunde + kFixedRows) g->insertRow(kFixedRows);
     Cell(g, g->rowCount() - iRunde, FahrerNR)->setText(dRundenZeit);
@@ -185,7 +247,13 @@ void FrmTimeChart::RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde,
     Cell(g, row, FahrerNR)->setText(dRundenZeit);
     if (Text(g, row, 0).isEmpty() || iRunde == 1) Cell(g, row, 0)->setText(QString::number(iRunde));
   }
+  // The lap is the current cell, but the view stays with the newest laps where it showed them:
+  // a lane laps behind would otherwise pull it down to its own laps.
+  const bool scroll = g->hasAutoScroll();
+  g->setAutoScroll(false);
   g->setCurrentCell(g->rowCount() - iRunde, FahrerNR);
+  g->setAutoScroll(scroll);
+  followNewest(top);
   ShowBest(FahrerNR);
 }
 
@@ -279,6 +347,7 @@ void FrmTimeChart::ShowLapLog() {
   // Every lap number has its row, as one lap after another builds them.
   for (int k = 1; k <= lastLap; ++k) rows.try_emplace({k, 0});
 
+  const bool top = atTop();
   for (int r = g->rowCount() - 1; r >= kFixedRows; --r)
     for (int c = 0; c < g->columnCount(); ++c) delete g->takeItem(r, c);
   g->setRowCount(kFixedRows + std::max<int>(1, static_cast<int>(rows.size())));
@@ -312,6 +381,8 @@ void FrmTimeChart::ShowLapLog() {
     Cell(g, 1, c)->setText(gLanes[static_cast<size_t>(std::min(c, kMaxLanes))].sDriverName);
     ShowBest(static_cast<int16_t>(c));
   }
+  placeHead();
+  followNewest(top);
 }
 
 bool FrmTimeChart::RoundTimes(int16_t iDriver) {
@@ -350,6 +421,13 @@ void FrmTimeChart::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
+void FrmTimeChart::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Shown again, it starts at the newest laps under the head rows.
+  placeHead();
+  GridTime_->scrollToTop();
+}
+
 void FrmTimeChart::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (onHidden) onHidden();
@@ -379,6 +457,13 @@ void FrmTimeChart::keyPressEvent(QKeyEvent* event) {
     close();
     return;
   }
+  // Return and the keypad's Enter press the default button, which hides the window.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+      Cmd_[0]->isEnabled()) {
+    Cmd_[0]->click();
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 
@@ -393,7 +478,7 @@ void FrmTimeChart::resizeEvent(QResizeEvent* event) {
   const int frameH = TwipsToPixels(1095);
   const int top = std::max(0, height() - frameH);
   fraCMD_->setGeometry(0, top, std::max(0, width() - 2), frameH);
-  GridTime_->setGeometry(0, 0, width(), top);
+  placeHead();
   // The lane columns share the new width, so a maximised window is not half empty.
   if (isVisible() && GridTime_->columnCount() > 1) TimeGridResize_Set();
 }

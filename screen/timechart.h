@@ -12,6 +12,7 @@ struct LapLogEntry;
 class QFrame;
 class QKeyEvent;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 
 class FrmTimeChart : public QWidget {
@@ -36,6 +37,8 @@ class FrmTimeChart : public QWidget {
   void Kopieren();
 
   QTableWidget* GridTime() const { return GridTime_; }
+  // The best-lap and driver-name rows, which stay in view above the laps.
+  QTableView* HeadRows() const { return head_; }
   QPushButton* Cmd(int i) const { return Cmd_[static_cast<size_t>(i)]; }
   // Told when the window hides itself (so the main window's button shows it again).
   std::function<void()> onHidden;
@@ -46,6 +49,7 @@ class FrmTimeChart : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // The enabled button that the key presses (F9 copies, F10 closes), else nullptr.
@@ -54,7 +58,13 @@ class FrmTimeChart : public QWidget {
   void ShowBest(int16_t FahrerNR);
   // The row labelled with lap `lap`, else -1.
   int rowOfLap(int lap) const;
+  // The head rows' strip over the laps: their heights, the lanes' widths, the table under it.
+  void placeHead();
+  // The view shows the newest laps again where it showed them before (or `always`).
+  void followNewest(bool wasAtTop);
+  bool atTop() const;
   QTableWidget* GridTime_ = nullptr;
+  QTableView* head_ = nullptr;
   int penaltyRows_ = 0;  // rows of laps that do not count; lap k is in row Rows - k without
   bool tallRows_ = false;  // the rows are taller than the table: its vertical bar shows
   QFrame* fraCMD_ = nullptr;

@@ -25,9 +25,13 @@ class RecordingEngine final : public QPaintEngine {
   void drawRects(const QRect*, int) override {}
   void drawEllipse(const QRectF&) override {}
   void drawPoints(const QPointF*, int) override {}
-  void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+  void drawTextItem(const QPointF&, const QTextItem& item) override {
+    texts << item.text();
+    runs.append({item.text(), item.font()});
+  }
   Type type() const override { return QPaintEngine::User; }
   QStringList texts;
+  QList<DrawnRun> runs;
 };
 
 class RecordingDevice final : public QPaintDevice {
@@ -35,6 +39,7 @@ class RecordingDevice final : public QPaintDevice {
   explicit RecordingDevice(QSize size) : like_(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32) {}
   QPaintEngine* paintEngine() const override { return &engine_; }
   QStringList texts() const { return engine_.texts; }
+  QList<DrawnRun> runs() const { return engine_.runs; }
 
  protected:
   int metric(PaintDeviceMetric m) const override { return like_.metric(m); }
@@ -53,4 +58,10 @@ QStringList DrawnTexts(QWidget* widget) {
   RecordingDevice device(widget->size());
   widget->render(&device);
   return device.texts();
+}
+
+QList<DrawnRun> DrawnRuns(QWidget* widget) {
+  RecordingDevice device(widget->size());
+  widget->render(&device);
+  return device.runs();
 }
