@@ -134,8 +134,10 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
       placed[static_cast<size_t>(i)] = pic && !pic->isHidden();
     }
     layoutGridScreen();
-    // Once the window follows its size, the lane rows share the new height.
-    if (resize1_ && resize1_->Enabled && !Live().bStartingUp && GridMore_->rowCount() > 1) {
+    // Once the window follows its size, the lane rows share the new height: also while
+    // start-up runs, where the window system maximises a window placed larger than the
+    // screen only once it shows, after the grid was laid out for the stored size.
+    if (resize1_ && resize1_->Enabled && GridMore_->rowCount() > 1) {
       InitGridMorePlayerResize();
       refitGapRows();
     }
