@@ -86,14 +86,19 @@ void LapChartView::applyAxis(const ChartModel& m) {
     title.setPointSizeF(title.pointSizeF() - 0.5);
   if (axisY_->titleFont() != title) axisY_->setTitleFont(title);
   if (axisXValues_) {
-    // Labels at whole laps (1, 2, 3 ... or every 2nd, 5th, 10th lap as the width allows).
-    const int last = std::max(2, m.rows);
+    // Labels at whole laps (1, 2, 3 ... or every 2nd, 5th, 10th lap as the width allows). A
+    // lap's bars stand between half laps, its line point on the lap.
+    const bool bars = type_ == 9;
+    const int last = std::max(bars ? 1 : 2, m.rows);
     const double width =
         chart()->plotArea().width() > 0 ? chart()->plotArea().width() : this->width() * 0.7;
     const double label =
         QFontMetricsF(axisXValues_->labelsFont()).horizontalAdvance(QString::number(last)) + 12;
-    const int step = lapStep(last - 1, width, label);
-    axisXValues_->setRange(1, last);
+    const int step = lapStep(bars ? last : last - 1, width, label);
+    if (bars)
+      axisXValues_->setRange(0.5, last + 0.5);
+    else
+      axisXValues_->setRange(1, last);
     if (axisXValues_->tickType() != QValueAxis::TicksDynamic)
       axisXValues_->setTickType(QValueAxis::TicksDynamic);
     if (axisXValues_->tickAnchor() != 0) axisXValues_->setTickAnchor(0);
@@ -176,7 +181,17 @@ void LapChartView::build(const ChartModel& m) {
     QStringList cats;
     for (int r = 1; r <= m.rows; ++r) cats << QString::number(r);
     axisXBars_->append(cats);
-    axisXBars_->setLabelsFont(QFont(QStringLiteral("Arial"), 7));
+    // The bars' own axis gives every lap a label as wide as its bars, which a long race cuts
+    // to "..." each: its labels stay off, and an axis of lap numbers under it labels every
+    // lap, or every 2nd, 5th, 10th ..., as the width allows.
+    axisXBars_->setLabelsVisible(false);
+    axisXBars_->setGridLineVisible(false);
+    axisXValues_ = new QValueAxis;
+    axisXValues_->setLabelFormat(QStringLiteral("%.0f"));
+    axisXValues_->setLabelsColor(Qt::white);
+    axisXValues_->setLabelsFont(QFont(QStringLiteral("Arial"), 7));
+    axisXValues_->setGridLineVisible(false);
+    axisXValues_->setLineVisible(false);
     for (int col = 1; col <= m.columns; ++col) {
       auto* set = new QBarSet(PlainForHtml(m.seriesName[static_cast<size_t>(col)]));
       for (int r = 1; r <= m.rows; ++r) set->append(m.value(r, col));
@@ -185,6 +200,7 @@ void LapChartView::build(const ChartModel& m) {
     }
     c->addSeries(bars_);
     c->addAxis(axisXBars_, Qt::AlignBottom);
+    c->addAxis(axisXValues_, Qt::AlignBottom);
     bars_->attachAxis(axisXBars_);
     bars_->attachAxis(axisY_);
     connect(bars_, &QBarSeries::clicked, this, [this](int index, QBarSet* set) {
