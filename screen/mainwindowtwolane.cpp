@@ -162,6 +162,13 @@ void FrmMain::InitGrid() {
   if (s.iDisplayType == 0) {
     for (int i = 1; i <= std::min(2, LaneCount()); ++i) renderTwoLaneGrid(i);
   }
+  // The place badges belong to the race whose laps the lists held: with its laps they go, in
+  // the model too, or a lane change before the next race's finish would bring them back.
+  MainWindowModel& m = MainModel();
+  for (int i = 1; i <= kMaxLanes; ++i) {
+    m.PicPlatz[static_cast<size_t>(i)].bVisible = false;
+    if (QLabel* pic = PicPlatz_[static_cast<size_t>(i)]) pic->hide();
+  }
   InitTimeGrid();
   TimeGridResize_Set();
 }
@@ -176,8 +183,13 @@ void FrmMain::initPlayer() {
     return;
   }
   showScreen(false);
-  for (int i = 1; i <= std::min(2, LaneCount()); ++i)
-    two()->Cmd[i]->setName(gLanes[static_cast<size_t>(i)].sDriverName);
+  // The buttons' captions live in the model, which the race redraws them from (the restart
+  // light hides and shows lane 2's): it holds the names shown.
+  MainWindowModel& m = MainModel();
+  for (int i = 1; i <= std::min(2, LaneCount()); ++i) {
+    m.CmdCaption[static_cast<size_t>(i)] = gLanes[static_cast<size_t>(i)].sDriverName;
+    two()->Cmd[i]->setName(m.CmdCaption[static_cast<size_t>(i)]);
+  }
 }
 
 void FrmMain::renderPit(int lane) {
