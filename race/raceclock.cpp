@@ -182,6 +182,17 @@ void ShowRaceEndTime() {
 
 ProgramTimer& TimerHalfSec() { return Timer(); }
 
+void ShowRaceTimeNow() {
+  SettingsRecord& s = Live();
+  if (!s.bRaceClockRunning || s.bPauseActive) return;
+  Step([&] {
+    const double elapsed = TicksToSeconds(GetExactSeconds() - SecondsToTicks(s.dRaceStartTime));
+    if (s.iRaceType == 1 && elapsed >= s.dRaceDuration) return;
+    s.dRaceElapsed = elapsed;
+    ShowRaceTime();
+  });
+}
+
 void StartRaceClock() {
   gEndWait = EndWait();
   Live().bRaceClockRunning = true;

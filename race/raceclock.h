@@ -17,6 +17,10 @@ void StopRaceClock();
 // control unit has sent what it stamped before the end, or has sent nothing for 2 s), the
 // clock label written (or, in a pause, the banner blinked). Never throws.
 void ZeitRennenM();
+// The clock label brought to now between two ticks, so that it never stands behind the lap
+// totals shown beside it (a tick comes only every second with light barriers). Nothing else of
+// a tick happens here: a pause keeps its time, and a time race's end stays the tick's.
+void ShowRaceTimeNow();
 // A running time race's end has passed (a crossing stamped after it says so): it ends now, as
 // the clock's tick would end it.
 void EndTimeRaceNow();

@@ -26,6 +26,7 @@
 #include "race/laplog.h"
 #include "race/modes.h"
 #include "race/power.h"
+#include "race/raceclock.h"
 #include "race/state.h"
 #include "screen/chartview.h"
 #include "screen/displaysettings.h"
@@ -652,4 +653,7 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
         laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)
             .value_or(QStringLiteral("Bestzeit:")));
   }
+  // A lap's total is shown at once, the clock at its next tick (a second apart with light
+  // barriers): the clock comes along, so it never reads less than a total beside it.
+  if (!bAnsichtAktuallisieren) ShowRaceTimeNow();
 }
