@@ -1,0 +1,292 @@
+// What a race director reads off the screen while a race runs: the lap-time window with its
+// head rows, the grid's rows from the first paint, the lap chart's lap numbers, the two-lane
+// screen's driver buttons and the grid's place badges.
+#include <QApplication>
+#include <QBarSet>
+#include <QCheckBox>
+#include <QGraphicsTextItem>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include "core/screenlayout.h"
+#include "core/settings.h"
+#include "core/twips.h"
+#include "core/userstore.h"
+#include "core/version.h"
+#include "race/buttons.h"
+#include "race/lanes.h"
+#include "race/model.h"
+#include "race/modes.h"
+#include "race/pause.h"
+#include "race/raceclock.h"
+#include "race/stop.h"
+#include "screen/chartview.h"
+#include "screen/timechart.h"
+#include "screen/twolanescreen.h"
+#include "tests/screen/drawntexts.h"
+#include "tests/screen/screentest.h"
+#include "ui/userstore.h"
+
+namespace {
+
+class ReadScreenTest : public ScreenTest {
+ protected:
+  FrmTimeChart* lapTimes() {
+    window();
+    Live().bStartingUp = false;
+    FrmTimeChart* t = main->timeChart();
+    t->InitTimeGrid();
+    return t;
+  }
+};
+
+// Lane 8 started 25 laps after the others. Whether the window is open all along or opened at
+// the end, it shows the best laps, the drivers and the newest laps: lane 8's laps are the
+// current cell, but they do not pull the view down.
+TEST_F(ReadScreenTest, LapTimeWindowKeepsItsHeadRowsAndTheNewestLapsInView) {
+  setUpRace(8, 200);
+  FrmTimeChart* t = lapTimes();
+  for (const bool openLater : {false, true}) {
+    SCOPED_TRACE(openLater ? "opened at the end" : "open all along");
+    t->hide();
+    t->InitTimeGrid();
+    if (!openLater) {
+      t->show();
+      t->TimeGridResize_Set();
+      QApplication::processEvents();
+    }
+    for (int lap = 1; lap <= 100; ++lap) {
+      for (int16_t lane = 1; lane <= 7; ++lane)
+        t->RundenzeitEinfuegen(lane, static_cast<int16_t>(lap), "5,432");
+      if (lap > 25) t->RundenzeitEinfuegen(8, static_cast<int16_t>(lap - 25), "6,543");
+      if (!openLater && lap % 10 == 0) QApplication::processEvents();
+    }
+    if (openLater) {
+      t->show();
+      t->TimeGridResize_Set();
+    }
+    QApplication::processEvents();
+    QTableWidget* g = t->GridTime();
+    EXPECT_EQ(g->currentRow(), g->rowCount() - 75) << "lane 8's lap is the current cell";
+    const QStringList texts = DrawnTexts(t);
+    EXPECT_TRUE(texts.contains("Runde"));
+    for (int c = 1; c <= 8; ++c) {
+      EXPECT_TRUE(texts.contains(g->item(1, c)->text())) << "driver of lane " << c;
+    }
+    EXPECT_TRUE(texts.contains("100")) << "the newest lap";
+    EXPECT_FALSE(texts.contains("75")) << "lane 8's newest lap is far down";
+  }
+}
+
+// A row shown only in part (at the table's foot) is drawn at the size of the others: the
+// table moves what it drew when it scrolls and paints only what comes into view, so a text
+// fitted to that part would stay, smaller, over the rest of the cell drawn in full.
+TEST_F(ReadScreenTest, LapTimesOfARowShownInPartAreDrawnAtTheirSize) {
+  setUpRace(2, 100);
+  FrmTimeChart* t = lapTimes();
+  t->show();
+  t->TimeGridResize_Set();
+  for (int16_t lap = 1; lap <= 60; ++lap)
+    for (int16_t lane = 1; lane <= 2; ++lane) t->RundenzeitEinfuegen(lane, lap, "12,345");
+  QApplication::processEvents();
+  QTableWidget* g = t->GridTime();
+  // A height at which the foot row shows a sliver, lower than its digits.
+  int sliver = 0;
+  for (int extra = 0; extra < 120 && !(sliver >= 2 && sliver <= 8); ++extra) {
+    t->resize(t->width(), TwipsToPixels(8025) + extra);
+    QApplication::processEvents();
+    const int foot = g->rowAt(g->viewport()->height() - 1);
+    sliver = foot < 0 ? 0 : g->viewport()->height() - g->rowViewportPosition(foot);
+  }
+  ASSERT_TRUE(sliver >= 2 && sliver <= 8) << sliver;
+  QList<double> sizes;
+  for (const DrawnRun& run : DrawnRuns(g)) {
+    if (run.text == "12,345" && !sizes.contains(run.font.pointSizeF()))
+      sizes << run.font.pointSizeF();
+  }
+  EXPECT_EQ(sizes.size(), 1) << "every lap time at one size";
+}
+
+TEST_F(ReadScreenTest, ReturnAndEnterHideTheLapTimeWindowWhichHasNoMinimiseButton) {
+  setUpRace(2);
+  window();
+  main->InitGrid();
+  FrmTimeChart* t = main->timeChart();
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Return, Qt::NoModifier},
+                                                             {Qt::Key_Enter, Qt::KeypadModifier}};
+  for (const auto& [key, modifiers] : keys) {
+    CmdF_Click(7);
+    ASSERT_TRUE(t->isVisible());
+    QTest::keyClick(t->GridTime(), key, modifiers);
+    EXPECT_FALSE(t->isVisible()) << key;
+    EXPECT_FALSE(MainModel().bTimeChartVisible);
+  }
+  // The window system draws the buttons the flags name only with the customise hint.
+  const Qt::WindowFlags f = t->windowFlags();
+  EXPECT_TRUE(f.testFlag(Qt::CustomizeWindowHint));
+  EXPECT_FALSE(f.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(f.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_TRUE(f.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+// A stored placement larger than the screen opens the window maximised while start-up still
+// runs: the lane rows of both grids share the maximised height from the first paint.
+TEST_F(ReadScreenTest, GridRowsShareTheMaximisedHeightFromTheStart) {
+  setUpRace(4);
+  Live().lMainDesignWidth = 12000;
+  Live().lMainDesignHeight = 8595;
+  const QSize screen = QApplication::primaryScreen()->availableGeometry().size();
+  {
+    auto s = OpenUserStore(version::kProductName);
+    s->setValue(UserStoreKey("frmMain", "Width"), QString::number(PixelsToTwips(screen.width() + 176)));
+    s->setValue(UserStoreKey("frmMain", "Height"), QString::number(PixelsToTwips(screen.height() + 132)));
+  }
+  Live().bStartingUp = true;
+  main = std::make_unique<FrmMain>();
+  SetRaceScreen(main.get());
+  main->Form_Load();
+  main->show();
+  main->IntGridMorePlayer();
+  main->InitGridMorePlayerResize();
+  QApplication::processEvents();
+  ASSERT_TRUE(main->isMaximized());
+  for (QTableWidget* g : {main->GridMore(), main->GridGAPMore()}) {
+    SCOPED_TRACE(g->objectName().toStdString());
+    ASSERT_EQ(g->rowCount(), 5);
+    for (int r = 2; r <= 4; ++r) EXPECT_EQ(g->rowHeight(r), g->rowHeight(1)) << r;
+    EXPECT_LE(g->rowViewportPosition(4) + g->rowHeight(4), g->viewport()->height());
+    EXPECT_GT(g->rowHeight(4), g->viewport()->height() / 8) << "no sliver";
+  }
+}
+
+// 36 laps in bars on a narrow chart: the lap axis shows the numbers that fit, never only "...".
+TEST_F(ReadScreenTest, BarChartLabelsTheLapsThatFit) {
+  setUpRace(4, 40);
+  Live().bLapChart = true;
+  window();
+  main->resize(1024, 740);
+  main->InitGrid();
+  QTest::mouseClick(main->chkMsChart(), Qt::LeftButton);
+  ASSERT_EQ(Live().iChartType, 9);
+  startAndRelease();
+  for (int lane = 1; lane <= 4; ++lane) crossAfter(0.1, lane);
+  for (int lap = 1; lap <= 36; ++lap)
+    for (int lane = 1; lane <= 4; ++lane) crossAfter(1.0 + lane * 0.1, lane);
+  refresh();
+  QApplication::processEvents();
+  LapChartView* v = main->MSChart1();
+  ASSERT_TRUE(v->barSet(1));
+  ASSERT_EQ(v->barSet(1)->count(), 36);
+  QStringList numbers;
+  for (QGraphicsItem* item : v->scene()->items()) {
+    const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+    if (!text || !text->isVisible()) continue;
+    // The chart cuts a label that does not fit to "...".
+    EXPECT_FALSE(text->toPlainText().endsWith(QStringLiteral("...")))
+        << text->toPlainText().toStdString();
+    bool whole = false;
+    const int n = text->toPlainText().toInt(&whole);
+    if (whole && n >= 1 && n <= 36) numbers << text->toPlainText();
+  }
+  EXPECT_GE(numbers.size(), 4) << numbers.join(' ').toStdString();
+  EXPECT_TRUE(numbers.contains("10") || numbers.contains("30")) << numbers.join(' ').toStdString();
+}
+
+// The restart light hides lane 2's button and shows it again: it keeps the driver's name, then
+// and through the race's end and the next Start.
+TEST_F(ReadScreenTest, TwoLaneDriverButtonsKeepTheirNames) {
+  setUpRace(2, 2);
+  Live().iDisplayType = 0;
+  Live().bPauseStartLight = true;
+  raceScreen();
+  TwoLaneScreen* two = main->twoLane();
+  const QString ben = gLanes[2].sDriverName;
+  ASSERT_FALSE(ben.isEmpty());
+  ASSERT_EQ(two->Cmd[2]->text(), ben);
+  startAndRelease();
+  crossAfter(0.2, 1);
+  crossAfter(0.2, 2);
+  PauseStart();
+  time->advanceSeconds(2);
+  PauseStopp();
+  refresh();
+  EXPECT_EQ(two->Cmd[2]->text(), ben) << "after the restart light";
+  EXPECT_TRUE(two->Cmd[2]->isVisible());
+  for (int lap = 0; lap < 2; ++lap) {
+    crossAfter(3.0, 1);
+    crossAfter(0.5, 2);
+  }
+  refresh();
+  EXPECT_EQ(two->Cmd[2]->text(), ben) << "after the race";
+  startAndRelease();
+  refresh();
+  EXPECT_EQ(two->Cmd[1]->text(), gLanes[1].sDriverName);
+  EXPECT_EQ(two->Cmd[2]->text(), ben) << "after the next Start";
+}
+
+// "0:5,710" in a total, as the race clock writes it: seconds.
+double Seconds(const QString& text) {
+  static const QRegularExpression time(QStringLiteral("(\\d+):(\\d+(?:,\\d+)?)"));
+  const QRegularExpressionMatch m = time.match(text);
+  if (!m.hasMatch()) return -1;
+  return m.captured(1).toDouble() * 60 + m.captured(2).replace(',', '.').toDouble();
+}
+
+// With light barriers the clock ticks once a second; a lap's total shows at once. The clock
+// comes along with the lap, so a total never reads more than the race time beside it.
+TEST_F(ReadScreenTest, TheRaceClockNeverStandsBehindATotal) {
+  for (const int16_t display : {0, 1}) {
+    SCOPED_TRACE(display == 0 ? "two lanes" : "grid");
+    setUpRace(2, 20);
+    Live().iDisplayType = display;
+    if (display == 0)
+      raceScreen();
+    else
+      window();
+    startAndRelease();
+    TimerHalfSec().setInterval(999);
+    crossAfter(0.05, 1);
+    crossAfter(0.05, 2);
+    for (const double lap : {4.9, 5.3, 4.1}) {
+      crossAfter(lap, 1);
+      refresh();
+      const QString total =
+          display == 0 ? main->twoLane()->lblGesZeit[1]->text() : cellText(1, gGridColumns.iColTotalTime);
+      const QString clock = display == 0 ? main->twoLane()->lblZeit->text() : main->lblZeitMore()->text();
+      ASSERT_GT(Seconds(total), 0) << total.toStdString();
+      EXPECT_GE(Seconds(clock), Seconds(total)) << clock.toStdString() << " " << total.toStdString();
+    }
+  }
+}
+
+// A race ended with place badges; a group race is chosen and its drivers change lanes before
+// its first run: the badges were the last race's and show on no lane.
+TEST_F(ReadScreenTest, PlaceBadgesGoWithTheRaceThatMadeThem) {
+  setUpRace(4, 2);
+  window();
+  main->InitGrid();
+  startAndRelease();
+  for (int lane = 1; lane <= 4; ++lane) crossAfter(0.1, lane);
+  for (int lap = 0; lap < 2; ++lap)
+    for (int lane = 1; lane <= 4; ++lane) crossAfter(1.0 + lane * 0.1, lane);
+  refresh();
+  auto shown = [this] {
+    int n = 0;
+    for (int i = 1; i <= 4; ++i) n += main->PicPlatz(i) && main->PicPlatz(i)->isVisible();
+    return n;
+  };
+  ASSERT_GT(shown(), 0) << "the race's places";
+  if (Live().bStartPhase) RennenStopp(true);
+  const ComingRace before = ComingRaceNow();
+  Live().iRaceMode = kModeGroupRace;
+  ShowComingRace(before);
+  CmdF_Click(3);
+  refresh();
+  EXPECT_EQ(shown(), 0);
+}
+
+}  // namespace
