@@ -62,8 +62,9 @@ double ReadLapNumber(const QString& text) {
 }
 
 FrmTimeChart::FrmTimeChart(QWidget* parent)
-    // No minimise button: the window system honours the buttons only with the customise hint.
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // No minimise button: a window manager keeps that button on a normal window whatever its
+    // hints say, and leaves it off a tool window.
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("frmTimeChart"));

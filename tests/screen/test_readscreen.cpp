@@ -125,8 +125,10 @@ TEST_F(ReadScreenTest, ReturnAndEnterHideTheLapTimeWindowWhichHasNoMinimiseButto
     EXPECT_FALSE(t->isVisible()) << key;
     EXPECT_FALSE(MainModel().bTimeChartVisible);
   }
-  // The window system draws the buttons the flags name only with the customise hint.
+  // A window manager leaves the minimise button off a tool window only; its buttons are those
+  // its flags name.
   const Qt::WindowFlags f = t->windowFlags();
+  EXPECT_EQ(t->windowType(), Qt::Tool);
   EXPECT_TRUE(f.testFlag(Qt::CustomizeWindowHint));
   EXPECT_FALSE(f.testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_TRUE(f.testFlag(Qt::WindowCloseButtonHint));
