@@ -62,11 +62,8 @@ double ReadLapNumber(const QString& text) {
 }
 
 FrmTimeChart::FrmTimeChart(QWidget* parent)
-    // No minimise button: a window manager keeps that button on a normal window whatever its
-    // hints say, and leaves it off a tool window.
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowCloseButtonHint) {
+    : QWidget(parent, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("frmTimeChart"));
   setWindowTitle(QStringLiteral("Rundenzeit Darstellung"));
   GridTime_ = new QTableWidget(this);
@@ -103,8 +100,8 @@ FrmTimeChart::FrmTimeChart(QWidget* parent)
   head_->setStyleSheet(GridTime_->styleSheet());
   connect(GridTime_->horizontalHeader(), &QHeaderView::sectionResized, head_,
           [this](int c, int, int w) { head_->setColumnWidth(c, w); });
-  connect(GridTime_->horizontalScrollBar(), &QScrollBar::valueChanged,
-          head_->horizontalScrollBar(), &QScrollBar::setValue);
+  connect(GridTime_->horizontalScrollBar(), &QScrollBar::valueChanged, head_->horizontalScrollBar(),
+          &QScrollBar::setValue);
   // The laps that bring the vertical scroll bar narrow the table: the lanes share what is left.
   connect(GridTime_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
           [this](int, int max) {
