@@ -60,7 +60,7 @@ class FrmTimeChart : public QWidget {
   int rowOfLap(int lap) const;
   // The head rows' strip over the laps: their heights, the lanes' widths, the table under it.
   void placeHead();
-  // The view shows the newest laps again where it showed them before (or `always`).
+  // The view shows the newest laps again where it showed them before the table changed.
   void followNewest(bool wasAtTop);
   bool atTop() const;
   QTableWidget* GridTime_ = nullptr;
