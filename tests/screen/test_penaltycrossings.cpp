@@ -11,6 +11,7 @@
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "race/pitstop.h"
+#include "screen/chartmodel.h"
 #include "screen/timechart.h"
 #include "screen/twolanescreen.h"
 #include "tests/screen/screentest.h"
@@ -30,6 +31,7 @@ class PenaltyCrossingsTest : public ScreenTest {
     s.iSensorMode = kSensorContacts;
     s.dTrackRecord = 2.0;
     s.bPauseStartLight = false;
+    s.bLapChart = displayType == 1;
     PitStopSettingsRecord& p = s.tPitStop;
     p.bPitStopHardware = true;
     p.bRefuel = true;
@@ -100,6 +102,8 @@ TEST_F(PenaltyCrossingsTest, AnEmptyTanksLapsStayListedWithTheirReason) {
   const QString lap1 = LapText(gLanes[1].dLastLapTime, "###0.000");
   for (double t : {1.8, 1.6, 1.5}) crossAfter(t, 1);
   expectOneAccount(1, {lap1, "1,800", "1,600", "1,500"});
+  const ChartModel& chart = main->chartModel();
+  const QString lap4 = chart.data[4][1];
   // The lap of 1,700 empties the tank: its own crossing takes it; the one after it, driven
   // dry, is the fastest yet.
   crossAfter(1.7, 1);
@@ -110,6 +114,9 @@ TEST_F(PenaltyCrossingsTest, AnEmptyTanksLapsStayListedWithTheirReason) {
   expectOneAccount(1, {lap1, "1,800", "1,600", "1,500", "1,700\nTank leer", "1,450\nTank leer"});
   EXPECT_EQ(bestHeader(1), "1,500 in 4") << "not the 1,450 driven dry";
   EXPECT_EQ(cellText(1, gGridColumns.iColLaps), "36");
+  // The chart plots the counted laps only: lap 4 keeps its own time.
+  EXPECT_EQ(chart.data[4][1], lap4);
+  EXPECT_FALSE(chart.rows >= 5 && chart.hasValue(5, 1));
   // A stop refills it: the lap with the stop counts again.
   crossAfter(0.3, 4);
   crossAfter(4.0, 1);
