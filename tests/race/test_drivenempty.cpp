@@ -8,6 +8,7 @@
 
 #include "core/basic.h"
 #include "core/hardware.h"
+#include "race/carevent.h"
 #include "race/laplog.h"
 #include "race/stop.h"
 #include "tests/race/pittest.h"
@@ -16,12 +17,13 @@ namespace {
 
 struct Case {
   const char* name;
-  bool pitEndBeforeLine;
+  bool pitEndBeforeLine;  // for light barriers on a pit lane: "barriers" in the name
   bool tyres;  // the tyre model instead of the fuel model
   // Lane 1's steps: a number is a lap of that many seconds; "pit" a pass of its pit-end sensor
   // 0.3 s later, "stand" one after standing 6 s (served to a full tank); "empty" and "burst"
   // set the tank empty or the tyres burst now; "end" lets lane 2 finish the race, "abort"
-  // aborts it (Yes to the question), "stop" stops it without a question.
+  // aborts it (Yes to the question), "stop" stops it without a question. With light barriers
+  // on a pit lane "in" is its entry 0.3 s later, "out" its exit 6 s after that.
   std::vector<const char*> steps;
   // Lane 1's laps as logged: "lap number:seconds", with the reason of a lap that does not count.
   QStringList laps;
@@ -69,6 +71,13 @@ const Case kCases[] = {
     {"sensors after the line: a stop refills, the lap after it counts",
      false, false, {"10", "pit", "9", "pit", "8", "stand", "12"},
      {"1:10", "2:9", "3:8 Tank leer", "3:12"}, 9},
+    // Light barriers on the line and the pit lane: every line crossing charges the lap before it.
+    {"barriers: the lap that empties the tank is taken, the fast one after it too",
+     true, false, {"10", "9", "8", "7.5"},
+     {"1:10", "2:9", "3:8 Tank leer", "3:7.5 Tank leer"}, 9},
+    {"barriers: a stop in the pit lane refills, the laps after it count",
+     true, false, {"10", "9", "8", "in", "out", "15", "9.5"},
+     {"1:10", "2:9", "3:8 Tank leer", "3:15", "4:9.5"}, 9},
 };
 
 class DrivenEmptyTest : public PitTest {
@@ -82,10 +91,13 @@ class DrivenEmptyTest : public PitTest {
     st.sTrackRecordHolder = "Alt";
     st.bEndAtFirstFinish = true;
     PitStopSettingsRecord& p = st.tPitStop;
+    barriers_ = QString::fromLatin1(c.name).startsWith("barriers");
+    st.bPitLaneSensors = barriers_;
     p.bPitEndBeforeLine = c.pitEndBeforeLine;
     p.bRefuel = !c.tyres;
     p.bTyreChange = c.tyres;
     p.lPitStopCount = 10;  // two laps a tank, two laps a set of tyres
+    ASSERT_EQ(EventKind(), barriers_ ? PitEventKind::PitLaneBarriers : PitEventKind::OwnInputs);
     ClearLapLog();
     startPits();
     release();
@@ -100,8 +112,16 @@ class DrivenEmptyTest : public PitTest {
     const QStringList soundsBefore = sound->played;
     const size_t logBefore = LapLog().size();
     fakes.log.clear();
-    if (isLap) {
+    if (isLap && barriers_) {
+      // The finish-line barrier.
+      time->advance(lane(1).dLapStart + SecondsToTicks(seconds) - now());
+      cross(1, 1);
+    } else if (isLap) {
       lap(1, seconds);
+    } else if (what == "in") {
+      crossAfter(0.3, 1, 3);
+    } else if (what == "out") {
+      crossAfter(6.0, 1, 4);
     } else if (what == "pit") {
       crossAfter(0.3, pitInput());
     } else if (what == "stand") {
@@ -135,6 +155,8 @@ class DrivenEmptyTest : public PitTest {
             << said.toStdString();
     }
   }
+
+  bool barriers_ = false;
 
   QStringList lane1Laps() {
     QStringList out;
