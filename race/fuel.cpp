@@ -174,12 +174,20 @@ void ServedStopEnds(int16_t iSpur) {
   const PitStopSettingsRecord& p = s.tPitStop;
   if (gControlUnit[1].lTankMode > kFuelOff || s.bPauseActive || !s.bRaceReleased) return;
   const LaneRecord& l = gLanes[iSpur];
-  // On the two-lane screen the tank follows the bar and the tyres' state is the wear.
+  // On the two-lane screen the tank follows the bar and the tyres' state is the wear; its
+  // frame says why the lap will not count, as after a charge (the grid's red cell does).
+  const bool twoLane = pit::TwoLaneScreen();
   if (p.bRefuel && !(l.dTankPercent > 0)) {
     StrikeLapInProgress(iSpur, LapKind::TankEmpty);
-  } else if (p.bTyreChange &&
-             (pit::TwoLaneScreen() ? l.dTyreWear > 255 : !(l.dTyrePercent > 0))) {
+    if (twoLane) {
+      pit::SetFrame(pit::Widgets(iSpur).fraBOXSTOP, colour::kRed, QStringLiteral("STRAFRUNDE"));
+    }
+  } else if (p.bTyreChange && (twoLane ? l.dTyreWear > 255 : !(l.dTyrePercent > 0))) {
     StrikeLapInProgress(iSpur, LapKind::TyresBurst);
+    if (twoLane) {
+      pit::SetFrame(pit::Widgets(iSpur).fraReifen, colour::kRed,
+                    QStringLiteral("STRAFRUNDE Reifen 'geplatzt'"));
+    }
   }
 }
 

@@ -144,9 +144,18 @@ class DrivenEmptyTest : public PitTest {
     } else if (what == "stop") {
       RennenStopp(true);
     }
-    // A lap that does not count is announced as nothing.
+    // A lap that does not count is announced as nothing, and the pit display says why (with
+    // the sensors after the line the crossing shows the pit entry's question instead).
     for (size_t i = logBefore; i < LapLog().size(); ++i) {
       if (Counts(LapLog()[i])) continue;
+      const bool tank = LapLog()[i].kind == LapKind::TankEmpty;
+      if (s().iDisplayType == 1) {
+        EXPECT_EQ((tank ? tankCell(1) : tyreCell(1)).sText, "0") << what.toStdString();
+      } else if (s().tPitStop.bPitEndBeforeLine) {
+        EXPECT_TRUE((tank ? widgets(1).fraBOXSTOP : widgets(1).fraReifen)
+                        .sCaption.startsWith("STRAFRUNDE"))
+            << what.toStdString();
+      }
       const QStringList played = sound->played.mid(soundsBefore.size());
       EXPECT_FALSE(played.contains(sounds::kTrackRecord) || played.contains(sounds::kBestLap))
           << what.toStdString();
