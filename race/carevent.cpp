@@ -1,8 +1,6 @@
 #include "race/carevent.h"
 
-#include <array>
 #include <optional>
-#include <utility>
 
 #include "core/clock.h"
 #include "core/colors.h"
@@ -100,12 +98,6 @@ namespace {
 // call ended without reaching the error-log step.
 namespace {
 
-// A lane's last lap, driven on an empty tank or burst tyres, that no best lap or record took
-// yet: the charge at the lane's next crossing takes it away.
-struct HeldLap {
-  int16_t lap = 0;
-  double seconds = 0;
-};
 // The screen may draw a lap's redraws at its next refresh while this lives.
 struct LaterRedraws {
   LaterRedraws() { Screen().LapRedraws(true); }
@@ -113,11 +105,6 @@ struct LaterRedraws {
   LaterRedraws(const LaterRedraws&) = delete;
   LaterRedraws& operator=(const LaterRedraws&) = delete;
 };
-
-std::optional<HeldLap>& HeldBack(int16_t lane) {
-  static std::array<std::optional<HeldLap>, kMaxLanes + 1> held;
-  return held[static_cast<size_t>(lane)];
-}
 
 }  // namespace
 
@@ -190,19 +177,17 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   long error = 0;
   l.bFirstLapDone = true;
   TopSpeedAtLapAccepted(lane, now);
+  // A lap driven on an empty tank or burst tyres is driven and timed, but takes no lap: it
+  // stays in the lists with its reason and adds to the total.
+  const LapKind struck = LapEndsStruck(lane);
+  const bool driven = struck == LapKind::Counted;
   l.dLapTime = TicksToSeconds(sinceLapStart);
   l.dLastLapTime = l.dLapTime;
   l.dTotalTime += l.dLapTime;
-  l.iLaps = static_cast<int16_t>(l.iLaps + 1);
+  if (driven) l.iLaps = static_cast<int16_t>(l.iLaps + 1);
   l.iDriverTotalLaps = static_cast<int16_t>(l.iDriverTotalLaps + 1);
-  // A lap that only pays back penalty laps (the count still below 1) is no best lap either,
-  // nor one driven on an empty tank or burst tyres: the next charge takes it away.
-  const bool runsEmpty = LaneRunsEmpty(lane);
-  const bool counts = timed && l.iLaps >= 1 && !runsEmpty;
-  // Held back until the next charge takes it; the race may end first, and then it counts.
-  HeldBack(lane) = timed && l.iLaps >= 1 && runsEmpty
-                       ? std::optional<HeldLap>(HeldLap{l.iLaps, l.dLapTime})
-                       : std::nullopt;
+  // A lap that only pays back penalty laps (the count still below 1) is no best lap either.
+  const bool counts = timed && driven && l.iLaps >= 1;
   if (counts && l.dBestLap > l.dLapTime) {
     l.dBestLap = l.dLapTime;
     l.lBestLapNumber = l.iLaps;
@@ -214,7 +199,9 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
     error = distance == 0 ? err::kOverflow : err::kDivisionByZero;
   }
   // Logged before the gaps are drawn: the totals shown are what the logged laps add up to.
-  AddToLapLog({lane, l.iLaps, sinceLapStart, now, 0, LapKind::Counted, timed});
+  // A struck lap carries the number that the lane's next counted lap drives again.
+  AddToLapLog({lane, static_cast<int16_t>(driven ? l.iLaps : l.iLaps + 1), sinceLapStart, now, 0,
+               struck, timed});
   GAPCalc();
   // The lap's grid cells, gap panel, status bar and chart point may wait for the screen's
   // next refresh: laps in a row are drawn once, and the next frame is not held up.
@@ -258,8 +245,10 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
 
   {
     const LaterRedraws later;
-    Screen().InGrid(lane, l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime, l.dLapSpeed, false);
-    ModelChanged(ModelPart::LapLog, lane);
+    // A struck lap is shown as the lane's last lap, but adds no line of a counted lap: the
+    // lists are laid out anew with it under its reason.
+    Screen().InGrid(lane, l.iLaps, l.dLapTime, l.dBestLap, l.dTotalTime, l.dLapSpeed, !driven);
+    ModelChanged(driven ? ModelPart::LapLog : ModelPart::LapsTakenAway, lane);
     Screen().SetStatusBar();
   }
   l.dLapTime = 0;
@@ -332,28 +321,4 @@ void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt) { LapEvent(iIndex, iPROX_Ko
 
 void CarEventAt(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt, bool bTimed) {
   LapEvent(iIndex, iPROX_Kontakt, tCrossing, bTimed);
-}
-
-void CountLapsHeldBack() {
-  SettingsRecord& s = Live();
-  for (int16_t lane = 1; lane <= kMaxLanes; ++lane) {
-    const std::optional<HeldLap> held = std::exchange(HeldBack(lane), std::nullopt);
-    if (!held) continue;
-    // Only while it is still the lane's last counted lap: no charge came after it.
-    const std::optional<CountedLap> last = LastCountedLap(lane);
-    if (!last || last->lap != held->lap || last->seconds != held->seconds) continue;
-    LaneRecord& l = gLanes[static_cast<size_t>(lane)];
-    if (held->seconds < l.dBestLap) {
-      l.dBestLap = held->seconds;
-      l.lBestLapNumber = held->lap;
-    }
-    if (held->seconds < s.dTrackRecord && !gRaceTakenUpByItself) {
-      s.dTrackRecord = held->seconds;
-      s.sTrackRecordHolder = l.sDriverName;
-    }
-    if (held->seconds < s.dRaceBestLap) {
-      s.dRaceBestLap = held->seconds;
-      s.sRaceBestLapDriver = l.sDriverName;
-    }
-  }
 }

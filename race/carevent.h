@@ -26,7 +26,3 @@ struct FoldedInput {
   bool ignored = false;   // the input names no lane of this track
 };
 FoldedInput FoldInput(int16_t iIndex, int16_t iPROX_Kontakt, PitEventKind kind);
-
-// The race is over: a lap driven on an empty tank or burst tyres that ended a lane's race is
-// charged by no later crossing, so it counts as any lap, for the best lap and the records.
-void CountLapsHeldBack();

@@ -1,6 +1,7 @@
 #include "race/fuel.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/basic.h"
 #include "core/colors.h"
@@ -18,12 +19,11 @@ namespace {
 // settings file, 1E+23 from the program).
 constexpr double kNoReference = 1E+16;
 
-// The lap just charged does not count; the lists keep it with the reason.
-void TakePenaltyLap(int16_t lane, LapKind why) {
+// The lap in progress does not count: the crossing that ends it takes no lap. One reason is
+// enough; a lap is struck once, however many parts ran out.
+void StrikeLapInProgress(int16_t lane, LapKind why) {
   LaneRecord& l = gLanes[lane];
-  if (l.iLaps <= 0) return;
-  l.iLaps = static_cast<int16_t>(l.iLaps - 1);
-  LapsTakenAway(lane, why);
+  if (l.iLapStruck == LapKind::Counted) l.iLapStruck = why;
 }
 
 void SayTankEmpty(const LaneRecord& l) {
@@ -66,7 +66,7 @@ void ChargeFuel(int16_t lane) {
     // The bar holds the tank on this screen; the lane's level follows it.
     PitWidgets& w = pit::Widgets(lane);
     if (w.BSProBar - use < 0) {
-      TakePenaltyLap(lane, LapKind::TankEmpty);
+      StrikeLapInProgress(lane, LapKind::TankEmpty);
       pit::SetFrame(w.fraBOXSTOP, colour::kRed, QStringLiteral("STRAFRUNDE"));
       w.BSProBar = 0;
       l.dTankPercent = 0;
@@ -81,7 +81,7 @@ void ChargeFuel(int16_t lane) {
     if (l.dTankPercent > 0) {
       pit::ShowLevel(lane, cell, l.dTankPercent);
     } else {
-      TakePenaltyLap(lane, LapKind::TankEmpty);
+      StrikeLapInProgress(lane, LapKind::TankEmpty);
       pit::ShowEmpty(lane, cell);
       l.dTankPercent = 0;
       SayTankEmpty(l);
@@ -115,7 +115,7 @@ void WearTyres(int16_t lane) {
     // On this screen the tyre level follows the wear.
     PitWidgets& w = pit::Widgets(lane);
     if (l.dTyreWear > 255) {
-      TakePenaltyLap(lane, LapKind::TyresBurst);
+      StrikeLapInProgress(lane, LapKind::TyresBurst);
       pit::SetFrame(w.fraReifen, colour::kRed, QStringLiteral("STRAFRUNDE Reifen 'geplatzt'"));
       w.lblReifen = QStringLiteral("0");
       w.ShapeReifenFill = colour::Rgb(255, 0, 50);
@@ -137,7 +137,7 @@ void WearTyres(int16_t lane) {
     if (l.dTyrePercent > 0) {
       pit::ShowLevel(lane, cell, l.dTyrePercent);
     } else {
-      TakePenaltyLap(lane, LapKind::TyresBurst);
+      StrikeLapInProgress(lane, LapKind::TyresBurst);
       pit::ShowEmpty(lane, cell);
       l.dTyrePercent = 0;
       SayTyresBurst(l);
@@ -168,13 +168,30 @@ void VerbrauchBerechnen(int16_t iSpur) {
   }
 }
 
-bool LaneRunsEmpty(int16_t iSpur) {
-  if (iSpur < 1 || iSpur > kMaxLanes) return false;
+void ServedStopEnds(int16_t iSpur) {
+  if (iSpur < 1 || iSpur > kMaxLanes) return;
   const SettingsRecord& s = Live();
   const PitStopSettingsRecord& p = s.tPitStop;
-  if (!p.bPitStopHardware || gControlUnit[1].lTankMode > kFuelOff) return false;
+  if (gControlUnit[1].lTankMode > kFuelOff || s.bPauseActive || !s.bRaceReleased) return;
   const LaneRecord& l = gLanes[iSpur];
-  if (p.bRefuel && !(l.dTankPercent > 0)) return true;
-  if (!p.bTyreChange) return false;
-  return pit::TwoLaneScreen() ? l.dTyreWear > 255 : !(l.dTyrePercent > 0);
+  // On the two-lane screen the tank follows the bar and the tyres' state is the wear; its
+  // frame says why the lap will not count, as after a charge (the grid's red cell does).
+  const bool twoLane = pit::TwoLaneScreen();
+  if (p.bRefuel && !(l.dTankPercent > 0)) {
+    StrikeLapInProgress(iSpur, LapKind::TankEmpty);
+    if (twoLane) {
+      pit::SetFrame(pit::Widgets(iSpur).fraBOXSTOP, colour::kRed, QStringLiteral("STRAFRUNDE"));
+    }
+  } else if (p.bTyreChange && (twoLane ? l.dTyreWear > 255 : !(l.dTyrePercent > 0))) {
+    StrikeLapInProgress(iSpur, LapKind::TyresBurst);
+    if (twoLane) {
+      pit::SetFrame(pit::Widgets(iSpur).fraReifen, colour::kRed,
+                    QStringLiteral("STRAFRUNDE Reifen 'geplatzt'"));
+    }
+  }
+}
+
+LapKind LapEndsStruck(int16_t iSpur) {
+  if (iSpur < 1 || iSpur > kMaxLanes) return LapKind::Counted;
+  return std::exchange(gLanes[iSpur].iLapStruck, LapKind::Counted);
 }

@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/lanelimit.h"
+#include "race/laplog.h"
 
 // dBestLap of a lane that has no lap yet.
 constexpr double kNoLaneBestLap = 1E+33;
@@ -51,6 +52,9 @@ struct LaneRecord {
   double dTyrePercent = 100;
   int16_t iTyreLaps = 0;
   double dTyreLapSum = 0;
+  // Why the lap in progress will not count: a charge found the tank empty or the tyres burst
+  // (TankEmpty, TyresBurst); Counted while nothing did. The crossing that ends the lap settles it.
+  LapKind iLapStruck = LapKind::Counted;
   int32_t lForeColor = 0;
   int32_t lBackColor = 0;
   bool bInactive = false;

@@ -9,6 +9,7 @@
 #include "core/hardware.h"
 #include "core/settings.h"
 #include "core/sounds.h"
+#include "race/fuel.h"
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/pitcontacts.h"
@@ -244,6 +245,7 @@ void BoxStoppTimerStoppen(int16_t iSpur) {
   Timers().service[iSpur].setEnabled(false);
 
   LaneRecord& l = gLanes[iSpur];
+  if (l.bPitStopMade) ServedStopEnds(iSpur);
   l.bContact1Passed = false;
   l.bContact2Passed = false;
   l.bPitStopMade = false;

@@ -327,6 +327,7 @@ void ClearLastRace() {
     l.dTyrePercent = 100.0;
     l.dTyreWear = 0;
     l.dFuelUsed = 0;
+    l.iLapStruck = LapKind::Counted;
   }
   s.dRaceBestLap = kNoBestLap;
   s.sRaceBestLapDriver.clear();

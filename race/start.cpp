@@ -153,6 +153,7 @@ void ResetLaneForStart(int lane) {
   l.iIntervalIndex = 1;
   l.iPitSequence = 0;
   l.bFirstLapDone = false;
+  l.iLapStruck = LapKind::Counted;
   if (s.iDisplayType == 0) Screen().InitTwoPlayerScreen();
   if (s.iSensorMode > kSensorContacts) {
     Timing().InitLSZ(static_cast<int16_t>(lane));

@@ -250,7 +250,6 @@ void RennenStopp(bool NoQuestion) {
   }
 
   StopRunning running;
-  CountLapsHeldBack();
   if (storesResults && keep && gRaceTakenUpByItself) keep = KeepRaceTakenUpByItself();
   if (storesResults && keep && s.iRaceMode < kModeCompetition) HandOverResults();
 

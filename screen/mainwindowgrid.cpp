@@ -609,10 +609,10 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
           laptexts::RaceBestLapText(s.dRaceBestLap, s.sRaceBestLapDriver, s.sTimeFormat)
               .value_or(QStringLiteral("Bestzeit:")));
     }
-    // A redraw without a lap of its own (penalty laps, lane rotation) has no point to plot;
-    // its zero would overwrite the time of the lap the lane now stands on. Laps taken away
-    // leave the chart with the lane's counted laps.
-    if (s.bLapChart && bAnsichtAktuallisieren && dTime <= 0) {
+    // A redraw (penalty laps, lane rotation, a lap driven on an empty tank or burst tyres)
+    // plots no point of its own: its time is no counted lap and would overwrite the lap the
+    // lane now stands on. Laps taken away leave the chart with the lane's counted laps.
+    if (s.bLapChart && bAnsichtAktuallisieren) {
       chartKeepLaps(Index, iRound);
     } else if (s.bLapChart && iRound >= 1) {
       // A lap that brings a lane back from below 0 laps counts no lap number of its own.

@@ -2,15 +2,16 @@
 # An empty tank on a race with pit hardware, as a user meets it on a virtual X display with a
 # window manager: the USB timing box (played on a pseudo-terminal by usbpeer, contacts on every
 # lane, no car ever in the pits) and a time race of 16 s whose tanks last 2.7 laps at the 2 s
-# reference; the box's laps take 2.2 s, so a tank is empty in lap 4. From then on each crossing
-# takes the lap before it away.
+# reference; the box's laps take 2.2 s. Each crossing charges the lap before it, and the lap
+# that crossing ends is the one an empty tank takes: the tank runs dry in lap 5, which is taken,
+# and so is every lap after it, the last one too; a lap driven with fuel is never taken.
 # The records file, the lap-time window's copy and the printout must agree driver by driver
 # with what the box sent: every lap listed once, in order, the taken ones marked "Tank leer"
 # and never in place of a lap that counted; the counted ones are the records file's laps and
 # the printout's; all of them add up to the total, in the lap-time window and in the printout,
 # which lists the taken ones with their reason too.
-# Anna's lap 4 is the race's fastest (her crossing comes 400 ms early), but the empty tank
-# takes it: the track record the program keeps is the fastest lap that counted.
+# Anna's lap 5 is the race's fastest (her crossing comes 400 ms early), but it is driven dry and
+# taken: the track record the program keeps is the fastest lap that counted.
 # Usage: emptytank.sh <talmeko executable> <usbpeer executable> <clipread executable>;
 # TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
@@ -68,7 +69,7 @@ mkdir -p "$XDG_CONFIG_HOME"
 xvfb_start 1280x1024 || exit $?
 unset QT_QPA_PLATFORM
 # Each lane crosses every 2.2 s, 9 times (the race is over before the last), never pulled.
-"$PEER" "$WORK/usb-tty" 4 9 2200 99 0 0 4 400 > "$WORK/peer.path" 2> "$WORK/peer.log" &
+"$PEER" "$WORK/usb-tty" 4 9 2200 99 0 0 5 400 > "$WORK/peer.path" 2> "$WORK/peer.log" &
 PPID_PEER=$!
 for _ in $(seq 150); do [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] && break; sleep 0.1; done
 [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] || fail "the peer gave no terminal"
@@ -136,9 +137,17 @@ for lane, name in enumerate(names, 1):
     drove = [(c[1] - box.release, box.margin(lane, None, 1))] + \
         [(c[j] - c[j - 1], box.margin(lane, j - 1, j)) for j in range(2, len(c))]
     print(f"{name}: {laps} laps, total {total:.4f}; listed {cells}; printed {printed.get(name)}")
-    # Laps 1 to 3 count; from lap 4 each lap is taken by the next crossing; the last counts.
-    if taken != list(range(4, len(cells))) or len(cells) < 6:
-        print(f"  FAULT: laps 4 to {len(cells) - 1} of {name} should be taken: {taken}"); ok = False
+    # The charge at each crossing from lap 2 on: 100 / (8 laps / 3 stops) % of a tank at the
+    # 2 s reference, more for a faster lap before it. The lap whose crossing empties the tank
+    # is taken, and every lap after it.
+    tank, dry = 100.0, len(cells) + 1
+    for k in range(2, len(cells) + 1):
+        tank -= 100 / (16 / 2 / 3) * 2 / times[k - 2]
+        if tank <= 0:
+            dry = k
+            break
+    if taken != list(range(dry, len(cells) + 1)) or dry != 5 or len(cells) < 6:
+        print(f"  FAULT: laps {dry} to {len(cells)} of {name} should be taken: {taken}"); ok = False
     if len(counted) + len(taken) != len(cells):
         print(f"  FAULT: a lap of {name} is neither counted nor marked"); ok = False
     if len(counted) != laps:
@@ -167,8 +176,8 @@ for lane, name in enumerate(names, 1):
     if printedTotal.get(name) is None or abs(shown - printedTotal[name]) > 0.0005:
         print(f"  FAULT: the printed laps add up to {shown}, the printout says {printedTotal.get(name)}")
         ok = False
-    if lane == 1 and not (4 in taken and len(times) > 3 and times[3] < min(times[1:3]) - 0.2):
-        print(f"  FAULT: Anna's lap 4 should be the fast one the tank took"); ok = False
+    if lane == 1 and not (5 in taken and len(times) > 4 and times[4] < min(times[1:4]) - 0.2):
+        print(f"  FAULT: Anna's lap 5 should be the fast one the tank took"); ok = False
     # Lap 1 runs from the release: no contender for a record.
     countedLaps += [(t, name) for i, (t, c) in enumerate(zip(times, cells))
                     if i > 0 and i + 1 not in taken]

@@ -2,6 +2,7 @@
 
 #include "core/hardware.h"
 #include "race/fuel.h"
+#include "race/laplog.h"
 #include "race/stop.h"
 #include "tests/race/pittest.h"
 
@@ -22,6 +23,11 @@ class FuelTest : public PitTest {
     }
   }
   PitStopSettingsRecord& p() { return s().tPitStop; }
+  // One penalty lap as the pause panel gives it: the lane's last lap no longer counts.
+  void takePenaltyLap(int laneNumber) {
+    lane(laneNumber).iLaps = static_cast<int16_t>(lane(laneNumber).iLaps - 1);
+    LapsTakenAway(laneNumber, LapKind::Penalty);
+  }
 };
 
 TEST_F(FuelTest, OneLapCostsItsShareOfTheTankAgainstTheReference) {
@@ -115,22 +121,27 @@ TEST_F(FuelTest, TimeRaceWithoutAReferenceLearnsItsLapsFromTheFirstBestLap) {
   EXPECT_TRUE(spoken().isEmpty());
 }
 
-TEST_F(FuelTest, AnEmptyTankCostsALapAtEveryChargeUntilRefuelled) {
+// The charge strikes the lap in progress, the one the lane's next counted crossing ends; the
+// count it stands on is left alone, so a lap driven with fuel is never the one taken.
+TEST_F(FuelTest, AnEmptyTankStrikesTheLapInProgressAtEveryChargeUntilRefuelled) {
   setUpFuel();
   p().bTyreChange = false;
   lane(1).dTankPercent = 5;  // exactly one lap left
   VerbrauchBerechnen(1);
-  EXPECT_EQ(lane(1).iLaps, 3);
+  EXPECT_EQ(lane(1).iLaps, 4);
   EXPECT_EQ(lane(1).dTankPercent, 0);
   EXPECT_EQ(tankCell(1).sText, "0");
   EXPECT_EQ(tankCell(1).lBackColor, colour::kRed);
   EXPECT_EQ(tankCell(1).lForeColor, colour::kBlue);
+  EXPECT_EQ(LapEndsStruck(1), LapKind::TankEmpty);
+  EXPECT_EQ(LapEndsStruck(1), LapKind::Counted) << "asking settles it";
   VerbrauchBerechnen(1);
-  EXPECT_EQ(lane(1).iLaps, 2);
+  EXPECT_EQ(lane(1).iLaps, 4);
+  EXPECT_EQ(LapEndsStruck(1), LapKind::TankEmpty);
   EXPECT_EQ(spoken().size(), 2);
   EXPECT_EQ(spoken()[0], "AgentSpeak(Der Tank von Anna ist leer. Eine Strafrunde!,,false,false)");
 
-  // Without a lap to take the count stays at 0; the display still shows the empty tank.
+  // Without a lap counted yet the count stays at 0; the display still shows the empty tank.
   lane(2).iLaps = 0;
   lane(2).dTankPercent = 1;
   VerbrauchBerechnen(2);
@@ -138,7 +149,7 @@ TEST_F(FuelTest, AnEmptyTankCostsALapAtEveryChargeUntilRefuelled) {
   EXPECT_EQ(tankCell(2).sText, "0");
 }
 
-// A record stands only on a lap that counts: when the empty tank takes the lap away, the
+// A record stands only on a lap that counts: when a penalty lap takes the lap away, the
 // record goes back to what stood before it, or to the best lap that still counts.
 TEST_F(FuelTest, ARecordOnALapTakenAwayIsTakenBack) {
   struct Case {
@@ -164,13 +175,12 @@ TEST_F(FuelTest, ARecordOnALapTakenAwayIsTakenBack) {
     release();
     firstCrossings();
     lap(1, 10.2);  // Anna: the race's best lap
-    lap(1, 9.0);   // Anna: a track record, on the tank's last drop
+    lap(1, 9.0);   // Anna: a track record
     ASSERT_EQ(s().sTrackRecordHolder, "Anna");
     lap(2, 20.0);  // Ben: a slow first lap, then the one that matters
     lap(2, c.bensLap);
     fakes.log.clear();
-    lane(1).dTankPercent = 1;
-    VerbrauchBerechnen(1);
+    takePenaltyLap(1);
     ASSERT_EQ(lane(1).iLaps, 1);
     EXPECT_DOUBLE_EQ(s().dTrackRecord, c.record);
     EXPECT_EQ(s().sTrackRecordHolder, c.holder);
@@ -186,6 +196,7 @@ TEST_F(FuelTest, ARecordOnALapTakenAwayIsTakenBack) {
 }
 
 // Only the lap taken away takes its record back; a penalty on a lap that set none leaves them.
+// A lap run dry is never taken: the record lap before it stands.
 TEST_F(FuelTest, ARecordOnALapThatStillCountsStands) {
   setUpPits(2, 1, 20);
   s().dTrackRecord = 10;
@@ -196,10 +207,13 @@ TEST_F(FuelTest, ARecordOnALapThatStillCountsStands) {
   release();
   firstCrossings();
   lap(1, 9.0);   // the record
-  lap(1, 11.0);  // its tank runs dry on this one
+  lap(1, 11.0);  // its tank runs dry on the next one
   fakes.log.clear();
   lane(1).dTankPercent = 1;
   VerbrauchBerechnen(1);
+  ASSERT_EQ(lane(1).iLaps, 2);
+  EXPECT_DOUBLE_EQ(s().dTrackRecord, 9.0);
+  takePenaltyLap(1);
   ASSERT_EQ(lane(1).iLaps, 1);
   EXPECT_DOUBLE_EQ(s().dTrackRecord, 9.0);
   EXPECT_EQ(s().sTrackRecordHolder, "Anna");
@@ -218,8 +232,10 @@ TEST_F(FuelTest, TwoLaneBarIsEmptyOnlyWhenTheLapCostsMoreThanItHolds) {
   EXPECT_EQ(lane(1).iLaps, 4);
   EXPECT_TRUE(spoken().isEmpty());
 
+  EXPECT_EQ(LapEndsStruck(1), LapKind::Counted);
   VerbrauchBerechnen(1);  // the next lap is a penalty lap
-  EXPECT_EQ(lane(1).iLaps, 3);
+  EXPECT_EQ(lane(1).iLaps, 4);
+  EXPECT_EQ(LapEndsStruck(1), LapKind::TankEmpty);
   EXPECT_EQ(widgets(1).fraBOXSTOP.sCaption, "STRAFRUNDE");
   EXPECT_EQ(widgets(1).fraBOXSTOP.lBackColor, colour::kRed);
   EXPECT_EQ(widgets(1).BSProBar, 0);
@@ -300,7 +316,8 @@ TEST_F(FuelTest, BurstTyresCostALap) {
   l.dTyrePercent = 8;
   l.dLastLapTime = 30;  // far off: the condition loses the cap of 10 %
   VerbrauchBerechnen(1);
-  EXPECT_EQ(l.iLaps, 3);
+  EXPECT_EQ(l.iLaps, 4);
+  EXPECT_EQ(LapEndsStruck(1), LapKind::TyresBurst);
   EXPECT_EQ(l.dTyrePercent, 0);
   EXPECT_EQ(tyreCell(1).sText, "0");
   EXPECT_EQ(tyreCell(1).lBackColor, colour::kRed);
@@ -332,7 +349,8 @@ TEST_F(FuelTest, TwoLaneTyresFollowTheWearUntilTheyBurst) {
 
   l.dTyreWear = 240;
   VerbrauchBerechnen(1);
-  EXPECT_EQ(l.iLaps, 3);
+  EXPECT_EQ(l.iLaps, 4);
+  EXPECT_EQ(LapEndsStruck(1), LapKind::TyresBurst);
   EXPECT_EQ(widgets(1).fraReifen.sCaption, "STRAFRUNDE Reifen 'geplatzt'");
   EXPECT_EQ(widgets(1).fraReifen.lBackColor, colour::kRed);
   EXPECT_EQ(widgets(1).lblReifen, "0");

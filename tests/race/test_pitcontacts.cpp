@@ -397,8 +397,8 @@ TEST_F(PitContactTest, TheSimulationRefuelsAtEveryCrossingUntilTheSensorsMove) {
   ClearRandomScript();
 }
 
-// A lap driven on an empty tank or on burst tyres is taken by the next charge: it never shows
-// as a best lap or a record on the way.
+// A lap driven on an empty tank or on burst tyres is taken by the crossing that ends it: it
+// never shows as a best lap or a record, on the way or at the race's end.
 TEST_F(PitContactTest, ALapOnAnEmptyTankOrBurstTyresIsNeverABestLap) {
   struct Case {
     const char* name;
@@ -428,8 +428,8 @@ TEST_F(PitContactTest, ALapOnAnEmptyTankOrBurstTyresIsNeverABestLap) {
     fakes.log.clear();
     crossAfter(10.5, 1);
     ASSERT_EQ(lane(1).iLaps, 1);
-    // Each crossing takes the lap before it; the one it ends is driven on the empty tank or
-    // burst tyres, the 8 s one the fastest yet.
+    // Each crossing takes the lap it ends, driven on the empty tank or burst tyres, the 8 s
+    // one the fastest yet.
     for (double seconds : {10.5, 8.0, 10.5}) {
       crossAfter(seconds, 1);
       EXPECT_EQ(lane(1).iLaps, 1) << seconds;
@@ -443,13 +443,14 @@ TEST_F(PitContactTest, ALapOnAnEmptyTankOrBurstTyresIsNeverABestLap) {
     for (const QString& said : spoken()) EXPECT_FALSE(said.contains("zählt nicht mehr")) << said.toStdString();
     EXPECT_FALSE(MainModel().lbl0.sCaption.contains("gestrichen"))
         << MainModel().lbl0.sCaption.toStdString();
-    // The race ends at a fast lap driven empty: no charge comes to take it, so it counts as
-    // any lap does, for the lane's best lap and the track record.
+    // The race ends at a fast lap driven empty: it was taken at its crossing, so the end
+    // leaves it as it is.
     crossAfter(8.0, 1);
     EXPECT_GT(lane(1).dBestLap, 8);
     RennenStopp(true);
-    EXPECT_DOUBLE_EQ(lane(1).dBestLap, 8);
-    EXPECT_DOUBLE_EQ(s().dTrackRecord, 8);
-    EXPECT_EQ(s().sTrackRecordHolder, lane(1).sDriverName);
+    EXPECT_EQ(lane(1).iLaps, 1);
+    EXPECT_GT(lane(1).dBestLap, 8);
+    EXPECT_DOUBLE_EQ(s().dTrackRecord, 10);
+    EXPECT_EQ(s().sTrackRecordHolder, "Alt");
   }
 }

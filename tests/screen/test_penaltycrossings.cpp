@@ -1,6 +1,7 @@
-// Laps driven on an empty tank or burst tyres: the lap that does not count stays listed with
-// its reason and never takes the place of a counted lap, so the lap-time window adds up to
-// the lane's total and shows the grid's best lap, and the two-lane screen keeps saying why.
+// Laps driven on an empty tank or burst tyres: the lap that does not count is the one driven so,
+// listed with its reason from its own crossing on, and never takes the place of a counted lap,
+// so the lap-time window adds up to the lane's total and shows the grid's best lap, and the
+// two-lane screen keeps saying why.
 #include <QGroupBox>
 #include <QTableWidget>
 #include <cmath>
@@ -9,8 +10,8 @@
 #include "core/lapround.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
-#include "race/fuel.h"
 #include "race/pitstop.h"
+#include "screen/chartmodel.h"
 #include "screen/timechart.h"
 #include "screen/twolanescreen.h"
 #include "tests/screen/screentest.h"
@@ -20,7 +21,8 @@ namespace {
 class PenaltyCrossingsTest : public ScreenTest {
  protected:
   // Line contacts of their own with the pit end before the line: each crossing charges the
-  // lap before it and ends the pit sequence. A tank lasts 4 laps at the 2 s reference.
+  // lap before it, ends the pit sequence and counts the lap it ends unless the tank or the
+  // tyres ran out on it. A tank lasts 4 laps at the 2 s reference.
   void setUpFuelRace(int lanes, int displayType, bool tyres) {
     setUpRace(lanes, 40);
     SettingsRecord& s = Live();
@@ -29,6 +31,7 @@ class PenaltyCrossingsTest : public ScreenTest {
     s.iSensorMode = kSensorContacts;
     s.dTrackRecord = 2.0;
     s.bPauseStartLight = false;
+    s.bLapChart = displayType == 1;
     PitStopSettingsRecord& p = s.tPitStop;
     p.bPitStopHardware = true;
     p.bRefuel = true;
@@ -80,12 +83,8 @@ class PenaltyCrossingsTest : public ScreenTest {
     double sum = 0;
     EXPECT_EQ(column(lane, &sum), want);
     EXPECT_EQ(sum, std::round(l.dTotalTime * 10000) / 10000) << "the column adds up to the total";
-    // The newest lap of a lane still running empty is listed without its reason until the next
-    // charge takes it, but it is already known not to count: it is no best lap.
-    const qsizetype known = LaneRunsEmpty(static_cast<int16_t>(lane)) ? want.size() - 1 : want.size();
     QString best;
-    for (qsizetype i = 0; i < known; ++i) {
-      const QString& c = want[i];
+    for (const QString& c : want) {
       if (!c.contains('\n') && (best.isEmpty() || ReadLapNumber(c) < ReadLapNumber(best))) best = c;
     }
     EXPECT_EQ(LapText(l.dBestLap, "###0.000"), best) << "the grid's best lap is one that counts";
@@ -101,24 +100,35 @@ TEST_F(PenaltyCrossingsTest, AnEmptyTanksLapsStayListedWithTheirReason) {
   setUpFuelRace(3, 1, false);
   crossAfter(1.0, 1);
   const QString lap1 = LapText(gLanes[1].dLastLapTime, "###0.000");
-  // Lap 4 empties the tank: the crossing after it charges it and takes it away.
   for (double t : {1.8, 1.6, 1.5}) crossAfter(t, 1);
-  ASSERT_EQ(gLanes[1].iLaps, 4);
   expectOneAccount(1, {lap1, "1,800", "1,600", "1,500"});
-  EXPECT_EQ(bestHeader(1), "1,500 in 4");
+  const ChartModel& chart = main->chartModel();
+  const QString lap4 = chart.data[4][1];
+  // The lap of 1,700 empties the tank: its own crossing takes it; the one after it, driven
+  // dry, is the fastest yet.
   crossAfter(1.7, 1);
   ASSERT_EQ(gLanes[1].dTankPercent, 0);
-  ASSERT_EQ(gLanes[1].iLaps, 4) << "one lap taken, one driven";
-  expectOneAccount(1, {lap1, "1,800", "1,600", "1,500\nTank leer", "1,700"});
-  EXPECT_EQ(bestHeader(1), "1,600 in 3") << "not the 1,500 that no longer counts";
+  ASSERT_EQ(gLanes[1].iLaps, 4);
+  expectOneAccount(1, {lap1, "1,800", "1,600", "1,500", "1,700\nTank leer"});
+  crossAfter(1.45, 1);
+  expectOneAccount(1, {lap1, "1,800", "1,600", "1,500", "1,700\nTank leer", "1,450\nTank leer"});
+  EXPECT_EQ(bestHeader(1), "1,500 in 4") << "not the 1,450 driven dry";
   EXPECT_EQ(cellText(1, gGridColumns.iColLaps), "36");
-  crossAfter(1.65, 1);
-  expectOneAccount(1, {lap1, "1,800", "1,600", "1,500\nTank leer", "1,700\nTank leer", "1,650"});
+  // The chart plots the counted laps only: lap 4 keeps its own time.
+  EXPECT_EQ(chart.data[4][1], lap4);
+  EXPECT_FALSE(chart.rows >= 5 && chart.hasValue(5, 1));
+  // A stop refills it: the lap with the stop counts again.
+  crossAfter(0.3, 4);
+  crossAfter(4.0, 1);
+  ASSERT_EQ(gLanes[1].iLaps, 5);
+  expectOneAccount(1, {lap1, "1,800", "1,600", "1,500", "1,700\nTank leer", "1,450\nTank leer",
+                       "4,300"});
+  EXPECT_EQ(cellText(1, gGridColumns.iColLaps), "35");
 }
 
-// Both an empty tank and burst tyres take a lap at each crossing: the count and every list
-// agree after each one.
-TEST_F(PenaltyCrossingsTest, TankAndTyresTogetherTakeALapEachCrossing) {
+// An empty tank and burst tyres together strike the lap once: the count and every list agree
+// after each crossing, and no lap driven with fuel and whole tyres is taken.
+TEST_F(PenaltyCrossingsTest, TankAndTyresTogetherStrikeTheLapOnce) {
   setUpFuelRace(3, 1, true);
   Live().tPitStop.lPitStopCount = 1;
   InitBoxenstopp();
@@ -128,16 +138,14 @@ TEST_F(PenaltyCrossingsTest, TankAndTyresTogetherTakeALapEachCrossing) {
   ASSERT_EQ(gLanes[1].iLaps, 4);
   gLanes[1].dTankPercent = 0;
   gLanes[1].dTyrePercent = 0;
-  crossAfter(1.7, 1);
-  ASSERT_EQ(gLanes[1].iLaps, 3);
-  expectOneAccount(1, {lap1, "1,800", "1,600\nReifen geplatzt", "1,500\nTank leer", "1,700"});
-  EXPECT_EQ(cellText(1, gGridColumns.iColLaps), "37");
+  crossAfter(1.4, 1);
+  ASSERT_EQ(gLanes[1].iLaps, 4);
+  expectOneAccount(1, {lap1, "1,800", "1,600", "1,500", "1,400\nTank leer"});
+  EXPECT_EQ(cellText(1, gGridColumns.iColLaps), "36");
   crossAfter(1.9, 1);
-  ASSERT_EQ(gLanes[1].iLaps, 2);
-  expectOneAccount(1, {lap1, "1,800\nReifen geplatzt", "1,600\nReifen geplatzt", "1,500\nTank leer",
-                       "1,700\nTank leer", "1,900"});
-  EXPECT_EQ(bestHeader(1), lap1 + " in 1") << "not the 1,900 driven on an empty tank";
-  EXPECT_EQ(cellText(1, gGridColumns.iColLaps), "38");
+  ASSERT_EQ(gLanes[1].iLaps, 4);
+  expectOneAccount(1, {lap1, "1,800", "1,600", "1,500", "1,400\nTank leer", "1,900\nTank leer"});
+  EXPECT_EQ(bestHeader(1), "1,500 in 4") << "not the 1,400 driven on an empty tank";
 }
 
 // The two-lane screen: the frame's "STRAFRUNDE" outlives the same crossing's stop end, and the
@@ -146,7 +154,7 @@ TEST_F(PenaltyCrossingsTest, TwoLaneScreenSaysWhyALapDidNotCount) {
   setUpFuelRace(2, 0, false);
   crossAfter(1.0, 1);
   const QString lap1 = LapText(gLanes[1].dLastLapTime, "###0.000");
-  for (double t : {1.8, 1.6, 1.5, 1.7}) crossAfter(t, 1);
+  for (double t : {1.8, 1.6, 1.5, 1.7, 1.45}) crossAfter(t, 1);
   ASSERT_EQ(gLanes[1].iLaps, 4);
   EXPECT_EQ(MainModel().pit[1].fraBOXSTOP.sCaption, "STRAFRUNDE");
   EXPECT_EQ(main->twoLane()->lblBOXSTOPCaption[1]->text(), "STRAFRUNDE");
@@ -158,7 +166,9 @@ TEST_F(PenaltyCrossingsTest, TwoLaneScreenSaysWhyALapDidNotCount) {
     if (cells[1].isEmpty()) continue;
     lines << cells[0] + "|" + cells[1] + (cells[0].isEmpty() ? "|" + cells[2] : QString());
   }
-  EXPECT_EQ(lines, (QStringList{"4|1,700", "|1,500|Tank leer", "3|1,600", "2|1,800", "1|" + lap1}));
+  EXPECT_EQ(lines, (QStringList{"|1,450|Tank leer", "|1,700|Tank leer", "4|1,500", "3|1,600",
+                                "2|1,800", "1|" + lap1}));
+  expectOneAccount(1, {lap1, "1,800", "1,600", "1,500", "1,700\nTank leer", "1,450\nTank leer"});
 }
 
 }  // namespace
