@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/colors.h"
 #include "core/hardware.h"
+#include "core/messages.h"
 #include "core/paths.h"
 #include "core/prompt.h"
 #include "core/settings.h"
@@ -76,8 +77,16 @@ RecordBeforeRace gRecordBeforeRace;
 void RestoreTrackRecord() {
   if (!gRecordBeforeRace.noted) return;
   SettingsRecord& s = Live();
+  if (s.dTrackRecord == gRecordBeforeRace.value && s.sTrackRecordHolder == gRecordBeforeRace.holder)
+    return;
   s.dTrackRecord = gRecordBeforeRace.value;
   s.sTrackRecordHolder = gRecordBeforeRace.holder;
+  // The message label must not go on announcing a record that no longer stands.
+  LabelState& label = MainModel().lbl0;
+  if (label.bVisible && label.sCaption.startsWith(Msg(MSG_TRACK_RECORD))) {
+    label.bVisible = false;
+    ModelChanged(ModelPart::Label, 0);
+  }
 }
 
 bool AnyLaneFinished() {
@@ -103,7 +112,7 @@ void HoldRace() {
 // What the stop's questions decided.
 struct Decision {
   bool keep = false;
-  // The director chose to throw the race's results away.
+  // The race was aborted (or, taken up, not kept) and its results go nowhere.
   bool thrownAway = false;
   // A race taken up without a start light has had its keep question answered.
   bool takenUpAnswered = false;
@@ -161,10 +170,11 @@ bool Decide(bool NoQuestion, Decision& d) {
       d.keep =
           DataFolderReadOnly() || MsgBox(QStringLiteral("Sollen die Renndaten gespeichert werden?"),
                                          vb::YesNo | vb::Question) != vb::No;
-      d.thrownAway = !d.keep;
       if (StoppedMeanwhile(stopsBefore)) return false;
     }
   }
+  // An aborted race whose results are not kept counts for nothing, its laps for no record.
+  d.thrownAway = !d.keep;
   return true;
 }
 

@@ -11,8 +11,8 @@
 void RennenStopp(bool NoQuestion = false);
 
 // The track record and its holder as they stand when a race is set up (Start calls it): a
-// race whose results the director throws away at its stop gives them back, so it leaves the
-// record, the screen and the settings file as they were before it.
+// race aborted without keeping its results (or taken up and not kept) gives them back at its
+// stop, so it leaves the record, the screen and the settings file as they were before it.
 void NoteTrackRecordBeforeRace();
 
 // No race under way: nothing to give back (the stop, and the engine's reset).

@@ -663,8 +663,9 @@ TEST_F(StopTest, CompetitionHeatIsStoredWhenKeptAndHandedBackAlways) {
   EXPECT_EQ(fakes.log.count("RaceOver"), 1);
 }
 
-// A race whose results the director throws away leaves the track record and its holder as
-// they were before it; a race kept (or aborted without that choice) keeps what it set.
+// A race aborted and not kept (not saved, nothing to save, or aborted without questions), or
+// taken up and not kept, leaves the track record and its holder as they were before it; a race
+// kept keeps what it set, and so does one that goes on.
 TEST_F(StopTest, OnlyARaceThrownAwayGivesTheTrackRecordBack) {
   enum How {
     AbortSaveYes,
@@ -689,8 +690,8 @@ TEST_F(StopTest, OnlyARaceThrownAwayGivesTheTrackRecordBack) {
   } cases[] = {
       {AbortSaveYes, "abort, saved", 3, "Anna", false},
       {AbortSaveNo, "abort, not saved", 5, "Zora", false},
-      {AbortNothingFinished, "abort, no save question", 3, "Anna", false},
-      {NoQuestionAbort, "abort without questions", 3, "Anna", false},
+      {AbortNothingFinished, "abort, nothing to save", 5, "Zora", false},
+      {NoQuestionAbort, "abort without questions", 5, "Zora", false},
       {Decided, "race decided", 3, "Anna", false},
       {AbortRefused, "abort answered No", 3, "Anna", true},
       {TakenUpStopKept, "taken up, stopped, kept", 3, "Anna", false},
@@ -757,6 +758,12 @@ TEST_F(StopTest, OnlyARaceThrownAwayGivesTheTrackRecordBack) {
     EXPECT_EQ(s().bRaceReleased, c.raceGoesOn);
     EXPECT_EQ(s().dTrackRecord, c.record);
     EXPECT_EQ(s().sTrackRecordHolder, QString::fromUtf8(c.holder));
+    // No message goes on announcing a record that was given back.
+    const LabelState& label = MainModel().lbl0;
+    if (c.record == 5) {
+      EXPECT_FALSE(label.bVisible && label.sCaption.startsWith("STRECKENREKORD"))
+          << label.sCaption.toStdString();
+    }
     if (c.raceGoesOn) RennenStopp(true);
   }
 }
