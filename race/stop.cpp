@@ -140,10 +140,10 @@ bool Decide(bool NoQuestion, Decision& d) {
     return true;
   }
   const unsigned stopsBefore = gStopsDone;
-  // A race taken up without a start light with results to keep: one question says whether the
-  // race ends, and whether it counts. Keeping loses nothing (a kept line can be deleted), so a
-  // reflex Return keeps it.
-  if (!NoQuestion && gRaceTakenUpByItself && AnyLaneFinished()) {
+  // A race taken up without a start light has no end of its own that the director saw coming:
+  // one question says whether it ends, and whether it counts. Keeping loses nothing (a kept
+  // line can be deleted), so a reflex Return keeps it.
+  if (!NoQuestion && gRaceTakenUpByItself) {
     const int answer = AskWhileRaceRuns(kTakenUpAbortQuestion, vb::YesNoCancel | vb::Question);
     if ((answer != vb::Yes && answer != vb::No) || StoppedMeanwhile(stopsBefore)) return false;
     if (!ConfirmAbort(stopsBefore)) return false;

@@ -777,12 +777,17 @@ TEST_F(StopTest, ARaceTakenUpWithoutAStartLightIsLeftWithOneQuestionThatKeepsItO
       "(vielleicht freies Fahren).\r\nSoll es gewertet und gespeichert werden?");
   const struct {
     int answer;
+    bool everyLaneDriven;  // no lane finished
     bool ended, kept;
-  } cases[] = {{vb::Yes, true, true}, {vb::No, true, false}, {vb::Cancel, false, false}};
+  } cases[] = {{vb::Yes, false, true, true},
+               {vb::No, false, true, false},
+               {vb::Cancel, false, false, false},
+               {vb::Yes, true, true, true},
+               {vb::No, true, true, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.answer);
+    SCOPED_TRACE(testing::Message() << c.answer << (c.everyLaneDriven ? " every lane driven" : ""));
     setUpRace(3, 3);
-    lane(3).sDriverName.clear();
+    if (!c.everyLaneDriven) lane(3).sDriverName.clear();
     runRace();
     gRaceTakenUpByItself = true;
     firstCrossings();
@@ -796,7 +801,7 @@ TEST_F(StopTest, ARaceTakenUpWithoutAStartLightIsLeftWithOneQuestionThatKeepsItO
               takenUp + QStringLiteral("\r\n\r\n(Abbrechen: das Rennen läuft weiter)"));
     EXPECT_EQ(prompts->asked()[0].style, vb::YesNoCancel | vb::Question);  // Return: "Ja"
     EXPECT_EQ(s().bRaceReleased, !c.ended);
-    EXPECT_EQ(fakes.log.count("AppendRaceLog"), c.kept ? 2 : 0);
+    EXPECT_EQ(fakes.log.count("AppendRaceLog"), c.kept ? (c.everyLaneDriven ? 3 : 2) : 0);
     if (c.ended && !c.kept) {
       EXPECT_EQ(MainModel().lbl0.sCaption, "Rennen nicht gewertet");
     }
