@@ -118,7 +118,8 @@ struct Decision {
   bool takenUpAnswered = false;
 };
 
-// The abort is confirmed: the control unit's reset and the abort message.
+// The abort is confirmed: the race held as it stands, the control unit reset where it is set
+// so. False when a stop ended the race meanwhile.
 bool ConfirmAbort(unsigned stopsBefore) {
   HoldRace();
   ControlUnitRecord& cu = gControlUnit[1];
