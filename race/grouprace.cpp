@@ -12,6 +12,7 @@
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/modes.h"
+#include "race/pause.h"
 #include "race/pitdisplay.h"
 #include "race/pitstop.h"
 #include "race/power.h"
@@ -117,6 +118,8 @@ bool SpurWechsel(bool bMitZeiten) {
                     l.dLapSpeed, true);
     }
     screen.GAPAnzeigen();
+    // The pause panel's ticks name drivers, and the drivers have moved.
+    PausePanelLanesMoved();
     ModelChanged(ModelPart::DriverPicture, -1);
     ModelChanged(ModelPart::PlacePicture, -1);
     for (int lane = 1; lane <= n; ++lane) {

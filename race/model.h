@@ -90,6 +90,9 @@ struct PausePanelState {
   bool chk0 = false;                   // "mit Startampel einblenden"
   QStringList lstDriverStrafe;         // items
   std::vector<bool> lstDriverChecked;  // tick box per item
+  // Whose lane record each item names (its lap-log key, which moves with the record): a lane
+  // change in the pause moves the drivers, and a tick stays with its driver.
+  std::vector<int16_t> lstDriverKey;
   QString txtStrafe = QStringLiteral("1");
   int16_t vSStrafe = 0;
 };

@@ -58,17 +58,42 @@ void WaitRunOn(int16_t iSeconds) {
   }
 }
 
+QString PanelItem(int lane) {
+  return gLanes[lane].sDriverName + QString(kLaneNumberBlanks, QLatin1Char(' ')) +
+         QString::number(lane);
+}
+
+// The lane that now holds the record with this key; 0 when none does.
+int LaneOfRecord(int16_t key) {
+  for (int lane = 1; lane <= LaneCount(); ++lane)
+    if (LapLogDriver(lane) == key) return lane;
+  return 0;
+}
+
+// The lane an item of the panel names: where its driver's record stands now. An item without
+// a key (a list filled by hand) names the lane its text ends with.
+int LaneOfItem(const PausePanelState& p, int item) {
+  if (p.lstDriverKey.size() == static_cast<size_t>(p.lstDriverStrafe.size()))
+    return LaneOfRecord(p.lstDriverKey[static_cast<size_t>(item)]);
+  QString number = p.lstDriverStrafe[item].right(2);
+  number.remove(QLatin1Char(' '));
+  bool ok = false;
+  const int lane = number.toInt(&ok);
+  return ok ? lane : 0;
+}
+
 // The drivers still racing, with their lane number far to the right.
 void FillPausePanel() {
   PausePanelState& p = MainModel().pausePanel;
   p.lstDriverStrafe.clear();
   p.lstDriverChecked.clear();
+  p.lstDriverKey.clear();
   for (int lane = 1; lane <= LaneCount(); ++lane) {
     const LaneRecord& l = gLanes[lane];
     if (l.bInactive || l.bFinished) continue;
-    p.lstDriverStrafe << l.sDriverName + QString(kLaneNumberBlanks, QLatin1Char(' ')) +
-                             QString::number(lane);
+    p.lstDriverStrafe << PanelItem(lane);
     p.lstDriverChecked.push_back(false);
+    p.lstDriverKey.push_back(LapLogDriver(lane));
   }
   p.bVisible = true;
   ModelChanged(ModelPart::PausePanel);
@@ -204,6 +229,21 @@ void PauseStopp(bool bRestartLight) {
   RestoreOutputs();
 }
 
+void PausePanelLanesMoved() {
+  PausePanelState& p = MainModel().pausePanel;
+  if (p.lstDriverKey.size() != static_cast<size_t>(p.lstDriverStrafe.size())) return;
+  bool changed = false;
+  for (int i = 0; i < static_cast<int>(p.lstDriverStrafe.size()); ++i) {
+    const int lane = LaneOfRecord(p.lstDriverKey[static_cast<size_t>(i)]);
+    if (lane < 1) continue;
+    const QString item = PanelItem(lane);
+    if (p.lstDriverStrafe[i] == item) continue;
+    p.lstDriverStrafe[i] = item;
+    changed = true;
+  }
+  if (changed) ModelChanged(ModelPart::PausePanel);
+}
+
 void vSStrafe_Change() {
   PausePanelState& p = MainModel().pausePanel;
   p.txtStrafe = QString::number(p.vSStrafe);
@@ -223,11 +263,10 @@ void cmdStrafe_Click() {
       if (i >= static_cast<int>(p.lstDriverChecked.size()) ||
           !p.lstDriverChecked[static_cast<size_t>(i)])
         return;
-      QString number = p.lstDriverStrafe[i].right(2);
-      number.remove(QLatin1Char(' '));
-      bool ok = false;
-      const int lane = number.toInt(&ok);
-      if (!ok || lane < 1 || lane > LaneCount()) return;
+      // The ticked driver, wherever a lane change has moved his record since the list was
+      // filled.
+      const int lane = LaneOfItem(p, i);
+      if (lane < 1 || lane > LaneCount()) return;
       LaneRecord& l = gLanes[lane];
       l.iDriverTotalLaps = Reduced(l.iDriverTotalLaps, laps);
       l.iLaps = Reduced(l.iLaps, laps);

@@ -18,9 +18,14 @@ void PauseStart();
 // lamp) and cancels a pending run-on, so the lap starts never move by an old pause.
 void PauseStopp(bool bRestartLight = true);
 
+// The whole lane records have moved (a lane change in the pause): each item of the pause
+// panel's list names its driver's new lane; the items keep their order and their ticks.
+void PausePanelLanesMoved();
+
 // The pause panel: the scroll bar writes its value into the penalty box.
 void vSStrafe_Change();
-// "&setzen": every ticked driver loses the penalty box's number of laps.
+// "&setzen": every ticked driver loses the penalty box's number of laps, on the lane his
+// record stands on now.
 void cmdStrafe_Click();
 
 // The laps a penalty box text takes: its leading number (0 when it holds none), whole, and

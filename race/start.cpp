@@ -22,6 +22,7 @@
 #include "race/raceclock.h"
 #include "race/services.h"
 #include "race/state.h"
+#include "race/stop.h"
 #include "race/trace.h"
 
 bool gRaceTakenUpByItself = false;
@@ -242,6 +243,7 @@ bool CmdF_Start() {
   }
   s.tTrackPower.bFinishPowerOffRunning = false;
   gRaceArmed = true;
+  NoteTrackRecordBeforeRace();
   gRaceTakenUpByItself = false;
   gReleaseHeardAt = -1;
   // Colours moved by a lane change belonged to the race before: the lanes get theirs back.

@@ -10,6 +10,7 @@
 #include "race/raceclock.h"
 #include "race/services.h"
 #include "race/start.h"
+#include "race/stop.h"
 
 bool gTrainingMode = false;
 int16_t gTrainingEndKind = 0;
@@ -62,6 +63,7 @@ void ResetRaceEngine() {
   ResetMainModel();
   ResetRaceServices();
   ResetStartSequence();
+  ForgetTrackRecordBeforeRace();
   ResetRaceClock();
   ResetTrackPower();
   ResetPitStops();

@@ -1,11 +1,13 @@
 #include "race/stop.h"
 
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 
 #include "core/clock.h"
 #include "core/colors.h"
 #include "core/hardware.h"
+#include "core/messages.h"
 #include "core/paths.h"
 #include "core/prompt.h"
 #include "core/settings.h"
@@ -33,8 +35,15 @@ bool gStopRunning = false;
 unsigned gStopsDone = 0;
 
 const QString kAbortQuestion = QStringLiteral("Soll das Rennen wirklich abgebrochen werden ?");
-// Abort questions standing open (the race goes on under them).
-int gAbortQuestionsOpen = 0;
+const QString kTakenUpQuestion = QStringLiteral(
+    "Dieses Rennen wurde ohne Startampel aus den Runden der Control Unit "
+    "übernommen (vielleicht freies Fahren).\r\nSoll es gewertet und gespeichert "
+    "werden?");
+// Stop on such a race asks this one question: keep, throw away, or drive on.
+const QString kTakenUpAbortQuestion =
+    kTakenUpQuestion + QStringLiteral("\r\n\r\n(Abbrechen: das Rennen läuft weiter)");
+// Abort questions standing open (the race goes on under them), by text.
+QStringList gAbortQuestionsOpen;
 
 struct StopRunning {
   StopRunning() {
@@ -42,10 +51,43 @@ struct StopRunning {
     ++gStopsDone;
     // The race the open abort question asks about is ending now (a time race ran out under
     // it): the question has no reason left.
-    if (gAbortQuestionsOpen > 0) WithdrawPrompt(kAbortQuestion);
+    for (const QString& text : QStringList(gAbortQuestionsOpen)) WithdrawPrompt(text);
   }
   ~StopRunning() { gStopRunning = false; }
 };
+
+// Asked while the race goes on; a stop meanwhile withdraws it.
+int AskWhileRaceRuns(const QString& text, int style) {
+  gAbortQuestionsOpen << text;
+  const int answer = MsgBox(text, style);
+  gAbortQuestionsOpen.removeOne(text);
+  return answer;
+}
+
+// The track record and its holder as they stood when the race under way was set up.
+struct RecordBeforeRace {
+  bool noted = false;
+  double value = 0;
+  QString holder;
+};
+RecordBeforeRace gRecordBeforeRace;
+
+// A race whose results are thrown away leaves no track record behind: the record, its
+// holder, the status bar and whatever writes the settings file later see the one before it.
+void RestoreTrackRecord() {
+  if (!gRecordBeforeRace.noted) return;
+  SettingsRecord& s = Live();
+  if (s.dTrackRecord == gRecordBeforeRace.value && s.sTrackRecordHolder == gRecordBeforeRace.holder)
+    return;
+  s.dTrackRecord = gRecordBeforeRace.value;
+  s.sTrackRecordHolder = gRecordBeforeRace.holder;
+  // The message label must not go on announcing a record that no longer stands.
+  LabelState& label = MainModel().lbl0;
+  if (label.bVisible && label.sCaption.startsWith(Msg(MSG_TRACK_RECORD))) {
+    label.bVisible = false;
+    ModelChanged(ModelPart::Label, 0);
+  }
+}
 
 bool AnyLaneFinished() {
   for (int lane = 1; lane <= LaneCount(); ++lane) {
@@ -67,30 +109,58 @@ void HoldRace() {
   StopRaceClock();
 }
 
-// Decides whether the results count. False when the user keeps the race going (or another
-// stop ended it while a question was open): the call then ends with nothing changed.
-bool Decide(bool NoQuestion, bool& keep) {
-  const SettingsRecord& s = Live();
-  keep = false;
-  if (!s.bRaceReleased) return true;
-  if (s.bRaceOver) {
-    keep = true;
-    return true;
-  }
-  const unsigned stopsBefore = gStopsDone;
-  if (!NoQuestion) {
-    // The race goes on while this question is open; it may even end by itself meanwhile.
-    ++gAbortQuestionsOpen;
-    const int answer = MsgBox(kAbortQuestion, vb::YesNo | vb::Question | vb::DefaultButton2);
-    --gAbortQuestionsOpen;
-    if (answer != vb::Yes || StoppedMeanwhile(stopsBefore)) return false;
-  }
+// What the stop's questions decided.
+struct Decision {
+  bool keep = false;
+  // The race was aborted (or, taken up, not kept) and its results go nowhere.
+  bool thrownAway = false;
+  // A race taken up without a start light has had its keep question answered.
+  bool takenUpAnswered = false;
+};
+
+// The abort is confirmed: the race held as it stands, the control unit reset where it is set
+// so. False when a stop ended the race meanwhile.
+bool ConfirmAbort(unsigned stopsBefore) {
   HoldRace();
   ControlUnitRecord& cu = gControlUnit[1];
   if (!cu.bPositionTower && cu.bTankReset) {
     ControlUnit().SETCUStart_Reset();
     if (StoppedMeanwhile(stopsBefore)) return false;
   }
+  return true;
+}
+
+// Decides whether the results count. False when the user keeps the race going (or another
+// stop ended it while a question was open): the call then ends with nothing changed.
+bool Decide(bool NoQuestion, Decision& d) {
+  const SettingsRecord& s = Live();
+  d = Decision{};
+  if (!s.bRaceReleased) return true;
+  if (s.bRaceOver) {
+    d.keep = true;
+    return true;
+  }
+  const unsigned stopsBefore = gStopsDone;
+  // A race taken up without a start light has no end of its own that the director saw coming:
+  // one question says whether it ends, and whether it counts. Keeping loses nothing (a kept
+  // line can be deleted), so a reflex Return keeps it.
+  if (!NoQuestion && gRaceTakenUpByItself) {
+    const int answer = AskWhileRaceRuns(kTakenUpAbortQuestion, vb::YesNoCancel | vb::Question);
+    if ((answer != vb::Yes && answer != vb::No) || StoppedMeanwhile(stopsBefore)) return false;
+    if (!ConfirmAbort(stopsBefore)) return false;
+    ShowMessage(QStringLiteral("Rennabbruch !"), colour::kRed);
+    d.keep = answer == vb::Yes;
+    d.thrownAway = !d.keep;
+    d.takenUpAnswered = true;
+    return true;
+  }
+  if (!NoQuestion) {
+    // The race goes on while this question is open; it may even end by itself meanwhile.
+    const int answer =
+        AskWhileRaceRuns(kAbortQuestion, vb::YesNo | vb::Question | vb::DefaultButton2);
+    if (answer != vb::Yes || StoppedMeanwhile(stopsBefore)) return false;
+  }
+  if (!ConfirmAbort(stopsBefore)) return false;
   // Start marks a lane without a driver or a deactivated lane as finished, so such a lane
   // counts here.
   if (AnyLaneFinished()) {
@@ -98,26 +168,27 @@ bool Decide(bool NoQuestion, bool& keep) {
     if (!NoQuestion) {
       // A read-only run saves nothing and asks nothing about it: the results go on as kept,
       // and their writers refuse the data folder themselves.
-      keep = DataFolderReadOnly() ||
-             MsgBox(QStringLiteral("Sollen die Renndaten gespeichert werden?"),
-                    vb::YesNo | vb::Question) != vb::No;
+      d.keep =
+          DataFolderReadOnly() || MsgBox(QStringLiteral("Sollen die Renndaten gespeichert werden?"),
+                                         vb::YesNo | vb::Question) != vb::No;
       if (StoppedMeanwhile(stopsBefore)) return false;
     }
   }
+  // An aborted race whose results are not kept counts for nothing, its laps for no record.
+  d.thrownAway = !d.keep;
   return true;
 }
 
 // A race the program took up from the control unit's crossings alone may have been free
 // driving: its results count, and its best lap may be a track record, only when the director
-// keeps it.
-bool KeepRaceTakenUpByItself() {
+// keeps it. Asked at its end unless the stop's question has answered it.
+bool KeepRaceTakenUpByItself(const Decision& d) {
   SettingsRecord& s = Live();
   gRaceTakenUpByItself = false;
+  // Keeping loses nothing (a kept line can be deleted in the records window): a reflex Return
+  // keeps the race.
   const bool keep =
-      MsgBox(QStringLiteral("Dieses Rennen wurde ohne Startampel aus den Runden der Control Unit "
-                            "übernommen (vielleicht freies Fahren).\r\nSoll es gewertet und "
-                            "gespeichert werden?"),
-             vb::YesNo | vb::Question | vb::DefaultButton2) == vb::Yes;
+      d.takenUpAnswered ? d.keep : MsgBox(kTakenUpQuestion, vb::YesNo | vb::Question) == vb::Yes;
   if (keep && !s.sRaceBestLapDriver.isEmpty() && s.dRaceBestLap < s.dTrackRecord) {
     s.dTrackRecord = s.dRaceBestLap;
     s.sTrackRecordHolder = s.sRaceBestLapDriver;
@@ -227,6 +298,21 @@ void AfterFinishPowerCut() {
 
 }  // namespace
 
+void NoteTrackRecordBeforeRace() {
+  const SettingsRecord& s = Live();
+  gRecordBeforeRace = {true, s.dTrackRecord, s.sTrackRecordHolder};
+}
+
+void ForgetTrackRecordBeforeRace() { gRecordBeforeRace = RecordBeforeRace{}; }
+
+void TrackRecordReset() {
+  SettingsRecord& s = Live();
+  s.dTrackRecord = s.dNoRecord;
+  s.sTrackRecordHolder.clear();
+  // Reset while a race runs: a race thrown away later leaves it reset.
+  if (gRecordBeforeRace.noted) gRecordBeforeRace = {true, s.dTrackRecord, s.sTrackRecordHolder};
+}
+
 void RennenStopp(bool NoQuestion) {
   if (gStopRunning) return;
   // Stop pressed again while the abort's save question is open: that abort ends the race.
@@ -239,18 +325,25 @@ void RennenStopp(bool NoQuestion) {
   SettingsRecord& s = Live();
 
   bool countdownStop = false;
-  bool keep = false;
+  Decision decision;
   // A stop without a race set up (no Start since the last stop) drove no group-race run.
   const bool raceSetUp = gRaceArmed;
   // Free training and qualifying: no question, nothing stored.
   const bool storesResults = s.iRaceMode != kModeTraining && s.iRaceMode != kModeQualifying;
   if (storesResults) {
     countdownStop = s.bStartPhase && !s.bRaceReleased;
-    if (!Decide(NoQuestion, keep)) return;
+    if (!Decide(NoQuestion, decision)) return;
   }
 
   StopRunning running;
-  if (storesResults && keep && gRaceTakenUpByItself) keep = KeepRaceTakenUpByItself();
+  bool keep = decision.keep;
+  if (storesResults && gRaceTakenUpByItself && (keep || decision.takenUpAnswered)) {
+    keep = KeepRaceTakenUpByItself(decision);
+    if (!keep) decision.thrownAway = true;
+  }
+  // Thrown away, the race leaves the track record as it found it.
+  if (storesResults && decision.thrownAway) RestoreTrackRecord();
+  ForgetTrackRecordBeforeRace();
   if (storesResults && keep && s.iRaceMode < kModeCompetition) HandOverResults();
 
   CleanUp();

@@ -9,3 +9,15 @@
 // the track stays without power for lFinishPowerOffTime seconds and Start refuses meanwhile.
 // A stop asked for while another one is under way does nothing.
 void RennenStopp(bool NoQuestion = false);
+
+// The track record and its holder as they stand when a race is set up (Start calls it): a
+// race aborted without keeping its results (or taken up and not kept) gives them back at its
+// stop, so it leaves the record, the screen and the settings file as they were before it.
+void NoteTrackRecordBeforeRace();
+
+// No race under way: nothing to give back (the stop, and the engine's reset).
+void ForgetTrackRecordBeforeRace();
+
+// The track record reset by hand (no record, no holder); a race under way that is thrown
+// away later leaves it reset.
+void TrackRecordReset();

@@ -25,6 +25,7 @@
 #include "core/userstore.h"
 #include "race/lanes.h"
 #include "race/services.h"
+#include "race/stop.h"
 #include "records/overall.h"
 #include "records/ranking.h"
 #include "records/results.h"
@@ -357,9 +358,8 @@ void ResultsWindow::cmd_Click(int Index) {
 void ResultsWindow::resetTrackRecord() {
   const QuestionOwner owner(this);
   if (MsgBox(kResetRecordQuestion, kDeleteQuestionStyle) != vb::Yes) return;
-  SettingsRecord& s = Live();
-  s.dTrackRecord = s.dNoRecord;
-  s.sTrackRecordHolder.clear();
+  // A race under way that is thrown away later leaves it reset.
+  TrackRecordReset();
   lblStreckenRekord->setText(lblStreckenRekord->property("Tag").toString());
   Screen().SetStatusBar();
   // Like every deleting action, it closes the window.

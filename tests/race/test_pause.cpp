@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <array>
+#include <map>
 #include <stdexcept>
 
 #include "core/colors.h"
@@ -491,6 +492,69 @@ TEST_F(PauseTest, PenaltyLapsLeaveOnlyTheCountedLapsInTheLapLists) {
   ASSERT_EQ(lane(1).iLaps, -1);
   EXPECT_EQ(LapTimesOf(1), (std::vector<double>{0}));
   EXPECT_EQ(LapTimesOf(2), (std::vector<double>{0, 11}));
+}
+
+// A lane change in the pause moves whole lane records: the penalty follows the ticked driver
+// to his new lane, whether he was ticked before or after the change, and nobody else loses laps.
+TEST_F(PauseTest, PenaltyLapsFollowTheTickedDriverThroughLaneChangesInThePause) {
+  const struct {
+    int changesBeforeTick;
+    int changesAfterTick;
+    bool lane2Inactive;  // the rotation passes it by
+    const char* ticked;
+  } cases[] = {
+      {1, 0, false, "Anna"}, {0, 1, false, "Anna"}, {1, 1, false, "Cleo"}, {0, 2, false, "Ben"},
+      {3, 0, false, "Anna"}, {0, 1, true, "Cleo"},  {2, 1, false, "Ben"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.changesBeforeTick << "+" << c.changesAfterTick << " "
+                                    << c.ticked << (c.lane2Inactive ? " lane 2 off" : ""));
+    setUpRace(3, 20);
+    s().bPausePanel = true;
+    for (int i = 1; i <= 3; ++i) lane(i).bInactive = false;
+    lane(2).bInactive = c.lane2Inactive;
+    runRace();
+    firstCrossings();
+    for (int i = 0; i < 5; ++i) {
+      lap(1, 10);
+      if (!c.lane2Inactive) lap(2, 11);
+      lap(3, 12);
+    }
+    std::map<QString, int16_t> lapsBefore;
+    for (int i = 1; i <= 3; ++i) lapsBefore[lane(i).sDriverName] = lane(i).iLaps;
+    PauseStart();
+    PausePanelState& panel = MainModel().pausePanel;
+    auto f4 = [&](int times) {
+      for (int i = 0; i < times; ++i) key(115);  // F4
+    };
+    f4(c.changesBeforeTick);
+    const QString ticked = QString::fromUtf8(c.ticked);
+    int item = -1;
+    for (int i = 0; i < panel.lstDriverStrafe.size(); ++i)
+      if (panel.lstDriverStrafe[i].startsWith(ticked + ' ')) item = i;
+    ASSERT_GE(item, 0);
+    panel.lstDriverChecked.assign(static_cast<size_t>(panel.lstDriverStrafe.size()), false);
+    panel.lstDriverChecked[static_cast<size_t>(item)] = true;
+    f4(c.changesAfterTick);
+    panel.txtStrafe = "2";
+    cmdStrafe_Click();
+
+    // The list names each driver's lane as it stands, in the order it had, ticks kept.
+    for (int i = 0; i < panel.lstDriverStrafe.size(); ++i) {
+      const QString text = panel.lstDriverStrafe[i];
+      const int onLane = text.right(1).toInt();
+      EXPECT_TRUE(text.startsWith(lane(onLane).sDriverName + ' '))
+          << text.simplified().toStdString();
+    }
+    EXPECT_EQ(panel.lstDriverChecked[static_cast<size_t>(item)], true);
+    for (int i = 1; i <= 3; ++i) {
+      if (lane(i).bInactive) continue;
+      const QString name = lane(i).sDriverName;
+      EXPECT_EQ(lane(i).iLaps, lapsBefore[name] - (name == ticked ? 2 : 0)) << name.toStdString();
+    }
+    PauseStopp();
+    RennenStopp(true);
+  }
 }
 
 }  // namespace

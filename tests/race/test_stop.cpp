@@ -663,6 +663,170 @@ TEST_F(StopTest, CompetitionHeatIsStoredWhenKeptAndHandedBackAlways) {
   EXPECT_EQ(fakes.log.count("RaceOver"), 1);
 }
 
+// A race aborted and not kept (not saved, nothing to save, or aborted without questions), or
+// taken up and not kept, leaves the track record and its holder as they were before it; a race
+// kept keeps what it set, and so does one that goes on.
+TEST_F(StopTest, OnlyARaceThrownAwayGivesTheTrackRecordBack) {
+  enum How {
+    AbortSaveYes,
+    AbortSaveNo,
+    AbortNothingFinished,
+    NoQuestionAbort,
+    Decided,
+    AbortRefused,
+    TakenUpStopKept,
+    TakenUpStopThrownAway,
+    TakenUpStopDrivenOn,
+    TakenUpDecidedKept,
+    TakenUpDecidedThrownAway,
+    ResetThenThrownAway
+  };
+  const struct {
+    How how;
+    const char* name;
+    double record;  // 5: the record before the race stands
+    const char* holder;
+    bool raceGoesOn;
+  } cases[] = {
+      {AbortSaveYes, "abort, saved", 3, "Anna", false},
+      {AbortSaveNo, "abort, not saved", 5, "Zora", false},
+      {AbortNothingFinished, "abort, nothing to save", 5, "Zora", false},
+      {NoQuestionAbort, "abort without questions", 5, "Zora", false},
+      {Decided, "race decided", 3, "Anna", false},
+      {AbortRefused, "abort answered No", 3, "Anna", true},
+      {TakenUpStopKept, "taken up, stopped, kept", 3, "Anna", false},
+      {TakenUpStopThrownAway, "taken up, stopped, thrown away", 5, "Zora", false},
+      {TakenUpStopDrivenOn, "taken up, stop cancelled", 5, "Zora", true},
+      {TakenUpDecidedKept, "taken up, decided, kept", 3, "Anna", false},
+      {TakenUpDecidedThrownAway, "taken up, decided, thrown away", 5, "Zora", false},
+      {ResetThenThrownAway, "reset by hand, then thrown away", 1E+23, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUpRace(3, 3);
+    s().dNoRecord = 1E+23;
+    s().dTrackRecord = 5;
+    s().sTrackRecordHolder = QStringLiteral("Zora");
+    const bool takenUp = c.how >= TakenUpStopKept && c.how <= TakenUpDecidedThrownAway;
+    if (c.how != AbortNothingFinished) lane(3).sDriverName.clear();  // finished from Start on
+    runRace();
+    gRaceTakenUpByItself = takenUp;
+    firstCrossings();
+    if (c.how == ResetThenThrownAway) {
+      lap(1, 3);
+      TrackRecordReset();
+      lap(1, 4);  // the record after the reset
+      ASSERT_EQ(s().dTrackRecord, 4);
+    } else {
+      lap(1, 3);  // 3 s beats the record of 5 s
+      lap(2, 6);
+    }
+    if (!takenUp && c.how != ResetThenThrownAway) {
+      ASSERT_EQ(s().dTrackRecord, 3);
+    }
+    prompts->clear();
+    switch (c.how) {
+      case AbortSaveYes:
+        prompts->answer(vb::Yes);
+        prompts->answer(vb::Yes);
+        break;
+      case AbortSaveNo:
+      case ResetThenThrownAway:
+        prompts->answer(vb::Yes);
+        prompts->answer(vb::No);
+        break;
+      case AbortNothingFinished: prompts->answer(vb::Yes); break;
+      case AbortRefused: prompts->answer(vb::No); break;
+      case TakenUpStopKept: prompts->answer(vb::Yes); break;
+      case TakenUpStopThrownAway: prompts->answer(vb::No); break;
+      case TakenUpStopDrivenOn: prompts->answer(vb::Cancel); break;
+      case TakenUpDecidedKept: prompts->answer(vb::Yes); break;
+      case TakenUpDecidedThrownAway: prompts->answer(vb::No); break;
+      default: break;
+    }
+    if (c.how == NoQuestionAbort) {
+      RennenStopp(true);
+    } else if (c.how == Decided || c.how == TakenUpDecidedKept ||
+               c.how == TakenUpDecidedThrownAway) {
+      lap(1, 6);
+      lap(2, 6);
+      lap(1, 6);
+      lap(2, 6);  // both drivers have finished: the race ends by itself
+    } else {
+      CmdF_Click(2);
+    }
+    EXPECT_EQ(s().bRaceReleased, c.raceGoesOn);
+    EXPECT_EQ(s().dTrackRecord, c.record);
+    EXPECT_EQ(s().sTrackRecordHolder, QString::fromUtf8(c.holder));
+    // No message goes on announcing a record that was given back.
+    const LabelState& label = MainModel().lbl0;
+    if (c.record == 5) {
+      EXPECT_FALSE(label.bVisible && label.sCaption.startsWith("STRECKENREKORD"))
+          << label.sCaption.toStdString();
+    }
+    if (c.raceGoesOn) RennenStopp(true);
+  }
+}
+
+// Stop on a race taken up without a start light costs one question, which says both whether
+// the race ends and whether it counts; Return keeps it. At its end by itself the question is
+// the same, without going on.
+TEST_F(StopTest, ARaceTakenUpWithoutAStartLightIsLeftWithOneQuestionThatKeepsItOnReturn) {
+  const QString takenUp = QStringLiteral(
+      "Dieses Rennen wurde ohne Startampel aus den Runden der Control Unit übernommen "
+      "(vielleicht freies Fahren).\r\nSoll es gewertet und gespeichert werden?");
+  const struct {
+    int answer;
+    bool everyLaneDriven;  // no lane finished
+    bool ended, kept;
+  } cases[] = {{vb::Yes, false, true, true},
+               {vb::No, false, true, false},
+               {vb::Cancel, false, false, false},
+               {vb::Yes, true, true, true},
+               {vb::No, true, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.answer << (c.everyLaneDriven ? " every lane driven" : ""));
+    setUpRace(3, 3);
+    if (!c.everyLaneDriven) lane(3).sDriverName.clear();
+    runRace();
+    gRaceTakenUpByItself = true;
+    firstCrossings();
+    lap(1, 10);
+    fakes.log.clear();
+    prompts->clear();
+    prompts->answer(c.answer);
+    key(114);  // F3
+    ASSERT_EQ(prompts->asked().size(), 1u);
+    EXPECT_EQ(prompts->asked()[0].text,
+              takenUp + QStringLiteral("\r\n\r\n(Abbrechen: das Rennen läuft weiter)"));
+    EXPECT_EQ(prompts->asked()[0].style, vb::YesNoCancel | vb::Question);  // Return: "Ja"
+    EXPECT_EQ(s().bRaceReleased, !c.ended);
+    EXPECT_EQ(fakes.log.count("AppendRaceLog"), c.kept ? (c.everyLaneDriven ? 3 : 2) : 0);
+    if (c.ended && !c.kept) {
+      EXPECT_EQ(MainModel().lbl0.sCaption, "Rennen nicht gewertet");
+    }
+    if (!c.ended) {
+      lap(1, 10);  // the race goes on
+      EXPECT_EQ(lane(1).iLaps, 2);
+      RennenStopp(true);
+    }
+  }
+
+  // Decided by itself: the question without the way on, "Ja" on Return.
+  setUpRace(2, 1);
+  runRace();
+  gRaceTakenUpByItself = true;
+  firstCrossings();
+  prompts->clear();
+  prompts->answer(vb::Yes);
+  lap(1, 10);
+  lap(2, 10);
+  ASSERT_FALSE(s().bRaceReleased);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text, takenUp);
+  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question);
+}
+
 }  // namespace
 
 // After an aborted race a new session (another mode) or another driver on a lane starts from

@@ -247,4 +247,37 @@ TEST_F(CloseTest, TitleAndLoad) {
   EXPECT_GE(main->width(), TwipsToPixels(12000));
 }
 
+// The settings file gets the track record as the last race left it: an aborted race that kept
+// nothing leaves the record from before it, a race whose results were kept the one it set.
+TEST_F(CloseTest, TheRecordWrittenIsTheOneBeforeARaceThatWasThrownAway) {
+  for (const int save : {vb::No, vb::Yes}) {
+    SCOPED_TRACE(save == vb::Yes ? "kept" : "thrown away");
+    setUpRace(4);
+    Live().sIniFile = tempPath("talmeko.ini");
+    Live().dTrackRecord = 1.85;
+    Live().sTrackRecordHolder = QStringLiteral("Zora");
+    gLanes[4].sDriverName.clear();  // finished from Start on: the save question comes
+    window();
+    main->onEnd = [this] { ended = true; };
+    startAndRelease();
+    crossAfter(0.5, 1);
+    crossAfter(2.0, 1);
+    crossAfter(1.2, 1);  // 1,2 s beats the record
+    ASSERT_EQ(Live().sTrackRecordHolder, "Anna");
+    prompts->clear();
+    prompts->answer(vb::Yes);  // "Soll das Rennen wirklich abgebrochen werden ?"
+    prompts->answer(save);     // "Sollen die Renndaten gespeichert werden?"
+    QTest::keyClick(main.get(), Qt::Key_F3);
+    ASSERT_FALSE(Live().bRaceReleased);
+    prompts->answer(vb::Yes);  // "Programm beenden?"
+    EXPECT_TRUE(main->Form_Unload());
+    const QString text = ini();
+    EXPECT_TRUE(
+        text.contains(save == vb::Yes ? "StreckenRekord=1,2\r\n" : "StreckenRekord=1,85\r\n"))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(save == vb::Yes ? "StreckenRekordName=Anna" : "StreckenRekordName=Zora"));
+  }
+}
+
 }  // namespace
