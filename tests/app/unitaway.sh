@@ -12,7 +12,11 @@
 #     answers every poll: nobody asks about the unit and the polls go on.
 #  4. a 30 s time race on a slow laptop (the program pinned to one core beside busy loops), the
 #     unit pulled 24 s after lights-out and back 12 s later, after the end: the results wait for
-#     it, and every crossing it stamped before the end counts (none after it).
+#     it, and every crossing it stamped before the end counts (none after it);
+#  5. a 30 s time race that waits for every car to finish, the unit pulled 15 s after
+#     lights-out and away until 80 s after the end, its question left open: a minute after the
+#     end the results close all the same and a notice names the cars whose laps it may hold,
+#     beside the question.
 # Usage: unitaway.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots.
 set -uo pipefail
@@ -126,5 +130,41 @@ end_check "$LST" 30 "$(unit_margin)" || fail "laps or totals off"
 close_program
 stop_peer
 end_slow_down
+fi
+# ---- 5. The time is up while the unit is away, its question left open ----
+if part 5; then
+OPENQ="$WORK/openq"
+unit_settings "$OPENQ" 30
+# The race waits for every car to cross the line once more after its time.
+sed -i 's/^RundenAnzahl=3$/RundenAnzahl=3\nZeitRennenEnde=True/' "$OPENQ/talmeko/talmeko.ini"
+CUPEER_PULL_AFTER_GO=15000 CUPEER_AWAY_MS=95000 start_peer replug 0 20 200 "$WORK/cu-tty5"
+start_program "$OPENQ"
+MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+wait_log "pulled out" 90 || fail "the unit was not pulled out"
+Q=""
+for _ in $(seq 150); do
+  unit_question && { Q=1; break; }
+  alive || fail "the program ended"
+  sleep 0.2
+done
+[ -n "$Q" ] || fail "no question about the unit while it was away"
+shot openq-asked
+# Nobody answers. The unit comes back 89 s after the end: the results close a minute after
+# the end all the same, and a notice names the cars whose laps it may hold.
+LST=""
+for _ in $(seq 400); do
+  LST=$(grep -l Bernd "$OPENQ"/talmeko/*.lst 2> /dev/null | head -1)
+  [ -n "$LST" ] && break
+  grep -q "plugged back" "$WORK/peer.log" && break
+  alive || fail "the program ended"
+  sleep 0.3
+done
+sleep 2
+shot openq-closed
+[ -n "$LST" ] || fail "no results before the unit was back (the question held them)"
+grep -q "plugged back" "$WORK/peer.log" && fail "the results waited for the unit"
+unit_question 1 || fail "no notice of missing laps beside the open question"
+close_program
+stop_peer
 fi
 echo "PASS"
