@@ -89,6 +89,14 @@ bool LapsOnTheWay() {
   return now - gEndWait.since < kLapsOnTheWayQuiet;
 }
 
+// "Auto 2 (Bernd)", as the notice names a car.
+QString CarName(int lane) {
+  QString car = QStringLiteral("Auto ") + QString::number(lane);
+  const QString& driver = gLanes[lane].sDriverName;
+  if (!driver.trimmed().isEmpty()) car += QStringLiteral(" (") + driver + QStringLiteral(")");
+  return car;
+}
+
 // The cars whose crossings from before the end the unit may still hold: every car on the track
 // (every lane still in the race when none has crossed).
 QString CarsThatMayMissLaps() {
@@ -98,9 +106,7 @@ QString CarsThatMayMissLaps() {
   for (int i = 1; i <= LaneCount(); ++i) {
     const LaneRecord& l = gLanes[i];
     if (l.bInactive || l.bFinished || (anyStarted && !l.bStarted)) continue;
-    QString car = QStringLiteral("Auto ") + QString::number(i);
-    if (!l.sDriverName.trimmed().isEmpty()) car += QStringLiteral(" (") + l.sDriverName + QStringLiteral(")");
-    cars << car;
+    cars << CarName(i);
   }
   return cars.join(QStringLiteral(", "));
 }
@@ -122,9 +128,7 @@ QString CarsOverdueAtTheEnd() {
       if (e.bTimed) slowest = std::max(slowest, e.lapTime);
     }
     if (last < 0 || slowest <= 0 || end - last <= slowest) continue;
-    QString car = QStringLiteral("Auto ") + QString::number(i);
-    if (!l.sDriverName.trimmed().isEmpty()) car += QStringLiteral(" (") + l.sDriverName + QStringLiteral(")");
-    cars << car;
+    cars << CarName(i);
   }
   return cars.join(QStringLiteral(", "));
 }
