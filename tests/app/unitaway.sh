@@ -78,28 +78,40 @@ fi
 if part 3; then
 FALSE="$WORK/false"
 unit_settings "$FALSE" 60 "PostionTower=True"
-start_peer falsestart 0 8 120
+CUPEER_EVERY_POLL=1 start_peer falsestart 0 8 120
 start_program "$FALSE"
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
 wait_log "light 9" 60 || fail "no false start"
 Q=$(wait_window "^Talmeko$" 50) || fail "no stop question after the false start"
-last_polls() { grep " polls$" "$WORK/peer.log" | tail -1 | cut -d' ' -f2; }
-POLLS_AT=$(last_polls)
+polls() { grep -c " poll [0-9]*$" "$WORK/peer.log"; }
+POLLS_AT=$(polls)
 for _ in $(seq 75); do
   unit_question 1 && fail "asked about the unit while the stop question was open"
   alive || fail "the program ended"
   sleep 0.2
 done
 shot false-start-question
-# The peer logs every hundredth poll: a hundred more at least in the 15 s.
-POLLS=$(($(last_polls) - ${POLLS_AT:-0}))
-[ "$POLLS" -ge 100 ] || fail "the polls stopped while the question was open (+$POLLS)"
-for _ in $(seq 30); do
+# Polled on all the while: 150 polls in the 15 s at the program's pace, and a program that
+# stopped polling would make none; one in a second and a half at least, however busy the
+# machine.
+POLLS=$(($(polls) - POLLS_AT))
+[ "$POLLS" -ge 10 ] || fail "the polls stopped while the question was open (+$POLLS)"
+echo "polls while the stop question was open: $POLLS"
+# The stop's question, and what the stop asks after it, each answered "Ja" as it comes: done
+# once none has come for 3 s.
+QUIET=0
+for _ in $(seq 300); do
   Q=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
-  [ -z "$Q" ] && break
-  xdotool windowactivate --sync "$Q" 2> /dev/null
-  xdotool key alt+j 2> /dev/null
-  sleep 0.3
+  if [ -n "$Q" ]; then
+    QUIET=0
+    key_to "$Q" alt+j
+    sleep 0.5
+  else
+    QUIET=$((QUIET + 1))
+    [ "$QUIET" -ge 15 ] && break
+  fi
+  alive || fail "the program ended after the stop"
+  sleep 0.2
 done
 sleep 2
 unit_question && fail "asked about the unit after the stop"

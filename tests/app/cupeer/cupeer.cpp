@@ -49,7 +49,7 @@
 // lights-out on, before it answers it, and lets it go on (SIGCONT) CUPEER_STALL_MS (default 2000)
 // later. The answer to that poll waits on the line until the program runs again.
 // CUPEER_CARS=<n> (1..4, default 2): that many cars lap.
-// CUPEER_EVERY_POLL=1: a unit that does not answer logs every poll it reads ("poll <n>").
+// CUPEER_EVERY_POLL=1: every poll it reads is logged ("poll <n>"), answered or not.
 // CUPEER_RACING=<state>: its light shows lights-out (7) only for CUPEER_GO_SHOWN ms (default
 // 200) and then that state while its race runs (0: at rest).
 // CUPEER_PULL_AFTER_GO=<ms> (replug): pulled out <ms> after lights-out in place of after the
@@ -474,6 +474,7 @@ int main(int argc, char** argv) {
       if (pending.rfind("\"?", 0) == 0) {
         pending.erase(0, 2);
         if (++polls % 100 == 0) Log(std::to_string(polls) + " polls");
+        if (everyPoll) Log("poll " + std::to_string(polls));
         if (!stallDone && unit.onAt != kOff && now >= unit.onAt + 6000 + stallAfterGo) {
           stallDone = true;
           long long pid = std::atoll(stallPid);
