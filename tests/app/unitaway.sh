@@ -16,7 +16,10 @@
 #  5. a 30 s time race that waits for every car to finish, the unit pulled 15 s after
 #     lights-out and away until 80 s after the end, its question left open: a minute after the
 #     end the results close all the same and a notice names the cars whose laps it may hold,
-#     beside the question.
+#     beside the question;
+#  6. the unit pulled 26 s into a 30 s race, restarted while away (the crossings it held are
+#     lost) and back after the end: the results close, and a notice names the cars whose laps
+#     may be missing.
 # Usage: unitaway.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots.
 set -uo pipefail
@@ -176,6 +179,27 @@ shot openq-closed
 [ -n "$LST" ] || fail "no results before the unit was back (the question held them)"
 grep -q "plugged back" "$WORK/peer.log" && fail "the results waited for the unit"
 unit_question 1 || fail "no notice of missing laps beside the open question"
+close_program
+stop_peer
+fi
+# ---- 6. Restarted while away at the end: what it held is gone ----
+if part 6; then
+RESTARTED="$WORK/restarted"
+unit_settings "$RESTARTED" 30
+start_peer restart 26000 20 120 "$WORK/cu-tty6"
+start_program "$RESTARTED"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "clock restarted" 90 || fail "the unit's clock was not restarted"
+grep -q " lost car" "$WORK/peer.log" || fail "the unit lost no crossing when it restarted"
+wait_log "plugged back" 30 || fail "the unit was not plugged back"
+LST=$(records "$RESTARTED")
+NOTICE=0
+for _ in $(seq 25); do
+  unit_question && { NOTICE=1; break; }
+  sleep 0.2
+done
+shot restarted-over
+[ "$NOTICE" = 1 ] || fail "nobody was told of the laps the unit lost"
 close_program
 stop_peer
 fi
