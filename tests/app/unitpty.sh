@@ -238,12 +238,12 @@ HELDDIR="$WORK/held"
 settings "$HELDDIR"
 # Another program holds a terminal exclusively: it stands for COM 3. Root opens such a
 # terminal all the same; the program runs without that privilege, as a user does.
-python3 -c '
+"$TALMEKO_PY" -c '
 import os, pty, fcntl, termios, time
 master, slave = pty.openpty()
 fcntl.ioctl(slave, termios.TIOCEXCL)
 print(os.ttyname(slave), flush=True)
-time.sleep(600)' > "$WORK/held.path" &
+time.sleep(600)' > "$WORK/held.path" 2> /dev/null &
 PIDS+=($!)
 for _ in $(seq 50); do [ -s "$WORK/held.path" ] && break; sleep 0.1; done
 HELD=$(head -1 "$WORK/held.path")
