@@ -1,27 +1,30 @@
 // A port search only looks: a control unit that answers on another port while the chosen lap
-// source is the passive box leaves neither its settings nor its open, polled port behind. The
-// unit is played on a pseudo-terminal, the real link probes it.
+// source is the passive box leaves neither its settings nor its open, polled port behind; and a
+// unit left for another lap source is neither polled nor asked about any more. The unit is
+// played on a pseudo-terminal, the real link probes it.
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <algorithm>
 #include <atomic>
-#include <sys/ioctl.h>
-#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "app/wiring.h"
 #include "app/wizardhost.h"
 #include "controlunit/culink.h"
 #include "controlunit/cuserial.h"
 #include "core/hardware.h"
+#include "core/inikeys.h"
 #include "core/messages.h"
+#include "core/msgbox2.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "race/model.h"
@@ -32,8 +35,6 @@
 #include "timing/portsearch.h"
 #include "timing/seriallines.h"
 #include "timing/wizard.h"
-#include "core/msgbox2.h"
-#include "core/inikeys.h"
 
 namespace {
 
