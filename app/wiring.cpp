@@ -104,10 +104,7 @@ class UnitPortForTiming final : public ControlUnitPort {
   }
   int16_t DRZAutoDetect(int16_t iComport) override { return ::DRZAutoDetect(iComport); }
   void StopWatchdog() override { Timer_OUT1DRZ().setEnabled(false); }
-  void StopPolling() override {
-    Timer1DRZ().setEnabled(false);
-    Timer_OUT1DRZ().setEnabled(false);
-  }
+  void StopPolling() override { LeaveCuLink(); }
 };
 
 // The photo studio shares the camera's one connection.

@@ -6,6 +6,7 @@
 #include <QTime>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "controlunit/cucommands.h"
 #include "controlunit/cudialog.h"
@@ -83,6 +84,10 @@ std::vector<Ticks> gRxReadAt;  // when each of them was read
 qsizetype gRxNext = 0;
 bool gHandling = false;
 bool gTakingCrossings = false;
+// Another lap source was chosen: the unit is neither polled, watched nor asked about until it is
+// connected again; a question still open then goes unanswered.
+bool gLeft = false;
+bool gQuestionVoid = false;
 
 Ticks Now() { return CurrentTimeBackend().now(); }
 
@@ -110,14 +115,15 @@ void Detach(CuPort& port) {
   port.onError = nullptr;
 }
 
-// The open question answered "Ja" as the user would: the real box is found by its text.
-void CloseQuestionBox() {
+// The open question answered as the user would, "Ja" (1) or "Nein" (2): the real box is found
+// by its text.
+void CloseQuestionBox(int button = 1) {
   const QString shown =
       QString(gQuestionText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   for (QWidget* w : QApplication::topLevelWidgets()) {
     auto* box = dynamic_cast<FrmMsgBox*>(w);
     if (box && box->pressedButton() == 0 && box->label()->text() == shown) {
-      box->button(1)->click();
+      if (QPushButton* b = box->button(button)) b->click();
       return;
     }
   }
@@ -183,7 +189,7 @@ ProgramTimer& Timer1SendeImmerDRZ() { return Timers().sendAlways; }
 
 void ArmCuWatchdog(int intervalMs) {
   // Auto-detect probes with its own wait; the watchdog starts afresh once it has found a unit.
-  if (gDetecting || gQuestionOpen || gDeclined) return;
+  if (gDetecting || gQuestionOpen || gDeclined || gLeft) return;
   ProgramTimer& t = Timer_OUT1DRZ();
   gCuWatchdogCount = kCuWatchdogCount;
   if (intervalMs < kCuWatchdogMs) gWatchdogAtOnce = true;
@@ -208,13 +214,16 @@ long OpenControlUnitPort(int16_t iPort, CuPort& oComm, bool bOpen) {
   if (bOpen) {
     gDeclined = false;
     gPulled = false;
+    gLeft = false;
   }
   long lastError = 0;
   if (oComm.isOpen()) oComm.close();
   oComm.setPortNumber(iPort);
   NewCuConnection();
   if (bOpen) lastError = oComm.open();
-  if (lastError != 0 && lastError != err::kPortAlreadyOpen) return lastError;
+  // "Already open" is ready only when it is this link's own port: one that another program
+  // holds gives the unit no line, and polling it would only ask about the unit for ever.
+  if (lastError != 0 && !(lastError == err::kPortAlreadyOpen && oComm.isOpen())) return lastError;
 
   SendToControlUnit(kCuPoll, MSCommDRZ());
   if (Timer1DRZ().interval() != kCuPollMs) Timer1DRZ().setInterval(kCuPollMs);
@@ -372,7 +381,7 @@ void MSCommDRZ_OnComm(const QByteArray& data, Ticks readAt) {
   // The unit answers while it is asked about: it is back, and the question closes by itself.
   if (gQuestionOpen && Live().bControlUnit) CloseQuestionBox();
   // After "No" to the watchdog's question a unit that speaks again is polled again.
-  if (!Timer1DRZ().enabled() && !gDetecting && !gQuestionOpen) {
+  if (!Timer1DRZ().enabled() && !gDetecting && !gQuestionOpen && !gLeft) {
     StartPolling();
     ArmCuWatchdog();
   }
@@ -440,6 +449,7 @@ void Timer_OUT1DRZ_Timer() {
   const Ticks asked = Now();
   const int answer = MsgBox2(gQuestionText, 4, AppTitle());
   gQuestionOpen = false;
+  if (std::exchange(gQuestionVoid, false)) return;  // the unit was left meanwhile
   // Armed meanwhile (the port failed while the box was open): the answer decides instead.
   Timer_OUT1DRZ().setEnabled(false);
   gWatchdogAtOnce = false;
@@ -460,6 +470,23 @@ void Timer_OUT1DRZ_Timer() {
     Screen().SetStatusBar();
   }
   Screen().SetStatusBar();
+}
+
+void LeaveCuLink() {
+  gLeft = true;
+  Timer1DRZ().setEnabled(false);
+  Timer_OUT1DRZ().setEnabled(false);
+  gWatchdogAtOnce = false;
+  gPulled = false;
+  gDeclined = false;
+  // What it still sent is handed on as the port closes; nothing polls it again.
+  if (MSCommDRZ().isOpen()) MSCommDRZ().close();
+  gControlUnit[1].bLinkDown = false;
+  if (gQuestionOpen) {
+    gQuestionVoid = true;
+    WithdrawPrompt(gQuestionText);
+    CloseQuestionBox(2);
+  }
 }
 
 void Timer1SendeImmerDRZ_Timer() {
@@ -524,6 +551,8 @@ void ResetControlUnitLink() {
   gRxNext = 0;
   gHandling = false;
   gTakingCrossings = false;
+  gLeft = false;
+  gQuestionVoid = false;
   gControlUnit[1].bLinkDown = false;
   NewCuConnection();
   ForgetCuClock();

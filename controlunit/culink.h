@@ -66,6 +66,11 @@ void SendToControlUnit(const QString& sText, CuPort& oComm);
 // unit that answers closes it as "Ja" would.
 void ArmCuWatchdog(int intervalMs = kCuWatchdogMs);
 
+// Another lap source was chosen: the port closes, polls and watchdog stop, and a question about
+// the unit that is still open closes unanswered. Nothing asks about or polls the unit again
+// until it is connected again (an open with bOpen).
+void LeaveCuLink();
+
 // The unit away from the link: 0 while it answers; 1 while it is pulled out, lost or silent
 // for over a second and the link still looks for it; 2 once "Nein" to the watchdog's question
 // has stopped that.

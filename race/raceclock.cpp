@@ -89,6 +89,14 @@ bool LapsOnTheWay() {
   return now - gEndWait.since < kLapsOnTheWayQuiet;
 }
 
+// "Auto 2 (Bernd)", as the notice names a car.
+QString CarName(int lane) {
+  QString car = QStringLiteral("Auto ") + QString::number(lane);
+  const QString& driver = gLanes[lane].sDriverName;
+  if (!driver.trimmed().isEmpty()) car += QStringLiteral(" (") + driver + QStringLiteral(")");
+  return car;
+}
+
 // The cars whose crossings from before the end the unit may still hold: every car on the track
 // (every lane still in the race when none has crossed).
 QString CarsThatMayMissLaps() {
@@ -98,9 +106,29 @@ QString CarsThatMayMissLaps() {
   for (int i = 1; i <= LaneCount(); ++i) {
     const LaneRecord& l = gLanes[i];
     if (l.bInactive || l.bFinished || (anyStarted && !l.bStarted)) continue;
-    QString car = QStringLiteral("Auto ") + QString::number(i);
-    if (!l.sDriverName.trimmed().isEmpty()) car += QStringLiteral(" (") + l.sDriverName + QStringLiteral(")");
-    cars << car;
+    cars << CarName(i);
+  }
+  return cars.join(QStringLiteral(", "));
+}
+
+// The cars that went on lapping until the unit went away and whose crossings since did not
+// come: none later than its slowest lap before the end. A unit that was away at the end and
+// came back holding nothing (another unit, or one restarted) has lost theirs.
+QString CarsOverdueAtTheEnd() {
+  const Ticks end = RaceEnd();
+  QStringList cars;
+  for (int i = 1; i <= LaneCount(); ++i) {
+    const LaneRecord& l = gLanes[i];
+    if (l.bInactive || !l.bStarted) continue;
+    Ticks last = -1;
+    Ticks slowest = 0;
+    for (const LapLogEntry& e : LapLog()) {
+      if (e.iLane != i || e.crossing > end) continue;
+      last = std::max(last, e.crossing);
+      if (e.bTimed) slowest = std::max(slowest, e.lapTime);
+    }
+    if (last < 0 || slowest <= 0 || end - last <= slowest) continue;
+    cars << CarName(i);
   }
   return cars.join(QStringLiteral(", "));
 }
@@ -108,8 +136,10 @@ QString CarsThatMayMissLaps() {
 // The time is up: final places, place pictures, the time-up sound, the stop.
 void EndTimeRace() {
   SettingsRecord& s = Live();
-  // The results go as they stand; the director learns whose laps the unit may still hold.
-  const QString missing = UnitAwayWithLaps() ? CarsThatMayMissLaps() : QString();
+  // The results go as they stand; the director learns whose laps the unit may still hold, or
+  // may have lost when it was away at the end.
+  QString missing = UnitAwayWithLaps() ? CarsThatMayMissLaps() : QString();
+  if (missing.isEmpty() && gEndWait.awayShown) missing = CarsOverdueAtTheEnd();
   if (gEndWait.awayShown) {
     // The wait is over: its message goes.
     MainWindowModel& m = MainModel();
@@ -227,7 +257,9 @@ void ZeitRennenM() {
     if (s.bEndWhenAllFinished) {
       // The race goes on until the last lane has finished; the clock stands at no time left
       // (the status bar, redrawn at every lap, shows the time left from dRaceElapsed too).
-      if (AnyLaneRunning()) {
+      // A unit away at the end holds the crossings that would finish them: it is waited for
+      // as for any laps on their way, no longer, and the director learns whose may be missing.
+      if (AnyLaneRunning() && !(UnitAwayWithLaps() && !LapsOnTheWay())) {
         if (!s.bPauseActive) {
           s.dRaceElapsed = s.dRaceDuration;
           Step([] { ShowRaceTime(); });

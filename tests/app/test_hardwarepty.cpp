@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -121,6 +122,60 @@ class PtyBox {
   QString path_;
   std::mutex mutex_;
   QByteArray received_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A control unit on the master side of a pseudo-terminal: answers every poll with its status
+// frame and counts the polls.
+class PtyUnit {
+ public:
+  PtyUnit() {
+    char name[256] = {};
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+    path_ = QString::fromLocal8Bit(name);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    termios t{};
+    ::tcgetattr(master_, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(master_, TCSANOW, &t);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~PtyUnit() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(slave_);
+    ::close(master_);
+  }
+  QString path() const { return path_; }
+  int polls() const { return polls_; }
+
+ private:
+  void run() {
+    std::string text = "?:>>>>>>0005000";
+    int sum = 0;
+    for (size_t i = 1; i < text.size(); ++i) sum += static_cast<unsigned char>(text[i]);
+    const std::string status = text + static_cast<char>('0' + (sum & 0xF)) + '$';
+    std::string pending;
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 5) <= 0) continue;
+      char buf[256];
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) continue;
+      pending.append(buf, static_cast<size_t>(n));
+      for (size_t at; (at = pending.find("\"?")) != std::string::npos;) {
+        pending.erase(0, at + 2);
+        ++polls_;
+        if (::write(master_, status.data(), status.size()) < 0) return;
+      }
+      if (pending.size() > 64) pending.erase(0, pending.size() - 2);
+    }
+  }
+  int master_ = -1;
+  int slave_ = -1;
+  QString path_;
+  std::atomic<int> polls_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -456,4 +511,33 @@ TEST_F(HardwarePtyTest, NamedControlUnitIsPolledNotProbedAndAskedAboutWhenPulled
   EXPECT_FALSE(MSCommDRZ().isOpen());
   EXPECT_FALSE(Live().bControlUnit);
   EXPECT_FALSE(Timer1DRZ().running());
+}
+
+// The settings name the unit on a port that another program holds, and a unit answers on
+// another port: start-up searches every port, names the port where the unit answered, stores
+// it, and polls it; the held port gets nothing and nobody is asked about the unit.
+TEST_F(HardwarePtyTest, ControlUnitOnAPortAnotherProgramHoldsIsFoundWhereItAnswers) {
+  PtyBox held(false);
+  PtyUnit unit;
+  qputenv("TALMEKO_PORTS", ("4=" + held.path() + ";5=" + unit.path()).toLocal8Bit());
+  QSerialPort other(held.path());
+  ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+  Live().bControlUnit = true;
+  Live().iComPort2 = 0;
+  Live().lMaxComPort = 6;
+  gUsbBox[1].bConnected = false;
+  run();
+  EXPECT_EQ(Live().iComPort, 5);
+  EXPECT_TRUE(prompts->texts().filter(QStringLiteral(" an Comport:5")).size() == 1)
+      << prompts->texts().join('|').toStdString();
+  EXPECT_EQ(IniReadValue(QStringLiteral("SET"), QStringLiteral("COMPORT"), Live().sIniFile),
+            QStringLiteral("5"));
+  ASSERT_TRUE(MSCommDRZ().isOpen());
+  EXPECT_EQ(MSCommDRZ().portNumber(), 5);
+  const int polled = unit.polls();
+  prompts->clear();
+  for (int i = 0; i < 30; ++i) time->wait(500 * kTicksPerMs);
+  EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+  EXPECT_TRUE(settle([&] { return unit.polls() > polled + 10; }));
+  EXPECT_TRUE(held.received().isEmpty());
 }

@@ -1,21 +1,30 @@
 // A port search only looks: a control unit that answers on another port while the chosen lap
-// source is the passive box leaves neither its settings nor its open, polled port behind. The
-// unit is played on a pseudo-terminal, the real link probes it.
+// source is the passive box leaves neither its settings nor its open, polled port behind; and a
+// unit left for another lap source is neither polled nor asked about any more. The unit is
+// played on a pseudo-terminal, the real link probes it.
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QPushButton>
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "app/wiring.h"
+#include "app/wizardhost.h"
 #include "controlunit/culink.h"
 #include "controlunit/cuserial.h"
 #include "core/hardware.h"
+#include "core/inikeys.h"
 #include "core/messages.h"
+#include "core/msgbox2.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "race/model.h"
@@ -25,13 +34,18 @@
 #include "timing/hooks.h"
 #include "timing/portsearch.h"
 #include "timing/seriallines.h"
+#include "timing/wizard.h"
 
 namespace {
 
 // A device on a pseudo-terminal; a unit answers every poll with its status frame.
+class PtyDevice;
+std::vector<PtyDevice*> gDevices;
+
 class PtyDevice {
  public:
   explicit PtyDevice(bool unit) : unit_(unit) {
+    gDevices.push_back(this);
     char name[256] = {};
     if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
     path_ = QString::fromLocal8Bit(name);
@@ -43,12 +57,24 @@ class PtyDevice {
     thread_ = std::thread([this] { run(); });
   }
   ~PtyDevice() {
+    std::erase(gDevices, this);
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     ::close(slave_);
     ::close(master_);
   }
   QString path() const { return path_; }
+  // The polls it has read.
+  int polls() const { return polls_; }
+  // Nothing on its way between the program and the device: what the program wrote was read and
+  // answered, and the answer was taken off the line.
+  bool quiet() const {
+    int toDevice = 0;
+    int toProgram = 0;
+    ::ioctl(master_, FIONREAD, &toDevice);
+    ::ioctl(slave_, FIONREAD, &toProgram);
+    return !busy_ && toDevice == 0 && toProgram == 0;
+  }
 
  private:
   static std::string Status() {
@@ -62,9 +88,16 @@ class PtyDevice {
     while (!stop_) {
       pollfd p{master_, POLLIN, 0};
       if (::poll(&p, 1, 5) <= 0) continue;
+      busy_ = true;
+      struct Done {
+        std::atomic<bool>& busy;
+        ~Done() { busy = false; }
+      } done{busy_};
       char buf[256];
       const ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0 || !unit_) continue;
+      if (n <= 0) continue;
+      for (ssize_t i = 0; i + 1 < n; ++i) polls_ += buf[i] == '"' && buf[i + 1] == '?' ? 1 : 0;
+      if (!unit_) continue;
       pending.append(buf, static_cast<size_t>(n));
       for (size_t at; (at = pending.find("\"?")) != std::string::npos;) {
         pending.erase(0, at + 2);
@@ -79,6 +112,8 @@ class PtyDevice {
   int slave_ = -1;
   QString path_;
   std::atomic<bool> stop_{false};
+  std::atomic<int> polls_{0};
+  std::atomic<bool> busy_{false};
   std::thread thread_;
 };
 
@@ -97,8 +132,15 @@ class SearchSourceTest : public TalmekoTest {
     InitMessageTexts();
     InitSettingsDefaults();
     SetSerialLinesFactory([](int, const QString&) { return std::make_unique<NoLines>(); });
+    // Each step of virtual time lets the devices and the program's reader finish what is on
+    // its way, however long a busy machine takes (up to 5 s of real time a step).
     time->onWaitStep = [] {
       QCoreApplication::processEvents();
+      for (int i = 0; i < 25000; ++i) {
+        if (std::all_of(gDevices.begin(), gDevices.end(), [](PtyDevice* d) { return d->quiet(); }))
+          break;
+        ::usleep(200);
+      }
       ::usleep(200);
       QCoreApplication::processEvents();
     };
@@ -149,4 +191,42 @@ TEST_F(SearchSourceTest, AUnitFoundOnAnotherPortLeavesTheChosenPassiveBoxAsItWas
   // Nothing the unit's port sends later makes it the lap source.
   time->wait(500 * kTicksPerMs);
   EXPECT_FALSE(s.bControlUnit);
+}
+
+// The unit's link question is open (behind the wizard) when the director takes the simulation:
+// leaving the unit ends the question unanswered; its "Ja" afterwards opens and polls nothing,
+// and the status bar names the simulation alone.
+TEST_F(SearchSourceTest, LeavingTheUnitEndsItsOpenQuestionAndItsPolls) {
+  PtyDevice silent(false);
+  qputenv("TALMEKO_PORTS", ("2=" + silent.path()).toLocal8Bit());
+  InitIniNameTables();
+  Live().sIniFile = tempPath(QStringLiteral("talmeko.ini"));
+  WireWizard();
+  SettingsRecord& s = Live();
+  s.iComPort = 2;
+  s.bControlUnit = true;
+  ASSERT_EQ(OpenControlUnitPort(2, MSCommDRZ(), true), 0);
+  int pollsAtTheSwitch = -1;
+  prompts->onAsk = [&](const PromptRequest& r) {
+    if (!r.text.endsWith(QStringLiteral("Nochmal versuchen?")) || pollsAtTheSwitch >= 0) return;
+    WizardWindow& w = WizardForm();
+    w.chkSim->userClick();
+    w.OKButton->click();
+    pollsAtTheSwitch = silent.polls();
+  };
+  prompts->answer(mb2::kYes);
+  for (int i = 0; i < 24 && pollsAtTheSwitch < 0; ++i) time->wait(500 * kTicksPerMs);
+  ASSERT_GE(pollsAtTheSwitch, 0) << "the link never asked";
+  for (int i = 0; i < 20; ++i) time->wait(500 * kTicksPerMs);
+  EXPECT_EQ(prompts->asked().size(), 1u) << prompts->texts().join('|').toStdString();
+  EXPECT_FALSE(MSCommDRZ().isOpen());
+  EXPECT_FALSE(Timer1DRZ().running());
+  EXPECT_FALSE(Timer_OUT1DRZ().running());
+  EXPECT_FALSE(s.bControlUnit);
+  // A poll written just before the switch may still be on its way.
+  EXPECT_LE(silent.polls(), pollsAtTheSwitch + 1);
+  EXPECT_EQ(*paneltexts::StatusBarTexts().box, QStringLiteral("Simulationsmodus"));
+  EXPECT_FALSE(paneltexts::StatusBarTexts().comport->contains(QStringLiteral("Comport")))
+      << paneltexts::StatusBarTexts().comport->toStdString();
+  UnwireWizard();
 }

@@ -12,7 +12,14 @@
 #     answers every poll: nobody asks about the unit and the polls go on.
 #  4. a 30 s time race on a slow laptop (the program pinned to one core beside busy loops), the
 #     unit pulled 24 s after lights-out and back 12 s later, after the end: the results wait for
-#     it, and every crossing it stamped before the end counts (none after it).
+#     it, and every crossing it stamped before the end counts (none after it);
+#  5. a 30 s time race that waits for every car to finish, the unit pulled 15 s after
+#     lights-out and away until 80 s after the end, its question left open: a minute after the
+#     end the results close all the same and a notice names the cars whose laps it may hold,
+#     beside the question;
+#  6. the unit pulled 26 s into a 30 s race, restarted while away (the crossings it held are
+#     lost) and back after the end: the results close, and a notice names the cars whose laps
+#     may be missing.
 # Usage: unitaway.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots.
 set -uo pipefail
@@ -74,28 +81,40 @@ fi
 if part 3; then
 FALSE="$WORK/false"
 unit_settings "$FALSE" 60 "PostionTower=True"
-start_peer falsestart 0 8 120
+CUPEER_EVERY_POLL=1 start_peer falsestart 0 8 120
 start_program "$FALSE"
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
 wait_log "light 9" 60 || fail "no false start"
 Q=$(wait_window "^Talmeko$" 50) || fail "no stop question after the false start"
-last_polls() { grep " polls$" "$WORK/peer.log" | tail -1 | cut -d' ' -f2; }
-POLLS_AT=$(last_polls)
+polls() { grep -c " poll [0-9]*$" "$WORK/peer.log"; }
+POLLS_AT=$(polls)
 for _ in $(seq 75); do
   unit_question 1 && fail "asked about the unit while the stop question was open"
   alive || fail "the program ended"
   sleep 0.2
 done
 shot false-start-question
-# The peer logs every hundredth poll: a hundred more at least in the 15 s.
-POLLS=$(($(last_polls) - ${POLLS_AT:-0}))
-[ "$POLLS" -ge 100 ] || fail "the polls stopped while the question was open (+$POLLS)"
-for _ in $(seq 30); do
+# Polled on all the while: 150 polls in the 15 s at the program's pace, and a program that
+# stopped polling would make none; one in a second and a half at least, however busy the
+# machine.
+POLLS=$(($(polls) - POLLS_AT))
+[ "$POLLS" -ge 10 ] || fail "the polls stopped while the question was open (+$POLLS)"
+echo "polls while the stop question was open: $POLLS"
+# The stop's question, and what the stop asks after it, each answered "Ja" as it comes: done
+# once none has come for 3 s.
+QUIET=0
+for _ in $(seq 300); do
   Q=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
-  [ -z "$Q" ] && break
-  xdotool windowactivate --sync "$Q" 2> /dev/null
-  xdotool key alt+j 2> /dev/null
-  sleep 0.3
+  if [ -n "$Q" ]; then
+    QUIET=0
+    key_to "$Q" alt+j
+    sleep 0.5
+  else
+    QUIET=$((QUIET + 1))
+    [ "$QUIET" -ge 15 ] && break
+  fi
+  alive || fail "the program ended after the stop"
+  sleep 0.2
 done
 sleep 2
 unit_question && fail "asked about the unit after the stop"
@@ -126,5 +145,62 @@ end_check "$LST" 30 "$(unit_margin)" || fail "laps or totals off"
 close_program
 stop_peer
 end_slow_down
+fi
+# ---- 5. The time is up while the unit is away, its question left open ----
+if part 5; then
+OPENQ="$WORK/openq"
+unit_settings "$OPENQ" 30
+# The race waits for every car to cross the line once more after its time.
+sed -i 's/^RundenAnzahl=3$/RundenAnzahl=3\nZeitRennenEnde=True/' "$OPENQ/talmeko/talmeko.ini"
+CUPEER_PULL_AFTER_GO=15000 CUPEER_AWAY_MS=95000 start_peer replug 0 20 200 "$WORK/cu-tty5"
+start_program "$OPENQ"
+MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+wait_log "pulled out" 90 || fail "the unit was not pulled out"
+Q=""
+for _ in $(seq 150); do
+  unit_question && { Q=1; break; }
+  alive || fail "the program ended"
+  sleep 0.2
+done
+[ -n "$Q" ] || fail "no question about the unit while it was away"
+shot openq-asked
+# Nobody answers. The unit comes back 89 s after the end: the results close a minute after
+# the end all the same, and a notice names the cars whose laps it may hold.
+LST=""
+for _ in $(seq 400); do
+  LST=$(grep -l Bernd "$OPENQ"/talmeko/*.lst 2> /dev/null | head -1)
+  [ -n "$LST" ] && break
+  grep -q "plugged back" "$WORK/peer.log" && break
+  alive || fail "the program ended"
+  sleep 0.3
+done
+sleep 2
+shot openq-closed
+[ -n "$LST" ] || fail "no results before the unit was back (the question held them)"
+grep -q "plugged back" "$WORK/peer.log" && fail "the results waited for the unit"
+unit_question 1 || fail "no notice of missing laps beside the open question"
+close_program
+stop_peer
+fi
+# ---- 6. Restarted while away at the end: what it held is gone ----
+if part 6; then
+RESTARTED="$WORK/restarted"
+unit_settings "$RESTARTED" 30
+start_peer restart 26000 20 120 "$WORK/cu-tty6"
+start_program "$RESTARTED"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "clock restarted" 90 || fail "the unit's clock was not restarted"
+grep -q " lost car" "$WORK/peer.log" || fail "the unit lost no crossing when it restarted"
+wait_log "plugged back" 30 || fail "the unit was not plugged back"
+LST=$(records "$RESTARTED")
+NOTICE=0
+for _ in $(seq 25); do
+  unit_question && { NOTICE=1; break; }
+  sleep 0.2
+done
+shot restarted-over
+[ "$NOTICE" = 1 ] || fail "nobody was told of the laps the unit lost"
+close_program
+stop_peer
 fi
 echo "PASS"

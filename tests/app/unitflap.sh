@@ -128,13 +128,26 @@ stray_run() {
   light_window && fail "a stray lamp frame opened the start light over the grid"
   shot stray-grid
   wait_log "light 7" 60 || fail "no lights-out"
-  for _ in $(seq 100); do
-    [ "$(grep -c "light 3" "$WORK/peer.log")" -ge 2 ] && break
+  # Watched from lights-out on: the race's own start light closes a second after it (later on
+  # a starved machine, which may also show it late); once it has closed, it must not open again.
+  local seen=0 closed=0 until=""
+  for _ in $(seq 300); do
+    if light_window; then
+      [ "$closed" = 1 ] && { shot stray-race; fail "lamps out of order opened the start light over the race"; }
+      seen=1
+    elif [ "$seen" = 1 ]; then
+      closed=1
+    fi
+    if [ -z "$until" ] && [ "$(grep -c "light 3" "$WORK/peer.log")" -ge 2 ]; then
+      until=$(($(date +%s%N) / 1000000 + 1500))
+    fi
+    [ -n "$until" ] && [ "$seen" = "$closed" ] && [ "$(($(date +%s%N) / 1000000))" -ge "$until" ] && break
+    alive || fail "the program ended"
     sleep 0.2
   done
-  [ "$(grep -c "light 3" "$WORK/peer.log")" -ge 2 ] || fail "no lamps out of order"
-  sleep 1.5
+  [ -n "$until" ] || fail "no lamps out of order"
   shot stray-race
+  [ "$seen" = "$closed" ] || fail "the start light stayed over the race"
   light_window && fail "lamps out of order opened the start light over the race"
   local lst
   lst=$(records "$dir")

@@ -16,7 +16,12 @@
 #     from the release to the last crossing) and none is missing;
 #  5. first start without settings: the wizard's "Suchen" finds the unit on COM 2, COM 2 is
 #     ticked and OK: the unit is taken up as without a search (screenshots search-found and
-#     search-main: "CU Carrera Comport:2 Tank:Normal", Start greyed, the tank column).
+#     search-main: "CU Carrera Comport:2 Tank:Normal", Start greyed, the tank column);
+#  6. the settings name the unit on COM 3, which another program holds; the unit answers on
+#     COM 4: start-up searches every port, names and stores COM 4 and polls it; no question;
+#  7. the unit silent, its question open behind the hardware wizard when the simulation is
+#     chosen there: the question closes, the unit's port is polled no more, nobody asks again
+#     (screenshot leave-after: the status bar names the simulation alone).
 # Usage: unitpty.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots.
 set -uo pipefail
@@ -224,6 +229,135 @@ sleep 3
 shot search-main
 grep -q "^COMPORT=2" "$SEARCH/talmeko/talmeko.ini" || fail "COM 2 not taken"
 grep -q "^DRZ=True" "$SEARCH/talmeko/talmeko.ini" || fail "the unit is not the lap source"
+close_program
+stop_peer
+fi
+# ---- 6. The settings' port held by another program, the unit on another ----
+if part 6; then
+HELDDIR="$WORK/held"
+settings "$HELDDIR"
+# Another program holds a terminal exclusively: it stands for COM 3. Root opens such a
+# terminal all the same; the program runs without that privilege, as a user does.
+"$TALMEKO_PY" -c '
+import os, pty, fcntl, termios, time
+master, slave = pty.openpty()
+fcntl.ioctl(slave, termios.TIOCEXCL)
+print(os.ttyname(slave), flush=True)
+time.sleep(600)' > "$WORK/held.path" 2> /dev/null &
+PIDS+=($!)
+for _ in $(seq 50); do [ -s "$WORK/held.path" ] && break; sleep 0.1; done
+HELD=$(head -1 "$WORK/held.path")
+[ -n "$HELD" ] || fail "no held terminal"
+start_peer idle 0
+export TALMEKO_PORTS="3=$HELD;4=$(head -1 "$WORK/peer.path")"
+REAL_PROGRAM=$PROGRAM
+if [ "$(id -u)" = 0 ]; then
+  printf '#!/bin/sh\nexec setpriv --bounding-set -sys_admin --inh-caps -sys_admin "%s" "$@"\n' \
+    "$REAL_PROGRAM" > "$WORK/asuser.sh"
+  chmod +x "$WORK/asuser.sh"
+  PROGRAM="$WORK/asuser.sh"
+fi
+start_program "$HELDDIR"
+PROGRAM=$REAL_PROGRAM
+# The start-up's messages, each answered with Return, until the main window is up.
+MESSAGES=0
+for _ in $(seq 300); do
+  M=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
+  if [ -n "$M" ]; then
+    MESSAGES=$((MESSAGES + 1))
+    shot "held-message-$MESSAGES"
+    [ "$MESSAGES" -le 4 ] || fail "more than four messages at start-up"
+    key_to "$M" Return
+    sleep 1
+    continue
+  fi
+  [ "$(count_windows '^Talmeko   Version')" -gt 0 ] && break
+  alive || fail "the program ended"
+  sleep 0.2
+done
+wait_window "^Talmeko   Version" 50 > /dev/null || fail "no main window"
+echo "held: $MESSAGES messages at start-up"
+# The unit on COM 4 is polled, and nobody asks about it.
+for _ in $(seq 75); do
+  [ "$(count_windows '^Talmeko$')" -eq 0 ] || { shot held-asked; fail "asked about the unit after start-up"; }
+  alive || fail "the program ended"
+  sleep 0.2
+done
+shot held-main
+grep -q " 100 polls" "$WORK/peer.log" || fail "the unit on COM 4 was not polled"
+grep -q "^COMPORT=4" "$HELDDIR/talmeko/talmeko.ini" ||
+  fail "COM 4 not stored: $(grep COMPORT "$HELDDIR/talmeko/talmeko.ini")"
+close_program
+stop_peer
+fi
+# ---- 7. Leaving the unit while its question is open ----
+if part 7; then
+LEAVE="$WORK/leave"
+settings "$LEAVE"
+CUPEER_EVERY_POLL=1 start_peer pull 600000
+start_program "$LEAVE"
+MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+wait_log "first poll" 30 || fail "the unit was never polled"
+# The hardware wizard (F5, F11) is open when the link asks about the silent unit behind it. A
+# question that comes first (a slow start) is answered "Ja": the next one comes 10 s later.
+question() { xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1; }
+open_wizard() {
+  local opt="" i
+  for i in $(seq 10); do
+    [ -n "$(question)" ] && return 1
+    opt=$(xdotool search --onlyvisible --name '^Optionen$' 2> /dev/null | tail -1)
+    [ -n "$opt" ] && break
+    key_to "$MAIN" F5
+    opt=$(wait_window "^Optionen$" 10) && break
+  done
+  [ -n "$opt" ] || return 1
+  sleep 0.5
+  key_to "$opt" F11
+  WIZ=$(wait_window "^Comport$" 25)
+}
+READY=0
+for _ in 1 2 3; do
+  Q=$(question)
+  [ -n "$Q" ] && { key_to "$Q" alt+j; sleep 1; }
+  [ "$(count_windows '^Comport$')" -eq 1 ] || open_wizard || continue
+  for _ in $(seq 100); do
+    [ -n "$(question)" ] && break
+    alive || fail "the program ended"
+    sleep 0.2
+  done
+  [ -n "$(question)" ] && [ "$(count_windows '^Comport$')" -eq 1 ] && { READY=1; break; }
+done
+[ "$READY" = 1 ] || fail "no question about the silent unit behind the wizard"
+# Out of the wizard's way, as behind it.
+xdotool windowmove "$(question)" 1100 750 2> /dev/null
+sleep 0.5
+shot leave-asked
+xdotool mousemove --window "$WIZ" 180 179 click 1  # "Simulation"
+sleep 0.5
+xdotool mousemove --window "$WIZ" 347 48 click 1   # OK
+for _ in $(seq 50); do
+  [ "$(count_windows '^Comport$')" -eq 0 ] && break
+  sleep 0.2
+done
+[ "$(count_windows '^Comport$')" -eq 0 ] || fail "the wizard stayed up"
+polls() { grep -c " poll [0-9]*$" "$WORK/peer.log"; }
+POLLS_AT=$(polls)
+sleep 2
+# A question still open is answered "Ja", as the director would who finds it later.
+STILL=0
+Q=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
+if [ -n "$Q" ]; then
+  STILL=1
+  shot leave-question-left
+  key_to "$Q" alt+j
+fi
+sleep 10
+shot leave-after
+POLLS_AFTER=$(polls)
+echo "leave: question left open $STILL, polls after the switch $((POLLS_AFTER - POLLS_AT))"
+[ "$STILL" = 0 ] || fail "the unit's question stayed open after the switch"
+[ $((POLLS_AFTER - POLLS_AT)) -le 2 ] || fail "the unit's port was polled on: $((POLLS_AFTER - POLLS_AT))"
+[ "$(count_windows '^Talmeko$')" -eq 0 ] || fail "asked again after the switch"
 close_program
 stop_peer
 fi

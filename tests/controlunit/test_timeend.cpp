@@ -390,4 +390,99 @@ TEST_F(CuAwayAtTheEnd, NoLongerLookedForTheResultsCloseAtOnce) {
   EXPECT_EQ(notices().size(), 1);
 }
 
+// Another unit plugged in after the end (or the same one restarted): it holds nothing, and the
+// crossings the first one stamped before the end are gone with it. The results close once it
+// answers, and the director is told whose laps may be missing.
+TEST_F(CuAwayAtTheEnd, AnotherUnitBackAfterTheEndHasTheDirectorToldWhoseLapsMayMiss) {
+  CuSimulator& unit = addUnit(3);
+  TimedUnit track(unit);
+  release(track);
+  drive(track, 1, 0.3, {-0.9, -0.2, 0.6});
+  drive(track, 2, 0.6, {-0.5, 0.9});
+  advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 4000);
+  unit.pullOut();
+  advanceMs(10000);
+  CuSimulator& other = replug(3);
+  TimedUnit fresh(other);
+  Ticks closed = -1;
+  while (closed < 0 && CurrentTimeBackend().now() < end + 20 * kTicksPerSecond) {
+    advanceMs(10);
+    if (fakes.log.count(QStringLiteral("TabelleListeNeu")) > 0)
+      closed = CurrentTimeBackend().now() - end;
+  }
+  EXPECT_GE(closed, 6 * kTicksPerSecond);
+  EXPECT_LE(closed, 8 * kTicksPerSecond);
+  EXPECT_LT(gLanes[1].iLaps, lapsBeforeEnd(1));
+  const QStringList told = notices();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].endsWith(QStringLiteral("fehlen möglicherweise bei: Auto 1 (Anna), Auto 2 (Ben)")))
+      << told[0].toStdString();
+}
+
+// The watchdog's question stays open while the unit is away 71 s after the end (nobody answers;
+// the program's timers run on under it): the results still close a minute after the end and the
+// director is told whose laps may be missing, the question open all the while. The unit back
+// later changes nothing of them.
+// Also where the time race waits for every car to cross the line once more after its time:
+// the crossings that would finish them are the unit's, and it is waited for no longer.
+class CuAwayWithItsQuestionOpen : public CuAwayAtTheEnd {
+ protected:
+  void questionOpenAcrossTheMinute();
+};
+
+TEST_F(CuAwayWithItsQuestionOpen, TheResultsAndTheNoticeStillComeAfterAMinute) {
+  questionOpenAcrossTheMinute();
+}
+
+TEST_F(CuAwayWithItsQuestionOpen, AlsoWhenTheRaceWaitsForEveryCarToFinish) {
+  s().bEndWhenAllFinished = true;
+  questionOpenAcrossTheMinute();
+}
+
+void CuAwayWithItsQuestionOpen::questionOpenAcrossTheMinute() {
+  prompts->clear();
+  CuSimulator& unit = addUnit(3);
+  TimedUnit track(unit);
+  release(track);
+  drive(track, 1, 0.3, {-0.9, -0.2, 0.6});
+  drive(track, 2, 0.6, {-0.5, 0.9});
+  advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 4000);
+  unit.pullOut();
+  Ticks closed = -1;
+  Ticks noticeAt = -1;
+  bool questionOpenAtTheClose = false;
+  int questions = 0;
+  prompts->onAsk = [&](const PromptRequest& r) {
+    if (r.text.startsWith(QStringLiteral("Die Control Unit")) && noticeAt < 0)
+      noticeAt = CurrentTimeBackend().now() - end;
+    if (!r.text.endsWith(QStringLiteral("Nochmal versuchen?")) || questions++ > 0) return;
+    // Open until the unit answers again: it is back 71 s after the end.
+    bool back = false;
+    while (!s().bControlUnit && CurrentTimeBackend().now() < end + 90 * kTicksPerSecond) {
+      if (!back && CurrentTimeBackend().now() >= end + 71 * kTicksPerSecond) {
+        back = true;
+        track.attach(replug(3));
+      }
+      advanceMs(10);
+      if (closed < 0 && fakes.log.count(QStringLiteral("TabelleListeNeu")) > 0) {
+        closed = CurrentTimeBackend().now() - end;
+        questionOpenAtTheClose = true;
+      }
+    }
+  };
+  prompts->answer(mb2::kYes);
+  while (CurrentTimeBackend().now() < end + 95 * kTicksPerSecond) {
+    advanceMs(10);
+    if (closed < 0 && fakes.log.count(QStringLiteral("TabelleListeNeu")) > 0)
+      closed = CurrentTimeBackend().now() - end;
+  }
+  EXPECT_EQ(questions, 1);
+  EXPECT_TRUE(questionOpenAtTheClose);
+  EXPECT_GE(closed, 60 * kTicksPerSecond);
+  EXPECT_LE(closed, 61 * kTicksPerSecond);
+  EXPECT_GE(noticeAt, 60 * kTicksPerSecond);
+  EXPECT_LE(noticeAt, 61 * kTicksPerSecond);
+  EXPECT_EQ(fakes.log.count(QStringLiteral("TabelleListeNeu")), 1);
+}
+
 }  // namespace

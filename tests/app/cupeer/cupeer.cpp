@@ -49,6 +49,7 @@
 // lights-out on, before it answers it, and lets it go on (SIGCONT) CUPEER_STALL_MS (default 2000)
 // later. The answer to that poll waits on the line until the program runs again.
 // CUPEER_CARS=<n> (1..4, default 2): that many cars lap.
+// CUPEER_EVERY_POLL=1: every poll it reads is logged ("poll <n>"), answered or not.
 // CUPEER_RACING=<state>: its light shows lights-out (7) only for CUPEER_GO_SHOWN ms (default
 // 200) and then that state while its race runs (0: at rest).
 // CUPEER_PULL_AFTER_GO=<ms> (replug): pulled out <ms> after lights-out in place of after the
@@ -292,6 +293,7 @@ int main(int argc, char** argv) {
   const long long delay = std::atoll(argv[2]);
   Unit unit;
   if (argc > 3) unit.laps = std::atoi(argv[3]);
+  const bool everyPoll = std::getenv("CUPEER_EVERY_POLL") != nullptr;
   if (const char* cars = std::getenv("CUPEER_CARS")) unit.cars = std::clamp(std::atoi(cars), 1, 4);
   if (const char* racing = std::getenv("CUPEER_RACING"); racing && *racing) unit.racing = *racing;
   if (const char* shown = std::getenv("CUPEER_GO_SHOWN")) unit.goShown = std::atoll(shown);
@@ -462,13 +464,17 @@ int main(int argc, char** argv) {
       // Switched off (or never answering): what comes is lost.
       pending.clear();
       for (ssize_t i = 0; i + 1 < n; ++i)
-        if (buf[i] == '"' && buf[i + 1] == '?') ++polls;
+        if (buf[i] == '"' && buf[i + 1] == '?') {
+          ++polls;
+          if (everyPoll) Log("poll " + std::to_string(polls));
+        }
       continue;
     }
     for (;;) {
       if (pending.rfind("\"?", 0) == 0) {
         pending.erase(0, 2);
         if (++polls % 100 == 0) Log(std::to_string(polls) + " polls");
+        if (everyPoll) Log("poll " + std::to_string(polls));
         if (!stallDone && unit.onAt != kOff && now >= unit.onAt + 6000 + stallAfterGo) {
           stallDone = true;
           long long pid = std::atoll(stallPid);
