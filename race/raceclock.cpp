@@ -99,7 +99,8 @@ QString CarsThatMayMissLaps() {
     const LaneRecord& l = gLanes[i];
     if (l.bInactive || l.bFinished || (anyStarted && !l.bStarted)) continue;
     QString car = QStringLiteral("Auto ") + QString::number(i);
-    if (!l.sDriverName.trimmed().isEmpty()) car += QStringLiteral(" (") + l.sDriverName + QStringLiteral(")");
+    if (!l.sDriverName.trimmed().isEmpty())
+      car += QStringLiteral(" (") + l.sDriverName + QStringLiteral(")");
     cars << car;
   }
   return cars.join(QStringLiteral(", "));
@@ -213,6 +214,10 @@ void ZeitRennenM() {
   }
 
   if (s.iRaceType == 1 && s.dRaceElapsed >= s.dRaceDuration) {
+    // Crossings a lap input stamped before the end and has not handed on yet count first (one
+    // stamped after it ends the race itself).
+    Step([] { Timing().TakeInArrived(); });
+    if (!s.bRaceClockRunning) return;
     if (s.bEndWhenAllFinished) {
       // The race goes on until the last lane has finished; the clock stands at no time left
       // (the status bar, redrawn at every lap, shows the time left from dRaceElapsed too).
