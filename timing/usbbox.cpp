@@ -172,6 +172,7 @@ void LapFrame(const QString& msg) {
   } else if (gLapUntimed[n] && at - gUntimedFrom[n] >= SecondsToTicks(Live().dDeadTime)) {
     gLapUntimed[n] = false;  // this one ends the lap without a time
   }
+  StampLine(QStringLiteral("crossing usb ") + QString::number(n), at);
   RaceEntry().CarEventAt(static_cast<int16_t>(n), at, contact, timed);
 }
 
