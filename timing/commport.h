@@ -3,10 +3,10 @@
 // (9600 baud, 8 data bits, no parity, 1 stop bit) and the port's status and output lines,
 // opened by port number through the port map. Events come as OnComm numbers with the
 // clock's stamp, on the GUI thread. A data port's bytes are read by a helper thread that stamps
-// them as they arrive; they are handled on the GUI thread with that stamp. A port whose device
-// goes away while it is open (unplugged, end of file, read error) is closed once and opened
-// again every quarter second on the same number, with the same lines, until the device is
-// back; while a probe runs on it, it is only closed.
+// them as they arrive; they are handled on the GUI thread with that stamp, in order. A port
+// whose device goes away while it is open (unplugged, end of file, read error) hands on what its
+// reader took before, is closed once and opened again every quarter second on the same number,
+// with the same lines, until the device is back; while a probe runs on it, it is only closed.
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>

@@ -81,9 +81,6 @@ bool gLateSource = false;  // start-up gave up on the chosen box
 // misses one ping (still starting up, say) answers the next.
 ProgramTimer* gPingAgain = nullptr;
 constexpr int kPingAgainMs = 2000;
-// The box answered this connection's handshake in its own words: its kind is known. A port
-// opened anew may have another kind of box behind it.
-bool gKindAnswered = false;
 // A detection probes the box: its answers name it, and nothing is sent it on their account.
 bool gProbing = false;
 // Start-up's message that the box did not answer is open: the answer closes it.
@@ -279,7 +276,6 @@ void HandleMessage(const QString& msg) {
     b.iOutputCount = 9;
     b.bTrafficLight = true;
     b.iStartLampBase = 10;
-    gKindAnswered = true;
     Send('v');
     if (!gProbing) HandshakeAnswered();
     return;
@@ -317,7 +313,6 @@ void HandleMessage(const QString& msg) {
         SetUsbBoxMode(b.iMode);
       }
     }
-    gKindAnswered = true;
     b.iOutputCount = 9;
     b.bTrafficLight = true;
     b.iStartLampBase = 10;
@@ -430,12 +425,10 @@ QString OpenUsbBoxPort(int16_t iPort) {
   CommPort& port = frmComPort().MSComm3;
   const int16_t number = iPort > 0 ? iPort : Live().iComPort;
   const long error = port.isOpen() ? err::kPortAlreadyOpen : port.open(number);
-  if (error != 0) {
+  if (error != 0)
     Box().bConnected = false;
-  } else {
-    gKindAnswered = false;  // the box behind it names itself in its answer
+  else
     SendUsbInit();
-  }
   FillModeNames();
   return QString::number(error);
 }
@@ -582,7 +575,6 @@ void UsbBoxWentAway() {
   ResetLine();
   gLapUntimed.fill(true);
   gUntimedFrom.fill(kLongAgo);
-  gKindAnswered = false;  // whatever is plugged in next names itself
 }
 
 uint64_t UsbCharsHandled() { return gCharsHandled; }
@@ -593,7 +585,6 @@ void ResetUsbParser() {
   gUntimedFrom.fill(kLongAgo);
   gModeSet.reset();
   gModeSetBack = false;
-  gKindAnswered = false;
   gProbing = false;
   gLateSource = false;
   PingAgain(false);
