@@ -340,4 +340,16 @@ for KIND in 4 5; do
   box_check "late$KIND" Dieter "a lane did not finish its laps" \
     "laps or totals off what the box sent" <<< "$FOUR_LANES_CHECK"
 done
+
+# ---- 6. Line noise 81 ms before every crossing ----
+# A 256-byte burst ends in a line of its own and two printable bytes; the box's frame after the
+# pause counts all the same, on every lane.
+if part 6; then
+  DATA="$WORK/noise"
+  four_lanes
+  USBPEER_NOISE_MS=81 box_plain noise 4 4 1500 99 0
+  [ "$(grep -c " noise " "$WORK/peer.log")" -ge 16 ] || fail "the box sent no noise before its crossings"
+  box_check noise Dieter "a lane did not finish its laps" "laps or totals off what the box sent" \
+    <<< "$FOUR_LANES_CHECK"
+fi
 echo "PASS"

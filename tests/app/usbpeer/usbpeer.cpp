@@ -22,7 +22,8 @@
 // "v" gives "V3.0", "<" its mode report "mod<k>", "0>k" sets mode k). USBPEER_MODE is the USB
 // box's mode at its start (default 4); in modes 1 to 3 a lane's car crosses as "1" and its
 // letter (lane 1 "A"). USBPEER_FIRST_PING=n: it answers the handshake only from the n-th "-" on
-// (each plugging counts anew).
+// (each plugging counts anew). USBPEER_NOISE_MS=n: n ms before each crossing a 256-byte burst of
+// line noise (high-bit bytes, a carriage return, two printable bytes); logged "noise <ms>".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
   const char* firstEnv = std::getenv("USBPEER_FIRST_PING");
   const int firstPing = firstEnv ? std::atoi(firstEnv) : 1;
   int pings = 0;
+  const char* noiseEnv = std::getenv("USBPEER_NOISE_MS");
+  const long long noiseMs = noiseEnv ? std::atoll(noiseEnv) : -1;
+  bool noiseSent = false;
+  unsigned noiseSeed = 12345;
   std::string command;  // "0", ">" and the digit of a mode command
   if (argc < 7) {
     std::fprintf(stderr,
@@ -206,7 +211,19 @@ int main(int argc, char** argv) {
     if (release < 0 || round >= 1000) continue;
     const long long due = release + 1000 + round * lapMs + (lane - 1) * 250 -
                           (lane == 1 && round == earlyRound ? earlyMs : 0);
+    if (noiseMs >= 0 && !noiseSent && now >= due - noiseMs && gMaster >= 0) {
+      std::string burst;
+      while (burst.size() < 253) {
+        noiseSeed = noiseSeed * 1103515245u + 12345u;
+        burst.push_back(static_cast<char>(0x80 | ((noiseSeed >> 16) & 0x7F)));
+      }
+      burst += "\ra5";
+      Send(burst);
+      noiseSent = true;
+      Log("noise " + std::to_string(now));
+    }
     if (now < due) continue;
+    noiseSent = false;
     if (lane == stuck) {
       if (stuckFrom < 0) {
         stuckFrom = now;
