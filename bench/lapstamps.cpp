@@ -280,7 +280,7 @@ void BM_UsbBoxLapsAgainstSendTimes(benchmark::State& state) {
     state.SkipWithError("the box's port did not open");
     return;
   }
-  gUsbBox[1].iMode = 0;  // frames: contact digit, lane letter
+  gUsbBox[1].iMode = kUsbCarIds;  // frames: contact digit, lane letter
   // Every frame goes to a bare reader's terminal as well, right after the program's: the
   // terminal alone under the same load, in the same run.
   BareReader beside;
@@ -355,7 +355,7 @@ void BM_UsbBoxNeverQuiet(benchmark::State& state) {
     state.SkipWithError("the box's port did not open");
     return;
   }
-  gUsbBox[1].iMode = 0;
+  gUsbBox[1].iMode = kUsbCarIds;
   constexpr int kFrames = 1500;
   constexpr auto kEvery = std::chrono::milliseconds(2);
   auto lane = [stuck](int k) { return stuck ? 1 : 1 + k % kLanes; };

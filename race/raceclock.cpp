@@ -254,6 +254,10 @@ void ZeitRennenM() {
   }
 
   if (s.iRaceType == 1 && s.dRaceElapsed >= s.dRaceDuration) {
+    // Crossings a lap input stamped before the end and has not handed on yet count first (one
+    // stamped after it ends the race itself).
+    Step([] { Timing().TakeInArrived(); });
+    if (!s.bRaceClockRunning) return;
     if (s.bEndWhenAllFinished) {
       // The race goes on until the last lane has finished; the clock stands at no time left
       // (the status bar, redrawn at every lap, shows the time left from dRaceElapsed too).

@@ -99,6 +99,9 @@ class TimingOutputs {
   virtual void InitLSZQuick(int16_t iSpurNummer) { (void)iSpurNummer; }
   // MSComm1.RTSEnable of the first serial port.
   virtual void SetRtsEnable(bool bOn) { (void)bOn; }
+  // The lap inputs hand on now what they have read and stamped and not handed on yet (a
+  // time race's end counts every crossing stamped before it).
+  virtual void TakeInArrived() {}
 };
 
 // The control-unit link.

@@ -1,9 +1,8 @@
 #pragma once
 // The helper thread of a data port: it waits on the device, reads what arrived, stamps it with
-// the program clock at once and hands it on once the device pauses (3 ms), never holding a byte
-// longer than 5 ms however steadily the device sends, so that each lap reaches the screen
-// within 20 ms of its frame. Nothing else runs on it, so a lap's stamp does not wait for the
-// screen work of the laps before it, and that work does not hold up the frames still coming.
+// the program clock at once and hands it on as soon as nothing more waits on the device.
+// Nothing else runs on it, so a lap's stamp does not wait for the screen work of the laps
+// before it, and that work does not hold up the frames still coming.
 #include <QByteArray>
 #include <atomic>
 #include <chrono>

@@ -80,7 +80,8 @@ long CommPort::openDevice() {
   serial_.setFlowControl(QSerialPort::NoFlowControl);
   // A data port is read by the helper thread on the descriptor of the check, never by the
   // serial port on the GUI thread, whose reads would wait for the screen work.
-  const bool opened = serial_.open(kind_ == Kind::Data ? QIODevice::WriteOnly : QIODevice::ReadWrite);
+  const bool opened =
+      serial_.open(kind_ == Kind::Data ? QIODevice::WriteOnly : QIODevice::ReadWrite);
   const long error = opened ? 0 : OpenError(serial_.error());
   if (opened) {
     ++opening_;
@@ -107,24 +108,13 @@ long CommPort::openDevice() {
       // What the device sent before this opening: handed on as such.
       int waiting = 0;
       waitingLeft_ = ::ioctl(checkFd, FIONREAD, &waiting) == 0 ? waiting : 0;
-      openedAt_ = Now();  // every byte that waited came before it
       reader_.start(
           std::exchange(checkFd, -1),
           [this, opening](const QByteArray& bytes, Ticks stamp) {
-            QMetaObject::invokeMethod(
-                this, [this, opening, bytes, stamp] { deliverData(opening, bytes, stamp); },
-                Qt::QueuedConnection);
+            take({bytes, stamp, opening, false});
           },
           [this, opening] {
-            QMetaObject::invokeMethod(
-                this,
-                [this, opening] {
-                  ++readCount_;
-                  if (!isOpen() || opening != opening_ || lossQueuedFor_ == opening_) return;
-                  lossQueuedFor_ = opening_;
-                  goneAway(opening);
-                },
-                Qt::QueuedConnection);
+            take({QByteArray(), 0, opening, true});
           });
     }
   }
@@ -177,9 +167,66 @@ void CommPort::takeInArrived() {
   for (;;) {
     // Unread first: a read that empties the buffer marks the reader busy before it reads.
     const bool settled = !reader_.running() || (reader_.unread() == 0 && !reader_.handing());
-    QCoreApplication::processEvents();  // what was handed on, the stray handshake among it
+    drain();  // what was handed on, the stray handshake among it
     if (settled || waited.elapsed() >= 100) return;
     ::usleep(1000);
+  }
+}
+
+void CommPort::takeInStamped() {
+  if (kind_ != Kind::Data) return;
+  QElapsedTimer waited;
+  waited.start();
+  // A piece being read is stamped already or about to be: it is waited for, briefly.
+  while (reader_.running() && reader_.handing() && waited.elapsed() < 50) ::usleep(500);
+  drain();
+}
+
+void CommPort::take(Piece piece) {
+  {
+    std::lock_guard<std::mutex> lock(inMutex_);
+    in_.push_back(std::move(piece));
+  }
+  if (noticePosted_.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        noticePosted_ = false;
+        drain();
+      },
+      Qt::QueuedConnection);
+}
+
+void CommPort::drain() {
+  for (;;) {
+    Piece p;
+    {
+      std::lock_guard<std::mutex> lock(inMutex_);
+      if (in_.empty()) return;
+      p = std::move(in_.front());
+      in_.pop_front();
+    }
+    if (p.gone) {
+      ++readCount_;
+      if (!isOpen() || p.opening != opening_ || lossQueuedFor_ == opening_) continue;
+      lossQueuedFor_ = opening_;
+      goneAway(p.opening);
+      continue;
+    }
+    deliverData(p.opening, p.bytes, p.stamp);
+  }
+}
+
+void CommPort::handOnHeld(uint64_t opening) {
+  for (;;) {
+    Piece p;
+    {
+      std::lock_guard<std::mutex> lock(inMutex_);
+      if (in_.empty()) return;
+      p = std::move(in_.front());
+      in_.pop_front();
+    }
+    if (!p.gone) deliverData(opening == p.opening ? p.opening : 0, p.bytes, p.stamp);
   }
 }
 
@@ -222,6 +269,13 @@ void CommPort::failed(QSerialPort::SerialPortError error) {
 void CommPort::goneAway(uint64_t opening) {
   // Closed on purpose meanwhile, and perhaps opened again (on another port, too).
   if (!isOpen() || opening != opening_) return;
+  if (kind_ == Kind::Data) {
+    // What the reader took off the line before the loss (the last frames before a pull among
+    // it) is the device's: handed on now, in order, before the loss is told.
+    reader_.stop(true);
+    handOnHeld(opening);
+    if (!isOpen() || opening != opening_) return;
+  }
   closeDevice();
   if (probing_) return;
   lastMissing_ = Now();
@@ -249,7 +303,7 @@ void CommPort::deliverData(uint64_t opening, const QByteArray& bytes, Ticks stam
   if (!onData_) return;
   const qsizetype waited = std::min(waitingLeft_, bytes.size());
   waitingLeft_ -= waited;
-  if (waited > 0) onData_(bytes.left(waited), openedAt_, true);
+  if (waited > 0) onData_(bytes.left(waited), stamp, true);
   if (waited < bytes.size()) onData_(bytes.mid(waited), stamp, false);
 }
 

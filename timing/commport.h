@@ -3,16 +3,19 @@
 // (9600 baud, 8 data bits, no parity, 1 stop bit) and the port's status and output lines,
 // opened by port number through the port map. Events come as OnComm numbers with the
 // clock's stamp, on the GUI thread. A data port's bytes are read by a helper thread that stamps
-// them as they arrive; they are handled on the GUI thread with that stamp. A port whose device
-// goes away while it is open (unplugged, end of file, read error) is closed once and opened
-// again every quarter second on the same number, with the same lines, until the device is
-// back; while a probe runs on it, it is only closed.
+// them as they arrive; they are handled on the GUI thread with that stamp, in order. A port
+// whose device goes away while it is open (unplugged, end of file, read error) hands on what its
+// reader took before, is closed once and opened again every quarter second on the same number,
+// with the same lines, until the device is back; while a probe runs on it, it is only closed.
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "core/clock.h"
@@ -26,8 +29,9 @@ class CommPort final : public QObject {
   // with the clock's reading when it arrived.
   enum class Kind { Lines, Data };
   using Handler = std::function<void(int event, Ticks stamp)>;
-  // waited: the bytes were in the port's buffer when it was opened (sent before the program
-  // could read them); their stamp is the opening's, which they all came before.
+  // waited: the bytes were in the port's buffer when it was opened (a device just back, whose
+  // terminal may still have had its first settings). Every piece's stamp is its arrival: what
+  // a device sends before its port is open reaches the program only once it is.
   using DataHandler = std::function<void(const QByteArray& bytes, Ticks stamp, bool waited)>;
 
   explicit CommPort(Kind kind);
@@ -73,9 +77,14 @@ class CommPort final : public QObject {
 
   // The data port's reader is handing bytes on right now (tests wait for it).
   bool readerBusy() const { return reader_.handing(); }
+  // Bytes the data port's reader has taken off the device since the opening.
+  int64_t readerTaken() const { return reader_.taken(); }
   // A data port: what the device has sent up to now goes to the data handler before this
   // returns (briefly at most: a device that never stops sending is not waited for).
   void takeInArrived();
+  // A data port: what the reader has read and stamped up to now goes to the data handler
+  // before this returns (nothing is read for it: what is still unread has no stamp yet).
+  void takeInStamped();
 
   // Writes the bytes at once; false when the port is closed or the write fails.
   bool write(const QByteArray& bytes);
@@ -92,6 +101,17 @@ class CommPort final : public QObject {
   void retry();
   void lineEvent(int event, Ticks stamp);
   void deliverData(uint64_t opening, const QByteArray& bytes, Ticks stamp);
+  // What the reader thread hands on waits here until the GUI thread takes it, in order.
+  struct Piece {
+    QByteArray bytes;
+    Ticks stamp = 0;
+    uint64_t opening = 0;
+    bool gone = false;  // the device went away after the pieces before
+  };
+  void take(Piece piece);
+  void drain();
+  // The pieces of this opening still waiting, handed on now (its device is going away).
+  void handOnHeld(uint64_t opening);
 
   Kind kind_;
   QSerialPort serial_;
@@ -110,7 +130,9 @@ class CommPort final : public QObject {
   uint64_t lossQueuedFor_ = 0;
   uint64_t readCount_ = 0;
   qsizetype waitingLeft_ = 0;  // bytes of the buffer at the opening not yet handed on
-  Ticks openedAt_ = 0;
+  std::mutex inMutex_;
+  std::deque<Piece> in_;
+  std::atomic<bool> noticePosted_{false};
   std::optional<Ticks> lastMissing_;
   int16_t number_ = 0;
   QString device_;

@@ -234,6 +234,8 @@ bool HardwareForm::InitComport(int16_t iPort, int16_t iModus) {
 
 void HardwareForm::SetRtsEnable(bool bOn) { MSComm1.setRTSEnable(bOn); }
 
+void HardwareForm::TakeInArrived() { MSComm3.takeInStamped(); }
+
 void HardwareForm::SetUsbOutput(int16_t iOutput, bool bActive) { ::SetUsbOutput(iOutput, bActive); }
 void HardwareForm::UsbAllLanesOff() { ::UsbAllLanesOff(); }
 void HardwareForm::UsbAllLanesOn() { ::UsbAllLanesOn(); }

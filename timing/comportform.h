@@ -69,6 +69,8 @@ class HardwareForm final : public TimingOutputs {
   void SetUsbPauseLamp(bool bOn) override;
   void InitLSZ(int16_t iSpurNummer) override;
   void InitLSZQuick(int16_t iSpurNummer) override;
+  // What the USB box's reader has stamped goes to the parser now.
+  void TakeInArrived() override;
 
   void TimerBahnStrom_Timer(int16_t Index);
   void TimerBahnStromPause_Timer(int16_t Index);

@@ -20,7 +20,8 @@ PortListModel gList;
 // The devices behind the numbers are looked up when the list is first read: finding them lists
 // the machine's ports, which a hidden list at start-up need not wait for.
 bool gDevicesPending = false;
-int gRunning = 0;  // detections in progress (a search counts its own)
+int gRunning = 0;         // detections in progress (a search counts its own)
+bool gSearching = false;  // the search button's run: it only looks
 void (*gListener)() = nullptr;
 
 void Changed() {
@@ -70,6 +71,8 @@ struct ChosenSource {
   bool finishPowerOffRunning = false;
   ControlUnitRecord unit;
   bool boxConnected = false;
+  UsbBoxRecord box;  // what the program knows of the USB box: its kind, mode and version
+  QString boxName;
   bool startEnabled = true;
   bool unitPolled = false;  // the unit was the lap source, its port open
   int16_t comPort = 0;
@@ -88,6 +91,8 @@ struct ChosenSource {
     c.finishPowerOffRunning = s.tTrackPower.bFinishPowerOffRunning;
     c.unit = gControlUnit[1];
     c.boxConnected = gUsbBox[1].bConnected;
+    c.box = gUsbBox[1];
+    c.boxName = gBoxName;
     c.startEnabled = MainModel().CmdF[0].bEnabled;
     c.unitPolled = s.bControlUnit && CuPort().PortOpen();
     c.comPort = s.iComPort;
@@ -112,7 +117,13 @@ struct ChosenSource {
     s.tTrackPower.bPowerOffAtFinish = powerOffAtFinish;
     s.tTrackPower.bFinishPowerOffRunning = finishPowerOffRunning;
     gControlUnit[1] = unit;
+    // The boxes it asked named themselves to the search only. Whether the box answers is
+    // for the next handshake to say.
+    const bool alive = gUsbBox[1].bAlive;
+    gUsbBox[1] = box;
+    gUsbBox[1].bAlive = alive && box.bAlive;
     gUsbBox[1].bConnected = boxConnected;
+    gBoxName = boxName;
     SetFunctionButton(0, startEnabled);
     // The unit that was the lap source is taken up again on its port.
     if (unitPolled && comPort > 0) CuPort().DRZAutoDetect(comPort);
@@ -172,7 +183,8 @@ QString TalmekoBoxDetect(int16_t iComport) {
   const int16_t usb = FindUsbBoxPort(QStringLiteral("TALMEKO"));
   if (usb > 0 && usb == iComport) {
     OpenUsbBoxPort(0);
-    SetUsbBoxMode(0);
+    // The wizard sets the mode it is given; a search sends the box nothing that changes it.
+    if (!gSearching) SetUsbBoxMode(0);
     return gBoxName;
   }
   Probing probing(f);
@@ -198,6 +210,10 @@ QString TalmekoBoxDetect(int16_t iComport) {
     // kind left from an earlier box.
     UsbBoxRecord& box = gUsbBox[1];
     box.iHardwareKind = kUsbHardwareUnknown;
+    struct Quiet {
+      Quiet() { ProbeUsbBox(true); }
+      ~Quiet() { ProbeUsbBox(false); }
+    } quiet;  // the answer names the box; no mode is sent it on that account
     if (f.MSComm3.isOpen() && PingUsbBox(2)) {
       if (box.iHardwareKind == kUsbMicroBox) return QStringLiteral("VEROZEZ");
       // The USB box without its name on the port: its version names it.
@@ -310,6 +326,7 @@ void SuchenButton_Click() {
     MainModel().fra[0].clear();
     ModelChanged(ModelPart::Frames, 0);
   }
+  const int chosenBefore = gList.selected + 1;  // the port the user ticked, 0 for none
   gList.items.clear();
   gList.devices.clear();
   gDevicesPending = false;
@@ -318,17 +335,32 @@ void SuchenButton_Click() {
   Changed();
   s.bStartingUp = true;
   const ChosenSource chosen = ChosenSource::Take();
+  struct Searching {
+    Searching() { gSearching = true; }
+    ~Searching() { gSearching = false; }
+  } searching;
+  // The port chosen before stays chosen where it is there; otherwise the first port where a
+  // device answered, or else the first that is there. A port that is missing or in use is
+  // never ticked for the user.
+  int answered = -1;
+  int there = -1;
   const int max = static_cast<int>(std::clamp<int32_t>(s.lMaxComPort, 0, INT16_MAX));
   const QStringList devices = DevicesOf(max);
   for (int n = 1; n <= max; ++n) {
     const QString r = TalmekoBoxDetect(static_cast<int16_t>(n));
     gList.items << QStringLiteral("COM ") + QString::number(n) + QLatin1Char(' ') + r;
     gList.devices << devices[n - 1];
-    if (gList.selected < 0 && !r.isEmpty())
-      gList.selected = static_cast<int>(gList.items.size()) - 1;
+    const int index = static_cast<int>(gList.items.size()) - 1;
+    if (r != kMissing && r != QStringLiteral("verwendet")) {
+      if (n == chosenBefore) gList.selected = index;
+      if (there < 0) there = index;
+      if (answered < 0 && r != QStringLiteral("vorhanden")) answered = index;
+    }
     gList.progress = n;
     Changed();
   }
+  if (gList.selected < 0) gList.selected = answered >= 0 ? answered : there;
+  Changed();
   chosen.Restore();
   s.bStartingUp = false;
 }

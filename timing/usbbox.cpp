@@ -35,16 +35,12 @@ std::deque<PendingChar> gPending;
 Ticks gStamp = 0;
 bool gWaited = false;
 // By lane or car number: its next lap starts at a crossing without a time of its own (before
-// the box went away, or one that waited in the buffer), and that crossing's stamp; a frame
-// within a dead time of it is its bounce and leaves the lap untimed.
+// the box went away, or one that waited in the buffer for the port to open, whose arrival is
+// later than the crossing by as long as it waited), and that crossing's stamp; a frame within a
+// dead time of it is its bounce and leaves the lap untimed.
 std::array<bool, kMaxLanes + 1> gLapUntimed{};
 std::array<Ticks, kMaxLanes + 1> gUntimedFrom{};
 constexpr Ticks kLongAgo = -(Ticks{1} << 62);
-// By lane or car number: a frame that waited for the reopening was passed on.
-std::array<bool, kMaxLanes + 1> gWaitedCrossed{};
-// By lane or car number: the last crossing passed on.
-std::array<Ticks, kMaxLanes + 1> gLastCrossing{};
-std::array<bool, kMaxLanes + 1> gCrossed{};
 uint64_t gCharsHandled = 0;
 // The line being read holds a byte the box never sends (line noise), or more characters
 // than any message has: it is dropped whole at its carriage return.
@@ -81,6 +77,12 @@ constexpr Ticks kModeSetBackGap = kTicksPerSecond;
 // The reopened port's handshake is still to come: its answer sends the outputs again.
 bool gOutputsAfterHandshake = false;
 bool gLateSource = false;  // start-up gave up on the chosen box
+// A box that has not answered its handshake yet is asked again every two seconds: a box that
+// misses one ping (still starting up, say) answers the next.
+ProgramTimer* gPingAgain = nullptr;
+constexpr int kPingAgainMs = 2000;
+// A detection probes the box: its answers name it, and nothing is sent it on their account.
+bool gProbing = false;
 // Start-up's message that the box did not answer is open: the answer closes it.
 bool gMissingOpen = false;
 const QString kMissingText = QStringLiteral("Keine Talmeko USB BOX gefunden!");
@@ -100,6 +102,19 @@ UsbBoxRecord& Box() { return gUsbBox[1]; }
 
 // One character per write, no terminator.
 bool Send(char c) { return frmComPort().MSComm3.write(QByteArray(1, c)); }
+
+// Asks the box again every two seconds while it has not answered (on: armed; off: disarmed).
+void PingAgain(bool on) {
+  if (!gPingAgain) {
+    if (!on) return;
+    gPingAgain = new ProgramTimer([] {
+      if (Box().bAlive || !frmComPort().MSComm3.isOpen()) return PingAgain(false);
+      Send('-');
+    });
+    gPingAgain->setInterval(kPingAgainMs);
+  }
+  gPingAgain->setEnabled(on);
+}
 
 // The lane has no power now as the race engine left it: cut at a false start, finished with
 // the cut at the finish, or in the cut phase of its stutter.
@@ -122,28 +137,6 @@ void Trace(const QString& read) {
                   QStringLiteral(" -Timer:") + TimeOfDayText());
 }
 
-// A frame that waited in the port's buffer came at some moment between the last time the port
-// was found without its device and the reopening (gStamp): never in time the box was away.
-// Each such crossing stands one dead time after the lane's crossing before and, where it fits,
-// one dead time before the reopening, so that a car crossing right after the reopening is not
-// taken for its bounce; frames beyond what that time holds at that pace are bounces, or a
-// contact that kept sending, and are dropped (false), but the lane's first one always counts.
-bool WaitedCrossing(int n, Ticks& at) {
-  const Ticks step = SecondsToTicks(Live().dDeadTime) + kTicksPerMs;
-  const Ticks latest = gStamp - step;
-  // Without a loss (a port opened on purpose) nothing tells how long the frames waited.
-  const auto missing = frmComPort().MSComm3.lastMissing();
-  Ticks earliest = missing ? std::min(*missing, gStamp) : latest;
-  if (gCrossed[n]) earliest = std::max(earliest, gLastCrossing[n] + step);
-  if (earliest > latest) {
-    if (std::exchange(gWaitedCrossed[n], true)) return false;
-    earliest = std::min(earliest, gStamp);
-  }
-  gWaitedCrossed[n] = true;
-  at = earliest;
-  return true;
-}
-
 void LapFrame(const QString& msg) {
   const QChar first = msg.at(0);
   const int16_t d =
@@ -160,20 +153,24 @@ void LapFrame(const QString& msg) {
   if (n < 1 || n > 8) return;
   if (Box().bIOTest) {
     if (Hooks().IOTESTTK_USB) Hooks().IOTESTTK_USB(static_cast<int16_t>(n), contact);
-  } else {
-    Ticks at = gStamp;
-    if (gWaited && !WaitedCrossing(n, at)) return;
-    const bool timed = !gLapUntimed[n] && !gWaited;
-    if (gWaited) {
-      gLapUntimed[n] = true;
-      gUntimedFrom[n] = at;
-    } else if (gLapUntimed[n] && at - gUntimedFrom[n] >= SecondsToTicks(Live().dDeadTime)) {
-      gLapUntimed[n] = false;  // this one ends the lap without a time
-    }
-    gLastCrossing[n] = at;
-    gCrossed[n] = true;
-    RaceEntry().CarEventAt(static_cast<int16_t>(n), at, contact, timed);
+    return;
   }
+  // Without a mode the frame names no lane or car the program knows of: it counts nowhere,
+  // rather than on a car its letter may not mean.
+  if (Box().iMode == kUsbNoMode) return;
+  // A crossing is its arrival, also one that waited for the port to open: a device sends
+  // nothing while it is away, and what it sent before its port was open reaches the program
+  // only then.
+  const Ticks at = gStamp;
+  const bool timed = !gLapUntimed[n] && !gWaited;
+  if (gWaited) {
+    gLapUntimed[n] = true;
+    gUntimedFrom[n] = at;
+  } else if (gLapUntimed[n] && at - gUntimedFrom[n] >= SecondsToTicks(Live().dDeadTime)) {
+    gLapUntimed[n] = false;  // this one ends the lap without a time
+  }
+  StampLine(QStringLiteral("crossing usb ") + QString::number(n), at);
+  RaceEntry().CarEventAt(static_cast<int16_t>(n), at, contact, timed);
 }
 
 void ModeReport(const QString& msg) {
@@ -249,6 +246,20 @@ void VersionReply(const QString& msg) {
   b.bConnected = true;
 }
 
+// The box answered its handshake (its mode sent where it has one): a box that came back, or
+// answered only when asked again, gets its outputs as the race stands; one start-up gave up on
+// is the lap source after all.
+void HandshakeAnswered() {
+  const bool askedAgain = gPingAgain && gPingAgain->enabled();
+  PingAgain(false);
+  if (std::exchange(gOutputsAfterHandshake, false) || askedAgain) SendUsbOutputsNow();
+  if (std::exchange(gLateSource, false)) {
+    Box().bConnected = true;
+    Screen().SetStatusBar();
+  }
+  WithdrawMissingMessage();
+}
+
 // One message with its carriage return; the buffer is empty already.
 void HandleMessage(const QString& msg) {
   if (msg.size() == 3) return LapFrame(msg);
@@ -256,6 +267,8 @@ void HandleMessage(const QString& msg) {
   auto has = [&](const char* token) { return msg.contains(QLatin1String(token)); };
   if (has("VEROZEZ")) {
     gUsbRxBuffer.clear();
+    // Another kind of box may have been here before: its version is not this one's.
+    if (b.iHardwareKind != kUsbMicroBox) b.sVersion.clear();
     b.sTypeName = QStringLiteral("VEROZEZ");
     b.iHardwareKind = kUsbMicroBox;
     b.iMode = kUsbContacts;
@@ -264,8 +277,7 @@ void HandleMessage(const QString& msg) {
     b.bTrafficLight = true;
     b.iStartLampBase = 10;
     Send('v');
-    if (std::exchange(gOutputsAfterHandshake, false)) SendUsbOutputsNow();
-    WithdrawMissingMessage();
+    if (!gProbing) HandshakeAnswered();
     return;
   }
   if (has("V") && b.iHardwareKind == kUsbMicroBox) {
@@ -281,17 +293,30 @@ void HandleMessage(const QString& msg) {
   }
   if (has("TKUSB_OK")) {
     b.bAlive = true;
-    SetUsbBoxMode(b.iMode);
+    // The USB box, whatever the record held: after the microcontroller box (on this port, or
+    // in the settings) its generation and version are its own, asked for, and the mode it
+    // gets is the one the program set a USB box to, or, where it set none, the box's own.
+    const bool otherKind = b.iHardwareKind == kUsbMicroBox;
+    if (otherKind) {
+      b.iHardwareKind = kUsbHardwareUnknown;
+      b.sTypeName.clear();
+      b.sVersion.clear();
+    }
+    if (!gProbing) {
+      if (otherKind) Send('v');
+      if (gModeSet) {
+        SetUsbBoxMode(*gModeSet);
+      } else if (otherKind) {
+        b.iMode = kUsbNoMode;
+        Send('<');  // its mode report sets the mode
+      } else {
+        SetUsbBoxMode(b.iMode);
+      }
+    }
     b.iOutputCount = 9;
     b.bTrafficLight = true;
     b.iStartLampBase = 10;
-    // A box that came back: the mode may have reset its outputs.
-    if (std::exchange(gOutputsAfterHandshake, false)) SendUsbOutputsNow();
-    if (std::exchange(gLateSource, false)) {
-      b.bConnected = true;
-      Screen().SetStatusBar();
-    }
-    WithdrawMissingMessage();
+    if (!gProbing) HandshakeAnswered();
   }
   if (has("MODUS")) {
     Send('<');
@@ -388,8 +413,9 @@ void HandleChar(char ch) {
   if (msg.size() > 1) gLineEndTrusted = true;  // its own line end is the box's
   // A frame-sized line right after noise, unless the box was quiet before it.
   if (msg.size() == 3 && afterNoise && !frameAfterPause) return;
-  // Printable bytes the noise left after its last carriage return, then the box's frame.
-  if (afterNoise && frameEndsLine) return Handle(msg.right(3));
+  // Printable bytes before the box's frame: what noise left after its last carriage return
+  // (trusted or not), or a message the box never ended.
+  if (frameEndsLine) return Handle(msg.right(3));
   Handle(msg);  // last: it may wait, and lines that arrive meanwhile are handled inside
 }
 
@@ -407,7 +433,12 @@ QString OpenUsbBoxPort(int16_t iPort) {
   return QString::number(error);
 }
 
-void AwaitLateUsbHandshake(bool bAwait) { gLateSource = bAwait; }
+void AwaitLateUsbHandshake(bool bAwait) {
+  gLateSource = bAwait;
+  PingAgain(bAwait && !Box().bAlive);
+}
+
+void ProbeUsbBox(bool bProbing) { gProbing = bProbing; }
 
 void OpenUsbBoxAndIdentify() {
   OpenUsbBoxPort(0);
@@ -425,6 +456,7 @@ void TellUsbBoxMissing() {
   // An answer that came at the end of the wait is handled first: it is no longer so.
   frmComPort().MSComm3.takeInArrived();
   if (Box().bAlive) return;
+  PingAgain(true);  // a box that missed the ping answers the next one, while this is open too
   gMissingOpen = true;
   MsgBox(kMissingText, vb::Critical);
   gMissingOpen = false;
@@ -435,6 +467,7 @@ void RequestUsbVersion() { Send('v'); }
 void RequestUsbHandshake() {
   Box().bAlive = false;
   Send('-');
+  PingAgain(true);
   // A box that restarted has its own idea of its outputs (its power on, say, in a pause):
   // they are set at once, and once more after the answer's mode.
   SendUsbOutputsNow();
@@ -513,7 +546,6 @@ void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp, bool w
     gPending.pop_front();
     gStamp = p.stamp;
     gWaited = p.waited;
-    if (!p.waited) gWaitedCrossed.fill(false);  // what waited for the reopening is through
     HandleChar(p.c);
     ++gCharsHandled;
   }
@@ -543,7 +575,6 @@ void UsbBoxWentAway() {
   ResetLine();
   gLapUntimed.fill(true);
   gUntimedFrom.fill(kLongAgo);
-  gWaitedCrossed.fill(false);
 }
 
 uint64_t UsbCharsHandled() { return gCharsHandled; }
@@ -552,9 +583,9 @@ void ResetUsbParser() {
   ResetLine();
   gLapUntimed.fill(false);
   gUntimedFrom.fill(kLongAgo);
-  gWaitedCrossed.fill(false);
-  gCrossed.fill(false);
-  gLastCrossing.fill(0);
   gModeSet.reset();
   gModeSetBack = false;
+  gProbing = false;
+  gLateSource = false;
+  PingAgain(false);
 }

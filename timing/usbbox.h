@@ -19,20 +19,25 @@ void OpenUsbBoxAndIdentify();
 bool PingUsbBox(int16_t iSeconds);
 // Start-up's "Keine Talmeko USB BOX gefunden!" after a ping went unanswered: not shown when
 // the answer has come meanwhile (it is handled first), and closed when it comes while the
-// message is open. bAlive tells afterwards whether the box answered.
+// message is open; the box is asked again every two seconds until it answers. bAlive tells
+// afterwards whether the box answered.
 void TellUsbBoxMissing();
 void RequestUsbVersion();
-// Clears bAlive and sends "-" without waiting: the box's answer sets bAlive again and brings
-// its mode back (a box plugged in again). The outputs go with it (SendUsbOutputsNow), and
-// again after the answer's mode.
+// Clears bAlive and sends "-" without waiting, and again every two seconds until the box
+// answers: the answer sets bAlive again and brings its mode back (a box plugged in again). The
+// outputs go with it (SendUsbOutputsNow), and again after the answer's mode.
 void RequestUsbHandshake();
 // Every output as the race stands now, for a box that restarted with its own: the start
 // lamps, the go and pause lamps, and the track power of every lane (all lanes in any
 // track-power mode, single lanes in the box's own).
 void SendUsbOutputsNow();
-// Start-up gave up on the box chosen as lap source: should its handshake still come, it is
-// the lap source after all (connected, on the status bar). The wizard's OK ends the wait.
+// Start-up gave up on the box chosen as lap source: it is asked again every two seconds, and
+// should its handshake come, it is the lap source after all (connected, on the status bar,
+// its mode and outputs sent). The wizard's OK ends the wait.
 void AwaitLateUsbHandshake(bool bAwait = true);
+// A detection pings the box: the answer names its kind (bAlive, iHardwareKind) and nothing is
+// sent it on the answer's account (no mode, no outputs).
+void ProbeUsbBox(bool bProbing);
 // "?", then a wait of one second.
 void SendUsbQuery();
 void SendUsbInit();
@@ -53,14 +58,12 @@ void SetUsbPauseLamp(bool bOn);
 // control bytes a frame-sized line right after it too (its carriage return may have been
 // noise) unless the box was quiet before it.
 // A lap frame's crossing is the stamp of the bytes that ended it (the moment they arrived;
-// without one, the clock when the bytes are passed in). Bytes that waited in the port's
-// buffer while it was closed (waited; their stamp is the reopening) came in after the port was
-// last found without its device: their crossings are placed one dead time apart from then on and
-// a dead time before the reopening, as many as fit and one at least (never in time the box was
-// away), and a lap that ends or starts at one counts untimed. A line feed ends their line as the
-// carriage return would (the terminal's first settings turn one into the other).
-void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp = {},
-                     bool waited = false);
+// without one, the clock when the bytes are passed in), also for bytes that waited in the
+// port's buffer until it was opened (waited): a box sends nothing while it is away. A lap that
+// ends or starts at a crossing that waited counts untimed, as it waited for some time unknown; a
+// line feed ends its line as the carriage return would (the terminal's first settings turn one
+// into the other). A frame counts only in a mode the box has (without one it names no lane).
+void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp = {}, bool waited = false);
 // The box went away: the half-read line goes, and each number's next lap spans the gap and
 // counts untimed.
 void UsbBoxWentAway();

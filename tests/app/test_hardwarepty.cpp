@@ -305,8 +305,10 @@ TEST_F(HardwarePtyTest, LateHandshakeGetsTheSettingsModeAndEachLaneCounts) {
       ASSERT_TRUE(answer());
     }
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Keine Talmeko USB BOX gefunden!")});
-    const QByteArray sent = box.receivedEndingWith("0>4");
-    EXPECT_TRUE(sent.endsWith("0>4")) << sent.toStdString();
+    // The mode, then the lamps as the race stands (none lit).
+    const QByteArray sent = box.receivedEndingWith(".kj");
+    EXPECT_TRUE(sent.contains("0>4") && sent.indexOf("0>4") < sent.lastIndexOf(".kj"))
+        << sent.toStdString();
     EXPECT_FALSE(sent.contains("0>0")) << sent.toStdString();
     EXPECT_EQ(gUsbBox[1].iMode, 4);
     // It did answer: the status bar names the USB box, not a passive one.

@@ -11,6 +11,7 @@
 #    lane 1 gets no more laps than its dead time allows while the box sent, none in the time it
 #    was away, its total never runs past its last frame (nor the race clock), the frames right
 #    after the reopening count, and lane 2's car loses no crossing.
+# In both, no crossing the program takes stands in the time the box was away.
 # Usage: usbreplug.sh <talmeko executable> <usbpeer executable>; TALMEKO_SHOTS=<folder> keeps
 # the screenshots.
 set -uo pipefail
@@ -66,14 +67,49 @@ wait_log() {
   done
   return 1
 }
-# box_settings <[SET] lines>: the settings file in $DATA, the USB box on port 4 with contacts.
+# box_settings <[SET] lines>: the settings file in $DATA, the USB box on port 4 with contacts
+# (BOX_KEYS: other keys of its section, such as those of the microcontroller box).
 box_settings() {
   mkdir -p "$DATA/talmeko"
   {
     echo "[SET]"
     printf '%s\n' "$@" Simulation=0 COMPORT=4 TimerProgStart=300
-    printf '%s\n' "[AGENT]" AN=False "[TALMEKO-USB]" Connected=True MODUS=4 TK_USB_HW=1
+    printf '%s\n' "[AGENT]" AN=False "[TALMEKO-USB]" Connected=True ${BOX_KEYS:-MODUS=4 TK_USB_HW=1}
   } > "$DATA/talmeko/talmeko.ini"
+}
+# box_plain <name> <usbpeer arguments after the link>: the program on $DATA started with the box
+# (never pulled out), F1, and the box through with its crossings. A box of the program in front
+# of the main window (the missing box's message) is kept in a screenshot.
+box_plain() {
+  local name=$1 box
+  shift
+  start_peer "$@"
+  start_program "$DATA"
+  for _ in $(seq 750); do
+    MAIN=$(xdotool search --onlyvisible --name "^Talmeko   Version" 2> /dev/null | tail -1)
+    [ -n "$MAIN" ] && break
+    box=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
+    [ -n "$box" ] && [ ! -f "$WORK/$name-box.png" ] && shot "$name-box"
+    alive || fail "the program ended"
+    sleep 0.2
+  done
+  [ -n "$MAIN" ] || fail "no main window"
+  sleep 2
+  shot "$name-ready"
+  key_to "$MAIN" F1
+  wait_log "release" 30 || fail "no release reached the box"
+  wait_log "all sent" 60 || fail "the box did not send all its crossings"
+}
+# A four-lane lap race of three laps where every lane's laps and total are what the box sent.
+FOUR_LANES_CHECK='
+ok = True
+for lane, name in enumerate(["Anna", "Bernd", "Clara", "Dieter"], 1):
+    ok = sent_counts(lane, name) is not None and ok
+sys.exit(0 if ok else 1)
+'
+four_lanes() {
+  box_settings SpurAnzahl=4 AnzeigeTyp=1 Spieler1=Anna Spieler2=Bernd Spieler3=Clara \
+    Spieler4=Dieter RennModus=0 RundenAnzahl=3
 }
 # box_race <name> <usbpeer arguments after the link>: the program on $DATA started with the box,
 # F1, and the box pulled out, plugged back and through with its crossings.
@@ -115,6 +151,36 @@ from stamps import BoxSends
 box = BoxSends(sys.argv[2], sys.argv[3])
 num = lambda v: float(v.replace(",", "."))
 rows = {f[1]: f for f in (l.rstrip("\r\n").split("\t") for l in open(sys.argv[4], encoding="cp1252")) if len(f) > 5}
+# The box away, on its own clock: from its pull to its plugging back. Every crossing the
+# program took ("crossing usb <lane> <s>", what it gave the race engine) stands outside that
+# time: a box that is pulled out sends nothing.
+origin, away = None, {}
+for line in open(sys.argv[2]):
+    f = line.split()
+    if len(f) > 1 and f[1] == "clock":
+        origin = float(f[2])
+    elif len(f) > 1 and f[1] in ("pulled", "plugged"):
+        away[f[1]] = origin + int(f[0]) / 1000
+crossed = {}
+for line in open(sys.argv[3]):
+    f = line.split()
+    if len(f) == 4 and f[0] == "crossing" and f[1] == "usb":
+        crossed.setdefault(int(f[2]), []).append(float(f[3]))
+def none_while_away(lane):
+    if "pulled" not in away or "plugged" not in away:
+        print("the box was not pulled out and plugged back")
+        return False
+    # A frame read just before the pull may be stamped a little after it.
+    pulled, plugged = away["pulled"], away["plugged"]
+    inside = [round(t - plugged, 3) for t in crossed.get(lane, []) if pulled + 0.05 < t < plugged]
+    after = [t - plugged for t in crossed.get(lane, []) if t > pulled + 0.05]
+    first = f"{after[0]:+.3f} s from its plugging back" if after else "none"
+    print(f"lane {lane}: first crossing after the pull {first}")
+    if inside:
+        print(f"  FAULT: lane {lane} crossed {inside} s from the plugging back, in the time the "
+              "box was away")
+        return False
+    return True
 def sent_counts(lane, name):
     f, t = rows.get(name), box.times.get(lane, [])
     if box.release is None or not f or len(t) < 2:
@@ -169,6 +235,7 @@ if part 1; then
     "laps, totals or best laps off what the box sent" << 'EOF'
 ok = True
 for lane, name in enumerate(["Anna", "Bernd", "Clara", "Dieter"], 1):
+    ok = none_while_away(lane) and ok
     f = sent_counts(lane, name)
     if f is None:
         ok = False
@@ -212,11 +279,11 @@ ok = box.release is not None and all(k in at for k in ("from", "until", "pulled"
 if ok and "Anna" in rows:
     f = rows["Anna"]
     total, laps = num(f[2]), int(f[3])
-    # At most one lap per dead time while the box sent, and none in the time it was away: the
-    # frames that waited for the reopening are one crossing, at the earliest a dead time before
-    # the reopening (its last frame may be stamped up to 0.1 s late).
-    most = (int((at["pulled"] - at["from"]) / dead) + 1 +
-            int((at["until"] + 0.1 - at["plugged"] + dead) / dead))
+    # At most one crossing per dead time while the box sent, and none in the time it was away:
+    # before the pull (its last frame read up to 0.05 s after it), and from its plugging back on
+    # (its last frame may be stamped up to 0.1 s late); the first crossing counts no lap.
+    most = (int((at["pulled"] + 0.05 - at["from"]) / dead) + 1 +
+            int((at["until"] + 0.1 - at["plugged"]) / dead) + 1 - 1)
     # A stuck contact's lap is a dead time and a few frames: the laps before the pull and those
     # from the reopening (its handshake) to the last frame all count.
     least = int((at["pulled"] - at["from"]) / (dead + 0.1)) + int((at["until"] - at["reopened"]) / (dead + 0.1))
@@ -229,10 +296,60 @@ if ok and "Anna" in rows:
         print("  FAULT: the stuck contact's laps or total off what the box sent"); ok = False
 else:
     print("Anna: no records line, or the box's log incomplete"); ok = False
+if not (none_while_away(1) and none_while_away(2)):
+    ok = False
 # Lane 2's car loses no crossing.
 if sent_counts(2, "Bernd") is None:
     ok = False
 sys.exit(0 if ok else 1)
 EOF
+fi
+# ---- 3. The settings name the microcontroller box; a USB box answers ----
+# It is the USB box: asked its version and its mode (contacts), which it keeps; every lane's
+# crossings count on that lane.
+if part 3; then
+  DATA="$WORK/kind"
+  BOX_KEYS="TK_USB_HW=2" four_lanes
+  USBPEER_KIND=usb USBPEER_MODE=4 box_plain kind 4 4 1500 99 0
+  grep -q "version" "$WORK/peer.log" || fail "the USB box was not asked its version"
+  grep -q "mode 0" "$WORK/peer.log" && fail "the USB box was set to no mode"
+  box_check kind Dieter "a lane did not finish its laps" "laps or totals off what the box sent" \
+    <<< "$FOUR_LANES_CHECK"
+fi
+
+# ---- 4 and 5. A box that answers only the second ping ----
+# Start-up's ping goes unanswered, its message opens; the box is asked again and answers: the
+# message goes by itself, the box is the lap source with its kind's mode, and every lane's
+# crossings count on that lane. 4: the microcontroller box (its settings), 5: the USB box.
+for KIND in 4 5; do
+  part $KIND || continue
+  DATA="$WORK/late$KIND"
+  if [ "$KIND" = 4 ]; then
+    BOX_KEYS="TK_USB_HW=2" four_lanes
+    export USBPEER_KIND=micro
+  else
+    four_lanes
+    export USBPEER_KIND=usb USBPEER_MODE=4
+  fi
+  USBPEER_FIRST_PING=2 box_plain "late$KIND" 4 4 1500 99 0
+  unset USBPEER_KIND USBPEER_MODE
+  grep -q "ping unanswered" "$WORK/peer.log" || fail "the first ping was answered"
+  [ -f "$WORK/late$KIND-box.png" ] || fail "no message that the box is missing"
+  [ "$(boxes)" -eq 0 ] || fail "a box of the program is still open"
+  if [ "$KIND" = 5 ]; then grep -q "mode 4" "$WORK/peer.log" || fail "the USB box got no mode"; fi
+  box_check "late$KIND" Dieter "a lane did not finish its laps" \
+    "laps or totals off what the box sent" <<< "$FOUR_LANES_CHECK"
+done
+
+# ---- 6. Line noise 81 ms before every crossing ----
+# A 256-byte burst ends in a line of its own and two printable bytes; the box's frame after the
+# pause counts all the same, on every lane.
+if part 6; then
+  DATA="$WORK/noise"
+  four_lanes
+  USBPEER_NOISE_MS=81 box_plain noise 4 4 1500 99 0
+  [ "$(grep -c " noise " "$WORK/peer.log")" -ge 16 ] || fail "the box sent no noise before its crossings"
+  box_check noise Dieter "a lane did not finish its laps" "laps or totals off what the box sent" \
+    <<< "$FOUR_LANES_CHECK"
 fi
 echo "PASS"

@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <arpa/inet.h>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -29,16 +29,16 @@
 
 #include "core/hardware.h"
 #include "core/settings.h"
-#include "race/laplog.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/services.h"
 #include "race/start.h"
 #include "race/state.h"
 #include "tests/race/racetest.h"
 #include "tests/timing/timingtest.h"
+#include "timing/bytereader.h"
 #include "timing/comportform.h"
 #include "timing/hooks.h"
-#include "timing/bytereader.h"
 #include "timing/usbbox.h"
 #include "timing/winsock.h"
 
@@ -57,8 +57,7 @@ class BusyScreen final : public RaceScreen {
   void InGrid(int16_t Index, int16_t iRound, double, double, double, double&, bool) override {
     const auto until = std::chrono::steady_clock::now() +
                        std::chrono::microseconds(5000 * ((Index * 3 + iRound * 5) % 4));
-    while (std::chrono::steady_clock::now() < until) {
-    }
+    while (std::chrono::steady_clock::now() < until) {}
   }
 };
 
@@ -209,7 +208,8 @@ TEST_F(LapStampTest, AReaderWithoutRealTimeTakesTheLowestNiceTheUserMay) {
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
   ByteReader reader;
-  ASSERT_TRUE(reader.start(pipeFds[0], [](const QByteArray&, Ticks) {}, [] {}, false));
+  ASSERT_TRUE(reader.start(
+      pipeFds[0], [](const QByteArray&, Ticks) {}, [] {}, false));
   ASSERT_TRUE(waitFor([&] { return reader.threadId() != 0; }));
   errno = 0;
   const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(reader.threadId()));
@@ -224,7 +224,7 @@ TEST_F(LapStampTest, UsbBoxLapsKeepTheirFramesSpacingWhateverTheScreenDoes) {
   mapPorts({{4, pty.path()}});
   Live().iComPort = 4;
   ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
-  gUsbBox[1].iMode = 0;  // lap frames: contact digit, lane letter
+  gUsbBox[1].iMode = kUsbCarIds;  // lap frames: contact digit, lane letter
   const int fd = pty.masterFd();
   drive([fd](int lane) {
     const char frame[3] = {'0', static_cast<char>('@' + lane), '\r'};

@@ -210,8 +210,8 @@ TEST_F(PortLossTest, TheUsbBoxPulledOutAndPluggedInAgainDuringARace) {
 // The box pulled during a burst of crossings and plugged back: what it sent once it was back
 // and before the program opened its port again waits in the port's buffer and counts, with
 // what comes after. The lap across the gap has no time of its own (the crossings made while
-// the box was away are lost, and a crossing that waited has no stamp of its arrival), so it
-// counts untimed; so does the lap from a crossing that waited. Then laps are timed again.
+// the box was away are lost), so it counts untimed; so does the lap from a crossing that waited
+// (it arrived when the port opened, some time after the car crossed). Then laps are timed again.
 TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUntimed) {
   Socket usb(dataFolder());
   ASSERT_NO_FATAL_FAILURE(openContactBox(usb));
@@ -235,51 +235,37 @@ TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUnt
   burst(15);
 
   QStringList lanes;
-  for (int lap = 0; lap < 5; ++lap) lanes << "CarEvent(1,0)" << "CarEvent(2,0)" << "CarEvent(3,0)";
+  for (int lap = 0; lap < 5; ++lap)
+    lanes << "CarEvent(1,0)"
+          << "CarEvent(2,0)"
+          << "CarEvent(3,0)";
   EXPECT_EQ(calls, lanes);
-  const std::vector<bool> expected = {true,  true,  true,  true,  true,  true,  false, false,
-                                      false, false, false, false, true,  true,  true};
+  const std::vector<bool> expected = {true,  true,  true,  true,  true, true, false, false,
+                                      false, false, false, false, true, true, true};
   EXPECT_EQ(timed, expected);
-  // A waiting crossing stands where the box may have been back: after the last retry that
-  // found it missing (a dead time before the reopening would be in the time it was away); the
-  // live ones at their arrival.
-  const Ticks lastMissing = reopened - CommPort::kRetryMs * kTicksPerMs;
-  EXPECT_GT(lastMissing, pulled);
-  EXPECT_EQ(frmComPort().MSComm3.lastMissing(), lastMissing);
-  EXPECT_EQ(stamps[6], lastMissing);
-  EXPECT_EQ(stamps[8], lastMissing);
+  // A crossing that waited stands at its arrival, when the port was open again: a box sends
+  // nothing while it is away. The live ones at theirs.
+  EXPECT_GT(reopened, pulled + 3000 * kTicksPerMs);
+  for (size_t i = 6; i <= 8; ++i) EXPECT_EQ(stamps[i], reopened) << i;
   EXPECT_EQ(stamps[9], reopened + 1000 * kTicksPerMs);
   EXPECT_EQ(stamps[12] - stamps[9], 1000 * kTicksPerMs);
 }
 
 // A contact that keeps sending (a frame every few milliseconds) while the box is pulled and
-// plugged back: the frames that waited for the reopening came after the last retry that found
-// the box missing, so their crossings stand from then on, one dead time apart and a dead time
-// before the reopening as far as they fit (a car crossing right at the reopening is no bounce of
-// them), and one at least, however long the box was away: none in the time it was away. The
-// laps from a waiting crossing and across the gap count untimed, a bounce within a dead time of
-// it notwithstanding.
-TEST_F(PortLossTest, FramesThatWaitedForTheReopeningAreNeverPlacedInTheTimeAway) {
-  constexpr Ticks kRetry = CommPort::kRetryMs * kTicksPerMs;
-  constexpr Ticks kMs = kTicksPerMs;
+// plugged back: every frame that waited for the reopening arrives with it and stands there,
+// never earlier, however long the box was away or however short the dead time (the race
+// engine's dead time then keeps one crossing of them); the live frames after it at their own
+// arrival. The laps from a waiting crossing and across the gap count untimed, a bounce within a
+// dead time of it notwithstanding.
+TEST_F(PortLossTest, FramesThatWaitedForTheReopeningStandAtTheirArrival) {
   struct Case {
     const char* name;
     int awayMs;
     double deadTime;
-    std::vector<Ticks> lane1;  // the waiting crossings, before the reopening
-    Ticks lane2;
-    std::vector<bool> timed;
   } cases[] = {
-      // The last retry that found the box missing is a quarter second before the reopening:
-      // one crossing, there.
-      {"four seconds away", 4000, 1.0, {kRetry}, kRetry,
-       {true, false, false, false, false, true}},
-      // A dead time after the lane's crossing before the pull, which is later still.
-      {"one second away", 1000, 1.0, {kRetry - kMs}, kRetry,
-       {true, false, false, false, false, true}},
-      // Two fit one dead time apart; the live frame at the reopening is a lap of its own.
-      {"a dead time shorter than a retry", 4000, 0.1, {kRetry, kRetry - 101 * kMs}, kRetry,
-       {true, false, false, false, false, true, true}},
+      {"four seconds away", 4000, 1.0},
+      {"one second away", 1000, 1.0},
+      {"a dead time shorter than a retry", 4000, 0.1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -297,31 +283,85 @@ TEST_F(PortLossTest, FramesThatWaitedForTheReopeningAreNeverPlacedInTheTimeAway)
     waiting += "2A\r";  // lane 2's first
     ASSERT_NO_FATAL_FAILURE(replugWith(usb, waiting, c.awayMs));
     const Ticks reopened = GetExactSeconds();
-    const qsizetype waited = 1 + static_cast<qsizetype>(c.lane1.size()) + 1;
-    ASSERT_TRUE(waitFor([&] { return calls.size() >= waited; }));
+    ASSERT_TRUE(waitFor([&] { return calls.size() >= 202; }));
     pumpEvents(50);
-    usb.box().send("1A\r");  // live, at the reopening: passed on, the engine's dead time judges
-    ASSERT_TRUE(waitFor([&] { return calls.size() >= waited + 1; }));
+    time->advanceMs(5);
+    usb.box().send("1A\r");  // live, right after the reopening: a bounce of the waiting ones
+    ASSERT_TRUE(waitFor([&] { return calls.size() >= 203; }));
     for (int lap = 1; lap <= 2; ++lap) {
       time->advanceMs(1000);
       usb.box().send("1A\r");
-      ASSERT_TRUE(waitFor([&] { return calls.size() >= waited + 1 + lap; }));
+      ASSERT_TRUE(waitFor([&] { return calls.size() >= static_cast<qsizetype>(203 + lap); }));
     }
     pumpEvents(50);
 
-    QStringList want{"CarEvent(1,0)"};
-    for (size_t i = 0; i < c.lane1.size(); ++i) want << "CarEvent(1,0)";
-    want << "CarEvent(2,0)" << "CarEvent(1,0)" << "CarEvent(1,0)" << "CarEvent(1,0)";
-    ASSERT_EQ(calls, want);
-    for (size_t i = 0; i < c.lane1.size(); ++i) {
-      EXPECT_EQ(stamps[1 + i], reopened - c.lane1[i]) << i;
-      EXPECT_GE(stamps[1 + i], *frmComPort().MSComm3.lastMissing()) << i;
+    ASSERT_EQ(calls.size(), 205);
+    EXPECT_EQ(calls[201], QStringLiteral("CarEvent(2,0)"));
+    for (size_t i = 1; i <= 201; ++i) {
+      EXPECT_EQ(stamps[i], reopened) << i;
+      EXPECT_FALSE(timed[i]) << i;
     }
-    EXPECT_EQ(stamps[static_cast<size_t>(waited) - 1], reopened - c.lane2);
-    EXPECT_EQ(stamps[static_cast<size_t>(waited)], reopened);
-    EXPECT_EQ(timed, c.timed);
+    EXPECT_EQ(stamps[202], reopened + 5 * kTicksPerMs);
+    EXPECT_EQ(stamps[203], reopened + 1005 * kTicksPerMs);
+    EXPECT_EQ(stamps[204], reopened + 2005 * kTicksPerMs);
+    // The bounce and the lap from the waiting crossing untimed; then timed again.
+    EXPECT_EQ(std::vector<bool>(timed.begin() + 202, timed.end()),
+              (std::vector<bool>{false, false, true}));
     UnloadComPortForm();
   }
+}
+
+// The USB box (set to mode 2), then the microcontroller box on the same port, then the USB box
+// again: each connection takes the kind from the box's own answer. The USB box back gets the
+// mode the program set it to, not the other box's contacts, its own version shows, and its
+// frames count on the cars they name.
+TEST_F(PortLossTest, TheUsbBoxPluggedBackAfterTheOtherKindGetsItsOwnModeAndVersion) {
+  HardwareForm& f = frmComPort();
+  UsbBoxRecord& b = gUsbBox[1];
+  Socket usb(dataFolder());
+  usb.plug(true);
+  usb.box().on('-', "TKUSB_OK\r");
+  mapPorts({{4, usb.path()}});
+  Live().iComPort = 4;
+  b.bConnected = true;
+  b.iHardwareKind = kUsbFirstGeneration;
+  b.sVersion = QStringLiteral("V2.6");
+  ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
+  SetUsbBoxMode(kUsbHolePosition);
+  ASSERT_TRUE(PingUsbBox(1));
+
+  auto replug = [&](const QByteArray& handshake, const QByteArray& version) {
+    usb.unplug();
+    ASSERT_TRUE(waitFor([&] { return f.MSComm3.lost(); }));
+    pumpEvents(20);
+    time->advanceMs(1000);
+    usb.plug(true);
+    usb.box().on('-', handshake);
+    usb.box().on('v', version);
+    nextRetry();
+    ASSERT_TRUE(f.MSComm3.isOpen());
+    ASSERT_TRUE(waitFor([&] { return b.bAlive; }));
+    time->advanceMs(1000);  // the microcontroller box's query waits a second
+    pumpEvents(50);
+  };
+  ASSERT_NO_FATAL_FAILURE(replug("VEROZEZ\r", "V1.5\r"));
+  EXPECT_EQ(b.iHardwareKind, kUsbMicroBox);
+  EXPECT_EQ(b.iMode, kUsbContacts);
+  EXPECT_EQ(b.sVersion, QStringLiteral("V1.5"));
+  usb.box().send("1A\r2A\r");
+  ASSERT_TRUE(waitFor([&] { return calls.size() == 2; }));
+
+  ASSERT_NO_FATAL_FAILURE(replug("TKUSB_OK\r", "V2.6\r"));
+  const QByteArray sent = usb.box().received();
+  EXPECT_TRUE(sent.contains("0>2")) << sent.constData();
+  EXPECT_FALSE(sent.contains("0>4")) << sent.constData();
+  EXPECT_EQ(b.iHardwareKind, kUsbFirstGeneration);
+  EXPECT_EQ(b.iMode, kUsbHolePosition);
+  EXPECT_EQ(b.sVersion, QStringLiteral("V2.6"));
+  usb.box().send("1A\r1B\r");
+  ASSERT_TRUE(waitFor([&] { return calls.size() == 4; }));
+  EXPECT_EQ(calls,
+            (QStringList{"CarEvent(1,0)", "CarEvent(2,0)", "CarEvent(1,1)", "CarEvent(2,1)"}));
 }
 
 // The status-line ports: the first port's box and the second port, each with its lines as

@@ -220,10 +220,54 @@ TEST_F(DetectTest, TheSearchListsEveryPort) {
   EXPECT_EQ(PortList().items[14], QStringLiteral("COM 15 nicht vorhanden"));
   EXPECT_EQ(PortListText(1), QStringLiteral("COM 2 vorhanden\n  ") + pty.path());
   EXPECT_EQ(PortListText(0), QStringLiteral("COM 1 nicht vorhanden"));
-  EXPECT_EQ(PortList().selected, 0);
+  EXPECT_EQ(PortList().selected, 1);  // the first port that is there, never a missing one
   EXPECT_EQ(PortList().progress, 15);
   lstComPort_Click(1);
   EXPECT_EQ(PortList().selected, 1);
+}
+
+// A search only looks: a box it finds (by its name, or by its answer to the ping) is sent no
+// mode, what the program knows of the box stays, and a port that is missing is never ticked
+// for the user: the first port where a device answered is.
+TEST_F(DetectTest, TheSearchSendsNoBoxAModeAndTicksNoMissingPort) {
+  struct Case {
+    const char* name;
+    const char* description;  // of port 2's device
+    QString two;
+  } cases[] = {
+      {"a box by its name", "Talmeko USB Timing", "COM 2 TALMEKO USB"},
+      {"a box by its answer", "USB Serial", "COM 2 TALMEKO USB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty two, three;
+    FakeBox box{two};
+    box.on('-', "TKUSB_OK\r");
+    FakeBox silent{three};
+    mapPorts({{2, two.path()}, {3, three.path()}});
+    ports.entries = {{two.path(), "", c.description, "", ""}};
+    Live().lMaxComPort = 3;
+    Live().iComPort = 2;
+    UsbBoxRecord& b = gUsbBox[1];
+    b.iHardwareKind = kUsbSecondGeneration;
+    b.iMode = kUsbHolePosition;
+    b.sVersion = QStringLiteral("V3.0");
+    FillPortList();
+    lstComPort_Click(0);  // COM 1, not there: the user ticked it before
+    SuchenButton_Click();
+    pumpEvents(20);
+    ASSERT_EQ(PortList().items.size(), 3);
+    EXPECT_EQ(PortList().items[0], QStringLiteral("COM 1 nicht vorhanden"));
+    EXPECT_EQ(PortList().items[1], c.two);
+    EXPECT_EQ(PortList().selected, 1);
+    const QByteArray sent = box.received();
+    EXPECT_FALSE(sent.contains('>')) << sent.constData();
+    EXPECT_FALSE(silent.received().contains('>'));
+    EXPECT_EQ(b.iHardwareKind, kUsbSecondGeneration);
+    EXPECT_EQ(b.iMode, kUsbHolePosition);
+    EXPECT_EQ(b.sVersion, QStringLiteral("V3.0"));
+    UnloadComPortForm();
+  }
 }
 
 // Two searches in a row over three silent ports; the device of port 3 goes away while it is

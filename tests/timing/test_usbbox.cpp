@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "race/lanes.h"
 #include "race/model.h"
+#include "race/raceclock.h"
 #include "race/services.h"
 #include "race/state.h"
 #include "tests/timing/fakebox.h"
@@ -295,7 +296,7 @@ TEST_F(UsbTest, LapFramesByMode) {
   const std::vector<Row> rows = {
       {2, false, "1A\r", "CarEvent(1,1)"},
       {4, false, "1A\r", "CarEvent(1,0)"},
-      {0, false, "1A\r", "CarEvent(1,1)"},
+      {0, false, "1A\r", ""},  // no mode: the frame names no lane the program knows
       {1, false, "3C\r", "CarEvent(3,3)"},
       {3, false, "4H\r", "CarEvent(8,4)"},
       {1, false, "xA\r", "CarEvent(1,0)"},
@@ -344,7 +345,8 @@ TEST_F(UsbTest, AMessageThatNeverEndsIsDroppedOnceAndTheLinkGoesOn) {
       QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].contains(QStringLiteral("Fehler im Unterprogramm: TK_USBAuswerten")));
-  EXPECT_TRUE(lines[0].contains(QStringLiteral("Fehlerbeschreibung: Meldung ohne Zeilenende verworfen")))
+  EXPECT_TRUE(
+      lines[0].contains(QStringLiteral("Fehlerbeschreibung: Meldung ohne Zeilenende verworfen")))
       << lines[0].toStdString();
 }
 
@@ -427,7 +429,9 @@ TEST_F(UsbTest, TheFirstFrameAfterABurstOfNoiseCountsAndTheBurstsAreOneLogLine) 
       {"noise ending in the middle of a line", "\x93q"},
       {"noise ending in a carriage return", "\x01\r"},
       {"noise ending in printable bytes", "\x81xy"},
-      {"noise ending in something like a frame's start", "\x81" "3"},
+      {"noise ending in something like a frame's start",
+       "\x81"
+       "3"},
       // A line of its own that looks clean, but its start is the noise's.
       {"printable bytes after the noise's last carriage return", "\x01\rxy"},
       {"a digit after the noise's last carriage return", "\x93\r5"},
@@ -495,6 +499,142 @@ TEST_F(UsbTest, FiveMegabytesOfNoiseMakeNoLap) {
     EXPECT_EQ(b.iMode, mode);
     EXPECT_FALSE(b.bAlive);
   }
+}
+
+// Noise whose last carriage return ended a line the link could trust leaves printable bytes
+// before the next frame; the frame, sent after a pause, counts all the same.
+TEST_F(UsbTest, AFrameAfterAPauseCountsWhateverTheNoiseLeftBeforeIt) {
+  b.iMode = kUsbContacts;
+  struct Case {
+    const char* name;
+    QByteArray burst;
+  } cases[] = {
+      {"a short noisy line, then a printable byte", QByteArray("\x07\r5")},
+      {"a clean line, then printable bytes", QByteArray("xyz\rab")},
+      {"a line of high-bit bytes, then a printable byte", QByteArray("\xe4\xf6\r7")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    deliver(c.burst);
+    time->advanceMs(81);
+    deliver("1A\r");
+    EXPECT_EQ(calls, QStringList{"CarEvent(1,0)"});
+    time->advanceMs(2000);
+  }
+}
+
+// The settings name the microcontroller box, and a USB box answers the handshake: it is the
+// USB box, asked for its version (its generation) and its mode, which it is left in and its
+// frames are read in, not "no mode" from the other box's settings.
+TEST_F(UsbTest, AUsbBoxWhereTheSettingsNameTheMicrocontrollerBoxBringsItsOwnKindAndMode) {
+  b.iHardwareKind = kUsbMicroBox;
+  b.sTypeName = QStringLiteral("VEROZEZ");
+  b.sVersion = QStringLiteral("V1.2");
+  b.iMode = kUsbNoMode;
+  box.on('-', "TKUSB_OK\r");
+  box.on('v', "V3.0\r");
+  box.on('<', "mod4\r");
+  ASSERT_TRUE(PingUsbBox(2));
+  EXPECT_EQ(written(3), QByteArray("-v<"));
+  EXPECT_EQ(b.iHardwareKind, kUsbSecondGeneration);
+  EXPECT_EQ(b.sVersion, QStringLiteral("V3.0"));
+  EXPECT_EQ(b.iMode, kUsbContacts);
+  deliver("1A\r2A\r3A\r4A\r");
+  EXPECT_EQ(calls,
+            (QStringList{"CarEvent(1,0)", "CarEvent(2,0)", "CarEvent(3,0)", "CarEvent(4,0)"}));
+}
+
+// A box that misses start-up's ping (still starting) is asked again every two seconds, also
+// while the message is open, and answering then it is the lap source with its kind's mode and
+// the lamps as the race stands; its frames count on their lanes.
+TEST_F(UsbTest, ABoxThatAnswersOnlyTheSecondPingIsTheLapSourceWithItsModeAndLamps) {
+  struct Case {
+    const char* name;
+    QByteArray answer;
+    int16_t kind;  // in the settings, and once it answered
+    int16_t mode;
+    QByteArray written;  // after the second ping
+    QByteArray frames;
+    QStringList calls;
+  } cases[] = {
+      {"the microcontroller box",
+       "VEROZEZ\r",
+       kUsbMicroBox,
+       kUsbContacts,
+       "v.kj",
+       "1A\r2A\r",
+       {"CarEvent(1,0)", "CarEvent(2,0)"}},
+      {"the USB box",
+       "TKUSB_OK\r",
+       kUsbFirstGeneration,
+       kUsbHolePosition,
+       "0>2.kj",
+       "1A\r1B\r",
+       {"CarEvent(1,1)", "CarEvent(2,1)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetUsbParser();
+    calls.clear();
+    b.iHardwareKind = c.kind;
+    b.iMode = c.mode;
+    b.bConnected = true;
+    box.on('-', "");
+    box.take();
+    EXPECT_FALSE(PingUsbBox(2));
+    TellUsbBoxMissing();
+    EXPECT_TRUE(prompts->texts().contains(QStringLiteral("Keine Talmeko USB BOX gefunden!")));
+    b.bConnected = false;
+    AwaitLateUsbHandshake();
+    EXPECT_EQ(written(1), QByteArray("-"));
+    box.on('-', c.answer);
+    time->advanceMs(2000);  // asked again
+    ASSERT_TRUE(waitFor([&] { return b.bAlive; }));
+    EXPECT_EQ(written(1 + static_cast<int>(c.written.size())), "-" + c.written);
+    EXPECT_TRUE(b.bConnected);
+    EXPECT_EQ(b.iHardwareKind, c.kind);
+    EXPECT_EQ(b.iMode, c.mode);
+    EXPECT_TRUE(b.bTrafficLight);
+    deliver(c.frames);
+    EXPECT_EQ(calls, c.calls);
+    time->advanceMs(4000);  // answered: not asked again
+    EXPECT_EQ(written(0), QByteArray());
+  }
+}
+
+// A time race's end: a crossing the box's reader stamped before it counts before the race
+// ends, however late the program would have come to it on its own.
+TEST_F(UsbTest, ACrossingStampedBeforeATimeRacesEndCountsBeforeItEnds) {
+  SetTimingOutputs(&frmComPort());
+  SettingsRecord& s = Live();
+  b.iMode = kUsbContacts;
+  s.iRaceType = 1;
+  s.dRaceDuration = 16;
+  s.dRaceStartTime = TicksToSeconds(GetExactSeconds());
+  const Ticks end = GetExactSeconds() + 16 * kTicksPerSecond;
+  s.bStartPhase = s.bRaceReleased = true;
+  bool clockRan = false;
+  RaceEntry().CarEventAt = [&](int16_t i, Ticks t, int16_t k, bool) {
+    calls << QStringLiteral("CarEvent(%1,%2)").arg(i).arg(k);
+    stamps.push_back(t);
+    clockRan = s.bRaceClockRunning;
+  };
+  StartRaceClock();
+  time->advanceMs(15990);
+  ASSERT_TRUE(s.bRaceClockRunning);
+  const int64_t before = frmComPort().MSComm3.readerTaken();
+  box.send("1A\r");
+  // Read and stamped, not yet taken by the program (it has not let its events run).
+  for (int i = 0; i < 2000 && frmComPort().MSComm3.readerTaken() < before + 3; ++i) ::usleep(1000);
+  ASSERT_EQ(frmComPort().MSComm3.readerTaken(), before + 3);
+  time->advanceMs(200);  // the end, and the tick that ends the race
+  EXPECT_FALSE(s.bRaceClockRunning);
+  pumpEvents(50);
+  ASSERT_EQ(calls, QStringList{"CarEvent(1,0)"});
+  EXPECT_LT(stamps[0], end);
+  EXPECT_TRUE(clockRan) << "the race had ended before the crossing came in";
+  SetTimingOutputs(nullptr);
 }
 
 TEST_F(UsbTest, TheButtonTogglesThePauseAtMostOncePerHalfSecond) {

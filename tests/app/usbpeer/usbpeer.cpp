@@ -16,7 +16,14 @@
 //   clock <seconds> (its first line: where its milliseconds start on the monotonic clock, the
 //   one the program stamps with); release <ms>; sent <lane> <n> <ms>; lost <lane> <ms>; pulled;
 //   plugged back; all sent; handshake (a "-" read); stuck <lane> from <ms>;
-//   stuck <lane> until <ms> <frames sent>.
+//   stuck <lane> until <ms> <frames sent>; mode <k> (its mode set); version (a "v" answered).
+// Its kind from the environment: USBPEER_KIND=micro plays the microcontroller box (it answers
+// the handshake "VEROZEZ", has no mode of its own: contacts), any other the USB box ("TKUSB_OK";
+// "v" gives "V3.0", "<" its mode report "mod<k>", "0>k" sets mode k). USBPEER_MODE is the USB
+// box's mode at its start (default 4); in modes 1 to 3 a lane's car crosses as "1" and its
+// letter (lane 1 "A"). USBPEER_FIRST_PING=n: it answers the handshake only from the n-th "-" on
+// (each plugging counts anew). USBPEER_NOISE_MS=n: n ms before each crossing a 256-byte burst of
+// line noise (high-bit bytes, a carriage return, two printable bytes); logged "noise <ms>".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +79,18 @@ bool Send(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* kindEnv = std::getenv("USBPEER_KIND");
+  const bool micro = kindEnv && std::string(kindEnv) == "micro";
+  const char* modeEnv = std::getenv("USBPEER_MODE");
+  int mode = micro ? 4 : (modeEnv ? std::atoi(modeEnv) : 4);
+  const char* firstEnv = std::getenv("USBPEER_FIRST_PING");
+  const int firstPing = firstEnv ? std::atoi(firstEnv) : 1;
+  int pings = 0;
+  const char* noiseEnv = std::getenv("USBPEER_NOISE_MS");
+  const long long noiseMs = noiseEnv ? std::atoll(noiseEnv) : -1;
+  bool noiseSent = false;
+  unsigned noiseSeed = 12345;
+  std::string command;  // "0", ">" and the digit of a mode command
   if (argc < 7) {
     std::fprintf(stderr,
                  "usage: usbpeer <link> <lanes> <crossings> <lap ms> <pull after round> <away ms> "
@@ -79,6 +98,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string link = argv[1];
+  // A frame as the box sends it in its mode: the lane's digit and "A" with contacts, sensor 1
+  // and the lane's car letter in the car modes (none without a mode).
+  auto frame = [&](int lane) -> std::string {
+    if (mode == 4) return std::to_string(lane) + "A\r";
+    std::string f;
+    if (mode >= 1 && mode <= 3) {
+      f.push_back('1');
+      f.push_back(static_cast<char>('A' + lane - 1));
+      f.push_back('\r');
+    }
+    return f;
+  };
   const int lanes = std::atoi(argv[2]);
   const int crossings = std::atoi(argv[3]);
   const long long lapMs = std::atoll(argv[4]);
@@ -119,8 +150,36 @@ int main(int argc, char** argv) {
         const ssize_t n = ::read(gMaster, buf, sizeof buf);
         for (ssize_t i = 0; i < n; ++i) {
           if (buf[i] == '-') {
-            Send("TKUSB_OK\r");
-            Log("handshake");
+            if (++pings >= firstPing) {
+              Send(micro ? "VEROZEZ\r" : "TKUSB_OK\r");
+              Log("handshake");
+            } else {
+              Log("ping unanswered");
+            }
+          }
+          if (!micro) {
+            if (buf[i] == 'v') {
+              Send("V3.0\r");
+              Log("version");
+            }
+            if (buf[i] == '<') {
+              std::string report = "mod";
+              report.push_back(static_cast<char>('0' + mode));
+              report.push_back('\r');
+              Send(report);
+            }
+            if (!command.empty())
+              command += buf[i];
+            else if (buf[i] == '0')
+              command.assign(1, '0');
+            if (command.size() == 2 && command[1] != '>') command.clear();
+            if (command.size() == 3) {
+              if (command[1] == '>' && command[2] >= '0' && command[2] <= '4') {
+                mode = command[2] - '0';
+                Log("mode " + std::to_string(mode));
+              }
+              command.clear();
+            }
           }
           if (buf[i] == 'J' && release < 0) {
             release = NowMs();
@@ -138,6 +197,7 @@ int main(int argc, char** argv) {
       Log("pulled");
     }
     if (backAt >= 0 && gMaster < 0 && now >= backAt) {
+      pings = 0;
       if (!Plug(link)) {
         Log("could not plug back");
         return 1;
@@ -145,14 +205,25 @@ int main(int argc, char** argv) {
       Log("plugged back");
     }
     if (stuckFrom >= 0 && !stuckOver && now >= stuckNext) {
-      const std::string frame = std::to_string(stuck) + "A\r";
-      if (Send(frame)) ++stuckFrames;
+      if (Send(frame(stuck))) ++stuckFrames;
       stuckNext = now + 2;
     }
     if (release < 0 || round >= 1000) continue;
     const long long due = release + 1000 + round * lapMs + (lane - 1) * 250 -
                           (lane == 1 && round == earlyRound ? earlyMs : 0);
+    if (noiseMs >= 0 && !noiseSent && now >= due - noiseMs && gMaster >= 0) {
+      std::string burst;
+      while (burst.size() < 253) {
+        noiseSeed = noiseSeed * 1103515245u + 12345u;
+        burst.push_back(static_cast<char>(0x80 | ((noiseSeed >> 16) & 0x7F)));
+      }
+      burst += "\ra5";
+      Send(burst);
+      noiseSent = true;
+      Log("noise " + std::to_string(now));
+    }
     if (now < due) continue;
+    noiseSent = false;
     if (lane == stuck) {
       if (stuckFrom < 0) {
         stuckFrom = now;
@@ -162,7 +233,7 @@ int main(int argc, char** argv) {
       }
     } else if (sent[lane] < crossings) {
       if (gMaster >= 0) {
-        Send(std::to_string(lane) + "A\r");
+        Send(frame(lane));
         ++sent[lane];
         Log("sent " + std::to_string(lane) + " " + std::to_string(sent[lane]) + " " +
             std::to_string(now));
@@ -176,7 +247,8 @@ int main(int argc, char** argv) {
       if (round == pullAfter + 1 && pullAt < 0) {
         pullAt = now + 200;
         // Back just before a round, so that its first crossings wait for the port.
-        const long long next = release + 1000 + ((pullAt + awayMs - release - 1000) / lapMs + 1) * lapMs;
+        const long long next =
+            release + 1000 + ((pullAt + awayMs - release - 1000) / lapMs + 1) * lapMs;
         backAt = next - 5;
       }
       bool done = true;
