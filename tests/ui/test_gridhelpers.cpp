@@ -228,7 +228,10 @@ TEST_F(GridHelpersTest, ComboCompletesTypedTextFromTheList) {
        8,
        "Bernd",
        "Bernd"},
-      {"the first entry is tried last", {"Anna", "Andreas"}, "", 0, 0, 'a', "Andreas", "ndreas"},
+      {"the first entry that fits, the first one too", {"Anna", "Andreas"}, "", 0, 0, 'a', "Anna",
+       "nna"},
+      {"the first of several drivers", {"Driver 1", "Driver 2", "Driver 3"}, "", 0, 0, 'd',
+       "Driver 1", "river 1"},
       {"the first entry when no other matches", {"Anna", "Bernd"}, "", 0, 0, 'A', "Anna", "nna"},
   };
   for (const Case& c : cases) {
