@@ -65,16 +65,17 @@ if part 1; then
   sleep 4
   shot axis-race-b
   kill -0 "$TPID" 2> /dev/null || fail "the program ended during the race"
-  # The laps reached the screen: the lap-time window lists them.
+  key_to "$MAIN" F3
+  Q=$(wait_window "^Talmeko$" 50) || fail "F3 asked nothing"
+  key_to "$Q" alt+j
+  sleep 1
+  # The laps reached the screen: the lap-time window lists them (copied after the stop).
   copy_laptimes axis-laptimes "$CLIPREAD" "$WORK/laptimes.txt"
   laps=$(grep -c $'^[0-9]\+\t' "$WORK/laptimes.txt")
   echo "lap-time rows: $laps"
   [ "$laps" -ge 3 ] || fail "only $laps lap rows after 16 s: $(head -5 "$WORK/laptimes.txt")"
   wmctrl -i -c "$T"
-  key_to "$MAIN" F3
-  Q=$(wait_window "^Talmeko$" 50) || fail "F3 asked nothing"
-  key_to "$Q" alt+j
-  sleep 1
+  sleep 0.5
   close_program
 fi
 
