@@ -2,9 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFontMetrics>
-#include <algorithm>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -14,6 +13,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controlunit/cudialog.h"
 #include "core/settings.h"
@@ -214,8 +214,8 @@ bool FrmCUDialog::eventFilter(QObject* watched, QEvent* event) {
     if (key->matches(QKeySequence::Paste)) return true;
     // Selecting, copying and undoing type nothing: Ctrl+A selects the old value, so that
     // typing replaces it.
-    for (QKeySequence::StandardKey edit : {QKeySequence::SelectAll, QKeySequence::Copy,
-                                           QKeySequence::Undo, QKeySequence::Redo})
+    for (QKeySequence::StandardKey edit :
+         {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Undo, QKeySequence::Redo})
       if (key->matches(edit)) return QWidget::eventFilter(watched, event);
     const QString text = key->text();
     const bool control = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return ||

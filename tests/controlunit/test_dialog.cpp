@@ -2,8 +2,6 @@
 // offscreen.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -11,6 +9,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 
 #include "controlunit/cucommands.h"
 #include "controlunit/cudialog.h"

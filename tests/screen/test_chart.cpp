@@ -191,10 +191,10 @@ TEST_F(ChartTest, TheYAxisBoxTakesOnlyItsRange) {
     bool refused;  // a message names the range
   };
   const Case cases[] = {
-      {"1000000", true, 12, 12, true}, {"999", true, 12, 999, false},
-      {"999,5", true, 12, 12, true},   {"0", true, 12, 0, false},
-      {"-5", true, 12, 12, true},      {"zwölf", true, 12, 12, true},
-      {"1E+300", true, 12, 12, true},  {"", true, 12, 12, false},
+      {"1000000", true, 12, 12, true},   {"999", true, 12, 999, false},
+      {"999,5", true, 12, 12, true},     {"0", true, 12, 0, false},
+      {"-5", true, 12, 12, true},        {"zwölf", true, 12, 12, true},
+      {"1E+300", true, 12, 12, true},    {"", true, 12, 12, false},
       {"1000000", false, 12, 12, false},
   };
   for (const Case& c : cases) {

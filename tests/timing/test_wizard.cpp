@@ -272,8 +272,9 @@ TEST_F(WizardTest, TheFirstScreenStoresTheSourceItShowsAndNothingElse) {
   auto clickAt = [](double fx, double fy) {
     return [fx, fy](WizardWindow* w) {
       const QRect r = w->chkSim->rect();
-      QTest::mouseClick(w->chkSim, Qt::LeftButton, {},
-                        QPoint(static_cast<int>(r.width() * fx), static_cast<int>(r.height() * fy)));
+      QTest::mouseClick(
+          w->chkSim, Qt::LeftButton, {},
+          QPoint(static_cast<int>(r.width() * fx), static_cast<int>(r.height() * fy)));
     };
   };
   const Case cases[] = {
