@@ -178,6 +178,11 @@ void cmd_Click(int16_t Index) {
     case 0: {
       // Locked while its sends wait, so a second press cannot start a send inside the first.
       if (!m.cmd0Enabled) return;
+      // Sent by its shortcut, the boxes have not lost the focus: their values are limited
+      // to 100 % all the same.
+      for (int16_t i = 0; i < 3; ++i) {
+        if (!m.txt[i].isEmpty() && basic::Val(m.txt[i]) > 100) txt_LostFocus(i);
+      }
       SetCarCaption(-1, QString());
       SetSendButton(false);
       if (m.chkCarManager) {

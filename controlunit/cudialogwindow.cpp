@@ -2,9 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFontMetrics>
-#include <algorithm>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -14,10 +13,12 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controlunit/cudialog.h"
 #include "core/settings.h"
 #include "core/twips.h"
+#include "ui/oneclick.h"
 #include "ui/userstore.h"
 
 namespace {
@@ -153,6 +154,10 @@ FrmCUDialog::FrmCUDialog(QWidget* parent)
   });
   for (int16_t i = 0; i < 4; ++i)
     connect(cmd[i], &QPushButton::clicked, this, [i] { frmCUDialog::cmd_Click(i); });
+  // The unit may finish a reset before the second click of a double click comes: that click
+  // must not send it again.
+  tankResetClick_ = new OneClickGuard(cmd[3]);
+  connect(cmd[3], &QPushButton::clicked, tankResetClick_, &OneClickGuard::Arm);
   connect(txtTankV, &QLineEdit::textEdited, this,
           [](const QString& t) { frmCUDialog::txtTankV_Change(t); });
   connect(VScrollTankV, &QScrollBar::valueChanged, this, [this](int v) {
@@ -207,6 +212,11 @@ bool FrmCUDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->matches(QKeySequence::Paste)) return true;
+    // Selecting, copying and undoing type nothing: Ctrl+A selects the old value, so that
+    // typing replaces it.
+    for (QKeySequence::StandardKey edit :
+         {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Undo, QKeySequence::Redo})
+      if (key->matches(edit)) return QWidget::eventFilter(watched, event);
     const QString text = key->text();
     const bool control = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return ||
                          key->key() == Qt::Key_Enter;

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <array>
 
+class OneClickGuard;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,7 @@ class FrmCUDialog : public QWidget {
 
  private:
   bool rendering_ = false;
+  OneClickGuard* tankResetClick_ = nullptr;
 };
 
 // The width a window needs for its title in the title bar, with the window manager's icon and

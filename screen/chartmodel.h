@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+// The largest fixed Y-axis maximum the user may set, in seconds.
+constexpr double kChartMostMaxY = 999;
+
 struct ChartModel {
   int rows = 0;
   int columns = 0;

@@ -17,6 +17,8 @@
 namespace {
 QColor ToQColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 constexpr double kDefaultMax = 10;  // before any lap: the set-up's 10 s
+constexpr int kMostMinorTicks = 400;
+constexpr int kMostDivisions = 100000;
 }  // namespace
 
 LapChartView::LapChartView(QWidget* parent) : QChartView(parent) {
@@ -74,10 +76,18 @@ void LapChartView::applyAxis(const ChartModel& m) {
   const int divisions = m.yMax > 0 ? std::max(1, m.divisions) : 2;
   const double plot =
       chart()->plotArea().height() > 0 ? chart()->plotArea().height() : height() * 0.7;
-  const int k = labelEvery(divisions, plot, labelHeight());
+  // Each tick is an item the chart lays out and draws: a maximum of a million seconds would
+  // ask for a million of them and stall the screen. Past a few hundred divisions only the
+  // labelled ticks are drawn, and past that many the axis gets a plain scale of four steps.
+  int ticks = 5, minor = 0;
+  if (divisions <= kMostDivisions) {
+    const int k = labelEvery(divisions, plot, labelHeight());
+    ticks = divisions / k + 1;
+    minor = divisions <= kMostMinorTicks ? k - 1 : 0;
+  }
   if (axisY_->max() != max || axisY_->min() != 0) axisY_->setRange(0, max);
-  if (axisY_->tickCount() != divisions / k + 1) axisY_->setTickCount(divisions / k + 1);
-  if (axisY_->minorTickCount() != k - 1) axisY_->setMinorTickCount(k - 1);
+  if (axisY_->tickCount() != ticks) axisY_->setTickCount(ticks);
+  if (axisY_->minorTickCount() != minor) axisY_->setMinorTickCount(minor);
   // The title runs along the plot's height; a low plot gets a smaller title rather than a
   // cut one ("Zeit ...").
   QFont title = titleFont_;

@@ -114,9 +114,19 @@ void FrmMain::chartRightClick() {
   r.title = QStringLiteral("Y-Achse (0=Autoskalierung)");
   r.defaultText = QStringLiteral("0");
   const PromptAnswer a = AskPrompt(r);
-  // A cancelled box or an answer that is no number keeps the scaling as it was.
-  if (!a.accepted) return;
-  if (const auto v = basic::CDbl(a.text)) Live().dChartMaxY = *v;
+  // A cancelled or empty box keeps the scaling as it was; so does an answer outside the
+  // axis' range, which says so.
+  const QString typed = a.text.trimmed();
+  if (!a.accepted || typed.isEmpty()) return;
+  const auto v = basic::CDbl(typed);
+  if (!v || !(*v >= 0 && *v <= kChartMostMaxY)) {
+    MsgBox(QStringLiteral("„%1“ ist für die Y-Achse kein gültiger Wert.\r\nBitte eine Zahl von 0 "
+                          "(Autoskalierung) bis %2 Sekunden eingeben.")
+               .arg(typed, basic::NumToText(kChartMostMaxY)),
+           vb::OKOnly | vb::Exclamation, r.title);
+    return;
+  }
+  Live().dChartMaxY = *v;
 }
 
 // ---- lap-time window ----

@@ -101,6 +101,13 @@ void WrapCheckBox::paintEvent(QPaintEvent*) {
                           &WrapCheckBox::initStyleOption);
 }
 
+bool WrapCheckBox::hitButton(const QPoint& pos) const {
+  // The caption wraps over several lines: all of it, as drawn, takes the click.
+  return rect().contains(pos);
+}
+
+bool WrapRadioButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+
 void WrapRadioButton::paintEvent(QPaintEvent*) {
   PaintWrapped<QRadioButton>(this, QStyle::CE_RadioButton, QStyle::SE_RadioButtonIndicator,
                              &WrapRadioButton::initStyleOption);
@@ -142,17 +149,16 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent) {
   connect(lstComPort, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (item->checkState() == Qt::Checked) lstComPort_Click(lstComPort->row(item));
   });
-  chkSim->onMouseDown = [this] {
-    // Runs before the press changes the box; the state it is about to take decides, so
-    // unticking never counts as simulation.
+  // The setting follows the tick the box really took: a press that does not change the box
+  // (released beside it, or a second press of a double click) changes nothing either.
+  connect(chkSim, &QCheckBox::clicked, this, [this](bool on) {
     auto& s = Live();
-    const bool on = !chkSim->isChecked();
     s.iSimulation = on ? 1 : 0;
     if (on && s.tPitStop.bPitStopHardware) s.iSensorMode = kSensorNoCarIds;
     chkPro_X->setChecked(false);
     ChkKontakte->setChecked(false);
     // Start-up goes on once OK has saved the choice, not at the tick.
-  };
+  });
 
   oneClick_ = new OneClickGuard(this);
   BuildHardwarePages();
@@ -331,7 +337,10 @@ void WizardWindow::closeEvent(QCloseEvent* e) {
 void WizardWindow::showEvent(QShowEvent* e) {
   // The first screen shows the lap input in force: the simulation box follows the setting,
   // which the settings file, an earlier run or the camera button may have changed.
-  if (!okRunning_) chkSim->setChecked(Live().iSimulation == 1);
+  if (!okRunning_) {
+    chkSim->setChecked(Live().iSimulation == 1);
+    lapSourceSet_ = Live().iComPort != 0 || Live().iSimulation == 1;
+  }
   QWidget::showEvent(e);
 }
 

@@ -59,6 +59,7 @@ class WrapCheckBox : public QCheckBox {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  bool hitButton(const QPoint& pos) const override;
 };
 class WrapRadioButton : public QRadioButton {
  public:
@@ -69,6 +70,7 @@ class WrapRadioButton : public QRadioButton {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  bool hitButton(const QPoint& pos) const override;
 };
 
 // A check box whose mouse-down handler runs before the press changes it.
@@ -240,6 +242,8 @@ class WizardWindow final : public QWidget {
   OneClickGuard* oneClick_ = nullptr;
   bool okRunning_ = false;
   bool fromUnit_ = false;  // the control unit was the lap source when OK was pressed
+  // A lap source (port or simulation) was in force when the window was last shown.
+  bool lapSourceSet_ = false;
   bool abandoned_ = false;
   int waitingPage_ = -1;  // the page a run waits on, -1 none
 

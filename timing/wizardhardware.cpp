@@ -39,6 +39,8 @@
 using wizardlayout::T;
 
 namespace {
+constexpr int kMostSecondPort = 255;
+
 int16_t PortNumber(const QString& s) {
   bool ok = false;
   const int n = s.trimmed().toInt(&ok);
@@ -136,6 +138,20 @@ void WizardWindow::BuildHardwarePages() {
 
 bool WizardWindow::Page2Weiter() {
   auto& s = Live();
+  // A port number beyond any port is refused before anything is taken; the page stays.
+  if (fraComport2->isEnabled()) {
+    const QString typed = cmBComPort2->currentText().trimmed();
+    bool number = false;
+    const double n = typed.toDouble(&number);
+    if (number && (n < 0 || n > kMostSecondPort)) {
+      MsgBox(QStringLiteral("„%1“ ist keine gültige Schnittstelle.\r\nBitte eine Nummer von 1 bis "
+                            "%2 eingeben.")
+                 .arg(typed)
+                 .arg(kMostSecondPort),
+             vb::OKOnly | vb::Exclamation);
+      return false;
+    }
+  }
   s.iDisplayType = chkScreenTyp->isChecked() ? 1 : 0;
   s.bComPort2Ready = false;
   s.iComPort2 = 0;

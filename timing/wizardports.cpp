@@ -107,8 +107,15 @@ void WizardWindow::OKButton_Click() {
   fromUnit_ = s.bControlUnit || gControlUnit[1].bLinkDown;
   if (s.iComPort == -1) TheWizardHost().CamAuswertungAN_AUS(false);
   if (chkSim->isChecked()) {
-    s.iLaneCount = 4;
-    s.iDisplayType = 1;
+    // The first screen shows the lap source alone: the lanes and the screen in force stay.
+    // A first set-up, and a control unit's eight car IDs, which are no lanes of contacts,
+    // take four lanes on the grid.
+    if (!lapSourceSet_ || fromUnit_ || s.iLaneCount < 2 || s.iLaneCount > kMaxLanes) {
+      s.iLaneCount = 4;
+      s.iDisplayType = 1;
+    } else if (s.iLaneCount > 2) {
+      s.iDisplayType = 1;
+    }
     s.iSensorMode = kSensorContacts;
     s.iSimulation = 1;
     s.tPitStop.bPitStopHardware = false;

@@ -363,13 +363,12 @@ int ComboAutoComplete(QComboBox* cmb, int KeyAscii) {
     edit->insert(QString(QChar(static_cast<char16_t>(KeyAscii))).toUpper());
   }
 
-  // The first entry that begins with the text; the search starts after the first entry and
-  // wraps around, so the first entry is tried last.
+  // The first entry that begins with the text.
   const QString typed = edit->text();
   const int n = cmb->count();
   int found = -1;
-  for (int k = 1; k <= n && found < 0; ++k)
-    if (cmb->itemText(k % n).startsWith(typed, Qt::CaseInsensitive)) found = k % n;
+  for (int k = 0; k < n && found < 0; ++k)
+    if (cmb->itemText(k).startsWith(typed, Qt::CaseInsensitive)) found = k;
 
   if (found < 0) {
     edit->setText(restoreText);

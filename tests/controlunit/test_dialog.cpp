@@ -2,13 +2,14 @@
 // offscreen.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 
 #include "controlunit/cucommands.h"
 #include "controlunit/cudialog.h"
@@ -322,6 +323,56 @@ TEST_F(CuDialogTest, TheWindowOffscreen) {
   w.close();
   EXPECT_FALSE(w.isVisible());
   EXPECT_FALSE(CuDialog().bVisible);
+}
+
+TEST_F(CuDialogTest, TheWindowTakesCtrlAShortcutsAndOneResetPerDoubleClick) {
+  ControlUnitService service;
+  SetControlUnitLink(&service);
+  FrmCUDialog w;
+  CUDialog_Visible(true);
+  ASSERT_TRUE(w.isVisible());
+  w.activateWindow();
+  // Ctrl+A selects the old value: what is typed then replaces it.
+  for (QLineEdit* box : {w.txt[0], w.txtTankV}) {
+    box->setFocus();
+    box->setText(QStringLiteral("60"));
+    box->setCursorPosition(2);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QStringLiteral("7"));
+    EXPECT_EQ(box->text(), QStringLiteral("7"));
+  }
+  // "&setzten" by its shortcut, with 999 still in a box that kept the focus: sent as 100 %.
+  w.txt[0]->setFocus();
+  w.txt[0]->setText(QStringLiteral("999"));
+  m().txt[0] = QStringLiteral("999");
+  m().txt[1].clear();
+  m().txt[2].clear();
+  w.chkCar[0]->setChecked(true);
+  frmCUDialog::cmd_Click(0);
+  time->advanceMs(1000);
+  EXPECT_EQ(w.txt[0]->text(), QStringLiteral("100"));
+  EXPECT_EQ(commands(), QStringList{BuildCuCommand(0, 0, 15, 2)});
+  ackAll();
+  // A double click on "&Tank zurücksetzen" with a unit that answers at once: one reset.
+  port.writes.clear();
+  ASSERT_TRUE(w.cmd[3]->isEnabled());
+  QTest::mouseClick(w.cmd[3], Qt::LeftButton);
+  ack();
+  ASSERT_TRUE(w.cmd[3]->isEnabled());
+  time->advanceMs(100);
+  QTest::mouseDClick(w.cmd[3], Qt::LeftButton);
+  QTest::mouseClick(w.cmd[3], Qt::LeftButton);
+  const auto resets = [this] {
+    return port.texts().filter(QRegularExpression(QStringLiteral("^\"J60921\\$$"))).size();
+  };
+  EXPECT_EQ(resets(), 1);
+  // A later click is a new reset.
+  time->advanceMs(QApplication::doubleClickInterval() + 1);
+  QTest::mouseClick(w.cmd[3], Qt::LeftButton);
+  EXPECT_EQ(resets(), 2);
+  ack();
+  w.close();
+  SetControlUnitLink(nullptr);
 }
 
 }  // namespace

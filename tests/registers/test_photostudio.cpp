@@ -362,6 +362,11 @@ TEST_F(PhotoStudioTest, NameListCarriesIdsAndCompletesTypedText) {
   EXPECT_EQ(ids, QList<long long>({1, 2, 7, 9}));
   EXPECT_EQ(s.CmbFahrerName->currentText(), "");
   s.show();
+  // The first driver that begins so, the list's first one too.
+  QTest::keyClicks(s.CmbFahrerName->lineEdit(), "h");
+  EXPECT_EQ(s.CmbFahrerName->currentText(), "Hans");
+  EXPECT_EQ(s.CmbFahrerName->lineEdit()->selectedText(), "ans");
+  s.CmbFahrerName->setEditText(QString());
   QTest::keyClicks(s.CmbFahrerName->lineEdit(), "an");
   EXPECT_EQ(s.CmbFahrerName->currentText(), "Anna");
   EXPECT_EQ(s.CmbFahrerName->lineEdit()->selectedText(), "na");

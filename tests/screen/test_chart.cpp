@@ -167,7 +167,7 @@ TEST_F(ChartTest, TypeToggleRightClickAndFold) {
   EXPECT_EQ(Live().dChartMaxY, 12.5);
   Live().bStartPhase = true;
   main->chartRightClick();
-  EXPECT_EQ(prompts->asked().size(), 3u);
+  EXPECT_EQ(prompts->asked().size(), 4u) << "the box, and the wrong answer's message";
 
   const int height = main->GridMore()->height();
   QTest::mouseClick(main->cmdMinChart(), Qt::LeftButton);
@@ -177,6 +177,80 @@ TEST_F(ChartTest, TypeToggleRightClickAndFold) {
   main->mnuDiagramDisplayON()->trigger();
   EXPECT_EQ(main->GridMore()->height(), height);
   EXPECT_EQ(main->cmdMinChart()->text(), "X");
+}
+
+TEST_F(ChartTest, TheYAxisBoxTakesOnlyItsRange) {
+  setUpRace(2);
+  Live().bLapChart = true;
+  window();
+  struct Case {
+    const char* typed;
+    bool accepted;
+    double before;
+    double after;
+    bool refused;  // a message names the range
+  };
+  const Case cases[] = {
+      {"1000000", true, 12, 12, true},   {"999", true, 12, 999, false},
+      {"999,5", true, 12, 12, true},     {"0", true, 12, 0, false},
+      {"-5", true, 12, 12, true},        {"zwölf", true, 12, 12, true},
+      {"1E+300", true, 12, 12, true},    {"", true, 12, 12, false},
+      {"1000000", false, 12, 12, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Live().dChartMaxY = c.before;
+    prompts->clear();
+    prompts->answerText(QString::fromUtf8(c.typed), c.accepted);
+    main->chartRightClick();
+    EXPECT_EQ(Live().dChartMaxY, c.after);
+    ASSERT_EQ(prompts->asked().size(), c.refused ? 2u : 1u);
+    if (c.refused) {
+      EXPECT_EQ(prompts->asked()[1].text,
+                QStringLiteral("„%1“ ist für die Y-Achse kein gültiger Wert.\r\nBitte eine Zahl "
+                               "von 0 (Autoskalierung) bis 999 Sekunden eingeben.")
+                    .arg(QString::fromUtf8(c.typed)));
+      EXPECT_EQ(prompts->asked()[1].title, "Y-Achse (0=Autoskalierung)");
+    }
+  }
+}
+
+TEST_F(ChartTest, AHugeAxisMaximumDrawsAFewTicks) {
+  // A maximum kept from before (or a lap of hours in automatic scaling) asks for a million
+  // half-second divisions: the axis draws a bounded number of ticks and the laps go on.
+  struct Case {
+    const char* name;
+    double fixedMax;
+    double lapSeconds;
+  };
+  const Case cases[] = {{"fixed maximum of a million seconds", 1000000, 12},
+                        {"fixed maximum, an odd number", 999999, 7},
+                        {"automatic scale after a lap of 300 seconds", 0, 300},
+                        {"automatic scale after a lap of 83 minutes", 0, 5000}};
+  setUpRace(2, 20);
+  Live().bLapChart = true;
+  window();
+  main->InitGrid();
+  startAndRelease();
+  crossAfter(0.1, 1);
+  LapChartView* v = main->MSChart1();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Live().dChartMaxY = c.fixedMax;
+    crossAfter(c.lapSeconds, 1);
+    refresh();
+    const QLineSeries* line = v->lineSeries(1);
+    ASSERT_TRUE(line);
+    const int lap = gLanes[1].iLaps;
+    ASSERT_GE(line->count(), 1);
+    EXPECT_EQ(line->at(line->count() - 1).x(), lap) << "the lap drawn";
+    EXPECT_NEAR(line->at(line->count() - 1).y(), gLanes[1].dLastLapTime, 0.001);
+    const QValueAxis* y = v->axisY();
+    EXPECT_GE(y->max(), c.fixedMax > 0 ? c.fixedMax : c.lapSeconds);
+    const int ticks = (y->tickCount() - 1) * (y->minorTickCount() + 1);
+    EXPECT_LE(ticks, 400) << y->tickCount() << " ticks, " << y->minorTickCount() << " minor";
+    EXPECT_GE(y->tickCount(), 2);
+  }
 }
 
 TEST_F(ChartTest, TableEdgeCases) {

@@ -257,6 +257,76 @@ TEST_F(WizardTest, SimulationCameraUsbAndControlUnitShowNoPage) {
   EXPECT_EQ(host.calls.value(0), "CamAus(0)");
 }
 
+// The first screen shows the lap source only: from a two-lane screen with the simulation in
+// force, every way of leaving the simulation box ticked keeps the lanes and the screen, and the
+// box's tick is what the setting follows: a press anywhere on its wrapped caption toggles it,
+// a press released beside it changes neither.
+TEST_F(WizardTest, TheFirstScreenStoresTheSourceItShowsAndNothingElse) {
+  struct Case {
+    const char* name;
+    int lanes, display;
+    std::function<void(WizardWindow*)> gesture;
+    bool simAfter;
+    int lanesAfter, displayAfter;
+  };
+  auto clickAt = [](double fx, double fy) {
+    return [fx, fy](WizardWindow* w) {
+      const QRect r = w->chkSim->rect();
+      QTest::mouseClick(
+          w->chkSim, Qt::LeftButton, {},
+          QPoint(static_cast<int>(r.width() * fx), static_cast<int>(r.height() * fy)));
+    };
+  };
+  const Case cases[] = {
+      {"kept ticked, two-lane screen", 2, 0, [](WizardWindow*) {}, true, 2, 0},
+      {"kept ticked, three lanes on the grid", 3, 1, [](WizardWindow*) {}, true, 3, 1},
+      {"press released beside the box", 2, 0,
+       [](WizardWindow* w) {
+         QTest::mousePress(w->chkSim, Qt::LeftButton, {}, QPoint(8, 8));
+         QTest::mouseRelease(w->chkSim, Qt::LeftButton, {}, QPoint(-20, -20));
+       },
+       true, 2, 0},
+      {"unticked on the caption's first line", 2, 0, clickAt(0.6, 0.06), false, 2, 0},
+      {"unticked on the caption's last line", 2, 0, clickAt(0.6, 0.94), false, 2, 0},
+      {"unticked by the keyboard", 2, 0,
+       [](WizardWindow* w) { QTest::keyClick(w->chkSim, Qt::Key_Space); }, false, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& s = Live();
+    s.iComPort = 0;
+    s.iSimulation = 1;
+    s.iLaneCount = static_cast<int16_t>(c.lanes);
+    s.iDisplayType = static_cast<int16_t>(c.display);
+    detected = "nicht vorhanden";  // no box: the port set-up fails and the screen stays
+    w->hide();
+    w->show();
+    ASSERT_TRUE(w->chkSim->isChecked());
+    c.gesture(w);
+    EXPECT_EQ(w->chkSim->isChecked(), c.simAfter);
+    EXPECT_EQ(s.iSimulation, c.simAfter ? 1 : 0);
+    w->OKButton_Click();
+    EXPECT_EQ(s.iSimulation, c.simAfter ? 1 : 0);
+    EXPECT_EQ(s.iLaneCount, c.lanesAfter);
+    EXPECT_EQ(s.iDisplayType, c.displayAfter);
+    EXPECT_EQ(IniReadValue("SET", "Simulation", s.sIniFile), c.simAfter ? "1" : "0");
+    EXPECT_EQ(IniReadValue("SET", "SpurAnzahl", s.sIniFile), QString::number(c.lanesAfter));
+    EXPECT_EQ(IniReadValue("SET", "AnzeigeTyp", s.sIniFile), QString::number(c.displayAfter));
+    w->hide();
+    prompts->clear();
+  }
+  // A first set-up, with no source in force yet, takes the simulation's four lanes on the grid.
+  Live().iSimulation = 0;
+  Live().iLaneCount = 2;
+  Live().iDisplayType = 0;
+  w->hide();
+  w->show();
+  w->chkSim->userClick();
+  w->OKButton_Click();
+  EXPECT_EQ(Live().iLaneCount, 4);
+  EXPECT_EQ(Live().iDisplayType, 1);
+}
+
 // Start-up gave up on the USB box; the user then chose another source: a box that answers
 // after all does not take the laps back.
 TEST_F(WizardTest, AfterTheUsersChoiceALateUsbBoxStaysOut) {
@@ -525,6 +595,19 @@ TEST_F(WizardTest, PitHardwareWithFourLanesGivesModeTwoAndFailingPortKeepsPage) 
              w->OptSpurAnzahl[1]->click();
              w->chkBoxenStopp->click();
              EXPECT_TRUE(w->fraComport2->isEnabled());
+             // A number beyond every port is refused, naming the range; nothing is taken.
+             for (const char* typed : {"1000000", "-3", "65538", "256"}) {
+               prompts->clear();
+               Live().iComPort2 = 7;
+               w->cmBComPort2->setEditText(QString::fromLatin1(typed));
+               w->cmd[2]->click();
+               ASSERT_FALSE(w->aPageDone[2]);
+               EXPECT_EQ(prompts->texts(),
+                         QStringList{QStringLiteral("„%1“ ist keine gültige Schnittstelle.\r\n"
+                                                    "Bitte eine Nummer von 1 bis 255 eingeben.")
+                                         .arg(QString::fromLatin1(typed))});
+               EXPECT_EQ(Live().iComPort2, 7);
+             }
              w->cmBComPort2->setEditText("4");  // no such port
              w->cmd[2]->click();
              ASSERT_FALSE(w->aPageDone[2]);
