@@ -313,13 +313,30 @@ TEST_F(HeatsTest, GridTextsColoursAndCaptions) {
   EXPECT_EQ(header(3), "Auto ID 2");
 }
 
+// A "Meisterschaft" that cannot be grouped is refused on the participants page, where the
+// director can still change the list or the kind: the heat page never shows, the class stays
+// as it was, and the list is there to complete.
 TEST_F(HeatsTest, KindThreeRefused) {
   s().iLaneCount = 2;
+  FrmRaceConfig& w = window();
+  w.show();
+  bool heatPageWhileAsked = true;
+  prompts->onAsk = [&](const PromptRequest&) { heatPageWhileAsked = w.fraRace->isVisible(); };
   build({"Anna", "Ben", "Cleo"}, 3);
-  EXPECT_EQ(prompts->asked().front().text, "Fahrer müssen ein vielfaches der Spuranzahl sein!");
+  prompts->onAsk = nullptr;
+  EXPECT_EQ(prompts->texts(), QStringList{"Fahrer müssen ein vielfaches der Spuranzahl sein!"});
+  EXPECT_FALSE(heatPageWhileAsked);
+  EXPECT_TRUE(w.ParticipantsPageShown());
+  EXPECT_EQ(cls().iDriverCount, 0);
   EXPECT_EQ(cls().iHeatCount, 0);
+  EXPECT_EQ(listed(), (QStringList{"Anna", "Ben", "Cleo"}));
+  // One more makes two groups of two.
+  SetEntries(w.lstDriver, {"Anna", "Ben", "Cleo", "Dora"});
+  prompts->clear();
+  w.cmd_Click(7);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(cls().iHeatCount, 4);
   EXPECT_EQ(cls().iDistributionKind, 3);
-  EXPECT_TRUE(window().ParticipantsPageShown());
 }
 
 TEST_F(HeatsTest, WholeCompetition) {
