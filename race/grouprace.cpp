@@ -137,6 +137,15 @@ void GruppenRennenVerlassen() {
   Redraw(true);
 }
 
+int32_t LaneOwnBackColor(int lane) {
+  if (lane < 1 || lane > kMaxLanes) return 0;
+  if (!gLeft) {
+    for (int k = 1; k <= kMaxLanes; ++k)
+      if (gOrigin[static_cast<size_t>(k)] == lane) return gLanes[k].lBackColor;
+  }
+  return gLanes[lane].lBackColor;
+}
+
 void GruppenRennenWiederAufnehmen() {
   if (!gLeft) return;
   gLeft = false;

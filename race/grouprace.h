@@ -24,6 +24,10 @@ void GruppenRennenVerlassen();
 // back to the lanes its runs had brought them to.
 void GruppenRennenWiederAufnehmen();
 
+// The background colour lane `lane` has of its own: while a group race's runs have moved the
+// drivers with their colours, the colour of the record that began on that lane.
+int32_t LaneOwnBackColor(int lane);
+
 // Back to the start state: no rotation to undo.
 void ResetGroupRaceState();
 

@@ -13,6 +13,7 @@
 #include "core/hardware.h"
 #include "core/msgbox2.h"
 #include "race/buttons.h"
+#include "race/grouprace.h"
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/modes.h"
@@ -337,6 +338,20 @@ TEST_F(HeatsTest, KindThreeRefused) {
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_EQ(cls().iHeatCount, 4);
   EXPECT_EQ(cls().iDistributionKind, 3);
+}
+
+// While a group race's runs have moved the drivers with their colours (the competition window
+// left open beside it), a class built there and its heat page take the lanes' own colours.
+TEST_F(HeatsTest, TheHeatPageShowsTheLanesOwnColoursUnderAGroupRace) {
+  s().iRaceMode = kModeGroupRace;
+  s().iGroupRunsLeft = 2;
+  SpurWechsel(true);
+  ASSERT_EQ(lane(1).lBackColor, 0xFF0000);  // lane 2's driver, blue, on lane 1
+  build({"Anna", "Ben"}, 1);
+  EXPECT_EQ(cls().aLaneColours, (std::vector<int32_t>{0, 0x0000FF, 0xFF0000}));
+  QTableWidget* g = window().sevRace;
+  EXPECT_EQ(g->horizontalHeaderItem(1)->background().color(), QColor(255, 0, 0));
+  EXPECT_EQ(g->horizontalHeaderItem(2)->background().color(), QColor(0, 0, 255));
 }
 
 TEST_F(HeatsTest, WholeCompetition) {
