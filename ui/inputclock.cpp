@@ -26,14 +26,15 @@ Source gSource;
 class LastInput final : public QObject {
  public:
   static LastInput& instance() {
-    static LastInput* seen = [] {
+    static LastInput* one = [] {
       auto* s = new LastInput;
       qApp->installEventFilter(s);
       return s;
     }();
-    return *seen;
+    return *one;
   }
   uint64_t stamp = 0;
+  bool seen = false;
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
@@ -44,7 +45,8 @@ class LastInput final : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
         const uint64_t t = static_cast<QInputEvent*>(e)->timestamp();
-        if (Before(stamp, t)) stamp = t;
+        if (!seen || Before(stamp, t)) stamp = t;
+        seen = true;
         break;
       }
       default: break;
