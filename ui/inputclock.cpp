@@ -21,8 +21,7 @@ namespace {
 Source gSource;
 
 // The latest stamp any input event carried: where no display server tells its clock, the
-// moment a window's drawing reached the screen is taken as that stamp plus a double-click
-// interval, so that the second click of a double click begun before it is still the old one.
+// moment a window's drawing reached the screen is taken as just after it.
 class LastInput final : public QObject {
  public:
   static LastInput& instance() {
@@ -134,8 +133,7 @@ void SetSource(Source source) { gSource = std::move(source); }
 void StampAfterDrawing(QWidget* window, QObject* context, Ready ready) {
   WatchInput();
   if (!gSource && !Server()) {
-    ready(LastInput::instance().stamp +
-          static_cast<uint64_t>(QApplication::doubleClickInterval()));
+    ready(LastInput::instance().stamp + 1);
     return;
   }
   QPointer<QWidget> top = window ? window->window() : nullptr;
@@ -158,8 +156,7 @@ void StampAfterDrawing(QWidget* window, QObject* context, Ready ready) {
       return;
     }
 #endif
-    answer(LastInput::instance().stamp +
-           static_cast<uint64_t>(QApplication::doubleClickInterval()));
+    answer(LastInput::instance().stamp + 1);
   });
 }
 

@@ -12,8 +12,7 @@ namespace inputclock {
 using Ready = std::function<void(uint64_t stamp)>;
 // Asks for that moment for `window`'s top-level window once what is pending has been drawn;
 // `ready` runs later (after the event loop ran), unless `context` is gone by then. Where no
-// display server tells its clock, it runs at once with the latest input stamp plus a
-// double-click interval: the second click of a double click begun before is still the old one.
+// display server tells its clock, it runs at once with a stamp just after the latest input.
 void StampAfterDrawing(QWidget* window, QObject* context, Ready ready);
 
 // Keeps track of the latest input stamp from now on (before the click that changes a page).

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QStyleHints>
 
 #include "ui/inputclock.h"
 
@@ -20,6 +22,7 @@ OneClickGuard::~OneClickGuard() {
 void OneClickGuard::Arm() {
   armed_ = true;
   drawnKnown_ = false;
+  trigger_ = last_;
   const unsigned arming = ++arming_;
   inputclock::StampAfterDrawing(area_, this, [this, arming](uint64_t stamp) {
     if (arming != arming_) return;  // armed again meanwhile: the later content counts
@@ -29,6 +32,17 @@ void OneClickGuard::Arm() {
 }
 
 bool OneClickGuard::armed() const { return armed_; }
+
+// As the platform pairs two presses into a double click: the same button, soon after by the
+// user's own clock, hardly moved.
+bool OneClickGuard::secondOfTrigger(const Press& p) const {
+  if (!trigger_.valid || p.button != trigger_.button) return false;
+  if (inputclock::Before(p.stamp, trigger_.stamp)) return false;
+  const QStyleHints* hints = QGuiApplication::styleHints();
+  const auto interval = static_cast<uint64_t>(hints->mouseDoubleClickInterval());
+  if (!inputclock::Before(p.stamp, trigger_.stamp + interval)) return false;
+  return (p.where - trigger_.where).manhattanLength() <= hints->mouseDoubleClickDistance();
+}
 
 bool OneClickGuard::eventFilter(QObject* watched, QEvent* e) {
   const QEvent::Type t = e->type();
@@ -42,15 +56,21 @@ bool OneClickGuard::eventFilter(QObject* watched, QEvent* e) {
     dropped_ &= ~me->button();
     return true;
   }
+  Press p;
+  p.valid = true;
+  p.stamp = me->timestamp();
+  p.where = me->globalPosition().toPoint();
+  p.button = me->button();
   if (t == QEvent::MouseButtonDblClick) {
     if (dropped_ & me->button()) return true;  // the second half of a dropped press
   } else {
     dropped_ &= ~me->button();  // a release that never came ends with the next press
+    last_ = p;
   }
   if (!armed_ || !area_ || !watched->isWidgetType()) return false;
   auto* w = static_cast<QWidget*>(watched);
   if (w != area_ && !area_->isAncestorOf(w)) return false;
-  if (!drawnKnown_ || inputclock::Before(me->timestamp(), drawn_)) {
+  if (!drawnKnown_ || inputclock::Before(p.stamp, drawn_) || secondOfTrigger(p)) {
     if (t == QEvent::MouseButtonPress) dropped_ |= me->button();
     return true;
   }

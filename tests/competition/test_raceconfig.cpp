@@ -285,10 +285,10 @@ TEST_F(RaceConfigTest, EscapeOnAddDriversChangesNothing) {
 }
 
 // A click that brings up the other page does not act there with its second click ("laden"
-// under "&weiter", "&weiter" under "&zurück"), however late the new page reaches the screen:
-// a press counts only when it was made after the page was drawn. The clicks go through the
-// window, as the display server's do, and are delivered after the page has changed, stamped
-// when the user made them.
+// lies under "&weiter"): neither when the page is on the screen before the second click is
+// made, nor when the page reaches the screen late, however late; a press made after the page
+// was drawn, and not as the second half of that double click, counts. The clicks go through
+// the window, as the display server's do, stamped when the user made them.
 TEST_F(RaceConfigTest, ADoubleClickActsOnlyOnThePageItWasAimedAt) {
   std::vector<inputclock::Ready> drawn;
   inputclock::SetSource([&](QWidget*, inputclock::Ready ready) { drawn.push_back(ready); });
@@ -308,42 +308,43 @@ TEST_F(RaceConfigTest, ADoubleClickActsOnlyOnThePageItWasAimedAt) {
     QTest::lastMouseTimestamp = stamp;
     QTest::mouseRelease(win, Qt::LeftButton, {}, pos);
   };
+  const QString noData = "Keine Renndaten vorhanden!\nDatei: " + CompetitionDbFile();
   w.ShowParticipantsPage();
   SetEntries(w.lstDriver, {"Anna", "Ben"});
   w.cmbKlasse->setEditText("3");
   const QPoint weiter = at(w.cmd[7]);
+
+  // A quick machine: the heat page is on the screen 30 ms after the first click.
   click(weiter, 10000);
   ASSERT_FALSE(w.ParticipantsPageShown());
   ASSERT_EQ(gClasses[3].iDriverCount, 2);
   ASSERT_EQ(w.childAt(weiter), w.cmdRenndaten[1]) << "\"laden\" lies under \"&weiter\"";
   ASSERT_EQ(drawn.size(), 1u);
+  drawn[0](10030);
   prompts->clear();
-  // The second click of the double click, 80 ms after the first, reaches the program only
-  // after the page has changed; so does a click made before the page was on the screen.
-  click(weiter, 10080);
-  time->advanceMs(5000);
-  QCoreApplication::processEvents();
-  click(weiter, 12000);
+  click(weiter, 10080);  // the double click's second
   EXPECT_TRUE(prompts->asked().empty());
-  drawn[0](15000);  // the heat page is on the screen
-  click(weiter, 14990);
-  EXPECT_TRUE(prompts->asked().empty());
-  click(weiter, 15010);
-  EXPECT_EQ(prompts->texts(),
-            QStringList{"Keine Renndaten vorhanden!\nDatei: " + CompetitionDbFile()});
-
-  // Back to the participants page (no heat started: no question): a click made before it was
-  // drawn (aimed at "laden") does not press its "&weiter"; one made after does.
-  prompts->clear();
-  click(at(w.cmdRace[5]), 20000);
+  // "&zurück" a second later counts.
+  click(at(w.cmdRace[5]), 11000);
   ASSERT_TRUE(w.ParticipantsPageShown());
   ASSERT_EQ(drawn.size(), 2u);
+  drawn[1](11010);
+
+  // A busy machine: the second click, and a click made before the page was on the screen,
+  // reach the program only after the page has changed.
+  click(weiter, 20000);
+  ASSERT_FALSE(w.ParticipantsPageShown());
+  ASSERT_EQ(drawn.size(), 3u);
   click(weiter, 20080);
-  EXPECT_TRUE(w.ParticipantsPageShown());
-  drawn[1](21000);
-  click(weiter, 21010);
-  EXPECT_FALSE(w.ParticipantsPageShown());
+  time->advanceMs(5000);
+  QCoreApplication::processEvents();
+  click(weiter, 22000);
   EXPECT_TRUE(prompts->asked().empty());
+  drawn[2](25000);  // the heat page is on the screen
+  click(weiter, 24990);
+  EXPECT_TRUE(prompts->asked().empty());
+  click(weiter, 25010);
+  EXPECT_EQ(prompts->texts(), QStringList{noData});
 }
 
 // Enlarged, the window's controls follow it in proportion; one-line boxes keep their height.
