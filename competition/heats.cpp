@@ -15,6 +15,7 @@
 #include "core/errorlog.h"
 #include "core/msgbox2.h"
 #include "core/settings.h"
+#include "race/grouprace.h"
 #include "race/lanes.h"
 #include "race/raceclock.h"
 #include "race/roster.h"
@@ -86,8 +87,10 @@ void CompetitionHeats::InitRaceConfig() {
     const QString caption = CarIdMode() ? QStringLiteral("Auto ID ") : QStringLiteral("SPUR ");
     for (int n = 1; n <= L; ++n) {
       auto* h = new QTableWidgetItem(caption + QString::number(n));
-      h->setBackground(ColourOf(gLanes[n].lBackColor));
-      h->setForeground(ReadableTextOn(ColourOf(gLanes[n].lBackColor)));
+      // The lane's own colour, not a group race's driver's that stands on it for the moment.
+      const QColor colour = ColourOf(LaneOwnBackColor(n));
+      h->setBackground(colour);
+      h->setForeground(ReadableTextOn(colour));
       h->setData(Qt::UserRole, QString::number(n));  // the column's key
       g->setHorizontalHeaderItem(n, h);
     }

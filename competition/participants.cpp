@@ -9,6 +9,7 @@
 #include "core/errorlog.h"
 #include "core/helpers.h"
 #include "core/settings.h"
+#include "race/grouprace.h"
 #include "race/lanes.h"
 
 QString EntryText(const QListWidgetItem* item) {
@@ -213,6 +214,6 @@ void SpurFarbe() {
   for (int i = 1; i <= kMaxClass; ++i) {
     CompetitionClassRecord& c = gClasses[static_cast<size_t>(i)];
     c.aLaneColours.assign(static_cast<size_t>(lanes) + 1, 0);
-    for (int t = 1; t <= lanes; ++t) c.aLaneColours[static_cast<size_t>(t)] = gLanes[t].lBackColor;
+    for (int t = 1; t <= lanes; ++t) c.aLaneColours[static_cast<size_t>(t)] = LaneOwnBackColor(t);
   }
 }

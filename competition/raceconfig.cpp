@@ -543,6 +543,15 @@ void FrmRaceConfig::cmd_Click(int index) {
         txtDriver->setFocus();
         return;
       }
+      // A "Meisterschaft" drives fixed groups of as many drivers as there are lanes: a list
+      // that does not fill them is refused here, where it can still be completed, before the
+      // heat page shows.
+      if (!adding && gDistributionKind == 3 &&
+          entries.size() % std::max(LaneCount(), 1) != 0) {
+        MsgBox2(QStringLiteral("Fahrer müssen ein vielfaches der Spuranzahl sein!"), 0, QString());
+        txtDriver->setFocus();
+        return;
+      }
       // Drivers joining a "Meisterschaft" whose heats exist drive in groups of their own, as
       // many as there are lanes: refused before the class changes, the list stays to be
       // completed.

@@ -78,6 +78,9 @@ void Mode() {
   }
   if (before == kModeCompetition && s.iRaceMode != kModeCompetition)
     CurrentCompetition().ModeLeft();
+  // A group race left before its last run gives the lanes back their drivers first: the next
+  // mode (a competition's heats among them) starts from the roster before it.
+  if (before == kModeGroupRace && s.iRaceMode != kModeGroupRace) GruppenRennenVerlassen();
   ShowComingRace(coming);
   m.CmdF[6].sCaption = m.CmdF[6].sTag;  // without the group race's run counter
   ModelChanged(ModelPart::FunctionButton, 6);

@@ -1,6 +1,7 @@
 #include "race/grouprace.h"
 
 #include <QString>
+#include <array>
 #include <iterator>
 
 #include "core/hardware.h"
@@ -71,9 +72,87 @@ void RunMessage(const QString& text) {
   for (size_t i = 0; i < std::size(kHeld); ++i) SetFunctionButton(kHeld[i], enabled[i]);
 }
 
+// Which lane each lane's record came from when the group race began (lanes 1..8): the
+// roster goes back by it when the group race is left before its last run, and forward again
+// when it is taken up once more.
+std::array<int, kMaxLanes + 1> gOrigin = [] {
+  std::array<int, kMaxLanes + 1> a{};
+  for (int i = 0; i <= kMaxLanes; ++i) a[static_cast<size_t>(i)] = i;
+  return a;
+}();
+// The group race was left: the lanes hold the roster from before it.
+bool gLeft = false;
+
+bool Rotated() {
+  for (int i = 1; i <= kMaxLanes; ++i)
+    if (gOrigin[static_cast<size_t>(i)] != i) return true;
+  return false;
+}
+
+void ForgetRotation() {
+  for (int i = 0; i <= kMaxLanes; ++i) gOrigin[static_cast<size_t>(i)] = i;
+  gLeft = false;
+}
+
+// Lane k receives the whole record that lane from[k] held; each lane keeps its own active
+// state, which belongs to the lane.
+void Permute(const std::array<int, kMaxLanes + 1>& from) {
+  const std::array<LaneRecord, kMaxLanes + 1> lanes = [] {
+    std::array<LaneRecord, kMaxLanes + 1> a;
+    for (int i = 1; i <= kMaxLanes; ++i) a[static_cast<size_t>(i)] = gLanes[i];
+    return a;
+  }();
+  MainWindowModel& m = MainModel();
+  const MainWindowModel before = m;
+  for (int k = 1; k <= kMaxLanes; ++k) {
+    const auto to = static_cast<size_t>(k);
+    const auto src = static_cast<size_t>(from[to]);
+    if (src == to) continue;
+    const bool inactive = gLanes[k].bInactive;
+    gLanes[k] = lanes[src];
+    gLanes[k].bInactive = inactive;
+    m.pit[to] = before.pit[src];
+    m.lblTopSpeed[to] = before.lblTopSpeed[src];
+    m.picDriver[to] = before.picDriver[src];
+    m.PicPlatz[to] = before.PicPlatz[src];
+  }
+}
+
+void Redraw(bool bMitZeiten);
+
 }  // namespace
 
 bool GroupRaceMessageOpen() { return gMessageOpen; }
+
+void ResetGroupRaceState() { ForgetRotation(); }
+
+void GruppenRennenVerlassen() {
+  if (gLeft || !Rotated()) return;
+  // Every record goes home: the record now on lane k belongs to lane gOrigin[k].
+  std::array<int, kMaxLanes + 1> from{};
+  for (int i = 0; i <= kMaxLanes; ++i) from[static_cast<size_t>(i)] = i;
+  for (int k = 1; k <= kMaxLanes; ++k)
+    from[static_cast<size_t>(gOrigin[static_cast<size_t>(k)])] = k;
+  Permute(from);
+  gLeft = true;
+  Redraw(true);
+}
+
+int32_t LaneOwnBackColor(int lane) {
+  if (lane < 1 || lane > kMaxLanes) return 0;
+  if (!gLeft) {
+    for (int k = 1; k <= kMaxLanes; ++k)
+      if (gOrigin[static_cast<size_t>(k)] == lane) return gLanes[k].lBackColor;
+  }
+  return gLanes[lane].lBackColor;
+}
+
+void GruppenRennenWiederAufnehmen() {
+  if (!gLeft) return;
+  gLeft = false;
+  Permute(gOrigin);
+  Redraw(true);
+}
 
 bool SpurWechsel(bool bMitZeiten) {
   const int n = LaneCount();
@@ -105,8 +184,33 @@ bool SpurWechsel(bool bMitZeiten) {
     if (last > 0) Move(0, last, bMitZeiten);
     // The whole records moved, the colours with them; the group race keeps its own account.
     if (last > 0 && bMitZeiten && Live().iRaceMode != kModeGroupRace) gLaneColoursMoved = true;
+    if (last > 0 && bMitZeiten && Live().iRaceMode == kModeGroupRace) {
+      if (Live().iGroupRunsLeft > 0 && !gLeft) {
+        // Each lane's origin moved as its record did.
+        const std::array<int, kMaxLanes + 1> was = gOrigin;
+        for (int at = first, j = 0; at <= n; at = j) {
+          j = 0;
+          for (int i = at + 1; i <= n; ++i)
+            if (Active(i)) {
+              j = i;
+              break;
+            }
+          gOrigin[static_cast<size_t>(at)] = was[static_cast<size_t>(j > 0 ? j : first)];
+          if (j == 0) break;
+        }
+      } else {
+        // No group race under way: the lanes as they are now are where the next one begins.
+        ForgetRotation();
+      }
+    }
   }
+  Redraw(bMitZeiten);
+  return false;
+}
 
+namespace {
+void Redraw(bool bMitZeiten) {
+  const int n = LaneCount();
   RaceScreen& screen = Screen();
   screen.initPlayer();
   if (bMitZeiten) {
@@ -132,11 +236,14 @@ bool SpurWechsel(bool bMitZeiten) {
   for (int lane = 1; lane <= n; ++lane) ShowPitFigures(static_cast<int16_t>(lane));
   // Power cuts and pulsing belonged to the lanes' former drivers.
   InitComPort2FKT();
-  return false;
 }
+}  // namespace
 
 void GruppenRennenReset() {
   Live().iGroupRunsLeft = 0;
+  // Ended after its last run, the roster stays as the runs left it; the next group race
+  // begins from there.
+  ForgetRotation();
   for (int lane = 1; lane <= LaneCount(); ++lane) {
     gLanes[lane].dTotalTime = 0;
     gLanes[lane].iLaps = 0;
@@ -170,13 +277,19 @@ void GruppenRennenResetFrage() {
   if (s.iRaceMode != kModeGroupRace || s.iGroupRunsLeft <= 0) return;
   // "Ja" wipes the runs driven so far: a reflex Return must not.
   if (MsgBox(QStringLiteral(" Gruppenrennen zurücksetzten ?"),
-             vb::YesNo | vb::Question | vb::DefaultButton2) != vb::Yes)
+             vb::YesNo | vb::Question | vb::DefaultButton2) != vb::Yes) {
+    // Taken up again: the drivers go back to the lanes the runs had brought them to.
+    GruppenRennenWiederAufnehmen();
     return;
+  }
   // A run that started while the question was open (a control unit's start light) ends by its
   // own stop, with its questions, before anything is reset; a run kept going resets nothing.
   if (RaceUnderWay()) {
     RennenStopp(false);
     if (RaceUnderWay()) return;
   }
+  // Reset before its last run: the drivers, cars and colours are back where they were before
+  // the group race.
+  GruppenRennenVerlassen();
   GruppenRennenReset();
 }

@@ -15,6 +15,22 @@ bool SpurWechsel(bool bMitZeiten);
 // buttons back to their state between races.
 void GruppenRennenReset();
 
+// The group race is left before its last run (another mode, the program's close, a reset):
+// every driver's whole record, car and colours included, goes back to the lane it had before
+// the group race, so neither the next race, a competition's heat nor the settings stored at
+// the close see the rotated roster. Nothing happens when nothing rotated or it is left already.
+void GruppenRennenVerlassen();
+// Coming back to a group race that was left (the reset question answered No): the drivers go
+// back to the lanes its runs had brought them to.
+void GruppenRennenWiederAufnehmen();
+
+// The background colour lane `lane` has of its own: while a group race's runs have moved the
+// drivers with their colours, the colour of the record that began on that lane.
+int32_t LaneOwnBackColor(int lane);
+
+// Back to the start state: no rotation to undo.
+void ResetGroupRaceState();
+
 // The stop, after its clean-up: in mode 3, unless the stop came during the countdown, the
 // run counts. After the last run the group race is over ("Das Gruppenrennen ist fertig!")
 // and reset; after any other run the user is told to change lanes or cars and the whole

@@ -2,6 +2,7 @@
 
 #include "core/hardware.h"
 #include "core/settings.h"
+#include "race/grouprace.h"
 #include "race/lanes.h"
 #include "race/laplog.h"
 #include "race/model.h"
@@ -47,6 +48,7 @@ void ResetRaceState() {
   gQualifyingLimited = false;
   gRaceArmed = false;
   gLaneColoursMoved = false;
+  ResetGroupRaceState();
   gAbortHeld = false;
   gPauseRunOnPending = false;
   gResultsOpen = false;

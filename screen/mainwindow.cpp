@@ -36,6 +36,7 @@
 #include "core/twips.h"
 #include "core/userstore.h"
 #include "race/buttons.h"
+#include "race/grouprace.h"
 #include "race/lanes.h"
 #include "race/laplog.h"
 #include "race/modes.h"
@@ -467,6 +468,8 @@ bool FrmMain::Form_Unload() {
   hide();
   if (gTrainingMode) TraninigModusOFF();
   if (gQualifyingMode) QualiModusOFF();
+  // A group race not driven to its end leaves the drivers on their own lanes for the next start.
+  GruppenRennenVerlassen();
   const SettingsRecord& n = Live();
   const QString file = n.sIniFile;
   const QString set = QStringLiteral("SET");

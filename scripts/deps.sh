@@ -6,6 +6,8 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-multimedia-dev qt6-speech-dev
   qt6-declarative-dev qt6-speech-speechd-plugin qt6-speech-flite-plugin
   libqt6sql6-sqlite libxkbcommon-dev
+  # the X server's clock: when a new page reached the screen (ui/inputclock)
+  libxcb1-dev
   # Qt's own dialogs (file, colour, print preview) in German
   qt6-translations-l10n
   libxlsxwriter-dev

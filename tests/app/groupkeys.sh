@@ -7,6 +7,9 @@
 # race goes on, so run 2 is its last and its lines hold the laps of both runs.
 # Part 3: the two-lane screen with lane 2 switched off: the race ends by itself once lane 1's
 # driver has driven its laps.
+# Part 4: after run 1 (Ben now on lane 1) the competition is chosen: the lanes have their
+# drivers from before the group race again, the heat page shows the lanes' own colours
+# (screenshot), and after the competition the program's close stores Anna on lane 1.
 # Usage: groupkeys.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 PROGRAM=$1
@@ -139,5 +142,59 @@ if part 3; then
   shot groupkeys-solo
   [ "$(driver_on 1)" = Anna ] || fail "the records hold no line of Anna's: $(cat "$LST")"
   close_program
+fi
+if part 4; then
+  DATA="$WORK/left/talmeko"
+  LST="$DATA/talmeko.lst"
+  settings "$DATA"
+  run_program "$WORK/left"
+  group_mode
+  key_to "$MAIN" F1
+  send_race left1 1@0.3 2@0 1@1.5 2@0 1@1.5 2@0
+  wait_lines 2 || fail "run 1 wrote no records"
+  answer_run groupkeys-left-run1
+  sleep 0.5
+  shot groupkeys-left-rotated
+  # The competition: "Wettkampf", Ok, "Ja" to ending the group race's mode.
+  key_to "$MAIN" F8
+  m=$(wait_window "^Modus$" 50) || fail "no mode window"
+  sleep 0.5
+  key_to "$m" alt+w
+  sleep 0.3
+  key_to "$m" alt+o
+  q=$(wait_window "^Talmeko$" 50) || fail "no question about the mode"
+  sleep 0.3
+  key_to "$q" alt+j
+  CFG=$(wait_window "^Wettkampf Konfiguration$" 100) || fail "no competition window"
+  sleep 1
+  xdotool windowactivate --sync "$CFG" 2> /dev/null
+  for name in Eva Fritz; do
+    click "$CFG" 85 41
+    xdotool type --delay 10 "$name"
+    xdotool key Return
+  done
+  key_to "$CFG" alt+w
+  sleep 1.5
+  shot groupkeys-left-heatpage
+  # The competition ends: its question, a save question if one comes, then the normal race.
+  wmctrl -i -c "$CFG"
+  q=$(wait_window "^Talmeko$" 50) || fail "no question at the competition's close"
+  key_to "$q" alt+j
+  sleep 1
+  if q=$(wait_window "^Talmeko$" 5); then
+    key_to "$q" alt+n
+    sleep 1
+  fi
+  m=$(wait_window "^Modus$" 50) || fail "no mode window after the competition"
+  sleep 0.3
+  key_to "$m" alt+n
+  sleep 0.3
+  key_to "$m" alt+o
+  sleep 1
+  shot groupkeys-left-after
+  close_program
+  ini() { tr -d '\r' < "$DATA/talmeko.ini" | grep "^$1=" | tail -1 | cut -d= -f2-; }
+  [ "$(ini Spieler1)" = Anna ] && [ "$(ini Spieler2)" = Ben ] ||
+    fail "the close stored the group race's rotated lanes: Spieler1=$(ini Spieler1), Spieler2=$(ini Spieler2)"
 fi
 echo "PASS"

@@ -25,6 +25,15 @@ unset QT_QPA_PLATFORM
 
 # next_box: the program's message box, once one is open.
 next_box() { wait_window "^Talmeko$" 50; }
+# no_box_left <what failed>: the box answered by a key has gone; on a busy machine the key
+# acts late, so it may take its time, but it must go.
+no_box_left() {
+  for _ in $(seq 100); do
+    [ "$(boxes)" -eq 0 ] && return 0
+    sleep 0.1
+  done
+  fail "$1"
+}
 # The heats of class 1 the database holds with results: "<heat>:<laps>" by heat.
 stored_heats() {
   python3 - "$DATA/talmeko.db" << 'EOF'
@@ -84,8 +93,7 @@ Q=$(next_box) || fail "no question at \"zurück\""
 sleep 0.5
 shot heatsback-adddrivers
 key_to "$Q" Escape
-sleep 1
-[ "$(boxes)" -eq 0 ] || fail "Escape left a question open"
+no_box_left "Escape left a question open"
 key_to "$CFG" alt+w
 sleep 1
 if [ "$(boxes)" -gt 0 ]; then
@@ -105,8 +113,7 @@ key_to "$CFG" alt+z
 Q=$(next_box) || fail "no question at the second \"zurück\""
 sleep 0.3
 key_to "$Q" alt+n
-sleep 1
-[ "$(boxes)" -eq 0 ] || fail "\"Nein\" left a question open"
+no_box_left "\"Nein\" left a question open"
 key_to "$CFG" alt+w
 Q=$(next_box) || fail "\"weiter\" rebuilt the class without a question"
 sleep 0.5
@@ -116,8 +123,7 @@ key_to "$Q" Escape
 sleep 0.5
 [ "$(boxes)" -eq 1 ] || fail "Escape answered the rebuild question"
 key_to "$Q" alt+n
-sleep 1
-[ "$(boxes)" -eq 0 ] || fail "\"Nein\" left the rebuild question open"
+no_box_left "\"Nein\" left the rebuild question open"
 
 # The window's close saves the class as it stands (asked only when it changed since the save):
 # both heats still driven.

@@ -2,8 +2,9 @@
 # Side paths of a competition evening, in the whole program with the simulation's laps. The
 # verdicts come from what the competition database holds and from which questions stand open,
 # never from when a window shows.
-#  1. A "Meisterschaft" of four, heat 1 driven, saved, "laden", "&zurück" "Ja", two drivers
-#     added: they get the kind's two heats (5,6) and (6,5), and the class is stored with its kind.
+#  1. A "Meisterschaft" of three drivers on two lanes is refused on the participants page; of
+#     four, heat 1 driven, saved, "laden", "&zurück" "Ja", two drivers added: they get the
+#     kind's two heats (5,6) and (6,5), and the class is stored with its kind.
 #  2. Return on "Wiederholen" and on "löschen" destroys nothing: the heat keeps its laps, the
 #     database its file.
 #  3. A double click on "&weiter" builds the class; its second click does not press "laden",
@@ -114,11 +115,20 @@ close_competition() {
 
 if part 1; then
   open_competition
-  names Eva Fritz Gina Hans
+  names Eva Fritz Gina
   # The kind combo: "Meisterschaft", the third.
   click "$CFG" 500 134
   xdotool key Down Down Return
   sleep 0.5
+  # Three drivers make no groups of two: refused on the participants page, whose list is
+  # there to complete.
+  key_to "$CFG" alt+w
+  Q=$(next_box) || fail "a \"Meisterschaft\" of three drivers on two lanes was not refused"
+  sleep 0.5
+  shot sidepaths-refused
+  key_to "$Q" Return
+  for _ in $(seq 100); do [ "$(boxes)" -eq 0 ] && break; sleep 0.1; done
+  names Hans
   key_to "$CFG" alt+w
   sleep 1
   [ "$(boxes)" -eq 0 ] || fail "a question building the class"

@@ -13,6 +13,7 @@
 #include "core/hardware.h"
 #include "core/msgbox2.h"
 #include "race/buttons.h"
+#include "race/grouprace.h"
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/modes.h"
@@ -313,13 +314,44 @@ TEST_F(HeatsTest, GridTextsColoursAndCaptions) {
   EXPECT_EQ(header(3), "Auto ID 2");
 }
 
+// A "Meisterschaft" that cannot be grouped is refused on the participants page, where the
+// director can still change the list or the kind: the heat page never shows, the class stays
+// as it was, and the list is there to complete.
 TEST_F(HeatsTest, KindThreeRefused) {
   s().iLaneCount = 2;
+  FrmRaceConfig& w = window();
+  w.show();
+  bool heatPageWhileAsked = true;
+  prompts->onAsk = [&](const PromptRequest&) { heatPageWhileAsked = w.fraRace->isVisible(); };
   build({"Anna", "Ben", "Cleo"}, 3);
-  EXPECT_EQ(prompts->asked().front().text, "Fahrer müssen ein vielfaches der Spuranzahl sein!");
+  prompts->onAsk = nullptr;
+  EXPECT_EQ(prompts->texts(), QStringList{"Fahrer müssen ein vielfaches der Spuranzahl sein!"});
+  EXPECT_FALSE(heatPageWhileAsked);
+  EXPECT_TRUE(w.ParticipantsPageShown());
+  EXPECT_EQ(cls().iDriverCount, 0);
   EXPECT_EQ(cls().iHeatCount, 0);
+  EXPECT_EQ(listed(), (QStringList{"Anna", "Ben", "Cleo"}));
+  // One more makes two groups of two.
+  SetEntries(w.lstDriver, {"Anna", "Ben", "Cleo", "Dora"});
+  prompts->clear();
+  w.cmd_Click(7);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_EQ(cls().iHeatCount, 4);
   EXPECT_EQ(cls().iDistributionKind, 3);
-  EXPECT_TRUE(window().ParticipantsPageShown());
+}
+
+// While a group race's runs have moved the drivers with their colours (the competition window
+// left open beside it), a class built there and its heat page take the lanes' own colours.
+TEST_F(HeatsTest, TheHeatPageShowsTheLanesOwnColoursUnderAGroupRace) {
+  s().iRaceMode = kModeGroupRace;
+  s().iGroupRunsLeft = 2;
+  SpurWechsel(true);
+  ASSERT_EQ(lane(1).lBackColor, 0xFF0000);  // lane 2's driver, blue, on lane 1
+  build({"Anna", "Ben"}, 1);
+  EXPECT_EQ(cls().aLaneColours, (std::vector<int32_t>{0, 0x0000FF, 0xFF0000}));
+  QTableWidget* g = window().sevRace;
+  EXPECT_EQ(g->horizontalHeaderItem(1)->background().color(), QColor(255, 0, 0));
+  EXPECT_EQ(g->horizontalHeaderItem(2)->background().color(), QColor(0, 0, 255));
 }
 
 TEST_F(HeatsTest, WholeCompetition) {

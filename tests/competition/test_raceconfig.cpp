@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QWindow>
 
 #include "competition/database.h"
 #include "competitiontest.h"
@@ -12,6 +13,7 @@
 #include "race/modes.h"
 #include "race/raceclock.h"
 #include "race/stop.h"
+#include "ui/inputclock.h"
 
 namespace {
 
@@ -282,37 +284,67 @@ TEST_F(RaceConfigTest, EscapeOnAddDriversChangesNothing) {
   EXPECT_EQ(c.aHeats[3].iStatus, heat::kFinished);
 }
 
-// A click that brings up the other page does not act there with its second click: "laden"
-// under "&weiter", "&weiter" under "&zurück". For the double-click interval the new page takes
-// no press; a click after it counts.
+// A click that brings up the other page does not act there with its second click ("laden"
+// lies under "&weiter"): neither when the page is on the screen before the second click is
+// made, nor when the page reaches the screen late, however late; a press made after the page
+// was drawn, and not as the second half of that double click, counts. The clicks go through
+// the window, as the display server's do, stamped when the user made them.
 TEST_F(RaceConfigTest, ADoubleClickActsOnlyOnThePageItWasAimedAt) {
+  std::vector<inputclock::Ready> drawn;
+  inputclock::SetSource([&](QWidget*, inputclock::Ready ready) { drawn.push_back(ready); });
+  struct SourceBack {
+    ~SourceBack() { inputclock::SetSource(nullptr); }
+  } back;
   FrmRaceConfig& w = window();
   s().sDataFolder = dataFolder();
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  const int interval = QApplication::doubleClickInterval();
+  QWindow* win = w.windowHandle();
+  auto at = [&](QWidget* b) { return b->mapTo(&w, b->rect().center()); };
+  // A press and its release made at `stamp` (ms on the input clock), delivered now.
+  auto click = [&](QPoint pos, int stamp) {
+    QTest::lastMouseTimestamp = stamp - 1;
+    QTest::mousePress(win, Qt::LeftButton, {}, pos);
+    QTest::lastMouseTimestamp = stamp;
+    QTest::mouseRelease(win, Qt::LeftButton, {}, pos);
+  };
+  const QString noData = "Keine Renndaten vorhanden!\nDatei: " + CompetitionDbFile();
   w.ShowParticipantsPage();
   SetEntries(w.lstDriver, {"Anna", "Ben"});
   w.cmbKlasse->setEditText("3");
-  QTest::mouseClick(w.cmd[7], Qt::LeftButton);
+  const QPoint weiter = at(w.cmd[7]);
+
+  // A quick machine: the heat page is on the screen 30 ms after the first click.
+  click(weiter, 10000);
   ASSERT_FALSE(w.ParticipantsPageShown());
   ASSERT_EQ(gClasses[3].iDriverCount, 2);
+  ASSERT_EQ(w.childAt(weiter), w.cmdRenndaten[1]) << "\"laden\" lies under \"&weiter\"";
+  ASSERT_EQ(drawn.size(), 1u);
+  drawn[0](10030);
   prompts->clear();
-  QTest::mouseDClick(w.cmdRenndaten[1], Qt::LeftButton);
+  click(weiter, 10080);  // the double click's second
   EXPECT_TRUE(prompts->asked().empty());
-  time->advanceMs(interval);
-  QTest::mouseClick(w.cmdRenndaten[1], Qt::LeftButton);
-  EXPECT_EQ(prompts->texts(),
-            QStringList{"Keine Renndaten vorhanden!\nDatei: " + CompetitionDbFile()});
-
-  // Back to the participants page (no heat started: no question).
-  QTest::mouseClick(w.cmdRace[5], Qt::LeftButton);
+  // "&zurück" a second later counts.
+  click(at(w.cmdRace[5]), 11000);
   ASSERT_TRUE(w.ParticipantsPageShown());
-  QTest::mouseClick(w.cmd[7], Qt::LeftButton);
-  EXPECT_TRUE(w.ParticipantsPageShown());
-  time->advanceMs(interval);
-  QTest::mouseClick(w.cmd[7], Qt::LeftButton);
-  EXPECT_FALSE(w.ParticipantsPageShown());
+  ASSERT_EQ(drawn.size(), 2u);
+  drawn[1](11010);
+
+  // A busy machine: the second click, and a click made before the page was on the screen,
+  // reach the program only after the page has changed.
+  click(weiter, 20000);
+  ASSERT_FALSE(w.ParticipantsPageShown());
+  ASSERT_EQ(drawn.size(), 3u);
+  click(weiter, 20080);
+  time->advanceMs(5000);
+  QCoreApplication::processEvents();
+  click(weiter, 22000);
+  EXPECT_TRUE(prompts->asked().empty());
+  drawn[2](25000);  // the heat page is on the screen
+  click(weiter, 24990);
+  EXPECT_TRUE(prompts->asked().empty());
+  click(weiter, 25010);
+  EXPECT_EQ(prompts->texts(), QStringList{noData});
 }
 
 // Enlarged, the window's controls follow it in proportion; one-line boxes keep their height.

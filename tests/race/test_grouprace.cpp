@@ -423,6 +423,13 @@ namespace {
 
 class GroupRaceAfterRaceTest : public GroupRaceTest {
  protected:
+  // What the mode window does when another mode is chosen there.
+  void ChangeModeTo(int16_t mode) {
+    const int16_t from = s().iRaceMode;
+    if (from == kModeTraining) TraninigModusOFF();
+    if (mode == kModeTraining) TraninigModusOn();
+    s().iRaceMode = mode;
+  }
   // Stop by hand: yes to the abort, no to keeping the results where that is asked.
   void abortRun() {
     prompts->answer(vb::Yes);
@@ -510,6 +517,83 @@ TEST_F(GroupRaceAfterRaceTest, AResetAskedWhileARunStartsStopsItFirst) {
       EXPECT_EQ(lane(1).iLaps, 0);
     }
   }
+}
+
+// A group race left before its last run gives every lane back its driver, car and colours from
+// before it: another mode (a competition's heat among them) and a reset see the lanes as they
+// were; coming back with "Nein" to the reset question takes the runs up where they stood.
+TEST_F(GroupRaceAfterRaceTest, LeftBeforeItsLastRunTheLanesGetTheirRosterBack) {
+  setUpRace(4, 2);
+  const QStringList drivers{"A", "B", "C", "D"};
+  for (int i = 1; i <= 4; ++i) {
+    lane(i).sDriverName = drivers[i - 1];
+    lane(i).sCarName = QStringLiteral("Auto %1").arg(i);
+    lane(i).lBackColor = 0x100 * i;
+    lane(i).lForeColor = i;
+  }
+  auto roster = [&] {
+    QStringList out;
+    for (int i = 1; i <= 4; ++i)
+      out << QStringLiteral("%1/%2/%3/%4")
+                 .arg(lane(i).sDriverName, lane(i).sCarName)
+                 .arg(lane(i).lBackColor)
+                 .arg(lane(i).lForeColor);
+    return out;
+  };
+  const QStringList home = roster();
+  struct Case {
+    const char* name;
+    int16_t mode;  // chosen in the mode window
+  };
+  for (const Case& c : {Case{"normal race", kModeNormal}, Case{"competition", kModeCompetition},
+                        Case{"training", kModeTraining}}) {
+    SCOPED_TRACE(c.name);
+    s().iRaceMode = kModeGroupRace;
+    s().iGroupRunsLeft = 0;
+    startRun();
+    driveRun();
+    ASSERT_EQ(s().iGroupRunsLeft, 3);
+    ASSERT_EQ(lane(1).sDriverName, "B");
+    const QStringList rotated = roster();
+
+    // Left for another mode: the roster as before the group race.
+    fakes.screen.onModeWindow = [&] { ChangeModeTo(c.mode); };
+    prompts->clear();
+    CmdF_Click(6);
+    EXPECT_EQ(roster(), home);
+    EXPECT_EQ(s().iGroupRunsLeft, 3);
+
+    // Back, "Nein": the runs go on from the lanes they had reached.
+    fakes.screen.onModeWindow = [&] { ChangeModeTo(kModeGroupRace); };
+    prompts->answer(vb::No);
+    CmdF_Click(6);
+    EXPECT_EQ(prompts->texts().last(), " Gruppenrennen zurücksetzten ?");
+    EXPECT_EQ(roster(), rotated);
+    EXPECT_EQ(s().iGroupRunsLeft, 3);
+
+    // Asked again and reset: the lanes as before it, and the next group race begins there.
+    fakes.screen.onModeWindow = nullptr;
+    prompts->answer(vb::Yes);
+    CmdF_Click(6);
+    EXPECT_EQ(s().iGroupRunsLeft, 0);
+    EXPECT_EQ(roster(), home);
+    fakes.screen.onModeWindow = [&] { ChangeModeTo(kModeNormal); };
+    CmdF_Click(6);
+    EXPECT_EQ(roster(), home);
+    fakes.screen.onModeWindow = nullptr;
+    prompts->clear();
+  }
+  // A group race driven to its end keeps the lanes its runs left: nothing to give back.
+  s().iRaceMode = kModeGroupRace;
+  for (int run = 1; run <= 4; ++run) {
+    startRun();
+    driveRun();
+  }
+  ASSERT_EQ(s().iGroupRunsLeft, 0);
+  const QStringList ended = roster();
+  EXPECT_NE(ended, home);
+  GruppenRennenVerlassen();
+  EXPECT_EQ(roster(), ended);
 }
 
 // Under a running run the lane change, the driver register and the options are greyed and

@@ -26,6 +26,7 @@
 #include "timing/usbbox.h"
 #include "timing/usbpages.h"
 #include "timing/wizard.h"
+#include "ui/inputclock.h"
 
 namespace {
 
@@ -494,17 +495,33 @@ TEST_F(WizardTest, NoSecondPortStaysBesideASourceThatDoesNotUseIt) {
 // The second click of a quick double click on a page's "weiter" does not confirm the page
 // that comes up under the mouse; a click once the page is seen does.
 TEST_F(WizardTest, ADoubleClickConfirmsOnlyThePageItWasAimedAt) {
+  // When each page reached the screen, on the clock of the input events: told below.
+  std::vector<inputclock::Ready> drawn;
+  inputclock::SetSource([&](QWidget*, inputclock::Ready ready) { drawn.push_back(ready); });
+  struct SourceBack {
+    ~SourceBack() { inputclock::SetSource(nullptr); }
+  } back;
   w->show();
   choosePort(1);
   bool secondClickTook = true;
-  script({{1, {[this] {
-             time->advanceMs(QApplication::doubleClickInterval());  // page 1 was seen
+  script({{1, {[&, this] {
+             QCoreApplication::processEvents();
+             for (auto& d : drawn) d(9000);  // page 1 was seen
+             drawn.clear();
+             QTest::lastMouseTimestamp = 10000;
              QTest::mouseClick(w->cmd[1], Qt::LeftButton);
            }}},
           {2, {[&, this] {
-             QTest::mouseClick(w->cmd[2], Qt::LeftButton);  // the double click's second
+             // The double click's second, made 80 ms after the first, delivered however late
+             // page 2 comes: before page 2 was drawn.
+             QCoreApplication::processEvents();
+             time->advanceMs(5000);
+             QTest::lastMouseTimestamp = 10080;
+             QTest::mouseClick(w->cmd[2], Qt::LeftButton);
              secondClickTook = w->aPageDone[2];
-             time->advanceMs(QApplication::doubleClickInterval());
+             for (auto& d : drawn) d(15000);  // page 2 is on the screen
+             drawn.clear();
+             QTest::lastMouseTimestamp = 15010;
              if (!w->aPageDone[2]) QTest::mouseClick(w->cmd[2], Qt::LeftButton);
            }}},
           {4, {next(4)}}});
