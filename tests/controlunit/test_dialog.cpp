@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 
 #include "controlunit/cucommands.h"
@@ -354,21 +355,30 @@ TEST_F(CuDialogTest, TheWindowTakesCtrlAShortcutsAndOneResetPerDoubleClick) {
   EXPECT_EQ(commands(), QStringList{BuildCuCommand(0, 0, 15, 2)});
   ackAll();
   // A double click on "&Tank zurücksetzen" with a unit that answers at once: one reset.
+  // The clicks carry the input clock's stamps, as the display server gives them.
   port.writes.clear();
   ASSERT_TRUE(w.cmd[3]->isEnabled());
-  QTest::mouseClick(w.cmd[3], Qt::LeftButton);
-  ack();
-  ASSERT_TRUE(w.cmd[3]->isEnabled());
-  time->advanceMs(100);
-  QTest::mouseDClick(w.cmd[3], Qt::LeftButton);
-  QTest::mouseClick(w.cmd[3], Qt::LeftButton);
+  QWindow* win = w.windowHandle();
+  const QPoint reset = w.cmd[3]->mapTo(&w, w.cmd[3]->rect().center());
+  const auto click = [&](int stamp) {
+    QTest::lastMouseTimestamp = static_cast<ulong>(stamp - 1);
+    QTest::mousePress(win, Qt::LeftButton, {}, reset);
+    QTest::lastMouseTimestamp = static_cast<ulong>(stamp);
+    QTest::mouseRelease(win, Qt::LeftButton, {}, reset);
+  };
   const auto resets = [this] {
     return port.texts().filter(QRegularExpression(QStringLiteral("^\"J60921\\$$"))).size();
   };
+  click(50000);
+  EXPECT_EQ(resets(), 1);
+  ack();
+  ASSERT_TRUE(w.cmd[3]->isEnabled());
+  time->advanceMs(100);
+  click(50080);  // the double click's second
   EXPECT_EQ(resets(), 1);
   // A later click is a new reset.
   time->advanceMs(QApplication::doubleClickInterval() + 1);
-  QTest::mouseClick(w.cmd[3], Qt::LeftButton);
+  click(50080 + QApplication::doubleClickInterval() + 200);
   EXPECT_EQ(resets(), 2);
   ack();
   w.close();
