@@ -22,6 +22,7 @@
 #     lamps, is read as it runs again, lights-out on its next poll. The release came in the stall:
 #     every total runs from the unit's lights-out, within the margin of the lamps heard before;
 #     STALL_RACING (default 7) is the light while the race runs (0: lights-out shown 100 ms);
+#     STALL_AT_MS in place of it: the stall from that many ms after lights-out (negative: before);
 #  4. free driving: cars lap on a unit whose light stays at rest, nobody starts a race. The race
 #     the program takes up says so; at its end the director does not keep it ("Nein"): no
 #     records file.
@@ -177,7 +178,7 @@ slow_down
 RACING=${STALL_RACING:-7}
 SHOWN=$([ "$RACING" = 7 ] && echo 200 || echo 100)
 rm -f "$WORK/program.pid"
-CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS=-"${STALL_BEFORE_MS:-300}" \
+CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS="${STALL_AT_MS:--${STALL_BEFORE_MS:-300}}" \
   CUPEER_RACING="$RACING" CUPEER_GO_SHOWN="$SHOWN" start_peer on 0 8 80
 start_slow_program "$BEFORE"
 echo "$TPID" > "$WORK/program.pid"

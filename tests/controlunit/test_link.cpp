@@ -693,7 +693,7 @@ class CuPulledInLight : public CuTrack {
           track.extra.push_back(Frame(CuTest::status(">>>>>>", QLatin1Char(track.light), '6')));
         if (t < goAt && goAt < t + stallMs) {
           time->advanceMs(goAt - t);
-          track.light = '7';
+          track.light = goShownMs == 0 ? racing : '7';
           track.go(true, firstCrossingMs);
           releasedAt = time->now();
           stalled -= goAt - t;
@@ -715,7 +715,7 @@ class CuPulledInLight : public CuTrack {
       char light = t >= 8000 ? '1' : '0';
       for (int lamp = 1; lamp <= 5; ++lamp)
         if (t >= 8000 + (500 + lightShift / 5) * lamp) light = static_cast<char>('1' + lamp);
-      if (t >= goAt) light = '7';
+      if (t >= goAt) light = goShownMs >= 0 && t >= goAt + goShownMs ? racing : '7';
       track.light = light;
       if (t == goAt) {
         track.go(true, firstCrossingMs);
@@ -757,6 +757,9 @@ class CuPulledInLight : public CuTrack {
   bool staleAnswer = false;
   // The first crossing this long after lights-out.
   int firstCrossingMs = 250;
+  // When set, lights-out is shown only this long, and then `racing` while the race runs.
+  int goShownMs = -1;
+  char racing = '7';
 };
 
 TEST_F(CuPulledInLight, TwoSecondsAfterTheFirstLampBackTwoSecondsLater) { pulled(10500, 12500); }
@@ -817,6 +820,33 @@ TEST_P(CuStalledWithAStaleAnswer, IsTimedByTheUnitNotByTheRead) {
   firstCrossingMs = 2500;
   plugged({});
 }
+
+// The unit shows lights-out for 100 ms only, then its light at rest (or 8, a state of no meaning
+// here) while its race runs, and the machine stalls for 2 s from 0.4 s after lights-out or from
+// 0.3 s before it (the answer to the poll before the stall read as it runs again): the lamps
+// were seen and the unit is found past them with crossings stamped after lights-out. That is
+// the race's start: taken up as a race, every crossing counted by the unit's stamps.
+class CuStalledAfterABriefLightsOut : public CuPulledInLight,
+                                      public testing::WithParamInterface<std::tuple<int, char, int>> {
+};
+
+TEST_P(CuStalledAfterABriefLightsOut, IsARaceCountedByTheStamps) {
+  const auto [from, rest, shown] = GetParam();
+  stallFrom = 11000 + from;
+  stallMs = 2000;
+  staleAnswer = from < 0;
+  goShownMs = shown;
+  racing = rest;
+  firstCrossingMs = 1700;
+  plugged({});
+  // A race seen to start, no free driving taken up.
+  EXPECT_FALSE(gRaceTakenUpByItself);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stall, CuStalledAfterABriefLightsOut,
+    testing::Combine(testing::Values(400, -300), testing::Values('0', '8'),
+                     testing::Values(100, 40)));
 
 INSTANTIATE_TEST_SUITE_P(From, CuStalledOverTheRelease, testing::Values(9300, 10300, 10700, 10950));
 INSTANTIATE_TEST_SUITE_P(From, CuStalledWithAStaleAnswer, testing::Values(10700, 10950));
