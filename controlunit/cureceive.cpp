@@ -807,7 +807,11 @@ void EvaluateFrame(const QString& frame) {
     Live().iControlUnitKind = kCuStatusFrames;
     Step([] { Screen().SetStatusBar(); });
   }
-  if (frame.at(1) == QLatin1Char(':')) gLastStatusAt = now;
+  // The unit held nothing when it sent a status frame. One read after a gap in hearing (a
+  // stalled machine reads the answer to its last poll only as it runs again) may have been sent
+  // as the gap began: the crossings it held after that were held since then.
+  if (frame.at(1) == QLatin1Char(':'))
+    gLastStatusAt = gPrevFrameAt > 0 && now - gPrevFrameAt > kPromptly ? gPrevFrameAt : now;
   if (frame.at(1) == QLatin1Char(':') && gAway) {
     gAway = false;
     gFreshSince = now;
