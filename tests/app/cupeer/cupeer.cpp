@@ -51,6 +51,8 @@
 // CUPEER_CARS=<n> (1..4, default 2): that many cars lap.
 // CUPEER_RACING=<state>: its light shows lights-out (7) only for CUPEER_GO_SHOWN ms (default
 // 200) and then that state while its race runs (0: at rest).
+// CUPEER_GO_SHIFT_MS=<ms>: lights-out that much later than 6 s after switch-on (between two
+// polls of a program that polls from the switch-on every 100 ms).
 // CUPEER_PULL_AFTER_GO=<ms> (replug): pulled out <ms> after lights-out in place of after the
 // first poll; CUPEER_AWAY_MS=<ms> (replug): plugged back after that long in place of 5 s.
 // What it does goes to stderr, one line each. It ends after <seconds> (default 300).
@@ -165,6 +167,7 @@ struct Unit {
   bool stray = false;
   char racing = '7';         // its light while the race runs, from goShown ms after lights-out
   long long goShown = 200;
+  long long goShift = 0;  // lights-out this much later than 6 s after switch-on
   // The clock restarted at this peer time: later crossings are stamped from 300 ms on it.
   long long restartAt = -1;
   int cars = 2;             // cars 1.. that lap
@@ -194,11 +197,12 @@ struct Unit {
     if (t >= 1500) state = '1';
     for (int lamp = 0; lamp < 5; ++lamp)
       if (t >= 2500 + 700 * lamp) state = static_cast<char>('2' + lamp);
-    if (t >= 6000) state = t >= 6000 + goShown ? racing : '7';
+    const long long go = 6000 + goShift;
+    if (t >= go) state = t >= go + goShown ? racing : '7';
     if (falseStartAfter >= 0 && t >= 6000 + falseStartAfter) state = '9';
     // Lights-out came, whether or not anyone saw it.
-    if (t >= 6000 && goAt < 0) {
-      goAt = onAt + 6000;
+    if (t >= go && goAt < 0) {
+      goAt = onAt + go;
       if (state != '7') Log("light 7 go " + std::to_string(goAt));
     }
     if (stray && t >= -12000 && t < -11800) state = '4';
@@ -295,6 +299,7 @@ int main(int argc, char** argv) {
   if (const char* cars = std::getenv("CUPEER_CARS")) unit.cars = std::clamp(std::atoi(cars), 1, 4);
   if (const char* racing = std::getenv("CUPEER_RACING"); racing && *racing) unit.racing = *racing;
   if (const char* shown = std::getenv("CUPEER_GO_SHOWN")) unit.goShown = std::atoll(shown);
+  if (const char* shift = std::getenv("CUPEER_GO_SHIFT_MS")) unit.goShift = std::atoll(shift);
   unit.idle = mode == "idle";
   const long long endMs = (argc > 4 ? std::atoll(argv[4]) : 300) * 1000;
 
