@@ -434,20 +434,11 @@ bool CameSooner(int64_t stamp, Ticks offset) {
   return stamp >= c.lastStamp - kStampStepBackMs && offset < c.offset;
 }
 
-// An offset this much lower than the one held: the frame that gave that one was held no longer
-// than since the status frame before it, so the unit's clock itself moved (a unit put in its
-// place, a new clock base), however little.
-bool BeyondTheHold(Ticks offset) {
-  const UnitClock& c = gUnitClock;
-  return c.offset - offset > std::min(c.hold, kHeldAtMost) + kPromptly;
-}
-
 // The waiting frame came sooner and the unit has told since that it holds nothing more (a status
 // frame at once after it): it was the last of a backlog, not noise. It sets the offset.
 void TakeTheLastOfABacklog(Ticks statusAt) {
   UnitClock& c = gUnitClock;
-  if (!c.jumpPending || !CameSooner(c.jumpStamp, c.jumpOffset) || BeyondTheHold(c.jumpOffset))
-    return;
+  if (!c.jumpPending || !CameSooner(c.jumpStamp, c.jumpOffset)) return;
   if (statusAt - (UnitTicks(c.jumpStamp) + c.jumpOffset) > kPromptly) return;
   c.jumpPending = false;
   c.offset = c.jumpOffset;
@@ -498,7 +489,7 @@ void LapFrame(const QString& frame) {
     // Time has not passed for it: a frame garbled on the way with a right check character.
     Noise(frame);
     return;
-  } else if ((Fits(stamp, c.offset, c.lastStamp, arrival) && !BeyondTheHold(offset)) ||
+  } else if (Fits(stamp, c.offset, c.lastStamp, arrival) ||
              (gProvisional && stamp >= c.lastStamp - kStampStepBackMs)) {
     // While the mapping is provisional every frame in order came sooner than the held ones
     // before it: it lowers the offset.
@@ -525,7 +516,7 @@ void LapFrame(const QString& frame) {
     c.jumpPending = false;
     const Ticks mended = std::min(c.jumpOffset, offset);
     const bool sooner = c.jumpStamp >= c.lastStamp - kStampStepBackMs && mended < c.offset &&
-                        !BeyondTheHold(mended);
+                        c.offset - mended <= kHeldAtMost;
     if (!sooner) {
       // The unit's clock did jump: a new clock.
       ++c.clock;

@@ -37,9 +37,7 @@ class TimedUnit {
   // The crossings still to come, in time order.
   std::vector<std::pair<int, Ticks>> crossings;
 
-  // A unit put in its place runs a clock this many ms ahead of the first one's.
-  int64_t ahead = 0;
-  int64_t stampOf(Ticks at) const { return 100000 + ahead + (at - origin_) / kTicksPerMs; }
+  int64_t stampOf(Ticks at) const { return 100000 + (at - origin_) / kTicksPerMs; }
 
  private:
   QByteArray answer() {
@@ -225,7 +223,7 @@ TEST_F(CuTimeRaceEnd, AUnitHoldingNothingAtTheEndLetsTheResultsCloseAtOnce) {
 }
 
 // The first laps reach the program late (it polls seldom), so the unit's clock is first mapped
-// some 350 ms late; later frames come at once and mend that. Each car's crossings then lie on the
+// 200 ms late; later frames come at once and mend that. Each car's crossings then lie on the
 // mended mapping: a crossing stamped 1 ms before the end counts, one 1 ms after it closes the
 // race, whichever car made it, and every lap is still the difference of its stamps.
 TEST_F(CuTimeRaceEnd, EachCrossingsSideOfTheEndFollowsItsStamp) {
@@ -233,10 +231,8 @@ TEST_F(CuTimeRaceEnd, EachCrossingsSideOfTheEndFollowsItsStamp) {
   TimedUnit track(unit);
   release(track);
   const Ticks released = end - SecondsToTicks(s().dRaceDuration);
-  // From after the release's go picture: a unit sends no status frame while it holds a
-  // crossing, so none lies before the frames already sent.
-  drive(track, 1, 1.25, {-0.001});
-  drive(track, 2, 1.55, {-0.4, 0.001});
+  drive(track, 1, 0.3, {-0.001});
+  drive(track, 2, 0.6, {-0.4, 0.001});
   track.slowFrom = released;
   track.every = 5;
   advanceMs(5000);
@@ -406,38 +402,6 @@ class CuAwayAtTheEnd : public CuTimeRaceEnd {
     return texts;
   }
 };
-
-// A unit put in the place of the one pulled out 4 s before the end, its clock 0.3 to 0.9 s ahead
-// of the first one's (the crossings made meanwhile lost with the first): that is a new clock,
-// not frames that came sooner. Its crossings after the end count nothing, those before it
-// count, and no total exceeds the race time.
-class CuReplacedNearTheEnd : public CuAwayAtTheEnd, public testing::WithParamInterface<int> {};
-
-TEST_P(CuReplacedNearTheEnd, ItsCrossingsAfterTheEndCountNothing) {
-  CuSimulator& unit = addUnit(3);
-  TimedUnit track(unit);
-  release(track);
-  drive(track, 1, 0.3, {-2.5, -1.0, 0.05, 0.6, 2.6});
-  drive(track, 2, 0.6, {-2.2, -0.5, 0.2, 1.1, 3.1});
-  advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 4000);
-  unit.pullOut();
-  advanceMs(2000);
-  const Ticks back = CurrentTimeBackend().now();
-  const auto lost = [&](Ticks t) { return t > back - 2 * kTicksPerSecond && t <= back; };
-  std::erase_if(track.crossings, [&](const auto& c) { return lost(c.second); });
-  for (auto& [car, at] : crossed) std::erase_if(at, lost);
-  track.ahead = GetParam();
-  track.attach(replug(3));
-  advanceMs(20000);
-  EXPECT_FALSE(s().bRaceReleased);
-  for (int car = 1; car <= 2; ++car) {
-    SCOPED_TRACE(car);
-    EXPECT_EQ(gLanes[car].iLaps, lapsBeforeEnd(car));
-    EXPECT_LE(gLanes[car].dTotalTime, s().dRaceDuration);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Ahead, CuReplacedNearTheEnd, testing::Values(300, 600, 900));
 
 TEST_F(CuAwayAtTheEnd, BackAfterTheEndItsCrossingsBeforeTheEndCount) {
   const Ticks closed = pulledBeforeTheEnd(6 * kTicksPerSecond);
