@@ -24,9 +24,9 @@
 #     STALL_RACING (default 7) is the light while the race runs (0: lights-out shown 100 ms);
 #     STALL_AT_MS in place of it: the stall from that many ms after lights-out (negative: before);
 #  8. as 6, the unit showing lights-out for 100 ms and then 8 (a state of no meaning here);
-#  7. a time race of 25,087 s: both cars cross 13 ms after the unit's end (its lights-out plus
-#     the race time, by the peer's clock): those crossings count nothing, the ones before it
-#     count, and no total exceeds the race time;
+#  7. a time race of 25,132 s, the unit's lights-out halfway between two polls: both cars
+#     cross 13 ms after the unit's end (its lights-out plus the race time, by the peer's clock):
+#     those crossings count nothing, the ones before it count, and no total exceeds the race time;
 #  4. free driving: cars lap on a unit whose light stays at rest, nobody starts a race. The race
 #     the program takes up says so; at its end the director does not keep it ("Nein"): no
 #     records file.
@@ -212,18 +212,20 @@ part 8 && stalled_before 8 8
 # ---- 7. A time race's end on the unit's clock ----
 if part 7; then
 ENDS="$WORK/ends"
-# Both cars cross 13 ms after the unit's end (lights-out + 25,087 s), at 25,1 s; lights-out
-# halfway between two polls (END_SHIFT_MS, default 50, after the one it falls after).
-unit_settings "$ENDS" "25,087"
-CUPEER_GO_SHIFT_MS=${END_SHIFT_MS:-50} start_peer on 0 12 80
+# Lights-out halfway between two polls, both cars crossing 13 ms after the unit's end
+# (lights-out + 25,132 s), at 25,145 s after lights-out.
+unit_settings "$ENDS" "25,132"
+CUPEER_GO_SHIFT_MS=mid start_peer on 0 12 80
 start_program "$ENDS"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "first poll" 40 || fail "the unit was never polled"
 LST=$(records "$ENDS")
 shot ends-over
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$WORK/peer.log" "$LST" "$TALMEKO_SHOTS/" 2> /dev/null
+awk '$2 == "light" && $3 == "7"' "$WORK/peer.log"
 unit_question && fail "a box after the race"
-end_check "$LST" 25.087 "$(unit_margin)" || fail "laps or totals off"
-awk -F'\t' '$2 == "Anna" || $2 == "Bernd" { t = $3; sub(",", ".", t); if (t + 0 > 25.087) bad = 1 }
+end_check "$LST" 25.132 "$(unit_margin)" || fail "laps or totals off"
+awk -F'\t' '$2 == "Anna" || $2 == "Bernd" { t = $3; sub(",", ".", t); if (t + 0 > 25.132) bad = 1 }
   END { exit bad }' "$LST" || fail "a total exceeds the race time"
 close_program
 stop_peer

@@ -876,9 +876,18 @@ TEST_P(CuStalledAfterABriefLightsOut, IsARaceCountedByTheStamps) {
   }
 }
 
+std::string BriefLightsOutName(
+    const testing::TestParamInfo<std::tuple<int, char, int>>& info) {
+  const int from = std::get<0>(info.param);
+  return (from < 0 ? "Before" : "After") + std::to_string(std::abs(from)) + "Then" +
+         std::string(1, std::get<1>(info.param)) + "FirstCrossing" +
+         std::to_string(std::get<2>(info.param));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stall, CuStalledAfterABriefLightsOut,
                          testing::Combine(testing::Values(400, -300), testing::Values('0', '8'),
-                                          testing::Values(1700, 600)));
+                                          testing::Values(1700, 600)),
+                         BriefLightsOutName);
 
 INSTANTIATE_TEST_SUITE_P(From, CuStalledOverTheRelease, testing::Values(9300, 10300, 10700, 10950));
 INSTANTIATE_TEST_SUITE_P(From, CuStalledWithAStaleAnswer, testing::Values(10700, 10950));
