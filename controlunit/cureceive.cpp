@@ -126,6 +126,12 @@ Ticks gGapFrom = 0;
 Ticks gGapEnd = -1;
 constexpr Ticks kAfterAGap = 2 * kPromptly;
 bool JustAfterAGap() { return gGapEnd >= 0 && Now() - gGapEnd <= kAfterAGap; }
+// A change of the light read now came after the unit answered the poll before: the read of that
+// answer, when it came promptly, is the change's earliest moment.
+Ticks LightsOutAtTheEarliest() {
+  const Ticks now = Now();
+  return gPrevFrameAt > 0 && now - gPrevFrameAt <= kPromptly ? gPrevFrameAt : now;
+}
 // The first lamp of this light heard as it came on, and when: the pace is taken from it to
 // the latest such lamp, so one frame heard late moves it little.
 int gPaceFrom = -1;
@@ -306,7 +312,8 @@ void StartLight(int state);
 // raced tells nothing of its light: the first laps alone settle the release.
 void ReleaseFromUnit(bool late, bool heardRacing = false) {
   SettingsRecord& s = Live();
-  Ticks at = Now();
+  // Lights-out heard, its release timer still to run: the release is when it was heard.
+  Ticks at = !late && gReleaseHeardAt >= 0 ? std::min(gReleaseHeardAt, Now()) : Now();
   // The last frame heard before the release was missed.
   const Ticks heardBefore = gAway ? gAwayFrom : JustAfterAGap() ? gGapFrom : gPrevFrameAt;
   gReleaseOpen = false;
@@ -641,15 +648,18 @@ void StartLight(int state) {
         // The unit keeps reporting lights-out; only the first release times the race.
         if (s.bRaceReleased) break;
         gReleaseEstimated = false;
-        // Read long before the program got to it (a busy start-up): released as of the read.
+        // The release timer runs a little later (later still on a busy machine): the race
+        // started when the unit's light went out, which it did after it answered the poll
+        // before (showing its lamps) and before this frame was read: its earliest moment, so
+        // that a time race's end lies no later than the unit's own and no crossing it stamped
+        // after its end counts.
+        if (!TimerZufallAmpel().running()) gReleaseHeardAt = LightsOutAtTheEarliest();
+        // Read long before the program got to it (a busy start-up): released as of then.
         if (CurrentTimeBackend().now() - Now() > kPromptly) {
           ReleaseFromUnit(false);
           break;
         }
         s.bStartPhase = true;
-        // The release timer runs a little later (later still on a busy machine): the race
-        // started when the frame was read.
-        if (!TimerZufallAmpel().running()) gReleaseHeardAt = Now();
         if (!TimerZufallAmpel().running()) {
           TimerZufallAmpel().setInterval(10);
           TimerZufallAmpel().setEnabled(true);
@@ -797,7 +807,11 @@ void EvaluateFrame(const QString& frame) {
     Live().iControlUnitKind = kCuStatusFrames;
     Step([] { Screen().SetStatusBar(); });
   }
-  if (frame.at(1) == QLatin1Char(':')) gLastStatusAt = now;
+  // The unit held nothing when it sent a status frame. One read after a gap in hearing (a
+  // stalled machine reads the answer to its last poll only as it runs again) may have been sent
+  // as the gap began: the crossings it held after that were held since then.
+  if (frame.at(1) == QLatin1Char(':'))
+    gLastStatusAt = gPrevFrameAt > 0 && now - gPrevFrameAt > kPromptly ? gPrevFrameAt : now;
   if (frame.at(1) == QLatin1Char(':') && gAway) {
     gAway = false;
     gFreshSince = now;

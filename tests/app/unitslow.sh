@@ -22,6 +22,11 @@
 #     lamps, is read as it runs again, lights-out on its next poll. The release came in the stall:
 #     every total runs from the unit's lights-out, within the margin of the lamps heard before;
 #     STALL_RACING (default 7) is the light while the race runs (0: lights-out shown 100 ms);
+#     STALL_AT_MS in place of it: the stall from that many ms after lights-out (negative: before);
+#  8. as 6, the unit showing lights-out for 100 ms and then 8 (a state of no meaning here);
+#  7. a time race of 25,132 s, the unit's lights-out halfway between two polls: both cars
+#     cross 13 ms after the unit's end (its lights-out plus the race time, by the peer's clock):
+#     those crossings count nothing, the ones before it count, and no total exceeds the race time;
 #  4. free driving: cars lap on a unit whose light stays at rest, nobody starts a race. The race
 #     the program takes up says so; at its end the director does not keep it ("Nein"): no
 #     records file.
@@ -169,15 +174,15 @@ close_program
 stop_peer
 fi
 
-# ---- 6. Stalled from just before lights-out ----
-if part 6; then
-BEFORE="$WORK/before"
+# ---- 6. and 8. Stalled from just before lights-out ----
+stalled_before() {
+BEFORE="$WORK/before$1"
 unit_settings "$BEFORE" 25
 slow_down
-RACING=${STALL_RACING:-7}
+RACING=${STALL_RACING:-$2}
 SHOWN=$([ "$RACING" = 7 ] && echo 200 || echo 100)
 rm -f "$WORK/program.pid"
-CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS=-"${STALL_BEFORE_MS:-300}" \
+CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS="${STALL_AT_MS:--${STALL_BEFORE_MS:-300}}" \
   CUPEER_RACING="$RACING" CUPEER_GO_SHOWN="$SHOWN" start_peer on 0 8 80
 start_slow_program "$BEFORE"
 echo "$TPID" > "$WORK/program.pid"
@@ -200,6 +205,30 @@ unit_check "$LST" "$MARGIN" || fail "laps or totals off"
 close_program
 stop_peer
 end_slow_down
+}
+part 6 && stalled_before 6 7
+part 8 && stalled_before 8 8
+
+# ---- 7. A time race's end on the unit's clock ----
+if part 7; then
+ENDS="$WORK/ends"
+# Lights-out halfway between two polls, both cars crossing 13 ms after the unit's end
+# (lights-out + 25,132 s), at 25,145 s after lights-out.
+unit_settings "$ENDS" "25,132"
+CUPEER_GO_SHIFT_MS=mid start_peer on 0 12 80
+start_program "$ENDS"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "first poll" 40 || fail "the unit was never polled"
+LST=$(records "$ENDS")
+shot ends-over
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$WORK/peer.log" "$LST" "$TALMEKO_SHOTS/" 2> /dev/null
+awk '$2 == "light" && $3 == "7"' "$WORK/peer.log"
+unit_question && fail "a box after the race"
+end_check "$LST" 25.132 "$(unit_margin)" || fail "laps or totals off"
+awk -F'\t' '$2 == "Anna" || $2 == "Bernd" { t = $3; sub(",", ".", t); if (t + 0 > 25.132) bad = 1 }
+  END { exit bad }' "$LST" || fail "a total exceeds the race time"
+close_program
+stop_peer
 fi
 
 # ---- 4. Free driving, no race started ----
@@ -235,13 +264,15 @@ start_program "$AWAY"
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
 wait_log "pulled out" 60 || fail "the unit was not pulled out"
 shot away-pulled
-# The start light's own window takes the stop key: no question before the release.
+# The start light's own window takes the stop key: no question before the release. A busy
+# machine may show it a little after the pull; the unit stays away for 8 s.
+for _ in $(seq 25); do light_open && break; grep -q "plugged back" "$WORK/peer.log" && break; sleep 0.2; done
 light_open || fail "no start light while the unit is away in its light"
 for w in $(xdotool search --onlyvisible --classname talmeko 2> /dev/null); do
   [ "$(xdotool getwindowname "$w" 2> /dev/null)" = talmeko ] && LIGHT_W=$w
 done
 key_to "${LIGHT_W:-$MAIN}" F3
-for _ in $(seq 25); do light_open || break; sleep 0.2; done
+for _ in $(seq 50); do light_open || break; sleep 0.2; done
 light_open && fail "the stop left the start light open"
 unit_question && fail "a question at the stop"
 shot away-stopped

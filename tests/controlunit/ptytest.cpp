@@ -19,10 +19,16 @@ class PumpingTime final : public TimeBackend {
   void disarm(ProgramTimer* t) override { vt_.disarm(t); }
   void wait(Ticks duration) override {
     const Ticks end = vt_.now() + duration;
-    (test_.*settle_)();
+    if (!test_.stalled_) (test_.*settle_)();
     while (vt_.now() < end) {
-      vt_.advance(std::min<Ticks>(test_.stepMs_ * kTicksPerMs, end - vt_.now()));
-      (test_.*settle_)();
+      if (!test_.stalled_ && test_.stallAt >= 0 && vt_.now() >= test_.stallAt) {
+        test_.stall(vt_);
+        continue;
+      }
+      Ticks step = std::min<Ticks>(test_.stepMs_ * kTicksPerMs, end - vt_.now());
+      if (!test_.stalled_ && test_.stallAt > vt_.now()) step = std::min(step, test_.stallAt - vt_.now());
+      vt_.advance(step);
+      if (!test_.stalled_) (test_.*settle_)();
     }
   }
 
@@ -99,6 +105,23 @@ void PtyTest::settle() {
              std::to_string(linkReceived.value(unitPorts[i])) +
              ", last written to it: " + units[i]->received.right(60).toStdString();
   ADD_FAILURE() << "the port did not settle:" << state << (MSCommDRZ().isOpen() ? "" : " (closed)");
+}
+
+void PtyTest::stall(VirtualTime& vt) {
+  stalled_ = true;
+  const Ticks until = stallAt + stallMs * kTicksPerMs;
+  stallAt = -1;
+  if (atStall) atStall();
+  // Nothing of the program runs; its poll is due at once when it runs again.
+  ProgramTimer& poll = Timer1DRZ();
+  const bool polling = poll.enabled();
+  poll.setEnabled(false);
+  if (vt.now() < until) vt.advance(until - vt.now());
+  stalled_ = false;
+  if (polling) {
+    poll.setEnabled(true);
+    poll.fire();
+  }
 }
 
 void PtyTest::advanceMs(int64_t ms, int stepMs) {

@@ -3,6 +3,7 @@
 // simulators' slave paths, and virtual time lets the port's events run as it moves on.
 #include <QHash>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,13 @@ class PtyTest : public CuTest {
   // The step of the waits that the code under test makes itself, until the next advanceMs.
   void waitStepMs(int ms) { stepMs_ = ms; }
 
+  // The machine stalls from stallAt for stallMs: the program neither runs nor reads (its poll
+  // timer comes due once, as it runs again), and the units answer nothing meanwhile. atStall
+  // runs as it begins.
+  Ticks stallAt = -1;
+  int stallMs = 0;
+  std::function<void()> atStall;
+
   FakePorts ports;
   std::vector<std::unique_ptr<CuSimulator>> units;
   std::vector<int> unitPorts;
@@ -57,4 +65,6 @@ class PtyTest : public CuTest {
   friend class PumpingTime;
   std::unique_ptr<class PumpingTime> pumping_;
   int stepMs_ = 10;
+  bool stalled_ = false;
+  void stall(class VirtualTime& vt);
 };

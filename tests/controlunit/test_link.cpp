@@ -380,6 +380,8 @@ class Track {
     unit.onPoll = [this] { return answer(); };
   }
   char light = '0';
+  // When set, the light as the unit answers (in place of light).
+  std::function<char()> lightNow;
   // A unit switched off takes no poll; one that misses polls answers every n-th only.
   bool on = true;
   int answerEvery = 1;
@@ -453,7 +455,8 @@ class Track {
     }
     queueCrossings();
     if (queue_.empty())
-      return Frame(CuTest::status(">>>>>>", QLatin1Char(light), '6', changingStatus ? polls_ : 0));
+      return Frame(CuTest::status(">>>>>>", QLatin1Char(lightNow ? lightNow() : light), '6',
+                                  changingStatus ? polls_ : 0));
     const int car = queue_.front().car;
     const int64_t at = queue_.front().stamp;
     if (++repeats_ == 2) {
@@ -817,6 +820,74 @@ TEST_P(CuStalledWithAStaleAnswer, IsTimedByTheUnitNotByTheRead) {
   firstCrossingMs = 2500;
   plugged({});
 }
+
+// The unit shows lights-out for 100 ms only, then its light at rest (or 8, a state of no meaning
+// here) while its race runs, and the machine stalls for 2 s from 0.4 s after lights-out or from
+// 0.3 s before it (the answer to the poll before the stall read as it runs again): the lamps
+// were seen and the unit is found past them with crossings stamped after lights-out. That is
+// the race's start: taken up as a race, every crossing counted by the unit's stamps.
+class CuStalledAfterABriefLightsOut : public CuTrack,
+                                      public testing::WithParamInterface<std::tuple<int, char, int>> {
+};
+
+TEST_P(CuStalledAfterABriefLightsOut, IsARaceCountedByTheStamps) {
+  const auto [from, rest, firstMs] = GetParam();
+  SCOPED_TRACE(testing::Message() << "stalled from " << from << ", then " << rest
+                                  << ", first crossing " << firstMs);
+  CuSimulator& unit = addUnit(3);
+  std::mt19937 random(29);
+  Track track(unit, 2, [&random] { return 2400 + static_cast<int64_t>(random() % 600); });
+  const Ticks start = CurrentTimeBackend().now();
+  // The start button at 8 s, a lamp each 500 ms, lights-out at 11 s shown for 100 ms.
+  constexpr int kGoAt = 11000;
+  track.lightNow = [&, rest = rest] {
+    const int64_t t = (CurrentTimeBackend().now() - start) / kTicksPerMs;
+    char light = t >= 8000 ? '1' : '0';
+    for (int lamp = 1; lamp <= 5; ++lamp)
+      if (t >= 8000 + 500 * lamp) light = static_cast<char>('1' + lamp);
+    if (t >= kGoAt) light = t < kGoAt + 100 ? '7' : rest;
+    return light;
+  };
+  // The cars cross first this long after lights-out, each 250 ms after the one before.
+  track.go(true, kGoAt + firstMs);
+  stallAt = start + (kGoAt + from) * kTicksPerMs;
+  stallMs = 2000;
+  // The unit answered the poll before the stall at once; that answer is read only as the
+  // program runs again.
+  atStall = [&] { track.extra.push_back(Frame(CuTest::status(">>>>>>", track.lightNow(), '6'))); };
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  advanceMs(40000);
+  track.go(false);
+  advanceMs(5000);
+
+  EXPECT_TRUE(prompts->asked().empty());
+  ASSERT_TRUE(s().bRaceReleased);
+  // A race seen to start, no free driving taken up.
+  EXPECT_FALSE(gRaceTakenUpByItself);
+  const Ticks goAt = start + kGoAt * kTicksPerMs;
+  EXPECT_LE(SecondsToTicks(s().dRaceStartTime), goAt + 100 * kTicksPerMs);
+  EXPECT_GE(SecondsToTicks(s().dRaceStartTime), goAt - 600 * kTicksPerMs);
+  for (int car = 1; car <= 2; ++car) {
+    SCOPED_TRACE(car);
+    const std::vector<int64_t>& st = track.stamps[car];
+    ASSERT_GE(st.size(), 10u);
+    EXPECT_EQ(lane(car).iLaps + 1, static_cast<int>(st.size()));
+    EXPECT_NEAR(lane(car).dTotalTime, (track.realMs[car].back() - kGoAt) / 1000.0, 0.2);
+  }
+}
+
+std::string BriefLightsOutName(
+    const testing::TestParamInfo<std::tuple<int, char, int>>& info) {
+  const int from = std::get<0>(info.param);
+  return (from < 0 ? "Before" : "After") + std::to_string(std::abs(from)) + "Then" +
+         std::string(1, std::get<1>(info.param)) + "FirstCrossing" +
+         std::to_string(std::get<2>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stall, CuStalledAfterABriefLightsOut,
+                         testing::Combine(testing::Values(400, -300), testing::Values('0', '8'),
+                                          testing::Values(1700, 600)),
+                         BriefLightsOutName);
 
 INSTANTIATE_TEST_SUITE_P(From, CuStalledOverTheRelease, testing::Values(9300, 10300, 10700, 10950));
 INSTANTIATE_TEST_SUITE_P(From, CuStalledWithAStaleAnswer, testing::Values(10700, 10950));

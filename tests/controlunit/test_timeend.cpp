@@ -252,6 +252,53 @@ TEST_F(CuTimeRaceEnd, EachCrossingsSideOfTheEndFollowsItsStamp) {
   }
 }
 
+// The race ends on the unit's own clock: its lights-out, at any moment between two polls, plus
+// the race time. A crossing it stamped after that counts nothing (13 ms, 69 ms after), one
+// stamped before the last poll ahead of it counts, and no total exceeds the race time: the
+// program's release lies no later than the unit's lights-out.
+class CuUnitsOwnEnd : public CuTimeRaceEnd, public testing::WithParamInterface<int> {};
+
+TEST_P(CuUnitsOwnEnd, NoCrossingStampedAfterItCountsAndNoTotalExceedsTheRaceTime) {
+  CuSimulator& unit = addUnit(3);
+  TimedUnit track(unit);
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  for (char light : {'0', '1', '2', '3', '4', '5', '6'}) {
+    track.light = light;
+    advanceMs(500);
+  }
+  // Lights-out this many ms into a poll interval.
+  advanceMs(GetParam());
+  track.light = '7';
+  const Ticks lightsOut = CurrentTimeBackend().now();
+  const Ticks unitsEnd = lightsOut + SecondsToTicks(s().dRaceDuration);
+  advanceMs(300);
+  ASSERT_TRUE(s().bRaceReleased);
+  EXPECT_LE(SecondsToTicks(s().dRaceStartTime), lightsOut);
+  end = unitsEnd;
+  const auto crossAt = [&](int car, std::vector<int> msFromStart) {
+    for (int ms : msFromStart) crossed[car].push_back(lightsOut + ms * kTicksPerMs);
+  };
+  crossAt(1, {400, 3000, 6000, 9000, 11850, 12013});
+  crossAt(2, {700, 3300, 6300, 9300, 11700, 12069});
+  for (const auto& [car, at] : crossed)
+    for (Ticks t : at) track.crossings.push_back({car, t});
+  std::sort(track.crossings.begin(), track.crossings.end(),
+            [](const auto& a, const auto& b) { return a.second < b.second; });
+  advanceMs(16000);
+  EXPECT_FALSE(s().bRaceReleased);
+  for (int car = 1; car <= 2; ++car) {
+    SCOPED_TRACE(car);
+    EXPECT_EQ(gLanes[car].iLaps, lapsBeforeEnd(car));
+    EXPECT_LE(gLanes[car].dTotalTime, s().dRaceDuration);
+    // From the unit's lights-out to the car's last crossing before its end, within a poll.
+    const double last = TicksToSeconds(crossed[car][4] - lightsOut);
+    EXPECT_GE(gLanes[car].dTotalTime, last);
+    EXPECT_LE(gLanes[car].dTotalTime, last + 0.11);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phase, CuUnitsOwnEnd, testing::Values(10, 30, 50, 70, 90));
+
 // Cars driving freely on a unit whose light stays at rest: the program hears no start light, only
 // crossings, and takes a race up as one it missed the start of. That race sets no track record;
 // at its end the director is asked whether it counts, and only a "Ja" writes its results and

@@ -52,6 +52,9 @@
 // CUPEER_EVERY_POLL=1: every poll it reads is logged ("poll <n>"), answered or not.
 // CUPEER_RACING=<state>: its light shows lights-out (7) only for CUPEER_GO_SHOWN ms (default
 // 200) and then that state while its race runs (0: at rest).
+// CUPEER_GO_SHIFT_MS=<ms>: lights-out that much later than 6 s after switch-on; "mid": 50 ms
+// after the first poll from 5.9 s on, halfway between two polls of a program polling every
+// 100 ms, and the cars' crossings 45 ms later than from any other lights-out.
 // CUPEER_PULL_AFTER_GO=<ms> (replug): pulled out <ms> after lights-out in place of after the
 // first poll; CUPEER_AWAY_MS=<ms> (replug): plugged back after that long in place of 5 s.
 // What it does goes to stderr, one line each. It ends after <seconds> (default 300).
@@ -166,6 +169,9 @@ struct Unit {
   bool stray = false;
   char racing = '7';         // its light while the race runs, from goShown ms after lights-out
   long long goShown = 200;
+  long long goShift = 0;  // lights-out this much later than 6 s after switch-on
+  bool goMid = false;     // ... or halfway between two polls
+  long long goMidAt = -1;
   // The clock restarted at this peer time: later crossings are stamped from 300 ms on it.
   long long restartAt = -1;
   int cars = 2;             // cars 1.. that lap
@@ -195,11 +201,14 @@ struct Unit {
     if (t >= 1500) state = '1';
     for (int lamp = 0; lamp < 5; ++lamp)
       if (t >= 2500 + 700 * lamp) state = static_cast<char>('2' + lamp);
-    if (t >= 6000) state = t >= 6000 + goShown ? racing : '7';
+    // Halfway between two polls: 50 ms after the first poll from 5.9 s on.
+    if (goMid && goMidAt < 0 && t >= 5900) goMidAt = t + 50;
+    const long long go = !goMid ? 6000 + goShift : goMidAt < 0 ? 1LL << 40 : goMidAt;
+    if (t >= go) state = t >= go + goShown ? racing : '7';
     if (falseStartAfter >= 0 && t >= 6000 + falseStartAfter) state = '9';
     // Lights-out came, whether or not anyone saw it.
-    if (t >= 6000 && goAt < 0) {
-      goAt = onAt + 6000;
+    if (t >= go && goAt < 0) {
+      goAt = onAt + go;
       if (state != '7') Log("light 7 go " + std::to_string(goAt));
     }
     if (stray && t >= -12000 && t < -11800) state = '4';
@@ -227,7 +236,9 @@ struct Unit {
       for (int car = 1; goAt >= 0 && car <= cars; ++car) {
         static const long long kLapMs[5] = {0, 2600, 2900, 2700, 3000};
         const long long lapMs = kLapMs[car];
-        const long long at = goAt + 1500 + 200 * car + lapMs * next[car];
+        // Halfway lights-out: the crossings 45 ms behind its phase, as a car crosses at any
+        // moment between two polls.
+        const long long at = goAt + (goMid ? 45 : 0) + 1500 + 200 * car + lapMs * next[car];
         if (next[car] < laps && at <= now && (first == 0 || at < firstAt)) {
           first = car;
           firstAt = at;
@@ -297,6 +308,10 @@ int main(int argc, char** argv) {
   if (const char* cars = std::getenv("CUPEER_CARS")) unit.cars = std::clamp(std::atoi(cars), 1, 4);
   if (const char* racing = std::getenv("CUPEER_RACING"); racing && *racing) unit.racing = *racing;
   if (const char* shown = std::getenv("CUPEER_GO_SHOWN")) unit.goShown = std::atoll(shown);
+  if (const char* shift = std::getenv("CUPEER_GO_SHIFT_MS")) {
+    unit.goMid = std::strcmp(shift, "mid") == 0;
+    unit.goShift = std::atoll(shift);
+  }
   unit.idle = mode == "idle";
   const long long endMs = (argc > 4 ? std::atoll(argv[4]) : 300) * 1000;
 
