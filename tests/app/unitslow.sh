@@ -12,7 +12,7 @@
 #     away, the unit plugged back still racing: nothing starts by itself (no question, no race
 #     to stop), and the crossings it sends count nowhere;
 #  3. as 1, but a unit that shows lights-out only for 200 ms and its light at rest while it
-#     races, released 500 ms after the peer started: the program hears it at rest and racing,
+#     races, released 300 ms before the program's first poll: the program hears it at rest and racing,
 #     takes its race up without a start light, and asks at its end whether to keep it ("Ja");
 #  5. a unit that shows lights-out only for 100 ms and then its light at rest (STALL_RACING,
 #     default 0; 8 is a state of no meaning here), and the program stopped (SIGSTOP) for 2 s
@@ -119,7 +119,8 @@ FIRST=$(first_poll)
 GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
 HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
 TOL=$(unit_tolerance "$HEARD")
-echo "first poll ${FIRST} ms, lights-out ${GO_MS} ms after the peer started, heard ${GO_LATE:--} ms late, tolerance ${TOL} s"
+GO_SAID=$([ -n "${SLOW_GO_AFTER_POLL_MS:-}" ] && echo "${SLOW_GO_AFTER_POLL_MS} ms after the first poll" || echo "${GO_MS} ms after the peer started")
+echo "first poll ${FIRST} ms, lights-out ${GO_SAID}, heard ${GO_LATE:--} ms late, tolerance ${TOL} s"
 [ -n "${RELEASE_SHOTS:-}" ] && cat "$WORK/release-shots"
 unit_check "$LST" "$TOL" || fail "laps or totals off"
 close_program
@@ -130,7 +131,9 @@ if part 1; then
   slow_start 1
 fi
 if part 3; then
-  GO_MS=500 CUPEER_RACING=0 slow_start 3
+  # Lights-out 300 ms before the program's first poll, however soon or late that comes: it never
+  # sees the lamps nor lights-out, only the unit at rest and racing.
+  GO_MS=500 CUPEER_RACING=0 SLOW_GO_AFTER_POLL_MS=-300 slow_start 3
 fi
 
 # ---- 5. Stalled right after a brief lights-out ----
