@@ -251,6 +251,8 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
     ModelChanged(driven ? ModelPart::LapLog : ModelPart::LapsTakenAway, lane);
     Screen().SetStatusBar();
   }
+  // The struck lap's total shows now too: the clock comes along as it does with a counted lap.
+  if (!driven) ShowRaceTimeNow();
   l.dLapTime = 0;
   // The next lap starts at this crossing, so the lap times add up to the race time.
   l.dLapStart = now;

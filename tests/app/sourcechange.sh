@@ -92,6 +92,10 @@ INI="$DATA/talmeko/talmeko.ini"
 [ "$(ini "$WORK/unit-before.ini" DRZ)" = True ] || fail "the unit was not the source before"
 [ "$(ini "$INI" DRZ)" = False ] || fail "DRZ=$(ini "$INI" DRZ) saved after the simulation was chosen"
 [ "$(ini "$INI" Simulation)" = 1 ] || fail "the simulation was not saved"
+# The simulated race may take longer than the close waits (its cars' laps are random): stopped
+# first, the abort answered "Ja"; a race that has ended meanwhile asks nothing.
+key_to "$MAIN" F3
+q=$(wait_window "^Talmeko$" 25) && key_to "$q" alt+j
 close_program
 stop_peer
 fi

@@ -19,6 +19,7 @@
 #include "core/version.h"
 #include "race/buttons.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/modes.h"
 #include "race/pause.h"
@@ -233,7 +234,8 @@ double Seconds(const QString& text) {
 }
 
 // With light barriers the clock ticks once a second; a lap's total shows at once. The clock
-// comes along with the lap, so a total never reads more than the race time beside it.
+// comes along with the lap, so a total never reads more than the race time beside it; a lap
+// driven on an empty tank or burst tyres adds to the total as well.
 TEST_F(ReadScreenTest, TheRaceClockNeverStandsBehindATotal) {
   for (const int16_t display : {0, 1}) {
     SCOPED_TRACE(display == 0 ? "two lanes" : "grid");
@@ -247,7 +249,17 @@ TEST_F(ReadScreenTest, TheRaceClockNeverStandsBehindATotal) {
     TimerHalfSec().setInterval(999);
     crossAfter(0.05, 1);
     crossAfter(0.05, 2);
-    for (const double lap : {4.9, 5.3, 4.1}) {
+    const struct {
+      double lap;
+      LapKind struck;
+    } laps[] = {{4.9, LapKind::Counted},
+                {5.3, LapKind::Counted},
+                {4.1, LapKind::Counted},
+                {4.6, LapKind::TankEmpty},
+                {5.2, LapKind::TyresBurst}};
+    for (const auto& [lap, struck] : laps) {
+      SCOPED_TRACE(static_cast<int>(struck));
+      gLanes[1].iLapStruck = struck;
       crossAfter(lap, 1);
       refresh();
       const QString total = display == 0 ? main->twoLane()->lblGesZeit[1]->text()
