@@ -24,10 +24,7 @@ QtCuPort::~QtCuPort() {
   onReceived = nullptr;
   onError = nullptr;
   reader_.stop();
-  {
-    std::lock_guard<std::mutex> lock(inMutex_);
-    in_.clear();
-  }
+  in_.TakeAll();
   if (port_->isOpen()) port_->close();
 }
 
@@ -89,11 +86,7 @@ void QtCuPort::close() {
   // the reader hands on all it holds, and the link gets it here, in order, before it goes on
   // with the close. Pieces of this opening still queued go first.
   reader_.stop(true);
-  std::deque<Piece> rest;
-  {
-    std::lock_guard<std::mutex> lock(inMutex_);
-    rest.swap(in_);
-  }
+  std::deque<Piece> rest = in_.TakeAll();
   const bool handOver = opened_;
   const int opening = opening_;
   ++opening_;
@@ -117,29 +110,19 @@ void QtCuPort::Stamp(const char* what, const Piece& p) {
 }
 
 void QtCuPort::take(Piece piece) {
-  {
-    std::lock_guard<std::mutex> lock(inMutex_);
-    in_.push_back(std::move(piece));
-  }
-  if (noticePosted_.exchange(true)) return;
+  if (!in_.Push(std::move(piece))) return;
   QMetaObject::invokeMethod(
       port_.get(),
       [this] {
-        noticePosted_ = false;
+        in_.WokenUp();
         drain();
       },
       Qt::QueuedConnection);
 }
 
 void QtCuPort::drain() {
-  for (;;) {
-    Piece p;
-    {
-      std::lock_guard<std::mutex> lock(inMutex_);
-      if (in_.empty()) return;
-      p = std::move(in_.front());
-      in_.pop_front();
-    }
+  while (std::optional<Piece> next = in_.Pop()) {
+    Piece& p = *next;
     // What a closed (or since reopened) port read is dropped, as the device's buffer is.
     if (p.opening != opening_ || !opened_) {
       if (!p.bytes.isEmpty()) Stamp("cu dropped ", p);

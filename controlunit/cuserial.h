@@ -13,6 +13,7 @@
 
 #include "core/clock.h"
 #include "timing/bytereader.h"
+#include "timing/handoverqueue.h"
 
 class QSerialPort;
 class QTimer;
@@ -81,9 +82,7 @@ class QtCuPort final : public CuPort {
   int16_t number_ = 0;
   bool failureQueued_ = false;
   std::atomic<int> opening_{0};  // counts opens and closes: what is queued belongs to one
-  std::mutex inMutex_;
-  std::deque<Piece> in_;
-  std::atomic<bool> noticePosted_{false};
+  HandOverQueue<Piece> in_;
   // While a handler of received pieces runs, this drains on.
   std::unique_ptr<QTimer> meanwhile_;
   int handling_ = 0;

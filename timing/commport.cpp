@@ -183,29 +183,19 @@ void CommPort::takeInStamped() {
 }
 
 void CommPort::take(Piece piece) {
-  {
-    std::lock_guard<std::mutex> lock(inMutex_);
-    in_.push_back(std::move(piece));
-  }
-  if (noticePosted_.exchange(true)) return;
+  if (!in_.Push(std::move(piece))) return;
   QMetaObject::invokeMethod(
       this,
       [this] {
-        noticePosted_ = false;
+        in_.WokenUp();
         drain();
       },
       Qt::QueuedConnection);
 }
 
 void CommPort::drain() {
-  for (;;) {
-    Piece p;
-    {
-      std::lock_guard<std::mutex> lock(inMutex_);
-      if (in_.empty()) return;
-      p = std::move(in_.front());
-      in_.pop_front();
-    }
+  while (std::optional<Piece> next = in_.Pop()) {
+    Piece& p = *next;
     if (p.gone) {
       ++readCount_;
       if (!isOpen() || p.opening != opening_ || lossQueuedFor_ == opening_) continue;
@@ -218,14 +208,8 @@ void CommPort::drain() {
 }
 
 void CommPort::handOnHeld(uint64_t opening) {
-  for (;;) {
-    Piece p;
-    {
-      std::lock_guard<std::mutex> lock(inMutex_);
-      if (in_.empty()) return;
-      p = std::move(in_.front());
-      in_.pop_front();
-    }
+  while (std::optional<Piece> next = in_.Pop()) {
+    const Piece& p = *next;
     if (!p.gone) deliverData(opening == p.opening ? p.opening : 0, p.bytes, p.stamp);
   }
 }

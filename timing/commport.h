@@ -20,6 +20,7 @@
 
 #include "core/clock.h"
 #include "timing/bytereader.h"
+#include "timing/handoverqueue.h"
 #include "timing/seriallines.h"
 
 class CommPort final : public QObject {
@@ -130,9 +131,7 @@ class CommPort final : public QObject {
   uint64_t lossQueuedFor_ = 0;
   uint64_t readCount_ = 0;
   qsizetype waitingLeft_ = 0;  // bytes of the buffer at the opening not yet handed on
-  std::mutex inMutex_;
-  std::deque<Piece> in_;
-  std::atomic<bool> noticePosted_{false};
+  HandOverQueue<Piece> in_;
   std::optional<Ticks> lastMissing_;
   int16_t number_ = 0;
   QString device_;
