@@ -356,6 +356,8 @@ void ReleaseFromUnit(bool late, bool heardRacing = false) {
 // laps, is not taken up again; its next start button or its light going to rest ends that.
 bool gRaceTakenUp = false;
 bool gStoppedHere = false;
+// The program's mode when the unit's start button last started a race here (-1: none since).
+int gStartMode = -1;
 // The unit's first status frame since the program started showed its light at rest (or a
 // state with no meaning here), and it has not changed since: the unit may be at rest or racing
 // after a lights-out it showed only briefly. Its crossings tell: it counts none before a
@@ -619,6 +621,13 @@ void StartLight(int state) {
     ReleaseFromUnit(true);
     return;
   }
+  // The unit's start button pressed while the mode window was open: its Ok ended the race that
+  // Start began in the old mode while the unit's light still counted down. The unit's start is
+  // the one the director meant for the new mode, and nothing of it has been driven yet.
+  if (!cu.bRaceActive && gStartMode >= 0 && gStartMode != s.iRaceMode && gLightState >= 1 &&
+      gLightState <= 6 && state >= 2 && state <= 7) {
+    StartLight(1);
+  }
   switch (state) {
     case 1:
       if (!cu.bRaceActive) {
@@ -629,6 +638,7 @@ void StartLight(int state) {
         // A refused Start ("Rennen ist fertig!") leaves no unit race to release.
         if (!gRaceArmed) cu.bRaceActive = false;
         gRaceTakenUp = cu.bRaceActive;
+        gStartMode = cu.bRaceActive ? s.iRaceMode : -1;
       } else if (!s.bRaceOver && !cu.bPaused) {
         cu.bPaused = true;
         Step([] { PauseStart(); });
@@ -932,6 +942,7 @@ void ForgetCuClock() {
   gFirstCrossing = 0;
   gRaceTakenUp = false;
   gStoppedHere = false;
+  gStartMode = -1;
   gAtRestWhenHeard = false;
   gProvisional = false;
   gProvisionalSince = 0;

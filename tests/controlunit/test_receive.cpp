@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/screenlayout.h"
 #include "race/model.h"
+#include "race/modes.h"
 #include "race/start.h"
 #include "race/state.h"
 #include "tests/controlunit/cutest.h"
@@ -657,6 +658,33 @@ TEST_F(CuStartLight, ARefusedStartLeavesNothingToRelease) {
   EXPECT_FALSE(TimerZufallAmpel().running());
   time->advanceSeconds(1);
   EXPECT_FALSE(s().bRaceReleased);
+}
+
+// The unit's start button pressed while the mode window was open: Ok ends the race its Start
+// began in the old mode, and the unit's start, still in its lamps, counts for the new one.
+TEST_F(CuStartLight, AStartEndedByAModeChangeInItsLampsCountsInTheNewMode) {
+  s().iRaceType = 1;
+  s().dRaceDuration = 600;
+  light('0');
+  light('1');
+  ASSERT_TRUE(gRaceArmed);
+  light('2');
+  prompts->answer(vb::Yes);  // "Aktueller Rennmodus ... beenden?"
+  ModeWindowValues v = ModeWindowLoad();
+  v.iMode = kModeQualifying;
+  ModeWindowOk(v);
+  ASSERT_EQ(s().iRaceMode, kModeQualifying);
+  ASSERT_FALSE(gRaceArmed);
+  time->advanceMs(100);
+  light('4');
+  light('7');
+  time->advanceMs(10);
+  EXPECT_TRUE(s().bRaceReleased);
+  time->advanceSeconds(2);
+  frame(lapAt('1', 100000));
+  time->advanceSeconds(3);
+  frame(lapAt('1', 103000));
+  EXPECT_EQ(lane(1).iLaps, 1);
 }
 
 // A frame that arrives while the stop's question is open is a frame of its own.
