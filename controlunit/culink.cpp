@@ -246,7 +246,11 @@ void SendToControlUnit(const QString& sText, CuPort& oComm) {
     ArmCuWatchdog();
     return;
   }
-  if (oComm.write(sText.toLatin1())) return;
+  const Ticks writtenAt = Now();
+  if (oComm.write(sText.toLatin1())) {
+    if (&oComm == &MSCommDRZ() && !gDetecting && sText == kCuPoll) CuPollWritten(writtenAt);
+    return;
+  }
   if (&oComm == &MSCommDRZ() && !gDetecting) {
     // The unit pulled out shows first as a write that fails: the port is closed and opened
     // again by the polls, and the unit is asked about only when it stays away.

@@ -4,6 +4,7 @@
 #include <QTime>
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -62,12 +63,18 @@ struct UnitClock {
   // before it. Its clock cannot run faster than time: a stamp further ahead of its arrival
   // than that is no crossing, however many frames agree.
   Ticks hold = 0;
+  // The least the offset can be: a crossing came after the poll that the status frame before
+  // its frame answered (the unit held nothing then), so no offset lies below that poll's write
+  // less its stamp. The offset itself, the smallest delay seen, is the most it can be. A frame
+  // whose own bounds miss these is from another clock (a unit put in the place of another).
+  Ticks floor = std::numeric_limits<Ticks>::min();
   // The frame that does not fit, waiting for a second one.
   bool jumpPending = false;
   int jumpCar = 0;
   int64_t jumpStamp = 0;
   Ticks jumpOffset = 0;
   Ticks jumpHold = 0;
+  Ticks jumpFloor = std::numeric_limits<Ticks>::min();
   bool jumpCrossed = false;
 };
 UnitClock gUnitClock;
@@ -97,6 +104,23 @@ Ticks UnitTicks(int64_t stamp) { return stamp * kTicksPerMs; }
 
 // When the end of the frame being evaluated was read (-1: now).
 Ticks gReadAt = -1;
+
+// When each poll written on this connection and not yet answered was written, oldest first. The
+// unit answers every poll with one frame, in order, and never before it read the poll: a frame
+// was sent no earlier than the oldest poll still open. (A poll left unanswered only makes that
+// bound earlier, which is safe.)
+std::deque<Ticks> gPollsOpen;
+// The poll of the frame being evaluated (-1: not known).
+Ticks gPolledAt = -1;
+// The poll that the last status frame answered (-1: not known): the unit held no crossing when
+// it sent that frame, so every crossing it reports later came after that poll was written.
+Ticks gStatusPolledAt = -1;
+// Stamps are whole ms.
+constexpr Ticks kStampSlack = 20 * kTicksPerMs;
+// No lap frame taken on the mapping since the line was connected again: a unit put in the place
+// of the one before may run its clock far ahead of that one's, so a stamp far ahead of its
+// arrival waits for a second frame to confirm a new clock, in place of being dropped.
+bool gFirstOnConnection = false;
 Ticks Now() { return gReadAt >= 0 ? gReadAt : CurrentTimeBackend().now(); }
 
 // The link lost the unit (pulled out, declared lost, a new connection): what comes next may
@@ -436,15 +460,34 @@ bool CameSooner(int64_t stamp, Ticks offset) {
   return stamp >= c.lastStamp - kStampStepBackMs && offset < c.offset;
 }
 
+// The least offset of a crossing with this stamp reported now: it came after the last status
+// frame's poll.
+Ticks FloorOf(int64_t stamp) {
+  return gStatusPolledAt >= 0 ? gStatusPolledAt - UnitTicks(stamp)
+                              : std::numeric_limits<Ticks>::min();
+}
+// A frame with this offset (its most) and floor (its least) is no frame of the clock mapped so
+// far: it came sooner than the mapped crossings can have come, or its crossing would lie before
+// the unit last held nothing. The unit's clock moved (another unit in its place, a new base).
+bool OtherClock(Ticks offset, Ticks floor) {
+  const UnitClock& c = gUnitClock;
+  const Ticks none = std::numeric_limits<Ticks>::min();
+  return (c.floor != none && offset < c.floor - kStampSlack) ||
+         (floor != none && floor > c.offset + kStampSlack);
+}
+
 // The waiting frame came sooner and the unit has told since that it holds nothing more (a status
 // frame at once after it): it was the last of a backlog, not noise. It sets the offset.
 void TakeTheLastOfABacklog(Ticks statusAt) {
   UnitClock& c = gUnitClock;
-  if (!c.jumpPending || !CameSooner(c.jumpStamp, c.jumpOffset)) return;
+  if (!c.jumpPending || !CameSooner(c.jumpStamp, c.jumpOffset) ||
+      OtherClock(c.jumpOffset, c.jumpFloor))
+    return;
   if (statusAt - (UnitTicks(c.jumpStamp) + c.jumpOffset) > kPromptly) return;
   c.jumpPending = false;
   c.offset = c.jumpOffset;
   c.hold = c.jumpHold;
+  c.floor = std::max(c.floor, c.jumpFloor);
   Crossing(c.jumpCar, c.jumpStamp, c.jumpCrossed);
 }
 
@@ -463,6 +506,7 @@ void LapFrame(const QString& frame) {
   const bool crossed = frame.at(10) == QLatin1Char('1');
   // What this frame tells of the unit is taken before a release below lets later frames in.
   const Ticks hold = gLastStatusAt > 0 ? Now() - gLastStatusAt : kHeldAtMost;
+  const Ticks floor = FloorOf(stamp);
   if (crossed) {
     // The unit counts crossings only after its release: one that comes while its race is in
     // its start light here tells that the release was missed.
@@ -486,13 +530,17 @@ void LapFrame(const QString& frame) {
     c.known = true;
     c.offset = offset;
     c.hold = hold;
+    c.floor = floor;
+    gFirstOnConnection = false;
     Provisional();
-  } else if (c.offset - offset > std::min(c.hold, kHeldAtMost) + kStampAhead) {
+  } else if (c.offset - offset > std::min(c.hold, kHeldAtMost) + kStampAhead &&
+             !gFirstOnConnection) {
     // Time has not passed for it: a frame garbled on the way with a right check character.
     Noise(frame);
     return;
-  } else if (Fits(stamp, c.offset, c.lastStamp, arrival) ||
-             (gProvisional && stamp >= c.lastStamp - kStampStepBackMs)) {
+  } else if ((Fits(stamp, c.offset, c.lastStamp, arrival) ||
+              (gProvisional && stamp >= c.lastStamp - kStampStepBackMs)) &&
+             !OtherClock(offset, floor)) {
     // While the mapping is provisional every frame in order came sooner than the held ones
     // before it: it lowers the offset.
     c.jumpPending = false;
@@ -506,6 +554,8 @@ void LapFrame(const QString& frame) {
       c.offset = offset;
       c.hold = hold;
     }
+    c.floor = std::max(c.floor, floor);
+    gFirstOnConnection = false;
   } else if (c.jumpPending && (Fits(stamp, c.jumpOffset, c.jumpStamp, arrival) ||
                                 (gAway && stamp >= c.jumpStamp - kStampStepBackMs) ||
                                 (CameSooner(c.jumpStamp, c.jumpOffset) && CameSooner(stamp, offset) &&
@@ -517,8 +567,9 @@ void LapFrame(const QString& frame) {
     // Two frames agree. Each takes the smaller delay it showed.
     c.jumpPending = false;
     const Ticks mended = std::min(c.jumpOffset, offset);
+    const Ticks mendedFloor = std::max(c.jumpFloor, floor);
     const bool sooner = c.jumpStamp >= c.lastStamp - kStampStepBackMs && mended < c.offset &&
-                        c.offset - mended <= kHeldAtMost;
+                        c.offset - mended <= kHeldAtMost && !OtherClock(mended, mendedFloor);
     if (!sooner) {
       // The unit's clock did jump: a new clock.
       ++c.clock;
@@ -526,6 +577,8 @@ void LapFrame(const QString& frame) {
     }
     c.offset = mended;
     c.hold = mended == offset ? hold : c.jumpHold;
+    c.floor = sooner ? std::max(c.floor, mendedFloor) : mendedFloor;
+    gFirstOnConnection = false;
     if (!sooner) Provisional();
     Crossing(c.jumpCar, c.jumpStamp, c.jumpCrossed);
   } else {
@@ -534,6 +587,7 @@ void LapFrame(const QString& frame) {
     c.jumpStamp = stamp;
     c.jumpOffset = offset;
     c.jumpHold = hold;
+    c.jumpFloor = floor;
     c.jumpCrossed = crossed;
     Noise(frame);
     return;
@@ -820,8 +874,10 @@ void EvaluateFrame(const QString& frame) {
   // The unit held nothing when it sent a status frame. One read after a gap in hearing (a
   // stalled machine reads the answer to its last poll only as it runs again) may have been sent
   // as the gap began: the crossings it held after that were held since then.
-  if (frame.at(1) == QLatin1Char(':'))
+  if (frame.at(1) == QLatin1Char(':')) {
     gLastStatusAt = gPrevFrameAt > 0 && now - gPrevFrameAt > kPromptly ? gPrevFrameAt : now;
+    gStatusPolledAt = gPolledAt;
+  }
   if (frame.at(1) == QLatin1Char(':') && gAway) {
     gAway = false;
     gFreshSince = now;
@@ -854,8 +910,17 @@ void DRZ_Receive(QChar sRec, Ticks readAt) {
     gCuRxBuffer.clear();
     struct ReadAt {
       Ticks outer = gReadAt;
-      ~ReadAt() { gReadAt = outer; }
+      Ticks outerPoll = gPolledAt;
+      ~ReadAt() {
+        gReadAt = outer;
+        gPolledAt = outerPoll;
+      }
     } restore;
+    gPolledAt = -1;
+    if (!gPollsOpen.empty()) {
+      gPolledAt = gPollsOpen.front();
+      gPollsOpen.pop_front();
+    }
     // Never later than now.
     gReadAt = readAt >= 0 ? std::min(readAt, CurrentTimeBackend().now()) : -1;
     EvaluateFrame(frame);
@@ -904,9 +969,15 @@ void ClearStartLamps() {
   ModelChanged(ModelPart::StartLight);
 }
 
+void CuPollWritten(Ticks at) { gPollsOpen.push_back(at); }
+
 void NewCuConnection() {
   // Whatever came before the line went down is no part of the next frame.
   gCuRxBuffer.clear();
+  // The polls before went with the line; the bound of the last status frame holds for any
+  // crossing reported after it, whichever unit sends it.
+  gPollsOpen.clear();
+  gFirstOnConnection = true;
   gUnitClock.jumpPending = false;
   MarkAway(gLastFrameAt);
 }
@@ -947,6 +1018,10 @@ void ForgetCuClock() {
   gProvisional = false;
   gProvisionalSince = 0;
   gHeld.clear();
+  gPollsOpen.clear();
+  gPolledAt = -1;
+  gStatusPolledAt = -1;
+  gFirstOnConnection = false;
 }
 
 void VirtuellerTankZurueckSetzen() {

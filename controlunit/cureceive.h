@@ -6,11 +6,13 @@
 // the right length with a right check character count; a repeated lap frame (same car, same
 // stamp) counts once. One frame whose stamp does not fit the unit's clock (ahead of its arrival,
 // far behind the others, or behind its own car's last crossing) counts no lap and moves
-// nothing; a jump of the clock is taken once a further frame confirms it. A lap across a jump
-// of the clock counts but is not timed by the clock: it never becomes a best lap; one across
-// the wrap of its 32-bit clock is the stamps' difference. A Control Unit heard first in its
-// start light or racing (the program started late) has its race taken up as it stands; a
-// release the link did not hear is estimated from the cars' first laps.
+// nothing; a jump of the clock is taken once a further frame confirms it. So is a frame that no
+// offset of the clock so far allows (each crossing lies after the poll that the status frame
+// before it answered, and no later than its frame was read): another unit put in its place. A
+// lap across a jump of the clock counts but is not timed by the clock: it never becomes a best
+// lap; one across the wrap of its 32-bit clock is the stamps' difference. A Control Unit heard
+// first in its start light or racing (the program started late) has its race taken up as it
+// stands; a release the link did not hear is estimated from the cars' first laps.
 #include <QChar>
 #include <cstdint>
 
@@ -24,6 +26,8 @@ QString CuFrameCompletedBy(const QByteArray& chars);
 // A new connection to the unit: a frame begun before it is dropped. The mapping of the unit's
 // clock stays: a unit that kept its clock times the crossings it held by their stamps.
 void NewCuConnection();
+// A poll was written to the unit at `at`: the frame that answers it was sent no earlier.
+void CuPollWritten(Ticks at);
 // The unit's clock unknown again (the link's start state).
 void ForgetCuClock();
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "controlunit/culink.h"
@@ -37,7 +39,9 @@ class TimedUnit {
   // The crossings still to come, in time order.
   std::vector<std::pair<int, Ticks>> crossings;
 
-  int64_t stampOf(Ticks at) const { return 100000 + (at - origin_) / kTicksPerMs; }
+  // A unit put in its place runs its clock this many ms ahead of the first one's (or behind).
+  int64_t ahead = 0;
+  int64_t stampOf(Ticks at) const { return 100000 + ahead + (at - origin_) / kTicksPerMs; }
 
  private:
   QByteArray answer() {
@@ -223,7 +227,7 @@ TEST_F(CuTimeRaceEnd, AUnitHoldingNothingAtTheEndLetsTheResultsCloseAtOnce) {
 }
 
 // The first laps reach the program late (it polls seldom), so the unit's clock is first mapped
-// 200 ms late; later frames come at once and mend that. Each car's crossings then lie on the
+// some 350 ms late; later frames come at once and mend that. Each car's crossings then lie on the
 // mended mapping: a crossing stamped 1 ms before the end counts, one 1 ms after it closes the
 // race, whichever car made it, and every lap is still the difference of its stamps.
 TEST_F(CuTimeRaceEnd, EachCrossingsSideOfTheEndFollowsItsStamp) {
@@ -231,8 +235,10 @@ TEST_F(CuTimeRaceEnd, EachCrossingsSideOfTheEndFollowsItsStamp) {
   TimedUnit track(unit);
   release(track);
   const Ticks released = end - SecondsToTicks(s().dRaceDuration);
-  drive(track, 1, 0.3, {-0.001});
-  drive(track, 2, 0.6, {-0.4, 0.001});
+  // From after the release's go picture: a unit sends no status frame while it holds a
+  // crossing, so none lies before the frames already sent.
+  drive(track, 1, 1.25, {-0.001});
+  drive(track, 2, 1.55, {-0.4, 0.001});
   track.slowFrom = released;
   track.every = 5;
   advanceMs(5000);
@@ -402,6 +408,56 @@ class CuAwayAtTheEnd : public CuTimeRaceEnd {
     return texts;
   }
 };
+
+// Pulled out 4 s before the end and back 2 s later, with crossings 50 ms to 3 s after the end:
+// the same unit (its clock kept, what it held sent once back), or another put in its place
+// (the crossings made meanwhile lost with the first) whose clock runs ahead of or behind the
+// first one's: a new clock, not frames that came sooner or later. No crossing stamped after
+// the end counts, every one before it that reached the program counts, and no total exceeds
+// the race time.
+class CuBackNearTheEnd : public CuAwayAtTheEnd,
+                         public testing::WithParamInterface<std::pair<bool, int>> {};
+
+TEST_P(CuBackNearTheEnd, NoCrossingAfterTheEndCounts) {
+  const auto [replaced, ahead] = GetParam();
+  CuSimulator& unit = addUnit(3);
+  TimedUnit track(unit);
+  release(track);
+  drive(track, 1, 0.3, {-2.5, -1.0, 0.05, 0.6, 2.6});
+  drive(track, 2, 0.6, {-2.2, -0.5, 0.2, 1.1, 3.1});
+  advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 4000);
+  unit.pullOut();
+  advanceMs(2000);
+  if (replaced) {
+    const Ticks back = CurrentTimeBackend().now();
+    const auto lost = [&](Ticks t) { return t > back - 2 * kTicksPerSecond && t <= back; };
+    std::erase_if(track.crossings, [&](const auto& c) { return lost(c.second); });
+    for (auto& [car, at] : crossed) std::erase_if(at, lost);
+    track.ahead = ahead;
+  }
+  track.attach(replug(3));
+  advanceMs(20000);
+  EXPECT_FALSE(s().bRaceReleased);
+  for (int car = 1; car <= 2; ++car) {
+    SCOPED_TRACE(car);
+    EXPECT_EQ(gLanes[car].iLaps, lapsBeforeEnd(car));
+    EXPECT_LE(gLanes[car].dTotalTime, s().dRaceDuration);
+  }
+}
+
+std::string BackNearTheEndName(const testing::TestParamInfo<std::pair<bool, int>>& info) {
+  const auto [replaced, ahead] = info.param;
+  if (!replaced) return "SameUnit";
+  return std::string("Replaced") + (ahead < 0 ? "Behind" : "Ahead") +
+         std::to_string(std::abs(ahead));
+}
+
+INSTANTIATE_TEST_SUITE_P(Unit, CuBackNearTheEnd,
+                         testing::Values(std::pair{false, 0}, std::pair{true, -3000},
+                                         std::pair{true, -600}, std::pair{true, 300},
+                                         std::pair{true, 600}, std::pair{true, 900},
+                                         std::pair{true, 5000}),
+                         BackNearTheEndName);
 
 TEST_F(CuAwayAtTheEnd, BackAfterTheEndItsCrossingsBeforeTheEndCount) {
   const Ticks closed = pulledBeforeTheEnd(6 * kTicksPerSecond);
