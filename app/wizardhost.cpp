@@ -1,5 +1,7 @@
 #include "app/wizardhost.h"
 
+#include <QWindow>
+
 #include "app/hardwarestart.h"
 #include "camera/frmcam.h"
 #include "controlunit/culink.h"
@@ -41,6 +43,15 @@ class AppWizard final : public WizardHost, public HardwareWizard {
   void ShowForPort() override {
     WizardWindow& w = WizardForm();
     frmComPort().bVisible = true;
+    // No border and no task-bar entry: once behind the main window it could not be brought
+    // back. As the main window's tool window the window manager keeps it above that window,
+    // whichever of the program's windows takes the focus as others close (the options window,
+    // a message).
+    if (FrmMain* frm = MainWindow(); frm && frm->isVisible()) {
+      w.winId();
+      frm->winId();
+      w.windowHandle()->setTransientParent(frm->windowHandle());
+    }
     w.show();
     w.raise();
     w.activateWindow();

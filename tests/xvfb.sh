@@ -21,7 +21,7 @@ if [ -n "$TALMEKO_PY" ]; then python3() { "$TALMEKO_PY" "$@"; }; fi
 # $TALMEKO_SHOTS when set).
 windows() {
   xdotool search --onlyvisible --name "." 2> /dev/null | while read -r w; do
-    echo "  $w $(xdotool getwindowname "$w" 2> /dev/null) $(xdotool getwindowgeometry "$w" 2> /dev/null | tail -1)"
+    echo "  $w $(xdotool getwindowname "$w" 2> /dev/null) $(xdotool getwindowgeometry "$w" 2> /dev/null | tail -2 | tr -s '\n ' ' ') stacking $(stacking_index "$w")"
   done
 }
 shot() {
@@ -50,6 +50,16 @@ stacking_index() {
   echo -1
 }
 count_windows() { xdotool search --onlyvisible --name "$1" 2> /dev/null | wc -l; }
+# wait_gone <pattern> [tries]: waits (0.2 s a try) until no visible window's name matches; fails
+# when one still does. A busy machine closes a window late, not never.
+wait_gone() {
+  local pattern=$1 tries=${2:-75}
+  for _ in $(seq "$tries"); do
+    [ "$(count_windows "$pattern")" -eq 0 ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
 # key_to <window> <key>...: the keys to that window once the window manager made it active,
 # pressed and released through the server's test extension. Not `xdotool key --window` on
 # an active window: it presses there, but once the press moved the focus on (a box that

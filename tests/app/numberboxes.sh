@@ -110,8 +110,7 @@ if part 2; then
   sleep 1
   [ "$(setting Simulation)" = 0 ] || fail "unticked and OK: Simulation=$(setting Simulation)"
   key_to "$WIZ" Escape
-  sleep 1
-  [ "$(count_windows '^Comport$')" -eq 0 ] || fail "Esc left the port window open"
+  wait_gone '^Comport$' || fail "Esc left the port window open"
   for key in SpurAnzahl:2 AnzeigeTyp:0 Simulation:1; do
     [ "$(setting "${key%%:*}")" = "${key#*:}" ] ||
       fail "after Esc: ${key%%:*}=$(setting "${key%%:*}"), wanted ${key#*:}"
@@ -119,8 +118,7 @@ if part 2; then
   # Again, the box left ticked: OK keeps the two-lane screen.
   port_window
   xdotool mousemove --window "$WIZ" 347 48 click 1
-  sleep 2
-  [ "$(count_windows '^Comport$')" -eq 0 ] || fail "OK left the port window open"
+  wait_gone '^Comport$' || fail "OK left the port window open"
   shot twolane-after
   for key in SpurAnzahl:2 AnzeigeTyp:0 Simulation:1; do
     [ "$(setting "${key%%:*}")" = "${key#*:}" ] ||
