@@ -472,6 +472,10 @@ struct NewClock {
   bool soonAfterThePull;
 };
 
+void PrintTo(const NewClock& c, std::ostream* os) {
+  *os << c.shift << " ms" << (c.soonAfterThePull ? ", one soon after the pull" : "");
+}
+
 class CuBacklogOnANewClock : public CuAwayAtTheEnd, public testing::WithParamInterface<NewClock> {};
 
 TEST_P(CuBacklogOnANewClock, TimesWhatItHeldOnTheClockItStampedItOn) {
