@@ -301,6 +301,9 @@ void Flush();
 
 // A crossing goes to the engine, or waits while the mapping of its clock is provisional.
 void Crossing(int car, int64_t stamp, bool crossed) {
+  // The while of a doubt runs from the first crossing held: the line may be back long before
+  // the unit answers on it.
+  if (gClockInDoubt && gAway) Provisional();
   if (gProvisional && gAway) {
     gLastStamp[car] = stamp;
     gUnitClock.lastStamp = stamp;
@@ -316,9 +319,9 @@ bool HeldACrossing() {
 }
 
 void Flush() {
+  gClockInDoubt = false;
   if (!gProvisional) return;
   gProvisional = false;
-  gClockInDoubt = false;
   const std::vector<HeldCrossing> held = std::move(gHeld);
   gHeld.clear();
   // A lap counter (no status frame ever) held what its cars drove before a race started here:
@@ -1016,10 +1019,8 @@ void NewCuConnection() {
   gUnitClock.jumpPending = false;
   MarkAway(gLastFrameAt);
   // What it held comes before its first status frame: on the old clock, or on a new one.
-  if (gUnitClock.known && !gProvisional && Live().iControlUnitKind == kCuStatusFrames) {
-    Provisional();
-    gClockInDoubt = gProvisional;
-  }
+  if (gUnitClock.known && !gProvisional && Live().iControlUnitKind == kCuStatusFrames)
+    gClockInDoubt = true;
 }
 
 void ForgetCuClock() {
