@@ -194,6 +194,10 @@ Ticks gProvisionalSince = 0;
 std::vector<HeldCrossing> gHeld;
 constexpr Ticks kFreshWait = 3 * kTicksPerSecond;
 constexpr Ticks kHoldAtMost = 10 * kTicksPerSecond;
+// Back on a new line with a settled mapping: the unit may have been restarted while away, its
+// new clock so near the old one's that the crossings it held agree with either. They wait until
+// a fresh frame (after the first status frame) tells the clock, or for the hold's while.
+bool gClockInDoubt = false;
 
 void Provisional() {
   // A unit heard for the first time may be a Control Unit whose crossings come before its
@@ -297,6 +301,9 @@ void Flush();
 
 // A crossing goes to the engine, or waits while the mapping of its clock is provisional.
 void Crossing(int car, int64_t stamp, bool crossed) {
+  // The while of a doubt runs from the first crossing held: the line may be back long before
+  // the unit answers on it.
+  if (gClockInDoubt && gAway) Provisional();
   if (gProvisional && gAway) {
     gLastStamp[car] = stamp;
     gUnitClock.lastStamp = stamp;
@@ -312,6 +319,7 @@ bool HeldACrossing() {
 }
 
 void Flush() {
+  gClockInDoubt = false;
   if (!gProvisional) return;
   gProvisional = false;
   const std::vector<HeldCrossing> held = std::move(gHeld);
@@ -327,6 +335,21 @@ void Flush() {
     }
     CountCrossing(h.car, h.stamp, h.crossed);
   }
+}
+
+// Fresh frames showed another clock: the held crossings in order up to the first of them were
+// stamped on it too and wait for its mapping; those before a step back count on the old one.
+void SettleTheBacklogBefore(int64_t stamp) {
+  size_t from = gHeld.size();
+  for (int64_t next = stamp; from > 0 && gHeld[from - 1].stamp <= next + kStampStepBackMs;
+       --from)
+    next = std::min(next, gHeld[from - 1].stamp);
+  std::vector<HeldCrossing> onTheNewClock(gHeld.begin() + static_cast<std::ptrdiff_t>(from),
+                                          gHeld.end());
+  gHeld.resize(from);
+  Flush();
+  gProvisional = !onTheNewClock.empty();
+  gHeld = std::move(onTheNewClock);
 }
 
 void StartLight(int state);
@@ -476,6 +499,16 @@ bool OtherClock(Ticks offset, Ticks floor) {
          (floor != none && floor > c.offset + kStampSlack);
 }
 
+// Back on a new line, a frame in order after one that no offset of the old clock allowed
+// confirms that one, though it agrees with the old clock as well: a clock set back less than
+// the crossing's hold leaves only the crossings made soon after the unit last held nothing
+// outside the old clock's bounds.
+bool ConfirmsAnotherClock(int64_t stamp) {
+  const UnitClock& c = gUnitClock;
+  return gClockInDoubt && c.jumpPending && OtherClock(c.jumpOffset, c.jumpFloor) &&
+         stamp >= c.jumpStamp - kStampStepBackMs;
+}
+
 // The waiting frame came sooner and the unit has told since that it holds nothing more (a status
 // frame at once after it): it was the last of a backlog, not noise. It sets the offset.
 void TakeTheLastOfABacklog(Ticks statusAt) {
@@ -539,8 +572,8 @@ void LapFrame(const QString& frame) {
     Noise(frame);
     return;
   } else if ((Fits(stamp, c.offset, c.lastStamp, arrival) ||
-              (gProvisional && stamp >= c.lastStamp - kStampStepBackMs)) &&
-             !OtherClock(offset, floor)) {
+              (gProvisional && !gClockInDoubt && stamp >= c.lastStamp - kStampStepBackMs)) &&
+             !OtherClock(offset, floor) && !ConfirmsAnotherClock(stamp)) {
     // While the mapping is provisional every frame in order came sooner than the held ones
     // before it: it lowers the offset.
     c.jumpPending = false;
@@ -570,6 +603,11 @@ void LapFrame(const QString& frame) {
     const Ticks mendedFloor = std::max(c.jumpFloor, floor);
     const bool sooner = c.jumpStamp >= c.lastStamp - kStampStepBackMs && mended < c.offset &&
                         c.offset - mended <= kHeldAtMost && !OtherClock(mended, mendedFloor);
+    if (!sooner && gClockInDoubt) {
+      // Within the burst after being away, what came before the jump is of the old clock.
+      if (gAway) Flush();
+      else SettleTheBacklogBefore(c.jumpStamp);
+    }
     if (!sooner) {
       // The unit's clock did jump: a new clock.
       ++c.clock;
@@ -855,7 +893,7 @@ void EvaluateFrame(const QString& frame) {
   // long its backlog takes at a slow machine's polls: before it no race is under way here, and
   // they would count nowhere.
   const bool noRaceYet = gLightState < 0 && !gControlUnit[1].bRaceActive && !Live().bRaceReleased;
-  if (gProvisional && ((!gAway && now - gFreshSince > kFreshWait) ||
+  if (gProvisional && ((!gAway && !gClockInDoubt && now - gFreshSince > kFreshWait) ||
                        (now - gProvisionalSince > kHoldAtMost && !noRaceYet))) {
     Flush();
   }
@@ -980,6 +1018,9 @@ void NewCuConnection() {
   gFirstOnConnection = true;
   gUnitClock.jumpPending = false;
   MarkAway(gLastFrameAt);
+  // What it held comes before its first status frame: on the old clock, or on a new one.
+  if (gUnitClock.known && !gProvisional && Live().iControlUnitKind == kCuStatusFrames)
+    gClockInDoubt = true;
 }
 
 void ForgetCuClock() {
@@ -1018,6 +1059,7 @@ void ForgetCuClock() {
   gProvisional = false;
   gProvisionalSince = 0;
   gHeld.clear();
+  gClockInDoubt = false;
   gPollsOpen.clear();
   gPolledAt = -1;
   gStatusPolledAt = -1;
@@ -1037,5 +1079,7 @@ bool CuMayHoldCrossingsBefore(Ticks tEnd) {
   // A unit pulled out or lost still holds what it stamped: only one that is no lap source
   // any more has nothing to wait for.
   if (!s.bControlUnit && !gControlUnit[1].bLinkDown) return false;
-  return gLastStatusAt < tEnd;
+  return gLastStatusAt < tEnd || CuHoldsCrossings();
 }
+
+bool CuHoldsCrossings() { return gProvisional && HeldACrossing(); }

@@ -45,3 +45,5 @@ void VirtuellerTankZurueckSetzen();
 // lap source (its link alive, or lost), from which no status frame has been read since tEnd (it
 // sends one only while it holds no crossing).
 bool CuMayHoldCrossingsBefore(Ticks tEnd);
+// Crossings read from the unit wait for its clock's mapping (at most a few seconds).
+bool CuHoldsCrossings();

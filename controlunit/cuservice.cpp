@@ -20,3 +20,5 @@ bool ControlUnitService::CUDialog_IsVisible() { return CuDialog().bVisible; }
 bool ControlUnitService::MayHoldLapsBefore(Ticks tEnd) { return CuMayHoldCrossingsBefore(tEnd); }
 
 int ControlUnitService::Away() { return CuAway(); }
+
+bool ControlUnitService::HoldsLaps() { return CuHoldsCrossings(); }

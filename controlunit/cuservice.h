@@ -12,4 +12,5 @@ class ControlUnitService final : public ControlUnitLink {
   bool CUDialog_IsVisible() override;
   bool MayHoldLapsBefore(Ticks tEnd) override;
   int Away() override;
+  bool HoldsLaps() override;
 };

@@ -82,6 +82,12 @@ bool LapsOnTheWay() {
     gEndWait.laps = LapLog().size();
     return now - end < kAwayAtTheEndAtMost;
   }
+  // Back, it holds crossings read but not yet counted: the quiet while starts once they are in.
+  if (ControlUnit().HoldsLaps()) {
+    gEndWait.since = now;
+    gEndWait.laps = LapLog().size();
+    return now - end < kAwayAtTheEndAtMost;
+  }
   if (gEndWait.since < 0 || LapLog().size() != gEndWait.laps) {
     gEndWait.since = now;
     gEndWait.laps = LapLog().size();

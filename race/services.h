@@ -122,6 +122,9 @@ class ControlUnitLink {
   // The unit is away from its link (pulled out, lost or silent): 1 while the link still looks
   // for it, 2 once the director has told it to stop; 0 while it answers.
   virtual int Away() { return 0; }
+  // Crossings read from the unit that wait until its clock is known (briefly, after it came
+  // back on a new line): they may lie before the end.
+  virtual bool HoldsLaps() { return false; }
 };
 
 // The driver register.

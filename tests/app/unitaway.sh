@@ -19,7 +19,13 @@
 #     beside the question;
 #  6. the unit pulled 26 s into a 30 s race, restarted while away (the crossings it held are
 #     lost) and back after the end: the results close, and a notice names the cars whose laps
-#     may be missing.
+#     may be missing;
+#  7. the unit pulled 25,5 s into a 30 s race and back 2,8 s later, before the end, restarted
+#     while away with its clock 800 ms behind the old one (UNITAWAY_SHIFT, ms): the crossings it
+#     stamped meanwhile, each car's last before the end, come before its first status frame;
+#     the laps are the crossings before the end, each total is the time from lights-out to the
+#     car's last one within 0,1 s (as rounded in the records file), and none exceeds the race
+#     time.
 # Usage: unitaway.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots.
 set -uo pipefail
@@ -200,6 +206,34 @@ for _ in $(seq 25); do
 done
 shot restarted-over
 [ "$NOTICE" = 1 ] || fail "nobody was told of the laps the unit lost"
+close_program
+stop_peer
+fi
+# ---- 7. Restarted while away near the end, its clock a little behind ----
+if part 7; then
+SHIFTED="$WORK/shifted"
+unit_settings "$SHIFTED" 30
+CUPEER_PULL_AFTER_GO=25500 CUPEER_AWAY_MS=2800 CUPEER_RESTART_SHIFT=${UNITAWAY_SHIFT:--800} \
+  start_peer replug 0 20 120 "$WORK/cu-tty7"
+start_program "$SHIFTED"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "clock shifted" 90 || fail "the unit's clock was not shifted"
+wait_log "plugged back" 30 || fail "the unit was not plugged back"
+LST=$(records "$SHIFTED")
+shot shifted-over
+# Each car's last crossing before the end was made while the unit was away.
+awk -v race=30 '
+  $2 == "light" && $3 == "7" && go == "" { go = $5 }
+  $2 == "pulled" { pulled = $1 } $2 == "plugged" { back = $1 }
+  $2 == "crossing" && $9 < go + race * 1000 { last[$4] = $9 }
+  END { exit !(last[1] > pulled && last[1] < back && last[2] > pulled && last[2] < back) }' \
+  "$WORK/peer.log" || fail "a car's last crossing before the end was not held while away"
+unit_question && fail "a box after the race"
+# 0,1 s, and the half tenth the records file rounds its totals to.
+end_check "$LST" 30 0.15 || fail "laps or totals off"
+awk -F'\t' 'function t(v) { sub(",", ".", v); return v + 0 }
+  ($2 == "Anna" || $2 == "Bernd") && t($3) > 30 { bad = 1 } END { exit bad }' "$LST" ||
+  fail "a total above the race time: $(cut -f2-4 "$LST" | head -2)"
 close_program
 stop_peer
 fi

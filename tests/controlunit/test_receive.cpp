@@ -412,12 +412,18 @@ TEST_F(CuStartLight, LapTimesComeFromTheUnitsClock) {
   ASSERT_EQ(lane(2).iLaps, 5);
   EXPECT_DOUBLE_EQ(lane(2).dLastLapTime, 3.8);
   // A new connection keeps the unit's clock: a crossing the unit held while the line was down
-  // is timed by its stamp, not by its arrival.
+  // is timed by its stamp, not by its arrival. It waits until a frame read after the unit's
+  // next status frame shows the clock is the old one.
   NewCuConnection();
   time->advanceSeconds(8);
   frame(lapAt('2', 5821 + 3800 + 2500));
-  EXPECT_EQ(lane(2).iLaps, 6);
-  EXPECT_DOUBLE_EQ(lane(2).dLastLapTime, 2.5);
+  EXPECT_EQ(lane(2).iLaps, 5);
+  light('7');
+  time->advanceMs(500);
+  frame(lapAt('2', 5821 + 3800 + 2500 + 6000));
+  EXPECT_EQ(lane(2).iLaps, 7);
+  EXPECT_DOUBLE_EQ(lane(2).dBestLap, 2.5);
+  EXPECT_DOUBLE_EQ(lane(2).dLastLapTime, 6.0);
 }
 
 // The unit's clock cannot run faster than time: during a race with its status frames between

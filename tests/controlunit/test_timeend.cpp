@@ -93,10 +93,12 @@ class CuTimeRaceEnd : public PtyTest {
   }
   // Car `car` crosses every 2 s from `firstS` after the release until 1.5 s before the end,
   // then at each of `lastS` (seconds from the end, before or after it).
-  void drive(TimedUnit& track, int car, double firstS, std::vector<double> lastS) {
+  // (Every 2 s until `untilS` before the end, when given.)
+  void drive(TimedUnit& track, int car, double firstS, std::vector<double> lastS,
+             double untilS = 1.5) {
     const Ticks released = end - SecondsToTicks(s().dRaceDuration);
     std::vector<Ticks>& at = crossed[car];
-    for (Ticks t = released + SecondsToTicks(firstS); t < end - SecondsToTicks(1.5);
+    for (Ticks t = released + SecondsToTicks(firstS); t < end - SecondsToTicks(untilS);
          t += 2 * kTicksPerSecond)
       at.push_back(t);
     for (double d : lastS) at.push_back(end + SecondsToTicks(d));
@@ -458,6 +460,61 @@ INSTANTIATE_TEST_SUITE_P(Unit, CuBackNearTheEnd,
                                          std::pair{true, 600}, std::pair{true, 900},
                                          std::pair{true, 5000}),
                          BackNearTheEndName);
+
+// Restarted while pulled out 5 s before the end, its clock this many ms off the old one's
+// (behind or ahead), and back 2,5 s before the end: the crossings it stamped meanwhile on its
+// new clock, each car's last before the end among them, come in a burst before its first status
+// frame. Their stamps agree with the old clock as well, unless one came soon after the unit
+// last held nothing (only that one shows the new clock). They wait for what tells the clock:
+// every car's laps and total are as driven, and no total exceeds the race time.
+struct NewClock {
+  int shift;
+  bool soonAfterThePull;
+};
+
+void PrintTo(const NewClock& c, std::ostream* os) {
+  *os << c.shift << " ms" << (c.soonAfterThePull ? ", one soon after the pull" : "");
+}
+
+class CuBacklogOnANewClock : public CuAwayAtTheEnd, public testing::WithParamInterface<NewClock> {};
+
+TEST_P(CuBacklogOnANewClock, TimesWhatItHeldOnTheClockItStampedItOn) {
+  const auto [shift, soon] = GetParam();
+  CuSimulator& unit = addUnit(3);
+  TimedUnit track(unit);
+  release(track);
+  std::vector<double> first = {-3.8, 0.3, 2.3};
+  if (soon) first.insert(first.begin(), -4.7);
+  drive(track, 1, 0.3, first, 5.5);
+  drive(track, 2, 0.6, {-5.3, -3.6, 0.7, 2.6}, 5.5);
+  advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 5000);
+  unit.pullOut();
+  track.ahead = shift;
+  advanceMs(2500);
+  track.attach(replug(3));
+  advanceMs(20000);
+  EXPECT_FALSE(s().bRaceReleased);
+  const Ticks start = SecondsToTicks(s().dRaceStartTime);
+  for (int car = 1; car <= 2; ++car) {
+    SCOPED_TRACE(car);
+    EXPECT_EQ(gLanes[car].iLaps, lapsBeforeEnd(car));
+    EXPECT_LE(gLanes[car].dTotalTime, s().dRaceDuration);
+    const Ticks last = *(std::find_if(crossed[car].begin(), crossed[car].end(),
+                                      [&](Ticks t) { return t >= end; }) - 1);
+    EXPECT_NEAR(gLanes[car].dTotalTime, TicksToSeconds(last - start), 0.015);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shift, CuBacklogOnANewClock,
+                         testing::Values(NewClock{-600, false}, NewClock{-1000, false},
+                                         NewClock{600, false}, NewClock{1000, false},
+                                         NewClock{-600, true}, NewClock{1000, true}),
+                         [](const testing::TestParamInfo<NewClock>& info) {
+                           const NewClock& p = info.param;
+                           return std::string(p.shift < 0 ? "Behind" : "Ahead") +
+                                  std::to_string(std::abs(p.shift)) +
+                                  (p.soonAfterThePull ? "OneSoonAfterThePull" : "");
+                         });
 
 TEST_F(CuAwayAtTheEnd, BackAfterTheEndItsCrossingsBeforeTheEndCount) {
   const Ticks closed = pulledBeforeTheEnd(6 * kTicksPerSecond);

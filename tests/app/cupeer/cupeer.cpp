@@ -57,6 +57,9 @@
 // 100 ms, and the cars' crossings 45 ms later than from any other lights-out.
 // CUPEER_PULL_AFTER_GO=<ms> (replug): pulled out <ms> after lights-out in place of after the
 // first poll; CUPEER_AWAY_MS=<ms> (replug): plugged back after that long in place of 5 s.
+// CUPEER_RESTART_SHIFT=<ms> (replug): restarted as it is pulled out, keeping what it held, its
+// clock that much ahead of the old one (negative: behind): the crossings it makes while away are
+// stamped on the new clock and held until it is plugged back.
 // What it does goes to stderr, one line each. It ends after <seconds> (default 300).
 #include <algorithm>
 #include <chrono>
@@ -174,6 +177,9 @@ struct Unit {
   long long goMidAt = -1;
   // The clock restarted at this peer time: later crossings are stamped from 300 ms on it.
   long long restartAt = -1;
+  // From this peer time on its clock runs `shift` ms off the old one.
+  long long shiftFrom = -1;
+  long long shift = 0;
   int cars = 2;             // cars 1.. that lap
   int next[5] = {0, 0, 0, 0, 0};  // crossings made, by car
   struct Held {
@@ -191,7 +197,8 @@ struct Unit {
   long long lineSince = 0;
 
   long long Stamp(long long at) const {
-    return restartAt >= 0 && at >= restartAt ? 300 + (at - restartAt) : 50000 + at;
+    if (restartAt >= 0 && at >= restartAt) return 300 + (at - restartAt);
+    return 50000 + at + (shiftFrom >= 0 && at >= shiftFrom ? shift : 0);
   }
 
   // The start light by time since switch-on.
@@ -332,6 +339,7 @@ int main(int argc, char** argv) {
   const char* pullAfterGo = mode == "replug" ? std::getenv("CUPEER_PULL_AFTER_GO") : nullptr;
   if (const char* away = std::getenv("CUPEER_AWAY_MS"); away && mode == "replug")
     awayMs = std::atoll(away);
+  const char* restartShift = mode == "replug" ? std::getenv("CUPEER_RESTART_SHIFT") : nullptr;
   // lightpull, flap: switched on 8 s after the first poll, so that it can be pulled before its
   // light.
   const long long onAfter = mode == "stray"                 ? 16000
@@ -444,6 +452,14 @@ int main(int argc, char** argv) {
       backAt = now + (mode == "restart" ? 5500 : awayMs);
       if (mode == "restart") restartAt = now + 2000;
       Log("pulled out after " + std::to_string(polls) + " polls");
+      if (restartShift && unit.shiftFrom < 0) {
+        // What it held before is sent: the crossings made from now on are on the new clock.
+        unit.Light(now);
+        unit.Due(now);
+        unit.shiftFrom = now;
+        unit.shift = std::atoll(restartShift);
+        Log("clock shifted " + std::to_string(unit.shift));
+      }
       continue;
     }
     if (mode == "pull" && firstPoll >= 0 && now >= firstPoll + delay) {
