@@ -852,9 +852,13 @@ TEST_P(CuStalledAfterABriefLightsOut, IsARaceCountedByTheStamps) {
   track.go(true, kGoAt + firstMs);
   stallAt = start + (kGoAt + from) * kTicksPerMs;
   stallMs = 2000;
-  // The unit answered the poll before the stall at once; that answer is read only as the
-  // program runs again.
-  atStall = [&] { track.extra.push_back(Frame(CuTest::status(">>>>>>", track.lightNow(), '6'))); };
+  // The unit answers a poll written as the stall begins at once; that answer is read only as
+  // the program runs again.
+  const Ticks stallFrom = stallAt;
+  unit.answerDelayMs = [stallFrom] {
+    const Ticks now = CurrentTimeBackend().now();
+    return now > stallFrom - kTicksPerMs && now <= stallFrom ? 1 : 0;
+  };
   ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
   advanceMs(40000);
   track.go(false);
