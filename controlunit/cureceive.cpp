@@ -351,10 +351,11 @@ void ReleaseFromUnit(bool late, bool heardRacing = false) {
     at = std::clamp(guess, std::min(heardBefore, at), at);
   } else if (late) {
     // No lamp heard: the first lap settles it. Until then the least the unit's light still had
-    // to show when it was last heard (nothing, when the unit was first heard racing).
+    // to show when it was last heard (nothing, when the unit was first heard racing, or at rest:
+    // its start button may have come at once).
     gReleaseOpen = true;
     gReleaseCeiling = at;
-    gReleaseFloor = !heardRacing && gLightState >= 0 && gLightState <= 6
+    gReleaseFloor = !heardRacing && gLightState >= 1 && gLightState <= 6
                         ? heardBefore + (6 - gLightState) * gLampPace
                         : std::numeric_limits<Ticks>::min();
     if (gReleaseFloor != std::numeric_limits<Ticks>::min())
@@ -407,6 +408,18 @@ bool MissedStart(int state) {
   if (!gAway || cu.bRaceActive || gLightState > 6) return false;
   if (gLightState < 0 && Live().iControlUnitKind != kCuStatusFrames) return false;
   return state >= 2 && state <= 7;
+}
+
+// At rest when last heard and now showing its lamps or lights-out, no race here: its start
+// button came between two frames (a machine that stalled, its start-up among them, hears no
+// light for seconds). What it showed meanwhile was not seen, as if it had been away. (A crossing
+// alone while at rest may be free driving: that is no start seen.)
+bool StartMissedAtRest(int state) {
+  NoteStop();
+  if (gStoppedHere || gControlUnit[1].bRaceActive) return false;
+  if ((gLightState != 0 && gLightState != 8) || state < 2 || state > 7) return false;
+  MarkAway(gPrevFrameAt);
+  return true;
 }
 
 bool MissedRelease(int state) {
@@ -670,7 +683,7 @@ void StartLight(int state) {
   // to rest or to its start button ends that race.
   if ((state == 0 || state == 1) && state != gLightState) gStoppedHere = false;
   // Back after being away: what the unit did meanwhile is followed first.
-  if (MissedStart(state)) StartLight(1);
+  if (StartMissedAtRest(state) || MissedStart(state)) StartLight(1);
   if (MissedRelease(state)) {
     ReleaseFromUnit(true);
     return;

@@ -27,6 +27,9 @@
 #  7. a time race of 25,132 s, the unit's lights-out halfway between two polls: both cars
 #     cross 13 ms after the unit's end (its lights-out plus the race time, by the peer's clock):
 #     those crossings count nothing, the ones before it count, and no total exceeds the race time;
+#  9. the program stopped for 4 s at its first poll (a start-up that takes long), the unit at
+#     rest then and its start button pressed meanwhile: the program hears its light at rest,
+#     then its last lamps and lights-out. The start is taken up and every crossing counts;
 #  4. free driving: cars lap on a unit whose light stays at rest, nobody starts a race. The race
 #     the program takes up says so; at its end the director does not keep it ("Nein"): no
 #     records file.
@@ -211,6 +214,33 @@ end_slow_down
 }
 part 6 && stalled_before 6 7
 part 8 && stalled_before 8 8
+
+# ---- 9. Stopped at the first poll over the unit's start button ----
+if part 9; then
+LATE="$WORK/late"
+unit_settings "$LATE" 25
+rm -f "$WORK/program.pid"
+# The unit at rest at the first poll; the program stopped there for 4 s (a start-up that takes
+# long, its main window late), the unit's start button 0.5 s after that poll and its lights-out
+# 5 s after it, so that the program hears the light at rest and then its last lamps.
+CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS=-100000 CUPEER_STALL_MS=4000 \
+  CUPEER_GO_AFTER_POLL=5000 start_peer early 0 8 80
+start_program "$LATE"
+echo "$TPID" > "$WORK/program.pid"
+wait_log "program continued" 60 || fail "the peer did not stop the program"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
+awk '$2 == "program" || $2 == "first" || ($2 == "light" && $3 >= 1)' "$WORK/peer.log"
+LST=$(records "$LATE")
+shot late-over
+unit_question && fail "a box after the race"
+light_open && fail "the start light is still open after the race"
+GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
+HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
+unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
+close_program
+stop_peer
+fi
 
 # ---- 7. A time race's end on the unit's clock ----
 if part 7; then

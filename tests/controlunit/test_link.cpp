@@ -889,6 +889,63 @@ INSTANTIATE_TEST_SUITE_P(Stall, CuStalledAfterABriefLightsOut,
                                           testing::Values(1700, 600)),
                          BriefLightsOutName);
 
+// A busy start-up: the program hears the unit at rest at its first poll and then stalls (its
+// window still coming up) over the unit's start button. It runs again in the unit's lamps or
+// after its lights-out (shown on, or only briefly and then at rest), the answer to its poll
+// before the stall still showing the light at rest: the start was missed, not a lamp without a
+// race. The race is taken up, and every crossing the unit sent counts, by its stamps.
+class CuStalledOverTheStartButton
+    : public CuTrack,
+      public testing::WithParamInterface<std::tuple<int, char>> {};
+
+TEST_P(CuStalledOverTheStartButton, TakesTheRaceUpAndCountsEveryCrossing) {
+  const auto [stalled, rest] = GetParam();
+  CuSimulator& unit = addUnit(3);
+  std::mt19937 random(31);
+  Track track(unit, 4, [&random] { return 2600 + static_cast<int64_t>(random() % 500); });
+  const Ticks start = CurrentTimeBackend().now();
+  // The start button 1 s after the first poll, a lamp each 500 ms, lights-out at 3.5 s (shown
+  // on, or for 100 ms and then the light at rest).
+  constexpr int kGoAt = 3500;
+  track.lightNow = [&, rest = rest] {
+    const int64_t t = (CurrentTimeBackend().now() - start) / kTicksPerMs;
+    char light = t >= 1000 ? '1' : '0';
+    for (int lamp = 1; lamp <= 5; ++lamp)
+      if (t >= 1000 + 500 * lamp) light = static_cast<char>('1' + lamp);
+    if (t >= kGoAt) light = t < kGoAt + 100 ? '7' : rest;
+    return light;
+  };
+  track.go(true, kGoAt + 1500);
+  stallAt = start + 50 * kTicksPerMs;
+  stallMs = stalled;
+  atStall = [&] { track.extra.push_back(Frame(CuTest::status(">>>>>>", track.lightNow(), '6'))); };
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  advanceMs(30000);
+  track.go(false);
+  advanceMs(5000);
+
+  EXPECT_TRUE(prompts->asked().empty());
+  ASSERT_TRUE(gControlUnit[1].bRaceActive);
+  ASSERT_TRUE(s().bRaceReleased);
+  const double goAt = TicksToSeconds(start + kGoAt * kTicksPerMs);
+  EXPECT_NEAR(s().dRaceStartTime, goAt, 1.3);
+  for (int car = 1; car <= 4; ++car) {
+    SCOPED_TRACE(car);
+    const std::vector<int64_t>& st = track.stamps[car];
+    ASSERT_GE(st.size(), 8u);
+    EXPECT_EQ(lane(car).iLaps + 1, static_cast<int>(st.size()));
+    EXPECT_NEAR(lane(car).dTotalTime, (track.realMs[car].back() - kGoAt) / 1000.0, 1.3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stall, CuStalledOverTheStartButton,
+    testing::Combine(testing::Values(1700, 2700, 3600), testing::Values('7', '0')),
+    [](const testing::TestParamInfo<std::tuple<int, char>>& info) {
+      return "For" + std::to_string(std::get<0>(info.param)) + "Then" +
+             std::string(1, std::get<1>(info.param));
+    });
+
 INSTANTIATE_TEST_SUITE_P(From, CuStalledOverTheRelease, testing::Values(9300, 10300, 10700, 10950));
 INSTANTIATE_TEST_SUITE_P(From, CuStalledWithAStaleAnswer, testing::Values(10700, 10950));
 
