@@ -351,11 +351,10 @@ void ReleaseFromUnit(bool late, bool heardRacing = false) {
     at = std::clamp(guess, std::min(heardBefore, at), at);
   } else if (late) {
     // No lamp heard: the first lap settles it. Until then the least the unit's light still had
-    // to show when it was last heard (nothing, when the unit was first heard racing, or at rest:
-    // its start button may have come at once).
+    // to show when it was last heard (nothing, when the unit was first heard racing).
     gReleaseOpen = true;
     gReleaseCeiling = at;
-    gReleaseFloor = !heardRacing && gLightState >= 1 && gLightState <= 6
+    gReleaseFloor = !heardRacing && gLightState >= 0 && gLightState <= 6
                         ? heardBefore + (6 - gLightState) * gLampPace
                         : std::numeric_limits<Ticks>::min();
     if (gReleaseFloor != std::numeric_limits<Ticks>::min())
