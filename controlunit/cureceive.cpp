@@ -530,6 +530,12 @@ void LapFrame(const QString& frame) {
         ReleaseFromUnit(gAway);
       } else if (gLightState >= 2 && gLightState <= 6) {
         ReleaseFromUnit(true);
+      } else if (gLightState == 0 || gLightState == 8) {
+        // Its start button heard, then its light at rest (or 8) with no lamp: they came while
+        // nothing was heard (a stalled start-up reads the answer to its first poll only as it
+        // runs again, and sees no gap). It races with its light at rest, which tells nothing of
+        // its release: the first laps do.
+        ReleaseFromUnit(true, true);
       }
     }
     // The unit repeated this crossing while the release ran: counted then.

@@ -889,36 +889,50 @@ INSTANTIATE_TEST_SUITE_P(Stall, CuStalledAfterABriefLightsOut,
                                           testing::Values(1700, 600)),
                          BriefLightsOutName);
 
-// A busy start-up: the program hears the unit at rest at its first poll and then stalls (its
-// window still coming up) over the unit's start button. It runs again in the unit's lamps or
-// after its lights-out (shown on, or only briefly and then at rest), the answer to its poll
-// before the stall still showing the light at rest: the start was missed, not a lamp without a
-// race. The race is taken up, and every crossing the unit sent counts, by its stamps.
-class CuStalledOverTheStartButton
+// A busy start-up: the program hears the unit at rest at its first poll, or at its start
+// button (pressed before or after that poll), and then stalls (its window still coming up) over
+// the unit's lamps. It runs again in
+// the lamps or after lights-out (shown on, or only briefly and then at rest or 8), the answer to
+// its poll before the stall still showing what it heard: the start or the release was missed,
+// not a lamp without a race nor a start given up. The race is taken up, and every crossing the
+// unit sent counts, by its stamps.
+class CuStalledOverTheStartLight
     : public CuTrack,
-      public testing::WithParamInterface<std::tuple<int, char>> {};
+      public testing::WithParamInterface<std::tuple<int, int, int, char>> {
+ public:
+  static std::string Name(const testing::TestParamInfo<ParamType>& info) {
+    return "Button" + std::to_string(std::get<0>(info.param)) + "For" +
+           std::to_string(std::get<2>(info.param)) + "Then" +
+           std::string(1, std::get<3>(info.param));
+  }
+};
 
-TEST_P(CuStalledOverTheStartButton, TakesTheRaceUpAndCountsEveryCrossing) {
-  const auto [stalled, rest] = GetParam();
+TEST_P(CuStalledOverTheStartLight, TakesTheRaceUpAndCountsEveryCrossing) {
+  const auto [buttonAt, from, stalled, rest] = GetParam();
   CuSimulator& unit = addUnit(3);
   std::mt19937 random(31);
   Track track(unit, 4, [&random] { return 2600 + static_cast<int64_t>(random() % 500); });
   const Ticks start = CurrentTimeBackend().now();
-  // The start button 1 s after the first poll, a lamp each 500 ms, lights-out at 3.5 s (shown
-  // on, or for 100 ms and then the light at rest).
-  constexpr int kGoAt = 3500;
-  track.lightNow = [&, rest = rest] {
+  // The start button at buttonAt ms after the first poll, a lamp each 500 ms, lights-out 2.5 s
+  // after the button (shown on, or for 100 ms and then `rest`).
+  const int kGoAt = buttonAt + 2500;
+  track.lightNow = [&, rest = rest, buttonAt = buttonAt] {
     const int64_t t = (CurrentTimeBackend().now() - start) / kTicksPerMs;
-    char light = t >= 1000 ? '1' : '0';
+    char light = t >= buttonAt ? '1' : '0';
     for (int lamp = 1; lamp <= 5; ++lamp)
-      if (t >= 1000 + 500 * lamp) light = static_cast<char>('1' + lamp);
+      if (t >= buttonAt + 500 * lamp) light = static_cast<char>('1' + lamp);
     if (t >= kGoAt) light = t < kGoAt + 100 ? '7' : rest;
     return light;
   };
   track.go(true, kGoAt + 1500);
-  stallAt = start + 50 * kTicksPerMs;
+  stallAt = start + from * kTicksPerMs;
   stallMs = stalled;
-  atStall = [&] { track.extra.push_back(Frame(CuTest::status(">>>>>>", track.lightNow(), '6'))); };
+  // From 0: the stall comes before the answer to the first poll is read, the first frame heard.
+  track.on = from > 0;
+  atStall = [&] {
+    track.on = true;
+    track.extra.push_back(Frame(CuTest::status(">>>>>>", track.lightNow(), '6')));
+  };
   ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
   advanceMs(30000);
   track.go(false);
@@ -938,13 +952,16 @@ TEST_P(CuStalledOverTheStartButton, TakesTheRaceUpAndCountsEveryCrossing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stall, CuStalledOverTheStartButton,
-    testing::Combine(testing::Values(1700, 2700, 3600), testing::Values('7', '0')),
-    [](const testing::TestParamInfo<std::tuple<int, char>>& info) {
-      return "For" + std::to_string(std::get<0>(info.param)) + "Then" +
-             std::string(1, std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(AtRest, CuStalledOverTheStartLight,
+                         testing::Combine(testing::Values(1000), testing::Values(50),
+                                          testing::Values(1700, 2700, 3600),
+                                          testing::Values('7', '0')),
+                         CuStalledOverTheStartLight::Name);
+
+INSTANTIATE_TEST_SUITE_P(AtItsStartButton, CuStalledOverTheStartLight,
+                         testing::Values(std::make_tuple(0, 0, 2600, '0'),
+                                         std::make_tuple(0, 0, 2600, '8')),
+                         CuStalledOverTheStartLight::Name);
 
 INSTANTIATE_TEST_SUITE_P(From, CuStalledOverTheRelease, testing::Values(9300, 10300, 10700, 10950));
 INSTANTIATE_TEST_SUITE_P(From, CuStalledWithAStaleAnswer, testing::Values(10700, 10950));
