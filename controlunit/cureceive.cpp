@@ -432,6 +432,18 @@ bool MissedStart(int state) {
   return state >= 2 && state <= 7;
 }
 
+// At rest when last heard and now showing its lamps or lights-out, no race here: its start
+// button came between two frames (a machine that stalled, its start-up among them, hears no
+// light for seconds). What it showed meanwhile was not seen, as if it had been away. (A crossing
+// alone while at rest may be free driving: that is no start seen.)
+bool StartMissedAtRest(int state) {
+  NoteStop();
+  if (gStoppedHere || gControlUnit[1].bRaceActive) return false;
+  if ((gLightState != 0 && gLightState != 8) || state < 2 || state > 7) return false;
+  MarkAway(gPrevFrameAt);
+  return true;
+}
+
 bool MissedRelease(int state) {
   const ControlUnitRecord& cu = gControlUnit[1];
   if (!cu.bRaceActive || cu.bPaused || Live().bRaceReleased) return false;
@@ -551,6 +563,12 @@ void LapFrame(const QString& frame) {
         ReleaseFromUnit(gAway);
       } else if (gLightState >= 2 && gLightState <= 6) {
         ReleaseFromUnit(true);
+      } else if (gLightState == 0 || gLightState == 8) {
+        // Its start button heard, then its light at rest (or 8) with no lamp: they came while
+        // nothing was heard (a stalled start-up reads the answer to its first poll only as it
+        // runs again, and sees no gap). It races with its light at rest, which tells nothing of
+        // its release: the first laps do.
+        ReleaseFromUnit(true, true);
       }
     }
     // The unit repeated this crossing while the release ran: counted then.
@@ -708,7 +726,7 @@ void StartLight(int state) {
   // to rest or to its start button ends that race.
   if ((state == 0 || state == 1) && state != gLightState) gStoppedHere = false;
   // Back after being away: what the unit did meanwhile is followed first.
-  if (MissedStart(state)) StartLight(1);
+  if (StartMissedAtRest(state) || MissedStart(state)) StartLight(1);
   if (MissedRelease(state)) {
     ReleaseFromUnit(true);
     return;

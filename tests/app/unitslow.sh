@@ -27,6 +27,12 @@
 #  7. a time race of 25,132 s, the unit's lights-out halfway between two polls: both cars
 #     cross 13 ms after the unit's end (its lights-out plus the race time, by the peer's clock):
 #     those crossings count nothing, the ones before it count, and no total exceeds the race time;
+#  9. the program stopped for 4 s at its first poll (a start-up that takes long), the unit at
+#     rest then and its start button pressed meanwhile: the program hears its light at rest,
+#     then its last lamps and lights-out. The start is taken up and every crossing counts;
+# 10. as 9, the start button pressed at the first poll and the stall over the lamps and a brief
+#     lights-out: the program hears the start button, then the light at rest while the cars lap.
+#     The release is taken from the first laps and every crossing counts;
 #  4. free driving: cars lap on a unit whose light stays at rest, nobody starts a race. The race
 #     the program takes up says so; at its end the director does not keep it ("Nein"): no
 #     records file.
@@ -211,6 +217,39 @@ end_slow_down
 }
 part 6 && stalled_before 6 7
 part 8 && stalled_before 8 8
+
+# ---- 9. and 10. Stopped at the first poll over the unit's start light ----
+# stalled_first_poll <part> <lights-out ms after the first poll> <stall ms> <light while racing>:
+# the program stopped at its first poll (a start-up that takes long, its main window late) for
+# that long, the unit's start button 4.5 s before lights-out.
+stalled_first_poll() {
+LATE="$WORK/late$1"
+unit_settings "$LATE" 25
+rm -f "$WORK/program.pid"
+CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS=-100000 CUPEER_STALL_MS="$3" \
+  CUPEER_GO_AFTER_POLL="$2" CUPEER_RACING="$4" start_peer early 0 8 80
+start_program "$LATE"
+echo "$TPID" > "$WORK/program.pid"
+wait_log "program continued" 60 || fail "the peer did not stop the program"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
+awk '$2 == "program" || $2 == "first" || ($2 == "light" && $3 >= 1)' "$WORK/peer.log"
+LST=$(records "$LATE")
+shot "late$1-over"
+unit_question && fail "a box after the race"
+light_open && fail "the start light is still open after the race"
+GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
+HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
+unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
+close_program
+stop_peer
+}
+# At rest at the first poll, the start button 0.5 s after it, the program running again in the
+# last lamps: it hears the light at rest and then lamps.
+part 9 && stalled_first_poll 9 5000 4000 7
+# The start button at the first poll, lights-out shown 200 ms in the stall and then the light at
+# rest: it hears the start button and then the light at rest, and crossings.
+part 10 && stalled_first_poll 10 4500 4800 0
 
 # ---- 7. A time race's end on the unit's clock ----
 if part 7; then

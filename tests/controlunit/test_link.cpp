@@ -893,6 +893,80 @@ INSTANTIATE_TEST_SUITE_P(Stall, CuStalledAfterABriefLightsOut,
                                           testing::Values(1700, 600)),
                          BriefLightsOutName);
 
+// A busy start-up: the program hears the unit at rest at its first poll, or at its start
+// button (pressed before or after that poll), and then stalls (its window still coming up) over
+// the unit's lamps. It runs again in
+// the lamps or after lights-out (shown on, or only briefly and then at rest or 8), the answer to
+// its poll before the stall still showing what it heard: the start or the release was missed,
+// not a lamp without a race nor a start given up. The race is taken up, and every crossing the
+// unit sent counts, by its stamps.
+class CuStalledOverTheStartLight
+    : public CuTrack,
+      public testing::WithParamInterface<std::tuple<int, int, int, char>> {
+ public:
+  static std::string Name(const testing::TestParamInfo<ParamType>& info) {
+    return "Button" + std::to_string(std::get<0>(info.param)) + "For" +
+           std::to_string(std::get<2>(info.param)) + "Then" +
+           std::string(1, std::get<3>(info.param));
+  }
+};
+
+TEST_P(CuStalledOverTheStartLight, TakesTheRaceUpAndCountsEveryCrossing) {
+  const auto [buttonAt, from, stalled, rest] = GetParam();
+  CuSimulator& unit = addUnit(3);
+  std::mt19937 random(31);
+  Track track(unit, 4, [&random] { return 2600 + static_cast<int64_t>(random() % 500); });
+  const Ticks start = CurrentTimeBackend().now();
+  // The start button at buttonAt ms after the first poll, a lamp each 500 ms, lights-out 2.5 s
+  // after the button (shown on, or for 100 ms and then `rest`).
+  const int kGoAt = buttonAt + 2500;
+  track.lightNow = [&, rest = rest, buttonAt = buttonAt] {
+    const int64_t t = (CurrentTimeBackend().now() - start) / kTicksPerMs;
+    char light = t >= buttonAt ? '1' : '0';
+    for (int lamp = 1; lamp <= 5; ++lamp)
+      if (t >= buttonAt + 500 * lamp) light = static_cast<char>('1' + lamp);
+    if (t >= kGoAt) light = t < kGoAt + 100 ? '7' : rest;
+    return light;
+  };
+  track.go(true, kGoAt + 1500);
+  stallAt = start + from * kTicksPerMs;
+  stallMs = stalled;
+  // From 0: the stall comes before the answer to the first poll is read, the first frame heard.
+  track.on = from > 0;
+  atStall = [&] {
+    track.on = true;
+    track.extra.push_back(Frame(CuTest::status(">>>>>>", track.lightNow(), '6')));
+  };
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  advanceMs(30000);
+  track.go(false);
+  advanceMs(5000);
+
+  EXPECT_TRUE(prompts->asked().empty());
+  ASSERT_TRUE(gControlUnit[1].bRaceActive);
+  ASSERT_TRUE(s().bRaceReleased);
+  const double goAt = TicksToSeconds(start + kGoAt * kTicksPerMs);
+  EXPECT_NEAR(s().dRaceStartTime, goAt, 1.3);
+  for (int car = 1; car <= 4; ++car) {
+    SCOPED_TRACE(car);
+    const std::vector<int64_t>& st = track.stamps[car];
+    ASSERT_GE(st.size(), 8u);
+    EXPECT_EQ(lane(car).iLaps + 1, static_cast<int>(st.size()));
+    EXPECT_NEAR(lane(car).dTotalTime, (track.realMs[car].back() - kGoAt) / 1000.0, 1.3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtRest, CuStalledOverTheStartLight,
+                         testing::Combine(testing::Values(1000), testing::Values(50),
+                                          testing::Values(1700, 2700, 3600),
+                                          testing::Values('7', '0')),
+                         CuStalledOverTheStartLight::Name);
+
+INSTANTIATE_TEST_SUITE_P(AtItsStartButton, CuStalledOverTheStartLight,
+                         testing::Values(std::make_tuple(0, 0, 2600, '0'),
+                                         std::make_tuple(0, 0, 2600, '8')),
+                         CuStalledOverTheStartLight::Name);
+
 INSTANTIATE_TEST_SUITE_P(From, CuStalledOverTheRelease, testing::Values(9300, 10300, 10700, 10950));
 INSTANTIATE_TEST_SUITE_P(From, CuStalledWithAStaleAnswer, testing::Values(10700, 10950));
 

@@ -48,7 +48,7 @@
 // the first poll it reads from CUPEER_STALL_FROM_MS (default 0, negative: before) after its
 // lights-out on, before it answers it, and lets it go on (SIGCONT) CUPEER_STALL_MS (default 2000)
 // later. The answer to that poll waits on the line until the program runs again.
-// CUPEER_CARS=<n> (1..4, default 2): that many cars lap.
+// CUPEER_CARS=<n> (1..6, the unit's car slots; default 2): that many cars lap.
 // CUPEER_EVERY_POLL=1: every poll it reads is logged ("poll <n>"), answered or not.
 // CUPEER_RACING=<state>: its light shows lights-out (7) only for CUPEER_GO_SHOWN ms (default
 // 200) and then that state while its race runs (0: at rest).
@@ -181,7 +181,7 @@ struct Unit {
   long long shiftFrom = -1;
   long long shift = 0;
   int cars = 2;             // cars 1.. that lap
-  int next[5] = {0, 0, 0, 0, 0};  // crossings made, by car
+  int next[7] = {0, 0, 0, 0, 0, 0, 0};  // crossings made, by car
   struct Held {
     std::string frame;
     std::string what;  // for the log
@@ -241,7 +241,7 @@ struct Unit {
       int first = 0;
       long long firstAt = 0;
       for (int car = 1; goAt >= 0 && car <= cars; ++car) {
-        static const long long kLapMs[5] = {0, 2600, 2900, 2700, 3000};
+        static const long long kLapMs[7] = {0, 2600, 2900, 2700, 3000, 2800, 3100};
         const long long lapMs = kLapMs[car];
         // Halfway lights-out: the crossings 45 ms behind its phase, as a car crosses at any
         // moment between two polls.
@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
   Unit unit;
   if (argc > 3) unit.laps = std::atoi(argv[3]);
   const bool everyPoll = std::getenv("CUPEER_EVERY_POLL") != nullptr;
-  if (const char* cars = std::getenv("CUPEER_CARS")) unit.cars = std::clamp(std::atoi(cars), 1, 4);
+  if (const char* cars = std::getenv("CUPEER_CARS")) unit.cars = std::clamp(std::atoi(cars), 1, 6);
   if (const char* racing = std::getenv("CUPEER_RACING"); racing && *racing) unit.racing = *racing;
   if (const char* shown = std::getenv("CUPEER_GO_SHOWN")) unit.goShown = std::atoll(shown);
   if (const char* shift = std::getenv("CUPEER_GO_SHIFT_MS")) {
