@@ -246,6 +246,9 @@ void SendToControlUnit(const QString& sText, CuPort& oComm) {
     ArmCuWatchdog();
     return;
   }
+  // Its answer would find no reader yet, and a plug pulled meanwhile would take it along
+  // unread: the next tick polls again.
+  if (sText == kCuPoll && !gDetecting && &oComm == &MSCommDRZ() && !oComm.listening()) return;
   const Ticks writtenAt = Now();
   if (oComm.write(sText.toLatin1())) {
     if (&oComm == &MSCommDRZ() && !gDetecting && sText == kCuPoll) CuPollWritten(writtenAt);

@@ -77,6 +77,10 @@ long QtCuPort::open() {
       },
       // The line is gone (the plug pulled): after what was read before it.
       [this, opening] { take({QByteArray(), 0, true, opening}); }, false);
+  // The first poll follows at once, and its answer must find the reader waiting. A reader that
+  // a starved machine holds back longer is waited for by the link's polls instead.
+  constexpr int kListenWaitMs = 50;
+  reader_.waitListening(kListenWaitMs);
   StampLine(QStringLiteral("cu open"), GetExactSeconds());
   return 0;
 }

@@ -29,6 +29,9 @@ class CuPort {
   // wrote just before a pull is no less its own.
   virtual void close() = 0;
   virtual bool isOpen() const = 0;
+  // What the unit writes from now on is read as it comes: a line that goes takes along what
+  // nobody read, so the link polls only a port that listens.
+  virtual bool listening() const { return isOpen(); }
   // False when the text could not be written.
   virtual bool write(const QByteArray& data) = 0;
   // Hands on what has arrived and was not yet handed on (a read notification may be held
@@ -54,6 +57,7 @@ class QtCuPort final : public CuPort {
   long open() override;
   void close() override;
   bool isOpen() const override;
+  bool listening() const override { return isOpen() && reader_.listening(); }
   bool write(const QByteArray& data) override;
   void readPending() override { drain(); }
 

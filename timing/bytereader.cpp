@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -29,9 +30,24 @@ void RaiseNice() {
   }
 }
 
+std::mutex gGateMutex;
+std::function<void()> gStartGate;
+
 }  // namespace
 
+void ByteReader::SetStartGate(std::function<void()> gate) {
+  std::lock_guard<std::mutex> lock(gGateMutex);
+  gStartGate = std::move(gate);
+}
+
 ByteReader::~ByteReader() { stop(); }
+
+bool ByteReader::waitListening(int ms) {
+  std::unique_lock<std::mutex> lock(listeningMutex_);
+  return listeningChanged_.wait_for(lock, std::chrono::milliseconds(ms),
+                                    [this] { return listening_ || !thread_.joinable(); }) &&
+         listening_;
+}
 
 bool ByteReader::start(int fd, Sink sink, Gone gone, bool realTime) {
   stop();
@@ -46,6 +62,7 @@ bool ByteReader::start(int fd, Sink sink, Gone gone, bool realTime) {
   gone_ = std::move(gone);
   stop_ = false;
   handOver_ = false;
+  listening_ = false;
   taken_ = 0;
   tid_ = 0;
   thread_ = std::thread([this] { run(); });
@@ -60,6 +77,7 @@ void ByteReader::stop(bool handOver) {
     (void)!::write(wake_, &one, sizeof one);
     thread_.join();
   }
+  listening_ = false;
   if (fd_ >= 0) ::close(fd_);
   if (wake_ >= 0) ::close(wake_);
   fd_ = -1;
@@ -79,6 +97,17 @@ void ByteReader::run() {
   if (!realTime_ || pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
     RaiseNice();
   tid_ = static_cast<long>(::syscall(SYS_gettid));
+  std::function<void()> gate;
+  {
+    std::lock_guard<std::mutex> lock(gGateMutex);
+    gate = gStartGate;
+  }
+  if (gate) gate();
+  {
+    std::lock_guard<std::mutex> lock(listeningMutex_);
+    listening_ = true;
+  }
+  listeningChanged_.notify_all();
   // What was read and stamped is handed on as soon as nothing more waits on the device: what
   // came together goes on together, and nothing waits for a quiet moment that a device that
   // never goes quiet does not give (the screen draws laps in a row at its own pace).

@@ -6,8 +6,10 @@
 #include <QByteArray>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "core/clock.h"
@@ -35,6 +37,12 @@ class ByteReader {
   // device (bytes a device takes with it when it goes), on its own thread as ever.
   void stop(bool handOver = false);
   bool running() const { return thread_.joinable(); }
+  // The thread waits on the device: what arrives from now on is read as it comes. A thread
+  // that is slow to get going on a starved machine does not listen yet, and what a device
+  // writes and takes along when it goes meanwhile is lost unread.
+  bool listening() const { return listening_; }
+  // Waits up to ms (real time) for the thread to listen; true once it does.
+  bool waitListening(int ms);
   // Bytes are being read, held or handed on right now.
   bool handing() const { return handing_; }
   // Bytes in the device's buffer, not yet read.
@@ -44,6 +52,9 @@ class ByteReader {
   // The thread's nice value where it runs without real-time scheduling, or the lowest above it
   // that the user's limit allows.
   static constexpr int kReaderNice = -10;
+  // Tests hold a starting thread back, as a starved machine does: the gate runs on each new
+  // thread before it listens (empty: none).
+  static void SetStartGate(std::function<void()> gate);
   // The thread's id once it runs with its priority set (0 before).
   long threadId() const { return tid_; }
 
@@ -60,6 +71,9 @@ class ByteReader {
   std::atomic<bool> stop_{false};
   std::atomic<bool> handOver_{false};
   std::atomic<bool> handing_{false};
+  std::atomic<bool> listening_{false};
+  std::mutex listeningMutex_;
+  std::condition_variable listeningChanged_;
   std::atomic<int64_t> taken_{0};
   std::atomic<long> tid_{0};
   bool realTime_ = true;

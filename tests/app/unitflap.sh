@@ -14,7 +14,8 @@
 #     then 2) in a running race: the start-light window stays closed over the grid and over
 #     the race, and the race counts on.
 # Usage: unitflap.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
-# screenshots.
+# screenshots. UNIT_FLAP_SECONDS=<s> flaps parts 1 and 2 that long (default 16); the peer's
+# CUPEER_FLAP_* and CUPEER_* pattern settings pass through to it (see cupeer).
 set -uo pipefail
 PROGRAM=$1
 PEER=$2
@@ -26,7 +27,7 @@ script_frame Xvfb xdotool wmctrl openbox import
 flap_run() {
   local dir="$WORK/$1"
   unit_settings "$dir" 26
-  start_peer flap "$2" 8 150 "$WORK/cu-$1" 16
+  start_peer flap "$2" 8 150 "$WORK/cu-$1" "${UNIT_FLAP_SECONDS:-16}"
   start_program "$dir"
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
   wait_log "pulled out" 60 || fail "the unit was not pulled out"

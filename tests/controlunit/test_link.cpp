@@ -8,7 +8,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <termios.h>
 #include <thread>
@@ -24,6 +28,7 @@
 #include "race/model.h"
 #include "race/start.h"
 #include "race/state.h"
+#include "timing/bytereader.h"
 #include "tests/controlunit/fakeport.h"
 #include "tests/controlunit/ptytest.h"
 #include "ui/msgbox2.h"
@@ -1692,6 +1697,60 @@ TEST_F(CuLink, WhatTheReaderTookBeforeTheCloseIsEvaluated) {
     ASSERT_EQ(Drz().sLastStatusFrame.toStdString(), last.toStdString());
     advanceMs(300);
   }
+}
+
+// Holds every port reader that starts back, as a starved machine does, until it is opened (at
+// the latest after ten seconds, so that a link that waits for its reader ends all the same).
+class ReaderStartGate {
+ public:
+  ReaderStartGate() : state_(std::make_shared<State>()) {
+    ByteReader::SetStartGate([state = state_] {
+      std::unique_lock<std::mutex> lock(state->mutex);
+      state->changed.wait_for(lock, std::chrono::seconds(10), [&] { return state->open; });
+    });
+  }
+  ~ReaderStartGate() {
+    ByteReader::SetStartGate(nullptr);
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      state_->open = true;
+    }
+    state_->changed.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+  };
+  std::shared_ptr<State> state_;
+};
+
+// The port's reader slow to get going (a starved machine) while the unit answers at once and
+// is pulled soon after: the bytes left on a line that goes are lost with it, so the link polls
+// only once its reader listens. Plugged back, it is polled and read as ever.
+TEST_F(CuLink, NoPollGoesOutBeforeThePortsReaderListens) {
+  CuSimulator& unit = addUnit(3);
+  unit.idle = Frame(CuTest::status("999999", '0'));
+  {
+    ReaderStartGate gate;
+    ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+    // Three polls' time, the unit answering at once; nothing waits for what it sent.
+    for (int i = 0; i < 30; ++i) {
+      time->advance(10 * kTicksPerMs);
+      unit.service(1);
+    }
+    unit.pullOut();
+  }
+  advanceMs(300);
+  EXPECT_EQ(linkReceived[3], unit.sentBytes) << "answers the unit wrote were lost unread";
+  CuSimulator& back = replug(3);
+  back.idle = unit.idle;
+  advanceMs(1500);
+  EXPECT_GE(back.polls, 8);
+  EXPECT_GT(linkReceived[3], 0);
+  EXPECT_TRUE(s().bControlUnit);
 }
 
 // A frame is timed by when the port's reader took it off the line, not by when the program got

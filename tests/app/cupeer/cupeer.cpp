@@ -60,6 +60,17 @@
 // CUPEER_RESTART_SHIFT=<ms> (replug): restarted as it is pulled out, keeping what it held, its
 // clock that much ahead of the old one (negative: behind): the crossings it makes while away are
 // stamped on the new clock and held until it is plugged back.
+// A loose plug's pattern (flap, early with flap seconds):
+// CUPEER_FLAP_AWAY_MS=<ms>[-<ms>], CUPEER_FLAP_BACK_MS=<ms>[-<ms>]: pulled out for that long
+// (default 500), back for that long (default 500), each drawn anew from the range
+// (CUPEER_SEED); CUPEER_FLAPS=<n>: no more than n pulls.
+// CUPEER_PULL_AFTER_ANSWER=<us>: a pull that is due waits for the next answer and comes that
+// many microseconds after it was written.
+// CUPEER_ANSWER_LATE_MS=<ms>[-<ms>]: each poll is answered that long after it was read (a poll
+// not yet answered when the plug goes is never answered).
+// CUPEER_LOG_WRITES=1: every frame written is logged ("wrote <frame> <us>", once it was all
+// written), and every line's coming and going ("line <n> in", "line <n> out <us>", taken just
+// before the line went), in microseconds of its clock.
 // What it does goes to stderr, one line each. It ends after <seconds> (default 300).
 #include <algorithm>
 #include <chrono>
@@ -73,6 +84,7 @@
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -152,16 +164,40 @@ bool PointLink(const std::string& link, const std::string& target) {
          ::rename(fresh.c_str(), link.c_str()) == 0;
 }
 
+bool gLogWrites = false;
+
+long long NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - gStart).count();
+}
+
 void Send(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(gMaster, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
+    if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
+  // When the whole frame was on the line, in microseconds.
+  if (gLogWrites) Log("wrote " + bytes + " " + std::to_string(NowUs()));
 }
 
 constexpr long long kOff = -1000000000;
+
+// A range "<a>[-<b>]" of milliseconds from the environment, or the default.
+struct Range {
+  long long low;
+  long long high;
+  long long Draw() const {
+    return high <= low ? low : low + static_cast<long long>(std::rand() % (high - low + 1));
+  }
+};
+Range RangeFrom(const char* name, long long fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return {fallback, fallback};
+  const long long low = std::atoll(text);
+  const char* dash = std::strchr(text + 1, '-');
+  return {low, dash ? std::atoll(dash + 1) : low};
+}
 
 struct Unit {
   long long onAt = kOff;  // ms of the peer's clock when switched on
@@ -335,6 +371,20 @@ int main(int argc, char** argv) {
   long long awayMs = mode == "lightpull" && argc > 6 ? std::atoll(argv[6])
                            : flap                          ? 500
                                                            : 5000;
+  gLogWrites = std::getenv("CUPEER_LOG_WRITES") != nullptr;
+  if (const char* seed = std::getenv("CUPEER_SEED")) std::srand(static_cast<unsigned>(std::atoll(seed)));
+  const Range flapAway = RangeFrom("CUPEER_FLAP_AWAY_MS", 500);
+  const Range flapBack = RangeFrom("CUPEER_FLAP_BACK_MS", 500);
+  const Range answerLate = RangeFrom("CUPEER_ANSWER_LATE_MS", 0);
+  const char* flapsText = std::getenv("CUPEER_FLAPS");
+  const int flapsAtMost = flapsText && *flapsText ? std::atoi(flapsText) : -1;
+  const char* afterAnswer = std::getenv("CUPEER_PULL_AFTER_ANSWER");
+  const long long pullAfterAnswerUs = afterAnswer && *afterAnswer ? std::atoll(afterAnswer) : -1;
+  int flaps = 0;
+  int lines = 1;
+  // Polls read and not yet answered, with when their answers are due.
+  std::deque<long long> answersDue;
+  bool answered = false;  // an answer was just written
   const long long flapMs = flap && argc > 6 ? std::atoll(argv[6]) * 1000 : 0;
   const char* pullAfterGo = mode == "replug" ? std::getenv("CUPEER_PULL_AFTER_GO") : nullptr;
   if (const char* away = std::getenv("CUPEER_AWAY_MS"); away && mode == "replug")
@@ -420,14 +470,21 @@ int main(int argc, char** argv) {
       }
       unit.lineSince = NowMs();
       Log("plugged back on " + name);
-      // A loose plug: out again 500 ms after it came back, until its time is up.
-      if (flap && NowMs() < flapUntil) {
+      if (gLogWrites) Log("line " + std::to_string(++lines) + " in");
+      // A loose plug: out again a while after it came back, until its time or its pulls are up.
+      if (flap && NowMs() < flapUntil && (flapsAtMost < 0 || flaps < flapsAtMost)) {
         pulled = false;
-        flapNext = NowMs() + 500;
+        flapNext = NowMs() + flapBack.Draw();
       }
     }
+    // Late answers that are due go out.
+    while (!answersDue.empty() && NowMs() >= answersDue.front()) {
+      answersDue.pop_front();
+      Send(unit.Answer(NowMs()));
+      answered = true;
+    }
     pollfd p{gMaster, POLLIN, 0};
-    const int ready = ::poll(&p, 1, 10);
+    const int ready = answered && pullAfterAnswerUs >= 0 ? 0 : ::poll(&p, 1, answersDue.empty() ? 10 : 1);
     const long long now = NowMs();
     long long pullAt = firstPoll < 0 ? -1 : firstPoll + delay;
     if (mode == "lightpull" || flap) pullAt = firstPoll < 0 ? -1 : unit.onAt + 2500 + delay;
@@ -438,17 +495,28 @@ int main(int argc, char** argv) {
     if (pullAfterGo) pullAt = unit.goAt < 0 ? -1 : unit.goAt + std::atoll(pullAfterGo);
     // Not while a crossing is on the line: what the program has not read yet would go with the
     // line, and the script counts what was sent.
-    if (replug && !pulled && pullAt >= 0 && now >= pullAt &&
+    const bool pullAfterAnswer = flap && pullAfterAnswerUs >= 0;
+    if (pullAfterAnswer && answered && replug && !pulled && pullAt >= 0 && now >= pullAt &&
+        pullAfterAnswerUs > 0)
+      ::usleep(static_cast<useconds_t>(pullAfterAnswerUs));
+    const bool afterAnswer = !pullAfterAnswer || std::exchange(answered, false);
+    if (replug && !pulled && pullAt >= 0 && now >= pullAt && afterAnswer &&
         (flap || (unit.queue.empty() && now - unit.lapSentAt >= 300))) {
       // Unplugged: the line goes, the unit runs on and holds its crossings. Its device goes
       // too, so that the program looking for it cannot open the next terminal that takes the
       // old number.
+      const long long goneUs = NowUs();
       ::close(gMaster);
       ::close(slave);
       ::unlink(link.c_str());
       pulled = true;
       if (flap && flapUntil < 0) flapUntil = now + flapMs;
       pending.clear();
+      answersDue.clear();
+      if (flap) {
+        ++flaps;
+        awayMs = flapAway.Draw();
+      }
       backAt = now + (mode == "restart" ? 5500 : awayMs);
       if (mode == "restart") restartAt = now + 2000;
       Log("pulled out after " + std::to_string(polls) + " polls");
@@ -460,6 +528,7 @@ int main(int argc, char** argv) {
         unit.shift = std::atoll(restartShift);
         Log("clock shifted " + std::to_string(unit.shift));
       }
+      if (gLogWrites) Log("line " + std::to_string(lines) + " out " + std::to_string(goneUs));
       continue;
     }
     if (mode == "pull" && firstPoll >= 0 && now >= firstPoll + delay) {
@@ -523,7 +592,12 @@ int main(int argc, char** argv) {
                 " ms after lights-out");
           }
         }
-        Send(unit.Answer(now));
+        if (flap && answerLate.high > 0) {
+          answersDue.push_back(now + answerLate.Draw());
+        } else {
+          Send(unit.Answer(now));
+          answered = true;
+        }
         continue;
       }
       if (pending.rfind("\"J", 0) == 0) {
