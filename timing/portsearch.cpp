@@ -76,6 +76,11 @@ struct ChosenSource {
   bool startEnabled = true;
   bool unitPolled = false;  // the unit was the lap source, its port open
   int16_t comPort = 0;
+  // The first port as the timing box on it had it: the probes take it over.
+  bool firstOpen = false;
+  int16_t firstPort = 0;
+  bool firstDtr = false;
+  bool firstRts = false;
 
   static ChosenSource Take() {
     const SettingsRecord& s = Live();
@@ -96,6 +101,11 @@ struct ChosenSource {
     c.startEnabled = MainModel().CmdF[0].bEnabled;
     c.unitPolled = s.bControlUnit && CuPort().PortOpen();
     c.comPort = s.iComPort;
+    const CommPort& first = frmComPort().MSComm1;
+    c.firstOpen = first.isOpen();
+    c.firstPort = first.portNumber();
+    c.firstDtr = first.DTREnable();
+    c.firstRts = first.RTSEnable();
     return c;
   }
   void Restore() const {
@@ -127,6 +137,13 @@ struct ChosenSource {
     SetFunctionButton(0, startEnabled);
     // The unit that was the lap source is taken up again on its port.
     if (unitPolled && comPort > 0) CuPort().DRZAutoDetect(comPort);
+    // So is the timing box on the first port, with its lines as they were.
+    CommPort& first = frmComPort().MSComm1;
+    if (firstOpen && !first.isOpen()) {
+      first.setDTREnable(firstDtr);
+      first.setRTSEnable(firstRts);
+      first.open(firstPort);
+    }
     if (tankColumnChanged) Screen().IntGridMorePlayerTank();
     Screen().SetStatusBar();
   }
@@ -187,6 +204,24 @@ QString TalmekoBoxDetect(int16_t iComport) {
     if (!gSearching) SetUsbBoxMode(0);
     return gBoxName;
   }
+  // The box whose port is open is the lap source (or waits for its handshake): its port stays
+  // as it is. What it is there is known, and any probe of it would cost crossings or outputs:
+  // closing the port loses what the box sends meanwhile, and a ping clears bAlive, so the race
+  // engine's lamps and track power go nowhere while it waits. The microcontroller box is not
+  // looked for elsewhere then: its probe needs this port object.
+  CommPort& boxPort = f.MSComm3;
+  const bool boxHeld = boxPort.isOpen() || boxPort.lost();
+  if (boxHeld && boxPort.portNumber() == iComport) {
+    if (!boxPort.isOpen()) return kMissing;  // its device is away, the port waits for it
+    UsbBoxRecord& box = gUsbBox[1];
+    if (!box.bAlive) {
+      ProbeUsbBox(true);
+      const bool answered = PingUsbBox(2);
+      ProbeUsbBox(false);
+      if (!answered) return QStringLiteral("vorhanden");
+    }
+    return box.iHardwareKind == kUsbMicroBox ? QStringLiteral("VEROZEZ") : gBoxName;
+  }
   Probing probing(f);
   gBoxDetecting = false;
   gBoxAnswered = false;
@@ -199,7 +234,7 @@ QString TalmekoBoxDetect(int16_t iComport) {
   }
   CuPort().StopWatchdog();
 
-  if (usb == 0) {
+  if (usb == 0 && !boxHeld) {
     // No port carries the box's name: perhaps the microcontroller box answers its ping.
     if (CuPort().PortOpen()) CuPort().ClosePort();
     if (f.MSComm3.isOpen()) f.MSComm3.close();

@@ -13,6 +13,7 @@
 #include "timing/hooks.h"
 #include "timing/portmap.h"
 #include "timing/portsearch.h"
+#include "timing/usbbox.h"
 
 namespace {
 
@@ -340,6 +341,89 @@ TEST_F(DetectTest, TwoSearchesInARowLeaveNothingHalfOpen) {
     UnloadComPortForm();
     QFile::remove(link);
   }
+}
+
+// A search while the USB box on port 2 is the lap source, a silent device on ports 1 and 3:
+// the box's port stays open and is sent nothing, every crossing it sends during the search and
+// after it counts once, and what the program knows of the box stays.
+TEST_F(DetectTest, TheLiveBoxCountsOnThroughASearch) {
+  Pty one, three;
+  FakeBox silentOne{one};
+  FakeBox silentThree{three};
+  FakeBox box{pty};
+  box.on('-', "TKUSB_OK\r");
+  mapPorts({{1, one.path()}, {2, pty.path()}, {3, three.path()}});
+  ports.entries = {};  // no port carries the box's name
+  Live().lMaxComPort = 3;
+  Live().iComPort = 2;
+  UsbBoxRecord& b = gUsbBox[1];
+  ASSERT_EQ(OpenUsbBoxPort(0), QStringLiteral("0"));
+  SetUsbBoxMode(kUsbContacts);
+  ASSERT_TRUE(PingUsbBox(2));
+  b.bConnected = true;
+  b.iHardwareKind = kUsbSecondGeneration;
+  b.sVersion = QStringLiteral("V3.0");
+  pumpEvents(20);
+  box.take();
+  FillPortList();
+  lstComPort_Click(1);
+
+  // A crossing every 1.5 s of the search, lanes 1 to 4 in turn, for longer than any search.
+  int sent = 0;
+  auto t = std::make_unique<ProgramTimer>();
+  t->setOnTimer([&] {
+    if (sent >= 16) return;
+    ++sent;
+    box.send(QByteArray::number((sent - 1) % 4 + 1) + "A\r");
+  });
+  t->setInterval(1500);
+  timers.push_back(std::move(t));
+  SuchenButton_Click();
+  timers.clear();
+  ASSERT_GE(sent, 4) << "the search took no time";
+  EXPECT_EQ(PortList().items, (QStringList{"COM 1 vorhanden", "COM 2 TALMEKO USB", "COM 3 vorhanden"}));
+  EXPECT_EQ(PortList().selected, 1);
+  box.send("3A\r");  // and one after it
+  ++sent;
+  EXPECT_TRUE(waitFor([&] { return static_cast<int>(stamps.size()) >= sent; }));
+  pumpEvents(20);
+  EXPECT_EQ(static_cast<int>(stamps.size()), sent);
+  EXPECT_TRUE(frmComPort().MSComm3.isOpen());
+  EXPECT_EQ(frmComPort().MSComm3.portNumber(), 2);
+  EXPECT_EQ(box.take(), QByteArray()) << "the box was sent something";
+  EXPECT_TRUE(b.bAlive);
+  EXPECT_TRUE(b.bConnected);
+  EXPECT_EQ(b.iMode, kUsbContacts);
+  EXPECT_EQ(b.iHardwareKind, kUsbSecondGeneration);
+  EXPECT_EQ(b.sVersion, QStringLiteral("V3.0"));
+  // Its outputs go to it as before.
+  SetUsbGoLamp(true);
+  EXPECT_TRUE(box.waitReceived(1));
+  EXPECT_EQ(box.take(), QByteArray("J"));
+}
+
+// A search while the timing box on the first port (port 2) is the lap source: afterwards its
+// port is open again with its lines as they were, and its contacts give laps.
+TEST_F(DetectTest, TheFirstPortsBoxCountsAgainAfterASearch) {
+  ports.list = false;
+  Pty one;
+  mapPorts({{1, one.path()}, {2, pty.path()}});
+  Live().lMaxComPort = 2;
+  Live().iComPort = 2;
+  HardwareForm& f = frmComPort();
+  f.MSComm1.setRTSEnable(true);
+  f.MSComm1.setDTREnable(true);
+  ASSERT_EQ(f.TalmekoBoxComportFestlegen(2), QString());
+  SuchenButton_Click();
+  EXPECT_EQ(PortList().items, (QStringList{"COM 1 vorhanden", "COM 2 vorhanden"}));
+  ASSERT_TRUE(f.MSComm1.isOpen());
+  EXPECT_EQ(f.MSComm1.portNumber(), 2);
+  EXPECT_TRUE(f.MSComm1.RTSEnable());
+  EXPECT_TRUE(f.MSComm1.DTREnable());
+  calls.clear();
+  ASSERT_NE(lines(pty.path()), nullptr);
+  lines(pty.path())->inject(5);
+  EXPECT_EQ(calls, QStringList{"CarEvent(1,0)"});
 }
 
 // The list shows the device behind each number: the one a by-id name stands for now, the
