@@ -114,19 +114,22 @@ if part 3; then
   # 30 each; again from the next release.
   USBPEER_RACES=2 "$PEER" "$WORK/usb-tty" 2 30 1500 999 0 > "$WORK/peer.path" 2> "$WORK/peer.log" &
   PPID_PEER=$!
-  # Port 5: a terminal where nothing answers.
+  # Port 5: a terminal where nothing answers (its holder ends with the script).
   python3 -c '
-import os, pty, sys, time
+import os, pty, select, sys, time
+parent = os.getppid()
 m, s = pty.openpty()
 os.symlink(os.ttyname(s), sys.argv[1])
 os.close(s)
-while True:
-    try:
-        os.read(m, 1024)
-    except OSError:
-        time.sleep(0.1)
-' "$WORK/quiet-tty" &
+while os.getppid() == parent:
+    if select.select([m], [], [], 0.2)[0]:
+        try:
+            os.read(m, 1024)
+        except OSError:
+            time.sleep(0.2)
+' "$WORK/quiet-tty" < /dev/null > /dev/null 2>&1 &
   HOLDER=$!
+  PIDS+=("$HOLDER")
   for _ in $(seq 150); do
     [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] && [ -e "$WORK/quiet-tty" ] && break
     sleep 0.1
