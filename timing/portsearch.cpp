@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "core/debuglines.h"
 #include "core/errorlog.h"
 #include "core/hardware.h"
 #include "core/settings.h"
@@ -234,9 +235,9 @@ QString TalmekoBoxDetect(int16_t iComport) {
   }
   CuPort().StopWatchdog();
 
+  // No port carries the box's name: perhaps the microcontroller box answers its ping.
+  if (usb == 0 && CuPort().PortOpen()) CuPort().ClosePort();
   if (usb == 0 && !boxHeld) {
-    // No port carries the box's name: perhaps the microcontroller box answers its ping.
-    if (CuPort().PortOpen()) CuPort().ClosePort();
     if (f.MSComm3.isOpen()) f.MSComm3.close();
     OpenUsbBoxPort(iComport);
     if (!f.MSComm3.isOpen()) f.MSComm3.open(iComport);
@@ -369,6 +370,8 @@ void SuchenButton_Click() {
   gList.progress = 0;
   Changed();
   s.bStartingUp = true;
+  // The whole-program tests follow the search by these.
+  StampLine(QStringLiteral("search begun"), GetExactSeconds());
   const ChosenSource chosen = ChosenSource::Take();
   struct Searching {
     Searching() { gSearching = true; }
@@ -384,6 +387,7 @@ void SuchenButton_Click() {
   for (int n = 1; n <= max; ++n) {
     const QString r = TalmekoBoxDetect(static_cast<int16_t>(n));
     gList.items << QStringLiteral("COM ") + QString::number(n) + QLatin1Char(' ') + r;
+    StampLine(QStringLiteral("search ") + gList.items.last(), GetExactSeconds());
     gList.devices << devices[n - 1];
     const int index = static_cast<int>(gList.items.size()) - 1;
     if (r != kMissing && r != QStringLiteral("verwendet")) {
@@ -398,6 +402,7 @@ void SuchenButton_Click() {
   Changed();
   chosen.Restore();
   s.bStartingUp = false;
+  StampLine(QStringLiteral("search done"), GetExactSeconds());
 }
 
 bool DetectionRunning() { return gRunning > 0; }

@@ -6,6 +6,11 @@
 # 2. The port search with the USB box (usbpeer, no name of its own) on port 2 and a port 1 that
 #    is not there: the search sends the box no mode and ticks port 2, not the missing port 1, so
 #    OK goes on to the box's pages without a message about port 1.
+# 3. The USB box (usbpeer, no name of its own) on port 4 is the lap source of an evening and
+#    goes on crossing after a race; a silent device on port 5 is searched after it. In the port
+#    window (F5, F11) "Suchen", then OK and the box's pages: the search and OK send the box
+#    nothing, every crossing it sends is read as it comes (none waits for OK), once, and after
+#    the pages its crossings count as laps again.
 # Usage: wizardport.sh <talmeko executable> <usbpeer executable>; TALMEKO_SHOTS=<folder> keeps
 # the screenshots.
 set -uo pipefail
@@ -94,5 +99,181 @@ if part 2; then
   MSG=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
   [ -z "$MSG" ] || fail "a message after OK (the missing port 1 ticked?)"
   alive || fail "the program ended"
+fi
+if part 3; then
+  [ -n "$PEER" ] || fail "no usbpeer given"
+  PPID_PEER=""
+  HOLDER=""
+  cleanup_more() {
+    [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null
+    [ -n "$HOLDER" ] && kill "$HOLDER" 2> /dev/null
+  }
+  : > "$WORK/peer.log"
+  : > "$WORK/peer.path"
+  # Two lanes, a crossing every 1.5 s per lane (clear of the dead time) from the release on,
+  # 30 each; again from the next release.
+  USBPEER_RACES=2 "$PEER" "$WORK/usb-tty" 2 30 1500 999 0 > "$WORK/peer.path" 2> "$WORK/peer.log" &
+  PPID_PEER=$!
+  # Port 5: a terminal where nothing answers (its holder ends with the script).
+  python3 -c '
+import os, pty, select, sys, time
+parent = os.getppid()
+m, s = pty.openpty()
+os.symlink(os.ttyname(s), sys.argv[1])
+os.close(s)
+while os.getppid() == parent:
+    if select.select([m], [], [], 0.2)[0]:
+        try:
+            os.read(m, 1024)
+        except OSError:
+            time.sleep(0.2)
+' "$WORK/quiet-tty" < /dev/null > /dev/null 2>&1 &
+  HOLDER=$!
+  PIDS+=("$HOLDER")
+  for _ in $(seq 150); do
+    [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] && [ -e "$WORK/quiet-tty" ] && break
+    sleep 0.1
+  done
+  [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] || fail "the peer gave no terminal"
+  [ -e "$WORK/quiet-tty" ] || fail "no terminal for port 5"
+  export TALMEKO_PORTS="4=$WORK/usb-tty;5=$WORK/quiet-tty"
+  DATA="$WORK/evening"
+  mkdir -p "$DATA/talmeko"
+  printf '%s\n' "[SET]" SpurAnzahl=2 AnzeigeTyp=1 Spieler1=Anna Spieler2=Bernd RennModus=0 \
+    RundenAnzahl=3 Simulation=0 COMPORT=4 MaxComport=5 TimerProgStart=300 \
+    "[AGENT]" AN=False "[TALMEKO-USB]" Connected=True MODUS=4 TK_USB_HW=1 > "$DATA/talmeko/talmeko.ini"
+  start_program "$DATA"
+  MAIN=$(wait_window "^Talmeko   Version" 750) || fail "no main window"
+  sleep 2
+  key_to "$MAIN" F1
+  # The race: three laps each, every crossing from the release on.
+  for _ in $(seq 300); do
+    grep -ls "Bernd" "$DATA"/talmeko/*.lst > /dev/null 2>&1 && break
+    alive || fail "the program ended"
+    sleep 0.2
+  done
+  LST=$(grep -ls "Bernd" "$DATA"/talmeko/*.lst | head -1)
+  [ -n "$LST" ] || fail "the race before the search did not end"
+  shot evening-race-over
+  sleep 1
+  key_to "$MAIN" F5
+  OPT=$(wait_window "^Optionen$" 50) || fail "F5 opened no options"
+  sleep 0.5
+  key_to "$OPT" F11
+  WIZ=$(wait_window "^Comport$" 50) || fail "F11 opened no port window"
+  sleep 1
+  xdotool mousemove --window "$WIZ" 347 78 click 1  # Suchen
+  for _ in $(seq 600); do
+    grep -q "^search done" "$WORK/stamps" && break
+    alive || fail "the program ended"
+    sleep 0.1
+  done
+  grep -q "^search done" "$WORK/stamps" || fail "the search did not end"
+  shot evening-search-done
+  # What the box has sent up to now is read without waiting for OK.
+  caught_up() {
+    python3 - "$(dirname "$0")" "$WORK/peer.log" "$WORK/stamps" << 'EOF2'
+import sys
+sys.path.insert(0, sys.argv[1])
+from stamps import BoxSends
+box = BoxSends(sys.argv[2], sys.argv[3])
+missing = [(lane, round(at, 3)) for (lane, at), late in box.late.items() if late is None]
+print(f"{sum(len(t) for t in box.times.values())} sent, not read: {missing}")
+sys.exit(0 if not missing else 1)
+EOF2
+  }
+  for _ in $(seq 50); do caught_up > "$WORK/caught.txt" && break; sleep 0.2; done
+  caught_up > "$WORK/caught.txt" || { cat "$WORK/caught.txt"; fail "crossings after the search wait for OK: the box's port is closed"; }
+  cat "$WORK/caught.txt"
+  for _ in $(seq 20); do
+    xdotool mousemove --window "$WIZ" 347 48 click 1  # OK
+    grep -q "^page 5 " "$WORK/stamps" && break
+    sleep 0.5
+  done
+  # The box's pages, each left with "weiter" (the I/O test page last).
+  for page in 5 6 8; do
+    for _ in $(seq 100); do grep -q "^page $page " "$WORK/stamps" && break; sleep 0.1; done
+    grep -q "^page $page " "$WORK/stamps" || { shot "evening-no-page$page"; fail "page $page never came"; }
+    [ "$(count_windows '^Talmeko$')" -eq 0 ] || { shot evening-message; fail "a message before page $page"; }
+    sleep 0.8
+    [ "$page" = 5 ] && shot evening-page5
+    xdotool mousemove --window "$WIZ" 365 226 click 1
+  done
+  for _ in $(seq 50); do [ "$(count_windows '^Comport$')" -eq 0 ] && break; sleep 0.2; done
+  [ "$(count_windows '^Comport$')" -eq 0 ] || { shot evening-wizard-up; fail "the port window stayed up"; }
+  wait_log_usb() { for _ in $(seq 600); do grep -q "$1" "$WORK/peer.log" && return 0; sleep 0.2; done; return 1; }
+  wait_log_usb "all sent" || fail "the box did not send all its crossings"
+  # The next race: its laps from the box's crossings.
+  sleep 1
+  key_to "$MAIN" F1
+  for _ in $(seq 300); do [ "$(release_count)" -ge 2 ] && break; sleep 0.2; done
+  [ "$(release_count)" -ge 2 ] || fail "the race after the port window was not released"
+  for _ in $(seq 300); do
+    [ "$(cat "$DATA"/talmeko/*.lst 2> /dev/null | grep -c Bernd)" -ge 2 ] && break
+    sleep 0.2
+  done
+  shot evening-race2
+  if [ -n "${TALMEKO_SHOTS:-}" ]; then
+    cp "$DATA"/talmeko/*.lst "$WORK/stamps" "$WORK/peer.log" "$TALMEKO_SHOTS/" 2> /dev/null
+  fi
+  for _ in $(seq 300); do [ "$(grep -c "all sent" "$WORK/peer.log")" -ge 2 ] && break; sleep 0.2; done
+  sleep 1
+  shot evening-after
+  LST=$(ls "$DATA"/talmeko/*.lst | head -1)
+  python3 - "$(dirname "$0")" "$WORK/peer.log" "$WORK/stamps" "$LST" << 'EOF2' || fail "crossings lost, read twice, or no laps after the port window"
+import sys
+sys.path.insert(0, sys.argv[1])
+from stamps import BoxSends
+box = BoxSends(sys.argv[2], sys.argv[3])
+rows = [l.split() for l in open(sys.argv[3])]
+when = lambda name: [float(r[-1]) for r in rows if " ".join(r[:-1]) == name]
+begun, done = when("search begun")[-1], when("search done")[-1]
+page5, page8 = when("page 5")[-1], when("page 8")[-1]
+ok = True
+# The box's own log: what it was sent, on its clock.
+origin = None
+pings = []
+for line in open(sys.argv[2]):
+    f = line.split()
+    if f[1] == "clock":
+        origin = float(f[2])
+    elif f[1] in ("handshake", "version") or f[1] == "mode":
+        pings.append((f[1], origin + int(f[0]) / 1000))
+found = {r[2]: " ".join(r[3:-1]) for r in rows if r[:2] == ["search", "COM"]}
+print(f"found: {found}")
+if found.get("4") != "TALMEKO USB" or found.get("5") != "vorhanden":
+    print("  FAULT: not the box on port 4 and a silent port 5"); ok = False
+# From the search's begin to the box's first page: the search and OK.
+asked = [p for p in pings if begun < p[1] < page5]
+print(f"search {done - begun:.1f} s; the box asked meanwhile: {asked}")
+if asked:
+    print("  FAULT: the search or OK asked the live box"); ok = False
+for lane, sent in sorted(box.times.items()):
+    read = []
+    for r in rows:
+        if r[0] == "usb":
+            read += [t for t in r[1:-1] if t == f"{lane}A"]
+    counted = [float(r[3]) for r in rows if r[:3] == ["crossing", "usb", str(lane)]]
+    after = [t for t in counted if t > page8]
+    print(f"lane {lane}: {len(sent)} sent, {len(read)} read, {len(after)} counted after the port window")
+    if len(read) != len(sent):
+        print("  FAULT: not every crossing read once"); ok = False
+    if any(v is None for (l, _), v in box.late.items() if l == lane):
+        print("  FAULT: a crossing never read"); ok = False
+    if len(after) < 3:
+        print("  FAULT: no laps after the port window"); ok = False
+# Both races: three laps each, every lap one of the box's 1.5 s (a lost crossing makes one of
+# 3 s).
+races = [l.rstrip("\r\n").split("\t") for l in open(sys.argv[4], encoding="cp1252") if l.count("\t") > 5]
+for f in races:
+    print(f"{f[1]}: {f[3]} laps, best {f[4]}, total {f[2]}")
+    total = float(f[2].replace(",", "."))
+    if f[3] != "3" or total > 3 * 1.5 + 1.75 + 0.3:
+        print("  FAULT: a crossing lost"); ok = False
+if len(races) != 4:
+    print(f"  FAULT: {len(races)} results, not two races of two"); ok = False
+sys.exit(0 if ok else 1)
+EOF2
+  close_program
 fi
 echo "PASS"

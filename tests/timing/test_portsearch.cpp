@@ -402,6 +402,44 @@ TEST_F(DetectTest, TheLiveBoxCountsOnThroughASearch) {
   EXPECT_EQ(box.take(), QByteArray("J"));
 }
 
+// The box on its open port is known without a probe: one that answered is sent nothing, one
+// that has not answered yet is pinged on its open port; either way the port stays open.
+TEST_F(DetectTest, TheBoxOnItsOpenPortIsNotProbedAgain) {
+  struct Row {
+    const char* what;
+    bool alive;
+    int16_t kind;
+    QByteArray answer;  // to the ping
+    QString result;
+    QByteArray sent;  // what the detection sends the box
+  };
+  const std::vector<Row> rows = {
+      {"the USB box that answered", true, kUsbSecondGeneration, "TKUSB_OK\r", "TALMEKO USB", ""},
+      {"the microcontroller box that answered", true, kUsbMicroBox, "VEROZEZ\r", "VEROZEZ", ""},
+      {"a box that answers only now", false, kUsbSecondGeneration, "TKUSB_OK\r", "TALMEKO USB",
+       "-"},
+      {"a box that does not answer", false, kUsbSecondGeneration, "", "vorhanden", "-"},
+  };
+  ports.entries = {};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Pty port;
+    FakeBox box{port};
+    box.on('-', r.answer);
+    mapPorts({{2, port.path()}});
+    ASSERT_EQ(OpenUsbBoxPort(2), QStringLiteral("0"));
+    ASSERT_TRUE(box.waitReceived(1));
+    box.take();
+    gUsbBox[1].bAlive = r.alive;
+    gUsbBox[1].iHardwareKind = r.kind;
+    EXPECT_EQ(TalmekoBoxDetect(2), r.result);
+    pumpEvents(20);
+    EXPECT_EQ(box.take(), r.sent);
+    EXPECT_TRUE(frmComPort().MSComm3.isOpen());
+    UnloadComPortForm();
+  }
+}
+
 // A search while the timing box on the first port (port 2) is the lap source: afterwards its
 // port is open again with its lines as they were, and its contacts give laps.
 TEST_F(DetectTest, TheFirstPortsBoxCountsAgainAfterASearch) {

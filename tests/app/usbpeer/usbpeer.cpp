@@ -24,6 +24,8 @@
 // letter (lane 1 "A"). USBPEER_FIRST_PING=n: it answers the handshake only from the n-th "-" on
 // (each plugging counts anew). USBPEER_NOISE_MS=n: n ms before each crossing a 256-byte burst of
 // line noise (high-bit bytes, a carriage return, two printable bytes); logged "noise <ms>".
+// USBPEER_RACES=n: after all its crossings it waits for the next release and sends them again,
+// n times in all.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
   const char* firstEnv = std::getenv("USBPEER_FIRST_PING");
   const int firstPing = firstEnv ? std::atoi(firstEnv) : 1;
   int pings = 0;
+  const char* racesEnv = std::getenv("USBPEER_RACES");
+  int racesLeft = racesEnv ? std::atoi(racesEnv) : 1;
   const char* noiseEnv = std::getenv("USBPEER_NOISE_MS");
   const long long noiseMs = noiseEnv ? std::atoll(noiseEnv) : -1;
   bool noiseSent = false;
@@ -261,6 +265,13 @@ int main(int argc, char** argv) {
         }
         Log("all sent");
         round = 1000;
+        if (--racesLeft > 0) {
+          // The next release starts the crossings anew.
+          release = -1;
+          round = 0;
+          lane = 1;
+          for (int& n : sent) n = 0;
+        }
       }
     }
   }
