@@ -198,6 +198,9 @@ constexpr Ticks kHoldAtMost = 10 * kTicksPerSecond;
 // new clock so near the old one's that the crossings it held agree with either. They wait until
 // a fresh frame (after the first status frame) tells the clock, or for the hold's while.
 bool gClockInDoubt = false;
+// What it held after a new line waits for a fresh frame that long, on whichever clock: at a time
+// race's end the next crossing may come a lap or more after its first status frame.
+bool gHoldLong = false;
 
 void Provisional() {
   // A unit heard for the first time may be a Control Unit whose crossings come before its
@@ -320,6 +323,7 @@ bool HeldACrossing() {
 
 void Flush() {
   gClockInDoubt = false;
+  gHoldLong = false;
   if (!gProvisional) return;
   gProvisional = false;
   const std::vector<HeldCrossing> held = std::move(gHeld);
@@ -621,11 +625,11 @@ void LapFrame(const QString& frame) {
     const Ticks mendedFloor = std::max(c.jumpFloor, floor);
     const bool sooner = c.jumpStamp >= c.lastStamp - kStampStepBackMs && mended < c.offset &&
                         c.offset - mended <= kHeldAtMost && !OtherClock(mended, mendedFloor);
-    if (!sooner && gClockInDoubt) {
-      // Within the burst after being away, what came before the jump is of the old clock.
-      if (gAway) Flush();
-      else SettleTheBacklogBefore(c.jumpStamp);
-    }
+    // Within the burst after a new line, what came before the jump is of the old clock, and
+    // what comes from it on waits for a fresh frame as long.
+    const bool newClockInTheBurst = !sooner && gClockInDoubt && gAway;
+    if (newClockInTheBurst) Flush();
+    if (!sooner && gClockInDoubt && !gAway) SettleTheBacklogBefore(c.jumpStamp);
     if (!sooner) {
       // The unit's clock did jump: a new clock.
       ++c.clock;
@@ -636,6 +640,7 @@ void LapFrame(const QString& frame) {
     c.floor = sooner ? std::max(c.floor, mendedFloor) : mendedFloor;
     gFirstOnConnection = false;
     if (!sooner) Provisional();
+    if (newClockInTheBurst) gHoldLong = gProvisional;
     Crossing(c.jumpCar, c.jumpStamp, c.jumpCrossed);
   } else {
     c.jumpPending = true;
@@ -911,7 +916,7 @@ void EvaluateFrame(const QString& frame) {
   // long its backlog takes at a slow machine's polls: before it no race is under way here, and
   // they would count nowhere.
   const bool noRaceYet = gLightState < 0 && !gControlUnit[1].bRaceActive && !Live().bRaceReleased;
-  if (gProvisional && ((!gAway && !gClockInDoubt && now - gFreshSince > kFreshWait) ||
+  if (gProvisional && ((!gAway && !gHoldLong && now - gFreshSince > kFreshWait) ||
                        (now - gProvisionalSince > kHoldAtMost && !noRaceYet))) {
     Flush();
   }
@@ -1037,8 +1042,10 @@ void NewCuConnection() {
   gUnitClock.jumpPending = false;
   MarkAway(gLastFrameAt);
   // What it held comes before its first status frame: on the old clock, or on a new one.
-  if (gUnitClock.known && !gProvisional && Live().iControlUnitKind == kCuStatusFrames)
+  if (gUnitClock.known && !gProvisional && Live().iControlUnitKind == kCuStatusFrames) {
     gClockInDoubt = true;
+    gHoldLong = true;
+  }
 }
 
 void ForgetCuClock() {
@@ -1078,6 +1085,7 @@ void ForgetCuClock() {
   gProvisionalSince = 0;
   gHeld.clear();
   gClockInDoubt = false;
+  gHoldLong = false;
   gPollsOpen.clear();
   gPolledAt = -1;
   gStatusPolledAt = -1;

@@ -483,10 +483,11 @@ TEST_P(CuBacklogOnANewClock, TimesWhatItHeldOnTheClockItStampedItOn) {
   CuSimulator& unit = addUnit(3);
   TimedUnit track(unit);
   release(track);
-  std::vector<double> first = {-3.8, 0.3, 2.3};
+  // Their first crossings after the end come more than the results' quiet while after it.
+  std::vector<double> first = {-3.8, 2.3, 4.3};
   if (soon) first.insert(first.begin(), -4.7);
   drive(track, 1, 0.3, first, 5.5);
-  drive(track, 2, 0.6, {-5.3, -3.6, 0.7, 2.6}, 5.5);
+  drive(track, 2, 0.6, {-5.3, -3.6, 2.6, 4.6}, 5.5);
   advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 5000);
   unit.pullOut();
   track.ahead = shift;
