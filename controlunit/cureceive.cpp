@@ -149,6 +149,10 @@ Ticks gPrevFrameAt = 0;
 Ticks gGapFrom = 0;
 Ticks gGapEnd = -1;
 constexpr Ticks kAfterAGap = 2 * kPromptly;
+// The last frame read after a gap in hearing: long after the frame before, long after the poll
+// it answered (a stalled machine reads that answer only as it runs again), or on a line new
+// since (a port that failed in the stall and was opened again forgets the polls before).
+Ticks gHeardLateAt = -1;
 bool JustAfterAGap() { return gGapEnd >= 0 && Now() - gGapEnd <= kAfterAGap; }
 // A change of the light read now came after the unit answered the poll before: the read of that
 // answer, when it came promptly, is the change's earliest moment.
@@ -436,14 +440,16 @@ bool MissedStart(int state) {
   return state >= 2 && state <= 7;
 }
 
-// At rest when last heard and now showing its lamps or lights-out, no race here: its start
-// button came between two frames (a machine that stalled, its start-up among them, hears no
-// light for seconds). What it showed meanwhile was not seen, as if it had been away. (A crossing
-// alone while at rest may be free driving: that is no start seen.)
+// At rest when last heard and now showing its lamps or lights-out, no race here, with a gap in
+// hearing at either frame: its start button came meanwhile (a start-up that polls nothing for
+// seconds, a machine that stalled). What it showed then was not seen, as if it had been away.
+// Heard without a gap, a lamp at rest is a stray frame; and a crossing alone while at rest may be
+// free driving: neither is a start seen.
 bool StartMissedAtRest(int state) {
   NoteStop();
   if (gStoppedHere || gControlUnit[1].bRaceActive) return false;
   if ((gLightState != 0 && gLightState != 8) || state < 2 || state > 7) return false;
+  if (gHeardLateAt < gPrevFrameAt) return false;
   MarkAway(gPrevFrameAt);
   return true;
 }
@@ -898,6 +904,9 @@ void EvaluateFrame(const QString& frame) {
   const Ticks now = Now();
   gPrevFrameAt = gLastFrameAt;
   gLastFrameAt = now;
+  if (gAway || (gPrevFrameAt > 0 && now - gPrevFrameAt > kPromptly) ||
+      (gPolledAt >= 0 && now - gPolledAt > kPromptly))
+    gHeardLateAt = now;
   if (ControlUnitRecord& cu = gControlUnit[1]; cu.bLinkDown) {
     cu.bLinkDown = false;
     Step([] { Screen().SetStatusBar(); });
@@ -1069,6 +1078,7 @@ void ForgetCuClock() {
   gPrevFrameAt = 0;
   gGapFrom = 0;
   gGapEnd = -1;
+  gHeardLateAt = -1;
   gReleaseEstimated = false;
   gReleaseOpen = false;
   gReleaseFloor = 0;

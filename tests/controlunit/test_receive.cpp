@@ -693,6 +693,21 @@ TEST_F(CuStartLight, AStartEndedByAModeChangeInItsLampsCountsInTheNewMode) {
   EXPECT_EQ(lane(1).iLaps, 1);
 }
 
+// The light at rest, then a lamp: heard in turn it is a stray frame and starts nothing; heard
+// after a gap (nothing polled for seconds) the start button came meanwhile, and the race is
+// taken up in its lamps.
+TEST_F(CuStartLight, ALampAfterRestStartsARaceOnlyAfterAGapInHearing) {
+  for (const int gapMs : {100, 3000}) {
+    SCOPED_TRACE(gapMs);
+    light('0');
+    time->advanceMs(gapMs);
+    light('4');
+    EXPECT_EQ(gControlUnit[1].bRaceActive, gapMs > 100);
+    EXPECT_EQ(gRaceArmed, gapMs > 100);
+    EXPECT_EQ(lit(), gapMs > 100 ? 3 : 0);
+  }
+}
+
 // A frame that arrives while the stop's question is open is a frame of its own.
 TEST_F(CuStartLight, CharactersDuringANestedQuestionFormTheirOwnFrame) {
   light('1');
