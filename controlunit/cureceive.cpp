@@ -899,10 +899,11 @@ void EvaluateFrame(const QString& frame) {
   }
   // A gap without a frame while the race waits in the unit's light here (a stalled machine
   // sent no polls) is as if the link had been away: the unit may have released it meanwhile
-  // and held its first crossings. So is one after the release before any lap frame mapped the
-  // unit's clock: the frames it held would map it with their hold.
+  // and held its first crossings. So is a gap between answers to polls after the release,
+  // before any lap frame mapped the unit's clock: the frames it held would map it with their hold.
   const ControlUnitRecord& unit = gControlUnit[1];
-  if (unit.bRaceActive && (!Live().bRaceReleased || !gUnitClock.known) && gLightState >= 0 &&
+  const bool unmapped = Live().bRaceReleased && !gUnitClock.known && gPolledAt >= 0;
+  if (unit.bRaceActive && (!Live().bRaceReleased || unmapped) && gLightState >= 0 &&
       gPrevFrameAt > 0 && now - gPrevFrameAt > kPromptly) {
     MarkAway(gPrevFrameAt);
     gGapFrom = gPrevFrameAt;
