@@ -938,7 +938,8 @@ void EvaluateFrame(const QString& frame) {
   }
   // Only a status frame read promptly after its poll ends it: the answer to the poll before a
   // stall, read as the machine runs again, was sent before the unit held what came meanwhile.
-  if (frame.at(1) == QLatin1Char(':') && gAway && (gPolledAt < 0 || now - gPolledAt <= kPromptly)) {
+  if (frame.at(1) == QLatin1Char(':') && gAway &&
+      (gPolledAt < 0 || now - gPolledAt <= kPromptly)) {
     gAway = false;
     gFreshSince = now;
   }
