@@ -899,12 +899,10 @@ void EvaluateFrame(const QString& frame) {
   }
   // A gap without a frame while the race waits in the unit's light here (a stalled machine
   // sent no polls) is as if the link had been away: the unit may have released it meanwhile
-  // and held its first crossings. So is a gap between answers to polls after the release,
-  // before any lap frame mapped the unit's clock: the frames it held would map it with their hold.
+  // and held its first crossings.
   const ControlUnitRecord& unit = gControlUnit[1];
-  const bool unmapped = Live().bRaceReleased && !gUnitClock.known && gPolledAt >= 0;
-  if (unit.bRaceActive && (!Live().bRaceReleased || unmapped) && gLightState >= 0 &&
-      gPrevFrameAt > 0 && now - gPrevFrameAt > kPromptly) {
+  if (unit.bRaceActive && !Live().bRaceReleased && gLightState >= 0 && gPrevFrameAt > 0 &&
+      now - gPrevFrameAt > kPromptly) {
     MarkAway(gPrevFrameAt);
     gGapFrom = gPrevFrameAt;
     gGapEnd = now;
@@ -936,10 +934,7 @@ void EvaluateFrame(const QString& frame) {
     gLastStatusAt = gPrevFrameAt > 0 && now - gPrevFrameAt > kPromptly ? gPrevFrameAt : now;
     gStatusPolledAt = gPolledAt;
   }
-  // Only a status frame read promptly after its poll ends it: the answer to the poll before a
-  // stall, read as the machine runs again, was sent before the unit held what came meanwhile.
-  if (frame.at(1) == QLatin1Char(':') && gAway &&
-      (gPolledAt < 0 || now - gPolledAt <= kPromptly)) {
+  if (frame.at(1) == QLatin1Char(':') && gAway) {
     gAway = false;
     gFreshSince = now;
   }
