@@ -33,6 +33,9 @@
 # 10. as 9, the start button pressed at the first poll and the stall over the lamps and a brief
 #     lights-out: the program hears the start button, then the light at rest while the cars lap.
 #     The release is taken from the first laps and every crossing counts;
+# 11. as 5, laps of 1 s (Bernd 1.3 s), the first crossings 0.3 s after lights-out, the stall from
+#     0.1 s after it: a car's first lap ends in the stall, and its total still runs to its last
+#     crossing by the peer's clock;
 #  4. free driving: cars lap on a unit whose light stays at rest, nobody starts a race. The race
 #     the program takes up says so; at its end the director does not keep it ("Nein"): no
 #     records file.
@@ -143,16 +146,19 @@ if part 3; then
 fi
 
 # ---- 5. Stalled right after a brief lights-out ----
-if part 5; then
-STALL="$WORK/stall"
+# stalled_after <part> <stall ms after lights-out> [<lap ms> <first crossing ms>]
+stalled_after() {
+STALL="$WORK/stall$1"
 unit_settings "$STALL" 25
-CUPEER_RACING=${STALL_RACING:-0} CUPEER_GO_SHOWN=100 start_peer on 0 8 80
+STALL_AFTER=${STALL_FROM_MS:-$2}
+CUPEER_LAP_MS=${3:-} CUPEER_FIRST_MS=${4:-} CUPEER_RACING=${STALL_RACING:-0} CUPEER_GO_SHOWN=100 \
+  start_peer on 0 8 80
 start_program "$STALL"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "first poll" 40 || fail "the unit was never polled"
 # Stopped from the given ms after lights-out by the peer's clock (it logs lights-out at its next
 # answer), for 2 s.
-python3 - "$WORK/peer.log" "$TPID" "${STALL_FROM_MS:-400}" << 'PY' || fail "no stall"
+python3 - "$WORK/peer.log" "$TPID" "$STALL_AFTER" << 'PY' || fail "no stall"
 import os, re, signal, sys, time
 log, pid, after = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 origin = go = None
@@ -181,7 +187,9 @@ HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
 unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
 close_program
 stop_peer
-fi
+}
+part 5 && stalled_after 5 400
+part 11 && stalled_after 11 100 1000 300
 
 # ---- 6. and 8. Stalled from just before lights-out ----
 stalled_before() {

@@ -830,18 +830,20 @@ TEST_P(CuStalledWithAStaleAnswer, IsTimedByTheUnitNotByTheRead) {
 // here) while its race runs, and the machine stalls for 2 s from 0.4 s after lights-out or from
 // 0.3 s before it (the answer to the poll before the stall read as it runs again): the lamps
 // were seen and the unit is found past them with crossings stamped after lights-out. That is
-// the race's start: taken up as a race, every crossing counted by the unit's stamps.
-class CuStalledAfterABriefLightsOut : public CuTrack,
-                                      public testing::WithParamInterface<std::tuple<int, char, int>> {
-};
+// the race's start: taken up as a race, every crossing counted by the unit's stamps. With laps
+// shorter than the stall, a car's first lap ends among the crossings the unit held through it.
+class CuStalledAfterABriefLightsOut
+    : public CuTrack,
+      public testing::WithParamInterface<std::tuple<int, char, int, int>> {};
 
 TEST_P(CuStalledAfterABriefLightsOut, IsARaceCountedByTheStamps) {
-  const auto [from, rest, firstMs] = GetParam();
+  const auto [from, rest, firstMs, lapMs] = GetParam();
   SCOPED_TRACE(testing::Message() << "stalled from " << from << ", then " << rest
-                                  << ", first crossing " << firstMs);
+                                  << ", first crossing " << firstMs << ", laps from " << lapMs);
   CuSimulator& unit = addUnit(3);
   std::mt19937 random(29);
-  Track track(unit, 2, [&random] { return 2400 + static_cast<int64_t>(random() % 600); });
+  Track track(unit, 2,
+              [&random, lapMs = lapMs] { return lapMs + static_cast<int64_t>(random() % 600); });
   const Ticks start = CurrentTimeBackend().now();
   // The start button at 8 s, a lamp each 500 ms, lights-out at 11 s shown for 100 ms.
   constexpr int kGoAt = 11000;
@@ -868,6 +870,9 @@ TEST_P(CuStalledAfterABriefLightsOut, IsARaceCountedByTheStamps) {
   advanceMs(40000);
   track.go(false);
   advanceMs(5000);
+  std::map<int, double> firstLap;
+  for (const auto& g : fakes.screen.inGrid)
+    if (!g.redrawOnly && g.laps == 1) firstLap[g.lane] = g.lap;
 
   EXPECT_TRUE(prompts->asked().empty());
   ASSERT_TRUE(s().bRaceReleased);
@@ -876,26 +881,43 @@ TEST_P(CuStalledAfterABriefLightsOut, IsARaceCountedByTheStamps) {
   const Ticks goAt = start + kGoAt * kTicksPerMs;
   EXPECT_LE(SecondsToTicks(s().dRaceStartTime), goAt + 100 * kTicksPerMs);
   EXPECT_GE(SecondsToTicks(s().dRaceStartTime), goAt - 600 * kTicksPerMs);
+  const auto releaseMs =
+      static_cast<double>(SecondsToTicks(s().dRaceStartTime) - start) / kTicksPerMs;
   for (int car = 1; car <= 2; ++car) {
     SCOPED_TRACE(car);
     const std::vector<int64_t>& st = track.stamps[car];
     ASSERT_GE(st.size(), 10u);
     EXPECT_EQ(lane(car).iLaps + 1, static_cast<int>(st.size()));
     EXPECT_NEAR(lane(car).dTotalTime, (track.realMs[car].back() - kGoAt) / 1000.0, 0.2);
+    // From the release as taken here, the first lap and the total end where the unit's stamps
+    // say, also when the crossing came in the stall.
+    const std::vector<int64_t>& real = track.realMs[car];
+    EXPECT_NEAR(firstLap[car], (real[1] - releaseMs) / 1000.0, 0.1);
+    EXPECT_NEAR(lane(car).dTotalTime, (real.back() - releaseMs) / 1000.0, 0.1);
   }
 }
 
 std::string BriefLightsOutName(
-    const testing::TestParamInfo<std::tuple<int, char, int>>& info) {
+    const testing::TestParamInfo<std::tuple<int, char, int, int>>& info) {
   const int from = std::get<0>(info.param);
+  const int lapMs = std::get<3>(info.param);
   return (from < 0 ? "Before" : "After") + std::to_string(std::abs(from)) + "Then" +
          std::string(1, std::get<1>(info.param)) + "FirstCrossing" +
-         std::to_string(std::get<2>(info.param));
+         std::to_string(std::get<2>(info.param)) +
+         (lapMs == 2400 ? "" : "LapsFrom" + std::to_string(lapMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stall, CuStalledAfterABriefLightsOut,
                          testing::Combine(testing::Values(400, -300), testing::Values('0', '8'),
-                                          testing::Values(1700, 600)),
+                                          testing::Values(1700, 600), testing::Values(2400)),
+                         BriefLightsOutName);
+
+// Laps shorter than the stall: the first ends inside it, its crossing held by the unit. Not yet
+// right: the clock is first mapped from the held frames, and the first lap keeps their hold.
+INSTANTIATE_TEST_SUITE_P(DISABLED_ShortLaps, CuStalledAfterABriefLightsOut,
+                         testing::Combine(testing::Values(100, 400, -300),
+                                          testing::Values('0', '7'), testing::Values(300),
+                                          testing::Values(800)),
                          BriefLightsOutName);
 
 // A busy start-up: the program hears the unit at rest at its first poll, or at its start

@@ -49,6 +49,10 @@
 // lights-out on, before it answers it, and lets it go on (SIGCONT) CUPEER_STALL_MS (default 2000)
 // later. The answer to that poll waits on the line until the program runs again.
 // CUPEER_CARS=<n> (1..6, the unit's car slots; default 2): that many cars lap.
+// CUPEER_FIRST_MS=<ms>: car 1 crosses first that long after lights-out (default 1700), each
+// other car 200 ms after the one before.
+// CUPEER_LAP_MS=<ms>: car 1 laps in that many ms (default 2600), the others as much slower as
+// they are by default.
 // CUPEER_EVERY_POLL=1: every poll it reads is logged ("poll <n>"), answered or not.
 // CUPEER_RACING=<state>: its light shows lights-out (7) only for CUPEER_GO_SHOWN ms (default
 // 200) and then that state while its race runs (0: at rest).
@@ -217,6 +221,8 @@ struct Unit {
   long long shiftFrom = -1;
   long long shift = 0;
   int cars = 2;             // cars 1.. that lap
+  long long firstMs = 1700;  // car 1's first crossing after lights-out
+  long long lapShift = 0;    // added to every car's lap
   int next[7] = {0, 0, 0, 0, 0, 0, 0};  // crossings made, by car
   struct Held {
     std::string frame;
@@ -278,10 +284,11 @@ struct Unit {
       long long firstAt = 0;
       for (int car = 1; goAt >= 0 && car <= cars; ++car) {
         static const long long kLapMs[7] = {0, 2600, 2900, 2700, 3000, 2800, 3100};
-        const long long lapMs = kLapMs[car];
+        const long long lapMs = lapShift + kLapMs[car];
         // Halfway lights-out: the crossings 45 ms behind its phase, as a car crosses at any
         // moment between two polls.
-        const long long at = goAt + (goMid ? 45 : 0) + 1500 + 200 * car + lapMs * next[car];
+        const long long at =
+            goAt + (goMid ? 45 : 0) + firstMs + 200 * (car - 1) + lapMs * next[car];
         if (next[car] < laps && at <= now && (first == 0 || at < firstAt)) {
           first = car;
           firstAt = at;
@@ -349,6 +356,10 @@ int main(int argc, char** argv) {
   if (argc > 3) unit.laps = std::atoi(argv[3]);
   const bool everyPoll = std::getenv("CUPEER_EVERY_POLL") != nullptr;
   if (const char* cars = std::getenv("CUPEER_CARS")) unit.cars = std::clamp(std::atoi(cars), 1, 6);
+  if (const char* lap = std::getenv("CUPEER_LAP_MS"); lap && *lap)
+    unit.lapShift = std::max(300LL, std::atoll(lap)) - 2600;
+  if (const char* first = std::getenv("CUPEER_FIRST_MS"); first && *first)
+    unit.firstMs = std::max(0LL, std::atoll(first));
   if (const char* racing = std::getenv("CUPEER_RACING"); racing && *racing) unit.racing = *racing;
   if (const char* shown = std::getenv("CUPEER_GO_SHOWN")) unit.goShown = std::atoll(shown);
   if (const char* shift = std::getenv("CUPEER_GO_SHIFT_MS")) {
