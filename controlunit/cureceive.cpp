@@ -914,12 +914,25 @@ void EvaluateFrame(const QString& frame) {
   // A gap without a frame while the race waits in the unit's light here (a stalled machine
   // sent no polls) is as if the link had been away: the unit may have released it meanwhile
   // and held its first crossings.
+  // The frame that shows a gap answered the poll before it (a stalled machine reads it only as
+  // it runs again): a status frame then ends no being away, the unit may have held crossings
+  // since.
+  bool staleAfterGap = false;
   const ControlUnitRecord& unit = gControlUnit[1];
   if (unit.bRaceActive && !Live().bRaceReleased && gLightState >= 0 && gPrevFrameAt > 0 &&
       now - gPrevFrameAt > kPromptly) {
+    staleAfterGap = !gAway && gPolledAt >= 0;
     MarkAway(gPrevFrameAt);
     gGapFrom = gPrevFrameAt;
     gGapEnd = now;
+  }
+  // So is a gap between answers to polls after the release, before any lap frame mapped the
+  // unit's clock: the crossings it held over the gap would map it with their hold, and a first
+  // lap ending in the gap would keep it.
+  if (unit.bRaceActive && Live().bRaceReleased && !gUnitClock.known && !gAway &&
+      gPolledAt >= 0 && gLightState >= 0 && gPrevFrameAt > 0 && now - gPrevFrameAt > kPromptly) {
+    MarkAway(gPrevFrameAt);
+    staleAfterGap = true;
   }
   // A unit heard first with crossings it held keeps them until its first status frame, however
   // long its backlog takes at a slow machine's polls: before it no race is under way here, and
@@ -948,7 +961,7 @@ void EvaluateFrame(const QString& frame) {
     gLastStatusAt = gPrevFrameAt > 0 && now - gPrevFrameAt > kPromptly ? gPrevFrameAt : now;
     gStatusPolledAt = gPolledAt;
   }
-  if (frame.at(1) == QLatin1Char(':') && gAway) {
+  if (frame.at(1) == QLatin1Char(':') && gAway && !staleAfterGap) {
     gAway = false;
     gFreshSince = now;
   }

@@ -912,9 +912,9 @@ INSTANTIATE_TEST_SUITE_P(Stall, CuStalledAfterABriefLightsOut,
                                           testing::Values(1700, 600), testing::Values(2400)),
                          BriefLightsOutName);
 
-// Laps shorter than the stall: the first ends inside it, its crossing held by the unit. Not yet
-// right: the clock is first mapped from the held frames, and the first lap keeps their hold.
-INSTANTIATE_TEST_SUITE_P(DISABLED_ShortLaps, CuStalledAfterABriefLightsOut,
+// Laps shorter than the stall: the first ends inside it, its crossing held by the unit, and the
+// clock must not be mapped from the held frames (the first lap would keep their hold).
+INSTANTIATE_TEST_SUITE_P(ShortLaps, CuStalledAfterABriefLightsOut,
                          testing::Combine(testing::Values(100, 400, -300),
                                           testing::Values('0', '7'), testing::Values(300),
                                           testing::Values(800)),
