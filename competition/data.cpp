@@ -18,6 +18,9 @@ std::array<QString, 6> gDistributionTexts;
 namespace {
 // What the database keeps of each class, as of the last save or load; empty for never.
 std::array<QByteArray, kMaxClass + 1> gSaved;
+// Kept after the file was deleted: no class's fingerprint, and not "never".
+const QByteArray kNothingStored("deleted");
+const QByteArray kStoredOtherwise("otherwise");
 
 // Exactly the fields a save writes: title, kind, participants, and every heat's lane slots with
 // their results and laps. Status, totals, places and colours the load derives again.
@@ -149,6 +152,14 @@ bool ClassHasUnsavedChanges(int iClass) {
 void MarkClassSaved(int iClass) {
   if (const CompetitionClassRecord* c = ClassAt(iClass))
     gSaved[static_cast<size_t>(iClass)] = Fingerprint(*c);
+}
+
+void MarkDatabaseDeleted() {
+  for (QByteArray& f : gSaved) f = kNothingStored;
+}
+
+void MarkClassStoredOtherwise(int iClass) {
+  if (ValidClass(iClass)) gSaved[static_cast<size_t>(iClass)] = kStoredOtherwise;
 }
 
 bool ClassStoredStateKnown(int iClass) {

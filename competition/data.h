@@ -109,6 +109,12 @@ void FillDistributionTexts(bool bCarIds);
 bool ClassHasUnsavedChanges(int iClass);
 // The class as it stands now is what the database holds.
 void MarkClassSaved(int iClass);
+// The database file is gone: it holds nothing of any class, so every class with participants
+// or heats has changes not saved.
+void MarkDatabaseDeleted();
+// The database holds the class otherwise than memory does (a load made up for values it could
+// not read): the class is to be saved again.
+void MarkClassStoredOtherwise(int iClass);
 
 // Whether this run of the program knows what the database holds of class iClass: it loaded
 // or saved the class since it started.

@@ -9,10 +9,12 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "competition/data.h"
 #include "competition/heatengine.h"
+#include "competition/lineup.h"
 #include "competition/participants.h"
 #include "competition/raceconfig.h"
 #include "core/errorlog.h"
@@ -107,22 +109,28 @@ int16_t Short(qint64 v) {
                                                  std::numeric_limits<int16_t>::max()));
 }
 
-// One line in the log per load for rows that were skipped.
-struct SkipLog {
-  bool logged = false;
-  void skip(const QString& what) {
-    if (logged) return;
-    logged = true;
-    LogDb(QStringLiteral("DB_LoadRace"),
-          QStringLiteral("ungültige Zeile übersprungen (") + what + QLatin1Char(')'), false);
+// What a load could not take, one line each: one line in the log per load, and all of them
+// told to the user once the load is done.
+struct LoadReport {
+  QStringList lines;
+  void add(const QString& line) {
+    if (lines.isEmpty())
+      LogDb(QStringLiteral("DB_LoadRace"),
+            QStringLiteral("ungültige Werte nicht übernommen (") + line + QLatin1Char(')'), false);
+    lines << line;
   }
 };
-SkipLog* gSkips = nullptr;
+LoadReport* gReport = nullptr;
 
 // An empty text is a text, not a missing value.
 QString Text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
-void Skip(const QString& what) {
-  if (gSkips) gSkips->skip(what);
+// A row of the table that cannot be placed anywhere.
+void Skip(const QString& table) {
+  if (gReport)
+    gReport->add(QStringLiteral("eine Zeile der Tabelle %1 ist nicht lesbar und fehlt").arg(table));
+}
+void NotTaken(const QString& line) {
+  if (gReport) gReport->add(line);
 }
 
 void ForeignNotice(const QString& where) {
@@ -465,6 +473,11 @@ std::vector<DriverRow> LoadDriverRows(int iId) {
   return out;
 }
 
+bool StoredTimeFits(double seconds) {
+  // Far beyond any race (31 years), yet small enough that sums of laps stay numbers.
+  return std::isfinite(seconds) && std::abs(seconds) <= 1E+9;
+}
+
 std::vector<RaceRow> LoadRaceRows(int iId) {
   std::vector<RaceRow> out;
   QSqlQuery q = Run(
@@ -475,17 +488,23 @@ std::vector<RaceRow> LoadRaceRows(int iId) {
     const auto race = Int(q.value(0)), drv = Int(q.value(1)), laps = Int(q.value(2)),
                pos = Int(q.value(5)), track = Int(q.value(6)), idr = Int(q.value(7));
     const auto tt = Real(q.value(3)), bt = Real(q.value(4));
-    if (!race || !drv || !laps || !pos || !track || !idr || !tt || !bt) {
+    // Without its heat, lane, participant or key the row belongs nowhere; any other value
+    // that cannot be taken is derived from the laps by the load.
+    if (!race || !drv || !track || !idr) {
       Skip(QStringLiteral("Race"));
       continue;
     }
     RaceRow r;
     r.iRace = static_cast<int>(std::clamp<qint64>(*race, -1, 1000000));
     r.DrvIndex = static_cast<int>(std::clamp<qint64>(*drv, -1, 1000000));
-    r.iRounds = Short(*laps);
-    r.TTime = *tt;
-    r.BTime = *bt;
-    r.iPosition = Short(*pos);
+    r.bBadRounds = !laps || *laps < 0 || *laps > 32767;
+    r.iRounds = r.bBadRounds ? 0 : Short(*laps);
+    r.bBadTotal = !tt || !StoredTimeFits(*tt);
+    r.TTime = r.bBadTotal ? 0 : *tt;
+    r.bBadBest = !bt;  // any number: 1E+33 is the best lap of a lane without a lap
+    r.BTime = bt.value_or(0);
+    r.bBadPosition = !pos || *pos < 0 || *pos > kHeatSlots;
+    r.iPosition = r.bBadPosition ? 0 : Short(*pos);
     r.Track_ID = static_cast<int>(std::clamp<qint64>(*track, -1, 100));
     r.IDR = *idr;
     out.push_back(r);
@@ -493,17 +512,21 @@ std::vector<RaceRow> LoadRaceRows(int iId) {
   return out;
 }
 
-std::vector<double> LoadLapRows(qint64 iIdr) {
-  QSqlQuery q = Run(QStringLiteral("select Round, RTime from Rounds where IDR = ?"), {iIdr});
+std::vector<double> LoadLapRows(qint64 iIdr, std::vector<qint64>* refused) {
+  QSqlQuery q = Run(QStringLiteral("select Round, RTime from Rounds where IDR = ? order by Round"),
+                    {iIdr});
   std::vector<std::pair<qint64, double>> rows;
   while (q.next()) {
     const auto round = Int(q.value(0));
-    const auto t = Real(q.value(1));
-    if (!round || !t) {
+    if (!round) {
       Skip(QStringLiteral("Rounds"));
       continue;
     }
-    rows.emplace_back(*round, *t);
+    // A time that cannot be taken leaves its lap without a time (no lap), in its place.
+    const auto t = Real(q.value(1));
+    const bool fits = t && StoredTimeFits(*t);
+    if (!fits && refused) refused->push_back(*round);
+    rows.emplace_back(*round, fits ? *t : 0.0);
   }
   if (rows.empty()) return {};
   std::vector<double> out(rows.size() + 1, 0.0);
@@ -517,6 +540,54 @@ std::vector<double> LoadLapRows(qint64 iIdr) {
   return out;
 }
 
+namespace {
+// What a heat row holds that cannot be taken, made from its laps as a heat's end makes it:
+// laps counted, the total their sum, the best lap their smallest; each named in the report.
+// True when the heat's places are to be given anew.
+bool TakeWhatTheLapsGive(const CompetitionClassRecord& c, int iClass, const RaceRow& r,
+                         const std::vector<qint64>& refusedLaps, HeatLaneRecord& s) {
+  if (!r.bBadRounds && !r.bBadTotal && !r.bBadBest && !r.bBadPosition && refusedLaps.empty())
+    return false;
+  QString where = QStringLiteral("Klasse %1, Rennen %2, Spur %3").arg(iClass).arg(r.iRace).arg(
+      r.Track_ID);
+  if (r.DrvIndex >= 1 && r.DrvIndex <= c.iDriverCount &&
+      r.DrvIndex < static_cast<int>(c.aDrivers.size()))
+    where += QStringLiteral(" (") + c.aDrivers[static_cast<size_t>(r.DrvIndex)].sDriverName +
+             QLatin1Char(')');
+  for (qint64 k : refusedLaps)
+    NotTaken(where + QStringLiteral(": die Zeit der Runde %1 ist nicht lesbar, die Runde fehlt")
+                         .arg(k));
+  int counted = 0;
+  double best = 1E+33;
+  if (s.aLapTimes)
+    for (size_t k = 1; k < s.aLapTimes->size(); ++k) {
+      const double t = (*s.aLapTimes)[k];
+      if (t <= 0) continue;
+      ++counted;
+      best = std::min(best, t);
+    }
+  if (r.bBadRounds) {
+    s.iLaps = static_cast<int16_t>(std::min(counted, 32767));
+    NotTaken(where + QStringLiteral(": die Rundenzahl ist nicht lesbar, die Runden sind gezählt"));
+  }
+  if (r.bBadTotal) {
+    s.dTotalTime = ShownLapSum(s);
+    NotTaken(where +
+             QStringLiteral(": die Gesamtzeit ist nicht lesbar, die Runden sind zusammengezählt"));
+  }
+  if (r.bBadBest) {
+    s.dBestLap = best;
+    NotTaken(where + QStringLiteral(": die beste Runde ist nicht lesbar, sie ist aus den Runden"));
+  }
+  if (r.bBadPosition)
+    NotTaken(where + QStringLiteral(": der Platz ist nicht lesbar, das Rennen ist neu gewertet"));
+  return r.bBadPosition || r.bBadTotal || r.bBadRounds;
+}
+}  // namespace
+
+const char* const kLoadNotTakenNotice =
+    "Nicht alles in den gespeicherten Renndaten ist lesbar:\n%1\nAlles andere ist geladen.";
+
 bool DB_LoadRace() {
   const DbState state = OpenCompetitionDb();
   if (state == DbState::Foreign) {
@@ -524,8 +595,8 @@ bool DB_LoadRace() {
     return false;
   }
   if (state != DbState::Ok) return false;
-  SkipLog skips;
-  gSkips = &skips;
+  LoadReport report;
+  gReport = &report;
   const int L = LaneCount();
   const bool takenTable =
       Db().tables().contains(QString::fromLatin1(kTakenTable), Qt::CaseInsensitive);
@@ -535,6 +606,7 @@ bool DB_LoadRace() {
       const auto& d = descriptions[static_cast<size_t>(i)];
       if (!d) continue;
       CompetitionClassRecord& c = gClasses[static_cast<size_t>(i)];
+      const qsizetype notTakenBefore = report.lines.size();
       c.sTitle = d->sTitel;
       c.iDistributionKind = static_cast<int16_t>(d->iModus);
       const auto drivers = LoadDriverRows(i);
@@ -552,6 +624,7 @@ bool DB_LoadRace() {
         }
       }
       const auto races = LoadRaceRows(i);
+      QList<int> replace;  // heats placed anew: a place that could not be taken
       if (!races.empty()) {
         const int m = static_cast<int>(races.size());
         c.aHeats.assign(static_cast<size_t>(m) + 1, HeatRecord());
@@ -569,12 +642,15 @@ bool DB_LoadRace() {
           s.dTotalTime = r.TTime;
           s.dBestLap = r.BTime;
           s.iPlace = static_cast<int16_t>(r.iPosition);
-          if (s.iLaps > 0) h.iStatus = heat::kFinished;
           c.iHeatCount = static_cast<int16_t>(std::max(r.iRace, static_cast<int>(c.iHeatCount)));
-          auto laps = LoadLapRows(r.IDR);
+          std::vector<qint64> refused;
+          auto laps = LoadLapRows(r.IDR, &refused);
           if (laps.size() >= 2) s.aLapTimes = std::move(laps);
           if (takenTable) s.aTakenLaps = LoadTakenLaps(r.IDR);
+          if (TakeWhatTheLapsGive(c, i, r, refused, s)) replace << r.iRace;
+          if (s.iLaps > 0) h.iStatus = heat::kFinished;
         }
+        for (int n : replace) PlaceHeat(c.aHeats[static_cast<size_t>(n)], L);
       }
       if (!drivers.empty() || !races.empty()) {
         // A slot naming a participant the class no longer has becomes empty.
@@ -585,14 +661,27 @@ bool DB_LoadRace() {
         EnsureHeats(c, c.iHeatCount);
         SumDriverTotals(c, L);
       }
-      MarkClassSaved(i);
+      if (report.lines.size() > notTakenBefore)
+        MarkClassStoredOtherwise(i);
+      else
+        MarkClassSaved(i);
     }
   } catch (const DbFailure& f) {
-    gSkips = nullptr;
+    gReport = nullptr;
     LogDb(QStringLiteral("DB_LoadRace"), f.text, false);
     return false;
   }
-  gSkips = nullptr;
+  gReport = nullptr;
+  if (!report.lines.isEmpty()) {
+    QStringList shown = report.lines.mid(0, 12);
+    if (report.lines.size() > shown.size())
+      shown << QStringLiteral("… und %1 weitere").arg(report.lines.size() - shown.size());
+    // The box waits for the user: the pointer is no busy one meanwhile.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    MsgBox2(QString::fromUtf8(kLoadNotTakenNotice).arg(shown.join(QStringLiteral("\n"))), 48,
+            QString());
+    QApplication::restoreOverrideCursor();
+  }
   return true;
 }
 
@@ -749,12 +838,15 @@ void RenndatenButton(int index) {
       CloseCompetitionDb();
       QFile f(path);
       f.remove();
-      if (QFileInfo::exists(path))
+      if (QFileInfo::exists(path)) {
         MsgBox2(
             QStringLiteral("Renndaten können nicht gelöscht werden !\nFehler : ") + f.errorString(),
             16, QString());
-      else
-        MsgBox2(QStringLiteral("Renndaten gelöscht!"), 64, QString());
+        return;
+      }
+      // What was saved went with the file: the competition's end and the close ask again.
+      MarkDatabaseDeleted();
+      MsgBox2(QStringLiteral("Renndaten gelöscht!"), 64, QString());
       return;
     }
     default: return;

@@ -38,15 +38,21 @@ struct RaceRow {
   double TTime = 0, BTime = 0;
   int iPosition = 0, Track_ID = 0;
   qint64 IDR = 0;
+  // Values the row holds that cannot be taken (no number, not finite, beyond any race): the
+  // load derives them from the laps instead and says so.
+  bool bBadRounds = false, bBadTotal = false, bBadBest = false, bBadPosition = false;
 };
+// A stored time a heat can hold: a number, finite, and within what any race could last.
+bool StoredTimeFits(double seconds);
 // Classes 1..10; a row outside is skipped. Element 0 stays empty.
 std::array<std::optional<DescriptionRow>, 11> LoadDescriptions();
 // In DrvIndex order.
 std::vector<DriverRow> LoadDriverRows(int iId);
 // In IDR order.
 std::vector<RaceRow> LoadRaceRows(int iId);
-// Indexed by lap number 0..count (0 unused); empty when the run has no laps.
-std::vector<double> LoadLapRows(qint64 iIdr);
+// Indexed by lap number 0..count (0 unused); empty when the run has no laps. A lap whose time
+// cannot be taken stays 0 (no lap) and its number goes into *refused.
+std::vector<double> LoadLapRows(qint64 iIdr, std::vector<qint64>* refused = nullptr);
 
 // Writes class iGNr (1..10); false after a failure (rolled back, logged with a box). A stored
 // class that this run neither loaded nor saved (another evening's) is replaced only after the
@@ -55,8 +61,12 @@ bool DB_SaveRace(int iGNr, bool* kept = nullptr);
 // The question before another evening's class is replaced: %1 the class number, %2 its stored
 // title, %3 its participants, %4 its heats, %5 the heats of them driven.
 extern const char* const kReplaceStoredQuestion;
-// Rebuilds the classes the file holds.
+// Rebuilds the classes the file holds. What a row holds that cannot be taken is left out or
+// derived from the rest, and the user is told which (kLoadNotTakenNotice); everything else
+// of the row and the class is loaded.
 bool DB_LoadRace();
+// %1: one line per value or row not taken.
+extern const char* const kLoadNotTakenNotice;
 
 // Before the competition in memory can go (the program or the competition window closes, a
 // load replaces the classes): when a class holds changes not saved, asks

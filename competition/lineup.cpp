@@ -272,7 +272,13 @@ bool ModRoundTimes(CompetitionClassRecord& c, int iHeat, int iLane, const std::v
     r.dBestLap = driverBest;
   }
 
-  // The heat placed anew; a lane without a total loses its place.
+  PlaceHeat(heat, L);
+  return true;
+}
+
+void PlaceHeat(HeatRecord& heat, int L) {
+  L = std::clamp(L, 0, kHeatSlots - 1);
+  // A lane without a total loses its place.
   std::vector<int> order;
   for (int t = 1; t <= L; ++t) {
     heat.aLanes[static_cast<size_t>(t)].iPlace = 0;
@@ -288,5 +294,4 @@ bool ModRoundTimes(CompetitionClassRecord& c, int iHeat, int iLane, const std::v
   for (int t : order)
     if (heat.aLanes[static_cast<size_t>(t)].iLaps >= 0)
       heat.aLanes[static_cast<size_t>(t)].iPlace = static_cast<int16_t>(place++);
-  return true;
 }

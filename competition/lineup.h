@@ -40,3 +40,5 @@ int HeatToStart(const CompetitionClassRecord& c, int r);
 // lane without a total unplaced). False for a heat or lane outside.
 bool ModRoundTimes(CompetitionClassRecord& c, int iHeat, int iLane, const std::vector<double>& laps,
                    int L);
+// The places of a heat's lanes 1..L anew, as ModRoundTimes gives them.
+void PlaceHeat(HeatRecord& heat, int L);

@@ -464,7 +464,9 @@ void FrmRaceConfig::cmd_Click(int index) {
     case 11: MoveSelectedListItems(lstDriver, true); break;
     case 6: RemoveDriver(lstDriver); break;
     case 12:
-      if (MsgBox(QStringLiteral("Alle LÖSCHEN?"), vb::YesNo | vb::Question) == vb::Yes)
+      // A reflex Return keeps the list.
+      if (MsgBox(QStringLiteral("Alle LÖSCHEN?"), vb::YesNo | vb::Question | vb::DefaultButton2) ==
+          vb::Yes)
         lstDriver->clear();
       break;
     case 13: {
@@ -798,6 +800,13 @@ void FrmRaceConfig::cmbKlasseAnsicht_Click() {
   QString text = cmbKlasseAnsicht->currentText();
   int16_t cls = 0;
   if (!ClassFromText(text, &cls)) {
+    // The box shows the class in view again: Return has put the refused text into its list
+    // too, and it goes from there.
+    const int added = cmbKlasseAnsicht->findText(text);
+    if (added >= 0) cmbKlasseAnsicht->removeItem(added);
+    const int shown = cmbKlasseAnsicht->findText(QString::number(gCurrentClass));
+    if (shown >= 0) cmbKlasseAnsicht->setCurrentIndex(shown);
+    cmbKlasseAnsicht->setEditText(QString::number(gCurrentClass));
     MsgBox2(QString::fromUtf8(kClassRangeNotice), 64, QString());
     return;
   }

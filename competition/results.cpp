@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -50,12 +53,25 @@ std::optional<double> TypedLapTime(const QString& text) {
   return basic::CDbl(t, dec, QChar());
 }
 
+// A lap typed in the correction panel: at least what a lap list shows (a thousandth), at most
+// an hour; anything beyond (1e308) would make totals and lists that no one can read.
+constexpr double kLeastTypedLap = 0.001;
+constexpr double kMostTypedLap = 3600;
+
+std::optional<double> PlausibleLapTime(const QString& text) {
+  const auto v = TypedLapTime(text.trimmed());
+  if (!v || !std::isfinite(*v) || *v < kLeastTypedLap || *v > kMostTypedLap) return std::nullopt;
+  return v;
+}
+
 std::unique_ptr<FrmRace> gRace;
 CompetitionCertificates gCertificates;
 constexpr double kUnsetBestLap = 2.3E+26;
 // A lap cell's lap as stored, beside the rounded text it shows.
 constexpr int kStoredLap = Qt::UserRole + 51;
 constexpr int kTakenLap = Qt::UserRole + 52;  // a lap listed that does not count
+constexpr int kShownLap = Qt::UserRole + 50;  // a stored lap's text as first shown
+constexpr int kTakenText = Qt::UserRole + 53;  // the cell's last text that was a lap time
 
 // Row r of the correction panel is a lap that did not count.
 bool TakenRow(ResultGrid* g, int r) {
@@ -72,6 +88,60 @@ void Guarded(const char* where, F&& f) {
   }
 }
 
+// The ranking's name column: as wide as its names while the other columns keep their room
+// beside it; a longer name is cut short with "…" and shown whole in its tooltip.
+constexpr int kRankNameColumn = 1;
+class RankNameDelegate final : public QStyledItemDelegate {
+ public:
+  explicit RankNameDelegate(QTableView* view) : QStyledItemDelegate(view), view_(view) {
+    view->installEventFilter(this);
+  }
+  // Shown (the window, or the "Rang" tab): fitted once the view has its size.
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == view_ && e->type() == QEvent::Show)
+      QTimer::singleShot(0, this, [this] { Fit(view_); });
+    return QStyledItemDelegate::eventFilter(o, e);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    s.setWidth(std::min(s.width(), Room(view_)));
+    return s;
+  }
+  // The width column c's title and texts need.
+  static int Need(const QTableView* view, int c) {
+    return std::max(view->horizontalHeader()->sectionSizeHint(c),
+                    static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(c));
+  }
+  // What the viewport leaves beside the other columns' titles and texts, never less than a
+  // name of twenty letters.
+  static int Room(const QTableView* view) {
+    const QHeaderView* h = view->horizontalHeader();
+    int others = 0;
+    for (int c = 0; c < h->count(); ++c)
+      if (c != kRankNameColumn && !view->isColumnHidden(c)) others += Need(view, c);
+    const int least = view->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 20;
+    return std::max(view->viewport()->width() - others - 2, least);
+  }
+  // Widths kept from another fill (a stored layout) that leave the names no room beside them
+  // go back to what their columns need; the names take the rest.
+  // A view out of sight has no width to fit to.
+  static void Fit(QTableView* view) {
+    QHeaderView* h = view->horizontalHeader();
+    if (!view->isVisible() || h->count() <= kRankNameColumn) return;
+    int others = 0;
+    for (int c = 0; c < h->count(); ++c)
+      if (c != kRankNameColumn && !view->isColumnHidden(c)) others += h->sectionSize(c);
+    const int names = std::max(h->sectionSize(kRankNameColumn), Need(view, kRankNameColumn));
+    if (others + names <= view->viewport()->width()) return;
+    for (int c = 0; c < h->count(); ++c)
+      if (c != kRankNameColumn && !view->isColumnHidden(c)) h->resizeSection(c, Need(view, c));
+    h->resizeSection(kRankNameColumn, std::min(names, Room(view)));
+  }
+
+ private:
+  QTableView* view_;
+};
+
 CompetitionClassRecord& TheClass() {
   CompetitionClassRecord* c = CurrentClass();
   if (!c) throw std::out_of_range("class");
@@ -85,7 +155,26 @@ QString ResultTime(double t) {
   return LapText(t, fmt);
 }
 
-QString ResultTotal(double t) { return FormatSeconds(LapRounded(t)) + QStringLiteral(" min:sec."); }
+const char* const kLapTimeRefused =
+    "„%1“ ist keine gültige Rundenzeit.\r\nBitte eine Zahl von %2 bis %3 Sekunden eingeben.";
+
+QString ResultTotal(double t) {
+  const double shown = LapRounded(t);
+  if (!std::isfinite(shown)) return QString();
+  const QString label = QStringLiteral(" min:sec.");
+  if (shown < 3600) return FormatSeconds(shown) + label;
+  // The label says minutes and seconds: a total of an hour and more keeps counting minutes
+  // (62:5,600), where the time text would switch to hours (01:02:6).
+  const double minutes = std::floor(shown / 60);
+  const double rest = LapRounded(shown - minutes * 60);
+  const QChar dec = Live().sDecimalSeparator.isEmpty() ? basic::DecimalSeparator()
+                                                       : Live().sDecimalSeparator.at(0);
+  const QString fmt =
+      Live().sTimeFormat.isEmpty() ? QStringLiteral("###0.000") : Live().sTimeFormat;
+  return QString::number(minutes, 'f', 0) + QLatin1Char(':') +
+         basic::Format(rest, fmt, dec, dec == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',')) +
+         label;
+}
 
 QString ResultBestLap(double t) {
   // The start values of an unset best lap (2E+12 s and above) are no lap.
@@ -119,6 +208,11 @@ FrmRace::FrmRace(QWidget* parent) : QWidget(parent) {
   QVBoxLayout* rang = page(QStringLiteral("Rang"));
   sevRaceRangList = new ResultGrid(QStringLiteral("sevRaceRangList"));
   sevRaceRangList->view()->setAlternatingRowColors(true);
+  // One line per participant: a long name is cut short at the column's edge, not wrapped.
+  sevRaceRangList->view()->setWordWrap(false);
+  sevRaceRangList->view()->setTextElideMode(Qt::ElideRight);
+  sevRaceRangList->view()->setItemDelegateForColumn(
+      kRankNameColumn, new RankNameDelegate(sevRaceRangList->view()));
   {
     QPalette rows = sevRaceRangList->view()->palette();
     rows.setColor(QPalette::AlternateBase, QColor(0xE0, 0xE0, 0xE0));
@@ -172,10 +266,21 @@ FrmRace::FrmRace(QWidget* parent) : QWidget(parent) {
   connect(&sevModRounds->model(), &QStandardItemModel::itemChanged, this,
           [this](QStandardItem* it) {
             if (filling_) return;
-            // An edited time is the user's text from now on, not the stored lap.
-            if (it->column() == 1 && it->data(kStoredLap).isValid() &&
-                it->text() != it->data(Qt::UserRole + 50).toString())
-              it->setData(QVariant(), kStoredLap);
+            if (it->column() == 1 && !it->text().trimmed().isEmpty() &&
+                !PlausibleLapTime(it->text())) {
+              // Refused once the editor has closed: a box opened while it commits would take
+              // its focus and have it commit again.
+              QMetaObject::invokeMethod(
+                  this, [this, row = it->row()] { refuseTypedLap(row); }, Qt::QueuedConnection);
+              return;
+            }
+            const Filling filling(filling_);
+            if (it->column() == 1) {
+              it->setData(it->text(), kTakenText);
+              // An edited time is the user's text from now on, not the stored lap.
+              if (it->data(kStoredLap).isValid() && it->text() != it->data(kShownLap).toString())
+                it->setData(QVariant(), kStoredLap);
+            }
             ShowFooter_sevModRounds();
           });
   connect(sevRaceZeiten, &ResultGrid::cellDoubleClicked, this,
@@ -386,12 +491,16 @@ void FrmRace::NewFillRace() {
       const int row = sevRaceRangList->AddRow();
       sevRaceRangList->SetText(row, 1, QString::number(p));
       sevRaceRangList->SetText(row, 2, r.sDriverName);
+      if (QStandardItem* it = sevRaceRangList->model().item(row - 1, kRankNameColumn))
+        it->setToolTip(r.sDriverName);
       sevRaceRangList->SetText(row, 3, QString::number(r.iLaps));
       sevRaceRangList->SetText(row, 4, ResultTotal(r.dTotalTime));
       sevRaceRangList->SetText(row, 5, QString::number(r.iPoints));
       sevRaceRangList->SetText(row, 6, ResultBestLap(r.dBestLap));
     }
   }
+
+  RankNameDelegate::Fit(sevRaceRangList->view());
 
   InitRaceTime();
   ResultGrid* z = sevRaceZeiten;
@@ -482,8 +591,9 @@ void FrmRace::InitModRunden(int iRennen, int iSpur) {
       const QString text = ResultTime(t);
       g->SetText(row, 2, text);
       QStandardItem* it = g->model().item(row - 1, 1);
-      it->setData(text, Qt::UserRole + 50);  // as shown
-      it->setData(t, kStoredLap);            // as stored
+      it->setData(text, kShownLap);   // as shown
+      it->setData(text, kTakenText);  // the text to go back to
+      it->setData(t, kStoredLap);     // as stored
     }
     takenUpTo(std::numeric_limits<size_t>::max());
     g->SetCurrentRow(1);
@@ -515,6 +625,23 @@ void FrmRace::ShowFooter_sevModRounds() {
     sum = ShownSum(sum, *v);
   }
   g->SetFooterText(2, ResultTime(sum));
+}
+
+void FrmRace::refuseTypedLap(int row) {
+  QStandardItem* it = sevModRounds->model().item(row, 1);
+  if (!it || fraMoD->isHidden()) return;
+  const QString typed = it->text().trimmed();
+  if (typed.isEmpty() || PlausibleLapTime(typed)) return;
+  {
+    // The cell shows its last time again before the box tells why.
+    const Filling filling(filling_);
+    it->setText(it->data(kTakenText).toString());
+  }
+  ShowFooter_sevModRounds();
+  const QuestionOwner owner(this);
+  MsgBox(QString::fromUtf8(kLapTimeRefused)
+             .arg(typed, basic::NumToText(kLeastTypedLap), basic::NumToText(kMostTypedLap)),
+         vb::OKOnly | vb::Exclamation, fraMoD->title());
 }
 
 void FrmRace::cmdTabMod_Click(int index) {
@@ -553,12 +680,12 @@ void FrmRace::cmdTabMod_Click(int index) {
                                    static_cast<LapKind>(it->data(kTakenLap).toInt())});
           continue;
         }
-        if (stored.isValid()) {
+        if (stored.isValid() && it->text() == it->data(kShownLap).toString()) {
           laps.push_back(stored.toDouble());  // not edited: the lap as stored
           continue;
         }
-        const auto v = TypedLapTime(g->Text(r, 2));
-        if (!v || !(*v > 0)) {
+        const auto v = PlausibleLapTime(g->Text(r, 2));
+        if (!v) {
           MsgBox2(QStringLiteral("Ungültige Rundenzeit in Zeile ") + QString::number(r) +
                       QStringLiteral("!"),
                   0, QString());

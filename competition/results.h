@@ -34,6 +34,9 @@ class FrmRace : public QWidget {
   void InitModRunden(int iRennen, int iSpur);
   void ShowFooter_sevModRounds();
   void cmdTabMod_Click(int index);
+  // A typed lap that is no time, or none a lap can take, goes back to the cell's last time,
+  // and the user is told the range.
+  void refuseTypedLap(int row);
   // The bottom bar: 2 "Export", 3 "Konfiguration".
   void cmd_Click(int index);
 
@@ -83,6 +86,9 @@ class CompetitionResults : public CompetitionHeats {
   void CloseResults() override;
 };
 CompetitionResults& CompetitionResultsEngine();
+
+// A typed lap time refused: %1 the text, %2 and %3 the range in seconds.
+extern const char* const kLapTimeRefused;
 
 // A time as the result grids show it: rounded to 3 decimals, in the time format.
 QString ResultTime(double t);

@@ -356,6 +356,62 @@ TEST_F(DatabaseTest, SavedMeansNothingLeftToAskAboutAtTheEnd) {
   EXPECT_EQ(Peek(file()).rows("select ID, Name from Driver where ID = 1"), QStringList{"1|Eva"});
 }
 
+// The stored data deleted: what was saved went with the file, so the end of the competition
+// (and the close) asks to save every class, the ones loaded and left unchanged too, and "Ja"
+// writes them all. A delete answered "Nein" keeps them saved.
+TEST_F(DatabaseTest, ADeletedDatabaseLeavesEveryClassToSave) {
+  struct Case {
+    const char* what;
+    bool deleted;
+    bool otherClass;  // class 1 saved beside class 2, then left unchanged
+    bool changed;     // class 2 changed after the save
+  } cases[] = {
+      {"one class saved, then deleted", true, false, false},
+      {"class 1 unchanged, class 2 changed, deleted", true, true, true},
+      {"the delete answered Nein", false, true, true},
+  };
+  const CompetitionClassRecord two = gClasses[2];
+  for (const Case& k : cases) {
+    ResetCompetitionData();
+    CloseCompetitionDb();
+    QFile::remove(file());
+    gClasses[2] = two;
+    if (k.otherClass) {
+      gClasses[1].sTitle = "Jugend";
+      gClasses[1].iDriverCount = 1;
+      gClasses[1].aDrivers.resize(3);
+      gClasses[1].aDrivers[1].sDriverName = "Eva";
+    }
+    gCurrentClass = 2;
+    save();
+    load();  // as the evening goes on: the classes as the file gave them
+    if (k.changed) gClasses[2].aDrivers[2].sDriverName = "Bernd";
+    prompts->clear();
+    prompts->answer(k.deleted ? mb2::kYes : mb2::kNo);
+    window().cmdRenndaten_Click(2);
+    ASSERT_EQ(QFile::exists(file()), !k.deleted) << k.what;
+
+    prompts->clear();
+    prompts->answer(vb::Yes);
+    EXPECT_TRUE(AskSaveCompetitionData()) << k.what;
+    const bool asked = k.deleted || k.changed;
+    EXPECT_EQ(prompts->texts(), asked ? QStringList{"Wettkampfdaten speichern?"} : QStringList())
+        << k.what;
+    if (!asked) continue;
+    EXPECT_EQ(prompts->asked()[0].style, vb::YesNoCancel | vb::Question) << k.what;
+    CloseCompetitionDb();
+    Peek p(file());
+    EXPECT_EQ(p.rows("select ID, DrvIndex, Name from Driver order by ID, DrvIndex"),
+              k.otherClass ? (QStringList{"1|1|Eva", "2|1|O'Brien", "2|2|Bernd"})
+                           : (QStringList{"2|1|O'Brien", "2|2|Ben"}))
+        << k.what;
+    EXPECT_EQ(p.rows("select count(*) from Rounds where IDR in (select IDR from Race where ID = 2)"),
+              QStringList{"2"})
+        << k.what;
+    for (int i = 1; i <= kMaxClass; ++i) EXPECT_FALSE(ClassHasUnsavedChanges(i)) << k.what << i;
+  }
+}
+
 TEST_F(DatabaseTest, FailedStatementRollsBack) {
   save();
   const QStringList first = allRows();
@@ -420,6 +476,70 @@ TEST_F(DatabaseTest, SaveKilledMidwayKeepsTheEarlierSave) {
   EXPECT_EQ(allRows(), first);
 }
 
+// A stored heat row holding a value the load cannot take (a total of Inf, a lap of 1e308, no
+// number): the rest of the row is loaded, the value made up from the laps, and the user is told
+// which. The driver keeps his heat, laps and points; the class is to be saved again.
+TEST_F(DatabaseTest, AValueThatCannotBeTakenKeepsTheRestOfTheHeat) {
+  struct Case {
+    const char* sql;
+    const char* line;  // what the notice names
+    double total;
+    int laps;
+    std::vector<double> lapTimes;
+    double best;
+  } cases[] = {
+      {"update Race set TTime = 9e999 where IDR = 1",
+       "die Gesamtzeit ist nicht lesbar, die Runden sind zusammengezählt", 21.5, 2, {0, 11.25, 10.25},
+       10.25},
+      {"update Race set TTime = 2e308, BTime = 1e33 where IDR = 1; update Rounds set RTime = 1e308 "
+       "where IDR = 1 and Round = 1",
+       "die Zeit der Runde 1 ist nicht lesbar, die Runde fehlt", 10.25, 2, {0, 0, 10.25}, 1E+33},
+      {"update Race set iRounds = 'x' where IDR = 1",
+       "die Rundenzahl ist nicht lesbar, die Runden sind gezählt", 21.5, 2, {0, 11.25, 10.25}, 10.25},
+      {"update Race set iPosition = 'x' where IDR = 1",
+       "der Platz ist nicht lesbar, das Rennen ist neu gewertet", 21.5, 2, {0, 11.25, 10.25}, 10.25},
+  };
+  gClasses[2].aHeats[1].aLanes[1].iPlace = 1;
+  save();
+  const QByteArray saved = bytes();
+  for (const Case& k : cases) {
+    CloseCompetitionDb();
+    {
+      QFile f(file());
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(saved);
+    }
+    {
+      Peek p(file());
+      for (const QString& sql : QString(k.sql).split("; ")) p.exec(sql);
+    }
+    ResetCompetitionData();
+    gCurrentClass = 2;
+    load();
+    const CompetitionClassRecord& r = gClasses[2];
+    const HeatLaneRecord& s = r.aHeats[1].aLanes[1];
+    EXPECT_EQ(s.iDriver, 1) << k.sql;
+    EXPECT_EQ(r.aHeats[1].iStatus, heat::kFinished) << k.sql;
+    EXPECT_EQ(s.iLaps, k.laps) << k.sql;
+    EXPECT_DOUBLE_EQ(s.dTotalTime, k.total) << k.sql;
+    ASSERT_TRUE(s.aLapTimes.has_value()) << k.sql;
+    EXPECT_EQ(*s.aLapTimes, k.lapTimes) << k.sql;
+    EXPECT_DOUBLE_EQ(s.dBestLap, k.best) << k.sql;
+    EXPECT_EQ(s.iPlace, 1) << k.sql;
+    EXPECT_EQ(r.aDrivers[1].iLaps, k.laps) << k.sql;
+    EXPECT_DOUBLE_EQ(r.aDrivers[1].dTotalTime, k.total) << k.sql;
+    // One notice after the load, naming the value among its lines.
+    const QStringList told = prompts->texts().filter("Nicht alles in den gespeicherten");
+    ASSERT_EQ(told.size(), 1) << k.sql << " " << prompts->texts().join(" / ").toStdString();
+    const QString line = QStringLiteral("Klasse 2, Rennen 1, Spur 1 (O'Brien): ") +
+                         QString::fromUtf8(k.line);
+    EXPECT_TRUE(told[0].split('\n').contains(line)) << k.sql << " " << told[0].toStdString();
+    EXPECT_TRUE(told[0].startsWith("Nicht alles in den gespeicherten Renndaten ist lesbar:\n"));
+    EXPECT_TRUE(told[0].endsWith("\nAlles andere ist geladen."));
+    EXPECT_TRUE(ClassHasUnsavedChanges(2)) << k.sql;
+  }
+}
+
 TEST_F(DatabaseTest, BadRowsOfAHandEditedFileSkipped) {
   save();
   CloseCompetitionDb();
@@ -441,7 +561,9 @@ TEST_F(DatabaseTest, BadRowsOfAHandEditedFileSkipped) {
   EXPECT_TRUE(r.aDrivers[2].sDriverName.isEmpty());
   EXPECT_EQ(r.iHeatCount, 2);
   EXPECT_EQ(r.aHeats[2].aLanes[1].iDriver, 0);  // participant 7 is no participant
-  EXPECT_EQ(r.aHeats[2].aLanes[2].iDriver, 0);  // its row had no number of laps
+  // A row without its number of laps keeps its driver; the laps are counted (none).
+  EXPECT_EQ(r.aHeats[2].aLanes[2].iDriver, 1);
+  EXPECT_EQ(r.aHeats[2].aLanes[2].iLaps, 0);
   EXPECT_EQ(*r.aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 11.25, 10.25, 0}));
   EXPECT_EQ(gClasses[4].sTitle, "");
   QFile log(dataFolder() + "/talmeko-error.txt");

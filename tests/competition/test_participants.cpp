@@ -246,7 +246,8 @@ TEST_F(ParticipantsTest, AllDeletedOnlyAfterYes) {
   EXPECT_TRUE(listed().isEmpty());
   ASSERT_EQ(prompts->asked().size(), 2u);
   EXPECT_EQ(prompts->asked()[0].text, "Alle LÖSCHEN?");
-  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question);
+  // Return answers "Nein", as on every question that destroys.
+  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question | vb::DefaultButton2);
 }
 
 TEST_F(ParticipantsTest, NameListsSavedAndLoaded) {

@@ -415,6 +415,28 @@ TEST_F(RaceConfigTest, ClassView) {
   EXPECT_EQ(heats.calls, QStringList{"RennAufstellungAnzeigen"});
 }
 
+// A class number the view cannot take, typed and Return: the notice, and the box shows the
+// class in view again, with no such number left in its list.
+TEST_F(RaceConfigTest, ClassViewKeepsNoRefusedText) {
+  FrmRaceConfig& w = window();
+  w.show();
+  QComboBox* box = w.cmbKlasseAnsicht;
+  box->addItems({"1", "2"});
+  box->setCurrentIndex(1);
+  gCurrentClass = 2;
+  for (const char* typed : {"12", "-1", "10.6"}) {
+    prompts->clear();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), typed);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(kClassRangeNotice)}) << typed;
+    EXPECT_EQ(box->currentText(), "2") << typed;
+    EXPECT_EQ(box->count(), 2) << typed;
+    EXPECT_EQ(gCurrentClass, 2) << typed;
+  }
+  EXPECT_TRUE(heats.calls.isEmpty());
+}
+
 TEST_F(RaceConfigTest, CloseInCompetitionMode) {
   FrmRaceConfig& w = window();
   w.show();

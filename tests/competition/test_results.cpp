@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <limits>
 
 #include "competition/lineup.h"
 #include "competition/resultgrid.h"
@@ -292,8 +293,8 @@ TEST_F(ResultsTest, AQuestionStaysWithItsWindowWhichTakesNoClickMeanwhile) {
   f.NewFillRace();
   f.show();
   f.sevRaceZeiten_DblClick(2, 2);
-  f.sevModRounds->SetText(1, 2, "abc");  // its footer's report answered by the script
-  SetPromptBackend(nullptr);             // the real boxes from here
+  f.cmdTabMod_Click(0);        // a lap without a time: "OK" refuses it
+  SetPromptBackend(nullptr);  // the real boxes from here
   QApplication::setActiveWindow(&main);
   bool looked = false;
   QTimer t;
@@ -450,6 +451,90 @@ TEST_F(ResultsTest, CorrectionPanel) {
   EXPECT_EQ(g->FooterText(2), Dec("16.750"));
   f.cmdTabMod_Click(2);
   EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 9.25, 7.5}));
+}
+
+// A typed lap that no lap can be (no number, not finite, not above a thousandth, beyond an
+// hour) is refused once, with the range, and the cell shows its last time again: the totals
+// never become "Inf" or a number of hundreds of digits.
+TEST_F(ResultsTest, ATypedLapThatNoLapCanBeIsRefused) {
+  FrmRace& f = w();
+  f.NewFillRace();
+  f.sevRaceZeiten_DblClick(2, 2);  // heat 1, lane 1: A, laps 10,123 and 9,500
+  ResultGrid* g = f.sevModRounds;
+  ASSERT_EQ(g->FooterText(2), Dec("19.623"));
+  const QString refused =
+      "„%1“ ist keine gültige Rundenzeit.\r\nBitte eine Zahl von %2 bis %3 Sekunden eingeben.";
+  struct Case {
+    int row;
+    QString typed;
+  } cases[] = {{1, "abc"},         {1, "1e308"},       {2, "1e308"},
+               {2, "inf"},         {1, "nan"},         {1, "0"},
+               {2, "-3"},          {1, Dec("0.0004")}, {2, Dec("3600.5")},
+               {1, "99999999999"}, {3, "abc"}};
+  f.cmdTabMod_Click(0);  // a lap being added, still without a time
+  for (const Case& k : cases) {
+    const QString before = g->Text(k.row, 2);
+    prompts->clear();
+    g->SetText(k.row, 2, k.typed);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(prompts->asked().size(), 1u) << k.typed.toStdString();
+    EXPECT_EQ(prompts->asked()[0].text, refused.arg(k.typed, Dec("0.001"), "3600"))
+        << k.typed.toStdString();
+    EXPECT_EQ(prompts->asked()[0].style, vb::OKOnly | vb::Exclamation);
+    EXPECT_EQ(g->Text(k.row, 2), before) << k.typed.toStdString();
+    EXPECT_EQ(g->FooterText(2), Dec("19.623")) << k.typed.toStdString();
+  }
+  // The range's ends are laps; a refused edit left the stored lap as it was.
+  prompts->clear();
+  g->SetText(1, 2, "3600");
+  g->SetText(3, 2, Dec("0.001"));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join(" / ").toStdString();
+  EXPECT_EQ(g->FooterText(2), Dec("3609.501"));
+  f.cmdTabMod_Click(2);
+  EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 3600, 9.5, 0.001}));
+  EXPECT_EQ(f.sevRaceZeiten->Text(2, 2), Dec("3609.501"));
+}
+
+// The ranking's "Zeit" says "min:sec.": a total of an hour and more keeps counting minutes.
+TEST_F(ResultsTest, TotalsStayMinutesAndSeconds) {
+  struct Case {
+    double seconds;
+    const char* shown;
+  } cases[] = {{5.3, "0:5.300"},        {3599.9, "59:59.900"},   {3599.9996, "60:0.000"},
+               {3725.6, "62:5.600"},  {7322.25, "122:2.250"},  {360000, "6000:0.000"},
+               {1E+9, "16666666:40.000"}};
+  for (const Case& k : cases)
+    EXPECT_EQ(ResultTotal(k.seconds), Dec(k.shown) + " min:sec.") << k.seconds;
+  EXPECT_EQ(ResultTotal(std::numeric_limits<double>::infinity()), "");
+}
+
+// A very long name keeps the ranking's other columns in view: it is cut short in its cell and
+// whole in its tooltip.
+TEST_F(ResultsTest, ALongNameLeavesTheRankingsColumnsInView) {
+  const QString name =
+      QString("Maximilian-Alexander von und zu Hohenzollern-Sigmaringen ").repeated(4);
+  FrmRace& f = w();
+  f.resize(820, 637);
+  f.show();
+  // Filled while another tab is in front (it opens on "Rennzeiten"), with the widths of the
+  // last fill kept: fitted once it shows.
+  f.SSTab1->setCurrentIndex(0);
+  f.NewFillRace();
+  f.SSTab1->setCurrentIndex(2);
+  cls().aDrivers[2].sDriverName = name;
+  f.NewFillRace();
+  f.SSTab1->setCurrentIndex(0);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  ResultGrid* g = f.sevRaceRangList;
+  ASSERT_EQ(g->Text(1, 2), name);
+  QTableView* v = g->view();
+  QHeaderView* h = v->horizontalHeader();
+  EXPECT_LE(h->sectionPosition(5) + h->sectionSize(5), v->viewport()->width());
+  for (int c = 0; c < 6; ++c) EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << c;
+  EXPECT_LT(h->sectionSize(1), v->fontMetrics().horizontalAdvance(name));
+  EXPECT_EQ(g->model().item(0, 1)->toolTip(), name);
+  EXPECT_EQ(g->model().item(1, 1)->toolTip(), "A");
 }
 
 TEST_F(ResultsTest, WindowOpensOnRaceTimesAndRefusesCloseInACompetition) {
