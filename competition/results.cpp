@@ -171,9 +171,9 @@ QString ResultTotal(double t) {
                                                        : Live().sDecimalSeparator.at(0);
   const QString fmt =
       Live().sTimeFormat.isEmpty() ? QStringLiteral("###0.000") : Live().sTimeFormat;
+  const QChar group = dec == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
   return QString::number(minutes, 'f', 0) + QLatin1Char(':') +
-         basic::Format(rest, fmt, dec, dec == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',')) +
-         label;
+         basic::Format(rest, fmt, dec, group) + label;
 }
 
 QString ResultBestLap(double t) {

@@ -405,8 +405,9 @@ TEST_F(DatabaseTest, ADeletedDatabaseLeavesEveryClassToSave) {
               k.otherClass ? (QStringList{"1|1|Eva", "2|1|O'Brien", "2|2|Bernd"})
                            : (QStringList{"2|1|O'Brien", "2|2|Ben"}))
         << k.what;
-    EXPECT_EQ(p.rows("select count(*) from Rounds where IDR in (select IDR from Race where ID = 2)"),
-              QStringList{"2"})
+    EXPECT_EQ(
+        p.rows("select count(*) from Rounds where IDR in (select IDR from Race where ID = 2)"),
+        QStringList{"2"})
         << k.what;
     for (int i = 1; i <= kMaxClass; ++i) EXPECT_FALSE(ClassHasUnsavedChanges(i)) << k.what << i;
   }
@@ -489,15 +490,17 @@ TEST_F(DatabaseTest, AValueThatCannotBeTakenKeepsTheRestOfTheHeat) {
     double best;
   } cases[] = {
       {"update Race set TTime = 9e999 where IDR = 1",
-       "die Gesamtzeit ist nicht lesbar, die Runden sind zusammengezählt", 21.5, 2, {0, 11.25, 10.25},
-       10.25},
+       "die Gesamtzeit ist nicht lesbar, die Runden sind zusammengezählt", 21.5, 2,
+       {0, 11.25, 10.25}, 10.25},
       {"update Race set TTime = 2e308, BTime = 1e33 where IDR = 1; update Rounds set RTime = 1e308 "
        "where IDR = 1 and Round = 1",
        "die Zeit der Runde 1 ist nicht lesbar, die Runde fehlt", 10.25, 2, {0, 0, 10.25}, 1E+33},
       {"update Race set iRounds = 'x' where IDR = 1",
-       "die Rundenzahl ist nicht lesbar, die Runden sind gezählt", 21.5, 2, {0, 11.25, 10.25}, 10.25},
+       "die Rundenzahl ist nicht lesbar, die Runden sind gezählt", 21.5, 2, {0, 11.25, 10.25},
+       10.25},
       {"update Race set iPosition = 'x' where IDR = 1",
-       "der Platz ist nicht lesbar, das Rennen ist neu gewertet", 21.5, 2, {0, 11.25, 10.25}, 10.25},
+       "der Platz ist nicht lesbar, das Rennen ist neu gewertet", 21.5, 2, {0, 11.25, 10.25},
+       10.25},
   };
   gClasses[2].aHeats[1].aLanes[1].iPlace = 1;
   save();
