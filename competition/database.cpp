@@ -543,7 +543,7 @@ std::vector<double> LoadLapRows(qint64 iIdr, std::vector<qint64>* refused) {
 namespace {
 // What a heat row holds that cannot be taken, made from its laps as a heat's end makes it:
 // laps counted, the total their sum, the best lap their smallest; each named in the report.
-// True when the heat's places are to be given anew.
+// True when the heat's places are to be given anew (its place could not be read).
 bool TakeWhatTheLapsGive(const CompetitionClassRecord& c, int iClass, const RaceRow& r,
                          const std::vector<qint64>& refusedLaps, HeatLaneRecord& s) {
   if (!r.bBadRounds && !r.bBadTotal && !r.bBadBest && !r.bBadPosition && refusedLaps.empty())
@@ -579,9 +579,11 @@ bool TakeWhatTheLapsGive(const CompetitionClassRecord& c, int iClass, const Race
     s.dBestLap = best;
     NotTaken(where + QStringLiteral(": die beste Runde ist nicht lesbar, sie ist aus den Runden"));
   }
+  // A place that can be read is the one the heat gave: it stays with its points, also where
+  // the total is made up from the laps left.
   if (r.bBadPosition)
     NotTaken(where + QStringLiteral(": der Platz ist nicht lesbar, das Rennen ist neu gewertet"));
-  return r.bBadPosition || r.bBadTotal || r.bBadRounds;
+  return r.bBadPosition;
 }
 }  // namespace
 
@@ -624,7 +626,7 @@ bool DB_LoadRace() {
         }
       }
       const auto races = LoadRaceRows(i);
-      QList<int> replace;  // heats placed anew: a place that could not be taken
+      QList<int> replace;  // heats placed anew: a place that could not be read
       if (!races.empty()) {
         const int m = static_cast<int>(races.size());
         c.aHeats.assign(static_cast<size_t>(m) + 1, HeatRecord());

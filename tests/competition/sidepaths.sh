@@ -208,4 +208,64 @@ if part 3; then
     fail "the double click did not build the class"
   close_competition
 fi
+if part 4; then
+  open_competition
+  names Eva Fritz
+  key_to "$CFG" alt+w
+  sleep 1
+  heat 1
+  save
+  LAP=$(sql "select RTime from Rounds where Round = 1 and IDR = (select IDR from Race where ID = 1 and iRace = 1 and Track_ID = 1)")
+  # The lap-time correction: Eva's total, her lap, 1e308 typed.
+  click "$CFG" 540 211  # "&Übersicht"
+  RES=$(wait_window "^Wettkampf Übersicht" 50) || fail "no results window"
+  sleep 1
+  xdotool mousemove --window "$RES" 357 107 click --repeat 2 --delay 80 1
+  sleep 1
+  xdotool mousemove --window "$RES" 507 116 click --repeat 2 --delay 80 1
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 20 "1e308"
+  xdotool key Return
+  Q=$(wait_window "^Runden Änderung von Fahrer: Eva$" 50) || fail "1e308 was taken as a lap time"
+  sleep 1
+  shot sidepaths-lap-refused
+  [ "$(count_windows '^Runden Änderung von Fahrer: Eva$')" -eq 1 ] || fail "more than one box for one typed lap"
+  key_to "$Q" Return
+  sleep 1.5
+  [ "$(count_windows '^Runden Änderung von Fahrer: Eva$')" -eq 0 ] || fail "a second box for one typed lap"
+  shot sidepaths-lap-back
+  click "$RES" 177 570  # "OK"
+  sleep 1
+  xdotool windowactivate --sync "$CFG" 2> /dev/null
+  save
+  [ "$(sql "select RTime from Rounds where Round = 1 and IDR = (select IDR from Race where ID = 1 and iRace = 1 and Track_ID = 1)")" = "$LAP" ] ||
+    fail "the lap is stored as $(sql "select RTime, TTime from Rounds join Race using (IDR) where ID = 1")"
+  # The stored data deleted: the end asks to save the competition again, and "Ja" writes it.
+  xdotool windowactivate --sync "$CFG" 2> /dev/null
+  click "$CFG" $DELETE
+  Q=$(next_box) || fail "no question at \"löschen\""
+  key_to "$Q" alt+j
+  Q=$(next_box) || fail "no notice after \"löschen\""
+  key_to "$Q" Return
+  sleep 0.5
+  [ -f "$DB" ] && fail "the database was not deleted"
+  key_to "$CFG" alt+e
+  Q=$(next_box) || fail "no question at \"ENDE\""
+  key_to "$Q" alt+j
+  Q=$(next_box) || fail "the end asked nothing about the competition the delete took from the file"
+  sleep 0.5
+  shot sidepaths-save-after-delete
+  key_to "$Q" alt+j
+  wait_window "^Modus$" 50 > /dev/null || fail "no mode window after the competition"
+  [ "$(sql "select Name from Driver where ID = 1 order by DrvIndex")" = "Eva Fritz" ] ||
+    fail "the competition was not saved at its end"
+  [ "$(sql "select count(*) from Rounds")" = "$(sql "select sum(iRounds) from Race")" ] ||
+    fail "the laps were not saved at the end"
+  xdotool key alt+n
+  sleep 0.3
+  xdotool key alt+o
+  sleep 0.5
+  close_program
+fi
 echo PASS

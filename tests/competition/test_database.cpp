@@ -495,6 +495,9 @@ TEST_F(DatabaseTest, AValueThatCannotBeTakenKeepsTheRestOfTheHeat) {
       {"update Race set TTime = 2e308, BTime = 1e33 where IDR = 1; update Rounds set RTime = 1e308 "
        "where IDR = 1 and Round = 1",
        "die Zeit der Runde 1 ist nicht lesbar, die Runde fehlt", 10.25, 2, {0, 0, 10.25}, 1E+33},
+      // Every lap unreadable too: the heat keeps its laps' number and its place.
+      {"update Race set TTime = 9e999 where IDR = 1; update Rounds set RTime = 1e308 where IDR = 1",
+       "die Zeit der Runde 2 ist nicht lesbar, die Runde fehlt", 0, 2, {0, 0, 0}, 10.25},
       {"update Race set iRounds = 'x' where IDR = 1",
        "die Rundenzahl ist nicht lesbar, die Runden sind gezählt", 21.5, 2, {0, 11.25, 10.25},
        10.25},
