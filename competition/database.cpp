@@ -590,7 +590,19 @@ bool TakeWhatTheLapsGive(const CompetitionClassRecord& c, int iClass, const Race
 const char* const kLoadNotTakenNotice =
     "Nicht alles in den gespeicherten Renndaten ist lesbar:\n%1\nAlles andere ist geladen.";
 
-bool DB_LoadRace() {
+void ShowNotTaken(const QStringList& lines) {
+  if (lines.isEmpty()) return;
+  QStringList shown = lines.mid(0, 12);
+  if (lines.size() > shown.size())
+    shown << QStringLiteral("… und %1 weitere").arg(lines.size() - shown.size());
+  // The box waits for the user: the pointer is no busy one meanwhile.
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  MsgBox2(QString::fromUtf8(kLoadNotTakenNotice).arg(shown.join(QStringLiteral("\n"))), 48,
+          QString());
+  QApplication::restoreOverrideCursor();
+}
+
+bool DB_LoadRace(QStringList* notTaken) {
   const DbState state = OpenCompetitionDb();
   if (state == DbState::Foreign) {
     ForeignNotice(QStringLiteral("DB_LoadRace"));
@@ -674,16 +686,10 @@ bool DB_LoadRace() {
     return false;
   }
   gReport = nullptr;
-  if (!report.lines.isEmpty()) {
-    QStringList shown = report.lines.mid(0, 12);
-    if (report.lines.size() > shown.size())
-      shown << QStringLiteral("… und %1 weitere").arg(report.lines.size() - shown.size());
-    // The box waits for the user: the pointer is no busy one meanwhile.
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
-    MsgBox2(QString::fromUtf8(kLoadNotTakenNotice).arg(shown.join(QStringLiteral("\n"))), 48,
-            QString());
-    QApplication::restoreOverrideCursor();
-  }
+  if (notTaken)
+    *notTaken << report.lines;
+  else
+    ShowNotTaken(report.lines);
   return true;
 }
 
@@ -775,17 +781,22 @@ bool LoadStoredClasses() {
       if (stored[static_cast<size_t>(i)] && ClassHasUnsavedChanges(i)) changed << i;
     if (!AskSaveClasses(changed, true)) return false;
   }
-  BusyPointer busy;
-  SpurFarbe();
-  DB_LoadRace();
-  gDistributionKind = 1;
-  // The kind combo shows the kind the next build takes.
-  if (FrmRaceConfig* w = ExistingRaceConfig()) w->ShowDistributionKind(gDistributionKind);
-  Heats().RennAufstellungAnzeigen();
-  Heats().Platzierung();
-  try {
-    Heats().NewFillRace();
-  } catch (const std::exception&) {}
+  QStringList notTaken;
+  {
+    BusyPointer busy;
+    SpurFarbe();
+    DB_LoadRace(&notTaken);
+    gDistributionKind = 1;
+    // The kind combo shows the kind the next build takes.
+    if (FrmRaceConfig* w = ExistingRaceConfig()) w->ShowDistributionKind(gDistributionKind);
+    Heats().RennAufstellungAnzeigen();
+    Heats().Platzierung();
+    try {
+      Heats().NewFillRace();
+    } catch (const std::exception&) {}
+  }
+  // Told over what was loaded.
+  ShowNotTaken(notTaken);
   return true;
 }
 

@@ -63,8 +63,11 @@ bool DB_SaveRace(int iGNr, bool* kept = nullptr);
 extern const char* const kReplaceStoredQuestion;
 // Rebuilds the classes the file holds. What a row holds that cannot be taken is left out or
 // derived from the rest, and the user is told which (kLoadNotTakenNotice); everything else
-// of the row and the class is loaded.
-bool DB_LoadRace();
+// of the row and the class is loaded. With notTaken, the lines are handed there to be told
+// later instead.
+bool DB_LoadRace(QStringList* notTaken = nullptr);
+// Tells the lines of what a load could not take; nothing for none.
+void ShowNotTaken(const QStringList& lines);
 // %1: one line per value or row not taken.
 extern const char* const kLoadNotTakenNotice;
 

@@ -9,6 +9,10 @@
 #     database its file.
 #  3. A double click on "&weiter" builds the class; its second click does not press "laden",
 #     which the heat page has beneath it.
+#  4. A lap of 1e308 typed in the correction panel is refused with one box and the lap stays;
+#     the stored data deleted, "ENDE" asks to save the competition and "Ja" writes it again.
+#  5. A file whose heat row holds a total of Inf and a lap of 1e308: "laden" says so, and the
+#     driver keeps his heat, laps and place; the end saves the class with a total again.
 # Usage: sidepaths.sh <talmeko executable>
 # TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
@@ -77,7 +81,7 @@ names() {
 }
 # The program started afresh on an empty data folder, the competition window open.
 open_competition() {
-  rm -f "$DB"
+  [ -n "${KEEP_DB:-}" ] || rm -f "$DB"
   start_program "$WORK"
   MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
   sleep 1
@@ -262,6 +266,67 @@ if part 4; then
     fail "the competition was not saved at its end"
   [ "$(sql "select count(*) from Rounds")" = "$(sql "select sum(iRounds) from Race")" ] ||
     fail "the laps were not saved at the end"
+  xdotool key alt+n
+  sleep 0.3
+  xdotool key alt+o
+  sleep 0.5
+  close_program
+fi
+if part 5; then
+  # Three laps a heat, so that a lap that cannot be read leaves laps beside it.
+  sed -i 's/^RundenAnzahl=.*/RundenAnzahl=3\r/' "$DATA/talmeko.ini"
+  open_competition
+  names Eva Fritz
+  key_to "$CFG" alt+w
+  sleep 1
+  heat 1
+  save
+  close_competition
+  # What an earlier program left in the file: Eva's total Inf, her first lap 1e308.
+  EVA="(select IDR from Race where ID = 1 and iRace = 1 and Track_ID = 1)"
+  python3 - "$DB" << 'EOF2'
+import sqlite3, sys
+con = sqlite3.connect(sys.argv[1])
+con.execute("update Race set TTime = 9e999 where ID = 1 and iRace = 1 and Track_ID = 1")
+con.execute("update Rounds set RTime = 1e308 where Round = 1 and IDR = (select IDR from Race where ID = 1 and iRace = 1 and Track_ID = 1)")
+con.commit()
+EOF2
+  [ "$(sql "select TTime from Race where IDR = $EVA")" = "inf" ] || fail "the file was not made as an earlier program left it"
+  EVA_LAPS=$(sql "select iRounds, iPosition from Race where IDR = $EVA")
+  KEEP_DB=1 open_competition
+  # "&weiter" without names: the heat page, where "laden" is.
+  click "$CFG" $WEITER
+  sleep 1
+  if Q=$(wait_window "^Talmeko$" 5); then key_to "$Q" alt+j; sleep 0.5; fi
+  click "$CFG" $LOAD
+  Q=$(next_box) || fail "no question at \"laden\""
+  key_to "$Q" alt+j
+  Q=$(next_box) || fail "the load said nothing of the values it could not take"
+  sleep 0.5
+  shot sidepaths-load-notice
+  key_to "$Q" Return
+  sleep 1
+  click "$CFG" 540 211  # "&Übersicht"
+  RES=$(wait_window "^Wettkampf Übersicht" 50) || fail "no results window"
+  sleep 0.5
+  click "$RES" 35 22  # "Rang"
+  sleep 0.5
+  shot sidepaths-loaded-ranking
+  click "$RES" 219 22  # "Rennzeiten"
+  sleep 0.5
+  shot sidepaths-loaded-times
+  # The end asks to save the class as loaded; "Ja" writes its total from its laps.
+  key_to "$CFG" alt+e
+  Q=$(next_box) || fail "no question at \"ENDE\""
+  key_to "$Q" alt+j
+  Q=$(next_box) || fail "the end asked nothing about the class the load made up values for"
+  key_to "$Q" alt+j
+  wait_window "^Modus$" 50 > /dev/null || fail "no mode window after the competition"
+  echo "Eva's heat as stored (laps, place, total): $(sql "select iRounds, iPosition, TTime from Race where IDR = $EVA")"
+  [ "$(sql "select iRounds, iPosition from Race where IDR = $EVA")" = "$EVA_LAPS" ] ||
+    fail "Eva's heat lost its laps or place: $(sql "select * from Race where IDR = $EVA")"
+  [ "$(sql "select TTime < 1000 from Race where IDR = $EVA")" = "1" ] ||
+    fail "Eva's total is stored as $(sql "select TTime from Race where IDR = $EVA")"
   xdotool key alt+n
   sleep 0.3
   xdotool key alt+o
