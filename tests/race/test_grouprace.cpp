@@ -477,6 +477,7 @@ TEST_F(GroupRaceAfterRaceTest, TheFirstRunStartsFromZeroAndTheLaterRunsAddUp) {
     // The second run keeps what the first one drove.
     EXPECT_EQ(lane(2).dTotalTime, annaRun1);
     EXPECT_EQ(lane(2).iLaps, raceType == 0 ? 0 : annaLaps1);
+    cross(1);  // driven, so the abort ends the last run
     abortRun();
     EXPECT_EQ(s().iGroupRunsLeft, 0);
   }
@@ -650,6 +651,90 @@ TEST_F(GroupRaceAfterRaceTest, WhileTheRunsMessageIsOpenNoLaneChange) {
   auto f4 = static_cast<int16_t>(vk::kF1 + 3);
   Form_KeyDown(f4, 0);
   EXPECT_EQ(names(4), (QStringList{"Cleo", "Dirk", "Anna", "Ben"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A group race left for another mode before its last run and taken up again ("Nein" to the
+// reset question) goes on with the totals of the runs driven: between the runs the screen shows
+// them, and after the next run every driver's total, laps and earlier time cover both runs
+// (what the records file and the printout are written from). A race driven in between under
+// the other mode changes none of it.
+TEST_F(GroupRaceAfterRaceTest, TakenUpAgainTheRunsGoOnWithTheirTotals) {
+  struct Case {
+    const char* name;
+    int16_t mode;        // chosen in the mode window before coming back
+    bool raceInBetween;  // a normal race driven under that mode
+  };
+  for (const Case& c :
+       {Case{"normal race", kModeNormal, false}, Case{"normal race driven", kModeNormal, true},
+        Case{"training", kModeTraining, false}, Case{"competition", kModeCompetition, false}}) {
+    SCOPED_TRACE(c.name);
+    setUpRace(4, 2);
+    setNames({"A", "B", "C", "D"});
+    s().iRaceMode = kModeGroupRace;
+    s().iGroupRunsLeft = 0;
+    startRun();
+    driveRun();
+    ASSERT_EQ(s().iGroupRunsLeft, 3);
+    ASSERT_EQ(names(4), (QStringList{"B", "C", "D", "A"}));
+    // Run 1's totals, by the lane each driver has reached.
+    std::array<double, 5> run1{};
+    for (int i = 1; i <= 4; ++i) {
+      run1[static_cast<size_t>(i)] = lane(i).dTotalTime;
+      ASSERT_GT(lane(i).dTotalTime, 40.0);
+      ASSERT_EQ(TotalLaps(lane(i)), 2);
+    }
+
+    fakes.screen.onModeWindow = [&] { ChangeModeTo(c.mode); };
+    prompts->clear();
+    CmdF_Click(6);
+    if (c.raceInBetween) {
+      startRun();
+      driveRun();
+      ASSERT_FALSE(s().bRaceReleased);
+    }
+
+    fakes.screen.onModeWindow = [&] { ChangeModeTo(kModeGroupRace); };
+    fakes.screen.inGrid.clear();
+    prompts->answer(vb::No);
+    CmdF_Click(6);
+    ASSERT_EQ(prompts->texts().last(), " Gruppenrennen zurücksetzten ?");
+    fakes.screen.onModeWindow = nullptr;
+    ASSERT_EQ(names(4), (QStringList{"B", "C", "D", "A"}));
+    for (int i = 1; i <= 4; ++i) {
+      EXPECT_EQ(lane(i).dTotalTime, run1[static_cast<size_t>(i)]) << "lane " << i;
+      EXPECT_EQ(TotalLaps(lane(i)), 2) << "lane " << i;
+      EXPECT_GE(lane(i).iPlace, 1) << "lane " << i;
+    }
+    // The screen shows them again.
+    std::array<double, 5> shown{};
+    for (const auto& call : fakes.screen.inGrid)
+      if (call.lane >= 1 && call.lane <= 4) shown[static_cast<size_t>(call.lane)] = call.total;
+    for (int i = 1; i <= 4; ++i)
+      EXPECT_EQ(shown[static_cast<size_t>(i)], run1[static_cast<size_t>(i)]);
+
+    // Run 2 of 4: lane i's driver adds 20 + i and 20 s.
+    startRun();
+    EXPECT_EQ(MainModel().CmdF[6].sCaption, "Modus (F8)\r\n2 / 4");
+    driveRun();
+    ASSERT_EQ(s().iGroupRunsLeft, 2);
+    // Rotated once more: the driver of run 2's lane i is now on lane i - 1 (lane 1's on 4).
+    for (int i = 1; i <= 4; ++i) {
+      const int now = i == 1 ? 4 : i - 1;
+      const double run2 = 2 * 20.0 + i;
+      EXPECT_NEAR(lane(now).dTotalTime, run1[static_cast<size_t>(i)] + run2, 1e-6) << "lane " << i;
+      EXPECT_EQ(lane(now).dEarlierTime, run1[static_cast<size_t>(i)]) << "lane " << i;
+      EXPECT_EQ(TotalLaps(lane(now)), 4) << "lane " << i;
+    }
+    // A reset leaves nothing for the next group race to take up.
+    prompts->answer(vb::Yes);
+    CmdF_Click(6);
+    ASSERT_EQ(s().iGroupRunsLeft, 0);
+    prompts->clear();
+  }
 }
 
 }  // namespace
