@@ -131,6 +131,8 @@ struct KeptRuns {
   std::vector<LapLogEntry> log;
   double dRaceBestLap = 0;
   QString sRaceBestLapDriver;
+  // What the lanes showed of them: place badges, pictures, tanks and tyres, top speeds.
+  MainWindowModel shown;
 };
 KeptRuns gKeptRuns;
 
@@ -142,6 +144,7 @@ void KeepRuns() {
   gKeptRuns.log = LapLog();
   gKeptRuns.dRaceBestLap = s.dRaceBestLap;
   gKeptRuns.sRaceBestLapDriver = s.sRaceBestLapDriver;
+  gKeptRuns.shown = MainModel();
 }
 
 // Each lane whose driver is the one it had when the group race was left gets that driver's
@@ -174,6 +177,12 @@ bool TakeUpKeptRuns() {
     figures.iDriverTotalLaps = l.iDriverTotalLaps;
     figures.bFinished = false;
     l = figures;
+    const auto at = static_cast<size_t>(k);
+    MainWindowModel& m = MainModel();
+    m.PicPlatz[at] = gKeptRuns.shown.PicPlatz[at];
+    m.picDriver[at] = gKeptRuns.shown.picDriver[at];
+    m.pit[at] = gKeptRuns.shown.pit[at];
+    m.lblTopSpeed[at] = gKeptRuns.shown.lblTopSpeed[at];
   }
   // The last run's laps, under the keys the lanes' records carry again.
   for (const LapLogEntry& e : gKeptRuns.log) AddToLapLog(e);
@@ -220,10 +229,8 @@ void GruppenRennenWiederAufnehmen() {
     gLeft = false;
     Permute(gOrigin);
   }
-  const bool figures = TakeUpKeptRuns();
-  if (!moved && !figures) return;
+  if (!TakeUpKeptRuns() && !moved) return;
   Redraw(true);
-  if (figures && Live().iDisplayType == 1) Screen().PicPLATZReiheSetzen();
 }
 
 bool SpurWechsel(bool bMitZeiten) {

@@ -682,8 +682,12 @@ TEST_F(GroupRaceAfterRaceTest, TakenUpAgainTheRunsGoOnWithTheirTotals) {
     ASSERT_EQ(names(4), (QStringList{"B", "C", "D", "A"}));
     // Run 1's totals, by the lane each driver has reached.
     std::array<double, 5> run1{};
+    std::array<int16_t, 5> badge{};
     for (int i = 1; i <= 4; ++i) {
       run1[static_cast<size_t>(i)] = lane(i).dTotalTime;
+      const PictureState& place = MainModel().PicPlatz[static_cast<size_t>(i)];
+      ASSERT_TRUE(place.bVisible);
+      badge[static_cast<size_t>(i)] = place.iPicture;
       ASSERT_GT(lane(i).dTotalTime, 40.0);
       ASSERT_EQ(TotalLaps(lane(i)), 2);
     }
@@ -708,6 +712,9 @@ TEST_F(GroupRaceAfterRaceTest, TakenUpAgainTheRunsGoOnWithTheirTotals) {
       EXPECT_EQ(lane(i).dTotalTime, run1[static_cast<size_t>(i)]) << "lane " << i;
       EXPECT_EQ(TotalLaps(lane(i)), 2) << "lane " << i;
       EXPECT_GE(lane(i).iPlace, 1) << "lane " << i;
+      const PictureState& place = MainModel().PicPlatz[static_cast<size_t>(i)];
+      EXPECT_TRUE(place.bVisible) << "lane " << i;
+      EXPECT_EQ(place.iPicture, badge[static_cast<size_t>(i)]) << "lane " << i;
     }
     // The screen shows them again.
     std::array<double, 5> shown{};
