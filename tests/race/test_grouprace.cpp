@@ -10,6 +10,7 @@
 #include "race/grouprace.h"
 #include "race/model.h"
 #include "race/modes.h"
+#include "race/roster.h"
 #include "race/state.h"
 #include "tests/race/racetest.h"
 
@@ -667,10 +668,13 @@ TEST_F(GroupRaceAfterRaceTest, TakenUpAgainTheRunsGoOnWithTheirTotals) {
     const char* name;
     int16_t mode;        // chosen in the mode window before coming back
     bool raceInBetween;  // a normal race driven under that mode
+    bool newDriver;      // E put on lane 1 (A's own lane) meanwhile
   };
-  for (const Case& c :
-       {Case{"normal race", kModeNormal, false}, Case{"normal race driven", kModeNormal, true},
-        Case{"training", kModeTraining, false}, Case{"competition", kModeCompetition, false}}) {
+  for (const Case& c : {Case{"normal race", kModeNormal, false, false},
+                        Case{"normal race driven", kModeNormal, true, false},
+                        Case{"training", kModeTraining, false, false},
+                        Case{"competition", kModeCompetition, false, false},
+                        Case{"another driver meanwhile", kModeNormal, false, true}}) {
     SCOPED_TRACE(c.name);
     setUpRace(4, 2);
     setNames({"A", "B", "C", "D"});
@@ -700,6 +704,7 @@ TEST_F(GroupRaceAfterRaceTest, TakenUpAgainTheRunsGoOnWithTheirTotals) {
       driveRun();
       ASSERT_FALSE(s().bRaceReleased);
     }
+    if (c.newDriver) SetDriverName(1, QStringLiteral("E"), 0);
 
     fakes.screen.onModeWindow = [&] { ChangeModeTo(kModeGroupRace); };
     fakes.screen.inGrid.clear();
@@ -707,8 +712,19 @@ TEST_F(GroupRaceAfterRaceTest, TakenUpAgainTheRunsGoOnWithTheirTotals) {
     CmdF_Click(6);
     ASSERT_EQ(prompts->texts().last(), " Gruppenrennen zurücksetzten ?");
     fakes.screen.onModeWindow = nullptr;
-    ASSERT_EQ(names(4), (QStringList{"B", "C", "D", "A"}));
+    // A's runs are not E's: E, on the lane A had reached, starts from nothing.
+    if (c.newDriver) {
+      ASSERT_EQ(names(4), (QStringList{"B", "C", "D", "E"}));
+      run1[4] = 0;
+    } else {
+      ASSERT_EQ(names(4), (QStringList{"B", "C", "D", "A"}));
+    }
     for (int i = 1; i <= 4; ++i) {
+      if (c.newDriver && i == 4) {
+        EXPECT_EQ(lane(i).dTotalTime, 0);
+        EXPECT_EQ(TotalLaps(lane(i)), 0);
+        continue;
+      }
       EXPECT_EQ(lane(i).dTotalTime, run1[static_cast<size_t>(i)]) << "lane " << i;
       EXPECT_EQ(TotalLaps(lane(i)), 2) << "lane " << i;
       EXPECT_GE(lane(i).iPlace, 1) << "lane " << i;
@@ -734,7 +750,7 @@ TEST_F(GroupRaceAfterRaceTest, TakenUpAgainTheRunsGoOnWithTheirTotals) {
       const double run2 = 2 * 20.0 + i;
       EXPECT_NEAR(lane(now).dTotalTime, run1[static_cast<size_t>(i)] + run2, 1e-6) << "lane " << i;
       EXPECT_EQ(lane(now).dEarlierTime, run1[static_cast<size_t>(i)]) << "lane " << i;
-      EXPECT_EQ(TotalLaps(lane(now)), 4) << "lane " << i;
+      EXPECT_EQ(TotalLaps(lane(now)), run1[static_cast<size_t>(i)] > 0 ? 4 : 2) << "lane " << i;
     }
     // A reset leaves nothing for the next group race to take up.
     prompts->answer(vb::Yes);
