@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 #include <iterator>
+#include <vector>
 
 #include "core/hardware.h"
 #include "core/msgbox2.h"
@@ -11,12 +12,14 @@
 #include "core/screenlayout.h"
 #include "core/settings.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/modes.h"
 #include "race/pause.h"
 #include "race/pitdisplay.h"
 #include "race/pitstop.h"
 #include "race/power.h"
+#include "race/raceclock.h"
 #include "race/services.h"
 #include "race/state.h"
 #include "race/stop.h"
@@ -120,13 +123,86 @@ void Permute(const std::array<int, kMaxLanes + 1>& from) {
 
 void Redraw(bool bMitZeiten);
 
+// The runs of a group race that was left before its last run, as they stood when it was left:
+// another mode clears the lanes for its own races, and going on with the runs takes them up.
+struct KeptRuns {
+  bool held = false;
+  std::array<LaneRecord, kMaxLanes + 1> lanes;
+  std::vector<LapLogEntry> log;
+  double dRaceBestLap = 0;
+  QString sRaceBestLapDriver;
+  // What the lanes showed of them: place badges, pictures, tanks and tyres, top speeds.
+  MainWindowModel shown;
+};
+KeptRuns gKeptRuns;
+
+void KeepRuns() {
+  const SettingsRecord& s = Live();
+  if (gKeptRuns.held || s.iGroupRunsLeft <= 0) return;
+  gKeptRuns.held = true;
+  for (int k = 1; k <= kMaxLanes; ++k) gKeptRuns.lanes[static_cast<size_t>(k)] = gLanes[k];
+  gKeptRuns.log = LapLog();
+  gKeptRuns.dRaceBestLap = s.dRaceBestLap;
+  gKeptRuns.sRaceBestLapDriver = s.sRaceBestLapDriver;
+  gKeptRuns.shown = MainModel();
+}
+
+// Each lane whose driver is the one it had when the group race was left gets that driver's
+// figures back; the roster itself (cars, colours, active state) stays as it is now. A lane
+// with another driver meanwhile starts the runs left from nothing. True when the lanes changed.
+bool TakeUpKeptRuns() {
+  if (!gKeptRuns.held) return false;
+  gKeptRuns.held = false;
+  SettingsRecord& s = Live();
+  // What a race under the other mode left on the lanes is not part of the group race.
+  if (LastRaceShown()) ClearLastRace();
+  for (int k = 1; k <= LaneCount(); ++k) {
+    LaneRecord& l = gLanes[k];
+    const LaneRecord& kept = gKeptRuns.lanes[static_cast<size_t>(k)];
+    if (kept.sDriverName != l.sDriverName || kept.lDriverIdNum != l.lDriverIdNum) {
+      // None of the kept laps is this driver's.
+      l.iLapLogDriver = static_cast<int16_t>(kMaxLanes + k);
+      continue;
+    }
+    LaneRecord figures = kept;
+    figures.sDriverName = l.sDriverName;
+    figures.lDriverIdNum = l.lDriverIdNum;
+    figures.sDriverPicture = l.sDriverPicture;
+    figures.sCarName = l.sCarName;
+    figures.lCarIdNum = l.lCarIdNum;
+    figures.sCarPicture = l.sCarPicture;
+    figures.lForeColor = l.lForeColor;
+    figures.lBackColor = l.lBackColor;
+    figures.bInactive = l.bInactive;
+    figures.iDriverTotalLaps = l.iDriverTotalLaps;
+    figures.bFinished = false;
+    l = figures;
+    const auto at = static_cast<size_t>(k);
+    MainWindowModel& m = MainModel();
+    m.PicPlatz[at] = gKeptRuns.shown.PicPlatz[at];
+    m.picDriver[at] = gKeptRuns.shown.picDriver[at];
+    m.pit[at] = gKeptRuns.shown.pit[at];
+    m.lblTopSpeed[at] = gKeptRuns.shown.lblTopSpeed[at];
+  }
+  // The last run's laps, under the keys the lanes' records carry again.
+  for (const LapLogEntry& e : gKeptRuns.log) AddToLapLog(e);
+  s.dRaceBestLap = gKeptRuns.dRaceBestLap;
+  s.sRaceBestLapDriver = gKeptRuns.sRaceBestLapDriver;
+  gKeptRuns = KeptRuns{};
+  return true;
+}
+
 }  // namespace
 
 bool GroupRaceMessageOpen() { return gMessageOpen; }
 
-void ResetGroupRaceState() { ForgetRotation(); }
+void ResetGroupRaceState() {
+  ForgetRotation();
+  gKeptRuns = KeptRuns{};
+}
 
 void GruppenRennenVerlassen() {
+  KeepRuns();
   if (gLeft || !Rotated()) return;
   // Every record goes home: the record now on lane k belongs to lane gOrigin[k].
   std::array<int, kMaxLanes + 1> from{};
@@ -148,9 +224,12 @@ int32_t LaneOwnBackColor(int lane) {
 }
 
 void GruppenRennenWiederAufnehmen() {
-  if (!gLeft) return;
-  gLeft = false;
-  Permute(gOrigin);
+  const bool moved = gLeft;
+  if (moved) {
+    gLeft = false;
+    Permute(gOrigin);
+  }
+  if (!TakeUpKeptRuns() && !moved) return;
   Redraw(true);
 }
 
@@ -244,6 +323,7 @@ void GruppenRennenReset() {
   // Ended after its last run, the roster stays as the runs left it; the next group race
   // begins from there.
   ForgetRotation();
+  gKeptRuns = KeptRuns{};
   for (int lane = 1; lane <= LaneCount(); ++lane) {
     gLanes[lane].dTotalTime = 0;
     gLanes[lane].iLaps = 0;

@@ -18,10 +18,13 @@ void GruppenRennenReset();
 // The group race is left before its last run (another mode, the program's close, a reset):
 // every driver's whole record, car and colours included, goes back to the lane it had before
 // the group race, so neither the next race, a competition's heat nor the settings stored at
-// the close see the rotated roster. Nothing happens when nothing rotated or it is left already.
+// the close see the rotated roster. Nothing moves when nothing rotated or it is left already.
+// The runs' figures (totals, laps, places, the last run's laps) are kept aside, since another
+// mode clears the lanes for its own races.
 void GruppenRennenVerlassen();
 // Coming back to a group race that was left (the reset question answered No): the drivers go
-// back to the lanes its runs had brought them to.
+// back to the lanes its runs had brought them to, each with the figures of the runs driven
+// (a lane whose driver was changed meanwhile starts the runs left from nothing).
 void GruppenRennenWiederAufnehmen();
 
 // The background colour lane `lane` has of its own: while a group race's runs have moved the

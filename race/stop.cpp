@@ -89,6 +89,18 @@ void RestoreTrackRecord() {
   }
 }
 
+// A car crossed the line since the Start (its first crossing after the release, or a false
+// start): a group race's run was driven.
+bool AnyLaneCrossed() {
+  for (int lane = 1; lane <= LaneCount(); ++lane) {
+    if (gLanes[lane].bStarted) return true;
+  }
+  return false;
+}
+
+// A group race's run that nobody drove is no run: it keeps nothing and is driven again.
+bool UndrivenGroupRun() { return Live().iRaceMode == kModeGroupRace && !AnyLaneCrossed(); }
+
 bool AnyLaneFinished() {
   for (int lane = 1; lane <= LaneCount(); ++lane) {
     if (gLanes[lane].bFinished) return true;
@@ -165,7 +177,7 @@ bool Decide(bool NoQuestion, Decision& d) {
   // counts here.
   if (AnyLaneFinished()) {
     ShowMessage(QStringLiteral("Rennabbruch !"), colour::kRed);
-    if (!NoQuestion) {
+    if (!NoQuestion && !UndrivenGroupRun()) {
       // A read-only run saves nothing and asks nothing about it: the results go on as kept,
       // and their writers refuse the data folder themselves.
       d.keep =
@@ -336,7 +348,8 @@ void RennenStopp(bool NoQuestion) {
   }
 
   StopRunning running;
-  bool keep = decision.keep;
+  const bool undriven = UndrivenGroupRun();
+  bool keep = decision.keep && !undriven;
   if (storesResults && gRaceTakenUpByItself && (keep || decision.takenUpAnswered)) {
     keep = KeepRaceTakenUpByItself(decision);
     if (!keep) decision.thrownAway = true;
@@ -348,7 +361,7 @@ void RennenStopp(bool NoQuestion) {
 
   CleanUp();
 
-  if (s.iRaceMode == kModeGroupRace) GruppenRennenNachLauf(countdownStop || !raceSetUp);
+  if (s.iRaceMode == kModeGroupRace) GruppenRennenNachLauf(countdownStop || !raceSetUp || undriven);
   if (s.iRaceMode == kModeCompetition) CompetitionFollowUp(keep);
 
   for (int lane = 1; lane <= LaneCount(); ++lane) gLanes[lane].bFinished = false;

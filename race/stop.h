@@ -5,7 +5,8 @@
 
 // NoQuestion skips both questions of an abort (and keeps no results of an aborted race).
 // Afterwards the race is idle: flags and finish marks cleared, timers off, the buttons back,
-// gRaceArmed cleared; a group race moves on to its next run; with the after-finish power cut
+// gRaceArmed cleared; a group race moves on to its next run once a car has crossed the line
+// in it (a run nobody drove keeps nothing and is driven again); with the after-finish power cut
 // the track stays without power for lFinishPowerOffTime seconds and Start refuses meanwhile.
 // A stop asked for while another one is under way does nothing.
 void RennenStopp(bool NoQuestion = false);

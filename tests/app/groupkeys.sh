@@ -10,6 +10,9 @@
 # Part 4: after run 1 (Ben now on lane 1) the competition is chosen: the lanes have their
 # drivers from before the group race again, the heat page shows the lanes' own colours
 # (screenshot), and after the competition the program's close stores Anna on lane 1.
+# Part 5: F1 and F3 within 0.3 s count no run (no message, nobody moves, nothing stored); run 1
+# is then driven, the normal race chosen and the group race again with "Nein" to the reset
+# question: run 2 goes on with run 1's totals, so its lines hold 4 laps and both runs' time.
 # Usage: groupkeys.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 PROGRAM=$1
@@ -196,5 +199,52 @@ if part 4; then
   ini() { tr -d '\r' < "$DATA/talmeko.ini" | grep "^$1=" | tail -1 | cut -d= -f2-; }
   [ "$(ini Spieler1)" = Anna ] && [ "$(ini Spieler2)" = Ben ] ||
     fail "the close stored the group race's rotated lanes: Spieler1=$(ini Spieler1), Spieler2=$(ini Spieler2)"
+fi
+if part 5; then
+  DATA="$WORK/resume/talmeko"
+  LST="$DATA/talmeko.lst"
+  settings "$DATA"
+  run_program "$WORK/resume"
+  group_mode
+  # Start and stop at once, before the first lamp: nobody drove, so no run.
+  key_to "$MAIN" F1
+  sleep 0.2
+  key_to "$MAIN" F3
+  sleep 2
+  [ "$(boxes)" -eq 0 ] || { shot groupkeys-resume-undriven; fail "a run nobody drove was counted"; }
+  key_to "$MAIN" F1
+  send_race resume1 1@0.3 2@0 1@1.5 2@0 1@1.5 2@0
+  wait_lines 2 || fail "run 1 wrote no records"
+  answer_run groupkeys-resume-run1
+  [ "$(driver_on 1)" = Anna ] || fail "run 1 was not Anna's on lane 1: $(cat "$LST")"
+  # The normal race, then the group race again, going on with its runs.
+  key_to "$MAIN" F8
+  m=$(wait_window "^Modus$" 50) || fail "no mode window"
+  sleep 0.5
+  key_to "$m" alt+n
+  sleep 0.3
+  key_to "$m" alt+o
+  q=$(wait_window "^Talmeko$" 20) || fail "no question about the mode"
+  sleep 0.3
+  key_to "$q" alt+j
+  sleep 1
+  group_mode
+  q=$(wait_window "^Talmeko$" 50) || fail "no question about the group race"
+  sleep 0.3
+  key_to "$q" alt+n
+  sleep 1
+  shot groupkeys-resume-goneon
+  key_to "$MAIN" F1
+  send_race resume2 1@0.3 2@0 1@1.5 2@0 1@1.5 2@0
+  wait_lines 4 || fail "run 2 wrote no records"
+  sleep 0.5
+  shot groupkeys-resume-run2
+  answer_run groupkeys-resume-run2-message
+  # Each driver's line after run 2 holds 4 laps and at least run 1's time and run 2's 3.3 s.
+  awk -F'\t' '{ t = $3; gsub(",", ".", t) } NR <= 2 { first[$2] = t }
+    NR >= 3 { if ($4 != 4 || t + 0 < first[$2] + 3.2) bad = bad " " $2 "=" t "/" $4 }
+    END { if (bad != "" || NR != 4) { print bad; exit 1 } }' "$LST" ||
+    fail "run 2 did not go on with run 1's totals: $(cat "$LST")"
+  close_program
 fi
 echo "PASS"

@@ -10,6 +10,7 @@
 #include "race/grouprace.h"
 #include "race/model.h"
 #include "race/modes.h"
+#include "race/roster.h"
 #include "race/state.h"
 #include "tests/race/racetest.h"
 
@@ -477,6 +478,7 @@ TEST_F(GroupRaceAfterRaceTest, TheFirstRunStartsFromZeroAndTheLaterRunsAddUp) {
     // The second run keeps what the first one drove.
     EXPECT_EQ(lane(2).dTotalTime, annaRun1);
     EXPECT_EQ(lane(2).iLaps, raceType == 0 ? 0 : annaLaps1);
+    cross(1);  // driven, so the abort ends the last run
     abortRun();
     EXPECT_EQ(s().iGroupRunsLeft, 0);
   }
@@ -650,6 +652,112 @@ TEST_F(GroupRaceAfterRaceTest, WhileTheRunsMessageIsOpenNoLaneChange) {
   auto f4 = static_cast<int16_t>(vk::kF1 + 3);
   Form_KeyDown(f4, 0);
   EXPECT_EQ(names(4), (QStringList{"Cleo", "Dirk", "Anna", "Ben"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A group race left for another mode before its last run and taken up again ("Nein" to the
+// reset question) goes on with the totals of the runs driven: between the runs the screen shows
+// them, and after the next run every driver's total, laps and earlier time cover both runs
+// (what the records file and the printout are written from). A race driven in between under
+// the other mode changes none of it.
+TEST_F(GroupRaceAfterRaceTest, TakenUpAgainTheRunsGoOnWithTheirTotals) {
+  struct Case {
+    const char* name;
+    int16_t mode;        // chosen in the mode window before coming back
+    bool raceInBetween;  // a normal race driven under that mode
+    bool newDriver;      // E put on lane 1 (A's own lane) meanwhile
+  };
+  for (const Case& c : {Case{"normal race", kModeNormal, false, false},
+                        Case{"normal race driven", kModeNormal, true, false},
+                        Case{"training", kModeTraining, false, false},
+                        Case{"competition", kModeCompetition, false, false},
+                        Case{"another driver meanwhile", kModeNormal, false, true}}) {
+    SCOPED_TRACE(c.name);
+    setUpRace(4, 2);
+    setNames({"A", "B", "C", "D"});
+    s().iRaceMode = kModeGroupRace;
+    s().iGroupRunsLeft = 0;
+    startRun();
+    driveRun();
+    ASSERT_EQ(s().iGroupRunsLeft, 3);
+    ASSERT_EQ(names(4), (QStringList{"B", "C", "D", "A"}));
+    // Run 1's totals, by the lane each driver has reached.
+    std::array<double, 5> run1{};
+    std::array<int16_t, 5> badge{};
+    for (int i = 1; i <= 4; ++i) {
+      run1[static_cast<size_t>(i)] = lane(i).dTotalTime;
+      const PictureState& place = MainModel().PicPlatz[static_cast<size_t>(i)];
+      ASSERT_TRUE(place.bVisible);
+      badge[static_cast<size_t>(i)] = place.iPicture;
+      ASSERT_GT(lane(i).dTotalTime, 40.0);
+      ASSERT_EQ(TotalLaps(lane(i)), 2);
+    }
+
+    fakes.screen.onModeWindow = [&] { ChangeModeTo(c.mode); };
+    prompts->clear();
+    CmdF_Click(6);
+    if (c.raceInBetween) {
+      startRun();
+      driveRun();
+      ASSERT_FALSE(s().bRaceReleased);
+    }
+    if (c.newDriver) SetDriverName(1, QStringLiteral("E"), 0);
+
+    fakes.screen.onModeWindow = [&] { ChangeModeTo(kModeGroupRace); };
+    fakes.screen.inGrid.clear();
+    prompts->answer(vb::No);
+    CmdF_Click(6);
+    ASSERT_EQ(prompts->texts().last(), " Gruppenrennen zurücksetzten ?");
+    fakes.screen.onModeWindow = nullptr;
+    // A's runs are not E's: E, on the lane A had reached, starts from nothing.
+    if (c.newDriver) {
+      ASSERT_EQ(names(4), (QStringList{"B", "C", "D", "E"}));
+      run1[4] = 0;
+    } else {
+      ASSERT_EQ(names(4), (QStringList{"B", "C", "D", "A"}));
+    }
+    for (int i = 1; i <= 4; ++i) {
+      if (c.newDriver && i == 4) {
+        EXPECT_EQ(lane(i).dTotalTime, 0);
+        EXPECT_EQ(TotalLaps(lane(i)), 0);
+        continue;
+      }
+      EXPECT_EQ(lane(i).dTotalTime, run1[static_cast<size_t>(i)]) << "lane " << i;
+      EXPECT_EQ(TotalLaps(lane(i)), 2) << "lane " << i;
+      EXPECT_GE(lane(i).iPlace, 1) << "lane " << i;
+      const PictureState& place = MainModel().PicPlatz[static_cast<size_t>(i)];
+      EXPECT_TRUE(place.bVisible) << "lane " << i;
+      EXPECT_EQ(place.iPicture, badge[static_cast<size_t>(i)]) << "lane " << i;
+    }
+    // The screen shows them again.
+    std::array<double, 5> shown{};
+    for (const auto& call : fakes.screen.inGrid)
+      if (call.lane >= 1 && call.lane <= 4) shown[static_cast<size_t>(call.lane)] = call.total;
+    for (int i = 1; i <= 4; ++i)
+      EXPECT_EQ(shown[static_cast<size_t>(i)], run1[static_cast<size_t>(i)]);
+
+    // Run 2 of 4: lane i's driver adds 20 + i and 20 s.
+    startRun();
+    EXPECT_EQ(MainModel().CmdF[6].sCaption, "Modus (F8)\r\n2 / 4");
+    driveRun();
+    ASSERT_EQ(s().iGroupRunsLeft, 2);
+    // Rotated once more: the driver of run 2's lane i is now on lane i - 1 (lane 1's on 4).
+    for (int i = 1; i <= 4; ++i) {
+      const int now = i == 1 ? 4 : i - 1;
+      const double run2 = 2 * 20.0 + i;
+      EXPECT_NEAR(lane(now).dTotalTime, run1[static_cast<size_t>(i)] + run2, 1e-6) << "lane " << i;
+      EXPECT_EQ(lane(now).dEarlierTime, run1[static_cast<size_t>(i)]) << "lane " << i;
+      EXPECT_EQ(TotalLaps(lane(now)), run1[static_cast<size_t>(i)] > 0 ? 4 : 2) << "lane " << i;
+    }
+    // A reset leaves nothing for the next group race to take up.
+    prompts->answer(vb::Yes);
+    CmdF_Click(6);
+    ASSERT_EQ(s().iGroupRunsLeft, 0);
+    prompts->clear();
+  }
 }
 
 }  // namespace

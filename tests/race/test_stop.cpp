@@ -577,33 +577,109 @@ TEST_F(StopTest, AGroupRaceRunIsNotPrinted) {
   EXPECT_EQ(fakes.log.count("RacePrintOut"), 0);
 }
 
-TEST_F(StopTest, GroupRaceCountsARunOnlyWhenOneWasDriven) {
-  s().iRaceMode = kModeGroupRace;
-  const QStringList start = {"Anna", "Ben", "Cleo"};
-  auto names = [this] {
-    return QStringList{lane(1).sDriverName, lane(2).sDriverName, lane(3).sDriverName};
+// A group race counts a run only when a car crossed the line in it: a stop before that (during
+// the lamps, before the first lamp, after the release with nobody driving, or a time race run
+// out unused) shows no run message, moves nobody and stores nothing, and the next Start drives
+// the same run again.
+TEST_F(StopTest, GroupRaceCountsARunOnlyWhenACarCrossedTheLine) {
+  const QString yes = QStringLiteral("Ja");
+  struct Case {
+    const char* name;
+    std::function<void()> run;  // from the idle group race to the stop
+    QStringList questions;      // asked before the run's message
+    bool counts;
   };
-
-  RennenStopp(true);  // no race set up: nothing to count
-  EXPECT_TRUE(prompts->asked().empty());
-  EXPECT_EQ(s().iGroupRunsLeft, 0);
-
-  CmdF_Click(0);
-  time->advanceMs(2 * 999);  // stopped during the countdown
-  CmdF_Click(2);
-  EXPECT_TRUE(prompts->asked().empty());
-  EXPECT_EQ(s().iGroupRunsLeft, 3);
-  EXPECT_EQ(names(), start);
-
-  CmdF_Click(0);
-  time->advanceMs(500);  // before the first lamp: the run counts
-  CmdF_Click(2);
-  ASSERT_EQ(prompts->asked().size(), 1u);
-  EXPECT_EQ(prompts->asked()[0].kind, PromptKind::MsgBox2);
-  EXPECT_EQ(prompts->asked()[0].text, "Bitte, Spuren wechseln!\r\nDurchlauf 1 von 3 ist beendet!");
-  EXPECT_EQ(s().iGroupRunsLeft, 2);
-  EXPECT_EQ(names(), (QStringList{"Ben", "Cleo", "Anna"}));
-  expectIdle();
+  const std::vector<Case> cases = {
+      {"no race set up", [&] { RennenStopp(true); }, {}, false},
+      {"during the lamps",
+       [&] {
+         CmdF_Click(0);
+         time->advanceMs(2 * 999);
+         key(vk::kF1 + 2);
+       },
+       {},
+       false},
+      {"F1 and F3 within 0.3 s",
+       [&] {
+         key(vk::kF1);
+         time->advanceMs(300);
+         key(vk::kF1 + 2);
+       },
+       {},
+       false},
+      {"released, nobody crossed",
+       [&] {
+         runRace();
+         prompts->answer(vb::Yes);
+         CmdF_Click(2);
+       },
+       {kAbort},
+       false},
+      {"released, nobody crossed, a lane without a driver",
+       [&] {
+         runRace();
+         prompts->answer(vb::Yes);
+         CmdF_Click(2);
+       },
+       {kAbort},
+       false},
+      {"a time race run out, nobody crossed",
+       [&] {
+         s().iRaceType = 1;
+         s().dRaceDuration = 5;
+         runRace();
+         time->advanceSeconds(6);
+       },
+       {},
+       false},
+      {"released, one car crossed",
+       [&] {
+         runRace();
+         cross(2);
+         prompts->answer(vb::Yes);
+         CmdF_Click(2);
+       },
+       {kAbort},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUpRace(3, 3);
+    s().iRaceMode = kModeGroupRace;
+    s().iGroupRunsLeft = 0;
+    // Such a lane counts as finished, which asks whether to save an aborted race.
+    if (QString::fromUtf8(c.name).endsWith("without a driver")) lane(3).sDriverName.clear();
+    const QStringList start = {lane(1).sDriverName, lane(2).sDriverName, lane(3).sDriverName};
+    auto names = [this] {
+      return QStringList{lane(1).sDriverName, lane(2).sDriverName, lane(3).sDriverName};
+    };
+    prompts->clear();
+    fakes.log.clear();
+    c.run();
+    ASSERT_FALSE(s().bRaceReleased);
+    QStringList asked = prompts->texts();
+    if (c.counts) {
+      ASSERT_EQ(asked.size(), c.questions.size() + 1);
+      EXPECT_EQ(prompts->asked().back().kind, PromptKind::MsgBox2);
+      EXPECT_EQ(asked.takeLast(), "Bitte, Spuren wechseln!\r\nDurchlauf 1 von 3 ist beendet!");
+      EXPECT_EQ(s().iGroupRunsLeft, 2);
+      EXPECT_EQ(names(), (QStringList{start[1], start[2], start[0]}));
+    } else {
+      EXPECT_EQ(s().iGroupRunsLeft, QString::fromUtf8(c.name) == "no race set up" ? 0 : 3);
+      EXPECT_EQ(names(), start);
+      EXPECT_EQ(fakes.log.count("AppendRaceLog"), 0);
+      EXPECT_EQ(fakes.log.count("RangListe"), 0);
+    }
+    EXPECT_EQ(asked, c.questions);
+    expectIdle();
+    // Not counted, the next Start drives run 1 again.
+    if (!c.counts) {
+      CmdF_Click(0);
+      EXPECT_EQ(MainModel().CmdF[6].sCaption, "Modus (F8)\r\n1 / 3");
+      RennenStopp(true);
+    }
+    s().iRaceType = 0;
+  }
 }
 
 // The heat keeps the laps as timed, whatever the screens show of them.
