@@ -55,7 +55,7 @@ void HardwareForm::OptionenSpeichern() {
 
 void HardwareForm::NoteSourceInForce() {
   const SettingsRecord& s = Live();
-  inForce_ = {s.iSimulation, s.iComPort,      s.iBoxType,
+  inForce_ = {s.iSimulation, s.iComPort,     s.iBoxType,
               s.iSensorMode, s.bControlUnit, gUsbBox[1].bConnected};
 }
 

@@ -385,7 +385,6 @@ TEST_F(CuDialogTest, TheWindowTakesCtrlAShortcutsAndOneResetPerDoubleClick) {
   SetControlUnitLink(nullptr);
 }
 
-
 // Tab and Shift+Tab type nothing: they move on from every box that takes numbers, the
 // value typed in it kept.
 TEST_F(CuDialogTest, TabMovesOnFromEveryNumberBox) {

@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QTest>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
