@@ -219,7 +219,8 @@ bool FrmCUDialog::eventFilter(QObject* watched, QEvent* event) {
       if (key->matches(edit)) return QWidget::eventFilter(watched, event);
     const QString text = key->text();
     const bool control = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return ||
-                         key->key() == Qt::Key_Enter;
+                         key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab ||
+                         key->key() == Qt::Key_Backtab;
     // Keys that type anything but a digit are dropped; moving the caret or the focus is not typing.
     if (!control && !text.isEmpty() && !frmCUDialog::PercentKeyAllowed(text.at(0).unicode()))
       return true;

@@ -445,15 +445,34 @@ void FrmMain::Form_Load() {
   resize1_->Adapt();
 }
 
+namespace {
+// What holds the close from the first start lamp until the race has stopped, as the director
+// sees it: a time race whose clock has run out is no longer running.
+QString CloseHeldBy() {
+  const SettingsRecord& s = Live();
+  if (s.bRaceOver) {
+    return QStringLiteral(
+        "Das Rennen ist zu Ende, seine Ergebnisse werden noch gespeichert.\r\n"
+        "Danach kann das Programm beendet werden.");
+  }
+  if (s.bRaceReleased && s.iRaceType == 1 && s.dRaceElapsed >= s.dRaceDuration) {
+    return QStringLiteral(
+        "Die Rennzeit ist abgelaufen, das Rennen wartet noch auf die letzten Runden.\r\n"
+        "Bitte warten oder das Rennen beenden (Stopp, F3).");
+  }
+  return QStringLiteral(
+      "Während eines Rennens kann das Programm nicht beendet werden.\r\n"
+      "Bitte zuerst das Rennen beenden (Stopp, F3).");
+}
+}  // namespace
+
 bool FrmMain::Form_Unload() {
   SettingsRecord& s = Live();
   // 1: never from the first start lamp until the race stops; the user is told why, so the
   // close box does not seem broken. The message waits for nothing: the light goes and laps
   // count while it stands.
   if (s.bStartPhase) {
-    Notice(QStringLiteral("Während eines Rennens kann das Programm nicht beendet werden.\r\n"
-                          "Bitte zuerst das Rennen beenden (Stopp, F3)."),
-           vb::Information, AppTitle());
+    Notice(CloseHeldBy(), vb::Information, AppTitle());
     return false;
   }
   // 2

@@ -46,6 +46,12 @@ class HardwareForm final : public TimingOutputs {
   // Writes the hardware settings, then the options window's.
   void OptionenSpeichern();
 
+  // The lap source in force when the set-up window was shown. A choice that cannot be set up
+  // puts it back in the settings record and writes nothing: the file and the record keep
+  // what the program still runs on.
+  void NoteSourceInForce();
+  void PutBackSourceInForce();
+
   // The serial objects' events.
   void MSComm1_OnComm(int event, Ticks stamp);
   void MSComm2_OnComm(int event);
@@ -86,6 +92,16 @@ class HardwareForm final : public TimingOutputs {
  private:
   // The lane lines of the second port in track-power mode: lane 1 DTR, lane 2 RTS.
   void PowerLine(int16_t lane, bool cut);
+
+  struct SourceInForce {
+    int16_t iSimulation = 0;
+    int16_t iComPort = 0;
+    int16_t iBoxType = 0;
+    int16_t iSensorMode = 0;
+    bool bControlUnit = false;
+    bool bUsbConnected = false;
+  };
+  SourceInForce inForce_;
 };
 
 // The form, loaded (Form_Load) on first use.

@@ -52,3 +52,19 @@ void HardwareForm::OptionenSpeichern() {
   WriteIni(ini::kControlUnit, ini::kControlUnitOn, Truth(s.bControlUnit));
   Options().OptionenSpeichern();
 }
+
+void HardwareForm::NoteSourceInForce() {
+  const SettingsRecord& s = Live();
+  inForce_ = {s.iSimulation, s.iComPort,     s.iBoxType,
+              s.iSensorMode, s.bControlUnit, gUsbBox[1].bConnected};
+}
+
+void HardwareForm::PutBackSourceInForce() {
+  SettingsRecord& s = Live();
+  s.iSimulation = inForce_.iSimulation;
+  s.iComPort = inForce_.iComPort;
+  s.iBoxType = inForce_.iBoxType;
+  s.iSensorMode = inForce_.iSensorMode;
+  s.bControlUnit = inForce_.bControlUnit;
+  gUsbBox[1].bConnected = inForce_.bUsbConnected;
+}

@@ -340,6 +340,7 @@ void WizardWindow::showEvent(QShowEvent* e) {
   if (!okRunning_) {
     chkSim->setChecked(Live().iSimulation == 1);
     lapSourceSet_ = Live().iComPort != 0 || Live().iSimulation == 1;
+    frmComPort().NoteSourceInForce();
   }
   QWidget::showEvent(e);
 }
@@ -402,8 +403,8 @@ bool WizardWindow::Cancel() {
   }
   hide();
   frmComPort().bVisible = false;
-  // An OK on a missing port saved its 0 and closed a control unit's link: the file gets the
-  // settings in force again, and the unit its link.
+  // An OK on a missing port closed a control unit's link: the unit gets it back, and the file
+  // the settings in force.
   if (was.saved) {
     frmComPort().OptionenSpeichern();
     Screen().SetStatusBar();

@@ -260,7 +260,7 @@ class WizardWindow final : public QWidget {
     bool sim = false, proX = false, contacts = false, drz = false;
     int proXOption = 5;
     std::function<void()> onCancel;
-    bool saved = false;  // an OK whose port was missing saved the settings meanwhile
+    bool saved = false;  // an OK whose port was missing closed the links meanwhile
   };
   std::optional<FirstScreen> cancel_;
 };

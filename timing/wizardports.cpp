@@ -118,8 +118,9 @@ void WizardWindow::OKButton_Click() {
     }
     s.iSensorMode = kSensorContacts;
     s.iSimulation = 1;
-    s.tPitStop.bPitStopHardware = false;
-    s.tPitStop.bPitStopsActive = false;
+    // The simulated cars use the pit stops set up for the track; a control unit's tank is no
+    // such set-up.
+    if (fromUnit_) s.tPitStop.bPitStopHardware = false;
     box.bConnected = false;
     s.bControlUnit = false;
     Completion();
@@ -207,7 +208,7 @@ void WizardWindow::OKButton_Click() {
   if (!form.TalmekoBoxComportFestlegen(s.iComPort).isEmpty()) {
     normalCursor();
     if (cancel_) cancel_->saved = true;
-    form.OptionenSpeichern();
+    form.PutBackSourceInForce();
     TheWizardHost().PortSettingChanged();
     return;
   }
@@ -325,6 +326,8 @@ void WizardWindow::LeaveControlUnit() {
   if (CuPort().PortOpen()) CuPort().ClosePort();
   CuPort().StopPolling();
   gControlUnit[1].bLinkDown = false;
+  // The unit's settings dialog has no unit to send to any more.
+  ControlUnit().CUDialog_Visible(false);
   // Races start from the program's own start light again.
   s.iControlUnitKind = kCuWithoutStatus;
   if (unitHeldStart && !MainModel().CmdF[2].bEnabled) SetFunctionButton(0, true);

@@ -4,8 +4,9 @@
 # Part 1: the lap chart's Y-axis box refuses 1000000 with a message naming its range and takes
 # 999; a simulated race then runs: its laps reach the lap-time window, its clock goes on.
 # Part 2: from the two-lane screen with the simulation in force, F5, F11 (the port window),
-# the simulation box's caption clicked, OK, Esc; and F5, F11, OK with the box left ticked: the
-# settings file keeps its lanes, its screen and the simulation, the two-lane screen stays.
+# the simulation box's caption clicked, OK (which fails: no port), Esc; and F5, F11, OK with the
+# box left ticked: the settings file keeps its lanes, its screen and the simulation throughout,
+# the two-lane screen stays.
 # Usage: numberboxes.sh <talmeko executable> <clipread executable>; TALMEKO_SHOTS=<folder>
 # keeps the screenshots.
 set -uo pipefail
@@ -108,7 +109,8 @@ if part 2; then
   shot port-missing
   key_to "$MSG" Return
   sleep 1
-  [ "$(setting Simulation)" = 0 ] || fail "unticked and OK: Simulation=$(setting Simulation)"
+  # The OK failed: the simulation in force stays, in the file too.
+  [ "$(setting Simulation)" = 1 ] || fail "unticked and a failed OK: Simulation=$(setting Simulation)"
   key_to "$WIZ" Escape
   wait_gone '^Comport$' || fail "Esc left the port window open"
   for key in SpurAnzahl:2 AnzeigeTyp:0 Simulation:1; do

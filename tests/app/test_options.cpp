@@ -230,8 +230,8 @@ TEST_F(OptionsPathTest, WizardFromTheOptionsLeftWithoutAChoiceChangesNothing) {
     EXPECT_EQ(iniBytes(), before);
     frmComPort().MSComm1.close();
   }
-  // OK on a port that does not exist saves its 0 and keeps the first screen; Esc then puts
-  // the port in force back, in the file too.
+  // OK on a port that does not exist keeps the first screen and the port in force, in the
+  // record and in the file; Esc then opens that port again.
   ASSERT_EQ(frmComPort().MSComm1.open(4), 0);
   WriteIni(ini::kSet, ini::kComPort, QStringLiteral("4"));
   pressOptionsButton([](FrmOpt& w) { QTest::keyClick(w.txt[1], Qt::Key_F11); });
@@ -243,7 +243,8 @@ TEST_F(OptionsPathTest, WizardFromTheOptionsLeftWithoutAChoiceChangesNothing) {
   EXPECT_TRUE(
       prompts->texts().contains(QStringLiteral("3 : Schnitstelle kann nicht initialisiert werden")))
       << prompts->texts().join('|').toStdString();
-  EXPECT_EQ(ReadIni(ini::kSet, ini::kComPort), QStringLiteral("0"));
+  EXPECT_EQ(Live().iComPort, 4);
+  EXPECT_EQ(ReadIni(ini::kSet, ini::kComPort), QStringLiteral("4"));
   ASSERT_TRUE(w->isVisible());
   QTest::keyClick(w->lstComPort, Qt::Key_Escape);
   EXPECT_FALSE(w->isVisible());

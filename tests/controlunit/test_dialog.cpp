@@ -385,4 +385,29 @@ TEST_F(CuDialogTest, TheWindowTakesCtrlAShortcutsAndOneResetPerDoubleClick) {
   SetControlUnitLink(nullptr);
 }
 
+// Tab and Shift+Tab type nothing: they move on from every box that takes numbers, the
+// value typed in it kept.
+TEST_F(CuDialogTest, TabMovesOnFromEveryNumberBox) {
+  FrmCUDialog w;
+  CUDialog_Visible(true);
+  ASSERT_TRUE(w.isVisible());
+  w.activateWindow();
+  QApplication::setActiveWindow(&w);
+  const std::pair<QLineEdit*, const char*> boxes[] = {
+      {w.txt[0], "Speed"}, {w.txt[1], "Brake"}, {w.txt[2], "Fuel"}, {w.txtTankV, "factor"}};
+  for (const auto& [box, name] : boxes) {
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+      SCOPED_TRACE(std::string(name) + (key == Qt::Key_Tab ? " Tab" : " Shift+Tab"));
+      box->setFocus();
+      ASSERT_EQ(QApplication::focusWidget(), box);
+      box->clear();
+      QTest::keyClicks(box, QStringLiteral("5"));
+      QTest::keyClick(box, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+      EXPECT_NE(QApplication::focusWidget(), box) << "the focus stayed";
+      EXPECT_EQ(box->text(), QStringLiteral("5"));
+    }
+  }
+  w.close();
+}
+
 }  // namespace

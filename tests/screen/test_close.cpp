@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QTest>
 #include <fcntl.h>
+#include <functional>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "core/version.h"
 #include "race/carevent.h"
 #include "race/model.h"
+#include "race/services.h"
 #include "race/state.h"
 #include "tests/screen/screentest.h"
 #include "timing/comportform.h"
@@ -103,6 +105,74 @@ TEST_F(CloseTest, TheRefusalInTheGoSecondHoldsNothingUp) {
   EXPECT_EQ(gLanes[1].iLaps, laps + 1);
   EXPECT_TRUE(main->isVisible());
   EXPECT_FALSE(ended);
+}
+
+// A time race whose clock has run out holds the close for what it still does, and the user is
+// told that, not that a race is running: its last laps awaited (all must finish), or its
+// results and printout being made (a close that comes meanwhile, as the printout's wait lets
+// events run). Once the race has ended the close asks as ever.
+TEST_F(CloseTest, ATimeRaceAtItsEndSaysWhatHoldsTheClose) {
+  struct Printout final : Records {
+    std::function<void()> making;
+    void RacePrintOut() override {
+      if (making) making();
+    }
+  };
+  struct Case {
+    const char* name;
+    bool allMustFinish;
+    const char* held;
+  };
+  const Case cases[] = {
+      {"its last laps awaited", true,
+       "Die Rennzeit ist abgelaufen, das Rennen wartet noch auf die letzten Runden.\r\n"
+       "Bitte warten oder das Rennen beenden (Stopp, F3)."},
+      {"its printout being made", false,
+       "Das Rennen ist zu Ende, seine Ergebnisse werden noch gespeichert.\r\n"
+       "Danach kann das Programm beendet werden."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUpRace(2);
+    window();
+    main->onEnd = [this] { ended = true; };
+    Printout printout;
+    SetRecords(&printout);
+    SettingsRecord& s = Live();
+    s.iRaceType = 1;
+    s.dRaceDuration = 10;
+    s.bEndWhenAllFinished = c.allMustFinish;
+    s.bPrintAtRaceEnd = !c.allMustFinish;
+    QStringList refusals;
+    printout.making = [&] {
+      prompts->clear();
+      EXPECT_FALSE(main->close());
+      for (const auto& r : prompts->asked()) refusals << r.text;
+    };
+    startAndRelease();
+    crossAfter(1, 1);
+    crossAfter(1, 2);
+    crossAfter(3, 1);
+    time->advanceSeconds(6);  // the time is up; lane 2 is on its last lap
+    if (c.allMustFinish) {
+      ASSERT_TRUE(Live().bStartPhase);
+      prompts->clear();
+      EXPECT_FALSE(main->close());
+      for (const auto& r : prompts->asked()) refusals << r.text;
+      crossAfter(1, 1);
+      crossAfter(0.5, 2);  // the last lap: the clock's next tick ends the race
+      time->advanceSeconds(1);
+    }
+    ASSERT_FALSE(Live().bStartPhase) << "the race ended";
+    EXPECT_EQ(refusals, QStringList{QString::fromUtf8(c.held)});
+    prompts->clear();
+    prompts->answer(vb::No);
+    EXPECT_FALSE(main->close());
+    ASSERT_EQ(prompts->asked().size(), 1u);
+    EXPECT_EQ(prompts->asked()[0].text, "Programm beenden?");
+    EXPECT_FALSE(ended);
+    SetRecords(nullptr);
+  }
 }
 
 TEST_F(CloseTest, NeinKeepsEverything) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -299,6 +300,9 @@ TEST_F(WizardTest, TheFirstScreenStoresTheSourceItShowsAndNothingElse) {
     s.iSimulation = 1;
     s.iLaneCount = static_cast<int16_t>(c.lanes);
     s.iDisplayType = static_cast<int16_t>(c.display);
+    IniWriteValue("SET", "Simulation", "1", s.sIniFile);
+    IniWriteValue("SET", "SpurAnzahl", QString::number(c.lanes), s.sIniFile);
+    IniWriteValue("SET", "AnzeigeTyp", QString::number(c.display), s.sIniFile);
     detected = "nicht vorhanden";  // no box: the port set-up fails and the screen stays
     w->hide();
     w->show();
@@ -307,10 +311,11 @@ TEST_F(WizardTest, TheFirstScreenStoresTheSourceItShowsAndNothingElse) {
     EXPECT_EQ(w->chkSim->isChecked(), c.simAfter);
     EXPECT_EQ(s.iSimulation, c.simAfter ? 1 : 0);
     w->OKButton_Click();
-    EXPECT_EQ(s.iSimulation, c.simAfter ? 1 : 0);
+    // Unticked, the box leads to a port that cannot be set up: the simulation stays in force.
+    EXPECT_EQ(s.iSimulation, 1);
     EXPECT_EQ(s.iLaneCount, c.lanesAfter);
     EXPECT_EQ(s.iDisplayType, c.displayAfter);
-    EXPECT_EQ(IniReadValue("SET", "Simulation", s.sIniFile), c.simAfter ? "1" : "0");
+    EXPECT_EQ(IniReadValue("SET", "Simulation", s.sIniFile), "1");
     EXPECT_EQ(IniReadValue("SET", "SpurAnzahl", s.sIniFile), QString::number(c.lanesAfter));
     EXPECT_EQ(IniReadValue("SET", "AnzeigeTyp", s.sIniFile), QString::number(c.displayAfter));
     w->hide();
@@ -362,6 +367,12 @@ TEST_F(WizardTest, AnotherSourceEndsTheControlUnitsHold) {
     void ClosePort() override { open = false; }
     void StopPolling() override { polling = false; }
   };
+  // The unit's settings dialog, open beside the race screen.
+  struct Dialog : ControlUnitLink {
+    bool shown = true;
+    void CUDialog_Visible(bool on) override { shown = on; }
+    bool CUDialog_IsVisible() override { return shown; }
+  };
   enum Source { Simulation, Contacts, Camera };
   struct Case {
     Source source;
@@ -371,6 +382,8 @@ TEST_F(WizardTest, AnotherSourceEndsTheControlUnitsHold) {
     SCOPED_TRACE(c.source * 10 + c.linkLost);
     Unit unit;
     SetControlUnitPort(&unit);
+    Dialog dialog;
+    SetControlUnitLink(&dialog);
     auto& s = Live();
     s.bControlUnit = !c.linkLost;
     s.iControlUnitKind = kCuStatusFrames;
@@ -399,7 +412,9 @@ TEST_F(WizardTest, AnotherSourceEndsTheControlUnitsHold) {
     EXPECT_EQ(s.iControlUnitKind, kCuWithoutStatus);
     EXPECT_TRUE(MainModel().CmdF[0].bEnabled);
     EXPECT_EQ(IniReadValue("CARRERA_DRZ", "DRZ", s.sIniFile), "False");
+    EXPECT_FALSE(dialog.shown) << "the unit's dialog stayed open";
     SetControlUnitPort(nullptr);
+    SetControlUnitLink(nullptr);
   }
   // A race under way keeps its Start greyed.
   Live().iControlUnitKind = kCuStatusFrames;
@@ -568,6 +583,108 @@ TEST_F(WizardTest, MissingPortKeepsTheFirstScreen) {
   EXPECT_EQ(Live().iComPort, 0);
   EXPECT_TRUE(w->isVisible());
   EXPECT_FALSE(prompts->asked().empty());
+}
+
+// An OK whose port cannot be set up leaves the lap source in force: the record holds it again
+// and the settings file is not touched, whatever the first screen's boxes had changed.
+TEST_F(WizardTest, AFailedOkLeavesTheSourceInForce) {
+  mapPorts({{1, first.path()}, {2, second.path()}});
+  struct Case {
+    const char* name;
+    int16_t simulation, port;
+    bool unit;
+    bool untickSimulation;
+    bool tickMissingPort;  // port 3, which is not there
+    const char* message;
+  };
+  const Case cases[] = {
+      {"simulation, its box unticked", 1, 0, false, true, false, "0 : "},
+      {"simulation, its box unticked and a missing port ticked", 1, 0, false, true, true, "3 : "},
+      {"timing box on port 1", 0, 1, false, false, true, "3 : "},
+      {"network input", 0, -5000, false, false, true, "3 : "},
+      {"control unit on port 2", 0, 2, true, false, true, "3 : "},
+      {"nothing yet", 0, 0, false, false, true, "3 : "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& s = Live();
+    s.iSimulation = c.simulation;
+    s.iComPort = c.port;
+    s.bControlUnit = c.unit;
+    s.iBoxType = kBox2X2;
+    const QByteArray file = QStringLiteral(
+                                "[SET]\r\nSimulation=%1\r\nCOMPORT=%2\r\nTalmekoBox=4\r\n"
+                                "[CARRERA_DRZ]\r\nDRZ=%3\r\n[BOXENSTOPP]\r\nHardware=True\r\n")
+                                .arg(c.simulation)
+                                .arg(c.port)
+                                .arg(c.unit ? "True" : "False")
+                                .toLatin1();
+    QFile ini(s.sIniFile);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(file);
+    ini.close();
+    detected = "nicht vorhanden";
+    prompts->clear();
+    w->hide();
+    w->show();
+    if (c.untickSimulation) {
+      w->chkSim->userClick();
+      ASSERT_EQ(s.iSimulation, 0);
+    }
+    if (c.tickMissingPort) choosePort(3);
+    w->OKButton_Click();
+    ASSERT_FALSE(prompts->texts().isEmpty());
+    EXPECT_EQ(prompts->texts().last(),
+              QString::fromLatin1(c.message) + "Schnitstelle kann nicht initialisiert werden");
+    EXPECT_TRUE(w->isVisible()) << "the first screen stays for another choice";
+    EXPECT_EQ(s.iSimulation, c.simulation);
+    EXPECT_EQ(s.iComPort, c.port);
+    EXPECT_EQ(s.bControlUnit, c.unit);
+    EXPECT_EQ(s.iBoxType, kBox2X2);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), file) << "the settings file was written";
+    ini.close();
+  }
+}
+
+// The pit stops set up for the track stay with the simulation, which drives them; the camera,
+// which has no pit sensors, and a control unit's tank, which is no set-up of the track, do not
+// keep them.
+TEST_F(WizardTest, TheSimulationKeepsThePitStopsSetUp) {
+  enum Choice { SimulationFromSimulation, SimulationFromPort, SimulationFromUnit, TheCamera };
+  struct Case {
+    const char* name;
+    Choice choice;
+    bool hardware;
+  } cases[] = {
+      {"simulation again", SimulationFromSimulation, true},
+      {"simulation after the timing box", SimulationFromPort, true},
+      {"simulation after the control unit", SimulationFromUnit, false},
+      {"camera", TheCamera, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& s = Live();
+    s.iSimulation = c.choice == SimulationFromSimulation ? 1 : 0;
+    s.iComPort = c.choice == SimulationFromSimulation ? 0 : 1;
+    s.bControlUnit = c.choice == SimulationFromUnit;
+    s.tPitStop.bPitStopHardware = true;
+    s.tPitStop.bRefuel = true;
+    s.tPitStop.bPitStopsActive = true;
+    IniWriteValue("BOXENSTOPP", "Hardware", "True", s.sIniFile);
+    w->hide();
+    w->show();
+    if (c.choice == TheCamera) {
+      w->cmdCAM_Click();
+    } else {
+      if (!w->chkSim->isChecked()) w->chkSim->userClick();
+      w->OKButton_Click();
+      EXPECT_EQ(s.iSimulation, 1);
+    }
+    EXPECT_EQ(s.tPitStop.bPitStopHardware, c.hardware);
+    EXPECT_EQ(IniReadValue("BOXENSTOPP", "Hardware", s.sIniFile), c.hardware ? "True" : "False");
+    EXPECT_EQ(s.tPitStop.bPitStopsActive, c.choice != TheCamera);
+  }
 }
 
 TEST_F(WizardTest, TwoLanesWithTrackPowerOpenTheSecondPortInModeThree) {
