@@ -16,6 +16,7 @@
 #include "race/start.h"
 #include "race/state.h"
 #include "screen/laptexts.h"
+#include "timing/usbbox.h"
 #include "timing/winsock.h"
 
 namespace paneltexts {
@@ -159,6 +160,7 @@ StatusTexts StatusBarTexts() {
       return t;
     }
     T += QStringLiteral(" - ") + usb.aModeNames[static_cast<size_t>(usb.iMode)];
+    T += UsbContactNote();
   } else if (s.iSensorMode > kSensorContacts) {
     T += QStringLiteral(" | ") + Msg(MSG_SENSOR_SYSTEM);
     if (s.iSensorMode == kSensorHoleCount)

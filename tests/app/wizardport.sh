@@ -11,11 +11,16 @@
 #    window (F5, F11) "Suchen", then OK and the box's pages: the search and OK send the box
 #    nothing, every crossing it sends is read as it comes (none waits for OK), once, and after
 #    the pages its crossings count as laps again.
-# Usage: wizardport.sh <talmeko executable> <usbpeer executable>; TALMEKO_SHOTS=<folder> keeps
-# the screenshots.
+# 4. The simulation with four lanes and a control unit (cupeer) on port 4 that shows its
+#    lights-out, then (a second run) three lamps: F5, F11, "Suchen", Esc start nothing. The unit
+#    is found, but no race is released, no light taken, no lamp shown, nothing counted and no
+#    error logged, and the unit is polled no more after the search.
+# Usage: wizardport.sh <talmeko executable> <usbpeer executable> <cupeer executable>;
+# TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 PROGRAM=$1
 PEER=${2:-}
+CUPEER=${3:-}
 . "$(dirname "$0")/../xvfb.sh"
 . "$(dirname "$0")/program.sh"
 script_frame Xvfb xdotool wmctrl openbox import
@@ -275,5 +280,61 @@ if len(races) != 4:
 sys.exit(0 if ok else 1)
 EOF2
   close_program
+fi
+if part 4; then
+  [ -n "$CUPEER" ] || fail "no cupeer given"
+  PPID_CU=""
+  cleanup_more() { [ -n "$PPID_CU" ] && kill "$PPID_CU" 2> /dev/null; }
+  for LIGHT in 7 4; do
+    [ -n "$PPID_CU" ] && { kill "$PPID_CU" 2> /dev/null; wait "$PPID_CU" 2> /dev/null; }
+    rm -f "$WORK/cu.path"
+    CUPEER_IDLE_LIGHT=$LIGHT CUPEER_EVERY_POLL=1 "$CUPEER" idle 0 0 300 > "$WORK/cu.path" 2> "$WORK/cu.log" &
+    PPID_CU=$!
+    for _ in $(seq 150); do [ -n "$(head -1 "$WORK/cu.path" 2> /dev/null)" ] && break; sleep 0.1; done
+    [ -n "$(head -1 "$WORK/cu.path" 2> /dev/null)" ] || fail "the unit gave no terminal"
+    export TALMEKO_PORTS="4=$(head -1 "$WORK/cu.path")"
+    DATA="$WORK/sim$LIGHT"
+    mkdir -p "$DATA/talmeko"
+    printf '%s\n' "[SET]" SpurAnzahl=4 AnzeigeTyp=1 Simulation=1 MaxComport=4 TimerProgStart=300 \
+      Spieler1=Anna Spieler2=Bernd Spieler3=Clara Spieler4=Dieter RennModus=0 RundenAnzahl=3 \
+      StreckenRekord=9,5 StreckenRekordName=Altmeister "[AGENT]" AN=False > "$DATA/talmeko/talmeko.ini"
+    : > "$WORK/stamps"
+    RELEASES=0
+    start_program "$DATA"
+    MAIN=$(wait_window "^Talmeko   Version" 750) || fail "no main window"
+    sleep 2
+    key_to "$MAIN" F5
+    OPT=$(wait_window "^Optionen$" 50) || fail "F5 opened no options"
+    sleep 0.5
+    key_to "$OPT" F11
+    WIZ=$(wait_window "^Comport$" 50) || fail "F11 opened no port window"
+    sleep 1
+    xdotool mousemove --window "$WIZ" 347 78 click 1  # Suchen
+    for _ in $(seq 600); do
+      grep -q "^search done" "$WORK/stamps" && break
+      alive || fail "the program ended"
+      sleep 0.1
+    done
+    grep -q "^search done" "$WORK/stamps" || fail "the search did not end"
+    sleep 0.5
+    shot "unit$LIGHT-search-done"
+    grep -q "^search COM 4 CU Carrera" "$WORK/stamps" || fail "the search did not find the unit on port 4: $(grep '^search COM' "$WORK/stamps")"
+    key_to "$WIZ" Escape
+    for _ in $(seq 50); do [ "$(count_windows '^Comport$')" -eq 0 ] && break; sleep 0.2; done
+    [ "$(count_windows '^Optionen$')" -gt 0 ] && key_to "$(wait_window '^Optionen$' 5)" Escape
+    polls=$(grep -c " poll " "$WORK/cu.log")
+    sleep 5
+    shot "unit$LIGHT-after"
+    [ "$(grep -c " poll " "$WORK/cu.log")" -eq "$polls" ] || fail "the unit is still polled after the search"
+    [ "$(release_count)" -eq 0 ] || fail "a race was released by the search (light $LIGHT)"
+    grep -q "^light " "$WORK/stamps" && fail "the program took the probed unit's light: $(grep '^light ' "$WORK/stamps" | head -3)"
+    light_open && fail "the start light is lit after the search (light $LIGHT)"
+    ls "$DATA"/talmeko/*.lst > /dev/null 2>&1 && fail "a race was stored"
+    if [ -f "$DATA/talmeko/talmeko-error.txt" ]; then
+      grep -q "MSChartAddValue" "$DATA/talmeko/talmeko-error.txt" && fail "chart errors logged: $(cat "$DATA/talmeko/talmeko-error.txt")"
+    fi
+    close_program
+    grep -q "^StreckenRekord=9,5" "$DATA/talmeko/talmeko.ini" || fail "the track record changed: $(grep StreckenRekord "$DATA/talmeko/talmeko.ini")"
+  done
 fi
 echo "PASS"
