@@ -231,7 +231,9 @@ TEST_F(CuLink, AProbedUnitStartsAndCountsNothing) {
     EXPECT_EQ(DRZAutoDetect(port, true), port);
     EXPECT_TRUE(s().bControlUnit);
     // Named by its status frames (the probe's polls heard crossings only otherwise).
-    if (!c.crossing) EXPECT_EQ(gControlUnit[1].aDeviceNames[0], QStringLiteral("CU Carrera"));
+    if (!c.crossing) {
+      EXPECT_EQ(gControlUnit[1].aDeviceNames[0], QStringLiteral("CU Carrera"));
+    }
     EXPECT_FALSE(MSCommDRZ().isOpen());
     const int polls = unit.polls;
     advanceMs(3000);
