@@ -695,12 +695,12 @@ QString UsbContactNote() {
   for (int n = 1; n <= kMaxLanes; ++n)
     for (int16_t k = 0; k < kContactKinds; ++k)
       if (Contact(n, k).stuck) stuck << ContactName(n, k);
-  if (stuck.size() == 1) return QStringLiteral(" - Kontakt ") + stuck[0] + QStringLiteral(" hängt!");
+  if (stuck.size() == 1) return QStringLiteral("Kontakt ") + stuck[0] + QStringLiteral(" hängt!");
   if (!stuck.isEmpty())
-    return QStringLiteral(" - Kontakte ") + stuck.join(QStringLiteral(", ")) +
+    return QStringLiteral("Kontakte ") + stuck.join(QStringLiteral(", ")) +
            QStringLiteral(" hängen!");
   if (gNoModeDropped && Box().iMode == kUsbNoMode)
-    return QStringLiteral(" - Runden werden nicht gezählt!");
+    return QStringLiteral("Kein Modus: Runden zählen nicht!");
   return QString();
 }
 

@@ -73,8 +73,9 @@ void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp = {}, b
 // counts untimed. A contact that was stuck stays so until the box is back and it is quiet:
 // its first frames then go on its burst.
 void UsbBoxWentAway();
-// For the status bar: the stuck contacts (" - Kontakt Spur 1 hängt!"), or that
-// frames count nowhere for want of a mode; empty when all is well.
+// For the status bar, in place of the port and mode while it holds: the stuck contacts
+// ("Kontakt Spur 1 hängt!"), or that frames count nowhere for want of a mode; empty when all is
+// well.
 QString UsbContactNote();
 
 // Characters a message may have without its carriage return before the buffer is dropped.

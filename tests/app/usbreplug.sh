@@ -358,9 +358,9 @@ if sent_counts(2, "Bernd") is None or int(b[3]) != 5:
     ok = False
 sys.exit(0 if ok else 1)
 EOF
-  grep -q "Kontakt hängt" "$DATA/talmeko/talmeko-error.txt" 2> /dev/null ||
-    fail "the error log does not name the stuck contact"
-  grep -q "Spur 1" "$DATA/talmeko/talmeko-error.txt" || fail "the error log does not name lane 1"
+  # The log is in the system's 8-bit code page ("hängt" with one byte for its umlaut).
+  LC_ALL=C grep -aq $'TK_USBAuswerten Spur 1\t.*Kontakt h\xe4ngt' "$DATA/talmeko/talmeko-error.txt" 2> /dev/null ||
+    fail "the error log does not name the stuck contact of lane 1"
   grep -q "^StreckenRekord=1,85" "$DATA/talmeko/talmeko.ini" ||
     fail "the track record changed: $(grep StreckenRekord "$DATA/talmeko/talmeko.ini")"
 fi
@@ -369,7 +369,8 @@ fi
 if part 8; then
   DATA="$WORK/swap"
   BOX_KEYS="TK_USB_HW=2" four_lanes
-  USBPEER_KIND=micro USBPEER_BACK_KIND=usb USBPEER_NO_REPORT=1 box_race swap 4 6 1500 2 1500
+  # Three laps: two crossings before the pull, one lost while away, two after it.
+  USBPEER_KIND=micro USBPEER_BACK_KIND=usb USBPEER_NO_REPORT=1 box_race swap 4 4 1500 1 1500
   grep -q "plugged back usb" "$WORK/peer.log" || fail "no USB box plugged in the other's place"
   grep -q "mode 4" "$WORK/peer.log" || fail "the USB box was not set to count contacts"
   box_check swap Dieter "a lane did not finish its laps" \

@@ -583,7 +583,7 @@ TEST_F(UsbTest, FramesWithoutAModeAreCountedNowhereWithAWord) {
   deliver("2A\r");
   EXPECT_TRUE(calls.isEmpty());
   EXPECT_GE(screen.statusBars, 1);
-  EXPECT_EQ(UsbContactNote(), QStringLiteral(" - Runden werden nicht gezählt!"));
+  EXPECT_EQ(UsbContactNote(), QStringLiteral("Kein Modus: Runden zählen nicht!"));
   QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QString text = QString::fromLatin1(log.readAll());
@@ -656,7 +656,7 @@ TEST_F(UsbTest, AStuckContactCountsNothingAndIsNamedUntilItIsQuiet) {
       if (lane > 0) {
         TK_USBAuswerten(QByteArray::number(lane) + "A\r");
       } else if (ms == c.stuckAt) {
-        namedAt = UsbContactNote() == QStringLiteral(" - Kontakt Spur 1 hängt!");
+        namedAt = UsbContactNote() == QStringLiteral("Kontakt Spur 1 hängt!");
       } else if (ms == c.freeAt) {
         freeAt = UsbContactNote().isEmpty();
       }
