@@ -184,9 +184,11 @@ bool AnyStuck() {
 
 // A stuck contact that has been quiet long enough is free again.
 void WatchStuck() {
+  const bool boxThere = frmComPort().MSComm3.isOpen();
+  // What the box sent up to now is heard first: a busy program has not handled it yet.
+  if (boxThere) frmComPort().MSComm3.takeInStamped();
   const Ticks now = GetExactSeconds();
   bool freed = false;
-  const bool boxThere = frmComPort().MSComm3.isOpen();
   for (ContactState& c : gContacts) {
     // Heard from again only once the box is back: its quiet counts from then.
     if (c.stuck && c.last == kFarAhead) {
