@@ -102,7 +102,9 @@ class UnitPortForTiming final : public ControlUnitPort {
   void ClosePort() override {
     if (MSCommDRZ().isOpen()) MSCommDRZ().close();
   }
-  int16_t DRZAutoDetect(int16_t iComport) override { return ::DRZAutoDetect(iComport); }
+  int16_t DRZAutoDetect(int16_t iComport, bool bProbe) override {
+    return ::DRZAutoDetect(iComport, bProbe);
+  }
   void StopWatchdog() override { Timer_OUT1DRZ().setEnabled(false); }
   void StopPolling() override { LeaveCuLink(); }
 };

@@ -88,6 +88,9 @@ bool gTakingCrossings = false;
 // connected again; a question still open then goes unanswered.
 bool gLeft = false;
 bool gQuestionVoid = false;
+// A port search probes the port: the unit's answers only tell that it is there.
+bool gProbeOnly = false;
+QString gProbeFrame;
 
 Ticks Now() { return CurrentTimeBackend().now(); }
 
@@ -147,6 +150,27 @@ void TakeWaitingCrossings() {
     }
   }
   gTakingCrossings = false;
+}
+
+// What a probed unit sends: a sound frame tells that a unit is there, and a status frame that it
+// is a Control Unit; none goes to the receiver, so none starts a race, lights a lamp or counts.
+void ProbeHears(const QByteArray& data) {
+  for (const char c : data) {
+    if (c == '#') {
+      gProbeFrame.clear();
+    } else if (c == '$') {
+      if (CuFrameIsSound(gProbeFrame)) {
+        Live().bControlUnit = true;
+        if (gProbeFrame.startsWith(QStringLiteral("?:"))) {
+          ControlUnitRecord& cu = gControlUnit[1];
+          cu.aDeviceNames[0] = cu.aDeviceNames[2];
+        }
+      }
+      gProbeFrame.clear();
+    } else if (c != 'J' && c >= 0x20 && c <= 0x7E && gProbeFrame.size() < kCuRxBufferMax) {
+      gProbeFrame += QLatin1Char(c);
+    }
+  }
 }
 
 QString SecondsSinceMidnight() {
@@ -289,14 +313,21 @@ int CuAway() {
 
 void SetCuProbeMilliseconds(int ms) { gProbeMs = std::max(1, ms); }
 
-int16_t DRZAutoDetect(int16_t iComport) {
+int16_t DRZAutoDetect(int16_t iComport, bool bProbe) {
   // The probe's wait lets events run; a second search from one of them would tangle the port.
   if (gDetecting) return 0;
   gDetecting = true;
+  gProbeOnly = bProbe;
+  gProbeFrame.clear();
   struct Guard {
     // The search only looks: the status frame it heard is no reason to take the unit's next
     // identical one for a repeat once the unit is connected for good.
     ~Guard() {
+      // A probe leaves the port closed: what arrives after it would find a receiver. It closes
+      // while the probe still hears what the port hands on.
+      if (gProbeOnly && MSCommDRZ().isOpen()) MSCommDRZ().close();
+      gProbeOnly = false;
+      gProbeFrame.clear();
       gDetecting = false;
       Model().sLastStatusFrame.clear();
     }
@@ -342,6 +373,7 @@ int16_t DRZAutoDetect(int16_t iComport) {
     s.tPitStop.bTopSpeed = false;
     s.iSensorMode = kSensorContacts;
     gUsbBox[1].bConnected = false;
+    if (bProbe) return candidate;  // connected, polled and watched only once chosen
     gDetecting = false;
     StartPolling();
     ArmCuWatchdog();
@@ -358,6 +390,7 @@ void MSCommDRZ_OnComm(const QByteArray& data, Ticks readAt) {
     gLastCharacterAt = Now();
     gDeclined = false;
   }
+  if (gProbeOnly) return ProbeHears(data);
   if (gHandling) {
     // An earlier character's handler waits for an answer: acknowledgements are taken at once,
     // so the commands go on; crossings too while nothing else waits before them; the rest
@@ -560,6 +593,8 @@ void ResetControlUnitLink() {
   gTakingCrossings = false;
   gLeft = false;
   gQuestionVoid = false;
+  gProbeOnly = false;
+  gProbeFrame.clear();
   gControlUnit[1].bLinkDown = false;
   NewCuConnection();
   ForgetCuClock();

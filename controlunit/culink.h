@@ -78,7 +78,10 @@ int CuAway();
 
 // Searches iComport, or every candidate port for 0, for a unit that answers within the
 // probe time; configures the program for it and returns its port, 0 when none answered.
-int16_t DRZAutoDetect(int16_t iComport = 0);
+// bProbe: a port search only looks whether a unit is there. What the unit sends then is no
+// frame of a lap source: it starts, counts and shows nothing, and the port is closed again
+// afterwards, found or not; the unit is raced with once it is chosen and connected.
+int16_t DRZAutoDetect(int16_t iComport = 0, bool bProbe = false);
 // The port numbers of the system's serial ports.
 QStringList ListWmiComPorts();
 // Length of one auto-detect probe (1 s).

@@ -60,6 +60,9 @@ constexpr ErrorText kErrorTexts[] = {
     {err::kLineNoise, u"Störung auf der Leitung: Zeichen empfangen, die das Gerät nicht sendet"},
     {err::kMessageTooLong, u"Meldung ohne Zeilenende verworfen"},
     {err::kConnectionLimit, u"Zu viele Verbindungen: eine ältere Verbindung getrennt"},
+    {err::kContactStuck,
+     u"Kontakt hängt: meldet ohne Pause, seine Meldungen zählen keine Runde, bis er frei ist"},
+    {err::kNoBoxMode, u"USB-Box ohne Modus: Meldung empfangen, aber keiner Spur zugeordnet"},
 };
 
 // Before start-up has fixed the data folder an entry still lands there, not in the

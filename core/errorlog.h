@@ -62,4 +62,6 @@ constexpr long kAddressNotAvailable = 10049;
 constexpr long kLineNoise = 30001;         // bytes no device of ours sends
 constexpr long kMessageTooLong = 30002;    // a message that never ended, dropped
 constexpr long kConnectionLimit = 30003;   // every lap-input connection in use
+constexpr long kContactStuck = 30011;      // a contact that reports without a pause
+constexpr long kNoBoxMode = 30012;         // a crossing from a box that has no mode
 }  // namespace err

@@ -16,6 +16,7 @@
 #include "race/start.h"
 #include "race/state.h"
 #include "screen/laptexts.h"
+#include "timing/usbbox.h"
 #include "timing/winsock.h"
 
 namespace paneltexts {
@@ -159,6 +160,8 @@ StatusTexts StatusBarTexts() {
       return t;
     }
     T += QStringLiteral(" - ") + usb.aModeNames[static_cast<size_t>(usb.iMode)];
+    // What keeps laps from counting goes before all else, where it can be read.
+    if (const QString note = UsbContactNote(); !note.isEmpty()) T = note;
   } else if (s.iSensorMode > kSensorContacts) {
     T += QStringLiteral(" | ") + Msg(MSG_SENSOR_SYSTEM);
     if (s.iSensorMode == kSensorHoleCount)

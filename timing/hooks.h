@@ -42,8 +42,11 @@ class ControlUnitPort {
   virtual bool PortOpen() { return false; }
   virtual void ClosePort() {}
   // Looks for a unit on the port (about a second); the port it answered on, 0 when none.
-  virtual int16_t DRZAutoDetect(int16_t iComport) {
+  // bProbe: the search only looks; the unit starts and counts nothing, and its port is closed
+  // again (it is connected once chosen). Otherwise it is taken up as the lap source.
+  virtual int16_t DRZAutoDetect(int16_t iComport, bool bProbe) {
     (void)iComport;
+    (void)bProbe;
     return 0;
   }
   // Stops the link's watchdog (Timer_OUT1DRZ).

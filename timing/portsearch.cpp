@@ -44,17 +44,20 @@ struct Running {
 const QString kMissing = QStringLiteral("nicht vorhanden");
 
 // The ports a detection opens are probed: a device that goes away meanwhile is an answer-less
-// port, not a lost one (no message, no log line, no retries that outlast the probe).
+// port, not a lost one (no message, no log line, no retries that outlast the probe). The box
+// that is the lap source is not probed: a box that resets itself meanwhile is opened again as
+// ever, and what it sends is read.
 struct Probing {
-  explicit Probing(HardwareForm& form) : f(form) {
+  Probing(HardwareForm& form, bool boxToo) : f(form), box(boxToo) {
     f.MSComm1.setProbing(true);
-    f.MSComm3.setProbing(true);
+    if (box) f.MSComm3.setProbing(true);
   }
   ~Probing() {
     f.MSComm1.setProbing(false);
-    f.MSComm3.setProbing(false);
+    if (box) f.MSComm3.setProbing(false);
   }
   HardwareForm& f;
+  bool box;
 };
 
 // What the probes of a search change of the chosen lap source: a control unit that answers on
@@ -137,7 +140,7 @@ struct ChosenSource {
     gBoxName = boxName;
     SetFunctionButton(0, startEnabled);
     // The unit that was the lap source is taken up again on its port.
-    if (unitPolled && comPort > 0) CuPort().DRZAutoDetect(comPort);
+    if (unitPolled && comPort > 0) CuPort().DRZAutoDetect(comPort, false);
     // So is the timing box on the first port, with its lines as they were.
     CommPort& first = frmComPort().MSComm1;
     if (firstOpen && !first.isOpen()) {
@@ -223,14 +226,15 @@ QString TalmekoBoxDetect(int16_t iComport) {
     }
     return box.iHardwareKind == kUsbMicroBox ? QStringLiteral("VEROZEZ") : gBoxName;
   }
-  Probing probing(f);
+  Probing probing(f, !boxHeld);
   gBoxDetecting = false;
   gBoxAnswered = false;
   f.iRingCount = 0;
   if (f.bVisible) f.MSComm1.setDTREnable(false);
   if (!ComPortExists(iComport) && usb != -1) return kMissing;
 
-  if (CuPort().DRZAutoDetect(iComport) == iComport && iComport != 0) {
+  // A unit found here is not the lap source yet: it starts and counts nothing until chosen.
+  if (CuPort().DRZAutoDetect(iComport, true) == iComport && iComport != 0) {
     return gControlUnit[1].aDeviceNames[0];
   }
   CuPort().StopWatchdog();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/basic.h"
+#include "core/colors.h"
 #include "core/debuglines.h"
 #include "core/errorlog.h"
 #include "core/hardware.h"
@@ -83,6 +84,35 @@ ProgramTimer* gPingAgain = nullptr;
 constexpr int kPingAgainMs = 2000;
 // A detection probes the box: its answers name it, and nothing is sent it on their account.
 bool gProbing = false;
+// Each contact's frames (by number and contact kind): a car's crossing is a burst of a few
+// bounces, then quiet until its next lap. Only a burst's first frame is a crossing; a contact
+// whose burst goes on is stuck (welded, shorted, a box repeating a closed contact) and counts
+// nothing until it has been quiet.
+struct ContactState {
+  bool seen = false;
+  Ticks first = 0;  // the burst's first frame
+  Ticks last = 0;   // its latest
+  bool stuck = false;
+};
+constexpr int kContactKinds = 10;  // the frame's digit
+std::array<ContactState, (kMaxLanes + 1) * kContactKinds> gContacts{};
+// Frames closer than this to the one before are the same burst: half the dead time (no lap is
+// shorter than it), at most 100 ms, at least 10 ms.
+Ticks BurstGap() {
+  return std::clamp<Ticks>(SecondsToTicks(Live().dDeadTime) / 2, 10 * kTicksPerMs,
+                           100 * kTicksPerMs);
+}
+// A burst this long is no crossing: the contact is stuck.
+constexpr Ticks kStuckAfter = 500 * kTicksPerMs;
+// Quiet this long, a stuck contact is free again (the director is told).
+constexpr Ticks kFreeAfter = 500 * kTicksPerMs;
+// While the box is away nothing is heard: its stuck contacts stay stuck until it is back.
+constexpr Ticks kFarAhead = Ticks{1} << 62;
+ProgramTimer* gStuckWatch = nullptr;
+constexpr int kStuckWatchMs = 100;
+// Frames that came while the box had no mode: counted nowhere, and the director is told.
+bool gNoModeDropped = false;
+
 // Start-up's message that the box did not answer is open: the answer closes it.
 bool gMissingOpen = false;
 const QString kMissingText = QStringLiteral("Keine Talmeko USB BOX gefunden!");
@@ -137,6 +167,79 @@ void Trace(const QString& read) {
                   QStringLiteral(" -Timer:") + TimeOfDayText());
 }
 
+// The contact's name for the director: its lane, or in the car modes the car and its sensor.
+QString ContactName(int n, int16_t contact) {
+  if (Box().iMode == kUsbContacts) return QStringLiteral("Spur ") + QString::number(n);
+  return QStringLiteral("Auto ") + QString::number(n) + QStringLiteral(" Sensor ") +
+         QString::number(contact);
+}
+
+ContactState& Contact(int n, int16_t contact) {
+  return gContacts[static_cast<size_t>(n * kContactKinds + std::clamp<int>(contact, 0, 9))];
+}
+
+bool AnyStuck() {
+  return std::any_of(gContacts.begin(), gContacts.end(), [](const ContactState& c) { return c.stuck; });
+}
+
+// A stuck contact that has been quiet long enough is free again.
+void WatchStuck() {
+  const bool boxThere = frmComPort().MSComm3.isOpen();
+  // What the box sent up to now is heard first: a busy program has not handled it yet.
+  if (boxThere) frmComPort().MSComm3.takeInStamped();
+  const Ticks now = GetExactSeconds();
+  bool freed = false;
+  for (ContactState& c : gContacts) {
+    // Heard from again only once the box is back: its quiet counts from then.
+    if (c.stuck && c.last == kFarAhead) {
+      if (boxThere) c.last = now;
+      continue;
+    }
+    if (c.stuck && now - c.last >= kFreeAfter) {
+      c.stuck = false;
+      freed = true;
+    }
+  }
+  if (!AnyStuck() && gStuckWatch) gStuckWatch->setEnabled(false);
+  if (freed) Screen().SetStatusBar();
+}
+
+void StartStuckWatch() {
+  if (!gStuckWatch) {
+    gStuckWatch = new ProgramTimer([] { WatchStuck(); });
+    gStuckWatch->setInterval(kStuckWatchMs);
+  }
+  gStuckWatch->setEnabled(true);
+}
+
+// Whether the frame is a crossing: the first of its burst. The rest of a burst are its bounces;
+// a burst that goes on is a stuck contact, and the lap it left open counts without a time.
+bool CrossingOf(int n, int16_t contact, Ticks at) {
+  ContactState& c = Contact(n, contact);
+  if (c.seen && (c.last == kFarAhead || at - c.last < BurstGap())) {
+    c.last = c.last == kFarAhead ? at : std::max(c.last, at);
+    if (!c.stuck && c.last - c.first >= kStuckAfter) {
+      c.stuck = true;
+      gLapUntimed[n] = true;
+      gUntimedFrom[n] = kLongAgo;
+      WriteLogFileEx(QStringLiteral("TK_USBAuswerten ") + ContactName(n, contact),
+                     err::kContactStuck);
+      StampLine(QStringLiteral("stuck usb ") + QString::number(n), at);
+      StartStuckWatch();
+      ShowMessage(QStringLiteral("Kontakt ") + ContactName(n, contact) +
+                      QStringLiteral(" hängt: zählt keine Runden!"),
+                  colour::kRed);
+      Screen().SetStatusBar();
+    }
+    return false;
+  }
+  const bool wasStuck = std::exchange(c.stuck, false);
+  c.seen = true;
+  c.first = c.last = at;
+  if (wasStuck) Screen().SetStatusBar();
+  return true;
+}
+
 void LapFrame(const QString& msg) {
   const QChar first = msg.at(0);
   const int16_t d =
@@ -156,12 +259,19 @@ void LapFrame(const QString& msg) {
     return;
   }
   // Without a mode the frame names no lane or car the program knows of: it counts nowhere,
-  // rather than on a car its letter may not mean.
-  if (Box().iMode == kUsbNoMode) return;
+  // rather than on a car its letter may not mean, and the director is told.
+  if (Box().iMode == kUsbNoMode) {
+    if (!std::exchange(gNoModeDropped, true)) {
+      WriteLogFileEx(QStringLiteral("TK_USBAuswerten"), err::kNoBoxMode);
+      Screen().SetStatusBar();
+    }
+    return;
+  }
   // A crossing is its arrival, also one that waited for the port to open: a device sends
   // nothing while it is away, and what it sent before its port was open reaches the program
   // only then.
   const Ticks at = gStamp;
+  if (!CrossingOf(n, contact, at)) return;
   const bool timed = !gLapUntimed[n] && !gWaited;
   if (gWaited) {
     gLapUntimed[n] = true;
@@ -277,7 +387,10 @@ void HandleMessage(const QString& msg) {
     b.bTrafficLight = true;
     b.iStartLampBase = 10;
     Send('v');
-    if (!gProbing) HandshakeAnswered();
+    if (!gProbing) {
+      HandshakeAnswered();
+      Screen().SetStatusBar();  // its kind and mode, also where another box was before
+    }
     return;
   }
   if (has("V") && b.iHardwareKind == kUsbMicroBox) {
@@ -304,14 +417,11 @@ void HandleMessage(const QString& msg) {
     }
     if (!gProbing) {
       if (otherKind) Send('v');
-      if (gModeSet) {
-        SetUsbBoxMode(*gModeSet);
-      } else if (otherKind) {
-        b.iMode = kUsbNoMode;
-        Send('<');  // its mode report sets the mode
-      } else {
-        SetUsbBoxMode(b.iMode);
-      }
+      // A USB box in the microcontroller box's place, with no mode of the program's yet, counts
+      // the contacts that box counted: a box without a mode would count nothing.
+      const int16_t contacts = kUsbContacts;
+      SetUsbBoxMode(gModeSet ? *gModeSet : otherKind ? contacts : b.iMode);
+      Screen().SetStatusBar();
     }
     b.iOutputCount = 9;
     b.bTrafficLight = true;
@@ -514,6 +624,7 @@ void SendUsbInit() { Send('='); }
 void SetUsbBoxMode(int16_t iMode) {
   Box().iMode = iMode;
   gModeSet = iMode;
+  if (iMode != kUsbNoMode) gNoModeDropped = false;
   Send('0');
   if (iMode >= 0 && iMode <= 4) {
     Send('>');
@@ -575,6 +686,24 @@ void UsbBoxWentAway() {
   ResetLine();
   gLapUntimed.fill(true);
   gUntimedFrom.fill(kLongAgo);
+  // A stuck contact stays stuck while nothing is heard; the box back, its frames go on the burst.
+  for (ContactState& c : gContacts)
+    if (c.stuck) c.last = kFarAhead;
+}
+
+
+QString UsbContactNote() {
+  QStringList stuck;
+  for (int n = 1; n <= kMaxLanes; ++n)
+    for (int16_t k = 0; k < kContactKinds; ++k)
+      if (Contact(n, k).stuck) stuck << ContactName(n, k);
+  if (stuck.size() == 1) return QStringLiteral("Kontakt ") + stuck[0] + QStringLiteral(" hängt!");
+  if (!stuck.isEmpty())
+    return QStringLiteral("Kontakte ") + stuck.join(QStringLiteral(", ")) +
+           QStringLiteral(" hängen!");
+  if (gNoModeDropped && Box().iMode == kUsbNoMode)
+    return QStringLiteral("Kein Modus: Runden zählen nicht!");
+  return QString();
 }
 
 uint64_t UsbCharsHandled() { return gCharsHandled; }
@@ -585,6 +714,9 @@ void ResetUsbParser() {
   gUntimedFrom.fill(kLongAgo);
   gModeSet.reset();
   gModeSetBack = false;
+  gContacts.fill(ContactState{});
+  if (gStuckWatch) gStuckWatch->setEnabled(false);
+  gNoModeDropped = false;
   gProbing = false;
   gLateSource = false;
   PingAgain(false);

@@ -57,6 +57,11 @@ void SetUsbPauseLamp(bool bOn);
 // wait, in order. A line that holds line noise is dropped whole, and where that noise held
 // control bytes a frame-sized line right after it too (its carriage return may have been
 // noise) unless the box was quiet before it.
+// A lap frame's crossing is the first frame of its contact's burst (bounces closer than half the
+// dead time, at most 100 ms, to the frame before): a contact whose burst lasts half a second is
+// stuck, counts nothing, and
+// is named in the status bar and the log until it has been quiet half a second; the lap it left
+// open counts without a time.
 // A lap frame's crossing is the stamp of the bytes that ended it (the moment they arrived;
 // without one, the clock when the bytes are passed in), also for bytes that waited in the
 // port's buffer until it was opened (waited): a box sends nothing while it is away. A lap that
@@ -65,8 +70,13 @@ void SetUsbPauseLamp(bool bOn);
 // into the other). A frame counts only in a mode the box has (without one it names no lane).
 void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp = {}, bool waited = false);
 // The box went away: the half-read line goes, and each number's next lap spans the gap and
-// counts untimed.
+// counts untimed. A contact that was stuck stays so until the box is back and it is quiet:
+// its first frames then go on its burst.
 void UsbBoxWentAway();
+// For the status bar, in place of the port and mode while it holds: the stuck contacts
+// ("Kontakt Spur 1 hängt!"), or that frames count nowhere for want of a mode; empty when all is
+// well.
+QString UsbContactNote();
 
 // Characters a message may have without its carriage return before the buffer is dropped.
 constexpr int kUsbRxBufferLimit = 256;

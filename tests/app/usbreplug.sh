@@ -7,11 +7,18 @@
 #    finishes its laps with its last crossing), each total is the time from the release to the
 #    lane's last crossing, and the best laps are the box's lap time: the laps across the gap
 #    count untimed.
-# 2. A time race whose lane 1 contact is stuck (a frame every 2 ms) while the box is away 3 s:
-#    lane 1 gets no more laps than its dead time allows while the box sent, none in the time it
-#    was away, its total never runs past its last frame (nor the race clock), the frames right
-#    after the reopening count, and lane 2's car loses no crossing.
+# 2. A time race whose lane 1 contact is stuck (a frame every 2 ms) from its first crossing on,
+#    while the box is away 3 s: the stuck contact makes no lap, neither before the box went
+#    away nor after it is back, and lane 2's car loses no crossing.
 # In both, no crossing the program takes stands in the time the box was away.
+# 3. The settings name the microcontroller box and a USB box answers, one that reports no mode
+#    of its own: it is the USB box, set to count contacts, and every lane's crossings count.
+# 7. A lap race of five laps with a saved track record, lane 1's contact stuck from its first
+#    crossing: it makes no lap, no best lap, no record and no win; the status bar and the error
+#    log name its lane; the track record stays. Lane 2's car wins with every crossing counted.
+# 8. The microcontroller box (so the settings say) is pulled out during a race and a USB box
+#    (reporting no mode) is plugged in its place: it is set to count contacts at once, and
+#    every crossing it sends counts on its lane.
 # Usage: usbreplug.sh <talmeko executable> <usbpeer executable>; TALMEKO_SHOTS=<folder> keeps
 # the screenshots.
 set -uo pipefail
@@ -250,7 +257,6 @@ fi
 
 # ---- 2. A time race with lane 1's contact stuck, the box away 3 s ----
 if part 2; then
-  DEAD=0.5
   DATA="$WORK/stuck"
   box_settings SpurAnzahl=2 AnzeigeTyp=1 Spieler1=Anna Spieler2=Bernd RennModus=1 RennZeit=14 \
     ZeitRennenEnde=False EndPrellZeit=0,5
@@ -258,44 +264,13 @@ if part 2; then
   # until then. Pulled after round 3.
   box_race stuck 2 9 1000 3 3000 1
   box_check stuck Bernd "the time race did not end" \
-    "the stuck contact's laps or total off what the box sent" "$DEAD" << 'EOF'
-dead = float(sys.argv[5])
-origin, at = None, {}
-for line in open(sys.argv[2]):
-    f = line.split()
-    if len(f) < 2:
-        continue
-    if f[1] == "clock":
-        origin = float(f[2])
-    elif f[1] == "stuck":
-        at[f[3]] = origin + int(f[4]) / 1000
-        if f[3] == "until":
-            frames = int(f[5])
-    elif f[1] in ("pulled", "plugged"):
-        at[f[1]] = origin + int(f[0]) / 1000
-    elif f[1] == "handshake" and "plugged" in at and "reopened" not in at:
-        at["reopened"] = origin + int(f[0]) / 1000
-ok = box.release is not None and all(k in at for k in ("from", "until", "pulled", "reopened"))
-if ok and "Anna" in rows:
-    f = rows["Anna"]
-    total, laps = num(f[2]), int(f[3])
-    # At most one crossing per dead time while the box sent, and none in the time it was away:
-    # before the pull (its last frame read up to 0.05 s after it), and from its plugging back on
-    # (its last frame may be stamped up to 0.1 s late); the first crossing counts no lap.
-    most = (int((at["pulled"] + 0.05 - at["from"]) / dead) + 1 +
-            int((at["until"] + 0.1 - at["plugged"]) / dead) + 1 - 1)
-    # A stuck contact's lap is a dead time and a few frames: the laps before the pull and those
-    # from the reopening (its handshake) to the last frame all count.
-    least = int((at["pulled"] - at["from"]) / (dead + 0.1)) + int((at["until"] - at["reopened"]) / (dead + 0.1))
-    want = at["until"] - box.release
-    print(f"Anna: {laps} laps, total {total:.4f}; stuck {at['from'] - box.release:.3f} to {want:.3f} s "
-          f"after the release ({frames} frames), away {at['pulled'] - box.release:.3f} to "
-          f"{at['reopened'] - box.release:.3f} s (plugged back at {at['plugged'] - box.release:.3f}); "
-          f"{least} to {most} laps allowed")
-    if not least <= laps <= most or total > want + 0.1 or total < want - dead - 0.1:
-        print("  FAULT: the stuck contact's laps or total off what the box sent"); ok = False
+    "the stuck contact counted laps, or a crossing of lane 2 was lost" << 'EOF'
+ok = True
+f = rows.get("Anna")
+if f is not None and int(f[3]) != 0:
+    print(f"Anna: {f[3]} laps from a stuck contact"); ok = False
 else:
-    print("Anna: no records line, or the box's log incomplete"); ok = False
+    print("Anna: no lap from the stuck contact")
 if not (none_while_away(1) and none_while_away(2)):
     ok = False
 # Lane 2's car loses no crossing.
@@ -310,9 +285,10 @@ fi
 if part 3; then
   DATA="$WORK/kind"
   BOX_KEYS="TK_USB_HW=2" four_lanes
-  USBPEER_KIND=usb USBPEER_MODE=4 box_plain kind 4 4 1500 99 0
+  USBPEER_KIND=usb USBPEER_MODE=4 USBPEER_NO_REPORT=1 box_plain kind 4 4 1500 99 0
   grep -q "version" "$WORK/peer.log" || fail "the USB box was not asked its version"
   grep -q "mode 0" "$WORK/peer.log" && fail "the USB box was set to no mode"
+  grep -q "mode 4" "$WORK/peer.log" || fail "the USB box was not set to count contacts"
   box_check kind Dieter "a lane did not finish its laps" "laps or totals off what the box sent" \
     <<< "$FOUR_LANES_CHECK"
 fi
@@ -351,5 +327,59 @@ if part 6; then
   [ "$(grep -c " noise " "$WORK/peer.log")" -ge 16 ] || fail "the box sent no noise before its crossings"
   box_check noise Dieter "a lane did not finish its laps" "laps or totals off what the box sent" \
     <<< "$FOUR_LANES_CHECK"
+fi
+# ---- 7. A stuck contact in a lap race with a saved track record ----
+if part 7; then
+  DATA="$WORK/stuck7"
+  box_settings SpurAnzahl=2 AnzeigeTyp=1 Spieler1=Anna Spieler2=Bernd RennModus=0 \
+    RundenAnzahl=5 RundenErster=True EndPrellZeit=0,5 StreckenRekord=1,85 \
+    StreckenRekordName=Altmeister
+  # Lane 2 crosses every 2 s, six times (five laps); lane 1's contact sends every 2 ms from its
+  # first crossing until then.
+  start_peer 2 6 2000 99 0 1
+  start_program "$DATA"
+  MAIN=$(wait_window "^Talmeko   Version" 750) || fail "no main window"
+  sleep 2
+  key_to "$MAIN" F1
+  wait_log "release" 30 || fail "no release reached the box"
+  wait_log "stuck 1 from" 30 || fail "the contact did not stick"
+  sleep 2
+  shot stuck7-stuck
+  grep -q "^stuck usb 1 " "$WORK/stamps" || fail "the program did not take the contact for stuck"
+  wait_log "all sent" 60 || fail "the box did not send all its crossings"
+  box_check stuck7 Bernd "the race did not end" \
+    "the stuck contact counted, or lane 2 lost a crossing" << 'EOF'
+ok = True
+a, b = rows.get("Anna"), rows.get("Bernd")
+print(f"Anna: {a[3] if a else None} laps, best {a[4] if a else None}; Bernd: {b[3] if b else None} laps")
+if a is not None and int(a[3]) != 0:
+    print("  FAULT: the stuck contact made laps"); ok = False
+if sent_counts(2, "Bernd") is None or int(b[3]) != 5:
+    ok = False
+sys.exit(0 if ok else 1)
+EOF
+  # The log is in the system's 8-bit code page ("hängt" with one byte for its umlaut).
+  LC_ALL=C grep -aq $'TK_USBAuswerten Spur 1\t.*Kontakt h\xe4ngt' "$DATA/talmeko/talmeko-error.txt" 2> /dev/null ||
+    fail "the error log does not name the stuck contact of lane 1"
+  grep -q "^StreckenRekord=1,85" "$DATA/talmeko/talmeko.ini" ||
+    fail "the track record changed: $(grep StreckenRekord "$DATA/talmeko/talmeko.ini")"
+fi
+
+# ---- 8. A USB box in the microcontroller box's place during a race ----
+if part 8; then
+  DATA="$WORK/swap"
+  BOX_KEYS="TK_USB_HW=2" four_lanes
+  # Three laps: two crossings before the pull, one lost while away, two after it.
+  USBPEER_KIND=micro USBPEER_BACK_KIND=usb USBPEER_NO_REPORT=1 box_race swap 4 4 1500 1 1500
+  grep -q "plugged back usb" "$WORK/peer.log" || fail "no USB box plugged in the other's place"
+  grep -q "mode 4" "$WORK/peer.log" || fail "the USB box was not set to count contacts"
+  box_check swap Dieter "a lane did not finish its laps" \
+    "crossings of the USB box in the other box's place counted nowhere" << 'EOF'
+ok = True
+for lane, name in enumerate(["Anna", "Bernd", "Clara", "Dieter"], 1):
+    ok = none_while_away(lane) and ok
+    ok = sent_counts(lane, name) is not None and ok
+sys.exit(0 if ok else 1)
+EOF
 fi
 echo "PASS"

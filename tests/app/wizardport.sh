@@ -3,19 +3,26 @@
 # question (the hardware wizard) a port that does not exist is ticked and confirmed. After the
 # port's message start-up keeps waiting: the wizard stays on its first screen in front, no main
 # window comes up over it. Then the simulation is chosen and the program starts.
-# 2. The port search with the USB box (usbpeer, no name of its own) on port 2 and a port 1 that
-#    is not there: the search sends the box no mode and ticks port 2, not the missing port 1, so
-#    OK goes on to the box's pages without a message about port 1.
+# 2. The port search with the USB box (usbpeer, no name of its own) on port 2, a control unit
+#    (cupeer) on port 3 showing its lights-out, and a port 1 that is not there: the search sends
+#    the box no mode and ticks port 2, not the missing port 1, so OK goes on to the box's pages
+#    without a message about port 1. The unit found starts nothing behind the wizard: no race is
+#    released, its light is not taken, and it is polled no more after the search.
 # 3. The USB box (usbpeer, no name of its own) on port 4 is the lap source of an evening and
 #    goes on crossing after a race; a silent device on port 5 is searched after it. In the port
 #    window (F5, F11) "Suchen", then OK and the box's pages: the search and OK send the box
 #    nothing, every crossing it sends is read as it comes (none waits for OK), once, and after
 #    the pages its crossings count as laps again.
-# Usage: wizardport.sh <talmeko executable> <usbpeer executable>; TALMEKO_SHOTS=<folder> keeps
-# the screenshots.
+# 4. The simulation with four lanes and a control unit (cupeer) on port 4 that shows its
+#    lights-out, then (a second run) three lamps: F5, F11, "Suchen", Esc start nothing. The unit
+#    is found, but no race is released, no light taken, no lamp shown, nothing counted and no
+#    error logged, and the unit is polled no more after the search.
+# Usage: wizardport.sh <talmeko executable> <usbpeer executable> <cupeer executable>;
+# TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 PROGRAM=$1
 PEER=${2:-}
+CUPEER=${3:-}
 . "$(dirname "$0")/../xvfb.sh"
 . "$(dirname "$0")/program.sh"
 script_frame Xvfb xdotool wmctrl openbox import
@@ -80,7 +87,17 @@ if part 2; then
   "$PEER" "$WORK/usb-tty" 4 1 1000 99 0 > "$WORK/peer.path" 2> "$WORK/peer.log" &
   PPID_PEER=$!
   for _ in $(seq 150); do [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] && break; sleep 0.1; done
-  export TALMEKO_PORTS="1=$WORK/no-such-tty;2=$WORK/usb-tty"
+  [ -n "$CUPEER" ] || fail "no cupeer given"
+  PPID_CU=""
+  cleanup_more() {
+    [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null
+    [ -n "$PPID_CU" ] && kill "$PPID_CU" 2> /dev/null
+  }
+  CUPEER_IDLE_LIGHT=7 CUPEER_EVERY_POLL=1 "$CUPEER" idle 0 0 300 > "$WORK/cu.path" 2> "$WORK/cu.log" &
+  PPID_CU=$!
+  for _ in $(seq 150); do [ -n "$(head -1 "$WORK/cu.path" 2> /dev/null)" ] && break; sleep 0.1; done
+  [ -n "$(head -1 "$WORK/cu.path" 2> /dev/null)" ] || fail "the unit gave no terminal"
+  export TALMEKO_PORTS="1=$WORK/no-such-tty;2=$WORK/usb-tty;3=$(head -1 "$WORK/cu.path")"
   DATA="$WORK/search"
   mkdir -p "$DATA/talmeko"
   printf '%s\n' "[SET]" MaxComport=3 > "$DATA/talmeko/talmeko.ini"
@@ -88,9 +105,15 @@ if part 2; then
   WIZ=$(wait_window "^Comport$" 150) || fail "no port question on the first start"
   sleep 1
   xdotool mousemove --window "$WIZ" 347 78 click 1  # Suchen
-  # Port 2's probes take about 5 s; the list shows "COM 2 ..." once it is through.
-  sleep 12
+  for _ in $(seq 600); do
+    grep -q "^search done" "$WORK/stamps" 2> /dev/null && break
+    alive || fail "the program ended"
+    sleep 0.1
+  done
+  grep -q "^search done" "$WORK/stamps" || fail "the search did not end"
+  sleep 0.5
   shot search-done
+  grep -q "^search COM 3 CU Carrera" "$WORK/stamps" || fail "the search did not find the unit on port 3"
   grep -q "handshake" "$WORK/peer.log" || fail "the search did not ask the box"
   grep -q "^[0-9]* mode" "$WORK/peer.log" && fail "the search set the box's mode: $(grep mode "$WORK/peer.log")"
   xdotool mousemove --window "$WIZ" 347 48 click 1  # OK
@@ -99,6 +122,13 @@ if part 2; then
   MSG=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
   [ -z "$MSG" ] || fail "a message after OK (the missing port 1 ticked?)"
   alive || fail "the program ended"
+  # Nothing runs behind the wizard: no race, no light taken, the unit asked no more.
+  polls=$(grep -c " poll " "$WORK/cu.log")
+  sleep 3
+  [ "$(grep -c " poll " "$WORK/cu.log")" -eq "$polls" ] || fail "the unit is still polled behind the wizard"
+  [ "$(release_count)" -eq 0 ] || fail "a race was released behind the wizard"
+  grep -q "^light " "$WORK/stamps" && fail "the program took the probed unit's light"
+  light_open && fail "the start light is lit behind the wizard"
 fi
 if part 3; then
   [ -n "$PEER" ] || fail "no usbpeer given"
@@ -275,5 +305,61 @@ if len(races) != 4:
 sys.exit(0 if ok else 1)
 EOF2
   close_program
+fi
+if part 4; then
+  [ -n "$CUPEER" ] || fail "no cupeer given"
+  PPID_CU=""
+  cleanup_more() { [ -n "$PPID_CU" ] && kill "$PPID_CU" 2> /dev/null; }
+  for LIGHT in 7 4; do
+    [ -n "$PPID_CU" ] && { kill "$PPID_CU" 2> /dev/null; wait "$PPID_CU" 2> /dev/null; }
+    rm -f "$WORK/cu.path"
+    CUPEER_IDLE_LIGHT=$LIGHT CUPEER_EVERY_POLL=1 "$CUPEER" idle 0 0 300 > "$WORK/cu.path" 2> "$WORK/cu.log" &
+    PPID_CU=$!
+    for _ in $(seq 150); do [ -n "$(head -1 "$WORK/cu.path" 2> /dev/null)" ] && break; sleep 0.1; done
+    [ -n "$(head -1 "$WORK/cu.path" 2> /dev/null)" ] || fail "the unit gave no terminal"
+    export TALMEKO_PORTS="4=$(head -1 "$WORK/cu.path")"
+    DATA="$WORK/sim$LIGHT"
+    mkdir -p "$DATA/talmeko"
+    printf '%s\n' "[SET]" SpurAnzahl=4 AnzeigeTyp=1 Simulation=1 MaxComport=4 TimerProgStart=300 \
+      Spieler1=Anna Spieler2=Bernd Spieler3=Clara Spieler4=Dieter RennModus=0 RundenAnzahl=3 \
+      StreckenRekord=9,5 StreckenRekordName=Altmeister "[AGENT]" AN=False > "$DATA/talmeko/talmeko.ini"
+    : > "$WORK/stamps"
+    RELEASES=0
+    start_program "$DATA"
+    MAIN=$(wait_window "^Talmeko   Version" 750) || fail "no main window"
+    sleep 2
+    key_to "$MAIN" F5
+    OPT=$(wait_window "^Optionen$" 50) || fail "F5 opened no options"
+    sleep 0.5
+    key_to "$OPT" F11
+    WIZ=$(wait_window "^Comport$" 50) || fail "F11 opened no port window"
+    sleep 1
+    xdotool mousemove --window "$WIZ" 347 78 click 1  # Suchen
+    for _ in $(seq 600); do
+      grep -q "^search done" "$WORK/stamps" && break
+      alive || fail "the program ended"
+      sleep 0.1
+    done
+    grep -q "^search done" "$WORK/stamps" || fail "the search did not end"
+    sleep 0.5
+    shot "unit$LIGHT-search-done"
+    grep -q "^search COM 4 CU Carrera" "$WORK/stamps" || fail "the search did not find the unit on port 4: $(grep '^search COM' "$WORK/stamps")"
+    key_to "$WIZ" Escape
+    for _ in $(seq 50); do [ "$(count_windows '^Comport$')" -eq 0 ] && break; sleep 0.2; done
+    [ "$(count_windows '^Optionen$')" -gt 0 ] && key_to "$(wait_window '^Optionen$' 5)" Escape
+    polls=$(grep -c " poll " "$WORK/cu.log")
+    sleep 5
+    shot "unit$LIGHT-after"
+    [ "$(grep -c " poll " "$WORK/cu.log")" -eq "$polls" ] || fail "the unit is still polled after the search"
+    [ "$(release_count)" -eq 0 ] || fail "a race was released by the search (light $LIGHT)"
+    grep -q "^light " "$WORK/stamps" && fail "the program took the probed unit's light: $(grep '^light ' "$WORK/stamps" | head -3)"
+    light_open && fail "the start light is lit after the search (light $LIGHT)"
+    ls "$DATA"/talmeko/*.lst > /dev/null 2>&1 && fail "a race was stored"
+    if [ -f "$DATA/talmeko/talmeko-error.txt" ]; then
+      grep -q "MSChartAddValue" "$DATA/talmeko/talmeko-error.txt" && fail "chart errors logged: $(cat "$DATA/talmeko/talmeko-error.txt")"
+    fi
+    close_program
+    grep -q "^StreckenRekord=9,5" "$DATA/talmeko/talmeko.ini" || fail "the track record changed: $(grep StreckenRekord "$DATA/talmeko/talmeko.ini")"
+  done
 fi
 echo "PASS"

@@ -209,6 +209,45 @@ TEST_F(CuLink, AutoDetectIsNotEnteredTwice) {
   EXPECT_EQ(nested, 0);
 }
 
+// A port search probes a unit that shows its start light, its lights-out or a crossing: it is
+// found, but nothing it sends is a lap source's frame until it is chosen. No race starts, no
+// lamp lights, nothing counts, and its port is closed and polled no more after the probe.
+TEST_F(CuLink, AProbedUnitStartsAndCountsNothing) {
+  const struct {
+    char light;
+    bool crossing;
+  } cases[] = {{'7', false}, {'4', false}, {'1', false}, {'7', true}};
+  int16_t port = 3;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("light ") + c.light + (c.crossing ? " with a crossing" : ""));
+    CuSimulator& unit = addUnit(++port);
+    unit.idle = Frame(CuTest::status("??????", QLatin1Char(c.light)));
+    if (c.crossing) {
+      unit.answers.push_back(Frame(CuTest::lapAt(QLatin1Char('1'), 1000)));
+      unit.answers.push_back(Frame(CuTest::lapAt(QLatin1Char('1'), 3600)));
+    }
+    laps.clear();
+    SetFunctionButton(0, true);
+    EXPECT_EQ(DRZAutoDetect(port, true), port);
+    EXPECT_TRUE(s().bControlUnit);
+    // Named by its status frames (the probe's polls heard crossings only otherwise).
+    if (!c.crossing) {
+      EXPECT_EQ(gControlUnit[1].aDeviceNames[0], QStringLiteral("CU Carrera"));
+    }
+    EXPECT_FALSE(MSCommDRZ().isOpen());
+    const int polls = unit.polls;
+    advanceMs(3000);
+    EXPECT_EQ(unit.polls, polls) << "polled after the probe";
+    EXPECT_FALSE(gControlUnit[1].bRaceActive);
+    EXPECT_FALSE(s().bStartPhase);
+    EXPECT_FALSE(s().bRaceReleased);
+    EXPECT_FALSE(MainModel().ampel.bVisible);
+    EXPECT_TRUE(MainModel().CmdF[0].bEnabled);
+    EXPECT_TRUE(laps.empty());
+    EXPECT_TRUE(prompts->asked().empty());
+  }
+}
+
 TEST_F(CuLink, WatchdogReportsAnOpenPortThatNeverAnswers) {
   CuSimulator& unit = addUnit(1);
   ASSERT_EQ(OpenControlUnitPort(1, MSCommDRZ(), true), 0);

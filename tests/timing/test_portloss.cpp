@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QUuid>
+#include <functional>
 #include <memory>
 
 #include "core/hardware.h"
@@ -28,6 +29,7 @@
 #include "timing/comportform.h"
 #include "timing/hooks.h"
 #include "timing/portloss.h"
+#include "timing/portsearch.h"
 #include "timing/usbbox.h"
 
 namespace {
@@ -253,10 +255,10 @@ TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUnt
 
 // A contact that keeps sending (a frame every few milliseconds) while the box is pulled and
 // plugged back: every frame that waited for the reopening arrives with it and stands there,
-// never earlier, however long the box was away or however short the dead time (the race
-// engine's dead time then keeps one crossing of them); the live frames after it at their own
-// arrival. The laps from a waiting crossing and across the gap count untimed, a bounce within a
-// dead time of it notwithstanding.
+// never earlier, however long the box was away or however short the dead time (one burst of
+// their contact: one crossing of them counts); the live frames after it at their own arrival,
+// a bounce right after the waiting ones none. The laps from a waiting crossing and across the
+// gap count untimed.
 TEST_F(PortLossTest, FramesThatWaitedForTheReopeningStandAtTheirArrival) {
   struct Case {
     const char* name;
@@ -283,30 +285,30 @@ TEST_F(PortLossTest, FramesThatWaitedForTheReopeningStandAtTheirArrival) {
     waiting += "2A\r";  // lane 2's first
     ASSERT_NO_FATAL_FAILURE(replugWith(usb, waiting, c.awayMs));
     const Ticks reopened = GetExactSeconds();
-    ASSERT_TRUE(waitFor([&] { return calls.size() >= 202; }));
+    ASSERT_TRUE(waitFor([&] { return calls.size() >= 3; }));
     pumpEvents(50);
     time->advanceMs(5);
     usb.box().send("1A\r");  // live, right after the reopening: a bounce of the waiting ones
-    ASSERT_TRUE(waitFor([&] { return calls.size() >= 203; }));
+    const uint64_t handled = UsbCharsHandled();
+    usb.box().send("2A\r");  // and a bounce of lane 2's: nothing
+    ASSERT_TRUE(waitFor([&] { return UsbCharsHandled() >= handled + 3; }));
     for (int lap = 1; lap <= 2; ++lap) {
       time->advanceMs(1000);
       usb.box().send("1A\r");
-      ASSERT_TRUE(waitFor([&] { return calls.size() >= static_cast<qsizetype>(203 + lap); }));
+      ASSERT_TRUE(waitFor([&] { return calls.size() >= static_cast<qsizetype>(3 + lap); }));
     }
     pumpEvents(50);
 
-    ASSERT_EQ(calls.size(), 205);
-    EXPECT_EQ(calls[201], QStringLiteral("CarEvent(2,0)"));
-    for (size_t i = 1; i <= 201; ++i) {
+    ASSERT_EQ(calls, (QStringList{"CarEvent(1,0)", "CarEvent(1,0)", "CarEvent(2,0)",
+                                  "CarEvent(1,0)", "CarEvent(1,0)"}));
+    for (size_t i = 1; i <= 2; ++i) {
       EXPECT_EQ(stamps[i], reopened) << i;
       EXPECT_FALSE(timed[i]) << i;
     }
-    EXPECT_EQ(stamps[202], reopened + 5 * kTicksPerMs);
-    EXPECT_EQ(stamps[203], reopened + 1005 * kTicksPerMs);
-    EXPECT_EQ(stamps[204], reopened + 2005 * kTicksPerMs);
-    // The bounce and the lap from the waiting crossing untimed; then timed again.
-    EXPECT_EQ(std::vector<bool>(timed.begin() + 202, timed.end()),
-              (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(stamps[3], reopened + 1005 * kTicksPerMs);
+    EXPECT_EQ(stamps[4], reopened + 2005 * kTicksPerMs);
+    // The lap from the waiting crossing untimed; then timed again.
+    EXPECT_EQ(std::vector<bool>(timed.begin() + 3, timed.end()), (std::vector<bool>{false, true}));
     UnloadComPortForm();
   }
 }
@@ -362,6 +364,54 @@ TEST_F(PortLossTest, TheUsbBoxPluggedBackAfterTheOtherKindGetsItsOwnModeAndVersi
   ASSERT_TRUE(waitFor([&] { return calls.size() == 4; }));
   EXPECT_EQ(calls,
             (QStringList{"CarEvent(1,0)", "CarEvent(2,0)", "CarEvent(1,1)", "CarEvent(2,1)"}));
+}
+
+// The USB box, the lap source, resets itself (its port goes and comes back) while another port
+// is probed: it is opened again at once and what it sends is read during the probe, not left
+// unread until the choice; and the detection of its own port afterwards (the wizard's OK) knows
+// it as the box and sends it no control unit's poll.
+TEST_F(PortLossTest, TheBoxResetDuringAProbeIsOpenedAgainAndSentNoUnitsPoll) {
+  HardwareForm& f = frmComPort();
+  Socket usb(dataFolder());
+  ASSERT_NO_FATAL_FAILURE(openContactBox(usb));
+  Pty silent;
+  mapPorts({{4, usb.path()}, {5, silent.path()}});
+  struct Unit : ControlUnitPort {
+    int16_t DRZAutoDetect(int16_t p, bool) override {
+      probed << p;
+      return 0;
+    }
+    QList<int> probed;
+  } unit;
+  SetControlUnitPort(&unit);
+  gBoxName = QStringLiteral("TALMEKO USB");
+  std::vector<std::unique_ptr<ProgramTimer>> timers;
+  auto at = [&timers](int ms, std::function<void()> what) {
+    auto t = std::make_unique<ProgramTimer>();
+    ProgramTimer* raw = t.get();
+    t->setOnTimer([raw, what] {
+      raw->setEnabled(false);
+      what();
+    });
+    t->setInterval(ms);
+    timers.push_back(std::move(t));
+  };
+  at(500, [&] { usb.unplug(); });
+  at(1500, [&] {
+    usb.plug(true);
+    usb.box().on('-', "TKUSB_OK\r");
+  });
+  at(3000, [&] { usb.box().send("1A\r"); });
+  at(3300, [&] { usb.box().send("2A\r"); });
+  const QString found = TalmekoBoxDetect(5);
+  EXPECT_EQ(found, QStringLiteral("vorhanden"));
+  EXPECT_EQ(calls, (QStringList{"CarEvent(1,0)", "CarEvent(2,0)"})) << "read only after the probe";
+  EXPECT_TRUE(f.MSComm3.isOpen());
+  timers.clear();
+  EXPECT_EQ(TalmekoBoxDetect(4), gBoxName);
+  EXPECT_EQ(unit.probed, QList<int>{5});
+  EXPECT_FALSE(usb.box().received().contains("\"?")) << usb.box().received().constData();
+  SetControlUnitPort(nullptr);
 }
 
 // The status-line ports: the first port's box and the second port, each with its lines as

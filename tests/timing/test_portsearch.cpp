@@ -189,7 +189,7 @@ TEST_F(DetectTest, ThePingsAnswerNamesTheKindOfBox) {
 
 TEST_F(DetectTest, AControlUnitAnswersFirst) {
   struct Unit : ControlUnitPort {
-    int16_t DRZAutoDetect(int16_t p) override { return p; }
+    int16_t DRZAutoDetect(int16_t p, bool) override { return p; }
   } unit;
   SetControlUnitPort(&unit);
   gControlUnit[1].aDeviceNames[0] = QStringLiteral("CU Carrera");

@@ -310,6 +310,7 @@ TEST_F(UsbTest, LapFramesByMode) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.frame.toStdString() + " mode " + std::to_string(r.mode));
+    time->advanceMs(1000);  // a car's next crossing, not a bounce of the row before
     b.iMode = r.mode;
     b.bIOTest = r.ioTest;
     b.sTypeName.clear();
@@ -524,25 +525,189 @@ TEST_F(UsbTest, AFrameAfterAPauseCountsWhateverTheNoiseLeftBeforeIt) {
   }
 }
 
-// The settings name the microcontroller box, and a USB box answers the handshake: it is the
-// USB box, asked for its version (its generation) and its mode, which it is left in and its
-// frames are read in, not "no mode" from the other box's settings.
-TEST_F(UsbTest, AUsbBoxWhereTheSettingsNameTheMicrocontrollerBoxBringsItsOwnKindAndMode) {
-  b.iHardwareKind = kUsbMicroBox;
-  b.sTypeName = QStringLiteral("VEROZEZ");
-  b.sVersion = QStringLiteral("V1.2");
+// The settings name one kind of box and the other answers the handshake: its answer names its
+// kind and mode, whatever the settings say. A USB box in the microcontroller box's place is
+// asked its version (its generation) and set to count the contacts that box counted, whether
+// or not it reports a mode of its own; the microcontroller box counts contacts. Its frames
+// count on their lanes, and the status bar is redrawn with its mode.
+TEST_F(UsbTest, TheBoxThatAnswersNamesItsKindAndModeWhateverTheSettingsSay) {
+  const struct Case {
+    const char* what;
+    int16_t settingsKind;
+    int16_t settingsMode;
+    QByteArray answer;
+    QByteArray reportsMode;  // its answer to "<" ("": none)
+    QByteArray written;
+    int16_t kind;
+  } cases[] = {
+      {"a USB box that reports no mode", kUsbMicroBox, kUsbNoMode, "TKUSB_OK\r", "", "-v0>4",
+       kUsbSecondGeneration},
+      {"a USB box that reports its mode", kUsbMicroBox, kUsbNoMode, "TKUSB_OK\r", "mod4\r",
+       "-v0>4", kUsbSecondGeneration},
+      {"a USB box in no mode of its own", kUsbMicroBox, kUsbContacts, "TKUSB_OK\r", "mod0\r",
+       "-v0>4", kUsbSecondGeneration},
+      {"the microcontroller box where the USB box was", kUsbSecondGeneration, kUsbHolePosition,
+       "VEROZEZ\r", "", "-v", kUsbMicroBox},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetUsbParser();
+    calls.clear();
+    b.iHardwareKind = c.settingsKind;
+    b.sTypeName = c.settingsKind == kUsbMicroBox ? QStringLiteral("VEROZEZ") : QString();
+    b.iMode = c.settingsMode;
+    box.on('-', c.answer);
+    box.on('v', c.answer.startsWith("V") ? "" : "V3.0\r");
+    box.on('<', c.reportsMode);
+    screen.statusBars = 0;
+    ASSERT_TRUE(PingUsbBox(2));
+    pumpEvents(20);
+    EXPECT_EQ(written(static_cast<int>(c.written.size())), c.written);
+    EXPECT_EQ(b.iHardwareKind, c.kind);
+    EXPECT_EQ(b.iMode, kUsbContacts);
+    EXPECT_GE(screen.statusBars, 1);
+    time->advanceMs(1500);  // the microcontroller box's query waits a second
+    deliver("1A\r2A\r3A\r4A\r");
+    EXPECT_EQ(calls,
+              (QStringList{"CarEvent(1,0)", "CarEvent(2,0)", "CarEvent(3,0)", "CarEvent(4,0)"}));
+    time->advanceMs(2000);
+  }
+}
+
+// A box left without a mode (the settings chose none) counts its frames nowhere, but not
+// without a word: the log and the status bar say so, until it has a mode.
+TEST_F(UsbTest, FramesWithoutAModeAreCountedNowhereWithAWord) {
   b.iMode = kUsbNoMode;
-  box.on('-', "TKUSB_OK\r");
-  box.on('v', "V3.0\r");
-  box.on('<', "mod4\r");
-  ASSERT_TRUE(PingUsbBox(2));
-  EXPECT_EQ(written(3), QByteArray("-v<"));
-  EXPECT_EQ(b.iHardwareKind, kUsbSecondGeneration);
-  EXPECT_EQ(b.sVersion, QStringLiteral("V3.0"));
-  EXPECT_EQ(b.iMode, kUsbContacts);
-  deliver("1A\r2A\r3A\r4A\r");
-  EXPECT_EQ(calls,
-            (QStringList{"CarEvent(1,0)", "CarEvent(2,0)", "CarEvent(3,0)", "CarEvent(4,0)"}));
+  deliver("1A\r");
+  time->advanceMs(3000);
+  deliver("2A\r");
+  EXPECT_TRUE(calls.isEmpty());
+  EXPECT_GE(screen.statusBars, 1);
+  EXPECT_EQ(UsbContactNote(), QStringLiteral("Kein Modus: Runden zählen nicht!"));
+  QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromLatin1(log.readAll());
+  EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("USB-Box ohne Modus"))) << text.toStdString();
+  SetUsbBoxMode(kUsbContacts);
+  EXPECT_EQ(UsbContactNote(), QString());
+}
+
+// A contact whose frames never pause (a box repeating a closed contact every 2 ms) is no car
+// crossing the line: once its burst has lasted half a second it is stuck, nothing it sends
+// counts, its lane is named in the status bar and the log, and once it has been quiet half a
+// second it is free again; the lap it left open counts, untimed. A car's crossing, a burst of
+// bounces of a few ms and then quiet, counts as its first frame, timed.
+TEST_F(UsbTest, AStuckContactCountsNothingAndIsNamedUntilItIsQuiet) {
+  struct Run {
+    int lane, from, to, every;  // frames from..to ms, every so many ms (0: one)
+  };
+  struct Case {
+    const char* what;
+    std::vector<Run> runs;
+    QStringList crossings;  // lane@ms, "-" when untimed
+    int stuckAt;            // ms at which lane 1 is named stuck (-1: never)
+    int freeAt;             // ms by which it is free again
+  };
+  const std::vector<Case> cases = {
+      {"cars with bounces",
+       {{1, 0, 6, 2}, {2, 1000, 1008, 4}, {1, 2500, 2504, 2}, {2, 3500, 3500, 0}, {1, 5000, 5000, 0}},
+       {"1@0", "2@1000", "1@2500", "2@3500", "1@5000"},
+       -1,
+       -1},
+      {"stuck from its first crossing for four seconds",
+       {{1, 1000, 5000, 2}, {2, 1250, 1250, 0}, {2, 3250, 3250, 0}, {2, 5250, 5250, 0}},
+       {"1@1000", "2@1250", "2@3250", "2@5250"},
+       2000,
+       6000},
+      {"stuck, quiet, then the car again",
+       {{1, 0, 0, 0}, {1, 2000, 4000, 2}, {1, 6000, 6000, 0}, {1, 8000, 8003, 1}},
+       {"1@0", "1@2000", "1@6000-", "1@8000"},
+       3000,
+       5000},
+      {"a contact that repeats every 50 ms", {{1, 0, 3000, 50}}, {"1@0"}, 1000, 4000},
+  };
+  Live().bDebug = false;
+  b.iMode = kUsbContacts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetUsbParser();
+    calls.clear();
+    stamps.clear();
+    timed.clear();
+    QFile::remove(dataFolder() + QStringLiteral("/talmeko-error.txt"));
+    std::vector<std::pair<int, int>> frames;  // ms, lane
+    for (const Run& r : c.runs) {
+      for (int ms = r.from; ms <= r.to; ms += r.every > 0 ? r.every : 1) {
+        frames.emplace_back(ms, r.lane);
+        if (r.every == 0) break;
+      }
+    }
+    const int end = frames.back().first + 1000;
+    for (int ms = 0; ms <= end; ms += 500) frames.emplace_back(ms, 0);  // looks at the bar
+    std::stable_sort(frames.begin(), frames.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    const Ticks start = GetExactSeconds();
+    int now = 0;
+    bool namedAt = false, freeAt = false;
+    for (const auto& [ms, lane] : frames) {
+      time->advanceMs(ms - now);
+      now = ms;
+      if (lane > 0) {
+        TK_USBAuswerten(QByteArray::number(lane) + "A\r");
+      } else if (ms == c.stuckAt) {
+        namedAt = UsbContactNote() == QStringLiteral("Kontakt Spur 1 hängt!");
+      } else if (ms == c.freeAt) {
+        freeAt = UsbContactNote().isEmpty();
+      }
+    }
+    QStringList got;
+    for (size_t i = 0; i < stamps.size(); ++i) {
+      got << calls[static_cast<int>(i)].mid(9, 1) + QLatin1Char('@') +
+                 QString::number((stamps[i] - start) / kTicksPerMs) + (timed[i] ? "" : "-");
+    }
+    EXPECT_EQ(got, c.crossings);
+    QFile log(dataFolder() + QStringLiteral("/talmeko-error.txt"));
+    const QString text = log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : "";
+    if (c.stuckAt < 0) {
+      EXPECT_EQ(text, QString());
+      EXPECT_EQ(UsbContactNote(), QString());
+      continue;
+    }
+    EXPECT_TRUE(namedAt) << "not named stuck at " << c.stuckAt << " ms";
+    EXPECT_TRUE(freeAt) << "not free at " << c.freeAt << " ms";
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("TK_USBAuswerten Spur 1\t"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Kontakt hängt"))) << text.toStdString();
+  }
+}
+
+// A box that goes away while a contact is stuck: the contact is still stuck when the box is
+// back and sends on, and counts nothing; quiet, it is free, and the car counts again.
+TEST_F(UsbTest, AContactStuckWhenTheBoxWentAwayStaysStuckOnceItIsBack) {
+  Live().bDebug = false;
+  b.iMode = kUsbContacts;
+  auto stuckFor = [&](int ms) {
+    for (int t = 0; t < ms; t += 2) {
+      TK_USBAuswerten("1A\r");
+      time->advanceMs(2);
+    }
+  };
+  TK_USBAuswerten("1A\r");
+  time->advanceMs(2000);
+  stuckFor(1000);
+  frmComPort().MSComm3.close();
+  UsbBoxWentAway();
+  time->advanceMs(3000);
+  EXPECT_FALSE(UsbContactNote().isEmpty());
+  ASSERT_EQ(frmComPort().MSComm3.open(4), 0);
+  stuckFor(2000);
+  EXPECT_EQ(calls, (QStringList{"CarEvent(1,0)", "CarEvent(1,0)"}));
+  time->advanceMs(1000);
+  EXPECT_EQ(UsbContactNote(), QString());
+  TK_USBAuswerten("1A\r");
+  ASSERT_EQ(timed.size(), 3u);
+  EXPECT_FALSE(timed[2]);
 }
 
 // A box that misses start-up's ping (still starting) is asked again every two seconds, also

@@ -4,7 +4,8 @@
 //                     answers nothing; then its start light starts and releases a race, and
 //                     cars 1 and 2 lap until <laps> crossings each (default 8)
 //   cupeer pull <ms>  reads and never answers; its side is closed <ms> after the first poll
-//   cupeer idle 0     answers every poll with a status frame, its start light off
+//   cupeer idle 0     answers every poll with a status frame, its start light off (or in the
+//                     state CUPEER_IDLE_LIGHT names: 7 lights-out, 4 three lamps)
 //   cupeer replug <ms> <laps> <seconds> <link>
 //                     races as "on" from the first poll, is pulled out <ms> after it and
 //                     plugged back 5 s later on a new terminal, clock and held crossings kept;
@@ -232,6 +233,7 @@ struct Unit {
   int repeats = 0;
   bool allReported = false;
   bool idle = false;               // answers with its start light off, nothing else
+  char idleLight = '0';            // or showing this state
   long long lapSentAt = -1000000;  // when a crossing last went out
   // The last answer, and when the line last came (back): a state first answered on a line that
   // was there since the answer before is logged with how late that answer came after it.
@@ -317,7 +319,7 @@ struct Unit {
 
   // Each crossing is reported on two polls; a status frame when none waits.
   std::string Answer(long long now) {
-    if (idle) return Status('0');
+    if (idle) return Status(idleLight);
     Light(now);
     answeredAt = now;
     Due(now);
@@ -367,6 +369,7 @@ int main(int argc, char** argv) {
     unit.goShift = std::atoll(shift);
   }
   unit.idle = mode == "idle";
+  if (const char* l = std::getenv("CUPEER_IDLE_LIGHT"); l && *l) unit.idleLight = *l;
   const long long endMs = (argc > 4 ? std::atoll(argv[4]) : 300) * 1000;
 
   int slave = -1;

@@ -25,7 +25,9 @@
 // (each plugging counts anew). USBPEER_NOISE_MS=n: n ms before each crossing a 256-byte burst of
 // line noise (high-bit bytes, a carriage return, two printable bytes); logged "noise <ms>".
 // USBPEER_RACES=n: after all its crossings it waits for the next release and sends them again,
-// n times in all.
+// n times in all. USBPEER_NO_REPORT=1: the USB box reports no mode on "<" (it keeps the mode it
+// has). USBPEER_BACK_KIND=usb|micro: plugged back, it is that kind of box (one box put in the
+// other's place, in the mode it had).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +84,10 @@ bool Send(const std::string& bytes) {
 
 int main(int argc, char** argv) {
   const char* kindEnv = std::getenv("USBPEER_KIND");
-  const bool micro = kindEnv && std::string(kindEnv) == "micro";
+  bool micro = kindEnv && std::string(kindEnv) == "micro";
+  const char* backKindEnv = std::getenv("USBPEER_BACK_KIND");
+  const char* noReportEnv = std::getenv("USBPEER_NO_REPORT");
+  const bool noReport = noReportEnv && std::string(noReportEnv) == "1";
   const char* modeEnv = std::getenv("USBPEER_MODE");
   int mode = micro ? 4 : (modeEnv ? std::atoi(modeEnv) : 4);
   const char* firstEnv = std::getenv("USBPEER_FIRST_PING");
@@ -166,7 +171,7 @@ int main(int argc, char** argv) {
               Send("V3.0\r");
               Log("version");
             }
-            if (buf[i] == '<') {
+            if (buf[i] == '<' && !noReport) {
               std::string report = "mod";
               report.push_back(static_cast<char>('0' + mode));
               report.push_back('\r');
@@ -206,7 +211,8 @@ int main(int argc, char** argv) {
         Log("could not plug back");
         return 1;
       }
-      Log("plugged back");
+      if (backKindEnv) micro = std::string(backKindEnv) == "micro";
+      Log(std::string("plugged back") + (backKindEnv ? micro ? " micro" : " usb" : ""));
     }
     if (stuckFrom >= 0 && !stuckOver && now >= stuckNext) {
       if (Send(frame(stuck))) ++stuckFrames;
