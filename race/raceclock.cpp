@@ -251,7 +251,7 @@ void ShowRaceTimeNow() {
   Step([&] {
     const double elapsed = TicksToSeconds(GetExactSeconds() - SecondsToTicks(s.dRaceStartTime));
     if (s.iRaceType == 1 && elapsed >= s.dRaceDuration) return;
-    s.dRaceElapsed = s.iRaceType == 0 ? std::max(elapsed, LargestTotalShown()) : elapsed;
+    s.dRaceElapsed = elapsed;
     ShowRaceTime();
   });
 }
@@ -283,8 +283,6 @@ void ZeitRennenM() {
   if (!s.bPauseActive) {
     Step([&] {
       s.dRaceElapsed = TicksToSeconds(GetExactSeconds() - SecondsToTicks(s.dRaceStartTime));
-      // The totals beside it add the laps as shown, which may lie a few milliseconds ahead.
-      if (s.iRaceType == 0) s.dRaceElapsed = std::max(s.dRaceElapsed, LargestTotalShown());
     });
   }
 
