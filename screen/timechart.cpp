@@ -133,8 +133,9 @@ double ReadLapNumber(const QString& text) {
 FrmTimeChart::FrmTimeChart(QWidget* parent)
     // A tool window of the main window: the window manager keeps it above the main window, so
     // a click there or a maximised main window does not bury it where F9 would hide it unseen.
-    : QWidget(parent, Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowTitleHint) {
+    // Its title bar has no minimise button.
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint) {
   setObjectName(QStringLiteral("frmTimeChart"));
   setWindowTitle(QStringLiteral("Rundenzeit Darstellung"));
   GridTime_ = new QTableWidget(this);
