@@ -83,7 +83,8 @@ class HeadDelegate : public GridCellDelegate {
 
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override {
-    if (event->type() != QEvent::ToolTip) return GridCellDelegate::helpEvent(event, view, option, index);
+    if (event->type() != QEvent::ToolTip)
+      return GridCellDelegate::helpEvent(event, view, option, index);
     const QString name = index.data(Qt::DisplayRole).toString();
     if (cutShort(option, index, name)) {
       QToolTip::showText(event->globalPos(), name, view, option.rect);
@@ -587,8 +588,8 @@ FrmTimeChart::Edge FrmTimeChart::edgeAt(QTableView* view, const QPoint& pos) con
   // Rows in the lap-number column.
   const int right0 = view->columnViewportPosition(0) + view->columnWidth(0);
   if (pos.x() < 0 || pos.x() >= right0 - kEdgeGrip) return e;
-  const int rows = view == head_ ? std::min(kFixedRows, view->model()->rowCount())
-                                 : view->model()->rowCount();
+  const int rows =
+      view == head_ ? std::min(kFixedRows, view->model()->rowCount()) : view->model()->rowCount();
   for (int r = 0; r < rows; ++r) {
     if (view->isRowHidden(r)) continue;
     const int bottom = view->rowViewportPosition(r) + view->rowHeight(r);

@@ -407,9 +407,7 @@ TEST_F(ReadScreenTest, TheRaceClockNeverStandsBehindATotal) {
 // the clock reads the total of the lap that ended the race, and no total above it.
 TEST_F(ReadScreenTest, TheClockStopsOnTheLastTotal) {
   // Between the lanes' crossings: the sub-millisecond parts make every lap round up, or down.
-  const struct {
-    double lap, gap;
-  } cases[] = {{4.1237, 0.0006}, {4.1233, 0.0004}};
+  const struct { double lap, gap; } cases[] = {{4.1237, 0.0006}, {4.1233, 0.0004}};
   for (const int16_t display : {0, 1}) {
     for (const auto& [lap, gap] : cases) {
       SCOPED_TRACE((display == 0 ? "two lanes, " : "grid, ") + std::to_string(lap));
