@@ -2,8 +2,10 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 #include "core/colors.h"
+#include "core/lapround.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/sounds.h"
@@ -198,18 +200,43 @@ void ShowRaceTime() {
   ModelChanged(ModelPart::ClockLabel);
 }
 
+// The lane's total of this race as its cells show it: its laps rounded as shown and added, less
+// the time a group race's earlier runs brought along.
+double RunTotalShown(int lane) {
+  const double earlier = LapRounded(gLanes[lane].dEarlierTime);
+  return std::nearbyint(ShownTotal(lane) * 1000 - earlier * 1000) / 1000;
+}
+
+// The largest total of this race on screen; 0 when no lane has one.
+double LargestTotalShown() {
+  double most = 0;
+  for (int lane = 1; lane <= LaneCount(); ++lane) {
+    if (!gLanes[lane].bInactive) most = std::max(most, RunTotalShown(lane));
+  }
+  return most;
+}
+
 // The race time at which the clock stops: a time race ends on its duration; a lap race decided
-// by its rules at the crossing that decided it (the lap just taken; a control unit's own time
-// stamp included); anything else now. A pause has frozen the time already.
+// by its rules at the crossing that decided it, as the total of the lap just taken shows it
+// (each lap is shown rounded, so the totals may stand a few milliseconds off the crossing's
+// own time); anything else now. It never stands behind a total on screen. A pause has frozen
+// the time already.
 void ShowRaceEndTime() {
   SettingsRecord& s = Live();
   if (s.bPauseActive) return;
   if (s.iRaceType == 1) {
     s.dRaceElapsed = s.dRaceDuration;
   } else {
-    const Ticks end =
-        s.bRaceOver && !LapLog().empty() ? LapLog().back().crossing : GetExactSeconds();
-    s.dRaceElapsed = TicksToSeconds(std::max<Ticks>(0, end - SecondsToTicks(s.dRaceStartTime)));
+    const bool decided = s.bRaceOver && !LapLog().empty();
+    double end = 0;
+    const int last = decided ? LapLog().back().iLane : 0;
+    if (last >= 1 && last <= kMaxLanes) {
+      end = RunTotalShown(last);
+    } else {
+      const Ticks at = decided ? LapLog().back().crossing : GetExactSeconds();
+      end = TicksToSeconds(std::max<Ticks>(0, at - SecondsToTicks(s.dRaceStartTime)));
+    }
+    s.dRaceElapsed = std::max(end, LargestTotalShown());
   }
   ShowRaceTime();
 }

@@ -92,7 +92,7 @@ void MSChartIni(ChartModel& m, int iColumns, double dYMax, double dRows, int16_t
     Fail("MSChartIni", err::kInvalidProcedureCall);
     return;
   }
-  const QString tag = m.tag;  // the running maximum outlives every set-up
+  const QString tag = m.tag;  // the running maximum is the caller's to keep or clear
   m = ChartModel{};
   m.tag = tag;
   const int rows = static_cast<int>(basic::CLng(dRows).value_or(0));

@@ -1,6 +1,6 @@
 #pragma once
 // The lap chart's data and settings: a table of value texts (row r = lap r, column c = lane
-// c, both from 1), the running maximum kept across races, the Y axis, the chart type and the
+// c, both from 1), the running maximum of the laps charted, the Y axis, the chart type and the
 // series' names, colours and markers. The chart procedures work on it; a view renders it.
 #include <QString>
 #include <cstdint>

@@ -71,8 +71,12 @@ void FrmMain::InitChart() {
   // Rebuilt in a race (a lane switched off, a display menu), the chart keeps the race's points.
   const bool keep = keepsRaceValues();
   const ChartModel old = chart_;
+  // The automatic axis follows the laps on the chart: set up empty, it starts from none, so an
+  // earlier race's slow laps do not squash the new race's.
+  chart_.tag.clear();
   MSChartIni(chart_, LaneCount(), 10, 10, s.iChartType == 9 ? 9 : 3);
   if (keep && old.columns == chart_.columns) {
+    chart_.tag = old.tag;
     chart_.rows = old.rows;
     chart_.data = old.data;
     chart_.rowLabels = old.rowLabels;
@@ -147,8 +151,17 @@ bool FrmMain::RoundTimes(int16_t iDriver) { return timeChart()->RoundTimes(iDriv
 
 void FrmMain::MSChartAddValue(int16_t iColumn, int16_t iRow, double dValue, bool bAutoScale,
                               double vMaxY) {
+  // A lane beyond the lanes in use has no series to add to.
+  if (iColumn < 1 || iColumn > LaneCount()) return;
+  if (iColumn > chart_.columns) {
+    // The lanes grew since the chart was set up (a control unit found as the race started):
+    // it is set up for them and drawn from the lap log, which holds this lap already.
+    InitChart();
+    if (iColumn <= chart_.columns) chartFromLapLog();
+    return;
+  }
   ::MSChartAddValue(chart_, iColumn, iRow, dValue, bAutoScale, vMaxY);
-  if (iRow > 0 && iColumn >= 1 && iColumn <= chart_.columns) {
+  if (iRow > 0) {
     if (lapRedraws_) {
       MSChart1_->pointLater(chart_, iRow, iColumn);
       if (MSChart1_->pointsWaiting()) chartLater();

@@ -4,12 +4,17 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolTip>
+#include <algorithm>
 #include <map>
 
 #include "core/basic.h"
@@ -21,6 +26,7 @@
 #include "race/laplog.h"
 #include "race/model.h"
 #include "screen/griddelegate.h"
+#include "ui/celltext.h"
 #include "ui/gridhelpers.h"
 #include "ui/lcdfont.h"
 #include "ui/userstore.h"
@@ -47,6 +53,70 @@ QString Text(const QTableWidget* g, int row, int col) {
   return it ? it->text() : QString();
 }
 
+// How near a border the mouse must be to drag it, in pixels.
+constexpr int kEdgeGrip = 3;
+
+// The drivers' row of the head: a name too long for its column is cut short with "…" in its
+// own font, and shown whole in a tooltip; shrunk to fit, it would be unreadable.
+class HeadDelegate : public GridCellDelegate {
+ public:
+  using GridCellDelegate::GridCellDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QString name = index.data(Qt::DisplayRole).toString();
+    if (!cutShort(option, index, name)) {
+      GridCellDelegate::paint(painter, option, index);
+      return;
+    }
+    const QVariant back = index.data(Qt::BackgroundRole);
+    if (back.isValid()) painter->fillRect(option.rect, back.value<QBrush>());
+    const QVariant fore = index.data(Qt::ForegroundRole);
+    painter->save();
+    painter->setClipRect(option.rect);
+    painter->setFont(fontOf(option, index));
+    painter->setPen(fore.isValid() ? fore.value<QBrush>().color()
+                                   : option.palette.color(QPalette::Text));
+    painter->drawText(textRoom(option.rect), Qt::AlignCenter, shortName(option, index, name));
+    painter->restore();
+  }
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip)
+      return GridCellDelegate::helpEvent(event, view, option, index);
+    const QString name = index.data(Qt::DisplayRole).toString();
+    if (cutShort(option, index, name)) {
+      QToolTip::showText(event->globalPos(), name, view, option.rect);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+
+  // The name as drawn in the cell: whole, or cut short with "…".
+  static QString shortName(const QStyleOptionViewItem& option, const QModelIndex& index,
+                           const QString& name) {
+    return QFontMetrics(fontOf(option, index))
+        .elidedText(name, Qt::ElideRight, textRoom(option.rect).width());
+  }
+  // A driver's name that does not fit its cell in its own font.
+  static bool cutShort(const QStyleOptionViewItem& option, const QModelIndex& index,
+                       const QString& name) {
+    if (index.row() != 1 || index.column() < 1 || name.isEmpty()) return false;
+    const QRect room = textRoom(option.rect);
+    if (room.width() <= 0 || room.height() <= 0) return false;
+    return celltext::Fit(name, fontOf(option, index), room.size(), Qt::AlignHCenter).scale < 1;
+  }
+
+ private:
+  static QFont fontOf(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const QVariant f = index.data(Qt::FontRole);
+    return f.isValid() ? f.value<QFont>().resolve(option.font) : option.font;
+  }
+  static QRect textRoom(const QRect& cell) { return cell.adjusted(2, 0, -2, 0); }
+};
+
 // The height the head rows take with the view's frame.
 int HeadHeight(const QTableView* head, int rows) {
   int h = 2 * head->frameWidth();
@@ -62,8 +132,11 @@ double ReadLapNumber(const QString& text) {
 }
 
 FrmTimeChart::FrmTimeChart(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowTitleHint) {
+    // A tool window of the main window: the window manager keeps it above the main window, so
+    // a click there or a maximised main window does not bury it where F9 would hide it unseen.
+    // Its title bar has no minimise button.
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint) {
   setObjectName(QStringLiteral("frmTimeChart"));
   setWindowTitle(QStringLiteral("Rundenzeit Darstellung"));
   GridTime_ = new QTableWidget(this);
@@ -96,7 +169,7 @@ FrmTimeChart::FrmTimeChart(QWidget* parent)
   head_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   head_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   head_->setWordWrap(true);
-  head_->setItemDelegate(new GridCellDelegate(head_));
+  head_->setItemDelegate(new HeadDelegate(head_));
   head_->setStyleSheet(GridTime_->styleSheet());
   connect(GridTime_->horizontalHeader(), &QHeaderView::sectionResized, head_,
           [this](int c, int, int w) { head_->setColumnWidth(c, w); });
@@ -110,6 +183,12 @@ FrmTimeChart::FrmTimeChart(QWidget* parent)
               TimeGridResize_Set();
             }
           });
+  // The user may drag the columns' borders in the head rows and the rows' borders in the
+  // lap-number column.
+  for (QTableView* v : {static_cast<QTableView*>(GridTime_), head_}) {
+    v->viewport()->installEventFilter(this);
+    v->viewport()->setMouseTracking(true);
+  }
   fraCMD_ = new QFrame(this);
   Cmd_[1] = new QPushButton(QStringLiteral("&kopieren F9"), fraCMD_);
   Cmd_[0] = new QPushButton(QStringLiteral("F10"), fraCMD_);
@@ -188,8 +267,23 @@ bool FrmTimeChart::atTop() const {
   return bar->value() <= bar->minimum();
 }
 
-void FrmTimeChart::followNewest(bool wasAtTop) {
-  if (wasAtTop) GridTime_->scrollToTop();
+int FrmTimeChart::viewFromFoot() const {
+  if (atTop()) return -1;
+  const QScrollBar* bar = GridTime_->verticalScrollBar();
+  return bar->maximum() - bar->value();
+}
+
+void FrmTimeChart::keepView(int fromFoot) {
+  QTableWidget* g = GridTime_;
+  if (fromFoot < 0) {
+    g->scrollToTop();
+    return;
+  }
+  // The rows that came above it must be laid out before the view can move past them; the laps
+  // below the view's top stay where they were, so its distance from the foot does too.
+  g->doItemsLayout();
+  QScrollBar* bar = g->verticalScrollBar();
+  bar->setValue(std::max(bar->minimum(), bar->maximum() - fromFoot));
 }
 
 void FrmTimeChart::TimeGridResize_Set() {
@@ -235,7 +329,7 @@ void FrmTimeChart::RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde,
   if (!v || !(*v > 0)) return;
   QTableWidget* g = GridTime_;
   if (FahrerNR >= g->columnCount()) return;
-  const bool top = atTop();
+  const int view = viewFromFoot();
   if (g->rowCount() < iRunde + kFixedRows) {
     while (g->rowCount() < iRunde + kFixedRows) g->insertRow(kFixedRows);
     Cell(g, g->rowCount() - iRunde, FahrerNR)->setText(dRundenZeit);
@@ -251,7 +345,7 @@ void FrmTimeChart::RundenzeitEinfuegen(int16_t FahrerNR, int16_t iRunde,
   g->setAutoScroll(false);
   g->setCurrentCell(g->rowCount() - iRunde, FahrerNR);
   g->setAutoScroll(scroll);
-  followNewest(top);
+  keepView(view);
   ShowBest(FahrerNR);
 }
 
@@ -345,7 +439,7 @@ void FrmTimeChart::ShowLapLog() {
   // Every lap number has its row, as one lap after another builds them.
   for (int k = 1; k <= lastLap; ++k) rows.try_emplace({k, 0});
 
-  const bool top = atTop();
+  const int view = viewFromFoot();
   for (int r = g->rowCount() - 1; r >= kFixedRows; --r)
     for (int c = 0; c < g->columnCount(); ++c) delete g->takeItem(r, c);
   g->setRowCount(kFixedRows + std::max<int>(1, static_cast<int>(rows.size())));
@@ -380,7 +474,7 @@ void FrmTimeChart::ShowLapLog() {
     ShowBest(static_cast<int16_t>(c));
   }
   placeHead();
-  followNewest(top);
+  keepView(view);
 }
 
 bool FrmTimeChart::RoundTimes(int16_t iDriver) {
@@ -437,11 +531,21 @@ QPushButton* FrmTimeChart::buttonOfKey(const QKeyEvent& key) const {
   return b && b->isEnabled() ? b : nullptr;
 }
 
+namespace {
+bool PlainF9(const QKeyEvent& key) {
+  return key.key() == Qt::Key_F9 && key.modifiers() == Qt::NoModifier;
+}
+}  // namespace
+
 bool FrmTimeChart::event(QEvent* event) {
-  // F9 and F10 stay here while their buttons take them; else F9 is the main window's again.
-  if (event->type() == QEvent::ShortcutOverride && buttonOfKey(*static_cast<QKeyEvent*>(event))) {
-    event->accept();
-    return true;
+  // F9 is the copy key here, and does nothing until a race has stopped: it does not hide the
+  // window through the main window's F9. F10 stays here while its button takes it.
+  if (event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (PlainF9(*key) || buttonOfKey(*key)) {
+      event->accept();
+      return true;
+    }
   }
   return QWidget::event(event);
 }
@@ -451,6 +555,7 @@ void FrmTimeChart::keyPressEvent(QKeyEvent* event) {
     b->click();
     return;
   }
+  if (PlainF9(*event)) return;
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     close();
     return;
@@ -463,6 +568,91 @@ void FrmTimeChart::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+FrmTimeChart::Edge FrmTimeChart::edgeAt(QTableView* view, const QPoint& pos) const {
+  Edge e;
+  e.view = view;
+  // Columns in the head rows, whose borders run through the whole table.
+  if (view == head_) {
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+      if (view->isColumnHidden(c) || view->columnWidth(c) == 0) continue;
+      const int right = view->columnViewportPosition(c) + view->columnWidth(c);
+      if (std::abs(pos.x() - right) <= kEdgeGrip) {
+        e.column = true;
+        e.section = c;
+        return e;
+      }
+    }
+  }
+  // Rows in the lap-number column.
+  const int right0 = view->columnViewportPosition(0) + view->columnWidth(0);
+  if (pos.x() < 0 || pos.x() >= right0 - kEdgeGrip) return e;
+  const int rows =
+      view == head_ ? std::min(kFixedRows, view->model()->rowCount()) : view->model()->rowCount();
+  for (int r = 0; r < rows; ++r) {
+    if (view->isRowHidden(r)) continue;
+    const int bottom = view->rowViewportPosition(r) + view->rowHeight(r);
+    if (std::abs(pos.y() - bottom) <= kEdgeGrip) {
+      e.section = r;
+      return e;
+    }
+  }
+  return e;
+}
+
+bool FrmTimeChart::dragEdge(QTableView* view, QEvent* event) {
+  auto* me = static_cast<QMouseEvent*>(event);
+  const QPoint pos = me->position().toPoint();
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      if (me->button() != Qt::LeftButton) return false;
+      const Edge e = edgeAt(view, pos);
+      if (e.section < 0) return false;
+      drag_ = e;
+      dragFrom_ = e.column ? pos.x() : pos.y();
+      dragSize_ = e.column ? view->columnWidth(e.section) : view->rowHeight(e.section);
+      return true;
+    }
+    case QEvent::MouseMove: {
+      if (drag_.section < 0) {
+        const Edge e = edgeAt(view, pos);
+        view->viewport()->setCursor(e.section < 0 ? Qt::ArrowCursor
+                                    : e.column    ? Qt::SplitHCursor
+                                                  : Qt::SplitVCursor);
+        return false;
+      }
+      if (drag_.view != view) return true;
+      if (drag_.column) {
+        // The head follows the table's widths.
+        GridTime_->setColumnWidth(drag_.section, std::max(0, dragSize_ + pos.x() - dragFrom_));
+      } else {
+        view->setRowHeight(drag_.section, std::max(1, dragSize_ + pos.y() - dragFrom_));
+        if (view == head_) placeHead();
+      }
+      return true;
+    }
+    case QEvent::MouseButtonRelease:
+      if (drag_.section < 0) return false;
+      drag_ = Edge();
+      return true;
+    case QEvent::MouseButtonDblClick: return edgeAt(view, pos).section >= 0;
+    default: return false;
+  }
+}
+
+bool FrmTimeChart::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      if (watched == GridTime_->viewport()) return dragEdge(GridTime_, event);
+      if (watched == head_->viewport()) return dragEdge(head_, event);
+      break;
+    default: break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void FrmTimeChart::resizeEvent(QResizeEvent* event) {

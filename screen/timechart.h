@@ -45,6 +45,7 @@ class FrmTimeChart : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -60,9 +61,25 @@ class FrmTimeChart : public QWidget {
   int rowOfLap(int lap) const;
   // The head rows' strip over the laps: their heights, the lanes' widths, the table under it.
   void placeHead();
-  // The view shows the newest laps again where it showed them before the table changed.
-  void followNewest(bool wasAtTop);
+  // Where the view stands before the table changes: -1 at the top, where it follows the
+  // newest laps; else how far it is scrolled from the table's foot (new laps come at the top).
+  int viewFromFoot() const;
+  // After the change: at the top again, or on the rows it showed.
+  void keepView(int fromFoot);
   bool atTop() const;
+  // A border of a column (in the head rows) or of a row (in the lap-number column) under the
+  // mouse, which the user may drag; nothing when none is there.
+  struct Edge {
+    QTableView* view = nullptr;
+    bool column = false;
+    int section = -1;
+  };
+  Edge edgeAt(QTableView* view, const QPoint& pos) const;
+  // Drags a border of the table's columns or rows with the mouse; true when it took the event.
+  bool dragEdge(QTableView* view, QEvent* event);
+  Edge drag_;
+  int dragFrom_ = 0;
+  int dragSize_ = 0;
   QTableWidget* GridTime_ = nullptr;
   QTableView* head_ = nullptr;
   int penaltyRows_ = 0;  // rows of laps that do not count; lap k is in row Rows - k without

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # F1 to F9 during a running race of the whole program, on a virtual X display with a window
 # manager, with busy loops beside it: F9 shows and hides the lap-time window with the focus on
-# the main window, on its lap chart, on the start light, on the reporter panel and on the
-# lap-time window itself; F6 opens the results from the reporter panel; F3 on the reporter
+# the main window, on its lap chart, on the start light and on the reporter panel; on the
+# lap-time window itself F9 does nothing during the race and F10 hides it; F6 opens the results from the reporter panel; F3 on the reporter
 # panel stops the race. The program closes with exit code 0.
 # Usage: fkeys.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots;
 # FKEYS_BUSY=<n> busy loops beside the program (default 2).
@@ -32,15 +32,24 @@ focus_on() {
   return 1
 }
 LAPS='^Rundenzeit Darstellung$'
-# F9 with the focus where it is: the lap-time window is to be shown (1) or hidden (0).
+# F9 (or the key given third) with the focus where it is: the lap-time window is to be shown
+# (1) or hidden (0).
 f9_gives() {
-  local want=$1 where=$2
-  xdotool key F9
+  local want=$1 where=$2 key=${3:-F9}
+  xdotool key "$key"
   for _ in $(seq 40); do
     [ "$(count_windows "$LAPS")" -eq "$want" ] && { sleep 0.3; [ "$(count_windows "$LAPS")" -eq "$want" ] && return 0; }
     sleep 0.2
   done
-  fail "F9 with the focus on $where: lap-time windows $(count_windows "$LAPS"), wanted $want"
+  fail "$key with the focus on $where: lap-time windows $(count_windows "$LAPS"), wanted $want"
+}
+# In the lap-time window F9 is its copy key, which does nothing until the race has stopped:
+# the window stays; F10 hides it.
+f9_stays_f10_hides() {
+  xdotool key F9
+  sleep 1
+  [ "$(count_windows "$LAPS")" -eq 1 ] || fail "F9 in the lap-time window during the race hid it"
+  f9_gives 0 "the lap-time window" F10
 }
 
 xvfb_start 1600x1000 || exit $?
@@ -93,7 +102,9 @@ done
 focus_on "$AMPEL" || fail "the start light takes no focus"
 shot startlight
 f9_gives 1 "the start light"
-f9_gives 0 "the lap-time window"
+LW=$(wait_window "$LAPS" 10) || fail "no lap-time window"
+focus_on "$LW" || fail "the lap-time window takes no focus"
+f9_stays_f10_hides
 
 # The race runs: the simulation counts laps.
 sleep 8
@@ -102,7 +113,8 @@ for round in 1 2 3; do
   focus_on "$MAIN" || fail "round $round: the main window takes no focus"
   f9_gives 1 "the main window"
   [ "$round" -eq 1 ] && shot laptimes
-  f9_gives 0 "the lap-time window"
+  focus_on "$MAIN" || fail "round $round: the main window takes no focus"
+  f9_gives 0 "the main window"
   # The lap chart in the main window's lower right corner.
   eval "$(xdotool getwindowgeometry --shell "$MAIN")"
   xdotool mousemove --window "$MAIN" $((WIDTH * 3 / 4)) $((HEIGHT - 120)) click 1
@@ -113,7 +125,7 @@ for round in 1 2 3; do
   f9_gives 1 "the reporter panel"
   LW=$(wait_window "$LAPS" 10) || fail "no lap-time window"
   focus_on "$LW" || fail "round $round: the lap-time window takes no focus"
-  f9_gives 0 "the lap-time window"
+  f9_stays_f10_hides
 done
 
 # F6 from the reporter panel: the results, once; then F3 there stops the race.

@@ -2,6 +2,8 @@
 #include <QBarSet>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScrollBar>
@@ -76,10 +78,68 @@ TEST_F(ChartTest, RaceFillsChartAndTable) {
   EXPECT_EQ(cellOf(3, 2), basic::Format(lane2, "###0.000"));
   EXPECT_EQ(cellOf(0, 1), "12,000 in 2");
   EXPECT_EQ(cellOf(1, 2), "Ben");
-  // A new race keeps the automatic maximum.
+  // Set up again in the race, the chart keeps its laps and their automatic maximum.
   main->InitChart();
   EXPECT_EQ(v->axisY()->max(), top);
   EXPECT_FALSE(main->twoLaneBuilt()) << "a grid race has no use for the two-lane screen";
+}
+
+// The automatic axis follows the race on the chart: after a race of 27 to 28 s laps, the next
+// race's 5 to 6 s laps are not drawn against its 30 s. (Lap 1 runs from the release.)
+TEST_F(ChartTest, TheAutomaticAxisFollowsTheRaceOnScreen) {
+  setUpRace(2, 2);
+  Live().bLapChart = true;
+  window();
+  main->InitGrid();
+  LapChartView* v = main->MSChart1();
+  const struct {
+    double lap;
+    double top;
+  } races[] = {{27.0, 30}, {5.0, 8}, {9.6, 12}};
+  for (const auto& [lap, top] : races) {
+    SCOPED_TRACE(lap);
+    startAndRelease();
+    ASSERT_TRUE(Live().bRaceReleased);
+    crossAfter(0.1, 1);
+    crossAfter(0.1, 2);
+    for (int n = 1; n <= 2; ++n) {
+      crossAfter(lap - 0.2, 1);
+      crossAfter(0.2, 2);
+    }
+    refresh();
+    ASSERT_FALSE(Live().bRaceReleased) << "the race is over";
+    EXPECT_EQ(v->axisY()->max(), top);
+    EXPECT_EQ(main->chartModel().yMax, top);
+  }
+}
+
+// A lap of a lane beyond the lanes in use (a frame for a car the race does not have) asks the
+// chart for no series it lacks: nothing is logged. Lanes that grew since the chart was set up
+// get their series.
+TEST_F(ChartTest, ALaneTheChartDoesNotHaveLogsNothing) {
+  setUpRace(4, 20);
+  Live().bLapChart = true;
+  window();
+  main->InitGrid();
+  startAndRelease();
+  for (int lane = 1; lane <= 8; ++lane) crossAfter(0.1, lane);
+  for (int lane = 1; lane <= 8; ++lane) crossAfter(4.0, lane);
+  refresh();
+  EXPECT_EQ(main->chartModel().columns, 4);
+  double dTime = 4.0, speed = 0;
+  main->InGrid(6, 2, dTime, dTime, 8.0, speed, false);
+  refresh();
+  EXPECT_EQ(main->chartModel().columns, 4);
+  // Eight lanes now, the chart still set up for four: lane 6's lap gets its series.
+  Live().iLaneCount = 8;
+  main->InGrid(6, 1, dTime, dTime, 4.0, speed, false);
+  refresh();
+  EXPECT_EQ(main->chartModel().columns, 8);
+  EXPECT_GT(main->chartModel().value(1, 1), 4.0) << "lane 1's laps stay";
+  QFile log(QDir(dataFolder()).filePath("talmeko-error.txt"));
+  const QString logged =
+      log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+  EXPECT_FALSE(logged.contains("MSChartAddValue")) << logged.toStdString();
 }
 
 // Penalty laps redraw the lane without a lap of their own: the chart keeps the laps driven.

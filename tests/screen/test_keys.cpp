@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 #include "core/settings.h"
@@ -131,9 +132,12 @@ TEST_F(KeyTest, FunctionKeysReachTheMainWindowFromTheProgramsOtherWindows) {
     ASSERT_FALSE(lapTimesShown());
     press(Qt::Key_F9);
     EXPECT_TRUE(lapTimesShown()) << "F9 shows the lap-time window, once";
-    // The lap-time window took the focus: F9 there hides it again during the race.
+    // The lap-time window took the focus: F9 there is its copy key, which does nothing until
+    // the race has stopped; F10 hides it.
     activate(main->timeChart(), main->timeChart()->GridTime());
     press(Qt::Key_F9);
+    EXPECT_TRUE(lapTimesShown()) << "F9 in the lap-time window during the race";
+    press(Qt::Key_F10);
     EXPECT_FALSE(lapTimesShown());
     if (other)
       activate(other, other->focusWidget());
@@ -247,6 +251,23 @@ TEST_F(KeyTest, AMinimisedLapTimeWindowComesBackWithF9) {
   EXPECT_TRUE(t->isVisible());
   EXPECT_FALSE(t->isMinimized()) << "out of sight, F9 brings it back rather than hiding it";
   EXPECT_TRUE(MainModel().bTimeChartVisible);
+}
+
+// The lap-time window is a tool window of the main window: the window manager keeps it above
+// that window, so a click on the maximised main window does not bury it, and F9 there hides
+// only a window the director sees.
+TEST_F(KeyTest, TheLapTimeWindowStaysAboveTheMainWindow) {
+  activate(main.get());
+  press(Qt::Key_F9);
+  FrmTimeChart* t = main->timeChart();
+  ASSERT_TRUE(lapTimesShown());
+  EXPECT_EQ(t->windowType(), Qt::Tool);
+  ASSERT_NE(t->windowHandle(), nullptr);
+  EXPECT_EQ(t->windowHandle()->transientParent(), main->windowHandle());
+  EXPECT_FALSE(t->windowFlags() & Qt::WindowMinimizeButtonHint);
+  activate(main.get());
+  press(Qt::Key_F9);
+  EXPECT_FALSE(lapTimesShown());
 }
 
 // The start light and the black screen go; the focus they had goes back to the main window, not

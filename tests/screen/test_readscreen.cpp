@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include "core/screenlayout.h"
 #include "core/settings.h"
@@ -110,6 +111,134 @@ TEST_F(ReadScreenTest, LapTimesOfARowShownInPartAreDrawnAtTheirSize) {
       sizes << run.font.pointSizeF();
   }
   EXPECT_EQ(sizes.size(), 1) << "every lap time at one size";
+}
+
+// Where lap `lap`'s row stands in the lap-time table's view (its top, in pixels).
+int LapRowAt(const FrmTimeChart* t, int lap) {
+  const QTableWidget* g = t->GridTime();
+  for (int r = 2; r < g->rowCount(); ++r) {
+    const QTableWidgetItem* it = g->item(r, 0);
+    if (it && it->text() == QString::number(lap)) return g->rowViewportPosition(r);
+  }
+  return -1000;
+}
+
+// A view the director scrolled down (to the foot, or part way, a row cut at its top) stays on
+// the laps it showed while new laps come in at the top; a view at the top follows the newest
+// lap.
+TEST_F(ReadScreenTest, AScrolledLapTimeViewStaysWhereItWasPut) {
+  setUpRace(2, 200);
+  FrmTimeChart* t = lapTimes();
+  t->show();
+  t->TimeGridResize_Set();
+  int16_t lap = 1;
+  auto addLap = [&] {
+    for (int16_t lane = 1; lane <= 2; ++lane) t->RundenzeitEinfuegen(lane, lap, "5,432");
+    ++lap;
+    QApplication::processEvents();
+  };
+  while (lap <= 40) addLap();
+  QTableWidget* g = t->GridTime();
+  QScrollBar* bar = g->verticalScrollBar();
+  for (const bool foot : {true, false}) {
+    SCOPED_TRACE(foot ? "at the foot" : "part way");
+    if (foot) {
+      g->scrollToBottom();
+    } else {
+      bar->setValue(bar->minimum() + (bar->maximum() - bar->minimum()) / 2 + 1);
+    }
+    QApplication::processEvents();
+    ASSERT_GT(bar->value(), bar->minimum());
+    const int seen = g->item(g->rowAt(g->viewport()->height() / 2), 0)->text().toInt();
+    const int at = LapRowAt(t, seen);
+    for (int n = 0; n < 8; ++n) {
+      addLap();
+      EXPECT_EQ(LapRowAt(t, seen), at) << "after lap " << lap - 1;
+    }
+  }
+  g->scrollToTop();
+  QApplication::processEvents();
+  addLap();
+  EXPECT_EQ(LapRowAt(t, lap - 1), 0) << "at the top it follows the newest lap";
+}
+
+// The director drags a column's border in the head rows and a row's border in the lap-number
+// column; the head follows the table's columns.
+TEST_F(ReadScreenTest, TheLapTimeTablesColumnsAndRowsCanBeDragged) {
+  setUpRace(2, 200);
+  FrmTimeChart* t = lapTimes();
+  t->show();
+  t->TimeGridResize_Set();
+  for (int16_t lap = 1; lap <= 5; ++lap)
+    for (int16_t lane = 1; lane <= 2; ++lane) t->RundenzeitEinfuegen(lane, lap, "5,432");
+  QApplication::processEvents();
+  QTableWidget* g = t->GridTime();
+  QTableView* head = t->HeadRows();
+  auto drag = [](QWidget* port, QPoint from, QPoint to) {
+    QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(port, to);
+    QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, to);
+    QApplication::processEvents();
+  };
+  // Column 1's right border, in the drivers' row.
+  const int width1 = g->columnWidth(1);
+  const int border = head->columnViewportPosition(1) + width1;
+  const int nameY = head->rowViewportPosition(1) + head->rowHeight(1) / 2;
+  drag(head->viewport(), QPoint(border, nameY), QPoint(border - 30, nameY));
+  EXPECT_EQ(g->columnWidth(1), width1 - 30);
+  EXPECT_EQ(head->columnWidth(1), width1 - 30);
+  // The border under the row at the view's top, in the lap-number column.
+  const int row = g->rowAt(0);
+  const int height = g->rowHeight(row);
+  const int bottom = g->rowViewportPosition(row) + height;
+  drag(g->viewport(), QPoint(5, bottom), QPoint(5, bottom + 20));
+  EXPECT_EQ(g->rowHeight(row), height + 20);
+  // The best-lap row's border, in the head.
+  const int best = head->rowHeight(0);
+  drag(head->viewport(), QPoint(5, best), QPoint(5, best + 10));
+  EXPECT_EQ(head->rowHeight(0), best + 10);
+  EXPECT_EQ(head->height(), head->rowHeight(0) + head->rowHeight(1) + 2 * head->frameWidth());
+  // A press in a cell away from any border selects, as before.
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(g->columnViewportPosition(2) + g->columnWidth(2) / 2,
+                           g->rowViewportPosition(row) + g->rowHeight(row) / 2));
+  EXPECT_EQ(g->currentRow(), row);
+}
+
+// A long driver name in the head row is cut short in its own font, not shrunk out of
+// reading, and the tooltip shows it whole; a short one shows as it is, without a tooltip.
+TEST_F(ReadScreenTest, ALongNameInTheLapTimeHeadIsCutShortAndWholeInItsTooltip) {
+  setUpRace(8, 20);
+  const QString name = QStringLiteral("Maximilian Alexander Freiherr von Hohenzollern-Sigmaringen");
+  gLanes[1].sDriverName = name;
+  FrmTimeChart* t = lapTimes();
+  t->show();
+  t->TimeGridResize_Set();
+  QApplication::processEvents();
+  QTableView* head = t->HeadRows();
+  ASSERT_EQ(head->model()->index(1, 1).data().toString(), name);
+  bool cut = false;
+  for (const DrawnRun& run : DrawnRuns(t)) {
+    if (!run.text.endsWith(QChar(0x2026))) continue;
+    cut = true;
+    EXPECT_TRUE(name.startsWith(run.text.chopped(1))) << run.text.toStdString();
+    EXPECT_EQ(run.font.pointSize(), 9) << "in the row's own font";
+  }
+  EXPECT_TRUE(cut) << "the long name is cut short";
+  for (const DrawnRun& run : DrawnRuns(t)) {
+    if (run.text == "Ben") {
+      EXPECT_EQ(run.font.pointSize(), 9);
+    }
+  }
+  auto tip = [&](int column) {
+    const QRect cell(head->columnViewportPosition(column), head->rowViewportPosition(1),
+                     head->columnWidth(column), head->rowHeight(1));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), head->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(head->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tip(2), QString()) << "Ben fits";
+  EXPECT_EQ(tip(1), name);
 }
 
 TEST_F(ReadScreenTest, ReturnAndEnterHideTheLapTimeWindow) {
@@ -269,6 +398,44 @@ TEST_F(ReadScreenTest, TheRaceClockNeverStandsBehindATotal) {
       ASSERT_GT(Seconds(total), 0) << total.toStdString();
       EXPECT_GE(Seconds(clock), Seconds(total))
           << clock.toStdString() << " " << total.toStdString();
+    }
+  }
+}
+
+// Each lap shows rounded to the millisecond and the totals add the laps as shown, so over a
+// race they drift off the crossings' own times by a few milliseconds, up or down. At the end
+// the clock reads the total of the lap that ended the race, and no total above it.
+TEST_F(ReadScreenTest, TheClockStopsOnTheLastTotal) {
+  // Between the lanes' crossings: the sub-millisecond parts make every lap round up, or down.
+  const struct { double lap, gap; } cases[] = {{4.1237, 0.0006}, {4.1233, 0.0004}};
+  for (const int16_t display : {0, 1}) {
+    for (const auto& [lap, gap] : cases) {
+      SCOPED_TRACE((display == 0 ? "two lanes, " : "grid, ") + std::to_string(lap));
+      setUpRace(2, 8);
+      Live().iDisplayType = display;
+      if (display == 0)
+        raceScreen();
+      else
+        window();
+      startAndRelease();
+      crossAfter(0.05, 1);
+      crossAfter(0.05, 2);
+      for (int n = 1; n <= 8; ++n) {
+        crossAfter(lap - gap, 1);
+        crossAfter(gap, 2);
+      }
+      refresh();
+      ASSERT_FALSE(Live().bRaceClockRunning);
+      auto total = [&](int lane) {
+        return display == 0 ? main->twoLane()->lblGesZeit[lane]->text()
+                            : cellText(lane, gGridColumns.iColTotalTime);
+      };
+      const QString clock =
+          display == 0 ? main->twoLane()->lblZeit->text() : main->lblZeitMore()->text();
+      ASSERT_GT(Seconds(total(2)), 30) << total(2).toStdString();
+      EXPECT_EQ(Seconds(clock), Seconds(total(2)))
+          << clock.toStdString() << " " << total(2).toStdString();
+      EXPECT_GE(Seconds(clock), Seconds(total(1)));
     }
   }
 }
