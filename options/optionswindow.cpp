@@ -615,9 +615,12 @@ void FrmOpt::onCheck(int n, bool on) {
     case 4: printQuestion(on); break;
     case 6:
       if (on) {
+        // A table already on screen is left as it is: building it again empties its figures
+        // and the lap chart. Only a change of the display builds it.
+        const bool change = s.iDisplayType == 0;
         s.iDisplayType = 1;
         Host().ShowMultiLaneFrame(true);
-        Screen().IntGridMorePlayer();
+        if (change) Screen().IntGridMorePlayer();
       } else {
         s.iDisplayType = 0;
         s.iLaneCount = 2;
