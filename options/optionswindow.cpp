@@ -615,12 +615,12 @@ void FrmOpt::onCheck(int n, bool on) {
     case 4: printQuestion(on); break;
     case 6:
       if (on) {
-        // A table already on screen is left as it is: building it again empties its figures
-        // and the lap chart. Only a change of the display builds it.
+        // A table already on screen is left as it is; a change of the display builds it with
+        // the race on screen (figures and lap chart) kept.
         const bool change = s.iDisplayType == 0;
         s.iDisplayType = 1;
         Host().ShowMultiLaneFrame(true);
-        if (change) Screen().IntGridMorePlayer();
+        if (change) Screen().IntGridMorePlayerKeepingRace();
       } else {
         s.iDisplayType = 0;
         s.iLaneCount = 2;

@@ -67,7 +67,8 @@ TEST_F(OptionsWindowTest, OpeningCases) {
     EXPECT_EQ(w->chk[6]->isChecked(), r.displayAfter == 1);
     EXPECT_EQ(!w->chk[6]->isEnabled(), r.tableDisabled);
     // Only a table that was not the display before is built; one on screen keeps its figures.
-    EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayer")),
+    EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayer")), 0);
+    EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayerKeepingRace")),
               r.display == 0 && r.displayAfter == 1 ? 1 : 0);
     EXPECT_TRUE(fakes.log.has(
         QStringLiteral("ShowMultiLaneFrame(%1)").arg(r.displayAfter == 1 ? "true" : "false")));
@@ -570,7 +571,7 @@ TEST_F(OptionsKeysTest, LeavingWithTypedValuesAsksFirst) {
 }
 
 // Opening and leaving the window leaves the race table on screen as it is; only a real change
-// of the display rebuilds it.
+// of the display rebuilds it, with the race on screen kept.
 TEST_F(OptionsKeysTest, TheTableIsRebuiltOnlyWhenTheDisplayChanges) {
   s().iLaneCount = 4;
   s().iDisplayType = 1;
@@ -581,6 +582,7 @@ TEST_F(OptionsKeysTest, TheTableIsRebuiltOnlyWhenTheDisplayChanges) {
     QTest::keyClick(w->txt[1], key);
     EXPECT_TRUE(gone());
     EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayer")), 0);
+    EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayerKeepingRace")), 0);
     EXPECT_EQ(s().iDisplayType, 1);
   }
 
@@ -590,10 +592,11 @@ TEST_F(OptionsKeysTest, TheTableIsRebuiltOnlyWhenTheDisplayChanges) {
   FrmOpt* w = &show();
   EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayer")), 0);
   w->chk[6]->setChecked(true);
-  EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayer")), 1);
+  EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayerKeepingRace")), 1);
   EXPECT_EQ(s().iDisplayType, 1);
   w->chk[6]->setChecked(false);
-  EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayer")), 1);
+  EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayerKeepingRace")), 1);
+  EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayer")), 0);
   EXPECT_TRUE(fakes.log.has(QStringLiteral("ShowMultiLaneFrame(false)")));
   EXPECT_EQ(s().iDisplayType, 0);
 }
