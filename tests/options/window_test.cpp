@@ -591,8 +591,13 @@ TEST_F(OptionsKeysTest, TheTableIsRebuiltOnlyWhenTheDisplayChanges) {
   fakes.log.clear();
   FrmOpt* w = &show();
   EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayer")), 0);
+  gLanes[1].iLaps = 3;
+  gLanes[1].dTotalTime = 12.5;
   w->chk[6]->setChecked(true);
   EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayerKeepingRace")), 1);
+  // The lane of the race is drawn in the table; the lane without one stays empty.
+  EXPECT_EQ(fakes.log.calls(QStringLiteral("InGrid")).size(), 1);
+  EXPECT_TRUE(fakes.log.calls(QStringLiteral("InGrid")).value(0).startsWith("InGrid(1,3,"));
   EXPECT_EQ(s().iDisplayType, 1);
   w->chk[6]->setChecked(false);
   EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayerKeepingRace")), 1);
