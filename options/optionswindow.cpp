@@ -615,9 +615,21 @@ void FrmOpt::onCheck(int n, bool on) {
     case 4: printQuestion(on); break;
     case 6:
       if (on) {
+        // A table already on screen is left as it is; a change of the display builds it with
+        // the race on screen (figures and lap chart) kept.
+        const bool change = s.iDisplayType == 0;
         s.iDisplayType = 1;
         Host().ShowMultiLaneFrame(true);
-        Screen().IntGridMorePlayer();
+        if (change) {
+          Screen().IntGridMorePlayerKeepingRace();
+          // The two-lane screen kept its figures to itself: each lane of the race is drawn.
+          for (int lane = 1; lane <= LaneCount(); ++lane) {
+            LaneRecord& l = gLanes[static_cast<size_t>(lane)];
+            if (l.iLaps == 0 && l.dTotalTime <= 0) continue;
+            Screen().InGrid(static_cast<int16_t>(lane), l.iLaps, l.dLapTime, l.dBestLap,
+                            l.dTotalTime, l.dLapSpeed, true);
+          }
+        }
       } else {
         s.iDisplayType = 0;
         s.iLaneCount = 2;

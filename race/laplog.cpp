@@ -124,7 +124,8 @@ double ShownTotal(int lane) {
     run.sum = ShownSum(run.sum, TicksToSeconds(e.lapTime));
     run.any = true;
   }
-  return run.any ? run.sum : LapRounded(l.dTotalTime);
+  // A group race's run before its first lap shows what the earlier runs ended on.
+  return run.any || l.dEarlierTime > 0 ? run.sum : LapRounded(l.dTotalTime);
 }
 
 std::optional<CountedLap> BestCountedLap(int lane) {

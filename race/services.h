@@ -31,6 +31,9 @@ class RaceScreen {
   virtual void InitGrid() {}
   virtual void initPlayer() {}
   virtual void IntGridMorePlayer() {}
+  // The same with the race on screen kept (its figures and lap chart), for a change of the
+  // display after a race.
+  virtual void IntGridMorePlayerKeepingRace() { IntGridMorePlayer(); }
   virtual void InitGridMorePlayerResize() {}
   virtual void IntGridMorePlayerTank() {}
   virtual void InitTwoPlayerScreen() {}

@@ -112,7 +112,10 @@ void ResetLaneForStart(int lane) {
         l.iLaps = 0;
         l.iEarlierLaps = 0;
       }
-      l.dEarlierTime = l.dTotalTime;
+      // The earlier runs stand at the total they ended on as shown (their laps as shown,
+      // added), so the printout and the next run's grid carry on from the figure the grid and
+      // the records file showed, not from the running total rounded once.
+      l.dEarlierTime = l.dTotalTime > 0 ? ShownTotal(lane) : 0;
       if (s.iRaceType == 0) {
         l.iEarlierLaps = static_cast<int16_t>(l.iEarlierLaps + std::max<int16_t>(l.iLaps, 0));
         l.iLaps = 0;

@@ -51,6 +51,7 @@ class FrmMain : public QMainWindow, public RaceScreen {
   void InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTime, double dGesTime,
               double& dGeschwindigKeit, bool bAnsichtAktuallisieren) override;
   void IntGridMorePlayer() override;
+  void IntGridMorePlayerKeepingRace() override;
   void InitGridMorePlayerResize() override;
   void IntGridMorePlayerTank() override;
   void InitChart() override;

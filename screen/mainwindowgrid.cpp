@@ -416,6 +416,12 @@ void FrmMain::IntGridMorePlayer() {
   if (keep) showRaceValues();
 }
 
+void FrmMain::IntGridMorePlayerKeepingRace() {
+  keepRaceValues_ = true;
+  IntGridMorePlayer();
+  keepRaceValues_ = false;
+}
+
 bool FrmMain::keepsRaceValues() const {
   if (!keepRaceValues_ && !Live().bStartPhase) return false;
   // A start has reset the lanes before it rebuilds: nothing of the last race is kept then.

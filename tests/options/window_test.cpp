@@ -66,7 +66,10 @@ TEST_F(OptionsWindowTest, OpeningCases) {
     EXPECT_EQ(s().iComPort2Mode, r.modeAfter);
     EXPECT_EQ(w->chk[6]->isChecked(), r.displayAfter == 1);
     EXPECT_EQ(!w->chk[6]->isEnabled(), r.tableDisabled);
-    EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayer")), r.displayAfter == 1 ? 1 : 0);
+    // Only a table that was not the display before is built; one on screen keeps its figures.
+    EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayer")), 0);
+    EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayerKeepingRace")),
+              r.display == 0 && r.displayAfter == 1 ? 1 : 0);
     EXPECT_TRUE(fakes.log.has(
         QStringLiteral("ShowMultiLaneFrame(%1)").arg(r.displayAfter == 1 ? "true" : "false")));
     EXPECT_EQ(w->opt[4]->isEnabled(), r.powerPage);
@@ -565,6 +568,42 @@ TEST_F(OptionsKeysTest, LeavingWithTypedValuesAsksFirst) {
   EXPECT_FALSE(gone());
   EXPECT_FALSE(fakes.log.has(QStringLiteral("ShowWizard()")));
   EXPECT_EQ(w->focusWidget(), w->txt[7]);
+}
+
+// Opening and leaving the window leaves the race table on screen as it is; only a real change
+// of the display rebuilds it, with the race on screen kept.
+TEST_F(OptionsKeysTest, TheTableIsRebuiltOnlyWhenTheDisplayChanges) {
+  s().iLaneCount = 4;
+  s().iDisplayType = 1;
+  for (const auto key : {Qt::Key_Escape, Qt::Key_F10}) {
+    SCOPED_TRACE(key);
+    fakes.log.clear();
+    FrmOpt* w = &show();
+    QTest::keyClick(w->txt[1], key);
+    EXPECT_TRUE(gone());
+    EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayer")), 0);
+    EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayerKeepingRace")), 0);
+    EXPECT_EQ(s().iDisplayType, 1);
+  }
+
+  s().iLaneCount = 2;
+  s().iDisplayType = 0;
+  fakes.log.clear();
+  FrmOpt* w = &show();
+  EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayer")), 0);
+  gLanes[1].iLaps = 3;
+  gLanes[1].dTotalTime = 12.5;
+  w->chk[6]->setChecked(true);
+  EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayerKeepingRace")), 1);
+  // The lane of the race is drawn in the table; the lane without one stays empty.
+  EXPECT_EQ(fakes.log.calls(QStringLiteral("InGrid")).size(), 1);
+  EXPECT_TRUE(fakes.log.calls(QStringLiteral("InGrid")).value(0).startsWith("InGrid(1,3,"));
+  EXPECT_EQ(s().iDisplayType, 1);
+  w->chk[6]->setChecked(false);
+  EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayerKeepingRace")), 1);
+  EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayer")), 0);
+  EXPECT_TRUE(fakes.log.has(QStringLiteral("ShowMultiLaneFrame(false)")));
+  EXPECT_EQ(s().iDisplayType, 0);
 }
 
 // The wizard's save loads the window without showing it; F5 after "Ja" to the reporter's

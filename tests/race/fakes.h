@@ -76,6 +76,7 @@ class Screen : public RaceScreen {
   void InitGrid() override { log_.add("InitGrid"); }
   void initPlayer() override { log_.add("initPlayer"); }
   void IntGridMorePlayer() override { log_.add("IntGridMorePlayer"); }
+  void IntGridMorePlayerKeepingRace() override { log_.add("IntGridMorePlayerKeepingRace"); }
   void InitGridMorePlayerResize() override { log_.add("InitGridMorePlayerResize"); }
   void IntGridMorePlayerTank() override { log_.add("IntGridMorePlayerTank"); }
   void InitTwoPlayerScreen() override { log_.add("InitTwoPlayerScreen"); }

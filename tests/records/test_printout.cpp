@@ -2,6 +2,8 @@
 
 #include "core/basic.h"
 #include "race/laplog.h"
+#include "race/modes.h"
+#include "race/start.h"
 #include "records/printout.h"
 #include "tests/records/documentstest.h"
 
@@ -200,6 +202,33 @@ TEST_F(PrintoutTest, EveryLapIsListedAndTheListAddsUpToTheTotal) {
   EXPECT_TRUE(html.contains(Row({"2", "2", "Ben", "6", "26,003"}))) << html.toStdString();
   EXPECT_TRUE(html.contains("<br>Ben<br>   [Durchläufe davor] 20,000   " + Bold("[1.] 2,001")))
       << html.toStdString();
+}
+
+// A group race's earlier runs show the total the grid and the records file showed when they
+// ended (its laps as shown, added), not the running total rounded once.
+TEST_F(PrintoutTest, EarlierRunsShowTheTotalTheRunEndedOn) {
+  ClearLapLog();
+  laps.log(1, {0, 7.0115, 8.011});  // 7,012 + 8,011 shown; 15,0225 in all
+  lane(1).iLaps = 2;
+  lane(1).dTotalTime = 7.0115 + 8.011;
+  lane(1).dBestLap = 7.0115;
+  const double ended = ShownTotal(1);
+  ASSERT_EQ(ended, 15.023);
+
+  s().iRaceMode = kModeGroupRace;
+  s().iRaceType = 0;
+  s().iGroupRunsLeft = 3;
+  ResetLaneForStart(1);
+  ClearLapLog();
+  EXPECT_EQ(ShownTotal(1), ended);  // the grid before the run's first lap
+  laps.log(1, {0, 7.5});
+  lane(1).dTotalTime += 7.5;
+  lane(1).iLaps = 1;
+  lane(1).iPlace = 1;
+  EXPECT_EQ(ShownTotal(1), 22.523);
+  const QString html = RennenDrucken();
+  EXPECT_TRUE(html.contains("<br>Anna<br>   [Durchläufe davor] 15,023   ")) << html.toStdString();
+  EXPECT_TRUE(html.contains(Row({"1", "1", "Anna", "3", "22,523"}))) << html.toStdString();
 }
 
 }  // namespace
