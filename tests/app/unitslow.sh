@@ -259,6 +259,68 @@ part 9 && stalled_first_poll 9 5000 4000 7
 # rest: it hears the start button and then the light at rest, and crossings.
 part 10 && stalled_first_poll 10 4500 4800 0
 
+# ---- 12. Stalled over the start button and the lamps ----
+# stalled_over_light <part> <stall from, ms after lights-out> <stall ms> <light while racing>:
+# the program stopped from just before the unit's start button over its lamps (the answer to
+# the poll before the stall, still at rest, read as it runs again).
+stalled_over_light() {
+OVER="$WORK/over$1"
+unit_settings "$OVER" 25
+rm -f "$WORK/program.pid"
+CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS="$2" CUPEER_STALL_MS="$3" \
+  CUPEER_RACING="$4" CUPEER_GO_SHOWN=200 start_peer on 1000 8 80
+start_program "$OVER"
+echo "$TPID" > "$WORK/program.pid"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "program continued" 60 || fail "the peer did not stop the program"
+wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
+awk '$2 == "program" || ($2 == "light" && $3 >= 1)' "$WORK/peer.log"
+LST=$(records "$OVER")
+shot "over$1-over"
+unit_question && fail "a box after the race"
+light_open && fail "the start light is still open after the race"
+GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
+HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
+unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
+close_program
+stop_peer
+}
+# From 100 ms before the start button to 200 ms before lights-out: the lamps came in the stall,
+# lights-out is heard.
+part 12 && stalled_over_light 12 -4600 4400 7
+part 13 && stalled_over_light 13 -4600 ${OVER_MS:-5000} ${OVER_RACING:-0}
+
+# ---- 14. Qualifying chosen while the unit's lamps count down ----
+# The mode window opened before the unit's start button, "Qualifying" and "Ok" at its fifth
+# lamp: the start counts for qualifying, every crossing after the first is a lap.
+if part 14; then
+QUALI="$WORK/quali"
+unit_settings "$QUALI" 25
+start_peer on 6000 8 80
+start_program "$QUALI"
+MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+wait_log "first poll" 40 || fail "the unit was never polled"
+sleep 1
+key_to "$MAIN" F8
+MODE=$(wait_window "^Modus$" 50) || fail "no mode window"
+grep -q "light 1" "$WORK/peer.log" && fail "the unit's start button came before the mode window"
+xdotool windowactivate --sync "$MODE" 2> /dev/null
+xdotool key Down Down
+wait_log "light 6" 30 || fail "no fifth lamp"
+xdotool key alt+o
+ASK=$(wait_window "^Talmeko$" 25) || fail "no question about the current mode"
+xdotool windowactivate --sync "$ASK" 2> /dev/null
+xdotool key Return
+awk '$2 == "light"' "$WORK/peer.log"
+wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
+sleep 1
+shot quali-race
+copy_laptimes quali-laptimes "$(dirname "$PEER")/clipread" "$WORK/quali-laps.txt"
+cat "$WORK/quali-laps.txt"
+close_program
+stop_peer
+fi
+
 # ---- 7. A time race's end on the unit's clock ----
 if part 7; then
 ENDS="$WORK/ends"
