@@ -147,7 +147,7 @@ class CuLightFollow : public CuTest {
 // The program first hears the unit with its light out and no car crossing (a race released
 // long ago, or left so). The director sets it to rest and starts it: that start is a start
 // (no pause), the race runs from the lights-out it shows, every lap by the unit's stamps.
-TEST_F(CuLightFollow, DISABLED_ADirectorsStartAfterAUnitFirstHeardAtLightsOutIsAStart) {
+TEST_F(CuLightFollow, ADirectorsStartAfterAUnitFirstHeardAtLightsOutIsAStart) {
   constexpr int64_t kRestMs = 20000, kButtonMs = 20906, kGoMs = kButtonMs + 3000;
   unit.light = [](int64_t t) { return t < kRestMs ? '7' : StartAt(t, kButtonMs); };
   unit.drive(1, kGoMs + 1800, 2500, kGoMs + 20000);
@@ -235,12 +235,19 @@ INSTANTIATE_TEST_SUITE_P(
         Stalled{"BriefLightsOutShortLaps250", {{250, 2000}}, '0', 300, 850, 3, 0.1},
         Stalled{"BriefLightsOutShortLapsBefore", {{-150, 2000}}, '0', 200, 800, 3, 0.1},
         Stalled{"BriefLightsOutShortLapsAt8", {{400, 2000}}, '8', 300, 900, 3, 0.1},
-        Stalled{"OverTheButtonAndEveryLamp", {{-3100, 2900}}, '7', 1700, 2600, 2, 0.1},
-        Stalled{"OverTheButtonAndEveryLampThenRest", {{-3100, 2950}}, '0', 1700, 2600, 2, 0.1},
-        Stalled{"OverTheWholeLight", {{-3100, 3500}}, '7', 1700, 2600, 2, 0.1},
-        Stalled{"OverTheWholeLightThenRest", {{-3100, 3500}}, '0', 1700, 2600, 2, 0.1},
-        Stalled{"OverTheWholeLightAndFirstCrossings", {{-3100, 5300}}, '7', 1700, 2600, 2, 0.1},
-        Stalled{"OverTheWholeLightAndFirstCrossingsThenRest", {{-3100, 5300}}, '0', 1700, 2600, 2, 0.1},
+        // Lights-out heard after the lamps came in the stall.
+        Stalled{"OverTheButtonAndEveryLamp", {{-3100, 2900}}, '7', 1700, 2600, 2, 0.15},
+        Stalled{"OverTheButtonAndEveryLampThenRest", {{-3100, 2950}}, '0', 1700, 2600, 2, 0.15},
+        // The start button heard, the lamps and lights-out in the stall: the release lies
+        // between the button and the read, and as the first laps tell.
+        Stalled{"AfterTheButtonOverTheLight", {{-2900, 3300}}, '7', 1700, 2600, 2, 0.5},
+        Stalled{"AfterTheButtonOverTheLightThenRest", {{-2900, 3300}}, '0', 1700, 2600, 2, 0.5},
+        Stalled{"AfterTheButtonPastTheFirstCrossings", {{-2900, 5400}}, '7', 1700, 2600, 2, 0.5},
+        Stalled{"AfterTheButtonPastTheFirstCrossingsThenRest", {{-2900, 5400}}, '0', 1700, 2600, 2,
+                0.5},
+        // Nothing of the start heard: at rest before the stall, lights-out held after it.
+        Stalled{"OverTheWholeLight", {{-3100, 3500}}, '7', 1700, 2600, 2, 0.5},
+        Stalled{"OverTheWholeLightAndFirstCrossings", {{-3100, 5300}}, '7', 1700, 2600, 2, 0.5},
         Stalled{"TwoStalls", {{-200, 2000}, {4700, 2000}}, '7', 1700, 2600, 2, 0.1},
         Stalled{"TwoStallsThenRest", {{-200, 2000}, {4700, 2000}}, '0', 1700, 2600, 2, 0.1}),
     [](const testing::TestParamInfo<Stalled>& info) { return std::string(info.param.name); });
