@@ -308,15 +308,67 @@ xdotool windowactivate --sync "$MODE" 2> /dev/null
 xdotool key Down Down
 wait_log "light 6" 30 || fail "no fifth lamp"
 xdotool key alt+o
+# "Aktueller Rennmodus ... beenden?" "Ja" once the unit has released the race its button began
+# (the director reads a while); then that race is to be aborted: "Ja".
 ASK=$(wait_window "^Talmeko$" 25) || fail "no question about the current mode"
+wait_log "light 7 go" 20 || fail "no lights-out"
+sleep 0.5
 xdotool windowactivate --sync "$ASK" 2> /dev/null
 xdotool key Return
+sleep 0.5
+shot quali-abort
+ASK=$(wait_window "^Talmeko$" 25) || fail "no question whether to abort the race"
+xdotool windowactivate --sync "$ASK" 2> /dev/null
+xdotool key alt+j
+# Its results are not kept, if asked.
+sleep 1
+ASK=$(wait_window "^Talmeko$" 3) && { xdotool windowactivate --sync "$ASK" 2> /dev/null; xdotool key alt+n; }
 awk '$2 == "light"' "$WORK/peer.log"
 wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
 sleep 1
 shot quali-race
+# Stopped ("Ja"), the lap-time window's list copied: a lap per crossing after each car's first.
+key_to "$MAIN" F3
+for key in alt+j alt+n; do
+  ASK=$(wait_window "^Talmeko$" 4) || break
+  xdotool windowactivate --sync "$ASK" 2> /dev/null
+  xdotool key "$key"
+  sleep 1
+done
 copy_laptimes quali-laptimes "$(dirname "$PEER")/clipread" "$WORK/quali-laps.txt"
 cat "$WORK/quali-laps.txt"
+# Eight crossings a car: seven laps each, laps 2 to 7 as stamped (2,6 s and 2,9 s).
+awk -F'\t' '$1 ~ /^[0-9]+$/ { n++; if ($2 == "" || $3 == "") bad = 1
+    if ($1 > 1 && ($2 != "2,600" || $3 != "2,900")) bad = 1 }
+  END { exit !(n == 7 && !bad) }' "$WORK/quali-laps.txt" || fail "qualifying laps missing or off"
+close_program
+stop_peer
+fi
+
+# ---- 15. First heard at lights-out with no car crossing, then the director's start ----
+# The unit's lights-out 300 ms before the program's first poll, no car
+# crossing; 15 s later the director sets it to rest and starts it (button, lamps, lights-out):
+# that start is a start (no pause), every lap timed by the stamps from that lights-out.
+if part 15; then
+SECOND="$WORK/second"
+unit_settings "$SECOND" 25
+CUPEER_SECOND_START=15000 CUPEER_GO_AFTER_POLL=-300 start_peer early 500 8 90
+start_program "$SECOND"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "first poll" 40 || fail "the unit was never polled"
+wait_log "light 1 heard" 40 || fail "the director's start button was not heard"
+wait_log "light 7 go" 30 || fail "no lights-out of the director's start"
+sleep 4
+shot second-race
+grep -q "PAUSE" "$WORK/talmeko.out" && fail "a pause"
+wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
+LST=$(records "$SECOND")
+shot second-over
+unit_question && fail "a box after the race"
+awk '$2 == "first" || $2 == "light" || $2 == "before"' "$WORK/peer.log"
+GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
+HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
+unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
 close_program
 stop_peer
 fi
