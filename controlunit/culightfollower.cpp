@@ -10,6 +10,8 @@ namespace {
 // stalled machine reads the answer to its last poll before the stall only as it runs again).
 constexpr Ticks kAfterAGap = 2 * kCuPromptly;
 constexpr Ticks kNone = std::numeric_limits<Ticks>::min();
+// The quickest pace of lamps a unit shows.
+constexpr Ticks kQuickestLampPace = kTicksPerSecond / 2;
 }  // namespace
 
 void CuLightFollower::FirstHeard(int state, bool raceActive) {
@@ -68,9 +70,10 @@ Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ti
     // to show when it was last heard (nothing, when the unit was first heard racing).
     releaseOpen_ = true;
     releaseCeiling_ = at;
-    releaseFloor_ = !heardRacing && state_ >= 0 && state_ <= 6
-                        ? heardBefore + (6 - state_) * lampPace_
-                        : kNone;
+    const bool bounded = !heardRacing && state_ >= 0 && state_ <= 6;
+    releaseFloor_ = bounded ? heardBefore + (6 - state_) * lampPace_ : kNone;
+    quickFloor_ = bounded ? heardBefore + (6 - state_) * std::min(lampPace_, kQuickestLampPace)
+                          : kNone;
     if (releaseFloor_ != kNone) return std::min(std::max(releaseFloor_, heardBefore), at);
   }
   return at;
@@ -91,7 +94,9 @@ bool CuLightFollower::SettleByCrossing(bool started, int laps, Ticks lastContact
   const Ticks first = lastContact;
   const Ticks latest = std::min(
       firstCrossingSeen_ ? std::min(firstCrossing_, first) : first, releaseCeiling_);
-  const Ticks earliest = std::min(std::max(releaseFloor_, first - (crossing - first)), latest);
+  // A floor past the first crossing came from a pace the unit's lamps did not keep.
+  const Ticks floor = releaseFloor_ <= latest ? releaseFloor_ : quickFloor_;
+  const Ticks earliest = std::min(std::max(floor, first - (crossing - first)), latest);
   releaseAt_ = earliest + (latest - earliest) / 2;
   return true;
 }
@@ -100,7 +105,16 @@ void CuLightFollower::NoteStop(bool raceActive) {
   if (raceTakenUp_ && !raceActive) {
     raceTakenUp_ = false;
     stoppedHere_ = true;
+    endedForAnotherMode_ = startMode_ >= 0 && startMode_ != mode_;
   }
+}
+
+bool CuLightFollower::GoOnInTheNewMode(bool raceActive) {
+  NoteStop(raceActive);
+  if (!endedForAnotherMode_ || raceActive) return false;
+  endedForAnotherMode_ = false;
+  stoppedHere_ = false;
+  return true;
 }
 
 void CuLightFollower::StartedHere(bool active, int mode) {
@@ -134,11 +148,6 @@ bool CuLightFollower::MissedRelease(int state, bool raceActive, bool paused, boo
   // Lamps, then the light out without lights-out heard: it was shown between two polls.
   if (state == 0 || state == 8) return (state_ >= 2 && state_ <= 6) || (gap && state_ == 1);
   return false;
-}
-
-bool CuLightFollower::StartedForAnotherMode(int state, bool raceActive, int mode) const {
-  return !raceActive && startMode_ >= 0 && startMode_ != mode && state_ >= 1 && state_ <= 6 &&
-         state >= 2 && state <= 7;
 }
 
 bool CuLightFollower::TakeUpRacing(bool raceActive) {

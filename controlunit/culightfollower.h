@@ -59,8 +59,28 @@ class CuLightFollower {
   bool SettleByCrossing(bool started, int laps, Ticks lastContact, Ticks crossing);
 
   // The unit's race and the program's.
-  // The program's race stopped: a race taken up here is then stopped here.
+  // The program's mode as the frame being evaluated finds it.
+  void SetMode(int mode) { mode_ = mode; }
+  // The program's race stopped: a race taken up here is then stopped here; when the mode
+  // changed with the stop (the mode window's Ok ended it), it ended for another mode.
   void NoteStop(bool raceActive);
+  // The race here ended for another mode (the unit's start button came while the mode window
+  // was open): true once, when the unit's start is to go on in the new mode.
+  bool GoOnInTheNewMode(bool raceActive);
+  // A new race here from the unit's start button: what an earlier release left open is not its.
+  void StartOver() {
+    releaseEstimated_ = false;
+    releaseOpen_ = false;
+    firstCrossingSeen_ = false;
+  }
+  // The unit's start button while the race here is released, not paused, and no car has
+  // crossed (`driven` false): taken up past its release (first heard at lights-out) or with the
+  // light at rest since, nothing of it was driven, and the button is the director's start, not
+  // a pause.
+  bool ButtonStartsAfresh(bool released, bool paused, bool driven) const {
+    return released && !paused && !driven &&
+           (releaseEstimated_ || state_ == 0 || state_ == 8);
+  }
   // The unit's start button started a race here (active) in `mode`.
   void StartedHere(bool active, int mode);
   // Back after being away (`away`): the unit shows a start the program missed.
@@ -70,8 +90,6 @@ class CuLightFollower {
   // Lights-out missed: heard only after being away or a gap, or lamps then rest.
   bool MissedRelease(int state, bool raceActive, bool paused, bool released, bool away,
                      Ticks now) const;
-  // The start button pressed for another mode while the old mode's light counted down.
-  bool StartedForAnotherMode(int state, bool raceActive, int mode) const;
   // A change to rest or to the start button ends a race stopped here.
   void RestOrButton(int state) {
     if ((state == 0 || state == 1) && state != state_) stoppedHere_ = false;
@@ -103,6 +121,9 @@ class CuLightFollower {
   // crossing after it.
   bool releaseOpen_ = false;
   Ticks releaseFloor_ = 0;
+  // The same with the quickest lamps a unit shows: the floor when a first crossing came before
+  // releaseFloor_ (the unit's lamps were quicker than the pace supposed).
+  Ticks quickFloor_ = 0;
   Ticks releaseCeiling_ = 0;
   bool firstCrossingSeen_ = false;
   Ticks firstCrossing_ = 0;
@@ -112,6 +133,8 @@ class CuLightFollower {
   bool stoppedHere_ = false;
   // The program's mode when the unit's start button last started a race here (-1: none since).
   int startMode_ = -1;
+  int mode_ = 0;
+  bool endedForAnotherMode_ = false;
   // First heard at rest (or a state with no meaning here), unchanged since: it may be at rest
   // or racing after a brief lights-out; its crossings tell.
   bool atRestWhenHeard_ = false;

@@ -29,6 +29,7 @@
 #include "race/pitstop.h"
 #include "race/services.h"
 #include "race/start.h"
+#include "race/stop.h"
 #include "race/state.h"
 #include "race/trace.h"
 
@@ -148,6 +149,9 @@ class CuReceiver final : public CuClockMap::Sink {
     clock_.Reset();
     light_.Reset();
     releasing_ = false;
+    counted_.clear();
+    releasedAt_ = -1;
+    releasedEstimated_ = false;
   }
   bool MayHoldCrossingsBefore(Ticks tEnd) const {
     return clock_.lastStatusAt() < tEnd || clock_.HoldsCrossings();
@@ -184,8 +188,23 @@ class CuReceiver final : public CuClockMap::Sink {
     return true;
   }
 
+  // The race the mode window's Ok ended goes on in the new mode.
+  void GoOnInTheNewMode();
+  // No car has crossed in the race here.
+  static bool Undriven();
+
   CuClockMap clock_;
   CuLightFollower light_;
+  // The crossings counted since the release here, and when it was: a race the mode window's Ok
+  // ended after the unit's lights-out goes on in the new mode with them.
+  struct Counted {
+    int16_t car;
+    Ticks at;
+    bool timed;
+  };
+  std::vector<Counted> counted_;
+  Ticks releasedAt_ = -1;
+  bool releasedEstimated_ = false;
   // When the end of the frame being evaluated was read (-1: now).
   Ticks readAt_ = -1;
   // The engine's own release runs: it sets the lanes to the moment it runs and lets crossings
@@ -233,6 +252,7 @@ void CuReceiver::Count(const CuCrossing& x) {
     ApplyRelease();
   if (x.crossed) {
     NotifyCuLap(index);
+    if (Live().bRaceReleased) counted_.push_back({index, x.at, timed});
     Step([&] { CarEventAt(index, x.at, 0, timed); });
   }
   gControlUnit[1].aPitStopAnnounced[car] = false;
@@ -262,6 +282,8 @@ void CuReceiver::ReleaseFromUnit(bool late, bool heardRacing) {
   TimerZufallAmpel().setEnabled(false);
   SetFunctionButton(2, true);
   light_.Released(at, late);
+  releasedAt_ = at;
+  releasedEstimated_ = late;
   gReleaseHeardAt = -1;
   // Timed by when its frame was read, not by when the program got to it.
   const bool moved = late || at < CurrentTimeBackend().now();
@@ -350,14 +372,17 @@ void CuReceiver::StartLight(int state) {
     ReleaseFromUnit(true);
     return;
   }
-  // The unit's start button pressed while the mode window was open: its Ok ended the race that
-  // Start began in the old mode while the unit's light still counted down. The unit's start is
-  // the one the director meant for the new mode, and nothing of it has been driven yet.
-  if (light_.StartedForAnotherMode(state, cu.bRaceActive, s.iRaceMode)) StartLight(1);
   switch (state) {
     case 1:
+      // Nothing driven in a race taken up past its release or with the unit at rest since:
+      // whatever the unit showed before, its start button is the director's start, not a
+      // pause. The race nobody drove goes without a word.
+      if (cu.bRaceActive && light_.ButtonStartsAfresh(s.bRaceReleased, cu.bPaused, !Undriven()))
+        Step([] { RennenStopp(true); });
       if (!cu.bRaceActive) {
-        light_.ClearEstimate();
+        light_.StartOver();
+        counted_.clear();
+        releasedAt_ = -1;
         VirtuellerTankZurueckSetzen();
         cu.bRaceActive = true;
         Step([] { CmdF_Click(0); });
@@ -379,6 +404,17 @@ void CuReceiver::StartLight(int state) {
       break;
     case 7:
       ClearStartLamps();
+      // Crossings heard at rest after a gap in hearing took a race up as free driving; the
+      // unit shows lights-out since: it was started meanwhile, its race is no free driving.
+      if (cu.bRaceActive && gRaceTakenUpByItself &&
+          (light_.state() == 0 || light_.state() == 8)) {
+        gRaceTakenUpByItself = false;
+        MainWindowModel& m = MainModel();
+        if (m.lbl0.sCaption.startsWith(QStringLiteral("Rennen ohne Startampel"))) {
+          m.lbl0.bVisible = false;
+          ModelChanged(ModelPart::Label, 0);
+        }
+      }
       if (cu.bRaceActive && !cu.bPaused) {
         // The unit keeps reporting lights-out; only the first release times the race.
         if (s.bRaceReleased) break;
@@ -390,6 +426,8 @@ void CuReceiver::StartLight(int state) {
         // after its end counts.
         if (!TimerZufallAmpel().running())
           gReleaseHeardAt = CuLightFollower::LightsOutAtTheEarliest(Now(), clock_.prevFrameAt());
+        releasedAt_ = gReleaseHeardAt;
+        releasedEstimated_ = false;
         // Read long before the program got to it (a busy start-up): released as of then.
         if (CurrentTimeBackend().now() - Now() > kCuPromptly) {
           ReleaseFromUnit(false);
@@ -416,6 +454,35 @@ void CuReceiver::StartLight(int state) {
       }
       break;
     default: break;
+  }
+}
+
+bool CuReceiver::Undriven() {
+  for (int lane = 1; lane <= kMaxLanes; ++lane)
+    if (gLanes[lane].bStarted || gLanes[lane].iLaps != 0) return false;
+  return true;
+}
+
+// The unit's start button came while the mode window was open, and its Ok ended the race that
+// Start began in the old mode. The unit's start is the one the director meant for the new mode:
+// it starts again in it, released when the unit released it (the Ok's questions may have stood
+// past its lights-out), with every crossing counted since. A start the unit gave up (its light
+// back at rest before any release) is none.
+void CuReceiver::GoOnInTheNewMode() {
+  const ControlUnitRecord& cu = gControlUnit[1];
+  if (!light_.GoOnInTheNewMode(cu.bRaceActive)) return;
+  const Ticks releasedAt = releasedAt_;
+  if (releasedAt < 0 && (light_.state() < 1 || light_.state() > 6)) return;
+  const bool estimated = releasedEstimated_;
+  const std::vector<Counted> counted = counted_;
+  StartLight(1);
+  if (!cu.bRaceActive || releasedAt < 0) return;
+  gReleaseHeardAt = releasedAt;
+  ReleaseFromUnit(false);
+  if (estimated) light_.Released(releasedAt, true);
+  for (const Counted& c : counted) {
+    counted_.push_back(c);
+    Step([&c] { CarEventAt(c.car, c.at, 0, c.timed); });
   }
 }
 
@@ -468,6 +535,13 @@ void CuReceiver::EvaluateFrame(const QString& frame) {
   if (ControlUnitRecord& cu = gControlUnit[1]; cu.bLinkDown) {
     cu.bLinkDown = false;
     Step([] { Screen().SetStatusBar(); });
+  }
+  light_.SetMode(Live().iRaceMode);
+  GoOnInTheNewMode();
+  // The release as the race has it (the first laps may have settled it since).
+  if (gControlUnit[1].bRaceActive && Live().bRaceReleased) {
+    releasedAt_ = SecondsToTicks(Live().dRaceStartTime);
+    releasedEstimated_ = light_.releaseEstimated();
   }
   const bool status = frame.at(1) == QLatin1Char(':');
   const ControlUnitRecord& unit = gControlUnit[1];

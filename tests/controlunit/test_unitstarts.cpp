@@ -60,7 +60,7 @@ class PolledUnit {
   int repeats_ = 0;
 };
 
-class CuLightFollow : public CuTest {
+class CuUnitStarts : public CuTest {
  protected:
   void SetUp() override {
     CuTest::SetUp();
@@ -147,7 +147,7 @@ class CuLightFollow : public CuTest {
 // The program first hears the unit with its light out and no car crossing (a race released
 // long ago, or left so). The director sets it to rest and starts it: that start is a start
 // (no pause), the race runs from the lights-out it shows, every lap by the unit's stamps.
-TEST_F(CuLightFollow, ADirectorsStartAfterAUnitFirstHeardAtLightsOutIsAStart) {
+TEST_F(CuUnitStarts, ADirectorsStartAfterAUnitFirstHeardAtLightsOutIsAStart) {
   constexpr int64_t kRestMs = 20000, kButtonMs = 20906, kGoMs = kButtonMs + 3000;
   unit.light = [](int64_t t) { return t < kRestMs ? '7' : StartAt(t, kButtonMs); };
   unit.drive(1, kGoMs + 1800, 2500, kGoMs + 20000);
@@ -161,7 +161,7 @@ TEST_F(CuLightFollow, ADirectorsStartAfterAUnitFirstHeardAtLightsOutIsAStart) {
 // while its lamps count down, answering the questions (end the mode, abort the race the button
 // began in it) a while later, as the unit releases and the cars cross: the unit's start counts
 // for qualifying, at whichever lamp the Ok came, every crossing after each car's first a lap.
-class CuQualifyingChosenLate : public CuLightFollow,
+class CuQualifyingChosenLate : public CuUnitStarts,
                                public testing::WithParamInterface<std::pair<int, int>> {};
 
 TEST_P(CuQualifyingChosenLate, CountsEveryLap) {
@@ -209,7 +209,7 @@ struct Stalled {
   double tolerance;   // of the first lap and the totals
 };
 
-class CuStalledAtTheStart : public CuLightFollow, public testing::WithParamInterface<Stalled> {};
+class CuStalledAtTheStart : public CuUnitStarts, public testing::WithParamInterface<Stalled> {};
 
 TEST_P(CuStalledAtTheStart, CountsEveryCrossingByTheStamps) {
   const Stalled& p = GetParam();
@@ -242,9 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
         // between the button and the read, and as the first laps tell.
         Stalled{"AfterTheButtonOverTheLight", {{-2900, 3300}}, '7', 1700, 2600, 2, 0.5},
         Stalled{"AfterTheButtonOverTheLightThenRest", {{-2900, 3300}}, '0', 1700, 2600, 2, 0.5},
-        Stalled{"AfterTheButtonPastTheFirstCrossings", {{-2900, 5400}}, '7', 1700, 2600, 2, 0.5},
+        // ... and past the first crossings: between the quickest lamps after the button and the
+        // first crossing, no later than it (it was 1,7 s late).
+        Stalled{"AfterTheButtonPastTheFirstCrossings", {{-2900, 5400}}, '7', 1700, 2600, 2, 0.7},
         Stalled{"AfterTheButtonPastTheFirstCrossingsThenRest", {{-2900, 5400}}, '0', 1700, 2600, 2,
-                0.5},
+                0.7},
         // Nothing of the start heard: at rest before the stall, lights-out held after it.
         Stalled{"OverTheWholeLight", {{-3100, 3500}}, '7', 1700, 2600, 2, 0.5},
         Stalled{"OverTheWholeLightAndFirstCrossings", {{-3100, 5300}}, '7', 1700, 2600, 2, 0.5},
@@ -254,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Free driving on a unit whose light stays at rest, the machine stalled as the cars begin: the
 // race taken up counts every crossing, each lap by the stamps.
-class CuFreeDrivingStalled : public CuLightFollow, public testing::WithParamInterface<int64_t> {};
+class CuFreeDrivingStalled : public CuUnitStarts, public testing::WithParamInterface<int64_t> {};
 
 TEST_P(CuFreeDrivingStalled, CountsEveryCrossing) {
   constexpr int64_t kDriveMs = 5000;
