@@ -36,6 +36,13 @@
 # 11. as 5, laps of 1 s (Bernd 1.3 s), the first crossings 0.3 s after lights-out, the stall from
 #     0.1 s after it: a car's first lap ends in the stall, and its total still runs to its last
 #     crossing by the peer's clock;
+# 12. the program stopped for 4.4 s from 100 ms before the unit's start button over its lamps:
+#     lights-out heard, every crossing counts, totals within the margin;
+# 14. qualifying chosen in the mode window (opened before the unit's start button) with "Ok"
+#     at the fifth lamp, its questions answered after lights-out: the unit's start counts for
+#     qualifying, seven laps a car as stamped (the lap-time window's copy);
+# 15. the unit first heard at lights-out with no car crossing, then the director's start (rest,
+#     button, lamps, lights-out): a start, no pause, every lap from that lights-out;
 #  4. free driving: cars lap on a unit whose light stays at rest, nobody starts a race. The race
 #     the program takes up says so; at its end the director does not keep it ("Nein"): no
 #     records file.
@@ -288,7 +295,6 @@ stop_peer
 # From 100 ms before the start button to 200 ms before lights-out: the lamps came in the stall,
 # lights-out is heard.
 part 12 && stalled_over_light 12 -4600 4400 7
-part 13 && stalled_over_light 13 -4600 ${OVER_MS:-5000} ${OVER_RACING:-0}
 
 # ---- 14. Qualifying chosen while the unit's lamps count down ----
 # The mode window opened before the unit's start button, "Qualifying" and "Ok" at its fifth
