@@ -1,18 +1,13 @@
 #pragma once
-// The receiver of the control-unit link: assembles frames from single characters, turns lap
-// frames into lap events at the unit's own crossing times and status frames into fuel levels
-// (only with the pit-lane adapter), the start light (start, lamps, release, pause,
-// resumption, false start) and the fuel mode; "J" goes to the command queue. Only frames of
-// the right length with a right check character count; a repeated lap frame (same car, same
-// stamp) counts once. One frame whose stamp does not fit the unit's clock (ahead of its arrival,
-// far behind the others, or behind its own car's last crossing) counts no lap and moves
-// nothing; a jump of the clock is taken once a further frame confirms it. So is a frame that no
-// offset of the clock so far allows (each crossing lies after the poll that the status frame
-// before it answered, and no later than its frame was read): another unit put in its place. A
-// lap across a jump of the clock counts but is not timed by the clock: it never becomes a best
-// lap; one across the wrap of its 32-bit clock is the stamps' difference. A Control Unit heard
-// first in its start light or racing (the program started late) has its race taken up as it
-// stands; a release the link did not hear is estimated from the cars' first laps.
+// The receiver of the control-unit link: assembles frames from single characters and evaluates
+// them. Lap frames become lap events at the unit's own crossing times, through the mapping of
+// the unit's clock (cuclockmap.h: which frames count, at which time, and which wait); status
+// frames become fuel levels (only with the pit-lane adapter), the fuel mode and, through the
+// follower of the unit's start light (culightfollower.h), the race's start, lamps, release,
+// pause, resumption and false start; "J" goes to the command queue. Only frames of the right
+// length with a right check character count; a repeated lap frame (same car, same stamp)
+// counts once. A Control Unit heard first in its start light or racing (the program started
+// late) has its race taken up as it stands.
 #include <QChar>
 #include <cstdint>
 

@@ -172,6 +172,13 @@ namespace {
 
 // Training and qualifying have no start light: every lap starts now and the first lap event
 // releases the session.
+// An open training or qualifying: no race clock ends it.
+bool SessionWithoutClock() {
+  if (gTrainingMode) return !(gTrainingLimit > 0 && gTrainingLimited);
+  if (gQualifyingMode) return !(gQualifyingLimit > 0 && gQualifyingLimited);
+  return false;
+}
+
 void StartWithoutLight(const QString& openCaption, const QString& limitedCaption, bool limited,
                        int32_t colour) {
   SettingsRecord& s = Live();
@@ -373,7 +380,9 @@ void TimerZufallAmpel_Timer() {
       l.dLastContact = TicksMinus(l.dLapStart, deadTime);
     }
     s.dtRaceStart = QDateTime::currentDateTime();
-    StartRaceClock();
+    // A training or qualifying released by a device's light (a control unit's lights-out) runs
+    // its clock only when it is limited, as one started here: an open session has no end.
+    if (!SessionWithoutClock()) StartRaceClock();
     s.dRaceElapsed = 0;
     s.dRaceStartTime = TicksToSeconds(gLanes[1].dLapStart);
     StampLine(QStringLiteral("release"), gLanes[1].dLapStart);

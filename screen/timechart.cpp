@@ -245,6 +245,9 @@ void FrmTimeChart::InitTimeGrid() {
   MainModel().bTimeChartCopyEnabled = false;
   placeHead();
   g->scrollToTop();
+  // Laps logged before the table was laid out (a race taken up while the program still
+  // started) are listed from the log.
+  if (!LapLog().empty()) ShowLapLog();
 }
 
 void FrmTimeChart::placeHead() {

@@ -36,6 +36,13 @@
 # 11. as 5, laps of 1 s (Bernd 1.3 s), the first crossings 0.3 s after lights-out, the stall from
 #     0.1 s after it: a car's first lap ends in the stall, and its total still runs to its last
 #     crossing by the peer's clock;
+# 12. the program stopped for 4.4 s from 100 ms before the unit's start button over its lamps:
+#     lights-out heard, every crossing counts, totals within the margin;
+# 14. qualifying chosen in the mode window (opened before the unit's start button) with "Ok"
+#     at the fifth lamp, its questions answered after lights-out: the unit's start counts for
+#     qualifying, seven laps a car as stamped (the lap-time window's copy);
+# 15. the unit first heard at lights-out with no car crossing, then the director's start (rest,
+#     button, lamps, lights-out): a start, no pause, every lap from that lights-out;
 #  4. free driving: cars lap on a unit whose light stays at rest, nobody starts a race. The race
 #     the program takes up says so; at its end the director does not keep it ("Nein"): no
 #     records file.
@@ -258,6 +265,119 @@ part 9 && stalled_first_poll 9 5000 4000 7
 # The start button at the first poll, lights-out shown 200 ms in the stall and then the light at
 # rest: it hears the start button and then the light at rest, and crossings.
 part 10 && stalled_first_poll 10 4500 4800 0
+
+# ---- 12. Stalled over the start button and the lamps ----
+# stalled_over_light <part> <stall from, ms after lights-out> <stall ms> <light while racing>:
+# the program stopped from just before the unit's start button over its lamps (the answer to
+# the poll before the stall, still at rest, read as it runs again).
+stalled_over_light() {
+OVER="$WORK/over$1"
+unit_settings "$OVER" 25
+rm -f "$WORK/program.pid"
+CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS="$2" CUPEER_STALL_MS="$3" \
+  CUPEER_RACING="$4" CUPEER_GO_SHOWN=200 start_peer on 1000 8 80
+start_program "$OVER"
+echo "$TPID" > "$WORK/program.pid"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "program continued" 60 || fail "the peer did not stop the program"
+wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
+awk '$2 == "program" || ($2 == "light" && $3 >= 1)' "$WORK/peer.log"
+LST=$(records "$OVER")
+shot "over$1-over"
+unit_question && fail "a box after the race"
+light_open && fail "the start light is still open after the race"
+GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
+HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
+unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
+close_program
+stop_peer
+}
+# From 100 ms before the start button to 200 ms before lights-out: the lamps came in the stall,
+# lights-out is heard.
+part 12 && stalled_over_light 12 -4600 4400 7
+
+# ---- 14. Qualifying chosen while the unit's lamps count down ----
+# The mode window opened before the unit's start button, "Qualifying" and "Ok" at its fifth
+# lamp: the start counts for qualifying, every crossing after the first is a lap.
+if part 14; then
+QUALI="$WORK/quali"
+unit_settings "$QUALI" 25
+start_peer on 6000 8 80
+start_program "$QUALI"
+MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
+wait_log "first poll" 40 || fail "the unit was never polled"
+sleep 1
+key_to "$MAIN" F8
+MODE=$(wait_window "^Modus$" 50) || fail "no mode window"
+grep -q "light 1" "$WORK/peer.log" && fail "the unit's start button came before the mode window"
+xdotool windowactivate --sync "$MODE" 2> /dev/null
+xdotool key Down Down
+wait_log "light 6" 30 || fail "no fifth lamp"
+xdotool key alt+o
+# "Aktueller Rennmodus ... beenden?" "Ja" once the unit has released the race its button began
+# (the director reads a while); then that race is to be aborted: "Ja".
+ASK=$(wait_window "^Talmeko$" 25) || fail "no question about the current mode"
+wait_log "light 7 go" 20 || fail "no lights-out"
+sleep 0.5
+xdotool windowactivate --sync "$ASK" 2> /dev/null
+xdotool key Return
+sleep 0.5
+shot quali-abort
+ASK=$(wait_window "^Talmeko$" 25) || fail "no question whether to abort the race"
+xdotool windowactivate --sync "$ASK" 2> /dev/null
+xdotool key alt+j
+# Its results are not kept, if asked.
+sleep 1
+ASK=$(wait_window "^Talmeko$" 3) && { xdotool windowactivate --sync "$ASK" 2> /dev/null; xdotool key alt+n; }
+awk '$2 == "light"' "$WORK/peer.log"
+wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
+sleep 1
+shot quali-race
+# Stopped ("Ja"), the lap-time window's list copied: a lap per crossing after each car's first.
+key_to "$MAIN" F3
+for key in alt+j alt+n; do
+  ASK=$(wait_window "^Talmeko$" 4) || break
+  xdotool windowactivate --sync "$ASK" 2> /dev/null
+  xdotool key "$key"
+  sleep 1
+done
+copy_laptimes quali-laptimes "$(dirname "$PEER")/clipread" "$WORK/quali-laps.txt"
+cat "$WORK/quali-laps.txt"
+# Eight crossings a car: seven laps each, laps 2 to 7 as stamped (2,6 s and 2,9 s).
+awk -F'\t' '$1 ~ /^[0-9]+$/ { n++; if ($2 == "" || $3 == "") bad = 1
+    if ($1 > 1 && ($2 != "2,600" || $3 != "2,900")) bad = 1 }
+  END { exit !(n == 7 && !bad) }' "$WORK/quali-laps.txt" || fail "qualifying laps missing or off"
+close_program
+stop_peer
+fi
+
+# ---- 15. First heard at lights-out with no car crossing, then the director's start ----
+# The unit's lights-out 300 ms before the program's first poll, no car
+# crossing; 15 s later the director sets it to rest and starts it (button, lamps, lights-out):
+# that start is a start (no pause), every lap timed by the stamps from that lights-out.
+if part 15; then
+SECOND="$WORK/second"
+unit_settings "$SECOND" 25
+CUPEER_SECOND_START=15000 CUPEER_GO_AFTER_POLL=-300 start_peer early 500 8 90
+start_program "$SECOND"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "first poll" 40 || fail "the unit was never polled"
+wait_log "light 1 heard" 40 || fail "the director's start button was not heard"
+wait_log "light 7 go" 30 || fail "no lights-out of the director's start"
+sleep 4
+shot second-race
+grep -q "PAUSE" "$WORK/talmeko.out" && fail "a pause"
+wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
+LST=$(records "$SECOND")
+shot second-over
+unit_question && fail "a box after the race"
+awk '$2 == "first" || $2 == "light" || $2 == "before"' "$WORK/peer.log"
+GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
+HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
+unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
+close_program
+stop_peer
+fi
 
 # ---- 7. A time race's end on the unit's clock ----
 if part 7; then

@@ -186,6 +186,27 @@ TEST_F(ChartTest, TheTableShowsTheLapLogInTheTimeFormat) {
   EXPECT_EQ(gRoundTimes, (std::vector<double>{0, 9.9}));
 }
 
+// A race taken up while the program still starts (its main window held back, by a question
+// of the reporter): the laps logged meanwhile are in the table once it is laid out.
+TEST_F(ChartTest, LapsLoggedWhileStartingUpAreListedOnceTheTableIsLaidOut) {
+  setUpRace(2, 20);
+  window();
+  Live().bStartingUp = true;
+  startAndRelease();
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  crossAfter(5.0, 1);
+  crossAfter(0.5, 2);
+  refresh();
+  Live().bStartingUp = false;
+  main->InitGrid();
+  crossAfter(4.0, 1);
+  refresh();
+  EXPECT_EQ(cellOf(2, 1), "4,500");
+  EXPECT_EQ(cellOf(3, 1), basic::Format(LapTimesOf(1)[1], "###0.000"));
+  EXPECT_EQ(cellOf(3, 2), basic::Format(LapTimesOf(2)[1], "###0.000"));
+}
+
 TEST_F(ChartTest, TypeToggleRightClickAndFold) {
   setUpRace(3);
   Live().bLapChart = true;

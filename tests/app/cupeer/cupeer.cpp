@@ -57,6 +57,9 @@
 // CUPEER_EVERY_POLL=1: every poll it reads is logged ("poll <n>"), answered or not.
 // CUPEER_RACING=<state>: its light shows lights-out (7) only for CUPEER_GO_SHOWN ms (default
 // 200) and then that state while its race runs (0: at rest).
+// CUPEER_SECOND_START=<ms>: no car crosses after its first lights-out; <ms> after it its light
+// rests for 1 s, then shows its start button, five lamps 700 ms apart and lights-out (5.5 s after
+// the rest began), and the cars lap from that one ("light 7 go" names it).
 // CUPEER_GO_SHIFT_MS=<ms>: lights-out that much later than 6 s after switch-on; "mid": 50 ms
 // after the first poll from 5.9 s on, halfway between two polls of a program polling every
 // 100 ms, and the cars' crossings 45 ms later than from any other lights-out.
@@ -214,6 +217,11 @@ struct Unit {
   char racing = '7';         // its light while the race runs, from goShown ms after lights-out
   long long goShown = 200;
   long long goShift = 0;  // lights-out this much later than 6 s after switch-on
+  // A second start (CUPEER_SECOND_START): from this many ms after the first lights-out its light
+  // rests for 1 s, then its button, lamps and lights-out again; the cars lap only from that one.
+  long long secondStart = -1;
+  bool firstGoLogged = false;
+  long long secondRestAt = 0;
   bool goMid = false;     // ... or halfway between two polls
   long long goMidAt = -1;
   // The clock restarted at this peer time: later crossings are stamped from 300 ms on it.
@@ -254,9 +262,31 @@ struct Unit {
       if (t >= 2500 + 700 * lamp) state = static_cast<char>('2' + lamp);
     // Halfway between two polls: 50 ms after the first poll from 5.9 s on.
     if (goMid && goMidAt < 0 && t >= 5900) goMidAt = t + 50;
-    const long long go = !goMid ? 6000 + goShift : goMidAt < 0 ? 1LL << 40 : goMidAt;
+    long long go = !goMid ? 6000 + goShift : goMidAt < 0 ? 1LL << 40 : goMidAt;
     if (t >= go) state = t >= go + goShown ? racing : '7';
     if (falseStartAfter >= 0 && t >= 6000 + falseStartAfter) state = '9';
+    if (secondStart >= 0) {
+      // The first lights-out passes with no car crossing; the director's start follows.
+      const long long t2 = t - go - secondStart;
+      if (t2 >= 0) {
+        state = t2 < 1000 ? '0' : '1';
+        for (int lamp = 0; lamp < 5; ++lamp)
+          if (t2 >= 2000 + 700 * lamp) state = static_cast<char>('2' + lamp);
+        if (t2 >= 5500) state = t2 >= 5500 + goShown ? racing : '7';
+      }
+      if (t2 < 0) {
+        if (t >= go && !firstGoLogged) {
+          firstGoLogged = true;
+          Log("first lights-out " + std::to_string(onAt + go) + ", no car crossing");
+        }
+        if (state == light) return;
+        light = state;
+        Log(std::string("before the director's start: light ") + state);
+        return;
+      }
+      secondRestAt = onAt + go + secondStart;
+      go += secondStart + 5500;
+    }
     // Lights-out came, whether or not anyone saw it.
     if (t >= go && goAt < 0) {
       goAt = onAt + go;
@@ -274,6 +304,9 @@ struct Unit {
     if (state >= '2' && state <= '6') since = onAt + 2500 + 700 * (state - '2');
     if (state == '7') since = goAt;
     if (state == '9') since = onAt + 6000 + falseStartAfter;
+    if (secondStart >= 0 && state >= '1' && state <= '6') {
+      since = state == '1' ? secondRestAt + 1000 : secondRestAt + 2000 + 700 * (state - '2');
+    }
     const bool heard = since >= 0 && answeredAt >= lineSince && answeredAt <= since;
     Log(std::string("light ") + state + (state == '7' ? " go " + std::to_string(goAt) : "") +
         (heard ? " heard " + std::to_string(now - since) : ""));
@@ -364,6 +397,8 @@ int main(int argc, char** argv) {
     unit.firstMs = std::max(0LL, std::atoll(first));
   if (const char* racing = std::getenv("CUPEER_RACING"); racing && *racing) unit.racing = *racing;
   if (const char* shown = std::getenv("CUPEER_GO_SHOWN")) unit.goShown = std::atoll(shown);
+  if (const char* second = std::getenv("CUPEER_SECOND_START"); second && *second)
+    unit.secondStart = std::atoll(second);
   if (const char* shift = std::getenv("CUPEER_GO_SHIFT_MS")) {
     unit.goMid = std::strcmp(shift, "mid") == 0;
     unit.goShift = std::atoll(shift);

@@ -1,0 +1,314 @@
+#include "controlunit/cuclockmap.h"
+
+#include <algorithm>
+
+namespace {
+
+// Frames of two cars may come a little out of order; a longer step back is a reset unit.
+constexpr int64_t kStampStepBackMs = 1000;
+// A crossing cannot lie ahead of its arrival by more than this: the unit's clock jumped.
+constexpr Ticks kStampAhead = 1000 * kTicksPerMs;
+// Stamps in order that turn out this much sooner than the offset said came after a held
+// frame; beyond it the clock itself jumped.
+constexpr Ticks kHeldAtMost = 300 * kTicksPerSecond;
+// Stamps are whole ms.
+constexpr Ticks kStampSlack = 20 * kTicksPerMs;
+// Held crossings wait this long for a fresh frame after the first status frame, and this long
+// at most from the first one held.
+constexpr Ticks kFreshWait = 3 * kTicksPerSecond;
+constexpr Ticks kHoldAtMost = 10 * kTicksPerSecond;
+constexpr Ticks kNone = std::numeric_limits<Ticks>::min();
+
+Ticks UnitTicks(int64_t stamp) { return stamp * kTicksPerMs; }
+
+// The stamp fits a mapping whose offset is `offset` and whose last stamp was `last`.
+bool Fits(int64_t stamp, Ticks offset, int64_t last, Ticks arrival) {
+  return stamp >= last - kStampStepBackMs && UnitTicks(stamp) + offset <= arrival + kStampAhead;
+}
+
+}  // namespace
+
+void CuClockMap::Reset() {
+  clock_ = UnitClock();
+  carClock_.fill(CarClock());
+  lastStamp_.fill(-1);
+  pollsOpen_.clear();
+  polledAt_ = -1;
+  statusPolledAt_ = -1;
+  firstOnConnection_ = false;
+  away_ = false;
+  awayFrom_ = 0;
+  lastFrameAt_ = 0;
+  prevFrameAt_ = 0;
+  heardLateAt_ = -1;
+  freshSince_ = 0;
+  lastStatusAt_ = 0;
+  provisional_ = false;
+  provisionalSince_ = 0;
+  held_.clear();
+  clockInDoubt_ = false;
+  holdLong_ = false;
+}
+
+Ticks CuClockMap::TakeAnsweredPoll() {
+  // A poll left unanswered only makes the bound earlier, which is safe.
+  polledAt_ = -1;
+  if (!pollsOpen_.empty()) {
+    polledAt_ = pollsOpen_.front();
+    pollsOpen_.pop_front();
+  }
+  return polledAt_;
+}
+
+void CuClockMap::FrameRead(Ticks now) {
+  prevFrameAt_ = lastFrameAt_;
+  lastFrameAt_ = now;
+  // Long after the frame before, long after the poll it answered (a stalled machine reads that
+  // answer only as it runs again), or on a line new since.
+  if (away_ || (prevFrameAt_ > 0 && now - prevFrameAt_ > kCuPromptly) ||
+      (polledAt_ >= 0 && now - polledAt_ > kCuPromptly))
+    heardLateAt_ = now;
+}
+
+void CuClockMap::StatusRead(Ticks now, bool staleAfterGap) {
+  // One read after a gap in hearing may have been sent as the gap began: the crossings held
+  // after it were held since then.
+  lastStatusAt_ = prevFrameAt_ > 0 && now - prevFrameAt_ > kCuPromptly ? prevFrameAt_ : now;
+  statusPolledAt_ = polledAt_;
+  if (away_ && !staleAfterGap) {
+    away_ = false;
+    freshSince_ = now;
+  }
+}
+
+void CuClockMap::MarkAway(Ticks from) {
+  if (away_) return;
+  away_ = true;
+  awayFrom_ = from;
+}
+
+void CuClockMap::NewConnection(bool statusFrames) {
+  // The bound of the last status frame holds for any crossing reported after it, whichever
+  // unit sends it.
+  pollsOpen_.clear();
+  firstOnConnection_ = true;
+  clock_.jumpPending = false;
+  MarkAway(lastFrameAt_);
+  // What it held comes before its first status frame: on the old clock, or on a new one.
+  if (clock_.known && !provisional_ && statusFrames) {
+    clockInDoubt_ = true;
+    holdLong_ = true;
+  }
+}
+
+void CuClockMap::Provisional() {
+  if (provisional_ || !away_) return;
+  if (!sink_.MaySendStatusFrames()) return;
+  provisional_ = true;
+  provisionalSince_ = CurrentTimeBackend().now();
+}
+
+int64_t CuClockMap::Unwrapped(int64_t raw) const {
+  if (!clock_.known || raw < 0) return raw;
+  const auto step = static_cast<int32_t>(static_cast<uint32_t>(raw) -
+                                         static_cast<uint32_t>(clock_.lastStamp));
+  const int64_t stamp = clock_.lastStamp + step;
+  return stamp < 0 ? raw : stamp;
+}
+
+bool CuClockMap::Repeats(int car, int64_t stamp) const {
+  return lastStamp_[static_cast<size_t>(car)] == stamp ||
+         (clock_.jumpPending && clock_.jumpCar == car && clock_.jumpStamp == stamp);
+}
+
+CuClockMap::Bounds CuClockMap::BoundsOf(int64_t stamp, Ticks now) const {
+  return {lastStatusAt_ > 0 ? now - lastStatusAt_ : kHeldAtMost,
+          statusPolledAt_ >= 0 ? statusPolledAt_ - UnitTicks(stamp) : kNone};
+}
+
+// A frame in order after the stamps before that came sooner than the offset says: the frames
+// that set it were held longer (a backlog the unit drains at a slow machine's polls).
+bool CuClockMap::CameSooner(int64_t stamp, Ticks offset) const {
+  return stamp >= clock_.lastStamp - kStampStepBackMs && offset < clock_.offset;
+}
+
+// A frame with this offset (its most) and floor (its least) came sooner than the mapped
+// crossings can have come, or its crossing would lie before the unit last held nothing.
+bool CuClockMap::OtherClock(Ticks offset, Ticks floor) const {
+  return (clock_.floor != kNone && offset < clock_.floor - kStampSlack) ||
+         (floor != kNone && floor > clock_.offset + kStampSlack);
+}
+
+// Back on a new line, a frame in order after one that no offset of the old clock allowed
+// confirms that one, though it agrees with the old clock as well: a clock set back less than
+// the crossing's hold leaves only the crossings made soon after the unit last held nothing
+// outside the old clock's bounds.
+bool CuClockMap::ConfirmsAnotherClock(int64_t stamp) const {
+  return clockInDoubt_ && clock_.jumpPending && OtherClock(clock_.jumpOffset, clock_.jumpFloor) &&
+         stamp >= clock_.jumpStamp - kStampStepBackMs;
+}
+
+CuClockMap::Verdict CuClockMap::Offer(int car, int64_t stamp, bool crossed, Ticks arrival,
+                                      Bounds bounds) {
+  UnitClock& c = clock_;
+  const Ticks offset = arrival - UnitTicks(stamp);
+  const Ticks hold = bounds.hold;
+  const Ticks floor = bounds.floor;
+  if (!c.known) {
+    c.known = true;
+    c.offset = offset;
+    c.hold = hold;
+    c.floor = floor;
+    firstOnConnection_ = false;
+    Provisional();
+  } else if (c.offset - offset > std::min(c.hold, kHeldAtMost) + kStampAhead &&
+             !firstOnConnection_) {
+    // Time has not passed for it: a frame garbled on the way with a right check character.
+    return Verdict::Noise;
+  } else if ((Fits(stamp, c.offset, c.lastStamp, arrival) ||
+              (provisional_ && !clockInDoubt_ && stamp >= c.lastStamp - kStampStepBackMs)) &&
+             !OtherClock(offset, floor) && !ConfirmsAnotherClock(stamp)) {
+    // While the mapping is provisional every frame in order came sooner than the held ones
+    // before it: it lowers the offset.
+    c.jumpPending = false;
+    // Behind its own car's last crossing: the frame contradicts the car's stamps.
+    if (stamp < lastStamp_[static_cast<size_t>(car)]) return Verdict::Noise;
+    // A frame that was held less than the ones before tells the offset better.
+    if (offset < c.offset) {
+      c.offset = offset;
+      c.hold = hold;
+    }
+    c.floor = std::max(c.floor, floor);
+    firstOnConnection_ = false;
+  } else if (c.jumpPending &&
+             (Fits(stamp, c.jumpOffset, c.jumpStamp, arrival) ||
+              (away_ && stamp >= c.jumpStamp - kStampStepBackMs) ||
+              (CameSooner(c.jumpStamp, c.jumpOffset) && CameSooner(stamp, offset) &&
+               (car == c.jumpCar ? stamp > c.jumpStamp
+                                 : stamp >= c.jumpStamp - kStampStepBackMs)))) {
+    // Held frames come in a burst after being away: one in order after the waiting one
+    // confirms it, however far its stamp lies ahead of that one's arrival. So does one that
+    // came sooner as well, each held less than the one before while a backlog drains.
+    // Two frames agree. Each takes the smaller delay it showed.
+    c.jumpPending = false;
+    const Ticks mended = std::min(c.jumpOffset, offset);
+    const Ticks mendedFloor = std::max(c.jumpFloor, floor);
+    const bool sooner = c.jumpStamp >= c.lastStamp - kStampStepBackMs && mended < c.offset &&
+                        c.offset - mended <= kHeldAtMost && !OtherClock(mended, mendedFloor);
+    // Within the burst after a new line, what came before the jump is of the old clock, and
+    // what comes from it on waits for a fresh frame as long.
+    const bool newClockInTheBurst = !sooner && clockInDoubt_ && away_;
+    if (newClockInTheBurst) Flush();
+    if (!sooner && clockInDoubt_ && !away_) SettleTheBacklogBefore(c.jumpStamp);
+    if (!sooner) {
+      // The unit's clock did jump: a new clock.
+      ++c.clock;
+      lastStamp_.fill(-1);
+    }
+    c.offset = mended;
+    c.hold = mended == offset ? hold : c.jumpHold;
+    c.floor = sooner ? std::max(c.floor, mendedFloor) : mendedFloor;
+    firstOnConnection_ = false;
+    if (!sooner) Provisional();
+    if (newClockInTheBurst) holdLong_ = provisional_;
+    Take(c.jumpCar, c.jumpStamp, c.jumpCrossed);
+  } else {
+    c.jumpPending = true;
+    c.jumpCar = car;
+    c.jumpStamp = stamp;
+    c.jumpOffset = offset;
+    c.jumpHold = hold;
+    c.jumpFloor = floor;
+    c.jumpCrossed = crossed;
+    return Verdict::Waits;
+  }
+  return Verdict::Taken;
+}
+
+void CuClockMap::Take(int car, int64_t stamp, bool crossed) {
+  // The while of a doubt runs from the first crossing held: the line may be back long before
+  // the unit answers on it.
+  if (clockInDoubt_ && away_) Provisional();
+  if (provisional_ && away_) {
+    lastStamp_[static_cast<size_t>(car)] = stamp;
+    clock_.lastStamp = stamp;
+    held_.push_back({car, stamp, crossed});
+    return;
+  }
+  Flush();
+  Count(car, stamp, crossed);
+}
+
+void CuClockMap::Count(int car, int64_t stamp, bool crossed) {
+  lastStamp_[static_cast<size_t>(car)] = stamp;
+  clock_.lastStamp = stamp;
+  CarClock& own = carClock_[static_cast<size_t>(car)];
+  CuCrossing out{car, stamp, crossed, 0, true, 0};
+  // The car's first crossing on a new clock: its lap from the old one has no stamp difference.
+  if (own.clock != clock_.clock) {
+    out.timed = own.clock < 0;
+    own.clock = clock_.clock;
+    own.offset = clock_.offset;
+  } else if (own.offset != clock_.offset) {
+    out.shift = clock_.offset - own.offset;
+    own.offset = clock_.offset;
+  }
+  out.at = UnitTicks(stamp) + own.offset;
+  sink_.Count(out);
+}
+
+bool CuClockMap::HeldACrossing() const {
+  return std::any_of(held_.begin(), held_.end(), [](const HeldCrossing& h) { return h.crossed; });
+}
+
+void CuClockMap::Flush() {
+  clockInDoubt_ = false;
+  holdLong_ = false;
+  if (!provisional_) return;
+  provisional_ = false;
+  const std::vector<HeldCrossing> held = std::move(held_);
+  held_.clear();
+  const Ticks from = sink_.CountHeldFrom();
+  for (const HeldCrossing& h : held) {
+    if (UnitTicks(h.stamp) + clock_.offset < from) {
+      lastStamp_[static_cast<size_t>(h.car)] = h.stamp;
+      continue;
+    }
+    Count(h.car, h.stamp, h.crossed);
+  }
+}
+
+void CuClockMap::FlushIfDue(Ticks now, bool noRaceYet) {
+  if (provisional_ && ((!away_ && !holdLong_ && now - freshSince_ > kFreshWait) ||
+                       (now - provisionalSince_ > kHoldAtMost && !noRaceYet))) {
+    Flush();
+  }
+}
+
+// Fresh frames showed another clock: the held crossings in order up to the first of them were
+// stamped on it too and wait for its mapping; those before a step back count on the old one.
+void CuClockMap::SettleTheBacklogBefore(int64_t stamp) {
+  size_t from = held_.size();
+  for (int64_t next = stamp; from > 0 && held_[from - 1].stamp <= next + kStampStepBackMs;
+       --from)
+    next = std::min(next, held_[from - 1].stamp);
+  std::vector<HeldCrossing> onTheNewClock(held_.begin() + static_cast<std::ptrdiff_t>(from),
+                                          held_.end());
+  held_.resize(from);
+  Flush();
+  provisional_ = !onTheNewClock.empty();
+  held_ = std::move(onTheNewClock);
+}
+
+void CuClockMap::TakeTheLastOfABacklog(Ticks statusAt) {
+  UnitClock& c = clock_;
+  if (!c.jumpPending || !CameSooner(c.jumpStamp, c.jumpOffset) ||
+      OtherClock(c.jumpOffset, c.jumpFloor))
+    return;
+  if (statusAt - (UnitTicks(c.jumpStamp) + c.jumpOffset) > kCuPromptly) return;
+  c.jumpPending = false;
+  c.offset = c.jumpOffset;
+  c.hold = c.jumpHold;
+  c.floor = std::max(c.floor, c.jumpFloor);
+  Take(c.jumpCar, c.jumpStamp, c.jumpCrossed);
+}

@@ -1,0 +1,186 @@
+#pragma once
+// The control unit's clock mapped onto the program's. The rules, once:
+//  1. A crossing's time here is its stamp plus the offset. The offset is the smallest delay
+//     (read minus stamp) seen so far: no frame arrives before its crossing. It is bounded
+//     below by the floor: a crossing came after the poll that the status frame before it
+//     answered (the unit sends a status frame only while it holds no crossing).
+//  2. When a quicker frame lowers the offset, each car's crossings before move along at its
+//     next one, so its laps stay differences of its stamps and all cars lie on one mapping.
+//  3. A frame that fits no bound (ahead of its arrival, far behind the stamps before, or
+//     outside the offset's bounds) moves nothing on its own: a second frame in order after it
+//     confirms it. Then it either came sooner (the offset mends) or shows another clock (a
+//     restarted or swapped unit): a lap across two clocks has no stamp difference.
+//  4. After being away (a lost line, a gap in hearing) what the unit held has its hold in its
+//     delay: those crossings wait until a fresh frame after the first status frame sets the
+//     offset, or at most a while, and then go out in order. Back on a new line with a settled
+//     mapping, the clock itself is in doubt until a fresh frame tells which one it is.
+#include <QtGlobal>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/lanelimit.h"
+
+// A frame read within this of the one before was heard as the unit sent it (it answers every
+// poll); a longer gap in hearing may hide what the unit did.
+constexpr Ticks kCuPromptly = 250 * kTicksPerMs;
+
+// One crossing as it goes out to the race: its time on the program's clock, whether its lap
+// from the car's crossing before is a difference of stamps on one clock, and how far the
+// mapping moved since that crossing (its lap's start and last contact move along).
+struct CuCrossing {
+  int car = 0;
+  int64_t stamp = 0;
+  bool crossed = false;
+  Ticks at = 0;
+  bool timed = true;
+  Ticks shift = 0;
+};
+
+class CuClockMap {
+ public:
+  // Where the crossings go, and what the map needs to know of the race.
+  class Sink {
+   public:
+    virtual ~Sink() = default;
+    virtual void Count(const CuCrossing& crossing) = 0;
+    // Held crossings before this time are from before the race here (a lap counter's free
+    // driving); the least Ticks when none is.
+    virtual Ticks CountHeldFrom() = 0;
+    // The unit may tell by a status frame that it holds nothing (a Control Unit, or a unit whose
+    // light has not been heard yet).
+    virtual bool MaySendStatusFrames() = 0;
+  };
+  explicit CuClockMap(Sink& sink) : sink_(sink) { lastStamp_.fill(-1); }
+
+  // Back to the start state: the clock unknown, nothing held, nothing heard.
+  void Reset();
+
+  // Polls and answers. The unit answers every poll with one frame, in order, never before it
+  // read the poll.
+  void PollWritten(Ticks at) { pollsOpen_.push_back(at); }
+  // The frame read now answers the oldest poll still open (-1: not known).
+  Ticks TakeAnsweredPoll();
+  Ticks polledAt() const { return polledAt_; }
+  void SetPolledAt(Ticks at) { polledAt_ = at; }
+
+  // Hearing: a sound frame read at `now`.
+  void FrameRead(Ticks now);
+  Ticks prevFrameAt() const { return prevFrameAt_; }
+  Ticks heardLateAt() const { return heardLateAt_; }
+  // A status frame read at `now` (after it was evaluated): the unit held nothing when it sent
+  // it. One that shows a gap in hearing answered the poll before the gap and ends no being away.
+  void StatusRead(Ticks now, bool staleAfterGap);
+  Ticks lastStatusAt() const { return lastStatusAt_; }
+
+  // The unit away since `from` (the last frame heard before): what comes next may be held.
+  void MarkAway(Ticks from);
+  bool away() const { return away_; }
+  Ticks awayFrom() const { return awayFrom_; }
+  // A new line: the polls before went with it; with a settled mapping the clock is in doubt.
+  void NewConnection(bool statusFrames);
+
+  // Lap frames.
+  bool known() const { return clock_.known; }
+  // The stamp nearest the last one among the readings of the unit's 32-bit ms clock.
+  int64_t Unwrapped(int64_t raw) const;
+  // The unit repeats a frame on several polls: the car's last stamp, or the frame that waits.
+  bool Repeats(int car, int64_t stamp) const;
+  int64_t lastStampOf(int car) const { return lastStamp_[static_cast<size_t>(car)]; }
+  // What a frame with this stamp read at `now` tells of the mapping's bounds: how long it can
+  // have been held, and the least offset its crossing allows. Taken before the frame is offered
+  // (a release it causes may let later frames in).
+  struct Bounds {
+    Ticks hold = 0;
+    Ticks floor = 0;
+  };
+  Bounds BoundsOf(int64_t stamp, Ticks now) const;
+  enum class Verdict { Noise, Waits, Taken };
+  // A lap frame read at `arrival`: noise, waiting for a second frame, or taken (then Take it).
+  Verdict Offer(int car, int64_t stamp, bool crossed, Ticks arrival, Bounds bounds);
+  // A taken crossing goes out, or waits while the mapping is provisional.
+  void Take(int car, int64_t stamp, bool crossed);
+
+  // Held crossings.
+  // Goes out when a fresh frame has not come for a while, or the hold lasted too long (not
+  // before a race is under way when nothing is racing yet).
+  void FlushIfDue(Ticks now, bool noRaceYet);
+  // The held crossings go out in order, on the mapping as it stands.
+  void Flush();
+  // A status frame read at `statusAt` right after a frame that came sooner: it was the last of
+  // a backlog, not noise.
+  void TakeTheLastOfABacklog(Ticks statusAt);
+  bool HeldACrossing() const;
+  bool HoldsCrossings() const { return provisional_ && HeldACrossing(); }
+
+ private:
+  struct UnitClock {
+    bool known = false;
+    int64_t lastStamp = 0;
+    Ticks offset = 0;  // program clock minus unit clock
+    int clock = 0;     // counts the unit's clocks: each restart is a new one
+    // How long the frame that gave the offset can have been held at most: no longer than since
+    // the status frame before it. A stamp further ahead of its arrival than that is no crossing.
+    Ticks hold = 0;
+    Ticks floor = std::numeric_limits<Ticks>::min();
+    // The frame that does not fit, waiting for a second one.
+    bool jumpPending = false;
+    int jumpCar = 0;
+    int64_t jumpStamp = 0;
+    Ticks jumpOffset = 0;
+    Ticks jumpHold = 0;
+    Ticks jumpFloor = std::numeric_limits<Ticks>::min();
+    bool jumpCrossed = false;
+  };
+  // Each car's mapping: the clock of its first crossing on it and the offset its crossings so
+  // far were mapped with.
+  struct CarClock {
+    int clock = -1;
+    Ticks offset = 0;
+  };
+  struct HeldCrossing {
+    int car;
+    int64_t stamp;
+    bool crossed;
+  };
+
+  void Count(int car, int64_t stamp, bool crossed);
+  void Provisional();
+  bool CameSooner(int64_t stamp, Ticks offset) const;
+  bool OtherClock(Ticks offset, Ticks floor) const;
+  bool ConfirmsAnotherClock(int64_t stamp) const;
+  void SettleTheBacklogBefore(int64_t stamp);
+
+  Sink& sink_;
+  UnitClock clock_;
+  std::array<CarClock, kMaxLanes + 1> carClock_{};
+  // The last stamp of each car (-1: none).
+  std::array<int64_t, kMaxLanes + 1> lastStamp_{};
+
+  // When each poll written on this line and not yet answered was written, oldest first.
+  std::deque<Ticks> pollsOpen_;
+  Ticks polledAt_ = -1;        // the poll of the frame being evaluated
+  Ticks statusPolledAt_ = -1;  // the poll that the last status frame answered
+  // No lap frame taken since the line was connected again: a stamp far ahead of its arrival
+  // waits for a second frame (another unit) in place of being dropped.
+  bool firstOnConnection_ = false;
+
+  bool away_ = false;
+  Ticks awayFrom_ = 0;      // the last frame heard before
+  Ticks lastFrameAt_ = 0;
+  Ticks prevFrameAt_ = 0;
+  Ticks heardLateAt_ = -1;  // the last frame read after a gap in hearing
+  Ticks freshSince_ = 0;    // the first status frame after being away
+  Ticks lastStatusAt_ = 0;  // the last status frame: the unit held no crossing then
+
+  bool provisional_ = false;
+  Ticks provisionalSince_ = 0;
+  std::vector<HeldCrossing> held_;
+  // Back on a new line with a settled mapping: held crossings wait for a fresh frame to tell
+  // the clock, however long (up to the hold's while).
+  bool clockInDoubt_ = false;
+  bool holdLong_ = false;
+};

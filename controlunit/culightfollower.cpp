@@ -1,0 +1,158 @@
+#include "controlunit/culightfollower.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "controlunit/cuclockmap.h"
+
+namespace {
+// The frames read this soon after a gap may still show what the light was at its start (a
+// stalled machine reads the answer to its last poll before the stall only as it runs again).
+constexpr Ticks kAfterAGap = 2 * kCuPromptly;
+constexpr Ticks kNone = std::numeric_limits<Ticks>::min();
+// The quickest pace of lamps a unit shows.
+constexpr Ticks kQuickestLampPace = kTicksPerSecond / 2;
+}  // namespace
+
+void CuLightFollower::FirstHeard(int state, bool raceActive) {
+  const bool atRest = state == 0 || state == 8;
+  if (state_ < 0) {
+    atRestWhenHeard_ = atRest && !raceActive;
+  } else if (state != state_) {
+    atRestWhenHeard_ = false;
+  }
+}
+
+void CuLightFollower::Heard(int state, Ticks now, Ticks prevFrameAt, bool away) {
+  if (state == state_) return;
+  const bool promptly = state_ >= 0 && now - prevFrameAt <= kCuPromptly;
+  if (state < 2 || state > 6) {
+    paceFrom_ = -1;
+    anchorLamp_ = -1;
+    lateLamp_ = -1;
+  } else if (away || !promptly) {
+    lateLamp_ = state;
+    lateLampAt_ = now;
+  } else {
+    if (paceFrom_ >= 2 && state > paceFrom_) {
+      lampPace_ = (now - paceFromAt_) / (state - paceFrom_);
+    } else {
+      paceFrom_ = state;
+      paceFromAt_ = now;
+    }
+    anchorLamp_ = state;
+    anchorAt_ = now;
+  }
+  state_ = state;
+}
+
+bool CuLightFollower::JustAfterAGap(Ticks now) const {
+  return gapEnd_ >= 0 && now - gapEnd_ <= kAfterAGap;
+}
+
+Ticks CuLightFollower::LightsOutAtTheEarliest(Ticks now, Ticks prevFrameAt) {
+  return prevFrameAt > 0 && now - prevFrameAt <= kCuPromptly ? prevFrameAt : now;
+}
+
+Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ticks heardBefore) {
+  releaseOpen_ = false;
+  firstCrossingSeen_ = false;
+  if (late && anchorLamp_ >= 2) {
+    // Its remaining lamps at the pace it showed them, after the last frame heard before.
+    Ticks pace = lampPace_;
+    if (paceFrom_ == anchorLamp_ && lateLamp_ > anchorLamp_ && lateLampAt_ > anchorAt_)
+      pace = std::min(pace, (lateLampAt_ - anchorAt_) / (lateLamp_ - anchorLamp_));
+    const Ticks guess = anchorAt_ + (7 - anchorLamp_) * pace;
+    return std::clamp(guess, std::min(heardBefore, at), at);
+  }
+  if (late) {
+    // No lamp heard: the first lap settles it. Until then the least the unit's light still had
+    // to show when it was last heard (nothing, when the unit was first heard racing).
+    releaseOpen_ = true;
+    releaseCeiling_ = at;
+    const bool bounded = !heardRacing && state_ >= 0 && state_ <= 6;
+    releaseFloor_ = bounded ? heardBefore + (6 - state_) * lampPace_ : kNone;
+    quickFloor_ = bounded ? heardBefore + (6 - state_) * std::min(lampPace_, kQuickestLampPace)
+                          : kNone;
+    if (releaseFloor_ != kNone) return std::min(std::max(releaseFloor_, heardBefore), at);
+  }
+  return at;
+}
+
+bool CuLightFollower::SettleByCrossing(bool started, int laps, Ticks lastContact,
+                                       Ticks crossing) {
+  if (!releaseOpen_) return false;
+  if (!started) {
+    firstCrossing_ = firstCrossingSeen_ ? std::min(firstCrossing_, crossing) : crossing;
+    firstCrossingSeen_ = true;
+    return false;
+  }
+  if (laps != 0 || crossing <= lastContact) return false;
+  // Between what the light left open and the first crossing: at least one of the car's laps
+  // before its first crossing (a standing start is no quicker), the middle of what is left.
+  releaseOpen_ = false;
+  const Ticks first = lastContact;
+  const Ticks latest = std::min(
+      firstCrossingSeen_ ? std::min(firstCrossing_, first) : first, releaseCeiling_);
+  // A floor past the first crossing came from a pace the unit's lamps did not keep.
+  const Ticks floor = releaseFloor_ <= latest ? releaseFloor_ : quickFloor_;
+  const Ticks earliest = std::min(std::max(floor, first - (crossing - first)), latest);
+  releaseAt_ = earliest + (latest - earliest) / 2;
+  return true;
+}
+
+void CuLightFollower::NoteStop(bool raceActive) {
+  if (raceTakenUp_ && !raceActive) {
+    raceTakenUp_ = false;
+    stoppedHere_ = true;
+    endedForAnotherMode_ = startMode_ >= 0 && startMode_ != mode_;
+  }
+}
+
+bool CuLightFollower::GoOnInTheNewMode(bool raceActive) {
+  NoteStop(raceActive);
+  if (!endedForAnotherMode_ || raceActive) return false;
+  endedForAnotherMode_ = false;
+  stoppedHere_ = false;
+  return true;
+}
+
+void CuLightFollower::StartedHere(bool active, int mode) {
+  raceTakenUp_ = active;
+  startMode_ = active ? mode : -1;
+}
+
+bool CuLightFollower::MissedStart(int state, bool away, bool raceActive, bool controlUnit) {
+  NoteStop(raceActive);
+  if (stoppedHere_) return false;
+  // state_ < 0: the unit is heard for the first time (the program started while its race was
+  // in its light or running): a Control Unit's race is taken up as it stands.
+  if (!away || raceActive || state_ > 6) return false;
+  if (state_ < 0 && !controlUnit) return false;
+  return state >= 2 && state <= 7;
+}
+
+bool CuLightFollower::StartMissedAtRest(int state, bool raceActive, Ticks heardLateAt,
+                                        Ticks prevFrameAt) {
+  NoteStop(raceActive);
+  if (stoppedHere_ || raceActive) return false;
+  if ((state_ != 0 && state_ != 8) || state < 2 || state > 7) return false;
+  return heardLateAt >= prevFrameAt;
+}
+
+bool CuLightFollower::MissedRelease(int state, bool raceActive, bool paused, bool released,
+                                    bool away, Ticks now) const {
+  if (!raceActive || paused || released) return false;
+  const bool gap = away || JustAfterAGap(now);
+  if (state == 7) return gap;
+  // Lamps, then the light out without lights-out heard: it was shown between two polls.
+  if (state == 0 || state == 8) return (state_ >= 2 && state_ <= 6) || (gap && state_ == 1);
+  return false;
+}
+
+bool CuLightFollower::TakeUpRacing(bool raceActive) {
+  NoteStop(raceActive);
+  if (!atRestWhenHeard_ || stoppedHere_ || raceActive) return false;
+  atRestWhenHeard_ = false;
+  return true;
+}

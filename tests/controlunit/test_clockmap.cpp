@@ -1,0 +1,161 @@
+// The mapping of the unit's clock on its own: tables of polls written, frames read and the
+// crossings that go out, on virtual time, without a port or a race.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "controlunit/cuclockmap.h"
+#include "core/clock.h"
+
+namespace {
+
+// What goes out, and a race that takes everything.
+class Recorder : public CuClockMap::Sink {
+ public:
+  void Count(const CuCrossing& c) override { out.push_back(c); }
+  Ticks CountHeldFrom() override { return std::numeric_limits<Ticks>::min(); }
+  bool MaySendStatusFrames() override { return true; }
+  std::vector<CuCrossing> out;
+};
+
+// One event, at `ms` on the program's clock (from the test's origin).
+struct Event {
+  enum Kind { Poll, Lap, Status, NewLine } kind;
+  int64_t ms;
+  int car = 0;
+  int64_t stamp = 0;  // the unit's clock, ms
+};
+
+class CuClockMapTest : public ::testing::Test {
+ protected:
+  VirtualTime time;
+  Recorder sink;
+  CuClockMap map{sink};
+  const Ticks origin = time.now();
+
+  Ticks at(int64_t ms) const { return origin + ms * kTicksPerMs; }
+  // Plays the events as the receiver does: each frame answers the oldest poll still open.
+  void play(const std::vector<Event>& events) {
+    for (const Event& e : events) {
+      time.advanceTo(at(e.ms));
+      const Ticks now = at(e.ms);
+      switch (e.kind) {
+        case Event::Poll: map.PollWritten(now); break;
+        case Event::NewLine: map.NewConnection(true); break;
+        case Event::Status:
+          map.TakeAnsweredPoll();
+          map.FrameRead(now);
+          map.FlushIfDue(now, false);
+          map.TakeTheLastOfABacklog(now);
+          map.StatusRead(now, false);
+          break;
+        case Event::Lap: {
+          map.TakeAnsweredPoll();
+          map.FrameRead(now);
+          map.FlushIfDue(now, false);
+          if (map.Repeats(e.car, e.stamp)) break;
+          const auto bounds = map.BoundsOf(e.stamp, now);
+          if (map.Offer(e.car, e.stamp, true, now, bounds) == CuClockMap::Verdict::Taken)
+            map.Take(e.car, e.stamp, true);
+          break;
+        }
+      }
+    }
+  }
+  // The crossings out, in ms from the origin.
+  std::vector<int64_t> outMs() const {
+    std::vector<int64_t> ms;
+    for (const CuCrossing& c : sink.out) ms.push_back((c.at - origin) / kTicksPerMs);
+    return ms;
+  }
+};
+
+// Polls every 100 ms, answered 8 ms later: a status frame, or a lap frame of `car` at `stamp`.
+std::vector<Event> Polled(std::vector<Event> answers, int64_t from = 0) {
+  std::vector<Event> events;
+  int64_t t = from;
+  for (Event a : answers) {
+    events.push_back({Event::Poll, t});
+    a.ms = t + 8;
+    events.push_back(a);
+    t += 100;
+  }
+  return events;
+}
+
+constexpr int64_t kBase = 500000;  // the unit's clock at the origin
+
+TEST_F(CuClockMapTest, TheOffsetIsTheSmallestDelayAndEarlierCrossingsMoveAlong) {
+  // Car 1 crosses at 40 ms (read at 108: 68 ms late), car 2 at 190 (read at 208: 18 ms),
+  // car 1 again at 300 (read at 308: 8 ms). Every crossing lies on the last, best mapping.
+  play(Polled({{Event::Status, 0}, {Event::Lap, 0, 1, kBase + 40},
+               {Event::Lap, 0, 2, kBase + 190}, {Event::Lap, 0, 1, kBase + 300}}));
+  ASSERT_EQ(sink.out.size(), 3U);
+  EXPECT_EQ(outMs(), (std::vector<int64_t>{108, 208, 308}));
+  // Car 1's second crossing moved its first one along: the lap is the stamps' difference.
+  EXPECT_EQ(sink.out[2].shift, -60 * kTicksPerMs);
+  EXPECT_TRUE(sink.out[2].timed);
+}
+
+TEST_F(CuClockMapTest, AFrameThatDoesNotFitWaitsForASecondFrame) {
+  struct Case {
+    const char* name;
+    int64_t jump;       // the second clock ahead of the first by this many ms
+    bool confirmed;     // a second frame in order after it
+    size_t counted;
+  };
+  const Case cases[] = {
+      // Ahead of its arrival by more than the unit can have held it: garbled, however many.
+      {"frames far ahead are noise", 5000, true, 1},
+      // Far behind the stamps before: a restarted unit, once a second frame agrees.
+      {"one frame far behind waits", -5000, false, 1},
+      {"two frames far behind are a new clock", -5000, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink.out.clear();
+    map.Reset();
+    std::vector<Event> answers = {{Event::Status, 0}, {Event::Lap, 0, 1, kBase + 100},
+                                  {Event::Lap, 0, 2, kBase + c.jump + 200}};
+    if (c.confirmed) answers.push_back({Event::Lap, 0, 1, kBase + c.jump + 300});
+    play(Polled(answers, static_cast<int64_t>(&c - cases) * 100000));
+    ASSERT_EQ(sink.out.size(), c.counted);
+    if (c.confirmed) {
+      // Car 2 had no crossing on the old clock: its first is timed; car 1's lap spans two.
+      EXPECT_TRUE(sink.out[1].timed);
+      EXPECT_FALSE(sink.out[2].timed);
+    }
+  }
+}
+
+TEST_F(CuClockMapTest, CrossingsHeldOnANewLineWaitForAFreshFrame) {
+  // Settled on 8 ms; the line goes at 400 ms, back at 2000: the unit sends what it held
+  // (crossings at 900 and 1500 on its clock), then a status frame, then a fresh crossing.
+  std::vector<Event> events =
+      Polled({{Event::Status, 0}, {Event::Lap, 0, 1, kBase + 100}, {Event::Status, 0}});
+  events.push_back({Event::NewLine, 400});
+  const auto back = Polled({{Event::Lap, 0, 1, kBase + 900}, {Event::Lap, 0, 2, kBase + 1500},
+                            {Event::Status, 0}, {Event::Lap, 0, 2, kBase + 2292}},
+                           2000);
+  events.insert(events.end(), back.begin(), back.end());
+  play(events);
+  // Nothing of the held ones went out before the fresh frame, then all in order on the old
+  // clock (the fresh one agrees with it).
+  ASSERT_EQ(sink.out.size(), 4U);
+  EXPECT_EQ(outMs(), (std::vector<int64_t>{108, 908, 1508, 2300}));
+  EXPECT_FALSE(map.HoldsCrossings());
+}
+
+TEST_F(CuClockMapTest, AFrameBelowTheFloorOfTheLastStatusFrameIsAnotherClock) {
+  // The status frame at 208 answered the poll at 200: the unit held nothing then, so a
+  // crossing reported after it came after 200. One stamped as if at 150 on the mapped clock
+  // (a unit put in its place, 450 ms behind) waits; a second confirms the other clock.
+  play(Polled({{Event::Status, 0}, {Event::Lap, 0, 1, kBase + 100}, {Event::Status, 0},
+               {Event::Lap, 0, 2, kBase - 450 + 300}, {Event::Lap, 0, 1, kBase - 450 + 400}}));
+  ASSERT_EQ(sink.out.size(), 3U);
+  EXPECT_EQ(outMs(), (std::vector<int64_t>{108, 308, 408}));
+  EXPECT_FALSE(sink.out[2].timed);  // car 1's lap spans the two clocks
+}
+
+}  // namespace

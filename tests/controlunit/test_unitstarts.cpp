@@ -1,0 +1,284 @@
+// The unit's start light as the receiver follows it, on virtual time without a port: a unit
+// polled every 100 ms that answers each poll at once with its light or with a crossing it holds
+// (each reported on two polls), and a machine that may stall (no poll written, nothing read,
+// the answer to the poll before the stall read as it runs again).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "controlunit/cureceive.h"
+#include "core/hardware.h"
+#include "race/lanes.h"
+#include "race/model.h"
+#include "race/modes.h"
+#include "race/start.h"
+#include "race/state.h"
+#include "tests/controlunit/cutest.h"
+
+namespace {
+
+// A unit on a track: its light by the test's ms, cars that lap from a go on the unit's clock.
+class PolledUnit {
+ public:
+  explicit PolledUnit(Ticks origin) : origin_(origin) {}
+  std::function<char(int64_t)> light = [](int64_t) { return '0'; };
+  // Car `car` crosses first at firstMs (test's ms), then every lapMs.
+  void drive(int car, int64_t firstMs, int64_t lapMs, int64_t untilMs) {
+    for (int64_t t = firstMs; t <= untilMs; t += lapMs) {
+      crossings_.push_back({t, car});
+      realMs[car].push_back(t);
+    }
+    std::sort(crossings_.begin(), crossings_.end());
+  }
+  // The unit's answer to a poll read at test's ms t.
+  QString answer(int64_t t) {
+    while (!crossings_.empty() && crossings_.front().first <= t) {
+      queue_.push_back(crossings_.front());
+      crossings_.erase(crossings_.begin());
+    }
+    if (queue_.empty()) return CuTest::status(">>>>>>", QLatin1Char(light(t)), '6');
+    const auto [at, car] = queue_.front();
+    if (++repeats_ == 2) {
+      queue_.pop_front();
+      repeats_ = 0;
+    }
+    return CuTest::lapAt(QChar(static_cast<char16_t>('0' + car)), kClockBase + at);
+  }
+  std::map<int, std::vector<int64_t>> realMs;
+  static constexpr int64_t kClockBase = 500000;
+
+ private:
+  Ticks origin_;
+  std::vector<std::pair<int64_t, int>> crossings_;
+  std::deque<std::pair<int64_t, int>> queue_;
+  int repeats_ = 0;
+};
+
+class CuUnitStarts : public CuTest {
+ protected:
+  void SetUp() override {
+    CuTest::SetUp();
+    s().iRaceLaps = 10000;
+    s().dDeadTime = 0.5;
+    origin_ = time->now();
+    NewCuConnection();
+  }
+  int64_t ms() const { return (time->now() - origin_) / kTicksPerMs; }
+  Ticks at(int64_t testMs) const { return origin_ + testMs * kTicksPerMs; }
+  // Polls every 100 ms until the test's ms `until`; the answer comes 5 ms after its poll. A
+  // stall (from, ms): the poll written as it begins is answered at once but read only as it
+  // ends; nothing else is polled or read meanwhile.
+  void runUntil(int64_t until) {
+    while (ms() < until) {
+      const int64_t t = ms();
+      if (!stalls.empty() && t >= stalls.front().first) {
+        const int64_t end = stalls.front().first + stalls.front().second;
+        stalls.pop_front();
+        CuPollWritten(time->now());
+        const QString stale = unit.answer(t);
+        time->advanceMs(end - t);
+        read(stale);
+        continue;
+      }
+      if (onPoll) onPoll(t);
+      CuPollWritten(time->now());
+      time->advanceMs(5);
+      read(unit.answer(ms()));
+      time->advanceMs(95);
+    }
+  }
+  void read(const QString& frameText) {
+    for (QChar c : frameText + QLatin1Char('$')) DRZ_Receive(c, time->now());
+  }
+  // Each car's laps as the grid got them.
+  std::map<int, std::vector<double>> lapTimes() const {
+    std::map<int, std::vector<double>> times;
+    for (const auto& g : fakes.screen.inGrid)
+      if (!g.redrawOnly && g.laps > 0) times[g.lane].push_back(g.lap);
+    return times;
+  }
+  // Every crossing counted, each lap the stamps' difference, the first lap and the total from
+  // the release at goMs (within toleranceS).
+  void expectRaceFrom(int64_t goMs, int cars, double toleranceS) {
+    ASSERT_TRUE(s().bRaceReleased);
+    EXPECT_FALSE(s().bPauseActive);
+    EXPECT_NEAR(s().dRaceStartTime, TicksToSeconds(at(goMs)), toleranceS);
+    const auto times = lapTimes();
+    for (int car = 1; car <= cars; ++car) {
+      SCOPED_TRACE(car);
+      const std::vector<int64_t>& real = unit.realMs[car];
+      ASSERT_GE(real.size(), 3u);
+      EXPECT_EQ(gLanes[car].iLaps + 1, static_cast<int>(real.size()));
+      const auto it = times.find(car);
+      ASSERT_NE(it, times.end());
+      ASSERT_EQ(it->second.size() + 1, real.size());
+      for (size_t k = 1; k < it->second.size(); ++k)
+        EXPECT_NEAR(it->second[k], (real[k + 1] - real[k]) / 1000.0, 1e-9) << "lap " << k + 1;
+      EXPECT_NEAR(it->second[0], (real[1] - goMs) / 1000.0, toleranceS) << "first lap";
+      EXPECT_NEAR(gLanes[car].dTotalTime, (real.back() - goMs) / 1000.0, toleranceS);
+    }
+  }
+  // Lights-out 1 ms after the unit answered a poll: heard at the next, the release is known
+  // within a ms.
+  static constexpr int64_t kJustAfterARead = 2906;
+  // The light of a start: the button at buttonMs, a lamp each 500 ms, lights-out 3 s after the
+  // button; before the button `before`.
+  static char StartAt(int64_t t, int64_t buttonMs, char before = '0') {
+    if (t < buttonMs) return before;
+    char light = '1';
+    for (int lamp = 1; lamp <= 5; ++lamp)
+      if (t >= buttonMs + 500 * lamp) light = static_cast<char>('1' + lamp);
+    if (t >= buttonMs + 3000) light = '7';
+    return light;
+  }
+
+  Ticks origin_ = 0;
+  PolledUnit unit{0};
+  std::deque<std::pair<int64_t, int64_t>> stalls;  // from, ms
+  std::function<void(int64_t)> onPoll;
+};
+
+// The program first hears the unit with its light out and no car crossing (a race released
+// long ago, or left so). The director sets it to rest and starts it: that start is a start
+// (no pause), the race runs from the lights-out it shows, every lap by the unit's stamps.
+TEST_F(CuUnitStarts, ADirectorsStartAfterAUnitFirstHeardAtLightsOutIsAStart) {
+  constexpr int64_t kRestMs = 20000, kButtonMs = 20906, kGoMs = kButtonMs + 3000;
+  unit.light = [](int64_t t) { return t < kRestMs ? '7' : StartAt(t, kButtonMs); };
+  unit.drive(1, kGoMs + 1800, 2500, kGoMs + 20000);
+  unit.drive(2, kGoMs + 2100, 2700, kGoMs + 20000);
+  runUntil(kGoMs + 25000);
+  EXPECT_TRUE(prompts->asked().empty());
+  expectRaceFrom(kGoMs, 2, 0.15);
+}
+
+// The director opens the mode window before the unit's start button and chooses qualifying
+// while its lamps count down, answering the questions (end the mode, abort the race the button
+// began in it) a while later, as the unit releases and the cars cross: the unit's start counts
+// for qualifying, at whichever lamp the Ok came, every crossing after each car's first a lap.
+class CuQualifyingChosenLate : public CuUnitStarts,
+                               public testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(CuQualifyingChosenLate, CountsEveryLap) {
+  const auto [lamp, answerMs] = GetParam();
+  constexpr int64_t kButtonMs = kJustAfterARead, kGoMs = kButtonMs + 3000;
+  unit.light = [](int64_t t) { return StartAt(t, kButtonMs); };
+  unit.drive(1, kGoMs + 1700, 2600, kGoMs + 20000);
+  unit.drive(2, kGoMs + 1900, 2900, kGoMs + 20000);
+  // Lamp 0: at its start button; -1: before it.
+  const int64_t okAt = kButtonMs + 500 * lamp + (lamp < 0 ? 0 : 250);
+  onPoll = [okAt, done = false](int64_t t) mutable {
+    if (done || t < okAt - okAt % 100) return;
+    done = true;
+    ModeWindowValues v = ModeWindowLoad();
+    v.iMode = kModeQualifying;
+    ModeWindowOk(v);
+  };
+  // Every question "Ja", the first one after answerMs.
+  bool answered = false;
+  prompts->onAsk = [&, answerMs = answerMs](const PromptRequest&) {
+    if (std::exchange(answered, true)) return;
+    runUntil(ms() + answerMs);
+  };
+  runUntil(kGoMs + 25000);
+  ASSERT_EQ(s().iRaceMode, kModeQualifying);
+  expectRaceFrom(kGoMs, 2, 0.15);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtLamp, CuQualifyingChosenLate,
+                         testing::Values(std::make_pair(-1, 0), std::make_pair(0, 0),
+                                         std::make_pair(1, 0), std::make_pair(3, 0),
+                                         std::make_pair(5, 0), std::make_pair(1, 1500),
+                                         std::make_pair(4, 1500), std::make_pair(5, 1500),
+                                         std::make_pair(5, 3000)));
+
+// Stalls of the machine around the unit's start (no plug pulled): every crossing counts, each
+// lap by the stamps, the totals from the unit's lights-out.
+struct Stalled {
+  const char* name;
+  std::vector<std::pair<int64_t, int64_t>> stalls;  // from (ms after lights-out), ms
+  char racing;        // the light from 100 ms after lights-out
+  int64_t firstMs;    // car 1's first crossing after lights-out
+  int64_t lapMs;      // car 1's lap (car k: + 90 ms each)
+  int cars;
+  double tolerance;   // of the first lap and the totals
+};
+
+class CuStalledAtTheStart : public CuUnitStarts, public testing::WithParamInterface<Stalled> {};
+
+TEST_P(CuStalledAtTheStart, CountsEveryCrossingByTheStamps) {
+  const Stalled& p = GetParam();
+  constexpr int64_t kButtonMs = kJustAfterARead, kGoMs = kButtonMs + 3000;
+  const char racing = p.racing;
+  unit.light = [racing](int64_t t) {
+    const char light = StartAt(t, kButtonMs);
+    return light == '7' && t >= kGoMs + 100 ? racing : light;
+  };
+  for (int car = 1; car <= p.cars; ++car)
+    unit.drive(car, kGoMs + p.firstMs + 130 * (car - 1), p.lapMs + 90 * (car - 1), kGoMs + 25000);
+  for (const auto& [from, length] : p.stalls) stalls.emplace_back(kGoMs + from, length);
+  runUntil(kGoMs + 30000);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_FALSE(gRaceTakenUpByItself);
+  expectRaceFrom(kGoMs, p.cars, p.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, CuStalledAtTheStart,
+    testing::Values(
+        Stalled{"BriefLightsOutShortLaps100", {{100, 2000}}, '0', 300, 800, 3, 0.1},
+        Stalled{"BriefLightsOutShortLaps250", {{250, 2000}}, '0', 300, 850, 3, 0.1},
+        Stalled{"BriefLightsOutShortLapsBefore", {{-150, 2000}}, '0', 200, 800, 3, 0.1},
+        Stalled{"BriefLightsOutShortLapsAt8", {{400, 2000}}, '8', 300, 900, 3, 0.1},
+        // Lights-out heard after the lamps came in the stall.
+        Stalled{"OverTheButtonAndEveryLamp", {{-3100, 2900}}, '7', 1700, 2600, 2, 0.15},
+        Stalled{"OverTheButtonAndEveryLampThenRest", {{-3100, 2950}}, '0', 1700, 2600, 2, 0.15},
+        // The start button heard, the lamps and lights-out in the stall: the release lies
+        // between the button and the read, and as the first laps tell.
+        Stalled{"AfterTheButtonOverTheLight", {{-2900, 3300}}, '7', 1700, 2600, 2, 0.5},
+        Stalled{"AfterTheButtonOverTheLightThenRest", {{-2900, 3300}}, '0', 1700, 2600, 2, 0.5},
+        // ... and past the first crossings: between the quickest lamps after the button and the
+        // first crossing, no later than it (it was 1,7 s late).
+        Stalled{"AfterTheButtonPastTheFirstCrossings", {{-2900, 5400}}, '7', 1700, 2600, 2, 0.7},
+        Stalled{"AfterTheButtonPastTheFirstCrossingsThenRest", {{-2900, 5400}}, '0', 1700, 2600, 2,
+                0.7},
+        // Nothing of the start heard: at rest before the stall, lights-out held after it.
+        Stalled{"OverTheWholeLight", {{-3100, 3500}}, '7', 1700, 2600, 2, 0.5},
+        Stalled{"OverTheWholeLightAndFirstCrossings", {{-3100, 5300}}, '7', 1700, 2600, 2, 0.5},
+        Stalled{"TwoStalls", {{-200, 2000}, {4700, 2000}}, '7', 1700, 2600, 2, 0.1},
+        Stalled{"TwoStallsThenRest", {{-200, 2000}, {4700, 2000}}, '0', 1700, 2600, 2, 0.1}),
+    [](const testing::TestParamInfo<Stalled>& info) { return std::string(info.param.name); });
+
+// Free driving on a unit whose light stays at rest, the machine stalled as the cars begin: the
+// race taken up counts every crossing, each lap by the stamps.
+class CuFreeDrivingStalled : public CuUnitStarts, public testing::WithParamInterface<int64_t> {};
+
+TEST_P(CuFreeDrivingStalled, CountsEveryCrossing) {
+  constexpr int64_t kDriveMs = 5000;
+  prompts->answer(vb::Yes);
+  for (int car = 1; car <= 2; ++car) unit.drive(car, kDriveMs + 200 * car, 2000 + 150 * car, 25000);
+  if (GetParam() >= 0) stalls.emplace_back(kDriveMs + GetParam(), 2000);
+  runUntil(30000);
+  ASSERT_TRUE(s().bRaceReleased);
+  EXPECT_TRUE(gRaceTakenUpByItself);
+  const auto times = lapTimes();
+  for (int car = 1; car <= 2; ++car) {
+    SCOPED_TRACE(car);
+    const std::vector<int64_t>& real = unit.realMs[car];
+    const auto it = times.find(car);
+    ASSERT_NE(it, times.end());
+    EXPECT_EQ(it->second.size() + 1, real.size());
+    EXPECT_EQ(gLanes[car].iLaps, static_cast<int>(it->second.size()));
+    for (size_t k = 1; k + 1 < std::min(it->second.size() + 1, real.size()); ++k)
+      EXPECT_NEAR(it->second[k], (real[k + 1] - real[k]) / 1000.0, 1e-9) << "lap " << k + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StalledFrom, CuFreeDrivingStalled, testing::Values(-1, -300, 0, 150, 400, 1000));
+
+}  // namespace
