@@ -40,6 +40,8 @@ void CuClockMap::Reset() {
   awayFrom_ = 0;
   lastFrameAt_ = 0;
   prevFrameAt_ = 0;
+  lastPolledAt_ = -1;
+  prevPolledAt_ = -1;
   heardLateAt_ = -1;
   freshSince_ = 0;
   lastStatusAt_ = 0;
@@ -63,6 +65,8 @@ Ticks CuClockMap::TakeAnsweredPoll() {
 void CuClockMap::FrameRead(Ticks now) {
   prevFrameAt_ = lastFrameAt_;
   lastFrameAt_ = now;
+  prevPolledAt_ = lastPolledAt_;
+  lastPolledAt_ = polledAt_;
   // Long after the frame before, long after the poll it answered (a stalled machine reads that
   // answer only as it runs again), or on a line new since.
   if (away_ || (prevFrameAt_ > 0 && now - prevFrameAt_ > kCuPromptly) ||
@@ -91,6 +95,7 @@ void CuClockMap::NewConnection(bool statusFrames) {
   // The bound of the last status frame holds for any crossing reported after it, whichever
   // unit sends it.
   pollsOpen_.clear();
+  lastPolledAt_ = -1;
   firstOnConnection_ = true;
   clock_.jumpPending = false;
   MarkAway(lastFrameAt_);

@@ -65,11 +65,14 @@ class CuClockMap {
   // The frame read now answers the oldest poll still open (-1: not known).
   Ticks TakeAnsweredPoll();
   Ticks polledAt() const { return polledAt_; }
+  size_t pollsOpen() const { return pollsOpen_.size(); }
   void SetPolledAt(Ticks at) { polledAt_ = at; }
 
   // Hearing: a sound frame read at `now`.
   void FrameRead(Ticks now);
   Ticks prevFrameAt() const { return prevFrameAt_; }
+  // The poll that the frame before answered (-1: not known): that frame was sent after it.
+  Ticks prevPolledAt() const { return prevPolledAt_; }
   Ticks heardLateAt() const { return heardLateAt_; }
   // A status frame read at `now` (after it was evaluated): the unit held nothing when it sent
   // it. One that shows a gap in hearing answered the poll before the gap and ends no being away.
@@ -172,6 +175,8 @@ class CuClockMap {
   Ticks awayFrom_ = 0;      // the last frame heard before
   Ticks lastFrameAt_ = 0;
   Ticks prevFrameAt_ = 0;
+  Ticks lastPolledAt_ = -1;
+  Ticks prevPolledAt_ = -1;
   Ticks heardLateAt_ = -1;  // the last frame read after a gap in hearing
   Ticks freshSince_ = 0;    // the first status frame after being away
   Ticks lastStatusAt_ = 0;  // the last status frame: the unit held no crossing then

@@ -50,8 +50,9 @@ bool CuLightFollower::JustAfterAGap(Ticks now) const {
   return gapEnd_ >= 0 && now - gapEnd_ <= kAfterAGap;
 }
 
-Ticks CuLightFollower::LightsOutAtTheEarliest(Ticks now, Ticks prevFrameAt) {
-  return prevFrameAt > 0 && now - prevFrameAt <= kCuPromptly ? prevFrameAt : now;
+Ticks CuLightFollower::LightsOutAtTheEarliest(Ticks now, Ticks prevFrameAt, Ticks prevPolledAt) {
+  if (prevFrameAt <= 0 || now - prevFrameAt > kCuPromptly) return now;
+  return prevPolledAt >= 0 && prevPolledAt <= prevFrameAt ? prevPolledAt : prevFrameAt;
 }
 
 Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ticks heardBefore) {

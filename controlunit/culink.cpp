@@ -93,6 +93,9 @@ bool gProbeOnly = false;
 QString gProbeFrame;
 
 Ticks Now() { return CurrentTimeBackend().now(); }
+// The last poll written at an answer while the unit's light counts down, and how often at most.
+Ticks gQuickPollAt = -1;
+constexpr Ticks kQuickPollAtMost = 5 * kTicksPerMs;
 
 void StartPolling() {
   if (!Timer1DRZ().enabled()) Timer1DRZ().setEnabled(true);
@@ -418,6 +421,15 @@ void MSCommDRZ_OnComm(const QByteArray& data, Ticks readAt) {
     gRxNext = 0;
     gHandling = false;
   }
+  // While the unit's light counts down each answer is polled again at once, so its lights-out
+  // (and a time race's end on its clock) is known within an answer's time (16 characters at
+  // 19 200 baud: about 8 ms), not within the poll period. The poll timer goes on beside it.
+  // Never sooner than an answer can come back: a unit that answers at once is left to the timer.
+  if (!gHandling && !gDetecting && !gLeft && Timer1DRZ().enabled() && CuLightCountsDown() &&
+      CuPollsAnswered() && MSCommDRZ().isOpen() && Now() - gQuickPollAt >= kQuickPollAtMost) {
+    gQuickPollAt = Now();
+    SendToControlUnit(kCuPoll, MSCommDRZ());
+  }
   // The unit answers while it is asked about: it is back, and the question closes by itself.
   if (gQuestionOpen && Live().bControlUnit) CloseQuestionBox();
   // After "No" to the watchdog's question a unit that speaks again is polled again.
@@ -561,6 +573,7 @@ void NotifyCuLap(int16_t car) {
 }
 
 void ResetControlUnitLink() {
+  gQuickPollAt = -1;
   // Detached first: what the port still holds goes with it.
   if (gPort) {
     Detach(*gPort);

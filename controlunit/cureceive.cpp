@@ -157,6 +157,13 @@ class CuReceiver final : public CuClockMap::Sink {
     return clock_.lastStatusAt() < tEnd || clock_.HoldsCrossings();
   }
   bool HoldsCrossings() const { return clock_.HoldsCrossings(); }
+  // The race here waits in the unit's light.
+  bool LightCountsDown() const {
+    const ControlUnitRecord& cu = gControlUnit[1];
+    return light_.state() >= 1 && light_.state() <= 6 && cu.bRaceActive && !cu.bPaused &&
+           !Live().bRaceReleased;
+  }
+  bool PollsAnswered() const { return clock_.pollsOpen() == 0; }
 
   // CuClockMap::Sink
   void Count(const CuCrossing& crossing) override;
@@ -425,7 +432,8 @@ void CuReceiver::StartLight(int state) {
         // that a time race's end lies no later than the unit's own and no crossing it stamped
         // after its end counts.
         if (!TimerZufallAmpel().running())
-          gReleaseHeardAt = CuLightFollower::LightsOutAtTheEarliest(Now(), clock_.prevFrameAt());
+          gReleaseHeardAt = CuLightFollower::LightsOutAtTheEarliest(Now(), clock_.prevFrameAt(),
+                                                                  clock_.prevPolledAt());
         releasedAt_ = gReleaseHeardAt;
         releasedEstimated_ = false;
         // Read long before the program got to it (a busy start-up): released as of then.
@@ -678,6 +686,10 @@ void NewCuConnection() {
 }
 
 void ForgetCuClock() { Receiver().Forget(); }
+
+bool CuLightCountsDown() { return Receiver().LightCountsDown(); }
+
+bool CuPollsAnswered() { return Receiver().PollsAnswered(); }
 
 void VirtuellerTankZurueckSetzen() {
   ControlUnitRecord& cu = gControlUnit[1];

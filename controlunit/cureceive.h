@@ -25,6 +25,10 @@ void NewCuConnection();
 void CuPollWritten(Ticks at);
 // The unit's clock unknown again (the link's start state).
 void ForgetCuClock();
+// The unit's light counts down (its start button or lamps): its lights-out is wanted to within
+// an answer's time. And whether every poll written on this line has been answered.
+bool CuLightCountsDown();
+bool CuPollsAnswered();
 
 // Lamp iLamp (0..4) of the start-light window lit; ClearStartLamps darkens all five.
 void ShowStartLamp(int16_t iLamp);

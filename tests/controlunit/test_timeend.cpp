@@ -647,3 +647,42 @@ void CuAwayWithItsQuestionOpen::questionOpenAcrossTheMinute() {
 }
 
 }  // namespace
+
+// The unit's light goes out between two polls, its answers taking 8 ms: polled again at each
+// answer while the light counts down, the release is known within an answer's time and never
+// after the unit's. The end on the unit's clock: a crossing stamped 25 ms before it counts, one
+// 1 ms after it does not.
+TEST_F(CuTimeRaceEnd, TheReleaseAndTheEndLieOnTheUnitsClockWithinAnAnswersTime) {
+  CuSimulator& unit = addUnit(3);
+  unit.answerDelayMs = [] { return 8; };
+  TimedUnit track(unit);
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  for (char light : {'0', '1', '2', '3', '4', '5', '6'}) {
+    track.light = light;
+    advanceMs(500, 1);
+  }
+  advanceMs(53, 1);
+  const Ticks out = CurrentTimeBackend().now();
+  track.light = '7';
+  advanceMs(300, 1);
+  ASSERT_TRUE(s().bRaceReleased);
+  const Ticks released = SecondsToTicks(s().dRaceStartTime);
+  EXPECT_LE(released, out);
+  EXPECT_GE(released, out - 12 * kTicksPerMs);
+  // The unit's own end.
+  end = out + SecondsToTicks(s().dRaceDuration);
+  // Laps of 2,037 s: the crossings fall at every phase of the polls, as cars' do.
+  for (int car = 1; car <= 2; ++car) {
+    std::vector<Ticks>& at = crossed[car];
+    for (Ticks t = out + car * 400 * kTicksPerMs; t < end - 3 * kTicksPerSecond / 2;
+         t += 2037 * kTicksPerMs)
+      at.push_back(t);
+    at.push_back(car == 1 ? end - 25 * kTicksPerMs : end + kTicksPerMs);
+    for (Ticks t : at) track.crossings.push_back({car, t});
+  }
+  std::sort(track.crossings.begin(), track.crossings.end(),
+            [](const auto& a, const auto& b) { return a.second < b.second; });
+  advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs + 4000);
+  EXPECT_EQ(gLanes[1].iLaps, lapsBeforeEnd(1));
+  EXPECT_EQ(gLanes[2].iLaps, lapsBeforeEnd(2));
+}
