@@ -111,8 +111,9 @@ if part 3; then
   : > "$WORK/peer.log"
   : > "$WORK/peer.path"
   # Two lanes, a crossing every 1.5 s per lane (clear of the dead time) from the release on,
-  # 30 each; again from the next release.
-  USBPEER_RACES=2 "$PEER" "$WORK/usb-tty" 2 30 1500 999 0 > "$WORK/peer.path" 2> "$WORK/peer.log" &
+  # through the port window until told to stop (200 at most); from the next release 6 each.
+  USBPEER_RACES=2 USBPEER_NEXT_CROSSINGS=6 USBPEER_STOP="$WORK/peer.stop" \
+    "$PEER" "$WORK/usb-tty" 2 200 1500 999 0 > "$WORK/peer.path" 2> "$WORK/peer.log" &
   PPID_PEER=$!
   # Port 5: a terminal where nothing answers (its holder ends with the script).
   python3 -c '
@@ -201,8 +202,10 @@ EOF2
   done
   for _ in $(seq 50); do [ "$(count_windows '^Comport$')" -eq 0 ] && break; sleep 0.2; done
   [ "$(count_windows '^Comport$')" -eq 0 ] || { shot evening-wizard-up; fail "the port window stayed up"; }
-  wait_log_usb() { for _ in $(seq 600); do grep -q "$1" "$WORK/peer.log" && return 0; sleep 0.2; done; return 1; }
-  wait_log_usb "all sent" || fail "the box did not send all its crossings"
+  grep -q "all sent" "$WORK/peer.log" && fail "the box's crossings ran out before the next race"
+  touch "$WORK/peer.stop"
+  for _ in $(seq 300); do grep -q "all sent" "$WORK/peer.log" && break; sleep 0.1; done
+  grep -q "all sent" "$WORK/peer.log" || fail "the box went on crossing after it was told to stop"
   # The next race: its laps from the box's crossings.
   sleep 1
   key_to "$MAIN" F1
