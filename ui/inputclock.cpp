@@ -130,6 +130,13 @@ bool Before(uint64_t a, uint64_t b) {
 
 void SetSource(Source source) { gSource = std::move(source); }
 
+void Reset() {
+  gSource = nullptr;
+  LastInput& last = LastInput::instance();
+  last.stamp = 0;
+  last.seen = false;
+}
+
 void StampAfterDrawing(QWidget* window, QObject* context, Ready ready) {
   WatchInput();
   if (!gSource && !Server()) {

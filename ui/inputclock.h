@@ -25,5 +25,7 @@ bool Before(uint64_t a, uint64_t b);
 // source restores the display server's.
 using Source = std::function<void(QWidget* window, Ready ready)>;
 void SetSource(Source source);
+// Tests: back to a fresh process's clock: no input seen yet, the display server's source.
+void Reset();
 
 }  // namespace inputclock

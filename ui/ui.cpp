@@ -1,6 +1,7 @@
 #include "ui/ui.h"
 
 #include "ui/gridhelpers.h"
+#include "ui/inputclock.h"
 #include "ui/lcdfont.h"
 #include "ui/painting.h"
 
@@ -8,4 +9,5 @@ void ResetUi() {
   ResetLcdFont();
   ResetGradientBands();
   gGridSortBusy = false;
+  inputclock::Reset();
 }

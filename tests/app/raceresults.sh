@@ -129,13 +129,13 @@ fi
 if part 2; then
   DATA="$WORK/p2/talmeko"
   mkdir -p "$DATA"
-  settings "$DATA" 2 2 'HTMLDruckAktiv=True\r\n'
+  settings "$DATA" 2 1 'HTMLDruckAktiv=True\r\n'
   start_program "$WORK/p2"
   MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
   sleep 1
   # The saved printouts of the standard kind in the folder of the templates.
   saved() { ls "$DATA/urkunden" 2> /dev/null | grep -c '^2[0-9]*\(_[0-9]*\)\?\.htm$'; }
-  # race <n>: a two-lap race the simulation drives to its end; its printout is then saved.
+  # race <n>: a one-lap race the simulation drives to its end; its printout is then saved.
   race() {
     key_to "$MAIN" F1
     wait_release "race $1" --light-gone

@@ -13,10 +13,11 @@
 #  4. a 30 s time race on a slow laptop (the program pinned to one core beside busy loops), the
 #     unit pulled 24 s after lights-out and back 12 s later, after the end: the results wait for
 #     it, and every crossing it stamped before the end counts (none after it);
-#  5. a 30 s time race that waits for every car to finish, the unit pulled 15 s after
-#     lights-out and away until 80 s after the end, its question left open: a minute after the
-#     end the results close all the same and a notice names the cars whose laps it may hold,
-#     beside the question;
+#  5. an 18 s time race that waits for every car to finish, the unit pulled 3 s after
+#     lights-out (asked about 10 s later, before the end) and away until 80 s after the end,
+#     its question left open: a minute after the end the results close all the same and a
+#     notice names the cars whose laps it may hold, beside the question (the longest part:
+#     the race and that minute);
 #  6. the unit pulled 26 s into a 30 s race, restarted while away (the crossings it held are
 #     lost) and back after the end: the results close, and a notice names the cars whose laps
 #     may be missing;
@@ -155,10 +156,10 @@ fi
 # ---- 5. The time is up while the unit is away, its question left open ----
 if part 5; then
 OPENQ="$WORK/openq"
-unit_settings "$OPENQ" 30
+unit_settings "$OPENQ" 18
 # The race waits for every car to cross the line once more after its time.
 sed -i 's/^RundenAnzahl=3$/RundenAnzahl=3\nZeitRennenEnde=True/' "$OPENQ/talmeko/talmeko.ini"
-CUPEER_PULL_AFTER_GO=15000 CUPEER_AWAY_MS=95000 start_peer replug 0 20 200 "$WORK/cu-tty5"
+CUPEER_PULL_AFTER_GO=3000 CUPEER_AWAY_MS=95000 start_peer replug 0 20 200 "$WORK/cu-tty5"
 start_program "$OPENQ"
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
 wait_log "pulled out" 90 || fail "the unit was not pulled out"
@@ -170,7 +171,7 @@ for _ in $(seq 150); do
 done
 [ -n "$Q" ] || fail "no question about the unit while it was away"
 shot openq-asked
-# Nobody answers. The unit comes back 89 s after the end: the results close a minute after
+# Nobody answers. The unit comes back 80 s after the end: the results close a minute after
 # the end all the same, and a notice names the cars whose laps it may hold.
 LST=""
 for _ in $(seq 400); do

@@ -141,8 +141,10 @@ if part 3; then
   : > "$WORK/peer.log"
   : > "$WORK/peer.path"
   # Two lanes, a crossing every 1.5 s per lane (clear of the dead time) from the release on,
-  # 30 each; again from the next release.
-  USBPEER_RACES=2 "$PEER" "$WORK/usb-tty" 2 30 1500 999 0 > "$WORK/peer.path" 2> "$WORK/peer.log" &
+  # through the port window until told to stop (200 at most); from the next release 4 each
+  # (the race's three laps).
+  USBPEER_RACES=2 USBPEER_NEXT_CROSSINGS=4 USBPEER_STOP="$WORK/peer.stop" \
+    "$PEER" "$WORK/usb-tty" 2 200 1500 999 0 > "$WORK/peer.path" 2> "$WORK/peer.log" &
   PPID_PEER=$!
   # Port 5: a terminal where nothing answers (its holder ends with the script).
   python3 -c '
@@ -170,7 +172,7 @@ while os.getppid() == parent:
   DATA="$WORK/evening"
   mkdir -p "$DATA/talmeko"
   printf '%s\n' "[SET]" SpurAnzahl=2 AnzeigeTyp=1 Spieler1=Anna Spieler2=Bernd RennModus=0 \
-    RundenAnzahl=3 Simulation=0 COMPORT=4 MaxComport=5 TimerProgStart=300 \
+    RundenAnzahl=3 Ampelzufallzeit=0 Simulation=0 COMPORT=4 MaxComport=5 TimerProgStart=300 \
     "[AGENT]" AN=False "[TALMEKO-USB]" Connected=True MODUS=4 TK_USB_HW=1 > "$DATA/talmeko/talmeko.ini"
   start_program "$DATA"
   MAIN=$(wait_window "^Talmeko   Version" 750) || fail "no main window"
@@ -229,10 +231,12 @@ EOF2
     [ "$page" = 5 ] && shot evening-page5
     xdotool mousemove --window "$WIZ" 365 226 click 1
   done
+  grep -q "all sent" "$WORK/peer.log" && fail "the box's crossings ran out before the next race"
+  touch "$WORK/peer.stop"
   for _ in $(seq 50); do [ "$(count_windows '^Comport$')" -eq 0 ] && break; sleep 0.2; done
   [ "$(count_windows '^Comport$')" -eq 0 ] || { shot evening-wizard-up; fail "the port window stayed up"; }
-  wait_log_usb() { for _ in $(seq 600); do grep -q "$1" "$WORK/peer.log" && return 0; sleep 0.2; done; return 1; }
-  wait_log_usb "all sent" || fail "the box did not send all its crossings"
+  for _ in $(seq 300); do grep -q "all sent" "$WORK/peer.log" && break; sleep 0.1; done
+  grep -q "all sent" "$WORK/peer.log" || fail "the box went on crossing after it was told to stop"
   # The next race: its laps from the box's crossings.
   sleep 1
   key_to "$MAIN" F1

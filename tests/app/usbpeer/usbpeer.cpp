@@ -25,9 +25,12 @@
 // (each plugging counts anew). USBPEER_NOISE_MS=n: n ms before each crossing a 256-byte burst of
 // line noise (high-bit bytes, a carriage return, two printable bytes); logged "noise <ms>".
 // USBPEER_RACES=n: after all its crossings it waits for the next release and sends them again,
-// n times in all. USBPEER_NO_REPORT=1: the USB box reports no mode on "<" (it keeps the mode it
-// has). USBPEER_BACK_KIND=usb|micro: plugged back, it is that kind of box (one box put in the
-// other's place, in the mode it had).
+// n times in all; USBPEER_NEXT_CROSSINGS=k: k crossings per lane in each race after the first.
+// USBPEER_STOP=<file>: once that file is there, the race's crossings end ("all sent") and the
+// file is removed, whatever is left of them. USBPEER_NO_REPORT=1: the USB box reports no mode
+// on "<" (it keeps the mode it has). USBPEER_BACK_KIND=usb|micro: plugged back, it is that kind
+// of box (one box put in the other's place, in the mode it had).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +98,9 @@ int main(int argc, char** argv) {
   int pings = 0;
   const char* racesEnv = std::getenv("USBPEER_RACES");
   int racesLeft = racesEnv ? std::atoi(racesEnv) : 1;
+  const char* nextEnv = std::getenv("USBPEER_NEXT_CROSSINGS");
+  const char* stopEnv = std::getenv("USBPEER_STOP");
+  const std::string stopFile = stopEnv ? stopEnv : "";
   const char* noiseEnv = std::getenv("USBPEER_NOISE_MS");
   const long long noiseMs = noiseEnv ? std::atoll(noiseEnv) : -1;
   bool noiseSent = false;
@@ -120,7 +126,8 @@ int main(int argc, char** argv) {
     return f;
   };
   const int lanes = std::atoi(argv[2]);
-  const int crossings = std::atoi(argv[3]);
+  int crossings = std::atoi(argv[3]);
+  const int nextCrossings = nextEnv ? std::atoi(nextEnv) : crossings;
   const long long lapMs = std::atoll(argv[4]);
   const int pullAfter = std::atoi(argv[5]);
   const long long awayMs = std::atoll(argv[6]);
@@ -219,6 +226,10 @@ int main(int argc, char** argv) {
       stuckNext = now + 2;
     }
     if (release < 0 || round >= 1000) continue;
+    if (!stopFile.empty() && lane == 1 && ::access(stopFile.c_str(), F_OK) == 0) {
+      ::unlink(stopFile.c_str());
+      for (int l = 1; l <= lanes; ++l) sent[l] = std::max(sent[l], crossings);
+    }
     const long long due = release + 1000 + round * lapMs + (lane - 1) * 250 -
                           (lane == 1 && round == earlyRound ? earlyMs : 0);
     if (noiseMs >= 0 && !noiseSent && now >= due - noiseMs && gMaster >= 0) {
@@ -276,6 +287,7 @@ int main(int argc, char** argv) {
           release = -1;
           round = 0;
           lane = 1;
+          crossings = nextCrossings;
           for (int& n : sent) n = 0;
         }
       }
