@@ -32,6 +32,17 @@ xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
 
 next_box() { wait_window "^Talmeko$" 50; }
+# answer_box <box> <key>: the key to that box once it is drawn, then waits until it is gone, so
+# that the next box looked for is never the one just answered.
+answer_box() {
+  sleep 0.5
+  key_to "$1" "$2"
+  for _ in $(seq 75); do
+    xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | grep -qx "$1" || return 0
+    sleep 0.2
+  done
+  return 1
+}
 # sql <statement>: the rows of the competition database, "a:b" per row, space-separated.
 sql() {
   python3 - "$DB" "$1" << 'EOF'
@@ -249,14 +260,13 @@ if part 4; then
   xdotool windowactivate --sync "$CFG" 2> /dev/null
   click "$CFG" $DELETE
   Q=$(next_box) || fail "no question at \"löschen\""
-  key_to "$Q" alt+j
+  answer_box "$Q" alt+j || fail "the question at \"löschen\" stayed"
   Q=$(next_box) || fail "no notice after \"löschen\""
-  key_to "$Q" Return
-  sleep 0.5
+  answer_box "$Q" Return || fail "the notice after \"löschen\" stayed"
   [ -f "$DB" ] && fail "the database was not deleted"
   key_to "$CFG" alt+e
   Q=$(next_box) || fail "no question at \"ENDE\""
-  key_to "$Q" alt+j
+  answer_box "$Q" alt+j || fail "the question at \"ENDE\" stayed"
   Q=$(next_box) || fail "the end asked nothing about the competition the delete took from the file"
   sleep 0.5
   shot sidepaths-save-after-delete
