@@ -52,7 +52,12 @@ bool CuLightFollower::JustAfterAGap(Ticks now) const {
 
 Ticks CuLightFollower::LightsOutAtTheEarliest(Ticks now, Ticks prevFrameAt, Ticks prevPolledAt) {
   if (prevFrameAt <= 0 || now - prevFrameAt > kCuPromptly) return now;
-  return prevPolledAt >= 0 && prevPolledAt <= prevFrameAt ? prevPolledAt : prevFrameAt;
+  // An answer read long after its poll was held (a stalled machine): its poll says nothing of
+  // when the unit last showed the light before.
+  return prevPolledAt >= 0 && prevPolledAt <= prevFrameAt &&
+                 prevFrameAt - prevPolledAt <= kCuPromptly
+             ? prevPolledAt
+             : prevFrameAt;
 }
 
 Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ticks heardBefore) {
@@ -73,15 +78,14 @@ Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ti
     releaseCeiling_ = at;
     const bool bounded = !heardRacing && state_ >= 0 && state_ <= 6;
     releaseFloor_ = bounded ? heardBefore + (6 - state_) * lampPace_ : kNone;
-    quickFloor_ = bounded ? heardBefore + (6 - state_) * std::min(lampPace_, kQuickestLampPace)
-                          : kNone;
+    quickFloor_ =
+        bounded ? heardBefore + (6 - state_) * std::min(lampPace_, kQuickestLampPace) : kNone;
     if (releaseFloor_ != kNone) return std::min(std::max(releaseFloor_, heardBefore), at);
   }
   return at;
 }
 
-bool CuLightFollower::SettleByCrossing(bool started, int laps, Ticks lastContact,
-                                       Ticks crossing) {
+bool CuLightFollower::SettleByCrossing(bool started, int laps, Ticks lastContact, Ticks crossing) {
   if (!releaseOpen_) return false;
   if (!started) {
     firstCrossing_ = firstCrossingSeen_ ? std::min(firstCrossing_, crossing) : crossing;
@@ -93,8 +97,8 @@ bool CuLightFollower::SettleByCrossing(bool started, int laps, Ticks lastContact
   // before its first crossing (a standing start is no quicker), the middle of what is left.
   releaseOpen_ = false;
   const Ticks first = lastContact;
-  const Ticks latest = std::min(
-      firstCrossingSeen_ ? std::min(firstCrossing_, first) : first, releaseCeiling_);
+  const Ticks latest =
+      std::min(firstCrossingSeen_ ? std::min(firstCrossing_, first) : first, releaseCeiling_);
   // A floor past the first crossing came from a pace the unit's lamps did not keep.
   const Ticks floor = releaseFloor_ <= latest ? releaseFloor_ : quickFloor_;
   const Ticks earliest = std::min(std::max(floor, first - (crossing - first)), latest);

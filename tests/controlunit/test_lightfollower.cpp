@@ -28,13 +28,12 @@ TEST(CuLightFollowerTest, AMissedLightsOutIsTheLastLampHeardAsItCameOnPlusThePac
   struct Case {
     const char* name;
     std::vector<Heard> frames;
-    int64_t missedAt;   // lights-out missed, its frame read then
-    int64_t expected;   // the release estimated
+    int64_t missedAt;  // lights-out missed, its frame read then
+    int64_t expected;  // the release estimated
   };
   const Case cases[] = {
       // Lamps every 800 ms heard as they came on: the release is one pace after lamp 5 (6).
-      {"all lamps", {{1000, 1}, {2000, 2}, {2800, 3}, {3600, 4}, {4400, 5}, {5200, 6}}, 9000,
-       6000},
+      {"all lamps", {{1000, 1}, {2000, 2}, {2800, 3}, {3600, 4}, {4400, 5}, {5200, 6}}, 9000, 6000},
       // One lamp heard as it came on, then a gap: lamp 4 heard late bounds the pace (at most
       // 2 s for 3 lamps).
       {"one lamp, then a gap", {{1000, 1}, {2000, 2}, {4000, 5, 2000}}, 9000, 5333},
@@ -106,3 +105,24 @@ TEST(CuLightFollowerTest, ARaceStoppedHereIsNotTakenUpAgainUntilRestOrTheButton)
 }
 
 }  // namespace
+
+// Lights-out lies after the poll that the answer before it (still showing a lamp) answered, but
+// only when that answer came promptly: one held over a stalled machine bounds nothing.
+TEST(CuLightFollowerTest, LightsOutAtTheEarliestTrustsOnlyAPromptAnswersPoll) {
+  struct Case {
+    const char* name;
+    int64_t nowMs, prevFrameMs, prevPolledMs, wantMs;
+  };
+  const std::vector<Case> cases = {
+      {"prompt answer: its poll", 10'010, 10'002, 10'000, 10'000},
+      {"poll not known: the frame before", 10'010, 10'002, -1, 10'002},
+      {"answer held 4,4 s: the frame before", 7'452, 7'252, 2'851, 7'252},
+      {"a gap before this frame: as read", 10'500, 10'000, 9'990, 10'500},
+  };
+  for (const Case& c : cases) {
+    const Ticks prevPolled = c.prevPolledMs >= 0 ? Ms(c.prevPolledMs) : -1;
+    EXPECT_EQ(CuLightFollower::LightsOutAtTheEarliest(Ms(c.nowMs), Ms(c.prevFrameMs), prevPolled),
+              Ms(c.wantMs))
+        << c.name;
+  }
+}
