@@ -114,8 +114,8 @@ close_competition() {
   wmctrl -i -c "$CFG"
   local q
   q=$(next_box) || fail "no question at the competition's close"
-  key_to "$q" alt+j
-  sleep 1
+  answer_box "$q" alt+j || fail "the question at the competition's close stayed"
+  sleep 0.5
   if q=$(wait_window "^Talmeko$" 5); then
     key_to "$q" alt+n
     sleep 1
@@ -310,12 +310,12 @@ EOF2
   if Q=$(wait_window "^Talmeko$" 5); then key_to "$Q" alt+j; sleep 0.5; fi
   click "$CFG" $LOAD
   Q=$(next_box) || fail "no question at \"laden\""
-  key_to "$Q" alt+j
+  answer_box "$Q" alt+j || fail "the question at \"laden\" stayed"
   Q=$(next_box) || fail "the load said nothing of the values it could not take"
   sleep 0.5
   shot sidepaths-load-notice
-  key_to "$Q" Return
-  sleep 1
+  answer_box "$Q" Return || fail "the load's notice stayed"
+  sleep 0.5
   click "$CFG" 540 211  # "&Übersicht"
   RES=$(wait_window "^Wettkampf Übersicht" 50) || fail "no results window"
   sleep 0.5
@@ -328,9 +328,9 @@ EOF2
   # The end asks to save the class as loaded; "Ja" writes its total from its laps.
   key_to "$CFG" alt+e
   Q=$(next_box) || fail "no question at \"ENDE\""
-  key_to "$Q" alt+j
+  answer_box "$Q" alt+j || fail "the question at \"ENDE\" stayed"
   Q=$(next_box) || fail "the end asked nothing about the class the load made up values for"
-  key_to "$Q" alt+j
+  answer_box "$Q" alt+j || fail "the question to save stayed"
   wait_window "^Modus$" 50 > /dev/null || fail "no mode window after the competition"
   echo "Eva's heat as stored (laps, place, total): $(sql "select iRounds, iPosition, TTime from Race where IDR = $EVA")"
   [ "$(sql "select iRounds, iPosition from Race where IDR = $EVA")" = "$EVA_LAPS" ] ||
