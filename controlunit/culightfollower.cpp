@@ -52,10 +52,11 @@ bool CuLightFollower::JustAfterAGap(Ticks now) const {
 
 Ticks CuLightFollower::LightsOutAtTheEarliest(Ticks now, Ticks prevFrameAt, Ticks prevPolledAt) {
   if (prevFrameAt <= 0 || now - prevFrameAt > kCuPromptly) return now;
-  // An answer read long after its poll was held (a stalled machine): its poll says nothing of
-  // when the unit last showed the light before.
-  return prevPolledAt >= 0 && prevPolledAt <= prevFrameAt &&
-                 prevFrameAt - prevPolledAt <= kCuPromptly
+  // The poll bounds lights-out closely only while the light is polled as fast as the unit
+  // answers: polls far apart (a busy or stalled machine) leave it anywhere between them, and the
+  // answer before, as read, is the nearer guess.
+  constexpr Ticks kQuickPolls = 50 * kTicksPerMs;
+  return prevPolledAt >= 0 && prevPolledAt <= prevFrameAt && now - prevPolledAt <= kQuickPolls
              ? prevPolledAt
              : prevFrameAt;
 }

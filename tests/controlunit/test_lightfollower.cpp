@@ -107,7 +107,7 @@ TEST(CuLightFollowerTest, ARaceStoppedHereIsNotTakenUpAgainUntilRestOrTheButton)
 }  // namespace
 
 // Lights-out lies after the poll that the answer before it (still showing a lamp) answered, but
-// only when that answer came promptly: one held over a stalled machine bounds nothing.
+// that poll bounds it closely only while the light is polled as fast as the unit answers.
 TEST(CuLightFollowerTest, LightsOutAtTheEarliestTrustsOnlyAPromptAnswersPoll) {
   struct Case {
     const char* name;
@@ -117,6 +117,7 @@ TEST(CuLightFollowerTest, LightsOutAtTheEarliestTrustsOnlyAPromptAnswersPoll) {
       {"prompt answer: its poll", 10'010, 10'002, 10'000, 10'000},
       {"poll not known: the frame before", 10'010, 10'002, -1, 10'002},
       {"answer held 4,4 s: the frame before", 7'452, 7'252, 2'851, 7'252},
+      {"polls 210 ms apart (a busy machine): the frame before", 10'200, 10'150, 9'990, 10'150},
       {"a gap before this frame: as read", 10'500, 10'000, 9'990, 10'500},
   };
   for (const Case& c : cases) {
