@@ -279,10 +279,13 @@ void CuReceiver::ReleaseFromUnit(bool late, bool heardRacing) {
   SettingsRecord& s = Live();
   // Lights-out heard, its release timer still to run: the release is when it was heard.
   Ticks at = !late && gReleaseHeardAt >= 0 ? std::min(gReleaseHeardAt, Now()) : Now();
-  // The last frame heard before the release was missed.
-  const Ticks heardBefore = clock_.away()                ? clock_.awayFrom()
-                            : light_.JustAfterAGap(Now()) ? light_.gapFrom()
-                                                          : clock_.prevFrameAt();
+  // The last frame heard before the release was missed; the unit answered the poll of the
+  // frame before with the light not yet out, so that poll bounds it too (polls far apart on a
+  // starved machine, each read at once).
+  const Ticks lastHeard = clock_.away()                ? clock_.awayFrom()
+                          : light_.JustAfterAGap(Now()) ? light_.gapFrom()
+                                                        : clock_.prevFrameAt();
+  const Ticks heardBefore = std::max(lastHeard, clock_.prevPolledAt());
   at = light_.EstimateRelease(late, heardRacing, at, heardBefore);
   ClearStartLamps();
   s.bStartPhase = true;

@@ -46,7 +46,7 @@ shot early-over
 # The first poll against lights-out, on the peer's clock.
 FIRST=$(first_poll)
 # On a loose plug the release may come while the unit is away: then it is estimated too.
-HEARD=$([ "${FIRST:-0}" -lt "$GO_MS" ] && [ -z "$FLAP" ] && echo 1 || echo 0)
+HEARD=$([ "$(unit_go_heard)" = 1 ] && [ -z "$FLAP" ] && echo 1 || echo 0)
 echo "first poll ${FIRST} ms, lights-out ${GO_MS} ms after the peer started"
 TOL=$(unit_tolerance "$HEARD")
 echo "tolerance ${TOL} s"

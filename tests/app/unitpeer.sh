@@ -139,6 +139,22 @@ end_slow_down() {
 
 # first_poll: when the program first polled the unit, in ms of the peer's clock.
 first_poll() { awk '$2 == "first" { print $1; exit }' "$WORK/peer.log"; }
+# unit_go_window: how closely (ms) the program's answers bracketed the unit's lights-out: from
+# its answer before lights-out to its first answer showing it, on a line that stayed in (empty:
+# it did not hear lights-out so). Between the two it can place the release no closer.
+unit_go_window() {
+  awk '$2 == "light" && $3 == "7" {
+    for (i = 4; i < NF; i++) { if ($i == "heard") h = $(i + 1); if ($i == "after") a = $(i + 1) }
+    if (h != "") print h + a
+    exit
+  }' "$WORK/peer.log"
+}
+# unit_go_heard: 1 when the program's answers bracketed lights-out within 300 ms, else 0.
+unit_go_heard() {
+  local w
+  w=$(unit_go_window)
+  [ -n "$w" ] && [ "$w" -le 300 ] && echo 1 || echo 0
+}
 # unit_tolerance <heard>: how far a total may lie from the peer's: unit_margin when the
 # program heard the release (1), at least 1 s when it had to estimate it (0).
 unit_tolerance() {

@@ -188,11 +188,13 @@ shot replug-over
 # Seven laps each (eight crossings), best laps as stamped, and each total from the release to
 # the last crossing: 1.7 s (1.9 s) after lights-out, then seven of 2.6 s (2.9 s). Lights-out
 # is heard at a poll: a total may lie 0.2 s below or 0.15 s above, or as far as the program took
-# it late on a busy machine (its own stamp against the peer's clock).
+# it late on a busy machine (its own stamp against the peer's clock), and above by as much as
+# its answer before lights-out came before it (polls far apart on a busy machine).
 LATE=$(awk -v late="$(unit_lateness 7)" 'BEGIN { printf "%.3f\n", 0.05 + late }')
-echo "lights-out heard late enough for a margin of ${LATE} s"
-awk -F'\t' -v late="$LATE" 'function t(v) { sub(",", ".", v); return v + 0 }
-  function near(v, want) { return want - v < (late > 0.2 ? late : 0.2) && v - want <= (late > 0.15 ? late : 0.15) + 0.0001 }
+EARLY=$(awk -v late="$LATE" -v w="$(unit_go_window)" 'BEGIN { e = w / 1000 + late; printf "%.3f\n", e > 0.15 ? e : 0.15 }')
+echo "lights-out heard late enough for a margin of ${LATE} s, early ${EARLY} s"
+awk -F'\t' -v late="$LATE" -v early="$EARLY" 'function t(v) { sub(",", ".", v); return v + 0 }
+  function near(v, want) { return want - v < (late > 0.2 ? late : 0.2) && v - want <= early + 0.0001 }
   $2 == "Anna" { a = ($4 == 7 && $5 == "2,6" && near(t($3), 19.9)) }
   $2 == "Bernd" { b = ($4 == 7 && $5 == "2,9" && near(t($3), 22.2)) }
   END { exit !(a && b) }' "$LST" || fail "laps off the unit's stamps: $(cut -f2-5 "$LST" | head -2)"

@@ -128,15 +128,15 @@ shot slow-over
 # The peer's log and the program's stamps go with the screenshots.
 [ -n "${TALMEKO_SHOTS:-}" ] && cp "$WORK/peer.log" "$WORK/stamps" "$LST" "$TALMEKO_SHOTS/" 2> /dev/null
 light_open && fail "the start light is still open after the race"
-# Whether the program polled the unit right before its lights-out (the peer's "heard", on its
-# own clock): then the program times the release, within the margin its stamps of the lamps
-# allow; otherwise (a start-up that polled nothing for a while) it estimates it, within 1 s.
+# Whether the program's answers bracketed the unit's lights-out closely (the peer's "heard" and
+# "after", on its own clock): then the program times the release, within the margin its stamps
+# of the lamps allow; otherwise (a start-up that polled nothing for a while, or polls far apart on
+# the starved core) it estimates it, within 1 s.
 FIRST=$(first_poll)
-GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
-HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
+HEARD=$(unit_go_heard)
 TOL=$(unit_tolerance "$HEARD")
 GO_SAID=$([ -n "${SLOW_GO_AFTER_POLL_MS:-}" ] && echo "${SLOW_GO_AFTER_POLL_MS} ms after the first poll" || echo "${GO_MS} ms after the peer started")
-echo "first poll ${FIRST} ms, lights-out ${GO_SAID}, heard ${GO_LATE:--} ms late, tolerance ${TOL} s"
+echo "first poll ${FIRST} ms, lights-out ${GO_SAID}, bracketed by answers $(unit_go_window) ms apart, tolerance ${TOL} s"
 [ -n "${RELEASE_SHOTS:-}" ] && cat "$WORK/release-shots"
 unit_check "$LST" "$TOL" || fail "laps or totals off"
 close_program
@@ -189,8 +189,7 @@ wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
 LST=$(records "$STALL")
 shot stall-over
 unit_question && fail "a box after the race"
-GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
-HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
+HEARD=$(unit_go_heard)
 unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
 close_program
 stop_peer
@@ -253,8 +252,7 @@ LST=$(records "$LATE")
 shot "late$1-over"
 unit_question && fail "a box after the race"
 light_open && fail "the start light is still open after the race"
-GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
-HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
+HEARD=$(unit_go_heard)
 unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
 close_program
 stop_peer
@@ -286,8 +284,7 @@ LST=$(records "$OVER")
 shot "over$1-over"
 unit_question && fail "a box after the race"
 light_open && fail "the start light is still open after the race"
-GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
-HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
+HEARD=$(unit_go_heard)
 unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
 close_program
 stop_peer
@@ -372,8 +369,7 @@ LST=$(records "$SECOND")
 shot second-over
 unit_question && fail "a box after the race"
 awk '$2 == "first" || $2 == "light" || $2 == "before"' "$WORK/peer.log"
-GO_LATE=$(awk '$2 == "light" && $3 == "7" { for (i = 4; i < NF; i++) if ($i == "heard") print $(i + 1); exit }' "$WORK/peer.log")
-HEARD=$([ -n "$GO_LATE" ] && [ "$GO_LATE" -le 300 ] && echo 1 || echo 0)
+HEARD=$(unit_go_heard)
 unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
 close_program
 stop_peer

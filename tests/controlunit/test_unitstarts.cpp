@@ -71,7 +71,7 @@ class CuUnitStarts : public CuTest {
   }
   int64_t ms() const { return (time->now() - origin_) / kTicksPerMs; }
   Ticks at(int64_t testMs) const { return origin_ + testMs * kTicksPerMs; }
-  // Polls every 100 ms until the test's ms `until`; the answer comes 5 ms after its poll. A
+  // Polls every pollEveryMs (100) until the test's ms `until`; the answer comes 5 ms after its poll. A
   // stall (from, ms): the poll written as it begins is answered at once but read only as it
   // ends; nothing else is polled or read meanwhile.
   void runUntil(int64_t until) {
@@ -90,7 +90,7 @@ class CuUnitStarts : public CuTest {
       CuPollWritten(time->now());
       time->advanceMs(5);
       read(unit.answer(ms()));
-      time->advanceMs(95);
+      time->advanceMs(pollEveryMs - 5);
     }
   }
   void read(const QString& frameText) {
@@ -142,6 +142,7 @@ class CuUnitStarts : public CuTest {
   PolledUnit unit{0};
   std::deque<std::pair<int64_t, int64_t>> stalls;  // from, ms
   std::function<void(int64_t)> onPoll;
+  int64_t pollEveryMs = 100;
 };
 
 // The program first hears the unit with its light out and no car crossing (a race released
@@ -253,6 +254,25 @@ INSTANTIATE_TEST_SUITE_P(
         Stalled{"TwoStalls", {{-200, 2000}, {4700, 2000}}, '7', 1700, 2600, 2, 0.1},
         Stalled{"TwoStallsThenRest", {{-200, 2000}, {4700, 2000}}, '0', 1700, 2600, 2, 0.1}),
     [](const testing::TestParamInfo<Stalled>& info) { return std::string(info.param.name); });
+
+// A starved machine polls the unit only every 400 ms through its lamps and lights-out (each
+// answer read at once): every lamp and lights-out come between two polls. The release lies
+// between the answer that still showed lamp 6 and the one that showed it out, and the program
+// places it no further than half of that from the unit's.
+class CuPolledSlowly : public CuUnitStarts, public testing::WithParamInterface<int64_t> {};
+
+TEST_P(CuPolledSlowly, PlacesTheReleaseBetweenTheAnswersAroundIt) {
+  pollEveryMs = 400;
+  const int64_t buttonMs = kJustAfterARead + GetParam(), goMs = buttonMs + 3000;
+  unit.light = [buttonMs](int64_t t) { return StartAt(t, buttonMs); };
+  unit.drive(1, goMs + 1700, 2600, goMs + 20000);
+  unit.drive(2, goMs + 1900, 2900, goMs + 20000);
+  runUntil(goMs + 25000);
+  EXPECT_TRUE(prompts->asked().empty());
+  expectRaceFrom(goMs, 2, 0.205);
+}
+
+INSTANTIATE_TEST_SUITE_P(LightsOutAfterAPoll, CuPolledSlowly, testing::Values(-905, -805, -605, -405, -205, -5));
 
 // Free driving on a unit whose light stays at rest, the machine stalled as the cars begin: the
 // race taken up counts every crossing, each lap by the stamps.

@@ -40,7 +40,8 @@
 //                     3 s after lights-out and keeps it; it answers every poll and command
 // Every crossing is logged with the unit's stamp and the peer's own time ("real"); a light state
 // first answered on a line that stayed in since the answer before with how many ms after it came
-// ("heard <ms>").
+// ("heard <ms>") and how many ms before it came that answer before was ("after <ms>"): the
+// program can place the change no closer than between the two.
 // CUPEER_GO_AFTER_POLL=<ms> (early): lights-out <ms> after the first poll (negative: before it) in
 // place of <ms> after the peer started; nobody saw its light before that poll, so it is the same
 // unit, with its release placed where a slow start-up puts its first poll.
@@ -309,7 +310,9 @@ struct Unit {
     }
     const bool heard = since >= 0 && answeredAt >= lineSince && answeredAt <= since;
     Log(std::string("light ") + state + (state == '7' ? " go " + std::to_string(goAt) : "") +
-        (heard ? " heard " + std::to_string(now - since) : ""));
+        (heard ? " heard " + std::to_string(now - since) + " after " +
+                     std::to_string(since - answeredAt)
+               : ""));
   }
 
   // Every crossing due, in the order the cars crossed (a unit holds them while unplugged).
