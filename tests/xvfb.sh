@@ -77,6 +77,19 @@ key_to() {
   fi
 }
 
+# answer_window <window> <key>...: the keys to that window, then waits (0.2 s a try, 75 tries) until it
+# is gone, so that the next key goes to the window under it, never to it on a busy machine that
+# closes it late. Fails when it stays.
+answer_window() {
+  local w=$1
+  key_to "$@"
+  for _ in $(seq 75); do
+    xdotool search --onlyvisible --name . 2> /dev/null | grep -qx "$w" || return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 # xvfb_start <width>x<height> [--no-wm]: 0 when the display is up, 77 when Xvfb is missing,
 # 1 when it did not come up.
 xvfb_start() {

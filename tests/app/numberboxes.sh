@@ -107,8 +107,7 @@ if part 2; then
   xdotool mousemove --window "$WIZ" 347 48 click 1  # OK: no port to open
   MSG=$(wait_window "^Talmeko$" 50) || fail "no message about the missing port"
   shot port-missing
-  key_to "$MSG" Return
-  sleep 1
+  answer_window "$MSG" Return || fail "the message about the missing port stayed"
   # The OK failed: the simulation in force stays, in the file too.
   [ "$(setting Simulation)" = 1 ] || fail "unticked and a failed OK: Simulation=$(setting Simulation)"
   key_to "$WIZ" Escape
