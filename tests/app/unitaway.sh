@@ -14,10 +14,11 @@
 #     unit pulled 24 s after lights-out and back 12 s later, after the end: the results wait for
 #     it, and every crossing it stamped before the end counts (none after it);
 #  5. an 18 s time race that waits for every car to finish, the unit pulled 3 s after
-#     lights-out (asked about 10 s later, before the end) and away until 80 s after the end,
-#     its question left open: a minute after the end the results close all the same and a
-#     notice names the cars whose laps it may hold, beside the question (the longest part:
-#     the race and that minute);
+#     lights-out (asked about 10 s later, before the end) and away until 35 s after the end,
+#     its question left open: when the wait for it is over the results close all the same and
+#     a notice names the cars whose laps it may hold, beside the question (the program waits
+#     a minute; TALMEKO_UNIT_AWAY_WAIT shortens that to 10 s here, and the unit tests keep
+#     the minute);
 #  6. the unit pulled 26 s into a 30 s race, restarted while away (the crossings it held are
 #     lost) and back after the end: the results close, and a notice names the cars whose laps
 #     may be missing;
@@ -159,8 +160,10 @@ OPENQ="$WORK/openq"
 unit_settings "$OPENQ" 18
 # The race waits for every car to cross the line once more after its time.
 sed -i 's/^RundenAnzahl=3$/RundenAnzahl=3\nZeitRennenEnde=True/' "$OPENQ/talmeko/talmeko.ini"
-CUPEER_PULL_AFTER_GO=3000 CUPEER_AWAY_MS=95000 start_peer replug 0 20 200 "$WORK/cu-tty5"
-start_program "$OPENQ"
+# Back 50 s after the pull: 35 s after the end, 25 s after the shortened wait (and before a
+# program that waited the minute would close the results).
+CUPEER_PULL_AFTER_GO=3000 CUPEER_AWAY_MS=50000 start_peer replug 0 20 200 "$WORK/cu-tty5"
+TALMEKO_UNIT_AWAY_WAIT=10 start_program "$OPENQ"
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
 wait_log "pulled out" 90 || fail "the unit was not pulled out"
 Q=""
@@ -171,8 +174,8 @@ for _ in $(seq 150); do
 done
 [ -n "$Q" ] || fail "no question about the unit while it was away"
 shot openq-asked
-# Nobody answers. The unit comes back 80 s after the end: the results close a minute after
-# the end all the same, and a notice names the cars whose laps it may hold.
+# Nobody answers. The unit comes back 35 s after the end: the results close 10 s after the
+# end all the same, and a notice names the cars whose laps it may hold.
 LST=""
 for _ in $(seq 400); do
   LST=$(grep -l Bernd "$OPENQ"/talmeko/*.lst 2> /dev/null | head -1)
