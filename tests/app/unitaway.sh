@@ -10,8 +10,8 @@
 #     restart from the new clock as the frames after the replug map it);
 #  3. the unit's false start opens the stop's question, which stays open 15 s while the unit
 #     answers every poll: nobody asks about the unit and the polls go on.
-#  4. a 30 s time race on a slow laptop (the program pinned to one core beside busy loops), the
-#     unit pulled 24 s after lights-out and back 12 s later, after the end: the results wait for
+#  4. a 21 s time race on a slow laptop (the program pinned to one core beside busy loops), the
+#     unit pulled 14 s after lights-out and back 12 s later, after the end: the results wait for
 #     it, and every crossing it stamped before the end counts (none after it);
 #  5. an 18 s time race that waits for every car to finish, the unit pulled 3 s after
 #     lights-out (asked about 10 s later, before the end) and away until 35 s after the end,
@@ -68,8 +68,9 @@ fi
 # ---- 2. Its clock restarted while it was away ----
 if part 2; then
 RESTART="$WORK/restart"
-unit_settings "$RESTART" 40
-start_peer restart 15000 12 150 "$WORK/cu-tty2"
+# Ten crossings a car: the last 28 s after lights-out, 5 s before the end.
+unit_settings "$RESTART" 33
+start_peer restart 15000 10 150 "$WORK/cu-tty2"
 start_program "$RESTART"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "clock restarted" 60 || fail "the unit's clock was not restarted"
@@ -134,14 +135,16 @@ fi
 # ---- 4. The end of a time race while the unit is pulled out ----
 if part 4; then
 ENDAWAY="$WORK/endaway"
-unit_settings "$ENDAWAY" 30
+# No crossing within a second of the end (the last before it 19,9 s and 19,3 s after
+# lights-out, the first after it 22,2 s).
+unit_settings "$ENDAWAY" 21
 slow_down
-CUPEER_PULL_AFTER_GO=24000 CUPEER_AWAY_MS=12000 start_peer replug 0 20 120 "$WORK/cu-tty4"
+CUPEER_PULL_AFTER_GO=14000 CUPEER_AWAY_MS=12000 start_peer replug 0 20 120 "$WORK/cu-tty4"
 start_slow_program "$ENDAWAY"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "pulled out" 90 || fail "the unit was not pulled out"
 shot endaway-pulled
-# Only for the picture: the time is up 6 s after the pull, the unit back 12 s after it.
+# Only for the picture: the time is up 7 s after the pull, the unit back 12 s after it.
 sleep 9
 shot endaway-waiting
 wait_log "plugged back" 30 || fail "the unit was not plugged back"
@@ -149,7 +152,7 @@ LST=$(records "$ENDAWAY")
 shot endaway-over
 # Nobody is told of missing laps: the unit came back with them.
 unit_question && fail "a box after the race"
-end_check "$LST" 30 "$(unit_margin)" || fail "laps or totals off"
+end_check "$LST" 21 "$(unit_margin)" || fail "laps or totals off"
 close_program
 stop_peer
 end_slow_down
