@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <clocale>
+#include <cmath>
 #include <future>
 #include <optional>
 #include <typeinfo>
@@ -37,6 +38,7 @@
 #include "core/version.h"
 #include "race/lanes.h"
 #include "race/model.h"
+#include "race/raceclock.h"
 #include "race/roster.h"
 #include "race/services.h"
 #include "race/state.h"
@@ -109,6 +111,15 @@ class PortsListedOnce final : public PortInfoProvider {
   std::optional<std::vector<PortInfo>> ports_;
   std::future<std::vector<PortInfo>> pending_;
 };
+
+// Scripts of the whole program wait less for a control unit away at a time race's end:
+// TALMEKO_UNIT_AWAY_WAIT=<seconds> below the minute shortens that wait, nothing else.
+void TakeScriptWaits() {
+  bool ok = false;
+  const double seconds = qEnvironmentVariable("TALMEKO_UNIT_AWAY_WAIT").toDouble(&ok);
+  if (ok && std::isfinite(seconds) && seconds > 0 && seconds < 60)
+    ShortenAwayAtTheEndWait(SecondsToTicks(seconds));
+}
 }  // namespace
 
 void UseGermanSystemLocale() {
@@ -503,6 +514,7 @@ int RunProgram(QApplication& app) {
   }
   PortsListedOnce ports;
   WireServices();
+  TakeScriptWaits();
 
   InitLiveRecord();
   const CommandLineResult command = CheckCommandLine(app.arguments().mid(1));

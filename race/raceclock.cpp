@@ -50,6 +50,8 @@ bool AnyLaneRunning() {
 // director stops looking for it or stops the race; the while starts when it is back.
 constexpr Ticks kLapsOnTheWayQuiet = 2 * kTicksPerSecond;
 constexpr Ticks kAwayAtTheEndAtMost = 60 * kTicksPerSecond;
+// The minute, or less where a script of the whole program asked for less.
+Ticks gAwayAtTheEndAtMost = kAwayAtTheEndAtMost;
 struct EndWait {
   Ticks since = -1;
   size_t laps = 0;
@@ -82,13 +84,13 @@ bool LapsOnTheWay() {
     }
     gEndWait.since = now;
     gEndWait.laps = LapLog().size();
-    return now - end < kAwayAtTheEndAtMost;
+    return now - end < gAwayAtTheEndAtMost;
   }
   // Back, it holds crossings read but not yet counted: the quiet while starts once they are in.
   if (ControlUnit().HoldsLaps()) {
     gEndWait.since = now;
     gEndWait.laps = LapLog().size();
-    return now - end < kAwayAtTheEndAtMost;
+    return now - end < gAwayAtTheEndAtMost;
   }
   if (gEndWait.since < 0 || LapLog().size() != gEndWait.laps) {
     gEndWait.since = now;
@@ -336,8 +338,13 @@ bool TimeUpAwaitingLaps() { return Live().bRaceClockRunning && gEndWait.since >=
 
 void TimerHalfSec_Timer() { ZeitRennenM(); }
 
+void ShortenAwayAtTheEndWait(Ticks wait) {
+  gAwayAtTheEndAtMost = wait > 0 && wait < kAwayAtTheEndAtMost ? wait : kAwayAtTheEndAtMost;
+}
+
 void ResetRaceClock() {
   gEndWait = EndWait();
+  gAwayAtTheEndAtMost = kAwayAtTheEndAtMost;
   Timer().setEnabled(false);
   Timer().setInterval(kDesignIntervalMs);
 }

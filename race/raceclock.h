@@ -54,5 +54,11 @@ bool LastRaceShown();
 // the clock is put back to the new race's start value. The status bar is redrawn either way.
 void ShowComingRace(const ComingRace& before);
 
-// The timer back to its design state (off, 150 ms). Part of ResetRaceEngine.
+// A time race's results wait at most a minute after the end for a control unit away at the end.
+// Scripts of the whole program wait less: a wait between none and the minute replaces it, any
+// other gives the minute back.
+void ShortenAwayAtTheEndWait(Ticks wait);
+
+// The timer back to its design state (off, 150 ms) and the minute's wait. Part of
+// ResetRaceEngine.
 void ResetRaceClock();

@@ -10,14 +10,15 @@
 #     restart from the new clock as the frames after the replug map it);
 #  3. the unit's false start opens the stop's question, which stays open 15 s while the unit
 #     answers every poll: nobody asks about the unit and the polls go on.
-#  4. a 30 s time race on a slow laptop (the program pinned to one core beside busy loops), the
-#     unit pulled 24 s after lights-out and back 12 s later, after the end: the results wait for
+#  4. a 21 s time race on a slow laptop (the program pinned to one core beside busy loops), the
+#     unit pulled 14 s after lights-out and back 12 s later, after the end: the results wait for
 #     it, and every crossing it stamped before the end counts (none after it);
 #  5. an 18 s time race that waits for every car to finish, the unit pulled 3 s after
-#     lights-out (asked about 10 s later, before the end) and away until 80 s after the end,
-#     its question left open: a minute after the end the results close all the same and a
-#     notice names the cars whose laps it may hold, beside the question (the longest part:
-#     the race and that minute);
+#     lights-out (asked about 10 s later, before the end) and away until 35 s after the end,
+#     its question left open: when the wait for it is over the results close all the same and
+#     a notice names the cars whose laps it may hold, beside the question (the program waits
+#     a minute; TALMEKO_UNIT_AWAY_WAIT shortens that to 10 s here, and the unit tests keep
+#     the minute);
 #  6. the unit pulled 26 s into a 30 s race, restarted while away (the crossings it held are
 #     lost) and back after the end: the results close, and a notice names the cars whose laps
 #     may be missing;
@@ -67,8 +68,9 @@ fi
 # ---- 2. Its clock restarted while it was away ----
 if part 2; then
 RESTART="$WORK/restart"
-unit_settings "$RESTART" 40
-start_peer restart 15000 12 150 "$WORK/cu-tty2"
+# Ten crossings a car: the last 28 s after lights-out, 5 s before the end.
+unit_settings "$RESTART" 33
+start_peer restart 15000 10 150 "$WORK/cu-tty2"
 start_program "$RESTART"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "clock restarted" 60 || fail "the unit's clock was not restarted"
@@ -133,14 +135,16 @@ fi
 # ---- 4. The end of a time race while the unit is pulled out ----
 if part 4; then
 ENDAWAY="$WORK/endaway"
-unit_settings "$ENDAWAY" 30
+# No crossing within a second of the end (the last before it 19,9 s and 19,3 s after
+# lights-out, the first after it 22,2 s).
+unit_settings "$ENDAWAY" 21
 slow_down
-CUPEER_PULL_AFTER_GO=24000 CUPEER_AWAY_MS=12000 start_peer replug 0 20 120 "$WORK/cu-tty4"
+CUPEER_PULL_AFTER_GO=14000 CUPEER_AWAY_MS=12000 start_peer replug 0 20 120 "$WORK/cu-tty4"
 start_slow_program "$ENDAWAY"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "pulled out" 90 || fail "the unit was not pulled out"
 shot endaway-pulled
-# Only for the picture: the time is up 6 s after the pull, the unit back 12 s after it.
+# Only for the picture: the time is up 7 s after the pull, the unit back 12 s after it.
 sleep 9
 shot endaway-waiting
 wait_log "plugged back" 30 || fail "the unit was not plugged back"
@@ -148,7 +152,7 @@ LST=$(records "$ENDAWAY")
 shot endaway-over
 # Nobody is told of missing laps: the unit came back with them.
 unit_question && fail "a box after the race"
-end_check "$LST" 30 "$(unit_margin)" || fail "laps or totals off"
+end_check "$LST" 21 "$(unit_margin)" || fail "laps or totals off"
 close_program
 stop_peer
 end_slow_down
@@ -159,8 +163,10 @@ OPENQ="$WORK/openq"
 unit_settings "$OPENQ" 18
 # The race waits for every car to cross the line once more after its time.
 sed -i 's/^RundenAnzahl=3$/RundenAnzahl=3\nZeitRennenEnde=True/' "$OPENQ/talmeko/talmeko.ini"
-CUPEER_PULL_AFTER_GO=3000 CUPEER_AWAY_MS=95000 start_peer replug 0 20 200 "$WORK/cu-tty5"
-start_program "$OPENQ"
+# Back 50 s after the pull: 35 s after the end, 25 s after the shortened wait (and before a
+# program that waited the minute would close the results).
+CUPEER_PULL_AFTER_GO=3000 CUPEER_AWAY_MS=50000 start_peer replug 0 20 200 "$WORK/cu-tty5"
+TALMEKO_UNIT_AWAY_WAIT=10 start_program "$OPENQ"
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
 wait_log "pulled out" 90 || fail "the unit was not pulled out"
 Q=""
@@ -171,8 +177,8 @@ for _ in $(seq 150); do
 done
 [ -n "$Q" ] || fail "no question about the unit while it was away"
 shot openq-asked
-# Nobody answers. The unit comes back 80 s after the end: the results close a minute after
-# the end all the same, and a notice names the cars whose laps it may hold.
+# Nobody answers. The unit comes back 35 s after the end: the results close 10 s after the
+# end all the same, and a notice names the cars whose laps it may hold.
 LST=""
 for _ in $(seq 400); do
   LST=$(grep -l Bernd "$OPENQ"/talmeko/*.lst 2> /dev/null | head -1)

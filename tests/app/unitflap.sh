@@ -120,8 +120,10 @@ light_window() {
 }
 stray_run() {
   local dir="$WORK/stray"
-  unit_settings "$dir" 25
-  start_peer stray 0 8 120
+  # Six crossings a car: two of each after the lamps out of order (11 s after lights-out), the
+  # last 16,4 s after it, before the end.
+  unit_settings "$dir" 19
+  start_peer stray 0 6 120
   start_program "$dir"
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
   wait_log "light 4" 60 || fail "no stray lamp frame"
@@ -154,7 +156,7 @@ stray_run() {
   lst=$(records "$dir")
   shot stray-over
   light_window && fail "the start light stayed over the race"
-  awk -F'\t' '$2 == "Anna" || $2 == "Bernd" { n++; if ($4 < 7) bad = 1 } END { exit !(n == 2 && !bad) }' "$lst" \
+  awk -F'\t' '$2 == "Anna" || $2 == "Bernd" { n++; if ($4 < 5) bad = 1 } END { exit !(n == 2 && !bad) }' "$lst" \
     || fail "the race did not count on: $(cut -f2-5 "$lst" | head -2)"
   close_program
   stop_peer

@@ -63,7 +63,8 @@ answer_reporter_nein again
 fi
 
 # ---- 2. A 4-lane simulation (4: its competition, on a start of its own) ----
-# start_sim: the 4-lane simulation started; MAIN its main window, DATA its folder.
+# start_sim: the 4-lane simulation started (races of SIM_LAPS laps, default 2); MAIN its main
+# window, DATA its folder.
 start_sim() {
   SIM="$WORK/sim"
   DATA="$SIM/talmeko"
@@ -85,6 +86,7 @@ Ampelzufallzeit=0
 [AGENT]
 AN=False
 EOF
+  sed -i "s/^RundenAnzahl=2\$/RundenAnzahl=${SIM_LAPS:-2}/" "$DATA/talmeko.ini"
   start_program "$SIM"
   MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
   sleep 1.5
@@ -210,8 +212,10 @@ comp_end() {
   close_program  # its Return answers "Programm beenden?" and then "Wettkampfdaten speichern?"
   [ -f "$DATA/talmeko.db" ] || fail "the competition was not saved at the program's close"
 }
-# A heat on the simulation's laps alone, while nobody touches the keyboard.
+# A heat on the simulation's laps alone, while nobody touches the keyboard; of one lap, as the
+# simulation's crossings fall on the four lanes at random and the last lane's come late.
 if part 4; then
+SIM_LAPS=1
 comp_class
 LAP_KEYS=""
 run_heat 1

@@ -2,7 +2,8 @@
 # A competition as a race director runs it, in the whole program with the simulation's laps:
 # no names (the heat page and back), names typed, then the class number; a title with "&",
 # quotes and angle brackets; one heat; the results window with its export and certificates;
-# saved, then ended.
+# saved, then ended. The run goes in two parts, each from the start: part 1 without the
+# certificates, part 2 without the empty list and the export.
 # Usage: wholerun.sh <talmeko executable>
 # TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
@@ -64,7 +65,7 @@ xdotool windowactivate --sync "$CFG" 2> /dev/null
 
 # No names: "&weiter" builds nothing and shows the heat page (where "laden" is); "&zurück"
 # leads back without a question.
-if [ -z "${SKIP_FEW:-}" ]; then
+if [ -z "${SKIP_FEW:-}" ] && part 1; then
   click "$CFG" 556 337
   sleep 1
   shot competition-no-names
@@ -120,16 +121,18 @@ RES=$(wait_window "^Wettkampf Übersicht" 50) || fail "no results window"
 xdotool windowactivate --sync "$RES" 2> /dev/null
 click "$RES" 35 22
 shot competition-ranking
-eval "$(xdotool getwindowgeometry --shell "$RES")"
-click "$RES" $((WIDTH - 52)) $((HEIGHT - 21))
-DLG=$(wait_window "^Daten speichern$" 50) || fail "no export file dialog"
-sleep 0.7
-shot competition-export-dialog
-xdotool key Return
-answer alt+n "open the export"
-[ -f "$DATA/Jugend _A_ & _B_0.htm" ] || fail "the export is not named after the title: $(ls "$DATA")"
+if part 1; then
+  eval "$(xdotool getwindowgeometry --shell "$RES")"
+  click "$RES" $((WIDTH - 52)) $((HEIGHT - 21))
+  DLG=$(wait_window "^Daten speichern$" 50) || fail "no export file dialog"
+  sleep 0.7
+  shot competition-export-dialog
+  xdotool key Return
+  answer alt+n "open the export"
+  [ -f "$DATA/Jugend _A_ & _B_0.htm" ] || fail "the export is not named after the title: $(ls "$DATA")"
+fi
 
-if [ -z "${SKIP_CERT:-}" ]; then
+if [ -z "${SKIP_CERT:-}" ] && part 2; then
   # Certificates: the question after them stays above the results window, which takes no click
   # while it is open.
   xdotool windowactivate --sync "$RES" 2> /dev/null

@@ -146,6 +146,44 @@ TEST_F(RaceClockTest, TimeRaceWaitsForTheLastLaneWhenSoSet) {
   EXPECT_EQ(fakes.log.count("RangListe"), 2);  // decided: the results are kept
 }
 
+// A control unit away at a time race's end may hold crossings from before it: the results wait
+// for it a minute after the end, then close with a notice. A script of the whole program may
+// ask for less, never for more, and the reset gives the minute back.
+TEST_F(RaceClockTest, AUnitAwayAtTheEndIsWaitedForAMinuteOrLessWhenAsked) {
+  struct AwayUnit : fake::ControlUnit {
+    using fake::ControlUnit::ControlUnit;
+    bool MayHoldLapsBefore(Ticks) override { return true; }
+    int Away() override { return 1; }
+  } unit{fakes.log};
+  SetControlUnitLink(&unit);
+  struct Case {
+    double asked;  // seconds; 0: nothing asked
+    bool reset;    // the engine reset after asking
+    double waited;
+  } cases[] = {{0, false, 60}, {10, false, 10}, {10, true, 60}, {90, false, 60}, {-5, false, 60}};
+  timeRace(30);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.asked << (c.reset ? " reset" : ""));
+    if (c.asked != 0) ShortenAwayAtTheEndWait(SecondsToTicks(c.asked));
+    if (c.reset) ResetRaceClock();
+    sound->played.clear();
+    prompts->clear();
+    const Ticks released = startRace();
+    cross(1);
+    cross(2);
+    const Ticks end = released + 30 * kTicksPerSecond;
+    time->advanceTo(end + SecondsToTicks(c.waited) - 1);
+    EXPECT_FALSE(timeUp());
+    EXPECT_EQ(MainModel().lbl0.sCaption, "Zeit abgelaufen - warte auf die Runden der Control Unit");
+    time->advanceTo(end + SecondsToTicks(c.waited) + 150 * kTicksPerMs);
+    EXPECT_TRUE(timeUp());
+    ASSERT_EQ(prompts->asked().size(), 1u);
+    EXPECT_TRUE(
+        prompts->asked()[0].text.endsWith("fehlen möglicherweise bei: Auto 1 (Anna), Auto 2 (Ben)"))
+        << prompts->asked()[0].text.toStdString();
+  }
+}
+
 // The race's end is decided by each crossing's own stamp, not by the clock's last tick: the
 // ticks of a 40 s race fall at 39.900 s and 40.050 s, and a crossing at 40.030 s lies after
 // the end. Waiting for every lane, it finishes its lane (its lap still counts, and no lap
