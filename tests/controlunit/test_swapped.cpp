@@ -74,7 +74,8 @@ class SwappedUnit {
 
 // One swap: the second unit's clock ahead by `ahead` ms (negative: behind), plugged back
 // `backS` before the end, on the track `heldS` before that (what it stamped meanwhile comes in
-// a burst as it is plugged in), and each car's last crossing before the end `lastS` before it.
+// a burst as it is plugged in), and each car's next crossing `lastS` before the end (negative:
+// after it).
 struct Swap {
   int ahead;
   double backS;
@@ -121,8 +122,8 @@ TEST_P(CuSwappedNearTheEnd, CountsWhatTheNewUnitStampedBeforeTheEndOnItsClock) {
   const Ticks pulled = back - 2 * kTicksPerSecond;
   const Ticks onTrack = back - SecondsToTicks(p.heldS);
   // Laps of about 2 s up to 0,6 s before the pull; one crossing while no unit is on the track,
-  // one held by the new unit (when it was on the track a while), the last before the end, two
-  // after it.
+  // one held by the new unit (when it was on the track a while), one near the end, two after
+  // it.
   std::map<int, std::vector<Ticks>> counted;
   for (int car = 1; car <= 2; ++car) {
     std::vector<Ticks> at;
@@ -167,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Swap{600, 1.5, 0, {0.009, 0.042}}, Swap{600, 2.0, 1.0, {0.009, 0.042}},
                     Swap{800, 3.0, 1.0, {0.042, 0.009}}, Swap{1000, 1.5, 1.0, {0.009, 0.042}},
                     Swap{1000, 3.0, 0, {0.042, 0.009}}, Swap{1000, 2.5, 1.5, {0.3, 0.6}},
-                    Swap{-600, 2.0, 1.0, {0.009, 0.042}}, Swap{-1000, 3.0, 0, {0.042, 0.009}}),
+                    Swap{800, 2.0, 1.0, {0.009, -0.009}}, Swap{-600, 2.0, 1.0, {0.009, 0.042}},
+                    Swap{-1000, 3.0, 0, {0.042, 0.009}}),
     [](const testing::TestParamInfo<Swap>& info) {
       const Swap& p = info.param;
       return std::string(p.ahead < 0 ? "Behind" : "Ahead") + std::to_string(std::abs(p.ahead)) +
