@@ -16,13 +16,14 @@
 # the car's last one within 0,1 s (and the half tenth the records file rounds to), the laps
 # across the two clocks timed on the new one. Verdicts from the peer's log and the records file.
 # Usage: unitswap.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
-# screenshots (and each part's peer log, stamps and records file).
+# screenshots (and each part's peer log, stamps and records file); UNITSWAP_SLOW=<loops> runs
+# the program on one core beside that many busy loops (a slow laptop).
 set -uo pipefail
 PROGRAM=$1
 PEER=$2
 . "$(dirname "$0")/../xvfb.sh"
 . "$(dirname "$0")/program.sh"
-script_frame Xvfb xdotool wmctrl openbox import
+script_frame Xvfb xdotool wmctrl openbox import taskset
 . "$(dirname "$0")/unitpeer.sh"
 xvfb_start 1600x1000 || exit $?
 unset QT_QPA_PLATFORM
@@ -42,7 +43,12 @@ swapped() {
   unit_settings "$dir" "$RACE"
   CUPEER_PULL_AFTER_GO=$3 CUPEER_AWAY_MS=$4 CUPEER_SWAP_SHIFT=$2 CUPEER_SWAP_ON_MS=$5 \
     start_peer replug 0 20 120 "$WORK/cu-tty$1"
-  start_program "$dir"
+  if [ -n "${UNITSWAP_SLOW:-}" ]; then
+    slow_down "$UNITSWAP_SLOW"
+    start_slow_program "$dir"
+  else
+    start_program "$dir"
+  fi
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
   wait_log "swapped" 90 || fail "the unit was not swapped"
   wait_log "plugged back" 30 || fail "the unit was not plugged back"
@@ -74,6 +80,7 @@ swapped() {
   end_check "$lst" "$RACE" 0.15 || fail "laps or totals off"
   close_program
   stop_peer
+  end_slow_down
 }
 
 if part 1; then swapped 1 600 16000 2000 1000 0 2; fi
