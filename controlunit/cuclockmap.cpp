@@ -18,6 +18,9 @@ constexpr Ticks kStampSlack = 20 * kTicksPerMs;
 constexpr Ticks kFreshWait = 3 * kTicksPerSecond;
 constexpr Ticks kHoldAtMost = 10 * kTicksPerSecond;
 constexpr Ticks kNone = std::numeric_limits<Ticks>::min();
+// A crossing read this soon after the poll the status frame before it answered pins the offset:
+// a poll and two answers of 8 ms, and the machine's own delay.
+constexpr Ticks kPinned = 40 * kTicksPerMs;
 
 Ticks UnitTicks(int64_t stamp) { return stamp * kTicksPerMs; }
 
@@ -50,6 +53,7 @@ void CuClockMap::Reset() {
   held_.clear();
   clockInDoubt_ = false;
   holdLong_ = false;
+  unpinned_ = false;
 }
 
 Ticks CuClockMap::TakeAnsweredPoll() {
@@ -89,6 +93,7 @@ void CuClockMap::MarkAway(Ticks from) {
   if (away_) return;
   away_ = true;
   awayFrom_ = from;
+  if (clock_.known) unpinned_ = true;
 }
 
 void CuClockMap::NewConnection(bool statusFrames) {
@@ -99,6 +104,7 @@ void CuClockMap::NewConnection(bool statusFrames) {
   firstOnConnection_ = true;
   clock_.jumpPending = false;
   MarkAway(lastFrameAt_);
+  if (clock_.known) unpinned_ = true;
   // What it held comes before its first status frame: on the old clock, or on a new one.
   if (clock_.known && !provisional_ && statusFrames) {
     clockInDoubt_ = true;
@@ -153,12 +159,25 @@ bool CuClockMap::ConfirmsAnotherClock(int64_t stamp) const {
          stamp >= clock_.jumpStamp - kStampStepBackMs;
 }
 
+// A fresh frame read soon after the unit last held nothing, while the mapping is loose: its
+// crossing lies between the two (rule 5).
+bool CuClockMap::Pins(Ticks offset, Ticks floor) const {
+  return unpinned_ && !away_ && floor != kNone && offset >= floor && offset - floor <= kPinned;
+}
+
+// The offset a frame tells: the delay it showed, or halfway between its bounds when it pins the
+// mapping (the read comes an answer's time after the unit sent it).
+Ticks CuClockMap::Told(Ticks offset, Ticks floor) const {
+  return Pins(offset, floor) ? floor + (offset - floor) / 2 : offset;
+}
+
 CuClockMap::Verdict CuClockMap::Offer(int car, int64_t stamp, bool crossed, Ticks arrival,
                                       Bounds bounds) {
   UnitClock& c = clock_;
   const Ticks offset = arrival - UnitTicks(stamp);
   const Ticks hold = bounds.hold;
   const Ticks floor = bounds.floor;
+  bool pinned = false;
   if (!c.known) {
     c.known = true;
     c.offset = offset;
@@ -179,10 +198,12 @@ CuClockMap::Verdict CuClockMap::Offer(int car, int64_t stamp, bool crossed, Tick
     // Behind its own car's last crossing: the frame contradicts the car's stamps.
     if (stamp < lastStamp_[static_cast<size_t>(car)]) return Verdict::Noise;
     // A frame that was held less than the ones before tells the offset better.
-    if (offset < c.offset) {
-      c.offset = offset;
+    const Ticks told = Told(offset, floor);
+    if (told < c.offset) {
+      c.offset = told < offset ? std::max(told, c.floor) : told;
       c.hold = hold;
     }
+    pinned = Pins(offset, floor);
     c.floor = std::max(c.floor, floor);
     firstOnConnection_ = false;
   } else if (c.jumpPending &&
@@ -209,10 +230,13 @@ CuClockMap::Verdict CuClockMap::Offer(int car, int64_t stamp, bool crossed, Tick
       // The unit's clock did jump: a new clock.
       ++c.clock;
       lastStamp_.fill(-1);
+      unpinned_ = true;
     }
-    c.offset = mended;
+    const Ticks told = std::min(Told(c.jumpOffset, c.jumpFloor), Told(offset, floor));
+    pinned = Pins(c.jumpOffset, c.jumpFloor) || Pins(offset, floor);
     c.hold = mended == offset ? hold : c.jumpHold;
     c.floor = sooner ? std::max(c.floor, mendedFloor) : mendedFloor;
+    c.offset = told < mended ? std::max(told, c.floor) : mended;
     firstOnConnection_ = false;
     if (!sooner) Provisional();
     if (newClockInTheBurst) holdLong_ = provisional_;
@@ -227,6 +251,7 @@ CuClockMap::Verdict CuClockMap::Offer(int car, int64_t stamp, bool crossed, Tick
     c.jumpCrossed = crossed;
     return Verdict::Waits;
   }
+  if (pinned) unpinned_ = false;
   return Verdict::Taken;
 }
 

@@ -14,6 +14,11 @@
 //     delay: those crossings wait until a fresh frame after the first status frame sets the
 //     offset, or at most a while, and then go out in order. Back on a new line with a settled
 //     mapping, the clock itself is in doubt until a fresh frame tells which one it is.
+//  5. Then the offset is only as close as the polls around the first fresh crossings: a
+//     crossing lies between the poll the status frame before it answered and the read of its
+//     own frame. Until one frame pins it within a few answers' time (its crossing taken
+//     halfway between the two), the unit is polled as fast as it answers: a time race's end
+//     may come before the next poll.
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
@@ -85,6 +90,8 @@ class CuClockMap {
   Ticks awayFrom() const { return awayFrom_; }
   // A new line: the polls before went with it; with a settled mapping the clock is in doubt.
   void NewConnection(bool statusFrames);
+  // Away, on a new line or on another clock since a crossing last pinned the offset (rule 5).
+  bool Unpinned() const { return unpinned_; }
 
   // Lap frames.
   bool known() const { return clock_.known; }
@@ -155,6 +162,8 @@ class CuClockMap {
   bool CameSooner(int64_t stamp, Ticks offset) const;
   bool OtherClock(Ticks offset, Ticks floor) const;
   bool ConfirmsAnotherClock(int64_t stamp) const;
+  bool Pins(Ticks offset, Ticks floor) const;
+  Ticks Told(Ticks offset, Ticks floor) const;
   void SettleTheBacklogBefore(int64_t stamp);
 
   Sink& sink_;
@@ -188,4 +197,5 @@ class CuClockMap {
   // the clock, however long (up to the hold's while).
   bool clockInDoubt_ = false;
   bool holdLong_ = false;
+  bool unpinned_ = false;
 };

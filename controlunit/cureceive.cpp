@@ -164,6 +164,11 @@ class CuReceiver final : public CuClockMap::Sink {
            !Live().bRaceReleased;
   }
   bool PollsAnswered() const { return clock_.pollsOpen() == 0; }
+  // A race runs here on a mapping that being away or another clock left loose.
+  bool MappingUnpinned() const {
+    const ControlUnitRecord& cu = gControlUnit[1];
+    return clock_.Unpinned() && cu.bRaceActive && !cu.bPaused && Live().bRaceReleased;
+  }
 
   // CuClockMap::Sink
   void Count(const CuCrossing& crossing) override;
@@ -693,6 +698,8 @@ void ForgetCuClock() { Receiver().Forget(); }
 bool CuLightCountsDown() { return Receiver().LightCountsDown(); }
 
 bool CuPollsAnswered() { return Receiver().PollsAnswered(); }
+
+bool CuMappingUnpinned() { return Receiver().MappingUnpinned(); }
 
 void VirtuellerTankZurueckSetzen() {
   ControlUnitRecord& cu = gControlUnit[1];

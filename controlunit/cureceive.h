@@ -29,6 +29,9 @@ void ForgetCuClock();
 // an answer's time. And whether every poll written on this line has been answered.
 bool CuLightCountsDown();
 bool CuPollsAnswered();
+// A race runs on a mapping of the unit's clock that is still loose after being away or on
+// another clock: its crossings are wanted to within an answer's time too.
+bool CuMappingUnpinned();
 
 // Lamp iLamp (0..4) of the start-light window lit; ClearStartLamps darkens all five.
 void ShowStartLamp(int16_t iLamp);

@@ -158,4 +158,51 @@ TEST_F(CuClockMapTest, AFrameBelowTheFloorOfTheLastStatusFrameIsAnotherClock) {
   EXPECT_FALSE(sink.out[2].timed);  // car 1's lap spans the two clocks
 }
 
+TEST_F(CuClockMapTest, AfterANewLineAFrameReadSoonAfterTheLastStatusPinsTheOffsetHalfway) {
+  // Settled on 8 ms. Then, on a new line or not, a status frame answers the poll at 2000 and
+  // the next answers are lap frames of crossings at 2012 and 2014 (on the old clock, or on a
+  // unit's put in its place whose clock runs 600 ms ahead), read `quick` ms apart: polled as
+  // fast as the unit answers, or at the timer's 100 ms. A crossing lies between the poll the
+  // status frame answered and its own read: after a new line, one read soon pins the mapping
+  // halfway; slow polls leave it loose at the smallest delay; on a line that stayed, the
+  // smallest delay it is.
+  struct Case {
+    const char* name;
+    bool newLine;
+    int64_t ahead;
+    int64_t quick;
+    std::vector<int64_t> out;
+    bool unpinned;
+  };
+  const Case cases[] = {
+      {"another unit, polled fast", true, 600, 8, {108, 2008, 2010}, false},
+      {"another unit, polled slowly", true, 600, 100, {108, 2108, 2110}, true},
+      {"the same unit, polled fast", true, 0, 8, {108, 2008, 2010}, false},
+      {"a line that stayed", false, 0, 8, {108, 2016, 2018}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink.out.clear();
+    map.Reset();
+    const int64_t from = static_cast<int64_t>(&c - cases) * 100000;
+    std::vector<Event> events =
+        Polled({{Event::Status, 0}, {Event::Lap, 0, 1, kBase + from + 100}, {Event::Status, 0}},
+               from);
+    if (c.newLine) events.push_back({Event::NewLine, from + 400});
+    const int64_t t = from + 2000;
+    const int64_t stamp = kBase + c.ahead + from + 2012;
+    const int64_t q = c.quick;
+    for (const Event& e : std::vector<Event>{
+             {Event::Poll, t}, {Event::Status, t + 8}, {Event::Poll, t + 8},
+             {Event::Lap, t + 8 + q, 2, stamp}, {Event::Poll, t + 8 + q},
+             {Event::Lap, t + 8 + 2 * q, 1, stamp + 2}})
+      events.push_back(e);
+    play(events);
+    std::vector<int64_t> out;
+    for (int64_t ms : outMs()) out.push_back(ms - from);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(map.Unpinned(), c.unpinned);
+  }
+}
+
 }  // namespace

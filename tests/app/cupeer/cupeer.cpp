@@ -69,6 +69,11 @@
 // CUPEER_RESTART_SHIFT=<ms> (replug): restarted as it is pulled out, keeping what it held, its
 // clock that much ahead of the old one (negative: behind): the crossings it makes while away are
 // stamped on the new clock and held until it is plugged back.
+// CUPEER_SWAP_SHIFT=<ms> (replug): swapped for another unit as it is pulled out, its clock that
+// much ahead of the old one (negative: behind): what the old one held goes with it ("lost"), so
+// do the crossings made until the new one is on the track, CUPEER_SWAP_ON_MS=<ms> after the pull
+// (default: as it is plugged back); the new one holds what it stamps from then on until it is
+// plugged back.
 // A loose plug's pattern (flap, early with flap seconds):
 // CUPEER_FLAP_AWAY_MS=<ms>[-<ms>], CUPEER_FLAP_BACK_MS=<ms>[-<ms>]: pulled out for that long
 // (default 500), back for that long (default 500), each drawn anew from the range
@@ -230,6 +235,8 @@ struct Unit {
   // From this peer time on its clock runs `shift` ms off the old one.
   long long shiftFrom = -1;
   long long shift = 0;
+  // Crossings made from `lostFrom` until `shiftFrom` no unit saw (a swapped unit).
+  long long lostFrom = -1;
   int cars = 2;             // cars 1.. that lap
   long long firstMs = 1700;  // car 1's first crossing after lights-out
   long long lapShift = 0;    // added to every car's lap
@@ -337,6 +344,10 @@ struct Unit {
       const std::string what = "car " + std::to_string(first) + " " + std::to_string(next[first]) +
                                " at " + std::to_string(Stamp(firstAt)) + " real " +
                                std::to_string(firstAt);
+      if (lostFrom >= 0 && firstAt >= lostFrom && firstAt < shiftFrom) {
+        Log("lost " + what);
+        continue;
+      }
       queue.push_back({Lap(first, Stamp(firstAt)), what});
       Log("crossing " + what);
     }
@@ -442,6 +453,9 @@ int main(int argc, char** argv) {
   if (const char* away = std::getenv("CUPEER_AWAY_MS"); away && mode == "replug")
     awayMs = std::atoll(away);
   const char* restartShift = mode == "replug" ? std::getenv("CUPEER_RESTART_SHIFT") : nullptr;
+  const char* swapShift = mode == "replug" ? std::getenv("CUPEER_SWAP_SHIFT") : nullptr;
+  if (swapShift && !*swapShift) swapShift = nullptr;
+  const char* swapOn = std::getenv("CUPEER_SWAP_ON_MS");
   // lightpull, flap: switched on 8 s after the first poll, so that it can be pulled before its
   // light.
   const long long onAfter = mode == "stray"                 ? 16000
@@ -580,6 +594,22 @@ int main(int argc, char** argv) {
         unit.shift = std::atoll(restartShift);
         Log("clock shifted " + std::to_string(unit.shift));
       }
+      if (swapShift && unit.lostFrom < 0) {
+        // Another unit in its place: what the old one held goes with it, and it sees the cars
+        // only once it is on the track.
+        unit.Light(now);
+        unit.Due(now);
+        for (size_t i = unit.repeats > 0 ? 1 : 0; i < unit.queue.size(); ++i)
+          Log("lost " + unit.queue[i].what);
+        unit.queue.clear();
+        unit.repeats = 0;
+        unit.lostFrom = now;
+        unit.shiftFrom = now + (swapOn && *swapOn ? std::clamp(std::atoll(swapOn), 0LL, awayMs)
+                                                   : awayMs);
+        unit.shift = std::atoll(swapShift);
+        Log("swapped, clock " + std::to_string(unit.shift) + " on the track at " +
+            std::to_string(unit.shiftFrom));
+      }
       if (gLogWrites) Log("line " + std::to_string(lines) + " out " + std::to_string(goneUs));
       continue;
     }
@@ -644,7 +674,7 @@ int main(int argc, char** argv) {
                 " ms after lights-out");
           }
         }
-        if (flap && answerLate.high > 0) {
+        if (answerLate.high > 0) {
           answersDue.push_back(now + answerLate.Draw());
         } else {
           Send(unit.Answer(now));
