@@ -102,6 +102,8 @@ class CuLightFollower {
 
  private:
   int state_ = -1;
+  // When the light was first heard in its state.
+  Ticks stateAt_ = 0;
   Ticks lampPace_ = kTicksPerSecond;
   // The first lamp of this light heard as it came on: the pace runs from it to the latest.
   int paceFrom_ = -1;
@@ -126,6 +128,10 @@ class CuLightFollower {
   // releaseFloor_ (the unit's lamps were quicker than the pace supposed).
   Ticks quickFloor_ = 0;
   Ticks releaseCeiling_ = 0;
+  // The light was counting down (its button or a lamp) when last heard: the release lies no
+  // later than slowest_, what it still had to show at the slowest pace.
+  bool counting_ = false;
+  Ticks slowest_ = 0;
   bool firstCrossingSeen_ = false;
   Ticks firstCrossing_ = 0;
 

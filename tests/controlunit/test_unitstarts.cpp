@@ -127,14 +127,16 @@ class CuUnitStarts : public CuTest {
   // Lights-out 1 ms after the unit answered a poll: heard at the next, the release is known
   // within a ms.
   static constexpr int64_t kJustAfterARead = 2906;
-  // The light of a start: the button at buttonMs, a lamp each 500 ms, lights-out 3 s after the
-  // button; before the button `before`.
-  static char StartAt(int64_t t, int64_t buttonMs, char before = '0') {
+  // The light of a start: the button at buttonMs, the first lamp firstLampMs after it, then a
+  // lamp and lights-out each lampMs (by default 3 s from the button to lights-out); before the
+  // button `before`.
+  static char StartAt(int64_t t, int64_t buttonMs, char before = '0', int64_t firstLampMs = 500,
+                      int64_t lampMs = 500) {
     if (t < buttonMs) return before;
     char light = '1';
     for (int lamp = 1; lamp <= 5; ++lamp)
-      if (t >= buttonMs + 500 * lamp) light = static_cast<char>('1' + lamp);
-    if (t >= buttonMs + 3000) light = '7';
+      if (t >= buttonMs + firstLampMs + lampMs * (lamp - 1)) light = static_cast<char>('1' + lamp);
+    if (t >= buttonMs + firstLampMs + 5 * lampMs) light = '7';
     return light;
   }
 
@@ -208,17 +210,18 @@ struct Stalled {
   int64_t lapMs;      // car 1's lap (car k: + 90 ms each)
   int cars;
   double tolerance;   // of the first lap and the totals
+  int64_t firstLampMs = 500;  // from the start button to the first lamp
+  int64_t lampMs = 500;       // from each lamp to the next and to lights-out
 };
 
 class CuStalledAtTheStart : public CuUnitStarts, public testing::WithParamInterface<Stalled> {};
 
 TEST_P(CuStalledAtTheStart, CountsEveryCrossingByTheStamps) {
   const Stalled& p = GetParam();
-  constexpr int64_t kButtonMs = kJustAfterARead, kGoMs = kButtonMs + 3000;
-  const char racing = p.racing;
-  unit.light = [racing](int64_t t) {
-    const char light = StartAt(t, kButtonMs);
-    return light == '7' && t >= kGoMs + 100 ? racing : light;
+  const int64_t kButtonMs = kJustAfterARead, kGoMs = kButtonMs + p.firstLampMs + 5 * p.lampMs;
+  unit.light = [&p, kButtonMs, kGoMs](int64_t t) {
+    const char light = StartAt(t, kButtonMs, '0', p.firstLampMs, p.lampMs);
+    return light == '7' && t >= kGoMs + 100 ? p.racing : light;
   };
   for (int car = 1; car <= p.cars; ++car)
     unit.drive(car, kGoMs + p.firstMs + 130 * (car - 1), p.lapMs + 90 * (car - 1), kGoMs + 25000);
@@ -248,6 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
         Stalled{"AfterTheButtonPastTheFirstCrossings", {{-2900, 5400}}, '7', 1700, 2600, 2, 0.7},
         Stalled{"AfterTheButtonPastTheFirstCrossingsThenRest", {{-2900, 5400}}, '0', 1700, 2600, 2,
                 0.7},
+        // ... with the first lamp a second after the button and the others 700 ms apart: no
+        // pace supposed bounds the release, only the quickest and the slowest (it was 1,1 s
+        // late, a second a lamp taken as its floor).
+        Stalled{"AfterTheButtonPastTheFirstCrossingsSlowerLamps", {{-4400, 6900}}, '7', 1700, 2600,
+                2, 0.5, 1000, 700},
+        Stalled{"AfterTheButtonPastTheFirstCrossingsSlowerLampsThenRest", {{-4400, 6900}}, '0',
+                1700, 2600, 2, 0.5, 1000, 700},
         // Nothing of the start heard: at rest before the stall, lights-out held after it.
         Stalled{"OverTheWholeLight", {{-3100, 3500}}, '7', 1700, 2600, 2, 0.5},
         Stalled{"OverTheWholeLightAndFirstCrossings", {{-3100, 5300}}, '7', 1700, 2600, 2, 0.5},
