@@ -38,6 +38,9 @@
 #     crossing by the peer's clock;
 # 12. the program stopped for 4.4 s from 100 ms before the unit's start button over its lamps:
 #     lights-out heard, every crossing counts, totals within the margin;
+# 16. as 12, from 100 ms after the start button past the first crossings: no lamp heard, the
+#     release lies between the rest of the light at the quickest and the slowest pace and the
+#     first laps (lamps 700 ms apart: it was 1,15 s late when a second a lamp was its floor);
 # 14. qualifying chosen in the mode window (opened before the unit's start button) with "Ok"
 #     at the fifth lamp, its questions answered after lights-out: the unit's start counts for
 #     qualifying, seven laps a car as stamped (the lap-time window's copy);
@@ -292,6 +295,9 @@ stop_peer
 # From 100 ms before the start button to 200 ms before lights-out: the lamps came in the stall,
 # lights-out is heard.
 part 12 && stalled_over_light 12 -4600 4400 7
+# From 100 ms after the start button to 800 ms after the first crossings: the button is heard,
+# then crossings held and lights-out.
+part 16 && stalled_over_light 16 -4400 6900 7
 
 # ---- 14. Qualifying chosen while the unit's lamps count down ----
 # The mode window opened before the unit's start button, "Qualifying" and "Ok" at its fifth

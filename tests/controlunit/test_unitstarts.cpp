@@ -212,6 +212,8 @@ struct Stalled {
   double tolerance;   // of the first lap and the totals
   int64_t firstLampMs = 500;  // from the start button to the first lamp
   int64_t lampMs = 500;       // from each lamp to the next and to lights-out
+  // The program's first poll (ms after lights-out; a slow start-up hears nothing before it).
+  int64_t firstPollMs = -100000;
 };
 
 class CuStalledAtTheStart : public CuUnitStarts, public testing::WithParamInterface<Stalled> {};
@@ -226,6 +228,7 @@ TEST_P(CuStalledAtTheStart, CountsEveryCrossingByTheStamps) {
   for (int car = 1; car <= p.cars; ++car)
     unit.drive(car, kGoMs + p.firstMs + 130 * (car - 1), p.lapMs + 90 * (car - 1), kGoMs + 25000);
   for (const auto& [from, length] : p.stalls) stalls.emplace_back(kGoMs + from, length);
+  if (kGoMs + p.firstPollMs > 0) time->advanceMs(kGoMs + p.firstPollMs);
   runUntil(kGoMs + 30000);
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_FALSE(gRaceTakenUpByItself);
@@ -258,6 +261,11 @@ INSTANTIATE_TEST_SUITE_P(
                 2, 0.5, 1000, 700},
         Stalled{"AfterTheButtonPastTheFirstCrossingsSlowerLampsThenRest", {{-4400, 6900}}, '0',
                 1700, 2600, 2, 0.5, 1000, 700},
+        // A slow start-up: its first poll hears the last lamp, the answer to its next is read
+        // 1,6 s later, then the light at rest: the rest of the light took at most a second from
+        // that lamp (it was 0,45 s late, the middle up to the rest heard).
+        Stalled{"FirstHeardAtTheLastLampThenRest", {{-300, 1500}}, '0', 1700, 2600, 2, 0.2, 500,
+                500, -400},
         // Nothing of the start heard: at rest before the stall, lights-out held after it.
         Stalled{"OverTheWholeLight", {{-3100, 3500}}, '7', 1700, 2600, 2, 0.5},
         Stalled{"OverTheWholeLightAndFirstCrossings", {{-3100, 5300}}, '7', 1700, 2600, 2, 0.5},
