@@ -46,6 +46,9 @@
 #     qualifying, seven laps a car as stamped (the lap-time window's copy);
 # 15. the unit first heard at lights-out with no car crossing, then the director's start (rest,
 #     button, lamps, lights-out): a start, no pause, every lap from that lights-out;
+# 17. the reporter's first-start question (no answer stored) open while the unit's start light
+#     runs and past its release and two laps of each car: answered "Nein" then, the lap-time
+#     window lists every lap, those that ended before the main window showed among them;
 #  4. free driving: cars lap on a unit whose light stays at rest, nobody starts a race. The race
 #     the program takes up says so; at its end the director does not keep it ("Nein"): no
 #     records file.
@@ -377,6 +380,37 @@ unit_question && fail "a box after the race"
 awk '$2 == "first" || $2 == "light" || $2 == "before"' "$WORK/peer.log"
 HEARD=$(unit_go_heard)
 unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
+close_program
+stop_peer
+fi
+
+# ---- 17. The reporter's first-start question open past the release ----
+if part 17; then
+ASKED="$WORK/asked"
+unit_settings "$ASKED" 25
+# No answer to the reporter question stored: it is asked at the start.
+sed -i '/^AN=/d' "$ASKED/talmeko/talmeko.ini"
+start_peer early 2500 8 80
+start_program "$ASKED"
+Q=$(wait_window "^Talmeko$" 150) || fail "no reporter question"
+# Lights-out and each car's third crossing (its second lap) while it stays open.
+wait_log "crossing car 2 3 " 60 || fail "the cars did not lap"
+[ "$(count_windows '^Talmeko   Version')" -gt 0 ] && fail "the main window showed before the answer"
+shot asked-question
+xdotool windowactivate --sync "$Q" 2> /dev/null
+xdotool key alt+n
+MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window after the question"
+wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
+LST=$(records "$ASKED")
+shot asked-over
+unit_question && fail "a box after the race"
+copy_laptimes asked-laptimes "$(dirname "$PEER")/clipread" "$WORK/asked-laps.txt"
+cat "$WORK/asked-laps.txt"
+# Eight crossings a car: seven laps each listed, laps 2 to 7 as stamped (2,6 s and 2,9 s).
+awk -F'\t' '$1 ~ /^[0-9]+$/ { n++; if ($2 == "" || $3 == "") bad = 1
+    if ($1 > 1 && ($2 != "2,600" || $3 != "2,900")) bad = 1 }
+  END { exit !(n == 7 && !bad) }' "$WORK/asked-laps.txt" || fail "laps missing from the lap-time window"
+unit_check "$LST" "$(unit_tolerance "$(unit_go_heard)")" || fail "laps or totals off"
 close_program
 stop_peer
 fi
