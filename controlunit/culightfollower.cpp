@@ -114,7 +114,8 @@ bool CuLightFollower::SettleByCrossing(bool started, int laps, Ticks lastContact
   const Ticks first = lastContact;
   Ticks latest =
       std::min(firstCrossingSeen_ ? std::min(firstCrossing_, first) : first, releaseCeiling_);
-  if (counting_) latest = std::max(std::min(latest, slowest_), quickFloor_);
+  // The rest of the light at the slowest pace bounds it too (never below the quickest).
+  if (counting_) latest = std::min(latest, std::max(slowest_, quickFloor_));
   // A floor past the first crossing came from a pace the unit's lamps did not keep.
   const Ticks floor = releaseFloor_ <= latest ? releaseFloor_ : quickFloor_;
   const Ticks earliest = std::min(std::max(floor, first - (crossing - first)), latest);

@@ -6,8 +6,9 @@
 //     promptly); one heard after a gap came on somewhere in that gap and only bounds the pace.
 //  2. Lights-out heard promptly released the race after the answer before it was read; missed
 //     (away, in a gap, or the light already at rest), the release is the anchor lamp plus the
-//     remaining lamps at its pace, or, with no lamp heard, settled by the first laps: after what
-//     the light still had to show, at least one lap of the car before its first crossing.
+//     remaining lamps at its pace, or, with no pace heard, settled by the first laps: after what
+//     the light still had to show (its button or a lamp heard: between the rest of it at the
+//     quickest pace and at the slowest), at most one lap of the car before its first crossing.
 //  3. A start missed (lamps or lights-out after being away, or after rest with a gap in
 //     hearing) is taken up as if the start button had been heard; a race stopped here is not
 //     taken up again until the unit's light goes to rest or to its start button.

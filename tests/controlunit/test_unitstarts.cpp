@@ -73,10 +73,17 @@ class CuUnitStarts : public CuTest {
   Ticks at(int64_t testMs) const { return origin_ + testMs * kTicksPerMs; }
   // Polls every pollEveryMs (100) until the test's ms `until`; the answer comes 5 ms after its poll. A
   // stall (from, ms): the poll written as it begins is answered at once but read only as it
-  // ends; nothing else is polled or read meanwhile.
+  // ends; nothing else is polled or read meanwhile. A negative ms: no poll written for that long.
   void runUntil(int64_t until) {
     while (ms() < until) {
       const int64_t t = ms();
+      if (!stalls.empty() && t >= stalls.front().first && stalls.front().second < 0) {
+        // A start-up busy elsewhere: no poll written for that long.
+        const int64_t end = stalls.front().first - stalls.front().second;
+        stalls.pop_front();
+        time->advanceMs(end - t);
+        continue;
+      }
       if (!stalls.empty() && t >= stalls.front().first) {
         const int64_t end = stalls.front().first + stalls.front().second;
         stalls.pop_front();
@@ -158,6 +165,31 @@ TEST_F(CuUnitStarts, ADirectorsStartAfterAUnitFirstHeardAtLightsOutIsAStart) {
   runUntil(kGoMs + 25000);
   EXPECT_TRUE(prompts->asked().empty());
   expectRaceFrom(kGoMs, 2, 0.15);
+}
+
+// A slow start-up: the reader took the unit's answers showing its last lamp as they came, the
+// program gets to them only after it wrote its next polls (those before went with the port it
+// opened again), and the answers to those show the light at rest. The release lies after that
+// lamp, within the rest of the light, not after the polls written since (it was 1,09 s late).
+TEST_F(CuUnitStarts, AStartUpThatGetsToItsFirstAnswersLateTimesTheReleaseFromThem) {
+  constexpr int64_t kGoMs = 4500, kSixMs = 4105;  // lamp 6 at 3800
+  unit.light = [](int64_t t) { return StartAt(t, 0, '0', 1000, 700); };
+  unit.drive(1, kGoMs + 1700, 2600, kGoMs + 20000);
+  unit.drive(2, kGoMs + 1900, 2900, kGoMs + 20000);
+  time->advanceMs(kSixMs);
+  const QString six = unit.answer(ms());
+  time->advanceMs(1483);
+  for (int poll = 0; poll < 2; ++poll) {
+    CuPollWritten(time->now());
+    time->advanceMs(1);
+  }
+  for (int64_t readMs : {kSixMs, kSixMs + 3})
+    for (QChar c : six + QLatin1Char('$')) DRZ_Receive(c, at(readMs));
+  read(unit.answer(ms()));
+  read(unit.answer(ms()));
+  runUntil(kGoMs + 25000);
+  EXPECT_TRUE(prompts->asked().empty());
+  expectRaceFrom(kGoMs, 2, 0.2);
 }
 
 // The director opens the mode window before the unit's start button and chooses qualifying
