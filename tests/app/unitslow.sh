@@ -46,6 +46,10 @@
 #     qualifying, seven laps a car as stamped (the lap-time window's copy);
 # 15. the unit first heard at lights-out with no car crossing, then the director's start (rest,
 #     button, lamps, lights-out): a start, no pause, every lap from that lights-out;
+# 18. as 1 at niceness 10 (SLOW_NICE), lights-out 400 ms after the first poll and the light at
+#     rest while the unit races: the first poll hears the last lamp, the next ones the light at
+#     rest (a busy start-up gets to its first answers after its next polls: the release was
+#     placed after those, 1,1 s late);
 # 17. the reporter's first-start question (no answer stored) open while the unit's start light
 #     runs and past its release and two laps of each car: answered "Nein" then, the lap-time
 #     window lists every lap, those that ended before the main window showed among them;
@@ -152,6 +156,9 @@ end_slow_down
 if part 1; then
   slow_start 1
 fi
+if part 18; then
+  SLOW_NICE=${SLOW_NICE:-10} CUPEER_RACING=0 SLOW_GO_AFTER_POLL_MS=400 slow_start 18
+fi
 if part 3; then
   # Lights-out 300 ms before the program's first poll, however soon or late that comes: it never
   # sees the lamps nor lights-out, only the unit at rest and racing.
@@ -255,6 +262,7 @@ wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
 awk '$2 == "program" || $2 == "first" || ($2 == "light" && $3 >= 1)' "$WORK/peer.log"
 LST=$(records "$LATE")
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$WORK/peer.log" "$WORK/stamps" "$TALMEKO_SHOTS/" 2> /dev/null
 shot "late$1-over"
 unit_question && fail "a box after the race"
 light_open && fail "the start light is still open after the race"
