@@ -231,6 +231,7 @@ awk 'FNR == NR { if ($2 == "clock") o = $3; if ($2 == "light" && $3 == "7" && go
   $1 == "light" || $1 == "release" { printf "program: %s at %.0f ms after lights-out\n", $1 == "light" ? "light " $2 " taken" : "release run", ($NF - o) * 1000 - go }' \
   "$WORK/peer.log" "$WORK/stamps" | tail -4
 LST=$(records "$BEFORE")
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$WORK/peer.log" "$WORK/stamps" "$TALMEKO_SHOTS/" 2> /dev/null
 shot before-over
 unit_question && fail "a box after the race"
 light_open && fail "the start light is still open after the race"
