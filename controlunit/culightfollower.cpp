@@ -12,6 +12,8 @@ constexpr Ticks kAfterAGap = 2 * kCuPromptly;
 constexpr Ticks kNone = std::numeric_limits<Ticks>::min();
 // The quickest pace of lamps a unit shows.
 constexpr Ticks kQuickestLampPace = kTicksPerSecond / 2;
+// The slowest pace supposed: a lamp a second.
+constexpr Ticks kSlowestLampPace = kTicksPerSecond;
 }  // namespace
 
 void CuLightFollower::FirstHeard(int state, bool raceActive) {
@@ -26,6 +28,7 @@ void CuLightFollower::FirstHeard(int state, bool raceActive) {
 void CuLightFollower::Heard(int state, Ticks now, Ticks prevFrameAt, bool away) {
   if (state == state_) return;
   const bool promptly = state_ >= 0 && now - prevFrameAt <= kCuPromptly;
+  stateAt_ = now;
   if (state < 2 || state > 6) {
     paceFrom_ = -1;
     anchorLamp_ = -1;
@@ -81,6 +84,17 @@ Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ti
     releaseFloor_ = bounded ? heardBefore + (6 - state_) * lampPace_ : kNone;
     quickFloor_ =
         bounded ? heardBefore + (6 - state_) * std::min(lampPace_, kQuickestLampPace) : kNone;
+    // Its start button or a lamp: the rest of the light takes no longer than the slowest pace
+    // from when that state was heard, and no less than the quickest. No pace was heard, so the
+    // quickest bounds it from below (a pace supposed is no bound).
+    counting_ = bounded && state_ >= 1;
+    slowest_ = counting_ ? stateAt_ + (7 - state_) * std::max(lampPace_, kSlowestLampPace) : kNone;
+    if (counting_) {
+      releaseFloor_ = quickFloor_;
+      // Until the laps tell: the middle of what the light leaves open.
+      const Ticks middle = quickFloor_ + (std::max(slowest_, quickFloor_) - quickFloor_) / 2;
+      return std::clamp(middle, std::min(heardBefore, at), at);
+    }
     if (releaseFloor_ != kNone) return std::min(std::max(releaseFloor_, heardBefore), at);
   }
   return at;
@@ -98,8 +112,10 @@ bool CuLightFollower::SettleByCrossing(bool started, int laps, Ticks lastContact
   // before its first crossing (a standing start is no quicker), the middle of what is left.
   releaseOpen_ = false;
   const Ticks first = lastContact;
-  const Ticks latest =
+  Ticks latest =
       std::min(firstCrossingSeen_ ? std::min(firstCrossing_, first) : first, releaseCeiling_);
+  // The rest of the light at the slowest pace bounds it too (never below the quickest).
+  if (counting_) latest = std::min(latest, std::max(slowest_, quickFloor_));
   // A floor past the first crossing came from a pace the unit's lamps did not keep.
   const Ticks floor = releaseFloor_ <= latest ? releaseFloor_ : quickFloor_;
   const Ticks earliest = std::min(std::max(floor, first - (crossing - first)), latest);

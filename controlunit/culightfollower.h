@@ -6,8 +6,9 @@
 //     promptly); one heard after a gap came on somewhere in that gap and only bounds the pace.
 //  2. Lights-out heard promptly released the race after the answer before it was read; missed
 //     (away, in a gap, or the light already at rest), the release is the anchor lamp plus the
-//     remaining lamps at its pace, or, with no lamp heard, settled by the first laps: after what
-//     the light still had to show, at least one lap of the car before its first crossing.
+//     remaining lamps at its pace, or, with no pace heard, settled by the first laps: after what
+//     the light still had to show (its button or a lamp heard: between the rest of it at the
+//     quickest pace and at the slowest), at most one lap of the car before its first crossing.
 //  3. A start missed (lamps or lights-out after being away, or after rest with a gap in
 //     hearing) is taken up as if the start button had been heard; a race stopped here is not
 //     taken up again until the unit's light goes to rest or to its start button.
@@ -102,6 +103,8 @@ class CuLightFollower {
 
  private:
   int state_ = -1;
+  // When the light was first heard in its state.
+  Ticks stateAt_ = 0;
   Ticks lampPace_ = kTicksPerSecond;
   // The first lamp of this light heard as it came on: the pace runs from it to the latest.
   int paceFrom_ = -1;
@@ -126,6 +129,10 @@ class CuLightFollower {
   // releaseFloor_ (the unit's lamps were quicker than the pace supposed).
   Ticks quickFloor_ = 0;
   Ticks releaseCeiling_ = 0;
+  // The light was counting down (its button or a lamp) when last heard: the release lies no
+  // later than slowest_, what it still had to show at the slowest pace.
+  bool counting_ = false;
+  Ticks slowest_ = 0;
   bool firstCrossingSeen_ = false;
   Ticks firstCrossing_ = 0;
 

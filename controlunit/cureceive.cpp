@@ -260,8 +260,10 @@ void CuReceiver::Count(const CuCrossing& x) {
   const auto index = static_cast<int16_t>(car);
   if (x.crossed && releasing_) ApplyRelease();
   if (x.crossed && Live().bRaceReleased &&
-      light_.SettleByCrossing(l.bStarted, l.iLaps, l.dLastContact, x.at))
+      light_.SettleByCrossing(l.bStarted, l.iLaps, l.dLastContact, x.at)) {
+    StampLine(QStringLiteral("release settled"), light_.releaseAt());
     ApplyRelease();
+  }
   if (x.crossed) {
     NotifyCuLap(index);
     if (Live().bRaceReleased) counted_.push_back({index, x.at, timed});
@@ -290,8 +292,17 @@ void CuReceiver::ReleaseFromUnit(bool late, bool heardRacing) {
   const Ticks lastHeard = clock_.away()                ? clock_.awayFrom()
                           : light_.JustAfterAGap(Now()) ? light_.gapFrom()
                                                         : clock_.prevFrameAt();
-  const Ticks heardBefore = std::max(lastHeard, clock_.prevPolledAt());
+  // (A poll written after that frame was read is not the one it answered: a busy start-up gets
+  // to its first frames only after its next polls, those before gone with a reopened port.)
+  const Ticks prevPolledAt = clock_.prevPolledAt();
+  const Ticks heardBefore =
+      prevPolledAt <= clock_.prevFrameAt() ? std::max(lastHeard, prevPolledAt) : lastHeard;
   at = light_.EstimateRelease(late, heardRacing, at, heardBefore);
+  // The estimate and what it came from, beside the frames in the stamps.
+  if (late) {
+    StampLine(QStringLiteral("release heard before"), heardBefore);
+    StampLine(QStringLiteral("release estimated"), at);
+  }
   ClearStartLamps();
   s.bStartPhase = true;
   TimerZufallAmpel().setEnabled(false);

@@ -38,11 +38,21 @@
 #     crossing by the peer's clock;
 # 12. the program stopped for 4.4 s from 100 ms before the unit's start button over its lamps:
 #     lights-out heard, every crossing counts, totals within the margin;
+# 16. as 12, from 100 ms after the start button past the first crossings: no lamp heard, the
+#     release lies between the rest of the light at the quickest and the slowest pace and the
+#     first laps (lamps 700 ms apart: it was 1,15 s late when a second a lamp was its floor);
 # 14. qualifying chosen in the mode window (opened before the unit's start button) with "Ok"
 #     at the fifth lamp, its questions answered after lights-out: the unit's start counts for
 #     qualifying, seven laps a car as stamped (the lap-time window's copy);
 # 15. the unit first heard at lights-out with no car crossing, then the director's start (rest,
 #     button, lamps, lights-out): a start, no pause, every lap from that lights-out;
+# 18. as 1 at niceness 10 (SLOW_NICE), lights-out 400 ms after the first poll and the light at
+#     rest while the unit races: the first poll hears the last lamp, the next ones the light at
+#     rest (a busy start-up gets to its first answers after its next polls: the release was
+#     placed after those, 1,1 s late);
+# 17. the reporter's first-start question (no answer stored) open while the unit's start light
+#     runs and past its release and two laps of each car: answered "Nein" then, the lap-time
+#     window lists every lap, those that ended before the main window showed among them;
 #  4. free driving: cars lap on a unit whose light stays at rest, nobody starts a race. The race
 #     the program takes up says so; at its end the director does not keep it ("Nein"): no
 #     records file.
@@ -146,6 +156,9 @@ end_slow_down
 if part 1; then
   slow_start 1
 fi
+if part 18; then
+  SLOW_NICE=${SLOW_NICE:-10} CUPEER_RACING=0 SLOW_GO_AFTER_POLL_MS=400 slow_start 18
+fi
 if part 3; then
   # Lights-out 300 ms before the program's first poll, however soon or late that comes: it never
   # sees the lamps nor lights-out, only the unit at rest and racing.
@@ -218,6 +231,7 @@ awk 'FNR == NR { if ($2 == "clock") o = $3; if ($2 == "light" && $3 == "7" && go
   $1 == "light" || $1 == "release" { printf "program: %s at %.0f ms after lights-out\n", $1 == "light" ? "light " $2 " taken" : "release run", ($NF - o) * 1000 - go }' \
   "$WORK/peer.log" "$WORK/stamps" | tail -4
 LST=$(records "$BEFORE")
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$WORK/peer.log" "$WORK/stamps" "$TALMEKO_SHOTS/" 2> /dev/null
 shot before-over
 unit_question && fail "a box after the race"
 light_open && fail "the start light is still open after the race"
@@ -249,6 +263,7 @@ wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
 awk '$2 == "program" || $2 == "first" || ($2 == "light" && $3 >= 1)' "$WORK/peer.log"
 LST=$(records "$LATE")
+[ -n "${TALMEKO_SHOTS:-}" ] && cp "$WORK/peer.log" "$WORK/stamps" "$TALMEKO_SHOTS/" 2> /dev/null
 shot "late$1-over"
 unit_question && fail "a box after the race"
 light_open && fail "the start light is still open after the race"
@@ -292,6 +307,9 @@ stop_peer
 # From 100 ms before the start button to 200 ms before lights-out: the lamps came in the stall,
 # lights-out is heard.
 part 12 && stalled_over_light 12 -4600 4400 7
+# From 100 ms after the start button to 800 ms after the first crossings: the button is heard,
+# then crossings held and lights-out.
+part 16 && stalled_over_light 16 -4400 6900 7
 
 # ---- 14. Qualifying chosen while the unit's lamps count down ----
 # The mode window opened before the unit's start button, "Qualifying" and "Ok" at its fifth
@@ -371,6 +389,37 @@ unit_question && fail "a box after the race"
 awk '$2 == "first" || $2 == "light" || $2 == "before"' "$WORK/peer.log"
 HEARD=$(unit_go_heard)
 unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
+close_program
+stop_peer
+fi
+
+# ---- 17. The reporter's first-start question open past the release ----
+if part 17; then
+ASKED="$WORK/asked"
+unit_settings "$ASKED" 25
+# No answer to the reporter question stored: it is asked at the start.
+sed -i '/^AN=/d' "$ASKED/talmeko/talmeko.ini"
+start_peer early 2500 8 80
+start_program "$ASKED"
+Q=$(wait_window "^Talmeko$" 150) || fail "no reporter question"
+# Lights-out and each car's third crossing (its second lap) while it stays open.
+wait_log "crossing car 2 3 " 60 || fail "the cars did not lap"
+[ "$(count_windows '^Talmeko   Version')" -gt 0 ] && fail "the main window showed before the answer"
+shot asked-question
+xdotool windowactivate --sync "$Q" 2> /dev/null
+xdotool key alt+n
+MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window after the question"
+wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
+LST=$(records "$ASKED")
+shot asked-over
+unit_question && fail "a box after the race"
+copy_laptimes asked-laptimes "$(dirname "$PEER")/clipread" "$WORK/asked-laps.txt"
+cat "$WORK/asked-laps.txt"
+# Eight crossings a car: seven laps each listed, laps 2 to 7 as stamped (2,6 s and 2,9 s).
+awk -F'\t' '$1 ~ /^[0-9]+$/ { n++; if ($2 == "" || $3 == "") bad = 1
+    if ($1 > 1 && ($2 != "2,600" || $3 != "2,900")) bad = 1 }
+  END { exit !(n == 7 && !bad) }' "$WORK/asked-laps.txt" || fail "laps missing from the lap-time window"
+unit_check "$LST" "$(unit_tolerance "$(unit_go_heard)")" || fail "laps or totals off"
 close_program
 stop_peer
 fi

@@ -52,20 +52,43 @@ TEST(CuLightFollowerTest, AMissedLightsOutIsTheLastLampHeardAsItCameOnPlusThePac
 }
 
 TEST(CuLightFollowerTest, WithNoLampHeardTheFirstLapsSettleTheRelease) {
-  // Heard at its start button, then nothing until racing: the release lies after the five lamps
-  // still to come at the default pace (1 s each) and at least a lap before the first crossing.
-  CuLightFollower light;
-  Play(light, {{1000, 1}});
-  const Ticks open = light.EstimateRelease(true, false, Ms(12000), Ms(1000));
-  EXPECT_EQ(open, Ms(6000));  // the floor until the laps tell
-  light.Released(open, true);
-  // Car 1 crosses at 7500 (its first crossing) and at 9000: a lap of 1,5 s. The release lies
-  // between max(floor 6000, 7500 - 1500) and 7500: the middle.
-  EXPECT_FALSE(light.SettleByCrossing(false, 0, 0, Ms(7500)));
-  EXPECT_TRUE(light.SettleByCrossing(true, 0, Ms(7500), Ms(9000)));
-  EXPECT_EQ(light.releaseAt(), Ms(6750));
-  // Settled once.
-  EXPECT_FALSE(light.SettleByCrossing(true, 0, Ms(7500), Ms(10000)));
+  // Heard at its start button, then nothing until racing: no pace was heard, so the release lies
+  // between the five lamps still to come at the quickest pace (500 ms) and the rest of the light
+  // at the slowest (a second each, from the button heard), and at most a lap before the first
+  // crossing, no later than it.
+  struct Case {
+    const char* name;
+    int64_t firstCrossing, secondCrossing;
+    int64_t open, settled;
+  };
+  const Case cases[] = {
+      // Between max(3500, 7500 - 1500) and min(7500, 7000): the middle.
+      {"the slowest light bounds it", 7500, 9000, 5250, 6500},
+      // Between max(3500, 6000 - 2500) and 6000.
+      {"the first crossing bounds it", 6000, 8500, 5250, 4750},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CuLightFollower light;
+    Play(light, {{1000, 1}});
+    const Ticks open = light.EstimateRelease(true, false, Ms(12000), Ms(1000));
+    EXPECT_EQ(open, Ms(c.open));  // until the laps tell
+    light.Released(open, true);
+    EXPECT_FALSE(light.SettleByCrossing(false, 0, 0, Ms(c.firstCrossing)));
+    EXPECT_TRUE(light.SettleByCrossing(true, 0, Ms(c.firstCrossing), Ms(c.secondCrossing)));
+    EXPECT_EQ(light.releaseAt(), Ms(c.settled));
+    // Settled once.
+    EXPECT_FALSE(light.SettleByCrossing(true, 0, Ms(c.firstCrossing), Ms(c.secondCrossing + 1000)));
+  }
+  // Heard at rest, nothing bounds when its button came: the lamps at a second each from the
+  // last frame heard are the floor until the laps tell, then the middle up to the first crossing.
+  CuLightFollower rest;
+  Play(rest, {{1000, 0}});
+  EXPECT_EQ(rest.EstimateRelease(true, false, Ms(12000), Ms(1000)), Ms(7000));
+  rest.Released(Ms(7000), true);
+  EXPECT_FALSE(rest.SettleByCrossing(false, 0, 0, Ms(8000)));
+  EXPECT_TRUE(rest.SettleByCrossing(true, 0, Ms(8000), Ms(10000)));
+  EXPECT_EQ(rest.releaseAt(), Ms(7500));
 }
 
 TEST(CuLightFollowerTest, ARaceStartOrReleaseMissed) {

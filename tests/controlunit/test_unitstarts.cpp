@@ -73,10 +73,17 @@ class CuUnitStarts : public CuTest {
   Ticks at(int64_t testMs) const { return origin_ + testMs * kTicksPerMs; }
   // Polls every pollEveryMs (100) until the test's ms `until`; the answer comes 5 ms after its poll. A
   // stall (from, ms): the poll written as it begins is answered at once but read only as it
-  // ends; nothing else is polled or read meanwhile.
+  // ends; nothing else is polled or read meanwhile. A negative ms: no poll written for that long.
   void runUntil(int64_t until) {
     while (ms() < until) {
       const int64_t t = ms();
+      if (!stalls.empty() && t >= stalls.front().first && stalls.front().second < 0) {
+        // A start-up busy elsewhere: no poll written for that long.
+        const int64_t end = stalls.front().first - stalls.front().second;
+        stalls.pop_front();
+        time->advanceMs(end - t);
+        continue;
+      }
       if (!stalls.empty() && t >= stalls.front().first) {
         const int64_t end = stalls.front().first + stalls.front().second;
         stalls.pop_front();
@@ -127,14 +134,16 @@ class CuUnitStarts : public CuTest {
   // Lights-out 1 ms after the unit answered a poll: heard at the next, the release is known
   // within a ms.
   static constexpr int64_t kJustAfterARead = 2906;
-  // The light of a start: the button at buttonMs, a lamp each 500 ms, lights-out 3 s after the
-  // button; before the button `before`.
-  static char StartAt(int64_t t, int64_t buttonMs, char before = '0') {
+  // The light of a start: the button at buttonMs, the first lamp firstLampMs after it, then a
+  // lamp and lights-out each lampMs (by default 3 s from the button to lights-out); before the
+  // button `before`.
+  static char StartAt(int64_t t, int64_t buttonMs, char before = '0', int64_t firstLampMs = 500,
+                      int64_t lampMs = 500) {
     if (t < buttonMs) return before;
     char light = '1';
     for (int lamp = 1; lamp <= 5; ++lamp)
-      if (t >= buttonMs + 500 * lamp) light = static_cast<char>('1' + lamp);
-    if (t >= buttonMs + 3000) light = '7';
+      if (t >= buttonMs + firstLampMs + lampMs * (lamp - 1)) light = static_cast<char>('1' + lamp);
+    if (t >= buttonMs + firstLampMs + 5 * lampMs) light = '7';
     return light;
   }
 
@@ -156,6 +165,31 @@ TEST_F(CuUnitStarts, ADirectorsStartAfterAUnitFirstHeardAtLightsOutIsAStart) {
   runUntil(kGoMs + 25000);
   EXPECT_TRUE(prompts->asked().empty());
   expectRaceFrom(kGoMs, 2, 0.15);
+}
+
+// A slow start-up: the reader took the unit's answers showing its last lamp as they came, the
+// program gets to them only after it wrote its next polls (those before went with the port it
+// opened again), and the answers to those show the light at rest. The release lies after that
+// lamp, within the rest of the light, not after the polls written since (it was 1,09 s late).
+TEST_F(CuUnitStarts, AStartUpThatGetsToItsFirstAnswersLateTimesTheReleaseFromThem) {
+  constexpr int64_t kGoMs = 4500, kSixMs = 4105;  // lamp 6 at 3800
+  unit.light = [](int64_t t) { return StartAt(t, 0, '0', 1000, 700); };
+  unit.drive(1, kGoMs + 1700, 2600, kGoMs + 20000);
+  unit.drive(2, kGoMs + 1900, 2900, kGoMs + 20000);
+  time->advanceMs(kSixMs);
+  const QString six = unit.answer(ms());
+  time->advanceMs(1483);
+  for (int poll = 0; poll < 2; ++poll) {
+    CuPollWritten(time->now());
+    time->advanceMs(1);
+  }
+  for (int64_t readMs : {kSixMs, kSixMs + 3})
+    for (QChar c : six + QLatin1Char('$')) DRZ_Receive(c, at(readMs));
+  read(unit.answer(ms()));
+  read(unit.answer(ms()));
+  runUntil(kGoMs + 25000);
+  EXPECT_TRUE(prompts->asked().empty());
+  expectRaceFrom(kGoMs, 2, 0.2);
 }
 
 // The director opens the mode window before the unit's start button and chooses qualifying
@@ -208,21 +242,25 @@ struct Stalled {
   int64_t lapMs;      // car 1's lap (car k: + 90 ms each)
   int cars;
   double tolerance;   // of the first lap and the totals
+  int64_t firstLampMs = 500;  // from the start button to the first lamp
+  int64_t lampMs = 500;       // from each lamp to the next and to lights-out
+  // The program's first poll (ms after lights-out; a slow start-up hears nothing before it).
+  int64_t firstPollMs = -100000;
 };
 
 class CuStalledAtTheStart : public CuUnitStarts, public testing::WithParamInterface<Stalled> {};
 
 TEST_P(CuStalledAtTheStart, CountsEveryCrossingByTheStamps) {
   const Stalled& p = GetParam();
-  constexpr int64_t kButtonMs = kJustAfterARead, kGoMs = kButtonMs + 3000;
-  const char racing = p.racing;
-  unit.light = [racing](int64_t t) {
-    const char light = StartAt(t, kButtonMs);
-    return light == '7' && t >= kGoMs + 100 ? racing : light;
+  const int64_t kButtonMs = kJustAfterARead, kGoMs = kButtonMs + p.firstLampMs + 5 * p.lampMs;
+  unit.light = [&p, kButtonMs, kGoMs](int64_t t) {
+    const char light = StartAt(t, kButtonMs, '0', p.firstLampMs, p.lampMs);
+    return light == '7' && t >= kGoMs + 100 ? p.racing : light;
   };
   for (int car = 1; car <= p.cars; ++car)
     unit.drive(car, kGoMs + p.firstMs + 130 * (car - 1), p.lapMs + 90 * (car - 1), kGoMs + 25000);
   for (const auto& [from, length] : p.stalls) stalls.emplace_back(kGoMs + from, length);
+  if (kGoMs + p.firstPollMs > 0) time->advanceMs(kGoMs + p.firstPollMs);
   runUntil(kGoMs + 30000);
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_FALSE(gRaceTakenUpByItself);
@@ -248,6 +286,18 @@ INSTANTIATE_TEST_SUITE_P(
         Stalled{"AfterTheButtonPastTheFirstCrossings", {{-2900, 5400}}, '7', 1700, 2600, 2, 0.7},
         Stalled{"AfterTheButtonPastTheFirstCrossingsThenRest", {{-2900, 5400}}, '0', 1700, 2600, 2,
                 0.7},
+        // ... with the first lamp a second after the button and the others 700 ms apart: no
+        // pace supposed bounds the release, only the quickest and the slowest (it was 1,1 s
+        // late, a second a lamp taken as its floor).
+        Stalled{"AfterTheButtonPastTheFirstCrossingsSlowerLamps", {{-4400, 6900}}, '7', 1700, 2600,
+                2, 0.5, 1000, 700},
+        Stalled{"AfterTheButtonPastTheFirstCrossingsSlowerLampsThenRest", {{-4400, 6900}}, '0',
+                1700, 2600, 2, 0.5, 1000, 700},
+        // A slow start-up: its first poll hears the last lamp, the answer to its next is read
+        // 1,6 s later, then the light at rest: the rest of the light took at most a second from
+        // that lamp (it was 0,45 s late, the middle up to the rest heard).
+        Stalled{"FirstHeardAtTheLastLampThenRest", {{-300, 1500}}, '0', 1700, 2600, 2, 0.2, 500,
+                500, -400},
         // Nothing of the start heard: at rest before the stall, lights-out held after it.
         Stalled{"OverTheWholeLight", {{-3100, 3500}}, '7', 1700, 2600, 2, 0.5},
         Stalled{"OverTheWholeLightAndFirstCrossings", {{-3100, 5300}}, '7', 1700, 2600, 2, 0.5},
