@@ -66,9 +66,11 @@ unit_lateness() {
 # and the car's last crossing, both on the peer's clock: 0.3 s, what the release estimated
 # from the lamps heard at the program's polls keeps on an idle machine, and five times as much
 # more as the program was late to take a lamp after the peer had answered it (a busy machine's
-# lateness; a release extrapolated from two lamps carries it up to five lamps on).
+# lateness; a release extrapolated from two lamps carries it up to five lamps on), and as much
+# more as the program's answers around lights-out lay further than 300 ms apart.
 unit_margin() {
-  awk -v late="$(unit_lateness "" answer)" 'BEGIN { printf "%.3f\n", 0.3 + 5 * late }'
+  awk -v late="$(unit_lateness "" answer)" -v w="$(unit_go_window)" \
+    'BEGIN { more = w > 300 ? (w - 300) / 1000 : 0; printf "%.3f\n", 0.3 + 5 * late + more }'
 }
 # unit_lamp_margin: as unit_margin, from the lamps (2 to 6) alone: a release that came while the
 # program heard nothing is estimated from them.
