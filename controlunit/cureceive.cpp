@@ -39,6 +39,8 @@ constexpr int16_t kDarkLamp = 1;
 constexpr int16_t kLitLamp = 2;
 constexpr int kLampCount = 5;
 constexpr int kFuelCars = 6;
+// The unit is polled quickly for the first laps no longer than this after its release.
+constexpr Ticks kFirstLapsQuickly = 15 * kTicksPerSecond;
 
 int DigitValue(const QString& frame, int position) {
   if (frame.size() < position) return 0;
@@ -167,8 +169,15 @@ class CuReceiver final : public CuClockMap::Sink {
   bool PollsAnswered() const { return clock_.pollsOpen() == 0; }
   bool PollQuickly() const {
     const ControlUnitRecord& cu = gControlUnit[1];
-    return LightCountsDown() ||
-           (cu.bRaceActive && !cu.bPaused && Live().bRaceReleased && !clock_.known());
+    if (LightCountsDown()) return true;
+    if (!cu.bRaceActive || cu.bPaused || !Live().bRaceReleased) return false;
+    if (!clock_.known()) return true;
+    // Each car's first lap fixes the mapping its later crossings keep (see Count): while one
+    // that crossed has its first lap to come, quicker frames still narrow it.
+    if (releasedAt_ < 0 || Now() - releasedAt_ > kFirstLapsQuickly) return false;
+    for (int lane = 1; lane <= kMaxLanes; ++lane)
+      if (gLanes[lane].bStarted && gLanes[lane].iLaps == 0) return true;
+    return false;
   }
 
   // CuClockMap::Sink
@@ -253,8 +262,9 @@ void CuReceiver::Count(const CuCrossing& x) {
   const int car = x.car;
   LaneRecord& l = gLanes[car];
   Ticks& lateBy = lateBy_[static_cast<size_t>(car)];
-  // A car's first crossing in a race: on the mapping as it stands.
-  if (!l.bStarted) lateBy = 0;
+  // A car's first crossing in a race, or its first on another clock (its lap across has no
+  // stamp difference): on the mapping as it stands.
+  if (!l.bStarted || !x.timed) lateBy = 0;
   if (x.shift != 0) {
     // Before its first lap, the car's last contact moves along with the mapping, so its first
     // lap runs from the release to its crossing on the mapping as it stands. Once that lap is

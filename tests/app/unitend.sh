@@ -80,8 +80,9 @@ six_check() {
       good = (laps == before[c] - 1 || lost) && total <= race && total >= want - 0.002 &&
              total <= want + blind / 1000 + 0.002
       if (!good) bad = 1
-      printf "%s: %d laps, total %s; last before the end %+d ms, first after %+d ms; %s\n", $2, laps,
-        $3, last[c] - end, after[c] - end, good ? (lost ? "its last within the blind time lost" : "ok") : "WRONG"
+      printf "%s: %d laps, total %s; last before the end %+d ms, first after %s; %s\n", $2, laps,
+        $3, last[c] - end, c in after ? sprintf("%+d ms", after[c] - end) : "not yet",
+        good ? (lost ? "its last within the blind time lost" : "ok") : "WRONG"
     }
     END { for (c = 1; c <= 6; c++) if (!done[c]) { print "no line for " name[c]; bad = 1 }; exit bad }' "$1"
 }
