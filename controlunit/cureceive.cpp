@@ -170,11 +170,13 @@ class CuReceiver final : public CuClockMap::Sink {
   bool PollQuickly() const {
     const ControlUnitRecord& cu = gControlUnit[1];
     if (LightCountsDown()) return true;
-    if (!cu.bRaceActive || cu.bPaused || !Live().bRaceReleased) return false;
-    if (!clock_.known()) return true;
-    // Each car's first lap fixes the mapping its later crossings keep (see Count): while one
-    // that crossed has its first lap to come, quicker frames still narrow it.
-    if (releasedAt_ < 0 || Now() - releasedAt_ > kFirstLapsQuickly) return false;
+    // Each car's first lap fixes the mapping its later crossings keep (see Count): from the
+    // first lap frame on, while a car that crossed has its first lap to come, quicker frames
+    // narrow it. Not while what the unit held after being away (a stall, a lost line) maps it.
+    if (!cu.bRaceActive || cu.bPaused || !Live().bRaceReleased || !clock_.known() ||
+        clock_.away() || clock_.HoldsCrossings() || releasedAt_ < 0 ||
+        Now() - releasedAt_ > kFirstLapsQuickly)
+      return false;
     for (int lane = 1; lane <= kMaxLanes; ++lane)
       if (gLanes[lane].bStarted && gLanes[lane].iLaps == 0) return true;
     return false;
