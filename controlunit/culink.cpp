@@ -28,17 +28,13 @@ int32_t gCuWatchdogCount = 0;
 
 namespace {
 
-void QuickPollDue();
-
 struct LinkTimers {
   ProgramTimer poll{[] { Timer1DRZ_Timer(); }};
   ProgramTimer watchdog{[] { Timer_OUT1DRZ_Timer(); }};
   ProgramTimer sendAlways{[] { Timer1SendeImmerDRZ_Timer(); }};
-  // The next quick poll of a unit that answered sooner than they may follow each other.
-  ProgramTimer quickPoll{[] { QuickPollDue(); }};
   LinkTimers() { reset(); }
   void reset() {
-    for (ProgramTimer* t : {&poll, &watchdog, &sendAlways, &quickPoll}) t->setEnabled(false);
+    for (ProgramTimer* t : {&poll, &watchdog, &sendAlways}) t->setEnabled(false);
     poll.setInterval(kCuPollMs);
     watchdog.setInterval(kCuWatchdogMs);
     sendAlways.setInterval(0);
@@ -97,7 +93,7 @@ bool gProbeOnly = false;
 QString gProbeFrame;
 
 Ticks Now() { return CurrentTimeBackend().now(); }
-// The last quick poll (see QuickPoll), and how often at most.
+// The last poll written at an answer while the unit's light counts down, and how often at most.
 Ticks gQuickPollAt = -1;
 constexpr Ticks kQuickPollAtMost = 5 * kTicksPerMs;
 
@@ -184,29 +180,6 @@ QString SecondsSinceMidnight() {
   const double s = QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
   return basic::NumToText(basic::RoundHalfEven(s * 100) / 100);
 }
-
-// While the unit's light counts down, and after its release until its first lap frame has
-// mapped its clock, each answer is polled again at once, so its lights-out (and a time race's
-// end on its clock) and its clock against the program's are known within an answer's time (16
-// characters at 19 200 baud: about 8 ms), not within the poll period. The poll timer goes on
-// beside it. A unit that answers sooner than two quick polls may follow each other is polled
-// again once that least while is up.
-void QuickPoll() {
-  Timers().quickPoll.setEnabled(false);
-  if (gHandling || gDetecting || gLeft || !Timer1DRZ().enabled() || !CuPollQuickly() ||
-      !CuPollsAnswered() || !MSCommDRZ().isOpen())
-    return;
-  const Ticks wait = gQuickPollAt < 0 ? 0 : gQuickPollAt + kQuickPollAtMost - Now();
-  if (wait > 0) {
-    Timers().quickPoll.setInterval(static_cast<int>((wait + kTicksPerMs - 1) / kTicksPerMs));
-    Timers().quickPoll.setEnabled(true);
-    return;
-  }
-  gQuickPollAt = Now();
-  SendToControlUnit(kCuPoll, MSCommDRZ());
-}
-
-void QuickPollDue() { QuickPoll(); }
 
 }  // namespace
 
@@ -448,7 +421,17 @@ void MSCommDRZ_OnComm(const QByteArray& data, Ticks readAt) {
     gRxNext = 0;
     gHandling = false;
   }
-  QuickPoll();
+  // While the unit's light counts down (and for the first laps after its release, see
+  // CuPollQuickly) each answer is polled again at once, so its lights-out (and a time race's
+  // end on its clock) and its clock against the program's are known within an answer's time (16
+  // characters at 19 200 baud: about 8 ms), not within the poll period. The poll timer goes on
+  // beside it. Never sooner than an answer can come back: a unit that answers at once is left
+  // to the timer.
+  if (!gHandling && !gDetecting && !gLeft && Timer1DRZ().enabled() && CuPollQuickly() &&
+      CuPollsAnswered() && MSCommDRZ().isOpen() && Now() - gQuickPollAt >= kQuickPollAtMost) {
+    gQuickPollAt = Now();
+    SendToControlUnit(kCuPoll, MSCommDRZ());
+  }
   // The unit answers while it is asked about: it is back, and the question closes by itself.
   if (gQuestionOpen && Live().bControlUnit) CloseQuestionBox();
   // After "No" to the watchdog's question a unit that speaks again is polled again.

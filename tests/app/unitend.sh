@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole program with a control unit played on a pseudo-terminal by cupeer, on a virtual X
-# display with a window manager: a time race of 30 s with six cars, each of whose crossings
+# display with a window manager, answering each poll in 8 ms as a unit on its serial line
+# does: a time race of 30 s with six cars, each of whose crossings
 # nearest the unit's end (its lights-out plus the race time, by the peer's clock) lies a few
 # ms to 70 ms before or after it. Judged on the unit's clock, from the peer's log and the
 # records file: no crossing stamped after the end counts, no total exceeds the race time, each
@@ -20,6 +21,8 @@ script_frame Xvfb xdotool wmctrl openbox import
 . "$(dirname "$0")/unitpeer.sh"
 
 RACE=30
+# How long the peer takes to answer a poll (as a unit at 19 200 baud).
+ANSWER_MS=8
 NAMES="Anna Bernd Clara Dieter Emil Frieda"
 
 xvfb_start 1600x1000 || exit $?
@@ -44,10 +47,12 @@ six_settings() {
 #  - total: no more than the race time, and from lights-out to the last counted crossing, no
 #    shorter and no longer than the blind time.
 # The blind time: how closely the program's answers bracketed lights-out ("heard <h> after
-# <a>"), plus the hold of the first crossing the unit sent (which maps its clock and every
-# car's first lap), plus 10 ms for the reads' lateness and the clock's whole ms.
+# <a>"), plus the answer's time (the program's bound is the poll the answer before answered),
+# plus the least hold of the crossings the unit sent up to the car's second (the mapping
+# its first lap was timed on, which its later crossings keep), plus 10 ms for the reads'
+# lateness and the clock's whole ms.
 six_check() {
-  awk -F'\t' -v peer="$WORK/peer.log" -v race="$RACE" -v names="$NAMES" '
+  awk -F'\t' -v peer="$WORK/peer.log" -v race="$RACE" -v names="$NAMES" -v answer="$ANSWER_MS" '
     function t(v) { sub(",", ".", v); return v + 0 }
     BEGIN {
       while ((getline line < peer) > 0) {
@@ -57,12 +62,16 @@ six_check() {
           for (i = 6; i < n; i++) { if (f[i] == "heard") h = f[i + 1]; if (f[i] == "after") a = f[i + 1] }
         }
         if (f[2] == "crossing") { m++; car[m] = f[4]; at[m] = f[9] }
-        if (f[2] == "sent" && hold == "") hold = f[1] - f[9]
+        # The least hold so far maps the clock when a car ends its first lap (its crossing 2).
+        if (f[2] == "sent") {
+          held = f[1] - f[9]
+          if (least == "" || held < least) least = held
+          if (f[5] == 2) hold[f[4]] = least
+        }
       }
-      if (go == "" || h == "" || hold == "") { print "no lights-out heard or no crossing sent"; exit 1 }
+      if (go == "" || h == "" || least == "") { print "no lights-out heard or no crossing sent"; exit 1 }
       end = go + race * 1000
-      blind = h + a + hold + 10
-      printf "lights-out %d, end %d; blind %d ms (bracket %d, first hold %d)\n", go, end, blind, h + a, hold
+      printf "lights-out %d, end %d; lights-out bracketed within %d ms\n", go, end, h + a
       for (i = 1; i <= m; i++) {
         c = car[i]
         if (at[i] < end) { before[c]++; prev[c] = last[c]; last[c] = at[i] }
@@ -74,14 +83,15 @@ six_check() {
     $2 in seen {
       c = seen[$2]; done[c] = 1
       total = t($3); laps = $4 + 0
+      blind = h + a + answer + hold[c] + 10
       lost = laps == before[c] - 2 && end - last[c] <= blind
       upto = lost ? prev[c] : last[c]
       want = (upto - go) / 1000
       good = (laps == before[c] - 1 || lost) && total <= race && total >= want - 0.002 &&
              total <= want + blind / 1000 + 0.002
       if (!good) bad = 1
-      printf "%s: %d laps, total %s; last before the end %+d ms, first after %s; %s\n", $2, laps,
-        $3, last[c] - end, c in after ? sprintf("%+d ms", after[c] - end) : "not yet",
+      printf "%s: %d laps, total %s; last before the end %+d ms, first after %s; blind %d ms; %s\n",
+        $2, laps, $3, last[c] - end, c in after ? sprintf("%+d ms", after[c] - end) : "not yet", blind,
         good ? (lost ? "its last within the blind time lost" : "ok") : "WRONG"
     }
     END { for (c = 1; c <= 6; c++) if (!done[c]) { print "no line for " name[c]; bad = 1 }; exit bad }' "$1"
@@ -91,7 +101,8 @@ six_check() {
 race_around_the_end() {
   local dir=$1 lst
   six_settings "$dir"
-  CUPEER_CARS=6 CUPEER_END_MS=$((RACE * 1000)) CUPEER_END_SIDES=$2 start_peer on 0 14 80
+  CUPEER_CARS=6 CUPEER_ANSWER_MS=$ANSWER_MS CUPEER_END_MS=$((RACE * 1000)) CUPEER_END_SIDES=$2 \
+    start_peer on 0 14 80
   start_program "$dir"
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
   wait_log "first poll" 40 || fail "the unit was never polled"

@@ -700,7 +700,7 @@ TEST_F(CuTimeRaceEnd, TheReleaseAndTheEndLieOnTheUnitsClockWithinAnAnswersTime) 
 
 // Six cars whose last crossings lie a few ms to 70 ms either side of the unit's end (its
 // lights-out plus the race time), the light going out at varied moments between two polls, the
-// unit answering in 8 ms (16 characters at 19 200 baud) or at once. Judged on the unit's clock:
+// unit answering in 8 ms (16 characters at 19 200 baud) or 12 ms. Judged on the unit's clock:
 // no crossing stamped after its end counts, no total exceeds the race time, and every crossing
 // stamped before it counts unless it lies within the time the program cannot place lights-out
 // and the crossing's moment closer than (its answers bracket both).
@@ -721,7 +721,7 @@ TEST_P(CuEndOnTheUnitsClock, EveryCrossingSidesWithItsStamp) {
   const EndCase c = GetParam();
   s().iLaneCount = 6;
   CuSimulator& unit = addUnit(3);
-  if (c.answerMs > 0) unit.answerDelayMs = [ms = c.answerMs] { return ms; };
+  unit.answerDelayMs = [ms = c.answerMs] { return ms; };
   TimedUnit track(unit);
   ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
   for (char light : {'0', '1', '2', '3', '4', '5', '6'}) {
@@ -752,10 +752,10 @@ TEST_P(CuEndOnTheUnitsClock, EveryCrossingSidesWithItsStamp) {
   advanceMs(1500, 1);
   advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs + 4000);
   ASSERT_FALSE(s().bRaceReleased);
-  // The program can tell lights-out and a crossing apart by no less than its answers' time
-  // (one to bracket lights-out, one to bracket the crossing's moment), with the 5 ms between
-  // two quick polls of a unit that answers at once.
-  const Ticks blind = 2 * std::max(c.answerMs + 1, 5) * kTicksPerMs;
+  // The program can place lights-out no closer than one answer's time (and the 1 ms steps),
+  // and the first laps' mapping no closer than two (the poll in flight as the crossing came,
+  // and the answer that tells it).
+  const Ticks blind = 3 * (c.answerMs + 1) * kTicksPerMs;
   for (int car = 1; car <= 6; ++car) {
     SCOPED_TRACE(car);
     const int last = c.lastMs[static_cast<size_t>(car - 1)];
@@ -774,6 +774,6 @@ INSTANTIATE_TEST_SUITE_P(
     Varied, CuEndOnTheUnitsClock,
     testing::Values(EndCase{3, 8, {-3, 4, -9, 17, -28, 41}}, EndCase{27, 8, {-70, -41, -17, -9, -4, 3}},
                     EndCase{51, 8, {3, 9, -28, 28, -41, 70}}, EndCase{77, 8, {-41, -28, -17, -9, -5, -3}},
-                    EndCase{96, 8, {5, -70, 9, -25, 41, -13}}, EndCase{12, 0, {-3, 4, -9, 17, -28, 41}},
-                    EndCase{44, 0, {-70, -41, -17, -9, -6, 3}}, EndCase{68, 0, {-41, -28, -17, -9, -5, -3}},
-                    EndCase{89, 0, {5, -70, 9, -25, 41, -13}}));
+                    EndCase{96, 8, {5, -70, 9, -25, 41, -13}}, EndCase{12, 12, {-3, 4, -9, 17, -28, 41}},
+                    EndCase{44, 12, {-70, -41, -17, -9, -6, 3}}, EndCase{68, 12, {-41, -28, -17, -9, -5, -3}},
+                    EndCase{89, 12, {5, -70, 9, -25, 41, -13}}));

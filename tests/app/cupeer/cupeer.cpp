@@ -81,6 +81,8 @@
 // many microseconds after it was written.
 // CUPEER_ANSWER_LATE_MS=<ms>[-<ms>]: each poll is answered that long after it was read (a poll
 // not yet answered when the plug goes is never answered).
+// CUPEER_ANSWER_MS=<ms>: every poll answered that long after it was read, as a unit on a serial
+// line takes to send its answer (16 characters at 19 200 baud: about 8 ms).
 // CUPEER_LOG_WRITES=1: every frame written is logged ("wrote <frame> <us>", once it was all
 // written), and every line's coming and going ("line <n> in", "line <n> out <us>", taken just
 // before the line went), in microseconds of its clock.
@@ -466,6 +468,8 @@ int main(int argc, char** argv) {
   const Range flapAway = RangeFrom("CUPEER_FLAP_AWAY_MS", 500);
   const Range flapBack = RangeFrom("CUPEER_FLAP_BACK_MS", 500);
   const Range answerLate = RangeFrom("CUPEER_ANSWER_LATE_MS", 0);
+  const char* answerMsText = std::getenv("CUPEER_ANSWER_MS");
+  const long long answerMs = answerMsText && *answerMsText ? std::atoll(answerMsText) : 0;
   const char* flapsText = std::getenv("CUPEER_FLAPS");
   const int flapsAtMost = flapsText && *flapsText ? std::atoi(flapsText) : -1;
   const char* afterAnswer = std::getenv("CUPEER_PULL_AFTER_ANSWER");
@@ -684,6 +688,8 @@ int main(int argc, char** argv) {
         }
         if (flap && answerLate.high > 0) {
           answersDue.push_back(now + answerLate.Draw());
+        } else if (answerMs > 0) {
+          answersDue.push_back(now + answerMs);
         } else {
           Send(unit.Answer(now));
           answered = true;
