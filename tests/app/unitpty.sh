@@ -191,7 +191,7 @@ shot replug-over
 # it late on a busy machine (its own stamp against the peer's clock), and above by as much as
 # its answer before lights-out came before it (polls far apart on a busy machine).
 LATE=$(awk -v late="$(unit_lateness 7)" 'BEGIN { printf "%.3f\n", 0.05 + late }')
-EARLY=$(awk -v late="$LATE" -v w="$(unit_go_window)" 'BEGIN { e = w / 1000 + late; printf "%.3f\n", e > 0.15 ? e : 0.15 }')
+EARLY=$(awk -v late="$LATE" -v w="$(unit_go_window)" 'BEGIN { e = w / 1000 + late; printf "%.3f\n", (e > 0.15 ? e : 0.15) }')
 echo "lights-out heard late enough for a margin of ${LATE} s, early ${EARLY} s"
 awk -F'\t' -v late="$LATE" -v early="$EARLY" 'function t(v) { sub(",", ".", v); return v + 0 }
   function near(v, want) { return want - v < (late > 0.2 ? late : 0.2) && v - want <= early + 0.0001 }
