@@ -29,9 +29,9 @@ void ForgetCuClock();
 // an answer's time. And whether every poll written on this line has been answered.
 bool CuLightCountsDown();
 bool CuPollsAnswered();
-// The unit is wanted to answer as fast as it can: its light counts down, or its race was
-// released here and no lap frame has mapped its clock yet (the first one's delay times every
-// car's first lap).
+// The unit is wanted to answer as fast as it can: its light counts down, or after its release
+// a car that crossed has its first lap to come (that lap fixes the mapping of the unit's clock
+// the car's later crossings keep).
 bool CuPollQuickly();
 
 // Lamp iLamp (0..4) of the start-light window lit; ClearStartLamps darkens all five.
