@@ -421,14 +421,15 @@ void MSCommDRZ_OnComm(const QByteArray& data, Ticks readAt) {
     gRxNext = 0;
     gHandling = false;
   }
-  // While the unit's light counts down each answer is polled again at once, so its lights-out
-  // (and a time race's end on its clock) is known within an answer's time (16 characters at
-  // 19 200 baud: about 8 ms), not within the poll period. The poll timer goes on beside it.
-  // So is it while a race runs on a mapping of its clock that being away or another clock left
-  // loose, until a crossing pins it.
-  // Never sooner than an answer can come back: a unit that answers at once is left to the timer.
-  if (!gHandling && !gDetecting && !gLeft && Timer1DRZ().enabled() &&
-      (CuLightCountsDown() || CuMappingUnpinned()) && CuPollsAnswered() && MSCommDRZ().isOpen() && Now() - gQuickPollAt >= kQuickPollAtMost) {
+  // While the unit's light counts down (and for the first laps after its release, and while a
+  // race runs on a mapping of its clock that being away or another clock left loose; see
+  // CuPollQuickly) each answer is polled again at once, so its lights-out (and a time race's
+  // end on its clock) and its clock against the program's are known within an answer's time (16
+  // characters at 19 200 baud: about 8 ms), not within the poll period. The poll timer goes on
+  // beside it. Never sooner than an answer can come back: a unit that answers at once is left
+  // to the timer.
+  if (!gHandling && !gDetecting && !gLeft && Timer1DRZ().enabled() && CuPollQuickly() &&
+      CuPollsAnswered() && MSCommDRZ().isOpen() && Now() - gQuickPollAt >= kQuickPollAtMost) {
     gQuickPollAt = Now();
     SendToControlUnit(kCuPoll, MSCommDRZ());
   }

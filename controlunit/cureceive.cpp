@@ -39,6 +39,8 @@ constexpr int16_t kDarkLamp = 1;
 constexpr int16_t kLitLamp = 2;
 constexpr int kLampCount = 5;
 constexpr int kFuelCars = 6;
+// The unit is polled quickly for the first laps no longer than this after its release.
+constexpr Ticks kFirstLapsQuickly = 15 * kTicksPerSecond;
 
 int DigitValue(const QString& frame, int position) {
   if (frame.size() < position) return 0;
@@ -148,6 +150,7 @@ class CuReceiver final : public CuClockMap::Sink {
   void Forget() {
     clock_.Reset();
     light_.Reset();
+    lateBy_.fill(0);
     releasing_ = false;
     counted_.clear();
     releasedAt_ = -1;
@@ -168,6 +171,20 @@ class CuReceiver final : public CuClockMap::Sink {
   bool MappingUnpinned() const {
     const ControlUnitRecord& cu = gControlUnit[1];
     return clock_.Unpinned() && cu.bRaceActive && !cu.bPaused && Live().bRaceReleased;
+  }
+  bool PollQuickly() const {
+    const ControlUnitRecord& cu = gControlUnit[1];
+    if (LightCountsDown() || MappingUnpinned()) return true;
+    // Each car's first lap fixes the mapping its later crossings keep (see Count): from the
+    // first lap frame on, while a car that crossed has its first lap to come, quicker frames
+    // narrow it. Not while what the unit held after being away (a stall, a lost line) maps it.
+    if (!cu.bRaceActive || cu.bPaused || !Live().bRaceReleased || !clock_.known() ||
+        clock_.away() || clock_.HoldsCrossings() || releasedAt_ < 0 ||
+        Now() - releasedAt_ > kFirstLapsQuickly)
+      return false;
+    for (int lane = 1; lane <= kMaxLanes; ++lane)
+      if (gLanes[lane].bStarted && gLanes[lane].iLaps == 0) return true;
+    return false;
   }
 
   // CuClockMap::Sink
@@ -217,6 +234,10 @@ class CuReceiver final : public CuClockMap::Sink {
   std::vector<Counted> counted_;
   Ticks releasedAt_ = -1;
   bool releasedEstimated_ = false;
+  // How much later than the mapping each car's crossings are timed: its first lap ran from the
+  // release to a crossing on the mapping as it stood then, and its later crossings stay on that
+  // one (see Count).
+  std::array<Ticks, kMaxLanes + 1> lateBy_{};
   // When the end of the frame being evaluated was read (-1: now).
   Ticks readAt_ = -1;
   // The engine's own release runs: it sets the lanes to the moment it runs and lets crossings
@@ -247,27 +268,38 @@ void CuReceiver::ApplyRelease() {
 void CuReceiver::Count(const CuCrossing& x) {
   const int car = x.car;
   LaneRecord& l = gLanes[car];
+  Ticks& lateBy = lateBy_[static_cast<size_t>(car)];
+  // A car's first crossing in a race, or its first on another clock (its lap across has no
+  // stamp difference): on the mapping as it stands.
+  if (!l.bStarted || !x.timed) lateBy = 0;
   if (x.shift != 0) {
-    // The car's crossings before move along with the mapping (its last contact, and its lap's
-    // start once that is a crossing and no longer the release), so its laps stay the stamps'
-    // differences.
-    if (l.bStarted) l.dLastContact += x.shift;
-    if (l.iLaps != 0) l.dLapStart += x.shift;
+    // Before its first lap, the car's last contact moves along with the mapping, so its first
+    // lap runs from the release to its crossing on the mapping as it stands. Once that lap is
+    // counted its crossings stay on the mapping it was timed on: its laps stay the stamps'
+    // differences and its total the time from the release to its last crossing, so a time race's
+    // end judges each crossing by the total it would give (a quicker frame since would otherwise
+    // leave a total above the race time on a crossing taken as before the end).
+    if (l.iLaps != 0) {
+      lateBy -= x.shift;
+    } else if (l.bStarted) {
+      l.dLastContact += x.shift;
+    }
   }
+  const Ticks at = x.at + lateBy;
   bool timed = x.timed;
   // The first lap runs from the release: when that was estimated, the lap has no stamps.
   if (light_.releaseEstimated() && l.bStarted && l.iLaps == 0) timed = false;
   const auto index = static_cast<int16_t>(car);
   if (x.crossed && releasing_) ApplyRelease();
   if (x.crossed && Live().bRaceReleased &&
-      light_.SettleByCrossing(l.bStarted, l.iLaps, l.dLastContact, x.at)) {
+      light_.SettleByCrossing(l.bStarted, l.iLaps, l.dLastContact, at)) {
     StampLine(QStringLiteral("release settled"), light_.releaseAt());
     ApplyRelease();
   }
   if (x.crossed) {
     NotifyCuLap(index);
-    if (Live().bRaceReleased) counted_.push_back({index, x.at, timed});
-    Step([&] { CarEventAt(index, x.at, 0, timed); });
+    if (Live().bRaceReleased) counted_.push_back({index, at, timed});
+    Step([&] { CarEventAt(index, at, 0, timed); });
   }
   gControlUnit[1].aPitStopAnnounced[car] = false;
 }
@@ -710,7 +742,7 @@ bool CuLightCountsDown() { return Receiver().LightCountsDown(); }
 
 bool CuPollsAnswered() { return Receiver().PollsAnswered(); }
 
-bool CuMappingUnpinned() { return Receiver().MappingUnpinned(); }
+bool CuPollQuickly() { return Receiver().PollQuickly(); }
 
 void VirtuellerTankZurueckSetzen() {
   ControlUnitRecord& cu = gControlUnit[1];

@@ -29,9 +29,11 @@ void ForgetCuClock();
 // an answer's time. And whether every poll written on this line has been answered.
 bool CuLightCountsDown();
 bool CuPollsAnswered();
-// A race runs on a mapping of the unit's clock that is still loose after being away or on
-// another clock: its crossings are wanted to within an answer's time too.
-bool CuMappingUnpinned();
+// The unit is wanted to answer as fast as it can: its light counts down, a race runs on a
+// mapping of its clock that being away or another clock left loose, or after its release a car
+// that crossed has its first lap to come (that lap fixes the mapping of the unit's clock the
+// car's later crossings keep).
+bool CuPollQuickly();
 
 // Lamp iLamp (0..4) of the start-light window lit; ClearStartLamps darkens all five.
 void ShowStartLamp(int16_t iLamp);

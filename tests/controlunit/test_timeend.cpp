@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <ostream>
 #include <deque>
 #include <map>
 #include <string>
@@ -229,9 +231,12 @@ TEST_F(CuTimeRaceEnd, AUnitHoldingNothingAtTheEndLetsTheResultsCloseAtOnce) {
 }
 
 // The first laps reach the program late (it polls seldom), so the unit's clock is first mapped
-// some 350 ms late; later frames come at once and mend that. Each car's crossings then lie on the
-// mended mapping: a crossing stamped 1 ms before the end counts, one 1 ms after it closes the
-// race, whichever car made it, and every lap is still the difference of its stamps.
+// some 350 ms late and each car's first lap, timed from the release, comes out that much long;
+// later frames come at once. Each car's later crossings stay on the mapping its first lap was
+// timed on: every lap is still the difference of its stamps, no total exceeds the race time,
+// and no crossing stamped after the end counts (1 ms after it closes the race, whichever car
+// made it). A crossing 0,4 s before the end counts; one 1 ms before it lies within the first
+// lap's lateness and is taken as after it.
 TEST_F(CuTimeRaceEnd, EachCrossingsSideOfTheEndFollowsItsStamp) {
   CuSimulator& unit = addUnit(3);
   TimedUnit track(unit);
@@ -248,13 +253,17 @@ TEST_F(CuTimeRaceEnd, EachCrossingsSideOfTheEndFollowsItsStamp) {
   advanceMs(10000);
 
   EXPECT_FALSE(s().bRaceReleased);
-  for (int car = 1; car <= 2; ++car) EXPECT_EQ(gLanes[car].iLaps, lapsBeforeEnd(car)) << car;
+  const int counted[3] = {0, lapsBeforeEnd(1) - 1, lapsBeforeEnd(2)};
+  for (int car = 1; car <= 2; ++car) {
+    EXPECT_EQ(gLanes[car].iLaps, counted[car]) << car;
+    EXPECT_LE(gLanes[car].dTotalTime, s().dRaceDuration) << car;
+  }
   std::map<int, std::vector<Ticks>> laps;
   for (const auto& g : fakes.screen.inGrid)
     if (!g.redrawOnly && g.laps > 0) laps[g.lane].push_back(SecondsToTicks(g.lap));
   for (int car = 1; car <= 2; ++car) {
     const std::vector<Ticks>& at = crossed[car];
-    ASSERT_EQ(laps[car].size(), static_cast<size_t>(lapsBeforeEnd(car))) << car;
+    ASSERT_EQ(laps[car].size(), static_cast<size_t>(counted[car])) << car;
     for (size_t k = 1; k < laps[car].size(); ++k)
       EXPECT_EQ(laps[car][k], at[k + 1] - at[k]) << "car " << car << " lap " << k + 1;
   }
@@ -682,7 +691,89 @@ TEST_F(CuTimeRaceEnd, TheReleaseAndTheEndLieOnTheUnitsClockWithinAnAnswersTime) 
   }
   std::sort(track.crossings.begin(), track.crossings.end(),
             [](const auto& a, const auto& b) { return a.second < b.second; });
+  // The first crossings, which map the unit's clock, read as they come.
+  advanceMs(1000, 1);
   advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs + 4000);
   EXPECT_EQ(gLanes[1].iLaps, lapsBeforeEnd(1));
   EXPECT_EQ(gLanes[2].iLaps, lapsBeforeEnd(2));
 }
+
+// Six cars whose last crossings lie a few ms to 70 ms either side of the unit's end (its
+// lights-out plus the race time), the light going out at varied moments between two polls, the
+// unit answering in 8 ms (16 characters at 19 200 baud) or 12 ms. Judged on the unit's clock:
+// no crossing stamped after its end counts, no total exceeds the race time, and every crossing
+// stamped before it counts unless it lies within the time the program cannot place lights-out
+// and the crossing's moment closer than (its answers bracket both).
+struct EndCase {
+  int phaseMs;   // lights-out this far into a poll interval
+  int answerMs;  // each answer this long after its poll
+  // Each car's last crossing, ms from the unit's end (its next one 70 ms after the end or later).
+  std::array<int, 6> lastMs;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << "lights-out " << c.phaseMs << " ms into a poll, answers " << c.answerMs << " ms";
+}
+
+class CuEndOnTheUnitsClock : public CuTimeRaceEnd, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(CuEndOnTheUnitsClock, EveryCrossingSidesWithItsStamp) {
+  const EndCase c = GetParam();
+  s().iLaneCount = 6;
+  CuSimulator& unit = addUnit(3);
+  unit.answerDelayMs = [ms = c.answerMs] { return ms; };
+  TimedUnit track(unit);
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  for (char light : {'0', '1', '2', '3', '4', '5', '6'}) {
+    track.light = light;
+    advanceMs(500, light == '6' ? 1 : 10);
+  }
+  advanceMs(c.phaseMs, 1);
+  const Ticks out = CurrentTimeBackend().now();
+  track.light = '7';
+  end = out + SecondsToTicks(s().dRaceDuration);
+  // Laps of 1,9..2,4 s from 0,3..1,3 s after lights-out, so the crossings fall at every phase
+  // of the polls, until 1,5 s before the end; then the car's last crossing around the end, and
+  // one more after it.
+  for (int car = 1; car <= 6; ++car) {
+    std::vector<Ticks>& at = crossed[car];
+    const Ticks lap = (1900 + 97 * car) * kTicksPerMs;
+    for (Ticks t = out + (100 + 200 * car) * kTicksPerMs; t < end - 3 * kTicksPerSecond / 2;
+         t += lap)
+      at.push_back(t);
+    const int last = c.lastMs[static_cast<size_t>(car - 1)];
+    at.push_back(end + last * kTicksPerMs);
+    at.push_back(end + std::max(last + 1900, 70) * kTicksPerMs);
+    for (Ticks t : at) track.crossings.push_back({car, t});
+  }
+  std::sort(track.crossings.begin(), track.crossings.end(),
+            [](const auto& a, const auto& b) { return a.second < b.second; });
+  // Every car's first crossing in steps of 1 ms, then 10 ms.
+  advanceMs(1500, 1);
+  advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs + 4000);
+  ASSERT_FALSE(s().bRaceReleased);
+  // The program can place lights-out no closer than one answer's time (and the 1 ms steps),
+  // and the first laps' mapping no closer than two (the poll in flight as the crossing came,
+  // and the answer that tells it).
+  const Ticks blind = 3 * (c.answerMs + 1) * kTicksPerMs;
+  for (int car = 1; car <= 6; ++car) {
+    SCOPED_TRACE(car);
+    const int last = c.lastMs[static_cast<size_t>(car - 1)];
+    const int before = lapsBeforeEnd(car);
+    if (last >= 0 || -last * kTicksPerMs <= blind) {
+      EXPECT_GE(gLanes[car].iLaps, before - (last < 0 ? 1 : 0));
+      EXPECT_LE(gLanes[car].iLaps, before);
+    } else {
+      EXPECT_EQ(gLanes[car].iLaps, before);
+    }
+    EXPECT_LE(gLanes[car].dTotalTime, s().dRaceDuration);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Varied, CuEndOnTheUnitsClock,
+    testing::Values(EndCase{3, 8, {-3, 4, -9, 17, -28, 41}}, EndCase{27, 8, {-70, -41, -17, -9, -4, 3}},
+                    EndCase{51, 8, {3, 9, -28, 28, -41, 70}}, EndCase{77, 8, {-41, -28, -17, -9, -5, -3}},
+                    EndCase{96, 8, {5, -70, 9, -25, 41, -13}}, EndCase{12, 12, {-3, 4, -9, 17, -28, 41}},
+                    EndCase{44, 12, {-70, -41, -17, -9, -6, 3}}, EndCase{68, 12, {-41, -28, -17, -9, -5, -3}},
+                    EndCase{89, 12, {5, -70, 9, -25, 41, -13}}));

@@ -55,6 +55,10 @@
 // other car 200 ms after the one before.
 // CUPEER_LAP_MS=<ms>: car 1 laps in that many ms (default 2600), the others as much slower as
 // they are by default.
+// CUPEER_END_MS=<ms> with CUPEER_END_SIDES=<ms>,<ms>,...: a time race's end on the unit's clock
+// (lights-out plus <ms>): each car's laps are moved (by less than half a lap) so that one of its
+// crossings lies that many ms from the end (negative: before it), the first number for car 1;
+// a car without a number laps as without the option. The end is logged ("end <ms>").
 // CUPEER_EVERY_POLL=1: every poll it reads is logged ("poll <n>"), answered or not.
 // CUPEER_RACING=<state>: its light shows lights-out (7) only for CUPEER_GO_SHOWN ms (default
 // 200) and then that state while its race runs (0: at rest).
@@ -82,6 +86,8 @@
 // many microseconds after it was written.
 // CUPEER_ANSWER_LATE_MS=<ms>[-<ms>]: each poll is answered that long after it was read (a poll
 // not yet answered when the plug goes is never answered).
+// CUPEER_ANSWER_MS=<ms>: every poll answered that long after it was read, as a unit on a serial
+// line takes to send its answer (16 characters at 19 200 baud: about 8 ms).
 // CUPEER_LOG_WRITES=1: every frame written is logged ("wrote <frame> <us>", once it was all
 // written), and every line's coming and going ("line <n> in", "line <n> out <us>", taken just
 // before the line went), in microseconds of its clock.
@@ -240,6 +246,11 @@ struct Unit {
   int cars = 2;             // cars 1.. that lap
   long long firstMs = 1700;  // car 1's first crossing after lights-out
   long long lapShift = 0;    // added to every car's lap
+  // Each car's crossings moved by this many ms (CUPEER_END_MS), once lights-out came.
+  long long endMs = -1;
+  long long endSide[7] = {0, 0, 0, 0, 0, 0, 0};
+  bool endSideSet[7] = {false, false, false, false, false, false, false};
+  long long carShift[7] = {0, 0, 0, 0, 0, 0, 0};
   int next[7] = {0, 0, 0, 0, 0, 0, 0};  // crossings made, by car
   struct Held {
     std::string frame;
@@ -299,6 +310,7 @@ struct Unit {
     if (t >= go && goAt < 0) {
       goAt = onAt + go;
       if (state != '7') Log("light 7 go " + std::to_string(goAt));
+      if (endMs >= 0) PlaceAroundTheEnd();
     }
     if (stray && t >= -12000 && t < -11800) state = '4';
     if (stray && t >= 11000 && t < 11200) state = '6';
@@ -322,18 +334,36 @@ struct Unit {
                : ""));
   }
 
+  static long long LapMs(int car, long long lapShift) {
+    static const long long kLapMs[7] = {0, 2600, 2900, 2700, 3000, 2800, 3100};
+    return lapShift + kLapMs[car];
+  }
+  // Car's crossing n (0: the first), ms after lights-out.
+  long long CrossingAfterGo(int car, int n) const {
+    return (goMid ? 45 : 0) + firstMs + 200 * (car - 1) + carShift[car] + LapMs(car, lapShift) * n;
+  }
+  // Each car named in CUPEER_END_SIDES crosses its number of ms from the end.
+  void PlaceAroundTheEnd() {
+    for (int car = 1; car <= cars; ++car) {
+      if (!endSideSet[car]) continue;
+      const long long lap = LapMs(car, lapShift);
+      const long long want = endMs + endSide[car];
+      const long long from = CrossingAfterGo(car, 0);
+      const long long n = (want - from + lap / 2) / lap;
+      carShift[car] = want - (from + lap * n);
+    }
+    Log("end " + std::to_string(goAt + endMs));
+  }
+
   // Every crossing due, in the order the cars crossed (a unit holds them while unplugged).
   void Due(long long now) {
     for (;;) {
       int first = 0;
       long long firstAt = 0;
       for (int car = 1; goAt >= 0 && car <= cars; ++car) {
-        static const long long kLapMs[7] = {0, 2600, 2900, 2700, 3000, 2800, 3100};
-        const long long lapMs = lapShift + kLapMs[car];
         // Halfway lights-out: the crossings 45 ms behind its phase, as a car crosses at any
         // moment between two polls.
-        const long long at =
-            goAt + (goMid ? 45 : 0) + firstMs + 200 * (car - 1) + lapMs * next[car];
+        const long long at = goAt + CrossingAfterGo(car, next[car]);
         if (next[car] < laps && at <= now && (first == 0 || at < firstAt)) {
           first = car;
           firstAt = at;
@@ -410,6 +440,16 @@ int main(int argc, char** argv) {
   if (const char* first = std::getenv("CUPEER_FIRST_MS"); first && *first)
     unit.firstMs = std::max(0LL, std::atoll(first));
   if (const char* racing = std::getenv("CUPEER_RACING"); racing && *racing) unit.racing = *racing;
+  if (const char* end = std::getenv("CUPEER_END_MS"); end && *end) {
+    unit.endMs = std::max(0LL, std::atoll(end));
+    const char* sides = std::getenv("CUPEER_END_SIDES");
+    for (int car = 1; sides && *sides && car <= 6; ++car) {
+      unit.endSide[car] = std::atoll(sides);
+      unit.endSideSet[car] = true;
+      sides = std::strchr(sides, ',');
+      if (sides) ++sides;
+    }
+  }
   if (const char* shown = std::getenv("CUPEER_GO_SHOWN")) unit.goShown = std::atoll(shown);
   if (const char* second = std::getenv("CUPEER_SECOND_START"); second && *second)
     unit.secondStart = std::atoll(second);
@@ -439,6 +479,8 @@ int main(int argc, char** argv) {
   const Range flapAway = RangeFrom("CUPEER_FLAP_AWAY_MS", 500);
   const Range flapBack = RangeFrom("CUPEER_FLAP_BACK_MS", 500);
   const Range answerLate = RangeFrom("CUPEER_ANSWER_LATE_MS", 0);
+  const char* answerMsText = std::getenv("CUPEER_ANSWER_MS");
+  const long long answerMs = answerMsText && *answerMsText ? std::atoll(answerMsText) : 0;
   const char* flapsText = std::getenv("CUPEER_FLAPS");
   const int flapsAtMost = flapsText && *flapsText ? std::atoi(flapsText) : -1;
   const char* afterAnswer = std::getenv("CUPEER_PULL_AFTER_ANSWER");
@@ -676,6 +718,8 @@ int main(int argc, char** argv) {
         }
         if (answerLate.high > 0) {
           answersDue.push_back(now + answerLate.Draw());
+        } else if (answerMs > 0) {
+          answersDue.push_back(now + answerMs);
         } else {
           Send(unit.Answer(now));
           answered = true;

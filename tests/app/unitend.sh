@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The whole program with a control unit played on a pseudo-terminal by cupeer, on a virtual X
+# display with a window manager, answering each poll in 8 ms as a unit on its serial line
+# does: a time race of 30 s with six cars, each of whose crossings
+# nearest the unit's end (its lights-out plus the race time, by the peer's clock) lies a few
+# ms to 70 ms before or after it. Judged on the unit's clock, from the peer's log and the
+# records file: no crossing stamped after the end counts, no total exceeds the race time, each
+# total runs from lights-out to the car's last crossing before the end, and every crossing
+# before the end counts unless it lies closer to it than the program can tell (how closely its
+# answers bracketed lights-out and the first crossing, which maps the unit's clock):
+#  1. on a quiet machine;
+#  2. beside two busy loops.
+# Usage: unitend.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
+# screenshots.
+set -uo pipefail
+PROGRAM=$1
+PEER=$2
+. "$(dirname "$0")/../xvfb.sh"
+. "$(dirname "$0")/program.sh"
+script_frame Xvfb xdotool wmctrl openbox import
+. "$(dirname "$0")/unitpeer.sh"
+
+RACE=30
+# How long the peer takes to answer a poll (as a unit at 19 200 baud).
+ANSWER_MS=8
+NAMES="Anna Bernd Clara Dieter Emil Frieda"
+
+xvfb_start 1600x1000 || exit $?
+unset QT_QPA_PLATFORM
+
+# six_settings <folder>: a time race of RACE seconds of six drivers on the unit at port 3.
+six_settings() {
+  local i=1 name
+  mkdir -p "$1/talmeko"
+  {
+    printf '%s\n' "[SET]" "SpurAnzahl=6" "AnzeigeTyp=1" "Simulation=0" "COMPORT=3" "RennModus=1" \
+      "RennZeit=$RACE" "RundenAnzahl=3" "TimerProgStart=300"
+    for name in $NAMES; do echo "Spieler$i=$name"; i=$((i + 1)); done
+    printf '%s\n' "[AGENT]" "AN=False" "[CARRERA_DRZ]" "DRZ=True"
+  } > "$1/talmeko/talmeko.ini"
+}
+
+# six_check <lst>: per car, by the peer's clock (its log: "light 7 go <ms>", "crossing car <n>
+# <k> at <stamp> real <ms>", "sent ... real <ms>" logged when first answered):
+#  - laps: the crossings before the end less one; one fewer only when its last crossing before
+#    the end lies within the blind time of it;
+#  - total: no more than the race time, and from lights-out to the last counted crossing, no
+#    shorter and no longer than the blind time.
+# The blind time: how closely the program's answers bracketed lights-out ("heard <h> after
+# <a>"), plus the answer's time (the program's bound is the poll the answer before answered),
+# plus the least hold of the crossings the unit sent up to the car's second (the mapping
+# its first lap was timed on, which its later crossings keep), plus 10 ms for the reads'
+# lateness and the clock's whole ms.
+six_check() {
+  awk -F'\t' -v peer="$WORK/peer.log" -v race="$RACE" -v names="$NAMES" -v answer="$ANSWER_MS" '
+    function t(v) { sub(",", ".", v); return v + 0 }
+    BEGIN {
+      while ((getline line < peer) > 0) {
+        n = split(line, f, " ")
+        if (f[2] == "light" && f[3] == "7" && go == "") {
+          go = f[5]
+          for (i = 6; i < n; i++) { if (f[i] == "heard") h = f[i + 1]; if (f[i] == "after") a = f[i + 1] }
+        }
+        if (f[2] == "crossing") { m++; car[m] = f[4]; at[m] = f[9] }
+        # The least hold so far maps the clock when a car ends its first lap (its crossing 2).
+        if (f[2] == "sent") {
+          held = f[1] - f[9]
+          if (least == "" || held < least) least = held
+          if (f[5] == 2) hold[f[4]] = least
+        }
+      }
+      if (go == "" || h == "" || least == "") { print "no lights-out heard or no crossing sent"; exit 1 }
+      end = go + race * 1000
+      printf "lights-out %d, end %d; lights-out bracketed within %d ms\n", go, end, h + a
+      for (i = 1; i <= m; i++) {
+        c = car[i]
+        if (at[i] < end) { before[c]++; prev[c] = last[c]; last[c] = at[i] }
+        else if (!(c in after)) after[c] = at[i]
+      }
+      split(names, name, " ")
+      for (c = 1; c <= 6; c++) seen[name[c]] = c
+    }
+    $2 in seen {
+      c = seen[$2]; done[c] = 1
+      total = t($3); laps = $4 + 0
+      blind = h + a + answer + hold[c] + 10
+      lost = laps == before[c] - 2 && end - last[c] <= blind
+      upto = lost ? prev[c] : last[c]
+      want = (upto - go) / 1000
+      good = (laps == before[c] - 1 || lost) && total <= race && total >= want - 0.002 &&
+             total <= want + blind / 1000 + 0.002
+      if (!good) bad = 1
+      printf "%s: %d laps, total %s; last before the end %+d ms, first after %s; blind %d ms; %s\n",
+        $2, laps, $3, last[c] - end, c in after ? sprintf("%+d ms", after[c] - end) : "not yet", blind,
+        good ? (lost ? "its last within the blind time lost" : "ok") : "WRONG"
+    }
+    END { for (c = 1; c <= 6; c++) if (!done[c]) { print "no line for " name[c]; bad = 1 }; exit bad }' "$1"
+}
+
+# race_around_the_end <folder> <sides>: the race played, its records file checked.
+race_around_the_end() {
+  local dir=$1 lst
+  six_settings "$dir"
+  CUPEER_CARS=6 CUPEER_ANSWER_MS=$ANSWER_MS CUPEER_END_MS=$((RACE * 1000)) CUPEER_END_SIDES=$2 \
+    start_peer on 0 14 80
+  start_program "$dir"
+  wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+  wait_log "first poll" 40 || fail "the unit was never polled"
+  lst=$(records "$dir")
+  sleep 1
+  shot "end-$(basename "$dir")"
+  [ -n "${TALMEKO_SHOTS:-}" ] && cp "$WORK/peer.log" "$TALMEKO_SHOTS/peer-$(basename "$dir").log"
+  grep -E " (light 7|end) " "$WORK/peer.log"
+  unit_question && fail "a box after the race"
+  six_check "$lst" || fail "laps or totals off the unit's clock"
+  close_program
+  stop_peer
+}
+
+# ---- 1. Quiet ----
+if part 1; then
+  race_around_the_end "$WORK/quiet" "-3,4,-12,17,-41,70"
+fi
+
+# ---- 2. Beside two busy loops ----
+if part 2; then
+  for _ in 1 2; do
+    (while :; do :; done) &
+    BUSY+=($!)
+  done
+  race_around_the_end "$WORK/busy" "5,-4,28,-9,-70,41"
+  end_slow_down
+fi
+echo "PASS"
