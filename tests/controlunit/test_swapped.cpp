@@ -18,59 +18,9 @@
 #include "race/buttons.h"
 #include "race/state.h"
 #include "tests/controlunit/ptytest.h"
+#include "tests/controlunit/timedunit.h"
 
 namespace {
-
-QByteArray Frame(const QString& text) { return (text + QLatin1Char('$')).toLatin1(); }
-
-// A track with a unit on it: each car crosses at the times given (program clock). The unit holds
-// its crossings in the order made and sends each on two polls, a status frame with its start
-// light only while it holds none. Swapped, what the first unit held goes with it, nothing is
-// seen until the second is on the track, and that one stamps on its own clock.
-class SwappedUnit {
- public:
-  explicit SwappedUnit(CuSimulator& unit) : origin_(CurrentTimeBackend().now()) { attach(unit); }
-  void attach(CuSimulator& unit) {
-    unit.onPoll = [this] { return answer(); };
-  }
-  char light = '0';
-  std::vector<std::pair<int, Ticks>> crossings;  // still to come, in time order
-
-  // The second unit on the track from `onTrack`, its clock `ahead` ms ahead of the first's
-  // (negative: behind).
-  void swap(Ticks onTrack, int64_t ahead) {
-    queue_.clear();
-    repeats_ = 0;
-    std::erase_if(crossings, [&](const auto& c) { return c.second < onTrack; });
-    onTrack_ = onTrack;
-    ahead_ = ahead;
-  }
-
- private:
-  int64_t stampOf(Ticks at) const {
-    return 100000 + (onTrack_ >= 0 && at >= onTrack_ ? ahead_ : 0) + (at - origin_) / kTicksPerMs;
-  }
-  QByteArray answer() {
-    const Ticks now = CurrentTimeBackend().now();
-    while (!crossings.empty() && crossings.front().second <= now) {
-      queue_.push_back(crossings.front());
-      crossings.erase(crossings.begin());
-    }
-    if (queue_.empty()) return Frame(CuTest::status(">>>>>>", QLatin1Char(light), '6'));
-    const auto [car, at] = queue_.front();
-    if (++repeats_ == 2) {
-      queue_.pop_front();
-      repeats_ = 0;
-    }
-    return Frame(CuTest::lapAt(QChar(static_cast<char16_t>('0' + car)), stampOf(at)));
-  }
-
-  Ticks origin_;
-  std::deque<std::pair<int, Ticks>> queue_;
-  int repeats_ = 0;
-  Ticks onTrack_ = -1;
-  int64_t ahead_ = 0;
-};
 
 // One swap: the second unit's clock ahead by `ahead` ms (negative: behind), plugged back
 // `backS` before the end, on the track `heldS` before that (what it stamped meanwhile comes in
@@ -108,7 +58,7 @@ class CuSwappedNearTheEnd : public PtyTest, public testing::WithParamInterface<S
 TEST_P(CuSwappedNearTheEnd, CountsWhatTheNewUnitStampedBeforeTheEndOnItsClock) {
   const Swap& p = GetParam();
   CuSimulator& unit = addUnit(3);
-  SwappedUnit track(unit);
+  TimedUnit track(unit);
   ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
   for (char light : {'0', '1', '2', '3', '4', '5', '6', '7'}) {
     track.light = light;

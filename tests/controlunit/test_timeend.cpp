@@ -18,56 +18,9 @@
 #include "race/buttons.h"
 #include "race/state.h"
 #include "tests/controlunit/ptytest.h"
+#include "tests/controlunit/timedunit.h"
 
 namespace {
-
-QByteArray Frame(const QString& text) { return (text + QLatin1Char('$')).toLatin1(); }
-
-// A unit on a track: each car crosses at the times given (program clock, which the unit's own
-// clock follows 100 s apart); the unit holds its crossings in the order made and sends each on
-// two polls, a status frame with its start light only while it holds none. From `slowFrom` on
-// it answers every `every`-th poll only, as a program that polls seldom hears it.
-class TimedUnit {
- public:
-  explicit TimedUnit(CuSimulator& unit) : origin_(CurrentTimeBackend().now()) { attach(unit); }
-  // Plugged back on a new line: its clock and what it held go with it.
-  void attach(CuSimulator& unit) {
-    unit.onPoll = [this] { return answer(); };
-  }
-  char light = '0';
-  bool on = true;
-  Ticks slowFrom = -1;
-  int every = 1;
-  // The crossings still to come, in time order.
-  std::vector<std::pair<int, Ticks>> crossings;
-
-  // A unit put in its place runs its clock this many ms ahead of the first one's (or behind).
-  int64_t ahead = 0;
-  int64_t stampOf(Ticks at) const { return 100000 + ahead + (at - origin_) / kTicksPerMs; }
-
- private:
-  QByteArray answer() {
-    if (!on) return QByteArray();
-    const Ticks now = CurrentTimeBackend().now();
-    if (slowFrom >= 0 && now >= slowFrom && ++polls_ % every != 0) return QByteArray();
-    while (!crossings.empty() && crossings.front().second <= now) {
-      queue_.push_back(crossings.front());
-      crossings.erase(crossings.begin());
-    }
-    if (queue_.empty()) return Frame(CuTest::status(">>>>>>", QLatin1Char(light), '6'));
-    const auto [car, at] = queue_.front();
-    if (++repeats_ == 2) {
-      queue_.pop_front();
-      repeats_ = 0;
-    }
-    return Frame(CuTest::lapAt(QChar(static_cast<char16_t>('0' + car)), stampOf(at)));
-  }
-
-  Ticks origin_;
-  std::deque<std::pair<int, Ticks>> queue_;
-  int repeats_ = 0;
-  int polls_ = 0;
-};
 
 class CuTimeRaceEnd : public PtyTest {
  protected:
