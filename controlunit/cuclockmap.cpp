@@ -287,6 +287,14 @@ void CuClockMap::Count(int car, int64_t stamp, bool crossed) {
   sink_.Count(out);
 }
 
+bool CuClockMap::Rebase(int car, Ticks& offset) {
+  CarClock& own = carClock_[static_cast<size_t>(car)];
+  offset = clock_.offset;
+  if (!clock_.known || own.clock != clock_.clock) return false;
+  own.offset = clock_.offset;
+  return true;
+}
+
 bool CuClockMap::HeldACrossing() const {
   return std::any_of(held_.begin(), held_.end(), [](const HeldCrossing& h) { return h.crossed; });
 }

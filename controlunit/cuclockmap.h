@@ -19,6 +19,11 @@
 //     own frame. Until one frame pins it within a few answers' time (its crossing taken
 //     halfway between the two), the unit is polled as fast as it answers: a time race's end
 //     may come before the next poll.
+//  6. Loose is also a mapping whose bounds still lie far apart (a starved machine read its
+//     first frames late). A crossing that fixes a car's mapping (its first lap, its first on
+//     another clock) waits, on the race's side, while the mapping is loose: a later frame may
+//     still lower the offset, and the car keeps the mapping of that crossing. Rebase then times
+//     it, and the car's crossings from there, on the mapping as it stands.
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
@@ -92,6 +97,18 @@ class CuClockMap {
   void NewConnection(bool statusFrames);
   // Away, on a new line or on another clock since a crossing last pinned the offset (rule 5).
   bool Unpinned() const { return unpinned_; }
+  // Rule 6: unpinned, or the offset may still fall by more than `margin`.
+  // Only with the polls known: without them nothing tells a bound.
+  bool Loose(Ticks margin) const {
+    return clock_.known && statusPolledAt_ >= 0 &&
+           (unpinned_ || (clock_.floor != std::numeric_limits<Ticks>::min() &&
+                          clock_.offset - clock_.floor > margin));
+  }
+  // The car's crossings are mapped from here on the offset as it stands; false (nothing
+  // changed) when its last crossing was on another clock. `offset` is the offset now.
+  bool Rebase(int car, Ticks& offset);
+  // Counts the unit's clocks: each restart or swap is a new one.
+  int clockCount() const { return clock_.clock; }
 
   // Lap frames.
   bool known() const { return clock_.known; }

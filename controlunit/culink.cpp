@@ -447,6 +447,7 @@ void Timer1DRZ_Timer() {
   CuPort& port = MSCommDRZ();
   // A read notification held back behind a handler that waits: what came is read now.
   port.readPending();
+  CuLetWaitingCrossingsGo();
   if (!port.isOpen() && (gPulled || gQuestionOpen) && Now() - gReopenTriedAt >= kReopenEvery) {
     // Plugged back (also while it is asked about)? Its answer to this poll takes it up again.
     gReopenTriedAt = Now();

@@ -151,15 +151,16 @@ class CuReceiver final : public CuClockMap::Sink {
     clock_.Reset();
     light_.Reset();
     lateBy_.fill(0);
+    waiting_.clear();
     releasing_ = false;
     counted_.clear();
     releasedAt_ = -1;
     releasedEstimated_ = false;
   }
   bool MayHoldCrossingsBefore(Ticks tEnd) const {
-    return clock_.lastStatusAt() < tEnd || clock_.HoldsCrossings();
+    return clock_.lastStatusAt() < tEnd || HoldsCrossings();
   }
-  bool HoldsCrossings() const { return clock_.HoldsCrossings(); }
+  bool HoldsCrossings() const { return clock_.HoldsCrossings() || !waiting_.empty(); }
   // The race here waits in the unit's light.
   bool LightCountsDown() const {
     const ControlUnitRecord& cu = gControlUnit[1];
@@ -186,6 +187,9 @@ class CuReceiver final : public CuClockMap::Sink {
       if (gLanes[lane].bStarted && gLanes[lane].iLaps == 0) return true;
     return false;
   }
+
+  // Crossings that wait for a loose mapping go out once it is tight, or after a while.
+  void LetWaitingGo();
 
   // CuClockMap::Sink
   void Count(const CuCrossing& crossing) override;
@@ -222,8 +226,20 @@ class CuReceiver final : public CuClockMap::Sink {
   // No car has crossed in the race here.
   static bool Undriven();
 
+  // The crossing fixes the car's mapping while it is loose, or the car has crossings waiting.
+  bool Waits(const CuCrossing& x) const;
+  void CountNow(const CuCrossing& crossing);
+
   CuClockMap clock_;
   CuLightFollower light_;
+  // Crossings waiting for the mapping (clock map rule 6), in the order the map gave them, each
+  // with the unit's clock it was stamped on.
+  struct Waiting {
+    CuCrossing x;
+    int clock;
+  };
+  std::vector<Waiting> waiting_;
+  Ticks waitingSince_ = 0;
   // The crossings counted since the release here, and when it was: a race the mode window's Ok
   // ended after the unit's lights-out goes on in the new mode with them.
   struct Counted {
@@ -265,7 +281,63 @@ void CuReceiver::ApplyRelease() {
   s.dRaceStartTime = TicksToSeconds(at);
 }
 
-void CuReceiver::Count(const CuCrossing& x) {
+// A car's first lap (or its first crossing on another clock) fixes the mapping its later
+// crossings keep; bounds that still lie this far apart may yet lower it.
+constexpr Ticks kLooseAtMost = 60 * kTicksPerMs;
+// Never longer than this: a unit whose frames never come promptly is timed as it stands.
+constexpr Ticks kWaitAtMost = 2 * kTicksPerSecond;
+
+bool CuReceiver::Waits(const CuCrossing& x) const {
+  for (const Waiting& w : waiting_)
+    if (w.x.car == x.car) return true;
+  const ControlUnitRecord& cu = gControlUnit[1];
+  if (!x.crossed || !cu.bRaceActive || cu.bPaused || !Live().bRaceReleased) return false;
+  const LaneRecord& l = gLanes[x.car];
+  return l.bStarted && (!x.timed || l.iLaps == 0) && clock_.Loose(kLooseAtMost);
+}
+
+void CuReceiver::LetWaitingGo() {
+  if (waiting_.empty()) return;
+  const ControlUnitRecord& cu = gControlUnit[1];
+  const bool raceOn = cu.bRaceActive && Live().bRaceReleased;
+  if (raceOn && clock_.Loose(kLooseAtMost) && Now() - waitingSince_ < kWaitAtMost) return;
+  const std::vector<Waiting> out = std::move(waiting_);
+  waiting_.clear();
+  std::array<bool, kMaxLanes + 1> rebased{};
+  for (Waiting w : out) {
+    CuCrossing& x = w.x;
+    Ticks offset = 0;
+    if (w.clock == clock_.clockCount() && clock_.Rebase(x.car, offset)) {
+      const Ticks at = x.stamp * kTicksPerMs + offset;
+      // The car's start crossing moves along with its first lap; its later ones are on the
+      // mapping from here.
+      bool& first = rebased[static_cast<size_t>(x.car)];
+      x.shift = !first && x.timed ? at - x.at + x.shift : 0;
+      first = true;
+      x.at = at;
+    }
+    CountNow(x);
+  }
+}
+
+void CuReceiver::Count(const CuCrossing& crossing) {
+  // What waits goes first, so cars' crossings go out in the order the unit sent them.
+  CuCrossing x = crossing;
+  bool carWaited = false;
+  for (const Waiting& w : waiting_) carWaited = carWaited || w.x.car == x.car;
+  LetWaitingGo();
+  // The map moved this crossing along from the mapping its waiting ones had; they are on the
+  // mapping as it stands now, and so is it.
+  if (carWaited && waiting_.empty()) x.shift = 0;
+  if (Waits(x)) {
+    if (waiting_.empty()) waitingSince_ = Now();
+    waiting_.push_back({x, clock_.clockCount()});
+    return;
+  }
+  CountNow(x);
+}
+
+void CuReceiver::CountNow(const CuCrossing& x) {
   const int car = x.car;
   LaneRecord& l = gLanes[car];
   Ticks& lateBy = lateBy_[static_cast<size_t>(car)];
@@ -643,6 +715,7 @@ void CuReceiver::EvaluateFrame(const QString& frame) {
     Step([] { Screen().SetStatusBar(); });
   }
   if (status) clock_.StatusRead(now, staleAfterGap);
+  LetWaitingGo();
 }
 
 // One character other than "$" and "J" into the frame being collected.
@@ -762,3 +835,5 @@ bool CuMayHoldCrossingsBefore(Ticks tEnd) {
 }
 
 bool CuHoldsCrossings() { return Receiver().HoldsCrossings(); }
+
+void CuLetWaitingCrossingsGo() { Receiver().LetWaitingGo(); }

@@ -51,3 +51,6 @@ void VirtuellerTankZurueckSetzen();
 bool CuMayHoldCrossingsBefore(Ticks tEnd);
 // Crossings read from the unit wait for its clock's mapping (at most a few seconds).
 bool CuHoldsCrossings();
+// Crossings that wait for a loose mapping of the unit's clock go out when it is tight or their
+// while is over (the poll timer asks: the frames may have stopped).
+void CuLetWaitingCrossingsGo();
