@@ -152,6 +152,7 @@ class CuReceiver final : public CuClockMap::Sink {
     light_.Reset();
     lateBy_.fill(0);
     waiting_.clear();
+    gapHeardAt_ = -1;
     releasing_ = false;
     counted_.clear();
     releasedAt_ = -1;
@@ -240,6 +241,8 @@ class CuReceiver final : public CuClockMap::Sink {
   };
   std::vector<Waiting> waiting_;
   Ticks waitingSince_ = 0;
+  // The last frame read after a gap in hearing (a stalled or starved machine).
+  Ticks gapHeardAt_ = -1;
   // The crossings counted since the release here, and when it was: a race the mode window's Ok
   // ended after the unit's lights-out goes on in the new mode with them.
   struct Counted {
@@ -284,8 +287,11 @@ void CuReceiver::ApplyRelease() {
 // A car's first lap (or its first crossing on another clock) fixes the mapping its later
 // crossings keep; bounds that still lie this far apart may yet lower it.
 constexpr Ticks kLooseAtMost = 60 * kTicksPerMs;
-// Never longer than this: a unit whose frames never come promptly is timed as it stands.
-constexpr Ticks kWaitAtMost = 2 * kTicksPerSecond;
+// Frames heard promptly this long that leave it loose will not pin it: the crossings go out on
+// the mapping as it stands. A starved machine reads its frames late: its next prompt ones may,
+// so they wait for it as long as the unit may hold crossings.
+constexpr Ticks kWaitHeardPromptly = 2 * kTicksPerSecond;
+constexpr Ticks kWaitAtMost = 10 * kTicksPerSecond;
 
 bool CuReceiver::Waits(const CuCrossing& x) const {
   for (const Waiting& w : waiting_)
@@ -300,7 +306,14 @@ void CuReceiver::LetWaitingGo() {
   if (waiting_.empty()) return;
   const ControlUnitRecord& cu = gControlUnit[1];
   const bool raceOn = cu.bRaceActive && Live().bRaceReleased;
-  if (raceOn && clock_.Loose(kLooseAtMost) && Now() - waitingSince_ < kWaitAtMost) return;
+  // Heard late, the unit's backlog drains until it sends a status frame: no frame before tells
+  // its delay.
+  const Ticks late = gapHeardAt_;
+  const bool draining = clock_.lastStatusAt() < late;
+  const Ticks prompt = std::max(waitingSince_, late);
+  if (raceOn && clock_.Loose(kLooseAtMost) && Now() - waitingSince_ < kWaitAtMost &&
+      (draining || Now() - prompt < kWaitHeardPromptly))
+    return;
   const std::vector<Waiting> out = std::move(waiting_);
   waiting_.clear();
   std::array<bool, kMaxLanes + 1> rebased{};
@@ -677,6 +690,7 @@ void CuReceiver::EvaluateFrame(const QString& frame) {
   const bool status = frame.at(1) == QLatin1Char(':');
   const ControlUnitRecord& unit = gControlUnit[1];
   const bool gap = clock_.prevFrameAt() > 0 && now - clock_.prevFrameAt() > kCuPromptly;
+  if (gap) gapHeardAt_ = now;
   // A gap without a frame while the race waits in the unit's light here (a stalled machine
   // sent no polls) is as if the link had been away: the unit may have released it meanwhile
   // and held its first crossings.

@@ -248,6 +248,13 @@ struct Stalled {
   int64_t firstPollMs = -100000;
 };
 
+// A starved machine from 100 ms after lights-out to 6,5 s: each poll's answer read stallMs late.
+std::vector<std::pair<int64_t, int64_t>> Starved(int64_t stallMs) {
+  std::vector<std::pair<int64_t, int64_t>> stalls;
+  for (int64_t from = 100; from < 6500; from += stallMs + 100) stalls.emplace_back(from, stallMs);
+  return stalls;
+}
+
 class CuStalledAtTheStart : public CuUnitStarts, public testing::WithParamInterface<Stalled> {};
 
 TEST_P(CuStalledAtTheStart, CountsEveryCrossingByTheStamps) {
@@ -302,7 +309,21 @@ INSTANTIATE_TEST_SUITE_P(
         Stalled{"OverTheWholeLight", {{-3100, 3500}}, '7', 1700, 2600, 2, 0.5},
         Stalled{"OverTheWholeLightAndFirstCrossings", {{-3100, 5300}}, '7', 1700, 2600, 2, 0.5},
         Stalled{"TwoStalls", {{-200, 2000}, {4700, 2000}}, '7', 1700, 2600, 2, 0.1},
-        Stalled{"TwoStallsThenRest", {{-200, 2000}, {4700, 2000}}, '0', 1700, 2600, 2, 0.1}),
+        Stalled{"TwoStallsThenRest", {{-200, 2000}, {4700, 2000}}, '0', 1700, 2600, 2, 0.1},
+        // Four cars on short laps: after the stall the unit's queue is seldom empty, and the
+        // first laps wait until a frame read promptly after a status frame tells its delay
+        // (they were 0,3-1,2 s long).
+        Stalled{"FourCarsStalledBeforeLightsOut", {{-150, 2000}}, '0', 300, 850, 4, 0.1},
+        Stalled{"FourCarsStalledAtLightsOut", {{0, 2000}}, '0', 300, 800, 4, 0.1},
+        Stalled{"FourCarsStalledOverTheFirstCrossings", {{600, 2000}}, '0', 300, 850, 4, 0.1},
+        // A machine starved over the first laps reads every frame late: they wait for its first
+        // prompt frames (they were 0,2-0,4 s long). Lights-out lies between two polls.
+        Stalled{"StarvedOverTheFirstLaps300", Starved(300), '7', 1700, 1300, 2, 0.15, 500, 500,
+                -400},
+        Stalled{"StarvedOverTheFirstLaps600", Starved(600), '7', 1700, 1300, 1, 0.15, 500, 500,
+                -400},
+        Stalled{"StarvedOverTheFirstLaps900FourCars", Starved(900), '7', 1700, 1300, 4, 0.15, 500,
+                500, -400}),
     [](const testing::TestParamInfo<Stalled>& info) { return std::string(info.param.name); });
 
 // A starved machine polls the unit only every 400 ms through its lamps and lights-out (each
