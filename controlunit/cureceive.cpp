@@ -243,6 +243,8 @@ class CuReceiver final : public CuClockMap::Sink {
   Ticks waitingSince_ = 0;
   // The last frame read after a gap in hearing (a stalled or starved machine).
   Ticks gapHeardAt_ = -1;
+  // A fresh lap frame was taken since the first crossing began to wait.
+  bool freshWhileWaiting_ = false;
   // The crossings counted since the release here, and when it was: a race the mode window's Ok
   // ended after the unit's lights-out goes on in the new mode with them.
   struct Counted {
@@ -292,6 +294,8 @@ constexpr Ticks kLooseAtMost = 60 * kTicksPerMs;
 // so they wait for it as long as the unit may hold crossings.
 constexpr Ticks kWaitHeardPromptly = 2 * kTicksPerSecond;
 constexpr Ticks kWaitAtMost = 10 * kTicksPerSecond;
+// A lap frame read this soon after the poll of the status frame before it: polled as usual.
+constexpr Ticks kFreshWithin = (kCuPollMs + kCuPollMs / 2) * kTicksPerMs;
 
 bool CuReceiver::Waits(const CuCrossing& x) const {
   for (const Waiting& w : waiting_)
@@ -310,9 +314,12 @@ void CuReceiver::LetWaitingGo() {
   // its delay.
   const Ticks late = gapHeardAt_;
   const bool draining = clock_.lastStatusAt() < late;
+  // A fresh frame read promptly that left it loose tells as much as the polls can. After being
+  // away or on another clock only such a frame can pin it.
   const Ticks prompt = std::max(waitingSince_, late);
   if (raceOn && clock_.Loose(kLooseAtMost) && Now() - waitingSince_ < kWaitAtMost &&
-      (draining || Now() - prompt < kWaitHeardPromptly))
+      (draining ||
+       (!freshWhileWaiting_ && (clock_.Unpinned() || Now() - prompt < kWaitHeardPromptly))))
     return;
   const std::vector<Waiting> out = std::move(waiting_);
   waiting_.clear();
@@ -343,7 +350,10 @@ void CuReceiver::Count(const CuCrossing& crossing) {
   // mapping as it stands now, and so is it.
   if (carWaited && waiting_.empty()) x.shift = 0;
   if (Waits(x)) {
-    if (waiting_.empty()) waitingSince_ = Now();
+    if (waiting_.empty()) {
+      waitingSince_ = Now();
+      freshWhileWaiting_ = false;
+    }
     waiting_.push_back({x, clock_.clockCount()});
     return;
   }
@@ -498,6 +508,12 @@ void CuReceiver::LapFrame(const QString& frame) {
   if (Live().bDebug)
     DrzTrace(QStringLiteral("ID: ") + frame.at(1) + QStringLiteral("  String:") + frame);
   Drz().sLastLapFrame = frame;
+  // One whose crossing lies within a poll period or so between the last status frame's poll and
+  // its read, and not the frame whose offer let the waiting ones out of the map.
+  if (!waiting_.empty() && waitingSince_ < Now() && !clock_.away() && !clock_.HoldsCrossings() &&
+      bounds.floor != std::numeric_limits<Ticks>::min() &&
+      Now() - stamp * kTicksPerMs - bounds.floor <= kFreshWithin)
+    freshWhileWaiting_ = true;
   clock_.Take(car, stamp, crossed);
 }
 

@@ -31,11 +31,14 @@ struct Swap {
   double backS;
   double heldS;
   double lastS[2];
+  // A loaded machine: the new unit's first answers are read this late (ms), then as it sends them.
+  int loadedMs = 0;
 };
 
 void PrintTo(const Swap& c, std::ostream* os) {
   *os << c.ahead << " ms, back " << c.backS << " s before the end, held " << c.heldS
-      << " s, last crossings " << c.lastS[0] << " / " << c.lastS[1] << " s before it";
+      << " s, last crossings " << c.lastS[0] << " / " << c.lastS[1] << " s before it, read "
+      << c.loadedMs << " ms late";
 }
 
 class CuSwappedNearTheEnd : public PtyTest, public testing::WithParamInterface<Swap> {
@@ -99,7 +102,10 @@ TEST_P(CuSwappedNearTheEnd, CountsWhatTheNewUnitStampedBeforeTheEndOnItsClock) {
   CuSimulator& second = replug(3);
   // It answers as a unit does at its baud (16 characters, about 8 ms), on time steps finer
   // than that.
-  second.answerDelayMs = [] { return 8; };
+  // A loaded machine reads the first of them late, its polls bunched up behind.
+  second.answerDelayMs = [late = p.loadedMs, answers = 0]() mutable {
+    return ++answers <= 8 ? 8 + late : 8;
+  };
   track.attach(second);
   advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs + 1000, 1);
   advanceMs(20000);
@@ -119,13 +125,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Swap{800, 3.0, 1.0, {0.042, 0.009}}, Swap{1000, 1.5, 1.0, {0.009, 0.042}},
                     Swap{1000, 3.0, 0, {0.042, 0.009}}, Swap{1000, 2.5, 1.5, {0.3, 0.6}},
                     Swap{800, 2.0, 1.0, {0.009, -0.009}}, Swap{-600, 2.0, 1.0, {0.009, 0.042}},
-                    Swap{-1000, 3.0, 0, {0.042, 0.009}}),
+                    Swap{-1000, 3.0, 0, {0.042, 0.009}},
+                    // A fresh crossing read late maps the new clock loosely: the cars' first
+                    // crossings on it wait until a prompt one pins it (they kept the loose
+                    // mapping, and a crossing 42 ms before the end was taken as after it).
+                    Swap{1000, 3.0, 1.0, {2.5, 0.042}, 90}, Swap{1000, 2.5, 1.0, {2.0, 0.009}, 60}),
     [](const testing::TestParamInfo<Swap>& info) {
       const Swap& p = info.param;
       return std::string(p.ahead < 0 ? "Behind" : "Ahead") + std::to_string(std::abs(p.ahead)) +
              "Back" + std::to_string(static_cast<int>(p.backS * 10)) + "Held" +
              std::to_string(static_cast<int>(p.heldS * 10)) + "Last" +
-             std::to_string(static_cast<int>(p.lastS[0] * 1000));
+             std::to_string(static_cast<int>(p.lastS[0] * 1000)) +
+             (p.loadedMs > 0 ? "Loaded" + std::to_string(p.loadedMs) : std::string());
     });
 
 }  // namespace
