@@ -21,9 +21,10 @@
 //     may come before the next poll.
 //  6. Loose is also a mapping whose bounds still lie far apart (a starved machine read its
 //     first frames late). A crossing that fixes a car's mapping (its first lap, its first on
-//     another clock) waits, on the race's side, while the mapping is loose: a later frame may
-//     still lower the offset, and the car keeps the mapping of that crossing. Rebase then times
-//     it, and the car's crossings from there, on the mapping as it stands.
+//     another clock) waits on the race's side while the mapping is loose, since a later frame may
+//     still lower the offset and the car keeps the mapping of that crossing: until the mapping
+//     is tight or pinned, a fresh frame polled as usual leaves it loose, or a while has passed.
+//     Rebase then times it, and the car's crossings from there, on the mapping as it stands.
 #include <QtGlobal>
 #include <array>
 #include <cstdint>

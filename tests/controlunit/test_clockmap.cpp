@@ -206,3 +206,44 @@ TEST_F(CuClockMapTest, AfterANewLineAFrameReadSoonAfterTheLastStatusPinsTheOffse
 }
 
 }  // namespace
+
+namespace {
+
+// Rule 6: the mapping is loose while the offset may still fall far (its least delay against the
+// latest poll a crossing came after), or while it is unpinned; without polls nothing tells.
+TEST_F(CuClockMapTest, TheMappingIsLooseWhileItsBoundsLieFarApart) {
+  constexpr Ticks kMargin = 60 * kTicksPerMs;
+  // Nothing polled: no bound, never loose.
+  play({{Event::Lap, 300, 1, kBase + 100}});
+  EXPECT_FALSE(map.Loose(kMargin));
+  map.Reset();
+  sink.out.clear();
+  // Car 1 at 1040 ms read at 1108 after a status frame polled at 1000: it lies anywhere in
+  // 108 ms.
+  play(Polled({{Event::Status, 0}, {Event::Lap, 0, 1, kBase + 1040}}, 1000));
+  EXPECT_TRUE(map.Loose(kMargin));
+  // Car 2 at 1295 read at 1308: a delay of 13 ms, and car 1 came after the poll at 1000: the
+  // offset may fall 53 ms more at most.
+  play(Polled({{Event::Status, 0}, {Event::Lap, 0, 2, kBase + 1295}}, 1200));
+  EXPECT_FALSE(map.Loose(kMargin));
+  // Car 1's crossings from here on the mapping as it stands: its next one moves nothing back
+  // (it would have moved its first crossing 55 ms along).
+  Ticks offset = 0;
+  ASSERT_TRUE(map.Rebase(1, offset));
+  EXPECT_EQ((kBase + 1295) * kTicksPerMs + offset, at(1308));
+  play(Polled({{Event::Lap, 0, 1, kBase + 2295}}, 2300));
+  ASSERT_EQ(sink.out.size(), 3U);
+  EXPECT_EQ(sink.out.back().shift, 0);
+  EXPECT_EQ(sink.out.back().at, at(2308));
+  // A new line leaves it unpinned, so loose, until a fresh crossing read soon after the last
+  // status frame's poll pins it.
+  map.NewConnection(true);
+  play(Polled({{Event::Status, 0}, {Event::Status, 0}}, 3000));
+  EXPECT_TRUE(map.Loose(kMargin));
+  play({{Event::Poll, 3200}, {Event::Status, 3208}, {Event::Poll, 3220},
+        {Event::Lap, 3228, 2, kBase + 3215}});
+  EXPECT_FALSE(map.Unpinned());
+  EXPECT_FALSE(map.Loose(kMargin));
+}
+
+}  // namespace
