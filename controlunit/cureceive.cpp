@@ -355,6 +355,7 @@ void CuReceiver::Count(const CuCrossing& crossing) {
       freshWhileWaiting_ = false;
     }
     waiting_.push_back({x, clock_.clockCount()});
+    StampLine(QStringLiteral("lap car %1 stamp %2 waits").arg(x.car).arg(x.stamp), Now());
     return;
   }
   CountNow(x);
@@ -381,6 +382,11 @@ void CuReceiver::CountNow(const CuCrossing& x) {
     }
   }
   const Ticks at = x.at + lateBy;
+  // Each crossing's time beside the frames, read at the frame's time.
+  if (x.crossed)
+    StampLine(QStringLiteral("lap car %1 stamp %2 at %3 read").arg(car).arg(x.stamp).arg(
+                  TicksToSeconds(at), 0, 'f', 4),
+              Now());
   bool timed = x.timed;
   // The first lap runs from the release: when that was estimated, the lap has no stamps.
   if (light_.releaseEstimated() && l.bStarted && l.iLaps == 0) timed = false;
