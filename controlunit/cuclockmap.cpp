@@ -1,6 +1,9 @@
 #include "controlunit/cuclockmap.h"
 
+#include <QString>
 #include <algorithm>
+
+#include "core/debuglines.h"
 
 namespace {
 
@@ -21,6 +24,17 @@ constexpr Ticks kNone = std::numeric_limits<Ticks>::min();
 // A crossing read this soon after the poll the status frame before it answered pins the offset:
 // a poll and two answers of 8 ms, and the machine's own delay.
 constexpr Ticks kPinned = 40 * kTicksPerMs;
+
+// Rule 6: a mapping whose offset may still fall further than this is loose.
+constexpr Ticks kLooseAtMost = 60 * kTicksPerMs;
+// Frames heard promptly this long that leave it loose will not pin it: the crossings go out on
+// the mapping as it stands. A starved machine reads its frames late: its next prompt ones may,
+// so they wait for it as long as the unit may hold crossings.
+constexpr Ticks kWaitHeardPromptly = 2 * kTicksPerSecond;
+constexpr Ticks kWaitAtMost = 10 * kTicksPerSecond;
+// A lap frame read this soon after the poll of the status frame before it was polled as usual
+// (a poll period of 100 ms and a half).
+constexpr Ticks kFreshWithin = 150 * kTicksPerMs;
 
 Ticks UnitTicks(int64_t stamp) { return stamp * kTicksPerMs; }
 
@@ -54,6 +68,11 @@ void CuClockMap::Reset() {
   clockInDoubt_ = false;
   holdLong_ = false;
   unpinned_ = false;
+  waiting_.clear();
+  waitingSince_ = 0;
+  gapHeardAt_ = -1;
+  freshWhileWaiting_ = false;
+  offeredFresh_ = false;
 }
 
 Ticks CuClockMap::TakeAnsweredPoll() {
@@ -71,6 +90,7 @@ void CuClockMap::FrameRead(Ticks now) {
   lastFrameAt_ = now;
   prevPolledAt_ = lastPolledAt_;
   lastPolledAt_ = polledAt_;
+  if (prevFrameAt_ > 0 && now - prevFrameAt_ > kCuPromptly) gapHeardAt_ = now;
   // Long after the frame before, long after the poll it answered (a stalled machine reads that
   // answer only as it runs again), or on a line new since.
   if (away_ || (prevFrameAt_ > 0 && now - prevFrameAt_ > kCuPromptly) ||
@@ -177,6 +197,7 @@ CuClockMap::Verdict CuClockMap::Offer(int car, int64_t stamp, bool crossed, Tick
   const Ticks offset = arrival - UnitTicks(stamp);
   const Ticks hold = bounds.hold;
   const Ticks floor = bounds.floor;
+  offeredFresh_ = floor != kNone && offset - floor <= kFreshWithin;
   bool pinned = false;
   if (!c.known) {
     c.known = true;
@@ -240,7 +261,7 @@ CuClockMap::Verdict CuClockMap::Offer(int car, int64_t stamp, bool crossed, Tick
     firstOnConnection_ = false;
     if (!sooner) Provisional();
     if (newClockInTheBurst) holdLong_ = provisional_;
-    Take(c.jumpCar, c.jumpStamp, c.jumpCrossed);
+    TakeCrossing(c.jumpCar, c.jumpStamp, c.jumpCrossed);
   } else {
     c.jumpPending = true;
     c.jumpCar = car;
@@ -256,6 +277,15 @@ CuClockMap::Verdict CuClockMap::Offer(int car, int64_t stamp, bool crossed, Tick
 }
 
 void CuClockMap::Take(int car, int64_t stamp, bool crossed) {
+  // A fresh frame polled as usual since crossings began to wait (not the one whose offer let
+  // them out of the hold).
+  if (!waiting_.empty() && waitingSince_ < lastFrameAt_ && !away_ && !HoldsCrossings() &&
+      offeredFresh_)
+    freshWhileWaiting_ = true;
+  TakeCrossing(car, stamp, crossed);
+}
+
+void CuClockMap::TakeCrossing(int car, int64_t stamp, bool crossed) {
   // The while of a doubt runs from the first crossing held: the line may be back long before
   // the unit answers on it.
   if (clockInDoubt_ && away_) Provisional();
@@ -284,7 +314,60 @@ void CuClockMap::Count(int car, int64_t stamp, bool crossed) {
     own.offset = clock_.offset;
   }
   out.at = UnitTicks(stamp) + own.offset;
-  sink_.Count(out);
+  Out(out);
+}
+
+bool CuClockMap::CarWaits(int car) const {
+  return std::any_of(waiting_.begin(), waiting_.end(),
+                     [car](const WaitingCrossing& w) { return w.crossing.car == car; });
+}
+
+// What waits goes first, so the cars' crossings go out in the order the unit sent them; a
+// crossing that fixes its car's mapping waits while it is loose, and the car's later ones behind.
+void CuClockMap::Out(CuCrossing out) {
+  const bool carWaited = CarWaits(out.car);
+  LetWaitingGo(lastFrameAt_);
+  // The car's waiting crossings went out on the mapping as it stands, and so does this one.
+  if (carWaited && waiting_.empty()) out.shift = 0;
+  if (!CarWaits(out.car) && !(sink_.FixesMapping(out) && Loose(kLooseAtMost))) {
+    sink_.Count(out);
+    return;
+  }
+  if (waiting_.empty()) {
+    waitingSince_ = lastFrameAt_;
+    freshWhileWaiting_ = false;
+  }
+  waiting_.push_back({out, clock_.clock});
+  StampLine(QStringLiteral("lap car %1 stamp %2 waits").arg(out.car).arg(out.stamp),
+            lastFrameAt_);
+}
+
+void CuClockMap::LetWaitingGo(Ticks now) {
+  if (waiting_.empty()) return;
+  // Heard late, the unit's backlog drains until it sends a status frame: no frame before tells
+  // its delay. After being away or on another clock only a fresh frame can pin it.
+  const bool draining = lastStatusAt_ < gapHeardAt_;
+  const Ticks prompt = std::max(waitingSince_, gapHeardAt_);
+  if (sink_.RaceRunning() && Loose(kLooseAtMost) && now - waitingSince_ < kWaitAtMost &&
+      (draining || (!freshWhileWaiting_ && (unpinned_ || now - prompt < kWaitHeardPromptly))))
+    return;
+  const std::vector<WaitingCrossing> out = std::move(waiting_);
+  waiting_.clear();
+  std::array<bool, kMaxLanes + 1> rebased{};
+  for (WaitingCrossing w : out) {
+    CuCrossing& x = w.crossing;
+    Ticks offset = 0;
+    if (w.clock == clock_.clock && Rebase(x.car, offset)) {
+      const Ticks at = UnitTicks(x.stamp) + offset;
+      // The car's start crossing moves along with its first lap; its later ones are on the
+      // mapping from here.
+      bool& first = rebased[static_cast<size_t>(x.car)];
+      x.shift = !first && x.timed ? at - x.at + x.shift : 0;
+      first = true;
+      x.at = at;
+    }
+    sink_.Count(x);
+  }
 }
 
 bool CuClockMap::Rebase(int car, Ticks& offset) {
@@ -348,5 +431,5 @@ void CuClockMap::TakeTheLastOfABacklog(Ticks statusAt) {
   c.offset = c.jumpOffset;
   c.hold = c.jumpHold;
   c.floor = std::max(c.floor, c.jumpFloor);
-  Take(c.jumpCar, c.jumpStamp, c.jumpCrossed);
+  TakeCrossing(c.jumpCar, c.jumpStamp, c.jumpCrossed);
 }

@@ -21,10 +21,10 @@
 //     may come before the next poll.
 //  6. Loose is also a mapping whose bounds still lie far apart (a starved machine read its
 //     first frames late). A crossing that fixes a car's mapping (its first lap, its first on
-//     another clock) waits on the race's side while the mapping is loose, since a later frame may
-//     still lower the offset and the car keeps the mapping of that crossing: until the mapping
-//     is tight or pinned, a fresh frame polled as usual leaves it loose, or a while has passed.
-//     Rebase then times it, and the car's crossings from there, on the mapping as it stands.
+//     another clock: the race tells which) waits while the mapping is loose, the car's later
+//     ones behind it, since a later frame may still lower the offset and the car keeps the
+//     mapping of that crossing: until the mapping is tight or pinned, a fresh frame polled as
+//     usual leaves it loose, or a while has passed. They go out on the mapping as it stands.
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
@@ -64,6 +64,11 @@ class CuClockMap {
     // The unit may tell by a status frame that it holds nothing (a Control Unit, or a unit whose
     // light has not been heard yet).
     virtual bool MaySendStatusFrames() = 0;
+    // Rule 6: counted now, the crossing would fix its car's mapping (its first lap, or its first
+    // crossing on another clock, in a race running here).
+    virtual bool FixesMapping(const CuCrossing& crossing) = 0;
+    // A race runs here: crossings may wait for the mapping.
+    virtual bool RaceRunning() = 0;
   };
   explicit CuClockMap(Sink& sink) : sink_(sink) { lastStamp_.fill(-1); }
 
@@ -98,8 +103,8 @@ class CuClockMap {
   void NewConnection(bool statusFrames);
   // Away, on a new line or on another clock since a crossing last pinned the offset (rule 5).
   bool Unpinned() const { return unpinned_; }
-  // Rule 6: unpinned, or the offset may still fall by more than `margin`.
-  // Only with the polls known: without them nothing tells a bound.
+  // Rule 6: unpinned, or the offset may still fall by more than `margin`. Only with the polls
+  // known: without them nothing tells a bound.
   bool Loose(Ticks margin) const {
     return clock_.known && statusPolledAt_ >= 0 &&
            (unpinned_ || (clock_.floor != std::numeric_limits<Ticks>::min() &&
@@ -108,8 +113,12 @@ class CuClockMap {
   // The car's crossings are mapped from here on the offset as it stands; false (nothing
   // changed) when its last crossing was on another clock. `offset` is the offset now.
   bool Rebase(int car, Ticks& offset);
-  // Counts the unit's clocks: each restart or swap is a new one.
-  int clockCount() const { return clock_.clock; }
+  // Crossings wait for the mapping (rule 6); they go out when it is tight or pinned, when a
+  // fresh frame polled as usual leaves it loose, after a while heard promptly (not while the
+  // unit drains what it held over a gap in hearing), at most after a longer one, or when no race
+  // runs here any more. `now`: the frame being read, or the poll timer's call.
+  bool Waiting() const { return !waiting_.empty(); }
+  void LetWaitingGo(Ticks now);
 
   // Lap frames.
   bool known() const { return clock_.known; }
@@ -129,7 +138,8 @@ class CuClockMap {
   enum class Verdict { Noise, Waits, Taken };
   // A lap frame read at `arrival`: noise, waiting for a second frame, or taken (then Take it).
   Verdict Offer(int car, int64_t stamp, bool crossed, Ticks arrival, Bounds bounds);
-  // A taken crossing goes out, or waits while the mapping is provisional.
+  // A taken crossing goes out, or waits while the mapping is provisional (or, on the race's
+  // side, loose).
   void Take(int car, int64_t stamp, bool crossed);
 
   // Held crossings.
@@ -175,7 +185,10 @@ class CuClockMap {
     bool crossed;
   };
 
+  void TakeCrossing(int car, int64_t stamp, bool crossed);
   void Count(int car, int64_t stamp, bool crossed);
+  void Out(CuCrossing crossing);
+  bool CarWaits(int car) const;
   void Provisional();
   bool CameSooner(int64_t stamp, Ticks offset) const;
   bool OtherClock(Ticks offset, Ticks floor) const;
@@ -216,4 +229,18 @@ class CuClockMap {
   bool clockInDoubt_ = false;
   bool holdLong_ = false;
   bool unpinned_ = false;
+
+  // Rule 6: crossings waiting for the mapping, in the order they came, each with the clock it
+  // was stamped on; since when the first waits; the last frame read after a gap in hearing;
+  // whether a fresh frame polled as usual came since the first began to wait, and whether the
+  // frame offered last was one.
+  struct WaitingCrossing {
+    CuCrossing crossing;
+    int clock;
+  };
+  std::vector<WaitingCrossing> waiting_;
+  Ticks waitingSince_ = 0;
+  Ticks gapHeardAt_ = -1;
+  bool freshWhileWaiting_ = false;
+  bool offeredFresh_ = false;
 };

@@ -151,8 +151,6 @@ class CuReceiver final : public CuClockMap::Sink {
     clock_.Reset();
     light_.Reset();
     lateBy_.fill(0);
-    waiting_.clear();
-    gapHeardAt_ = -1;
     releasing_ = false;
     counted_.clear();
     releasedAt_ = -1;
@@ -161,7 +159,7 @@ class CuReceiver final : public CuClockMap::Sink {
   bool MayHoldCrossingsBefore(Ticks tEnd) const {
     return clock_.lastStatusAt() < tEnd || HoldsCrossings();
   }
-  bool HoldsCrossings() const { return clock_.HoldsCrossings() || !waiting_.empty(); }
+  bool HoldsCrossings() const { return clock_.HoldsCrossings() || clock_.Waiting(); }
   // The race here waits in the unit's light.
   bool LightCountsDown() const {
     const ControlUnitRecord& cu = gControlUnit[1];
@@ -190,11 +188,17 @@ class CuReceiver final : public CuClockMap::Sink {
   }
 
   // Crossings that wait for a loose mapping go out once it is tight, or after a while.
-  void LetWaitingGo();
+  void LetWaitingGo() { clock_.LetWaitingGo(CurrentTimeBackend().now()); }
 
   // CuClockMap::Sink
   void Count(const CuCrossing& crossing) override;
   Ticks CountHeldFrom() override;
+  bool FixesMapping(const CuCrossing& x) override {
+    if (!x.crossed || gControlUnit[1].bPaused || !RaceRunning()) return false;
+    const LaneRecord& l = gLanes[x.car];
+    return l.bStarted && (!x.timed || l.iLaps == 0);
+  }
+  bool RaceRunning() override { return gControlUnit[1].bRaceActive && Live().bRaceReleased; }
   bool MaySendStatusFrames() override {
     return Live().iControlUnitKind == kCuStatusFrames || light_.state() < 0;
   }
@@ -227,24 +231,9 @@ class CuReceiver final : public CuClockMap::Sink {
   // No car has crossed in the race here.
   static bool Undriven();
 
-  // The crossing fixes the car's mapping while it is loose, or the car has crossings waiting.
-  bool Waits(const CuCrossing& x) const;
-  void CountNow(const CuCrossing& crossing);
 
   CuClockMap clock_;
   CuLightFollower light_;
-  // Crossings waiting for the mapping (clock map rule 6), in the order the map gave them, each
-  // with the unit's clock it was stamped on.
-  struct Waiting {
-    CuCrossing x;
-    int clock;
-  };
-  std::vector<Waiting> waiting_;
-  Ticks waitingSince_ = 0;
-  // The last frame read after a gap in hearing (a stalled or starved machine).
-  Ticks gapHeardAt_ = -1;
-  // A fresh lap frame was taken since the first crossing began to wait.
-  bool freshWhileWaiting_ = false;
   // The crossings counted since the release here, and when it was: a race the mode window's Ok
   // ended after the unit's lights-out goes on in the new mode with them.
   struct Counted {
@@ -286,82 +275,7 @@ void CuReceiver::ApplyRelease() {
   s.dRaceStartTime = TicksToSeconds(at);
 }
 
-// A car's first lap (or its first crossing on another clock) fixes the mapping its later
-// crossings keep; bounds that still lie this far apart may yet lower it.
-constexpr Ticks kLooseAtMost = 60 * kTicksPerMs;
-// Frames heard promptly this long that leave it loose will not pin it: the crossings go out on
-// the mapping as it stands. A starved machine reads its frames late: its next prompt ones may,
-// so they wait for it as long as the unit may hold crossings.
-constexpr Ticks kWaitHeardPromptly = 2 * kTicksPerSecond;
-constexpr Ticks kWaitAtMost = 10 * kTicksPerSecond;
-// A lap frame read this soon after the poll of the status frame before it: polled as usual.
-constexpr Ticks kFreshWithin = (kCuPollMs + kCuPollMs / 2) * kTicksPerMs;
-
-bool CuReceiver::Waits(const CuCrossing& x) const {
-  for (const Waiting& w : waiting_)
-    if (w.x.car == x.car) return true;
-  const ControlUnitRecord& cu = gControlUnit[1];
-  if (!x.crossed || !cu.bRaceActive || cu.bPaused || !Live().bRaceReleased) return false;
-  const LaneRecord& l = gLanes[x.car];
-  return l.bStarted && (!x.timed || l.iLaps == 0) && clock_.Loose(kLooseAtMost);
-}
-
-void CuReceiver::LetWaitingGo() {
-  if (waiting_.empty()) return;
-  const ControlUnitRecord& cu = gControlUnit[1];
-  const bool raceOn = cu.bRaceActive && Live().bRaceReleased;
-  // Heard late, the unit's backlog drains until it sends a status frame: no frame before tells
-  // its delay.
-  const Ticks late = gapHeardAt_;
-  const bool draining = clock_.lastStatusAt() < late;
-  // A fresh frame read promptly that left it loose tells as much as the polls can. After being
-  // away or on another clock only such a frame can pin it.
-  const Ticks prompt = std::max(waitingSince_, late);
-  if (raceOn && clock_.Loose(kLooseAtMost) && Now() - waitingSince_ < kWaitAtMost &&
-      (draining ||
-       (!freshWhileWaiting_ && (clock_.Unpinned() || Now() - prompt < kWaitHeardPromptly))))
-    return;
-  const std::vector<Waiting> out = std::move(waiting_);
-  waiting_.clear();
-  std::array<bool, kMaxLanes + 1> rebased{};
-  for (Waiting w : out) {
-    CuCrossing& x = w.x;
-    Ticks offset = 0;
-    if (w.clock == clock_.clockCount() && clock_.Rebase(x.car, offset)) {
-      const Ticks at = x.stamp * kTicksPerMs + offset;
-      // The car's start crossing moves along with its first lap; its later ones are on the
-      // mapping from here.
-      bool& first = rebased[static_cast<size_t>(x.car)];
-      x.shift = !first && x.timed ? at - x.at + x.shift : 0;
-      first = true;
-      x.at = at;
-    }
-    CountNow(x);
-  }
-}
-
-void CuReceiver::Count(const CuCrossing& crossing) {
-  // What waits goes first, so cars' crossings go out in the order the unit sent them.
-  CuCrossing x = crossing;
-  bool carWaited = false;
-  for (const Waiting& w : waiting_) carWaited = carWaited || w.x.car == x.car;
-  LetWaitingGo();
-  // The map moved this crossing along from the mapping its waiting ones had; they are on the
-  // mapping as it stands now, and so is it.
-  if (carWaited && waiting_.empty()) x.shift = 0;
-  if (Waits(x)) {
-    if (waiting_.empty()) {
-      waitingSince_ = Now();
-      freshWhileWaiting_ = false;
-    }
-    waiting_.push_back({x, clock_.clockCount()});
-    StampLine(QStringLiteral("lap car %1 stamp %2 waits").arg(x.car).arg(x.stamp), Now());
-    return;
-  }
-  CountNow(x);
-}
-
-void CuReceiver::CountNow(const CuCrossing& x) {
+void CuReceiver::Count(const CuCrossing& x) {
   const int car = x.car;
   LaneRecord& l = gLanes[car];
   Ticks& lateBy = lateBy_[static_cast<size_t>(car)];
@@ -514,12 +428,6 @@ void CuReceiver::LapFrame(const QString& frame) {
   if (Live().bDebug)
     DrzTrace(QStringLiteral("ID: ") + frame.at(1) + QStringLiteral("  String:") + frame);
   Drz().sLastLapFrame = frame;
-  // One whose crossing lies within a poll period or so between the last status frame's poll and
-  // its read, and not the frame whose offer let the waiting ones out of the map.
-  if (!waiting_.empty() && waitingSince_ < Now() && !clock_.away() && !clock_.HoldsCrossings() &&
-      bounds.floor != std::numeric_limits<Ticks>::min() &&
-      Now() - stamp * kTicksPerMs - bounds.floor <= kFreshWithin)
-    freshWhileWaiting_ = true;
   clock_.Take(car, stamp, crossed);
 }
 
@@ -712,7 +620,6 @@ void CuReceiver::EvaluateFrame(const QString& frame) {
   const bool status = frame.at(1) == QLatin1Char(':');
   const ControlUnitRecord& unit = gControlUnit[1];
   const bool gap = clock_.prevFrameAt() > 0 && now - clock_.prevFrameAt() > kCuPromptly;
-  if (gap) gapHeardAt_ = now;
   // A gap without a frame while the race waits in the unit's light here (a stalled machine
   // sent no polls) is as if the link had been away: the unit may have released it meanwhile
   // and held its first crossings.
@@ -751,7 +658,7 @@ void CuReceiver::EvaluateFrame(const QString& frame) {
     Step([] { Screen().SetStatusBar(); });
   }
   if (status) clock_.StatusRead(now, staleAfterGap);
-  LetWaitingGo();
+  clock_.LetWaitingGo(now);
 }
 
 // One character other than "$" and "J" into the frame being collected.

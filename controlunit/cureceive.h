@@ -1,8 +1,7 @@
 #pragma once
 // The receiver of the control-unit link: assembles frames from single characters and evaluates
 // them. Lap frames become lap events at the unit's own crossing times, through the mapping of
-// the unit's clock (cuclockmap.h: which frames count, at which time, and which wait; a car's
-// first lap waits here while that mapping is loose, since the car keeps it); status
+// the unit's clock (cuclockmap.h: which frames count, at which time, and which wait); status
 // frames become fuel levels (only with the pit-lane adapter), the fuel mode and, through the
 // follower of the unit's start light (culightfollower.h), the race's start, lamps, release,
 // pause, resumption and false start; "J" goes to the command queue. Only frames of the right

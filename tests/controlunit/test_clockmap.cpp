@@ -2,6 +2,7 @@
 // crossings that go out, on virtual time, without a port or a race.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -16,7 +17,11 @@ class Recorder : public CuClockMap::Sink {
   void Count(const CuCrossing& c) override { out.push_back(c); }
   Ticks CountHeldFrom() override { return std::numeric_limits<Ticks>::min(); }
   bool MaySendStatusFrames() override { return true; }
+  bool FixesMapping(const CuCrossing& c) override { return fixes && fixes(c); }
+  bool RaceRunning() override { return true; }
   std::vector<CuCrossing> out;
+  // Which crossings would fix their car's mapping (none when unset).
+  std::function<bool(const CuCrossing&)> fixes;
 };
 
 // One event, at `ms` on the program's clock (from the test's origin).
@@ -235,6 +240,7 @@ TEST_F(CuClockMapTest, TheMappingIsLooseWhileItsBoundsLieFarApart) {
   ASSERT_EQ(sink.out.size(), 3U);
   EXPECT_EQ(sink.out.back().shift, 0);
   EXPECT_EQ(sink.out.back().at, at(2308));
+  EXPECT_FALSE(map.Waiting());
   // A new line leaves it unpinned, so loose, until a fresh crossing read soon after the last
   // status frame's poll pins it.
   map.NewConnection(true);
@@ -244,6 +250,32 @@ TEST_F(CuClockMapTest, TheMappingIsLooseWhileItsBoundsLieFarApart) {
         {Event::Lap, 3228, 2, kBase + 3215}});
   EXPECT_FALSE(map.Unpinned());
   EXPECT_FALSE(map.Loose(kMargin));
+}
+
+// A crossing that fixes its car's mapping (its first lap) waits while the mapping is loose, the
+// car's next one behind it; a frame that narrows the mapping lets them out on it, before the
+// crossing it came with, the car's start crossing moved along.
+TEST_F(CuClockMapTest, AFirstLapWaitsWhileTheMappingIsLoose) {
+  sink.fixes = [](const CuCrossing& c) { return c.car == 1 && c.stamp == kBase + 960; };
+  // After a status frame polled at 800: car 1's start at 850 read at 908, its first lap at 960
+  // read at 1008 (the offset may still fall 98 ms: it waits), its next at 1090 behind it.
+  play(Polled({{Event::Status, 0}, {Event::Lap, 0, 1, kBase + 850}, {Event::Lap, 0, 1, kBase + 960},
+               {Event::Lap, 0, 1, kBase + 1090}},
+              800));
+  ASSERT_EQ(sink.out.size(), 1U);
+  EXPECT_TRUE(map.Waiting());
+  // Car 2 at 1300 read at 1308: 8 ms, and car 1 came after the poll at 800: 58 ms apart.
+  play(Polled({{Event::Status, 0}, {Event::Lap, 0, 2, kBase + 1300}}, 1200));
+  EXPECT_FALSE(map.Waiting());
+  ASSERT_EQ(sink.out.size(), 4U);
+  EXPECT_EQ(sink.out[1].car, 1);
+  EXPECT_EQ(sink.out[1].at, at(968));
+  // Its start crossing (mapped at 908) moves along with it to 858.
+  EXPECT_EQ(sink.out[1].shift, -50 * kTicksPerMs);
+  EXPECT_EQ(sink.out[2].at, at(1098));
+  EXPECT_EQ(sink.out[2].shift, 0);
+  EXPECT_EQ(sink.out[3].car, 2);
+  EXPECT_EQ(sink.out[3].at, at(1308));
 }
 
 }  // namespace
