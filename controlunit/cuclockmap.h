@@ -138,8 +138,7 @@ class CuClockMap {
   enum class Verdict { Noise, Waits, Taken };
   // A lap frame read at `arrival`: noise, waiting for a second frame, or taken (then Take it).
   Verdict Offer(int car, int64_t stamp, bool crossed, Ticks arrival, Bounds bounds);
-  // A taken crossing goes out, or waits while the mapping is provisional (or, on the race's
-  // side, loose).
+  // A taken crossing goes out, or waits while the mapping is provisional (or loose: rule 6).
   void Take(int car, int64_t stamp, bool crossed);
 
   // Held crossings.

@@ -231,7 +231,6 @@ class CuReceiver final : public CuClockMap::Sink {
   // No car has crossed in the race here.
   static bool Undriven();
 
-
   CuClockMap clock_;
   CuLightFollower light_;
   // The crossings counted since the release here, and when it was: a race the mode window's Ok

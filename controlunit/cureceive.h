@@ -49,7 +49,7 @@ void VirtuellerTankZurueckSetzen();
 // lap source (its link alive, or lost), from which no status frame has been read since tEnd (it
 // sends one only while it holds no crossing).
 bool CuMayHoldCrossingsBefore(Ticks tEnd);
-// Crossings read from the unit wait for its clock's mapping (at most a few seconds).
+// Crossings read from the unit wait for its clock's mapping (seconds at most).
 bool CuHoldsCrossings();
 // Crossings that wait for a loose mapping of the unit's clock go out when it is tight or their
 // while is over (the poll timer asks: the frames may have stopped).
