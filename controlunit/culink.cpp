@@ -28,13 +28,18 @@ int32_t gCuWatchdogCount = 0;
 
 namespace {
 
+void QuickPollDue();
+
 struct LinkTimers {
   ProgramTimer poll{[] { Timer1DRZ_Timer(); }};
   ProgramTimer watchdog{[] { Timer_OUT1DRZ_Timer(); }};
   ProgramTimer sendAlways{[] { Timer1SendeImmerDRZ_Timer(); }};
+  // An answer that came back sooner than the least while between quick polls: its poll follows
+  // once that while is over.
+  ProgramTimer quickPoll{[] { QuickPollDue(); }};
   LinkTimers() { reset(); }
   void reset() {
-    for (ProgramTimer* t : {&poll, &watchdog, &sendAlways}) t->setEnabled(false);
+    for (ProgramTimer* t : {&poll, &watchdog, &sendAlways, &quickPoll}) t->setEnabled(false);
     poll.setInterval(kCuPollMs);
     watchdog.setInterval(kCuWatchdogMs);
     sendAlways.setInterval(0);
@@ -96,6 +101,35 @@ Ticks Now() { return CurrentTimeBackend().now(); }
 // The last poll written at an answer while the unit's light counts down, and how often at most.
 Ticks gQuickPollAt = -1;
 constexpr Ticks kQuickPollAtMost = 5 * kTicksPerMs;
+
+// While the unit's light counts down (and for the first laps after its release, and while a race
+// runs on a mapping of its clock that being away or another clock left loose; see
+// CuPollQuickly) each answer is polled again at once, so its lights-out (and a time race's end on
+// its clock) and its clock against the program's are known within an answer's time (16
+// characters at 19 200 baud: about 8 ms), not within the poll period. The poll timer goes on
+// beside it. Never sooner than an answer can come back: one that came sooner is polled again
+// once that while is over.
+void PollQuicklyIfDue() {
+  if (gHandling || gDetecting || gLeft || !Timer1DRZ().enabled() || !CuPollQuickly() ||
+      !CuPollsAnswered() || !MSCommDRZ().isOpen())
+    return;
+  const Ticks wait = gQuickPollAt + kQuickPollAtMost - Now();
+  if (wait > 0) {
+    ProgramTimer& later = Timers().quickPoll;
+    if (!later.enabled()) {
+      later.setInterval(static_cast<int>((wait + kTicksPerMs - 1) / kTicksPerMs));
+      later.setEnabled(true);
+    }
+    return;
+  }
+  gQuickPollAt = Now();
+  SendToControlUnit(kCuPoll, MSCommDRZ());
+}
+
+void QuickPollDue() {
+  Timers().quickPoll.setEnabled(false);
+  PollQuicklyIfDue();
+}
 
 void StartPolling() {
   if (!Timer1DRZ().enabled()) Timer1DRZ().setEnabled(true);
@@ -421,18 +455,7 @@ void MSCommDRZ_OnComm(const QByteArray& data, Ticks readAt) {
     gRxNext = 0;
     gHandling = false;
   }
-  // While the unit's light counts down (and for the first laps after its release, and while a
-  // race runs on a mapping of its clock that being away or another clock left loose; see
-  // CuPollQuickly) each answer is polled again at once, so its lights-out (and a time race's
-  // end on its clock) and its clock against the program's are known within an answer's time (16
-  // characters at 19 200 baud: about 8 ms), not within the poll period. The poll timer goes on
-  // beside it. Never sooner than an answer can come back: a unit that answers at once is left
-  // to the timer.
-  if (!gHandling && !gDetecting && !gLeft && Timer1DRZ().enabled() && CuPollQuickly() &&
-      CuPollsAnswered() && MSCommDRZ().isOpen() && Now() - gQuickPollAt >= kQuickPollAtMost) {
-    gQuickPollAt = Now();
-    SendToControlUnit(kCuPoll, MSCommDRZ());
-  }
+    PollQuicklyIfDue();
   // The unit answers while it is asked about: it is back, and the question closes by itself.
   if (gQuestionOpen && Live().bControlUnit) CloseQuestionBox();
   // After "No" to the watchdog's question a unit that speaks again is polled again.

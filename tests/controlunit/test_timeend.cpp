@@ -6,6 +6,7 @@
 #include <array>
 #include <ostream>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -36,24 +37,30 @@ class CuTimeRaceEnd : public PtyTest {
     SetControlUnitLink(&fakes.controlUnit);
     PtyTest::TearDown();
   }
-  // The unit's start light from its start button to lights-out; the race is released.
-  void release(TimedUnit& track) {
+  // The unit's start light from its start button to lights-out; the race is released. The
+  // cars' crossings are planned at lights-out (`plan`), before the unit is asked again: it
+  // cannot hold a crossing it was given only after it said it held nothing.
+  void release(TimedUnit& track, const std::function<void()>& plan = {}) {
     ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
-    for (char light : {'0', '1', '2', '3', '4', '5', '6', '7'}) {
+    for (char light : {'0', '1', '2', '3', '4', '5', '6'}) {
       track.light = light;
       advanceMs(500);
     }
+    track.light = '7';
+    lightsOut = CurrentTimeBackend().now();
+    // The unit's own end.
+    end = lightsOut + SecondsToTicks(s().dRaceDuration);
+    if (plan) plan();
+    advanceMs(500);
     ASSERT_TRUE(s().bRaceReleased);
-    end = SecondsToTicks(s().dRaceStartTime) + SecondsToTicks(s().dRaceDuration);
   }
-  // Car `car` crosses every 2 s from `firstS` after the release until 1.5 s before the end,
+  // Car `car` crosses every 2 s from `firstS` after lights-out until 1.5 s before the end,
   // then at each of `lastS` (seconds from the end, before or after it).
   // (Every 2 s until `untilS` before the end, when given.)
   void drive(TimedUnit& track, int car, double firstS, std::vector<double> lastS,
              double untilS = 1.5) {
-    const Ticks released = end - SecondsToTicks(s().dRaceDuration);
     std::vector<Ticks>& at = crossed[car];
-    for (Ticks t = released + SecondsToTicks(firstS); t < end - SecondsToTicks(untilS);
+    for (Ticks t = lightsOut + SecondsToTicks(firstS); t < end - SecondsToTicks(untilS);
          t += 2 * kTicksPerSecond)
       at.push_back(t);
     for (double d : lastS) at.push_back(end + SecondsToTicks(d));
@@ -64,11 +71,12 @@ class CuTimeRaceEnd : public PtyTest {
   // Four cars whose last crossings before the end reach the program up to about a second
   // after it: the unit answers every fourth poll from 3 s before the end.
   void backlogAtTheEnd(TimedUnit& track) {
-    release(track);
-    drive(track, 1, 0.3, {-0.9, 0.6});
-    drive(track, 2, 0.6, {-0.6, 0.9});
-    drive(track, 3, 0.9, {-0.35, 1.2});
-    drive(track, 4, 1.2, {0.3});
+    release(track, [&] {
+      drive(track, 1, 0.3, {-0.9, 0.6});
+      drive(track, 2, 0.6, {-0.6, 0.9});
+      drive(track, 3, 0.9, {-0.35, 1.2});
+      drive(track, 4, 1.2, {0.3});
+    });
     track.slowFrom = end - 3 * kTicksPerSecond;
     track.every = 4;
   }
@@ -96,6 +104,7 @@ class CuTimeRaceEnd : public PtyTest {
   Ticks closedAfterEnd(bool silent);
 
   ControlUnitService link;
+  Ticks lightsOut = 0;
   Ticks end = 0;
   std::map<int, std::vector<Ticks>> crossed;
 };
@@ -148,9 +157,10 @@ TEST_F(CuTimeRaceEnd, StopWhileTheResultsWaitEndsTheRaceAsItsTimeDoes) {
 Ticks CuTimeRaceEnd::closedAfterEnd(bool silent) {
   CuSimulator& unit = addUnit(3);
   TimedUnit track(unit);
-  release(track);
-  drive(track, 1, 0.3, {});
-  drive(track, 2, 0.6, {});
+  release(track, [&] {
+    drive(track, 1, 0.3, {});
+    drive(track, 2, 0.6, {});
+  });
   if (silent) {
     advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 200);
     track.on = false;
@@ -194,12 +204,11 @@ TEST_F(CuTimeRaceEnd, EachCrossingsSideOfTheEndFollowsItsStamp) {
   CuSimulator& unit = addUnit(3);
   TimedUnit track(unit);
   release(track);
-  const Ticks released = end - SecondsToTicks(s().dRaceDuration);
   // From after the release's go picture: a unit sends no status frame while it holds a
   // crossing, so none lies before the frames already sent.
   drive(track, 1, 1.25, {-0.001});
   drive(track, 2, 1.55, {-0.4, 0.001});
-  track.slowFrom = released;
+  track.slowFrom = lightsOut;
   track.every = 5;
   advanceMs(5000);
   track.slowFrom = -1;
@@ -225,7 +234,9 @@ TEST_F(CuTimeRaceEnd, EachCrossingsSideOfTheEndFollowsItsStamp) {
 // The race ends on the unit's own clock: its lights-out, at any moment between two polls, plus
 // the race time. A crossing it stamped after that counts nothing (13 ms, 69 ms after), one
 // stamped before the last poll ahead of it counts, and no total exceeds the race time: the
-// program's release lies no later than the unit's lights-out.
+// program's release lies no later than the unit's lights-out. The unit answers at once, yet is
+// polled every few ms while its light counts down and for the first laps, so the release and
+// the totals are known within that.
 class CuUnitsOwnEnd : public CuTimeRaceEnd, public testing::WithParamInterface<int> {};
 
 TEST_P(CuUnitsOwnEnd, NoCrossingStampedAfterItCountsAndNoTotalExceedsTheRaceTime) {
@@ -239,12 +250,8 @@ TEST_P(CuUnitsOwnEnd, NoCrossingStampedAfterItCountsAndNoTotalExceedsTheRaceTime
   // Lights-out this many ms into a poll interval.
   advanceMs(GetParam());
   track.light = '7';
-  const Ticks lightsOut = CurrentTimeBackend().now();
-  const Ticks unitsEnd = lightsOut + SecondsToTicks(s().dRaceDuration);
-  advanceMs(300);
-  ASSERT_TRUE(s().bRaceReleased);
-  EXPECT_LE(SecondsToTicks(s().dRaceStartTime), lightsOut);
-  end = unitsEnd;
+  lightsOut = CurrentTimeBackend().now();
+  end = lightsOut + SecondsToTicks(s().dRaceDuration);
   const auto crossAt = [&](int car, std::vector<int> msFromStart) {
     for (int ms : msFromStart) crossed[car].push_back(lightsOut + ms * kTicksPerMs);
   };
@@ -254,16 +261,20 @@ TEST_P(CuUnitsOwnEnd, NoCrossingStampedAfterItCountsAndNoTotalExceedsTheRaceTime
     for (Ticks t : at) track.crossings.push_back({car, t});
   std::sort(track.crossings.begin(), track.crossings.end(),
             [](const auto& a, const auto& b) { return a.second < b.second; });
+  advanceMs(300);
+  ASSERT_TRUE(s().bRaceReleased);
+  EXPECT_LE(SecondsToTicks(s().dRaceStartTime), lightsOut);
+  EXPECT_GE(SecondsToTicks(s().dRaceStartTime), lightsOut - 12 * kTicksPerMs);
   advanceMs(16000);
   EXPECT_FALSE(s().bRaceReleased);
   for (int car = 1; car <= 2; ++car) {
     SCOPED_TRACE(car);
     EXPECT_EQ(gLanes[car].iLaps, lapsBeforeEnd(car));
     EXPECT_LE(gLanes[car].dTotalTime, s().dRaceDuration);
-    // From the unit's lights-out to the car's last crossing before its end, within a poll.
+    // From the unit's lights-out to the car's last crossing before its end, within a few ms.
     const double last = TicksToSeconds(crossed[car][4] - lightsOut);
     EXPECT_GE(gLanes[car].dTotalTime, last);
-    EXPECT_LE(gLanes[car].dTotalTime, last + 0.11);
+    EXPECT_LE(gLanes[car].dTotalTime, last + 0.012);
   }
 }
 
@@ -347,9 +358,10 @@ class CuAwayAtTheEnd : public CuTimeRaceEnd {
   Ticks pulledBeforeTheEnd(Ticks backAfterEnd) {
     CuSimulator& unit = addUnit(3);
     TimedUnit track(unit);
-    release(track);
-    drive(track, 1, 0.3, {-0.9, -0.2, 0.6});
-    drive(track, 2, 0.6, {-0.5, 0.9});
+    release(track, [&] {
+      drive(track, 1, 0.3, {-0.9, -0.2, 0.6});
+      drive(track, 2, 0.6, {-0.5, 0.9});
+    });
     advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 4000);
     unit.pullOut();
     Ticks closed = -1;
@@ -386,9 +398,10 @@ TEST_P(CuBackNearTheEnd, NoCrossingAfterTheEndCounts) {
   const auto [replaced, ahead] = GetParam();
   CuSimulator& unit = addUnit(3);
   TimedUnit track(unit);
-  release(track);
-  drive(track, 1, 0.3, {-2.5, -1.0, 0.05, 0.6, 2.6});
-  drive(track, 2, 0.6, {-2.2, -0.5, 0.2, 1.1, 3.1});
+  release(track, [&] {
+    drive(track, 1, 0.3, {-2.5, -1.0, 0.05, 0.6, 2.6});
+    drive(track, 2, 0.6, {-2.2, -0.5, 0.2, 1.1, 3.1});
+  });
   advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 4000);
   unit.pullOut();
   advanceMs(2000);
@@ -444,12 +457,13 @@ TEST_P(CuBacklogOnANewClock, TimesWhatItHeldOnTheClockItStampedItOn) {
   const auto [shift, soon] = GetParam();
   CuSimulator& unit = addUnit(3);
   TimedUnit track(unit);
-  release(track);
   // Their first crossings after the end come more than the results' quiet while after it.
   std::vector<double> first = {-3.8, 2.3, 4.3};
   if (soon) first.insert(first.begin(), -4.7);
-  drive(track, 1, 0.3, first, 5.5);
-  drive(track, 2, 0.6, {-5.3, -3.6, 2.6, 4.6}, 5.5);
+  release(track, [&] {
+    drive(track, 1, 0.3, first, 5.5);
+    drive(track, 2, 0.6, {-5.3, -3.6, 2.6, 4.6}, 5.5);
+  });
   advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 5000);
   unit.pullOut();
   track.ahead = shift;
@@ -519,9 +533,10 @@ TEST_F(CuAwayAtTheEnd, NoLongerLookedForTheResultsCloseAtOnce) {
 TEST_F(CuAwayAtTheEnd, AnotherUnitBackAfterTheEndHasTheDirectorToldWhoseLapsMayMiss) {
   CuSimulator& unit = addUnit(3);
   TimedUnit track(unit);
-  release(track);
-  drive(track, 1, 0.3, {-0.9, -0.2, 0.6});
-  drive(track, 2, 0.6, {-0.5, 0.9});
+  release(track, [&] {
+    drive(track, 1, 0.3, {-0.9, -0.2, 0.6});
+    drive(track, 2, 0.6, {-0.5, 0.9});
+  });
   advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 4000);
   unit.pullOut();
   advanceMs(10000);
@@ -566,9 +581,10 @@ void CuAwayWithItsQuestionOpen::questionOpenAcrossTheMinute() {
   prompts->clear();
   CuSimulator& unit = addUnit(3);
   TimedUnit track(unit);
-  release(track);
-  drive(track, 1, 0.3, {-0.9, -0.2, 0.6});
-  drive(track, 2, 0.6, {-0.5, 0.9});
+  release(track, [&] {
+    drive(track, 1, 0.3, {-0.9, -0.2, 0.6});
+    drive(track, 2, 0.6, {-0.5, 0.9});
+  });
   advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 4000);
   unit.pullOut();
   Ticks closed = -1;
@@ -626,11 +642,6 @@ TEST_F(CuTimeRaceEnd, TheReleaseAndTheEndLieOnTheUnitsClockWithinAnAnswersTime) 
   advanceMs(53, 1);
   const Ticks out = CurrentTimeBackend().now();
   track.light = '7';
-  advanceMs(300, 1);
-  ASSERT_TRUE(s().bRaceReleased);
-  const Ticks released = SecondsToTicks(s().dRaceStartTime);
-  EXPECT_LE(released, out);
-  EXPECT_GE(released, out - 12 * kTicksPerMs);
   // The unit's own end.
   end = out + SecondsToTicks(s().dRaceDuration);
   // Laps of 2,037 s: the crossings fall at every phase of the polls, as cars' do.
@@ -644,6 +655,11 @@ TEST_F(CuTimeRaceEnd, TheReleaseAndTheEndLieOnTheUnitsClockWithinAnAnswersTime) 
   }
   std::sort(track.crossings.begin(), track.crossings.end(),
             [](const auto& a, const auto& b) { return a.second < b.second; });
+  advanceMs(300, 1);
+  ASSERT_TRUE(s().bRaceReleased);
+  const Ticks released = SecondsToTicks(s().dRaceStartTime);
+  EXPECT_LE(released, out);
+  EXPECT_GE(released, out - 12 * kTicksPerMs);
   // The first crossings, which map the unit's clock, read as they come.
   advanceMs(1000, 1);
   advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs + 4000);

@@ -5,6 +5,8 @@
 // holds none. From `slowFrom` on it answers every `every`-th poll only, as a program that polls
 // seldom hears it. Swapped for another unit, what the first held goes with it, nothing is seen
 // until the second is on the track, and that one stamps on its own clock.
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <algorithm>
 #include <cstdint>
@@ -52,6 +54,10 @@ class TimedUnit {
     if (!on) return QByteArray();
     const Ticks now = CurrentTimeBackend().now();
     if (slowFrom >= 0 && now >= slowFrom && ++polls_ % every != 0) return QByteArray();
+    // A crossing given after the unit already answered past it: it told it held nothing then.
+    if (!crossings.empty() && crossings.front().second < answeredAt_)
+      ADD_FAILURE() << "a crossing given after the unit answered past it";
+    answeredAt_ = now;
     while (!crossings.empty() && crossings.front().second <= now) {
       queue_.push_back(crossings.front());
       crossings.erase(crossings.begin());
@@ -70,4 +76,5 @@ class TimedUnit {
   std::deque<std::pair<int, Ticks>> queue_;
   int repeats_ = 0;
   int polls_ = 0;
+  Ticks answeredAt_ = std::numeric_limits<Ticks>::min();
 };
