@@ -73,6 +73,7 @@ void CuClockMap::Reset() {
   gapHeardAt_ = -1;
   freshWhileWaiting_ = false;
   offeredFresh_ = false;
+  quickestAnswer_ = std::numeric_limits<Ticks>::max();
 }
 
 Ticks CuClockMap::TakeAnsweredPoll() {
@@ -91,6 +92,7 @@ void CuClockMap::FrameRead(Ticks now) {
   prevPolledAt_ = lastPolledAt_;
   lastPolledAt_ = polledAt_;
   if (prevFrameAt_ > 0 && now - prevFrameAt_ > kCuPromptly) gapHeardAt_ = now;
+  if (polledAt_ >= 0) quickestAnswer_ = std::min(quickestAnswer_, now - polledAt_);
   // Long after the frame before, long after the poll it answered (a stalled machine reads that
   // answer only as it runs again), or on a line new since.
   if (away_ || (prevFrameAt_ > 0 && now - prevFrameAt_ > kCuPromptly) ||
@@ -348,8 +350,12 @@ void CuClockMap::LetWaitingGo(Ticks now) {
   // its delay. After being away or on another clock only a fresh frame can pin it.
   const bool draining = lastStatusAt_ < gapHeardAt_;
   const Ticks prompt = std::max(waitingSince_, gapHeardAt_);
+  // Unpinned on a line whose answers came quickly enough to pin it: a fresh frame read late
+  // (a loaded machine) leaves the mapping as loose as its lateness, so only the pin will do.
+  const bool waitForThePin = unpinned_ && quickestAnswer_ <= kPinned / 2;
   if (sink_.RaceRunning() && Loose(kLooseAtMost) && now - waitingSince_ < kWaitAtMost &&
-      (draining || (!freshWhileWaiting_ && (unpinned_ || now - prompt < kWaitHeardPromptly))))
+      (draining || waitForThePin ||
+       (!freshWhileWaiting_ && (unpinned_ || now - prompt < kWaitHeardPromptly))))
     return;
   const std::vector<WaitingCrossing> out = std::move(waiting_);
   waiting_.clear();

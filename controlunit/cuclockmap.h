@@ -24,7 +24,9 @@
 //     another clock: the race tells which) waits while the mapping is loose, the car's later
 //     ones behind it, since a later frame may still lower the offset and the car keeps the
 //     mapping of that crossing: until the mapping is tight or pinned, a fresh frame polled as
-//     usual leaves it loose, or a while has passed. They go out on the mapping as it stands.
+//     usual leaves it loose, or a while has passed. Unpinned on a line whose answers can pin it,
+//     only the pin will do (a loaded machine reads fresh frames late). They go out on the
+//     mapping as it stands.
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
@@ -114,9 +116,10 @@ class CuClockMap {
   // changed) when its last crossing was on another clock. `offset` is the offset now.
   bool Rebase(int car, Ticks& offset);
   // Crossings wait for the mapping (rule 6); they go out when it is tight or pinned, when a
-  // fresh frame polled as usual leaves it loose, after a while heard promptly (not while the
-  // unit drains what it held over a gap in hearing), at most after a longer one, or when no race
-  // runs here any more. `now`: the frame being read, or the poll timer's call.
+  // fresh frame polled as usual leaves it loose (unpinned on a line that can pin it: not), after
+  // a while heard promptly (not while the unit drains what it held over a gap in hearing), at
+  // most after a longer one, or when no race runs here any more. `now`: the frame being read,
+  // or the poll timer's call.
   bool Waiting() const { return !waiting_.empty(); }
   void LetWaitingGo(Ticks now);
 
@@ -242,4 +245,7 @@ class CuClockMap {
   Ticks gapHeardAt_ = -1;
   bool freshWhileWaiting_ = false;
   bool offeredFresh_ = false;
+  // The quickest answer heard since the start (read minus poll): whether the line can pin the
+  // mapping at all. Kept across lines: the unit or its cable may be swapped, the machine not.
+  Ticks quickestAnswer_ = std::numeric_limits<Ticks>::max();
 };

@@ -126,7 +126,7 @@ TEST_F(CuClockMapTest, AFrameThatDoesNotFitWaitsForASecondFrame) {
     if (c.confirmed) answers.push_back({Event::Lap, 0, 1, kBase + c.jump + 300});
     play(Polled(answers, static_cast<int64_t>(&c - cases) * 100000));
     ASSERT_EQ(sink.out.size(), c.counted);
-    if (c.confirmed) {
+    if (c.counted == 3) {
       // Car 2 had no crossing on the old clock: its first is timed; car 1's lap spans two.
       EXPECT_TRUE(sink.out[1].timed);
       EXPECT_FALSE(sink.out[2].timed);

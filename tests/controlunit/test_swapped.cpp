@@ -31,8 +31,10 @@ struct Swap {
   double backS;
   double heldS;
   double lastS[2];
-  // A loaded machine: the new unit's first answers are read this late (ms), then as it sends them.
+  // A loaded machine: the new unit's first `loadedAnswers` answers are read this late (ms), then
+  // as it sends them.
   int loadedMs = 0;
+  int loadedAnswers = 8;
 };
 
 void PrintTo(const Swap& c, std::ostream* os) {
@@ -103,8 +105,8 @@ TEST_P(CuSwappedNearTheEnd, CountsWhatTheNewUnitStampedBeforeTheEndOnItsClock) {
   // It answers as a unit does at its baud (16 characters, about 8 ms), on time steps finer
   // than that.
   // A loaded machine reads the first of them late, its polls bunched up behind.
-  second.answerDelayMs = [late = p.loadedMs, answers = 0]() mutable {
-    return ++answers <= 8 ? 8 + late : 8;
+  second.answerDelayMs = [late = p.loadedMs, n = p.loadedAnswers, answers = 0]() mutable {
+    return ++answers <= n ? 8 + late : 8;
   };
   track.attach(second);
   advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs + 1000, 1);
@@ -129,14 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
                     // A fresh crossing read late maps the new clock loosely: the cars' first
                     // crossings on it wait until a prompt one pins it (they kept the loose
                     // mapping, and a crossing 42 ms before the end was taken as after it).
-                    Swap{1000, 3.0, 1.0, {2.5, 0.042}, 90}, Swap{1000, 2.5, 1.0, {2.0, 0.009}, 60}),
+                    Swap{1000, 3.0, 1.0, {2.5, 0.042}, 90}, Swap{1000, 2.5, 1.0, {2.0, 0.009}, 60},
+                    // Read late for 3,5 s, over the end: every fresh frame leaves the new clock
+                    // mapped some 50 ms late, so the first crossings on it wait for the pin
+                    // that comes once the load is gone (the two last ones before the end were
+                    // taken as after it).
+                    Swap{-600, 2.0, 1.0, {0.009, 0.042}, 50, 60}),
     [](const testing::TestParamInfo<Swap>& info) {
       const Swap& p = info.param;
       return std::string(p.ahead < 0 ? "Behind" : "Ahead") + std::to_string(std::abs(p.ahead)) +
              "Back" + std::to_string(static_cast<int>(p.backS * 10)) + "Held" +
              std::to_string(static_cast<int>(p.heldS * 10)) + "Last" +
              std::to_string(static_cast<int>(p.lastS[0] * 1000)) +
-             (p.loadedMs > 0 ? "Loaded" + std::to_string(p.loadedMs) : std::string());
+             (p.loadedMs > 0 ? "Loaded" + std::to_string(p.loadedMs) : std::string()) +
+             (p.loadedAnswers != 8 ? "For" + std::to_string(p.loadedAnswers) : std::string());
     });
 
 }  // namespace
