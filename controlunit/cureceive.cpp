@@ -116,7 +116,6 @@ void FuelOfCar(int i, QChar c) {
   }
 }
 
-
 void FuelMode(QChar c) {
   ControlUnitRecord& cu = gControlUnit[1];
   SettingsRecord& s = Live();
@@ -135,7 +134,6 @@ void FuelMode(QChar c) {
   if (mode != cu.lTankMode) Step([] { Screen().IntGridMorePlayerTank(); });
   cu.lTankMode = mode;
 }
-
 
 // The frame evaluation: lap frames through the mapping of the unit's clock to the race, status
 // frames to the fuel, the fuel mode and, through the follower of the start light, the race's
@@ -742,7 +740,6 @@ void ClearStartLamps() {
   ModelChanged(ModelPart::StartLight);
 }
 
-
 void CuPollWritten(Ticks at) { Receiver().PollWritten(at); }
 
 void NewCuConnection() {
@@ -764,7 +761,6 @@ void VirtuellerTankZurueckSetzen() {
   cu.aRefuelCount.fill(0);
   cu.aLastFuel.fill(16);
 }
-
 
 bool CuMayHoldCrossingsBefore(Ticks tEnd) {
   const SettingsRecord& s = Live();
