@@ -344,7 +344,12 @@ void CuClockMap::Out(CuCrossing out) {
             lastFrameAt_);
 }
 
-void CuClockMap::LetWaitingGo(Ticks now) {
+void CuClockMap::LetAllGo(Ticks now) {
+  if (HoldsCrossings()) Flush();
+  LetWaitingGo(now, true);
+}
+
+void CuClockMap::LetWaitingGo(Ticks now, bool atOnce) {
   if (waiting_.empty()) return;
   // Heard late, the unit's backlog drains until it sends a status frame: no frame before tells
   // its delay. After being away or on another clock only a fresh frame can pin it.
@@ -353,7 +358,7 @@ void CuClockMap::LetWaitingGo(Ticks now) {
   // Unpinned on a line whose answers came quickly enough to pin it: a fresh frame read late
   // (a loaded machine) leaves the mapping as loose as its lateness, so only the pin will do.
   const bool waitForThePin = unpinned_ && quickestAnswer_ <= kPinned / 2;
-  if (sink_.RaceRunning() && Loose(kLooseAtMost) && now - waitingSince_ < kWaitAtMost &&
+  if (!atOnce && sink_.RaceRunning() && Loose(kLooseAtMost) && now - waitingSince_ < kWaitAtMost &&
       (draining || waitForThePin ||
        (!freshWhileWaiting_ && (unpinned_ || now - prompt < kWaitHeardPromptly))))
     return;

@@ -121,7 +121,9 @@ class CuClockMap {
   // most after a longer one, or when no race runs here any more. `now`: the frame being read,
   // or the poll timer's call.
   bool Waiting() const { return !waiting_.empty(); }
-  void LetWaitingGo(Ticks now);
+  void LetWaitingGo(Ticks now) { LetWaitingGo(now, false); }
+  // The race stops: what was read goes out now, held or waiting, on the mapping as it stands.
+  void LetAllGo(Ticks now);
 
   // Lap frames.
   bool known() const { return clock_.known; }
@@ -188,6 +190,7 @@ class CuClockMap {
   };
 
   void TakeCrossing(int car, int64_t stamp, bool crossed);
+  void LetWaitingGo(Ticks now, bool atOnce);
   void Count(int car, int64_t stamp, bool crossed);
   void Out(CuCrossing crossing);
   bool CarWaits(int car) const;

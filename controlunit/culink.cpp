@@ -455,7 +455,7 @@ void MSCommDRZ_OnComm(const QByteArray& data, Ticks readAt) {
     gRxNext = 0;
     gHandling = false;
   }
-    PollQuicklyIfDue();
+  PollQuicklyIfDue();
   // The unit answers while it is asked about: it is back, and the question closes by itself.
   if (gQuestionOpen && Live().bControlUnit) CloseQuestionBox();
   // After "No" to the watchdog's question a unit that speaks again is polled again.

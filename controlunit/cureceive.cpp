@@ -187,6 +187,7 @@ class CuReceiver final : public CuClockMap::Sink {
 
   // Crossings that wait for a loose mapping go out once it is tight, or after a while.
   void LetWaitingGo() { clock_.LetWaitingGo(CurrentTimeBackend().now()); }
+  void LetAllGo() { clock_.LetAllGo(CurrentTimeBackend().now()); }
 
   // CuClockMap::Sink
   void Count(const CuCrossing& crossing) override;
@@ -775,3 +776,5 @@ bool CuMayHoldCrossingsBefore(Ticks tEnd) {
 bool CuHoldsCrossings() { return Receiver().HoldsCrossings(); }
 
 void CuLetWaitingCrossingsGo() { Receiver().LetWaitingGo(); }
+
+void CuTakeInCrossingsRead() { Receiver().LetAllGo(); }

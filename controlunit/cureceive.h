@@ -54,3 +54,5 @@ bool CuHoldsCrossings();
 // Crossings that wait for a loose mapping of the unit's clock go out when it is tight or their
 // while is over (the poll timer asks: the frames may have stopped).
 void CuLetWaitingCrossingsGo();
+// The race stops: the crossings read and still held or waiting for the unit's clock count now.
+void CuTakeInCrossingsRead();

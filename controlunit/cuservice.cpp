@@ -22,3 +22,5 @@ bool ControlUnitService::MayHoldLapsBefore(Ticks tEnd) { return CuMayHoldCrossin
 int ControlUnitService::Away() { return CuAway(); }
 
 bool ControlUnitService::HoldsLaps() { return CuHoldsCrossings(); }
+
+void ControlUnitService::TakeInLapsRead() { CuTakeInCrossingsRead(); }

@@ -13,4 +13,5 @@ class ControlUnitService final : public ControlUnitLink {
   bool MayHoldLapsBefore(Ticks tEnd) override;
   int Away() override;
   bool HoldsLaps() override;
+  void TakeInLapsRead() override;
 };

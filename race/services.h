@@ -128,6 +128,9 @@ class ControlUnitLink {
   // Crossings read from the unit that wait until its clock is known (briefly, after it came
   // back on a new line): they may lie before the end.
   virtual bool HoldsLaps() { return false; }
+  // The race stops: crossings read from the unit that still wait for its clock count now, on
+  // its clock as far as it is known.
+  virtual void TakeInLapsRead() {}
 };
 
 // The driver register.

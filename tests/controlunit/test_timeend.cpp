@@ -152,6 +152,32 @@ TEST_F(CuTimeRaceEnd, StopWhileTheResultsWaitEndsTheRaceAsItsTimeDoes) {
   EXPECT_EQ(fakes.log.count(QStringLiteral("TabelleListeNeu")), 1);
 }
 
+// The director stops the race while the cars' first laps wait for the unit's clock (their
+// frames read late, the mapping still loose): they count before the race ends.
+TEST_F(CuTimeRaceEnd, AStopCountsTheFirstLapsThatWaitForTheUnitsClock) {
+  CuSimulator& unit = addUnit(3);
+  TimedUnit track(unit);
+  release(track, [&] {
+    drive(track, 1, 0.3, {});
+    drive(track, 2, 0.6, {});
+    track.slowFrom = lightsOut + SecondsToTicks(0.1);
+    track.every = 4;
+  });
+  // Both cars' second crossings (2,3 and 2,6 s after lights-out) read, neither lap counted yet.
+  advanceMs((lightsOut + SecondsToTicks(3.3) - CurrentTimeBackend().now()) / kTicksPerMs);
+  ASSERT_GE(unit.polls, 1);
+  ASSERT_EQ(gLanes[1].iLaps, 0);
+  ASSERT_EQ(gLanes[2].iLaps, 0);
+  CmdF_Click(2);
+  EXPECT_FALSE(s().bRaceReleased);
+  for (int car = 1; car <= 2; ++car) {
+    SCOPED_TRACE(car);
+    EXPECT_EQ(gLanes[car].iLaps, 1);
+    EXPECT_GE(gLanes[car].dTotalTime, TicksToSeconds(crossed[car][1] - lightsOut));
+    EXPECT_LE(gLanes[car].dTotalTime, TicksToSeconds(crossed[car][1] - lightsOut) + 0.5);
+  }
+}
+
 // When the race closed, the unit going silent 200 ms before the end or answering every poll
 // (with status frames: it holds nothing).
 Ticks CuTimeRaceEnd::closedAfterEnd(bool silent) {
