@@ -329,9 +329,9 @@ void RennenStopp(bool NoQuestion) {
   if (gStopRunning) return;
   // Stop pressed again while the abort's save question is open: that abort ends the race.
   if (gAbortHeld && !NoQuestion) return;
-  // Crossings the unit sent before the stop that still wait for its clock count first; one of
-  // them may end a time race, and the race with it.
-  if (Live().bRaceReleased && !Live().bRaceOver) {
+  // The director's stop: crossings the unit sent before it that still wait for its clock count
+  // first; one of them may end a time race, and the race with it.
+  if (!NoQuestion && Live().bRaceReleased && !Live().bRaceOver) {
     ControlUnit().TakeInLapsRead();
     if (gStopRunning || !Live().bRaceReleased) return;
   }
