@@ -192,22 +192,26 @@ unit_check() {
     END { exit !(ok[1] && ok[2]) }' "$1"
 }
 
-# end_check <lst> <race seconds> <tolerance>: a time race's end by the unit's stamps: per car
-# (Anna 1, Bernd 2) the laps are the crossings it made before lights-out + race time on the
-# peer's clock less one, and the total is the time from lights-out to the last of them within
-# the tolerance.
+# end_check <lst> <race seconds> <tolerance> [near ms]: a time race's end by the unit's stamps:
+# per car (Anna 1, Bernd 2) the laps are the crossings it made before lights-out + race time on
+# the peer's clock less one, and the total is the time from lights-out to the last of them
+# within the tolerance. With `near`, the end was known only that closely (the program's answers
+# lay far apart around lights-out): a car's crossing within it of the end may fall either side.
 end_check() {
-  awk -F'\t' -v peer="$WORK/peer.log" -v race="$2" -v tol="$3" '
+  awk -F'\t' -v peer="$WORK/peer.log" -v race="$2" -v tol="$3" -v near="${4:-0}" '
     function t(v) { sub(",", ".", v); return v + 0 }
+    function within(total, at) { return total - (at - go) / 1000 <= tol && (at - go) / 1000 - total <= tol }
     BEGIN {
       while ((getline line < peer) > 0) {
         split(line, f, " ")
         if (f[2] == "light" && f[3] == "7" && go == "") go = f[5]
         if (f[2] == "crossing") crossing[++n] = f[4] " " f[9]
       }
+      end = go + race * 1000
       for (i = 1; i <= n; i++) {
         split(crossing[i], c, " ")
-        if (c[2] < go + race * 1000) { before[c[1]]++; last[c[1]] = c[2] }
+        if (c[2] < end) { before[c[1]]++; prev[c[1]] = last[c[1]]; last[c[1]] = c[2] }
+        else if (!(c[1] in after)) after[c[1]] = c[2]
       }
       name[1] = "Anna"; name[2] = "Bernd"
     }
@@ -215,7 +219,12 @@ end_check() {
       for (car = 1; car <= 2; car++) {
         if ($2 != name[car]) continue
         want = (last[car] - go) / 1000
-        ok[car] = ($4 == before[car] - 1 && t($3) - want <= tol && want - t($3) <= tol)
+        ok[car] = ($4 == before[car] - 1 && within(t($3), last[car]))
+        # Near the end: the last crossing before it taken as after, or the first after as before.
+        if (!ok[car] && near > 0 && end - last[car] <= near && prev[car] != "")
+          ok[car] = ($4 == before[car] - 2 && within(t($3), prev[car]))
+        if (!ok[car] && near > 0 && (car in after) && after[car] - end <= near)
+          ok[car] = ($4 == before[car] && within(t($3), after[car]))
         printf "%s: %s laps, total %s; %d crossings before the end, the last %.3f s from lights-out\n",
           $2, $4, $3, before[car], want
       }
