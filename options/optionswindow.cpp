@@ -752,8 +752,9 @@ void FrmOpt::ChooseSound() {
 void FrmOpt::PlayChosenSound() { PlaySoundEntry(Live().aSounds[AudioNummer()], true); }
 
 void FrmOpt::ResetSounds() {
-  if (MsgBox(QStringLiteral("Auf ursprüngliche Dateien zurücksetzten?"), vb::YesNo | vb::Question,
-             AppTitle()) != vb::Yes)
+  // Return keeps the sounds chosen.
+  if (MsgBox(QStringLiteral("Auf ursprüngliche Dateien zurücksetzten?"),
+             vb::YesNo | vb::Question | vb::DefaultButton2, AppTitle()) != vb::Yes)
     return;
   InitSoundTable();
   showSoundFile();

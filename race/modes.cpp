@@ -56,11 +56,12 @@ void ApplyLimits(bool limited, int16_t endKind, int16_t limit) {
   }
 }
 
-// The question before the mode changes; true on Yes.
+// The question before the mode changes; true on Yes. Leaving a mode throws away what it holds
+// (a group race's runs, a training's limits in force): Return answers "Nein".
 bool ConfirmModeChange() {
   const QString text = QStringLiteral("Aktueller Rennmodus '") + ModeText(Live().iRaceMode) +
                        QStringLiteral("' beenden?\r\n");
-  return MsgBox(text, vb::YesNo | vb::Question) == vb::Yes;
+  return MsgBox(text, vb::YesNo | vb::Question | vb::DefaultButton2) == vb::Yes;
 }
 
 // A race that started while the mode window or its question was open (a control unit's start

@@ -317,7 +317,8 @@ void FrmCamCapture::save() {
   if (FileExists(file)) {
     const QString q = QStringLiteral("Datei : ") + file +
                       QStringLiteral(" schon vorhanden!\r\nSoll Datei ersetzt werden?");
-    if (MsgBox(q, vb::YesNo | vb::Question) != vb::Yes) {
+    // Return keeps the picture that is there.
+    if (MsgBox(q, vb::YesNo | vb::Question | vb::DefaultButton2) != vb::Yes) {
       // The register takes the picture that is there.
       bNewPicture = true;
       return;

@@ -481,7 +481,9 @@ void RegisterWindow::newRow() {
 }
 
 void RegisterWindow::deleteRows() {
-  if (MsgBox(QStringLiteral("Markierte(n) Zeile(n) löschen?"), vb::YesNo | vb::Question) != vb::Yes)
+  // Return keeps the rows.
+  if (MsgBox(QStringLiteral("Markierte(n) Zeile(n) löschen?"),
+             vb::YesNo | vb::Question | vb::DefaultButton2) != vb::Yes)
     return;
   QList<long> rows;
   for (const QModelIndex& i : sevGrid->selectionModel()->selectedIndexes()) rows << i.row() + 1;
@@ -604,7 +606,7 @@ void RegisterWindow::mnuColDelete_Click() {
   const RegisterTable::Column* c = t.column(iMenuColumn);
   if (!c || iMenuColumn < 1) return;
   const QString q = QStringLiteral("Splate: ") + c->caption + QStringLiteral("\r\n löschen?");
-  if (MsgBox(q, vb::YesNo | vb::Question) != vb::Yes) return;
+  if (MsgBox(q, vb::YesNo | vb::Question | vb::DefaultButton2) != vb::Yes) return;
   if (t.RemoveColumn(iMenuColumn)) t.Save();
 }
 

@@ -48,10 +48,10 @@ xdotool key Down Down Down
 sleep 0.3
 shot boxabove-mode
 xdotool key alt+o
-# "Aktueller Rennmodus ... beenden?" above the mode window, answered "Ja".
+# "Aktueller Rennmodus ... beenden?" above the mode window, answered "Ja" (Return is "Nein").
 ASK=$(wait_window "^Talmeko$" 25) || fail "no question about the current mode"
 xdotool windowactivate --sync "$ASK" 2> /dev/null
-xdotool key Return
+xdotool key alt+j
 sleep 1
 [ "$(count_windows "^Modus$")" -eq 0 ] || fail "the mode window stays open"
 key_to "$MAIN" F1

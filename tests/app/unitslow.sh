@@ -335,7 +335,7 @@ ASK=$(wait_window "^Talmeko$" 25) || fail "no question about the current mode"
 wait_log "light 7 go" 20 || fail "no lights-out"
 sleep 0.5
 xdotool windowactivate --sync "$ASK" 2> /dev/null
-xdotool key Return
+xdotool key alt+j
 sleep 0.5
 shot quali-abort
 ASK=$(wait_window "^Talmeko$" 25) || fail "no question whether to abort the race"

@@ -231,6 +231,7 @@ TEST_F(OptionsWindowTest, SoundChoosePlayResetAndLogo) {
   EXPECT_EQ(w->AudioNummer(), 1);
   prompts->answer(vb::Yes);
   w->ResetSounds();
+  EXPECT_EQ(prompts->asked().back().style, vb::YesNo | vb::Question | vb::DefaultButton2);
   EXPECT_EQ(s().aSounds[1].sFile, s().aSounds[1].sDefaultFile);
 
   prompts->answerText(tempPath(QStringLiteral("fehlt.jpg")));

@@ -126,7 +126,7 @@ TEST_F(ModesTest, TrainingAndBackRestoresEveryFieldEvenANewTrackRecord) {
   ASSERT_EQ(prompts->asked().size(), 1u);
   EXPECT_EQ(prompts->asked()[0].kind, PromptKind::MsgBox);
   EXPECT_EQ(prompts->asked()[0].text, kLeaveNormal);
-  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question);
+  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question | vb::DefaultButton2);
   EXPECT_TRUE(gTrainingMode);
   EXPECT_EQ(s().iRaceMode, kModeTraining);
   EXPECT_EQ(s().sModeText, "Training");
@@ -198,6 +198,27 @@ TEST_F(ModesTest, NoKeepsTheModeButTakesTheLimits) {
   EXPECT_TRUE(gTrainingLimited);
   EXPECT_EQ(gTrainingLimit, 12);
   EXPECT_EQ(s().iRaceLaps, 12);
+}
+
+// Leaving a mode throws away what it holds, a group race's runs halfway through included:
+// Return answers "Nein", from every mode.
+TEST_F(ModesTest, TheQuestionBeforeLeavingAModeAnswersNeinOnReturn) {
+  const struct {
+    int from, to;
+  } cases[] = {{kModeNormal, kModeTraining},
+               {kModeTraining, kModeQualifying},
+               {kModeQualifying, kModeGroupRace},
+               {kModeGroupRace, kModeNormal}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    if (s().iRaceMode != c.from) choose(c.from);
+    if (c.from == kModeGroupRace) s().iGroupRunsLeft = 2;
+    prompts->clear();
+    choose(c.to);
+    ASSERT_EQ(prompts->asked().size(), 1u);
+    EXPECT_TRUE(prompts->asked()[0].text.startsWith("Aktueller Rennmodus '"));
+    EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question | vb::DefaultButton2);
+  }
 }
 
 TEST_F(ModesTest, StayingInTheModeAsksNothingAndAppliesTheLimitsAgain) {

@@ -170,7 +170,7 @@ TEST_F(PhotoStudioTest, AnExistingFileIsReplacedOnlyAfterYes) {
   ASSERT_EQ(prompts->asked().size(), 1u);
   EXPECT_EQ(prompts->asked()[0].text,
             "Datei : " + folder + "Anna.jpg schon vorhanden!\r\nSoll Datei ersetzt werden?");
-  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question);
+  EXPECT_EQ(prompts->asked()[0].style, vb::YesNo | vb::Question | vb::DefaultButton2);
   EXPECT_EQ(bytes(folder + "Anna.jpg"), "alt");
   EXPECT_EQ(s.lblStatus->text(), "vorher");
   EXPECT_EQ(s.sDriverPicFileNamePS, folder + "Anna.jpg");

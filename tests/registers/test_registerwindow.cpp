@@ -355,7 +355,7 @@ TEST_F(RegisterWindowTest, WhenTheDriverTableIsWritten) {
   prompts->answer(vb::Yes);
   w.cmd[1]->click();
   ASSERT_EQ(prompts->asked().back().text, "Markierte(n) Zeile(n) löschen?");
-  EXPECT_EQ(prompts->asked().back().style, vb::YesNo | vb::Question);
+  EXPECT_EQ(prompts->asked().back().style, vb::YesNo | vb::Question | vb::DefaultButton2);
   EXPECT_EQ(DriverTable().GetRowCount(), 4);
   EXPECT_EQ(lines(dat), 6);
   w.close();
@@ -369,6 +369,7 @@ TEST_F(RegisterWindowTest, WhenTheDriverTableIsWritten) {
   prompts->answer(vb::Yes);
   w.mnuColDelete_Click();
   EXPECT_EQ(prompts->asked().back().text, "Splate: Info\r\n löschen?");
+  EXPECT_EQ(prompts->asked().back().style, vb::YesNo | vb::Question | vb::DefaultButton2);
   EXPECT_TRUE(bytes(dat).startsWith("ID\tGruppe\tName\tBild\r\n"));
 
   // An unchanged driver window writes nothing at its close; the car window always writes.
