@@ -60,6 +60,8 @@ void SetCarName(int16_t Index, const QString& sName, int32_t iIDNUM) {
   Screen().CarBildZuweisung(Index);
 }
 
+bool RegisterPickAllowed() { return !RaceUnderWay() && !GroupRaceMessageOpen(); }
+
 void mnuAktiv_Click(int16_t Index) {
   // The group race's rotation after a run waits for its message: the lanes it rotates over
   // stay as they are until then.

@@ -23,7 +23,6 @@
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/twips.h"
-#include "race/grouprace.h"
 #include "race/roster.h"
 #include "registers/lookups.h"
 #include "registers/studiohook.h"
@@ -412,8 +411,8 @@ void RegisterWindow::afterPick() {
 void RegisterWindow::lstthumbs_DblClick() {
   const int lane = tag_.toInt();
   if (lane <= 0) return;
-  // The group race's lanes are rotated after its run's message: no pick before that.
-  if (GroupRaceMessageOpen()) return;
+  // Under a race the window is there to look: the lane keeps its driver and car.
+  if (!RegisterPickAllowed()) return;
   QListWidgetItem* item = lstthumbs->currentItem();
   if (item) {
     if (!item->isSelected()) return;
@@ -438,7 +437,7 @@ void RegisterWindow::lstthumbs_Click() {
 void RegisterWindow::CmbAuswahl_Enter() {
   if (!isDriver()) return;  // the car window has no key handler on its combo
   const int lane = tag_.toInt();
-  if (lane <= 0 || GroupRaceMessageOpen()) return;
+  if (lane <= 0 || !RegisterPickAllowed()) return;
   SetDriverName(static_cast<int16_t>(lane), CmbAuswahl->currentText(), 0, 0);
   afterPick();
 }

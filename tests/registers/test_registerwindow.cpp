@@ -15,10 +15,15 @@
 #include <functional>
 
 #include "core/inifile.h"
+#include "core/random.h"
+#include "race/buttons.h"
+#include "race/carevent.h"
 #include "race/grouprace.h"
 #include "race/lanes.h"
 #include "race/modes.h"
+#include "race/pause.h"
 #include "race/state.h"
+#include "race/stop.h"
 #include "registerfixture.h"
 #include "registers/thumbs.h"
 
@@ -252,6 +257,58 @@ TEST_F(RegisterWindowTest, NoPickWhileTheGroupRunsMessageIsOpen) {
   EXPECT_EQ(gLanes[3].sDriverName, "L4");  // one rotation, after the message
   EXPECT_EQ(gLanes[2].sCarName, "");
   w.CmbAuswahl->setEditText("Privat");
+}
+
+// Under a race (its countdown and a pause included) the registers are there to look: a pick
+// leaves the lane's driver and car alone, so no driver takes over another's laps, and the
+// window stays open. After the stop the same pick puts him on the lane.
+TEST_F(RegisterWindowTest, UnderARaceAPickChangesNoLane) {
+  Live().iLaneCount = 2;
+  Live().iRaceLaps = 10;
+  Live().iRaceMode = kModeNormal;
+  gLanes[1].sDriverName = QStringLiteral("Anna");
+  gLanes[2].sDriverName = QStringLiteral("Ben");
+  RegisterWindow& w = driver();
+  RegisterWindow& car = frmCarManager();
+  const auto tryPicks = [&] {
+    w.ShowMe(true, false, 2);
+    doubleClickEntry(w, 1);
+    w.CmbAuswahl->setEditText("Gast");
+    QTest::keyClick(w.CmbAuswahl->lineEdit(), Qt::Key_Return);
+    w.CmbAuswahl->setEditText("Privat");
+    car.ShowMe(true, false, 2);
+    doubleClickEntry(car, 1);
+  };
+  const auto unchanged = [&](const char* phase) {
+    SCOPED_TRACE(phase);
+    tryPicks();
+    EXPECT_EQ(gLanes[2].sDriverName, "Ben");
+    EXPECT_EQ(gLanes[2].sCarName, "");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(car.isVisible());
+  };
+  ScriptRandom({0.0});
+  CmdF_Click(0);
+  unchanged("countdown");
+  time->advanceMs(5 * 999 + 1000);
+  ASSERT_TRUE(Live().bRaceReleased);
+  CarEvent(2, 0);
+  time->advanceSeconds(3);
+  CarEvent(2, 0);
+  ASSERT_EQ(gLanes[2].iLaps, 1);
+  unchanged("released");
+  PauseStart();
+  ASSERT_TRUE(Live().bPauseActive);
+  unchanged("pause");
+  PauseStopp(false);
+  RennenStopp(true);
+  ASSERT_FALSE(RaceUnderWay());
+  w.ShowMe(true, false, 2);
+  doubleClickEntry(w, 1);
+  car.ShowMe(true, false, 2);
+  doubleClickEntry(car, 1);
+  EXPECT_EQ(gLanes[2].sDriverName, "Driver 2");
+  EXPECT_EQ(gLanes[2].sCarName, "Ferrari");
 }
 
 // "neuer Eintrag" lists the new row under the default picture's file name until it gets a
