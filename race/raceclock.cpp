@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/colors.h"
 #include "core/lapround.h"
@@ -58,6 +59,11 @@ struct EndWait {
   bool awayShown = false;
 };
 EndWait gEndWait;
+
+// What the clock stood at when the last race stopped, while that race's figures stand: other
+// race settings chosen meanwhile (the options, the mode window) are the next race's, not this
+// one's.
+std::optional<double> gClockAtStop;
 
 Ticks RaceEnd() {
   const SettingsRecord& s = Live();
@@ -344,6 +350,7 @@ void ShortenAwayAtTheEndWait(Ticks wait) {
 
 void ResetRaceClock() {
   gEndWait = EndWait();
+  gClockAtStop.reset();
   gAwayAtTheEndAtMost = kAwayAtTheEndAtMost;
   Timer().setEnabled(false);
   Timer().setInterval(kDesignIntervalMs);
@@ -357,6 +364,7 @@ bool OpenPractice() {
 
 double ClockSeconds() {
   const SettingsRecord& s = Live();
+  if (gClockAtStop && !RaceUnderWay()) return *gClockAtStop;
   if (OpenPractice()) return 0;
   if (s.iRaceType == 0) return s.dRaceElapsed;
   if (s.iRaceType == 1) return s.dRaceDuration - s.dRaceElapsed;
@@ -368,10 +376,18 @@ ComingRace ComingRaceNow() {
   return {s.iRaceMode, s.iRaceType, s.iRaceLaps, s.dRaceDuration, OpenPractice()};
 }
 
+void HoldClockAtStop() {
+  gClockAtStop.reset();
+  gClockAtStop = ClockSeconds();
+}
+
+void ClockForTheComingRace() { gClockAtStop.reset(); }
+
 void ShowNewRace() {
   SettingsRecord& s = Live();
   const bool underWay = gRaceArmed || s.bStartPhase || s.bRaceReleased;
   if (!underWay) {
+    gClockAtStop.reset();
     s.dRaceElapsed = 0;
     // The last race's banner (its mode, its best lap) does not stand over the new one.
     MainWindowModel& m = MainModel();
@@ -407,6 +423,7 @@ void ClearLastRace() {
   }
   s.dRaceBestLap = kNoBestLap;
   s.sRaceBestLapDriver.clear();
+  gClockAtStop.reset();
   ClearLapLog();
   InitBoxenstopp();
   if (s.iDisplayType == 1) {
@@ -438,7 +455,9 @@ void ShowComingRace(const ComingRace& before) {
   const bool underWay = gRaceArmed || s.bStartPhase || s.bRaceReleased;
   // Another mode is a new session: none of the last one's laps, times or places stay.
   if (now.iRaceMode != before.iRaceMode && !underWay && LastRaceShown()) ClearLastRace();
-  if (!(now == before))
+  // Other settings for the same mode are the next race's: while the last race's figures stand,
+  // the clock and the banner stay with them.
+  if (!(now == before) && (underWay || !LastRaceShown()))
     ShowNewRace();
   else
     Screen().SetStatusBar();

@@ -41,6 +41,11 @@ struct ComingRace {
   bool operator==(const ComingRace&) const = default;
 };
 ComingRace ComingRaceNow();
+// The stop: the clock keeps what it shows now for as long as this race's figures stand (until
+// the next Start, or until they are cleared), whatever race the settings set meanwhile.
+void HoldClockAtStop();
+// The Start: the clock counts the new race again.
+void ClockForTheComingRace();
 // A new race is set (a heat handed over, the competition's end): unless one is under way, the
 // clock shows the coming race's start value and the last race's banner goes. The status bar is
 // redrawn either way.
@@ -50,8 +55,9 @@ void ShowNewRace();
 void ClearLastRace();
 // True while the lanes or the lap log still hold a race's figures.
 bool LastRaceShown();
-// After the mode window or the options: when they set another race and none is under way,
-// the clock is put back to the new race's start value. The status bar is redrawn either way.
+// After the mode window or the options: when they set another race and none is under way, the
+// clock is put back to the new race's start value, unless the last race's figures still stand
+// (another mode clears them first). The status bar is redrawn either way.
 void ShowComingRace(const ComingRace& before);
 
 // A time race's results wait at most a minute after the end for a control unit away at the end.

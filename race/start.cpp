@@ -289,6 +289,7 @@ bool CmdF_Start() {
   s.bWinnerShown = false;
   s.bRaceOver = false;
   s.dRaceElapsed = 0;
+  ClockForTheComingRace();
 
   m.lbl0.bVisible = false;
   ModelChanged(ModelPart::Label, 0);

@@ -240,6 +240,7 @@ void CleanUp() {
   // The clock display and the status bar show the full race time; a stop without a race set
   // up (a competition's end) leaves the clock where the coming race starts.
   if (s.iRaceType == 1 && gRaceArmed) s.dRaceElapsed = s.dRaceDuration;
+  if (gRaceArmed) HoldClockAtStop();
   Screen().SetStatusBar();
   m.bTimeChartCopyEnabled = true;
   ModelChanged(ModelPart::TimeChart);

@@ -22,7 +22,11 @@
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "options/optionswindow.h"
+#include "core/random.h"
 #include "race/buttons.h"
+#include "race/carevent.h"
+#include "race/raceclock.h"
+#include "tests/race/racetest.h"
 #include "race/lanes.h"
 #include "race/state.h"
 #include "records/service.h"
@@ -118,6 +122,37 @@ TEST_F(OptionsPathTest, TypedValueReachesTheSettingsAndTheFileOnF10) {
   EXPECT_TRUE(ini.contains("RundenAnzahl=25\r\n")) << ini.constData();
   EXPECT_TRUE(ini.contains("EigeneZeile=bleibt\r\n"));
   EXPECT_FALSE(ini.contains("RundenAnzahl=10"));
+}
+
+// After a race the options leave the clock on the race's time, with F10 as they opened and with
+// more laps for the next race: the grid still shows that race.
+TEST_F(OptionsPathTest, AfterARaceTheOptionsLeaveTheClockOnIt) {
+  PrepareRaceEngine();
+  SetUpLaneRace(2, 1);
+  Live().sTimeFormat = QStringLiteral("###0.000");
+  ScriptRandom({0.0});
+  CmdF_Click(0);
+  time->advanceMs(5 * 999 + 1000);
+  ASSERT_TRUE(Live().bRaceReleased);
+  CarEvent(1);
+  CarEvent(2);
+  time->advanceMs(12345);
+  CarEvent(1);
+  CarEvent(2);
+  ASSERT_FALSE(Live().bRaceReleased);
+  ASSERT_TRUE(LastRaceShown());
+  const double clock = ClockSeconds();
+  ASSERT_GT(clock, 12);
+  pressOptionsButton([](FrmOpt& w) { QTest::keyClick(w.txt[1], Qt::Key_F10); });
+  EXPECT_DOUBLE_EQ(ClockSeconds(), clock);
+  pressOptionsButton([](FrmOpt& w) {
+    clearBox(w.txt[1]);
+    QTest::keyClicks(w.txt[1], QStringLiteral("20"));
+    QTest::keyClick(w.txt[1], Qt::Key_F10);
+  });
+  EXPECT_EQ(Live().iRaceLaps, 20);
+  EXPECT_DOUBLE_EQ(ClockSeconds(), clock);
+  EXPECT_TRUE(LastRaceShown());
 }
 
 TEST_F(OptionsPathTest, F11AppliesNothingAndShowsTheWizard) {

@@ -401,6 +401,55 @@ TEST_F(RaceClockTest, TheClockShowsTheComingRaceOnceANewOneIsSet) {
   prompts->clear();
 }
 
+// While a race's figures stand, the clock shows that race's time whatever the options set for
+// the next one (an unchanged F10, more laps, a time race, a time race's new length); another
+// mode clears the figures and the clock shows the coming race, and the next Start counts anew.
+TEST_F(RaceClockTest, TheClockStaysWithTheFiguresOfItsRace) {
+  struct Case {
+    const char* name;
+    bool timeRaceBefore;
+    std::function<void()> options;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"an unchanged F10", false, [] {}, "0:56,425"},
+      {"more laps", false, [this] { s().iRaceLaps = 20; }, "0:56,425"},
+      {"a time race", false, [this] { timeRace(90); }, "0:56,425"},
+      {"a time race's length", true, [this] { timeRace(45); }, "0:0,000"},
+      {"a lap race after a time race", true, [this] { s().iRaceType = 0; }, "0:0,000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s().iRaceLaps = 1;
+    s().iRaceType = 0;
+    if (c.timeRaceBefore) timeRace(30);
+    const Ticks released = startRace();
+    cross(1);
+    cross(2);
+    time->advanceTo(released + (c.timeRaceBefore ? 20000 : 56425) * kTicksPerMs);
+    cross(1);
+    cross(2);
+    if (c.timeRaceBefore) time->advanceTo(released + 30200 * kTicksPerMs);
+    ASSERT_FALSE(s().bRaceReleased);
+    ASSERT_TRUE(LastRaceShown());
+    ASSERT_EQ(MainModel().lblZeitMore, c.shown);
+    ShowMessage("Rundenbestzeit von Anna", 0);
+    fakes.options.onShow = c.options;
+    CmdF_Click(1);
+    fakes.options.onShow = nullptr;
+    EXPECT_EQ(FormatSeconds(ClockSeconds()), c.shown);
+    EXPECT_TRUE(MainModel().lbl0.bVisible) << "the race's banner stays too";
+  }
+  // Another mode: the figures go, and the clock shows the coming race.
+  prompts->answer(vb::Yes);
+  fakes.screen.onModeWindow = [] {
+    ModeWindowOk({kModeTraining, true, true, "13", false, false, "3"});
+  };
+  CmdF_Click(6);
+  EXPECT_FALSE(LastRaceShown());
+  EXPECT_DOUBLE_EQ(ClockSeconds(), 780);
+}
+
 TEST_F(RaceClockTest, PlacePicturesAtTheEndFollowTheRanking) {
   struct Case {
     int16_t displayType;
