@@ -28,7 +28,9 @@
 #include "core/settings.h"
 #include "core/sounds.h"
 #include "options/host.h"
+#include "race/finish.h"
 #include "race/lanes.h"
+#include "race/model.h"
 #include "race/state.h"
 #include "reporter/character.h"
 
@@ -628,6 +630,10 @@ void FrmOpt::onCheck(int n, bool on) {
             if (l.iLaps == 0 && l.dTotalTime <= 0) continue;
             Screen().InGrid(static_cast<int16_t>(lane), l.iLaps, l.dLapTime, l.dBestLap,
                             l.dTotalTime, l.dLapSpeed, true);
+            // A place the two-lane screen showed stands over the lane's row.
+            if (lane < static_cast<int>(MainModel().picDriver.size()) &&
+                MainModel().picDriver[static_cast<size_t>(lane)].bVisible)
+              ShowPlace(static_cast<int16_t>(lane));
           }
         }
       } else {

@@ -282,8 +282,11 @@ class FrmMain : public QMainWindow, public RaceScreen {
   // Whether a rebuild of the grid screen keeps what the race put on it: during a race (and
   // for the display menus' own rebuilds, also after it) while a lane has driven.
   bool keepsRaceValues() const;
-  // After such a rebuild: the gap rows and the race's best lap shown again.
+  // After such a rebuild: the gap rows, the race's best lap, its lap chart and its place badges
+  // shown again.
   void showRaceValues();
+  // The place badges the race gave (the model's) laid over their lanes' rows; the others hidden.
+  void placeBadges();
   // The gap grid's rows share its height and their fonts follow them (texts and places stay).
   // False without a place row.
   bool refitGapRows();

@@ -439,6 +439,23 @@ void FrmMain::showRaceValues() {
     lblRundenBestZeit_->setText(*best);
   }
   GAPAnzeigen();
+  // The chart may come from a screen that kept no points (the two-lane screen): the race's laps
+  // are all in the lap log.
+  if (s.bLapChart) chartFromLapLog();
+  placeBadges();
+}
+
+void FrmMain::placeBadges() {
+  const MainWindowModel& m = MainModel();
+  for (int i = 1; i <= kMaxLanes; ++i) {
+    QLabel* pic = PicPlatz_[static_cast<size_t>(i)];
+    if (m.PicPlatz[static_cast<size_t>(i)].bVisible && i < GridMore_->rowCount() &&
+        !gLanes[static_cast<size_t>(i)].bInactive) {
+      PicPLATZGridSetzen(static_cast<int16_t>(i), gGridColumns.iColLane, static_cast<int16_t>(i));
+    } else if (pic) {
+      pic->hide();
+    }
+  }
 }
 
 void FrmMain::cellPictures(int lane) {
@@ -560,7 +577,6 @@ void FrmMain::InitGridMorePlayerResize() {
         it->setFont(font);
         it->setTextAlignment(Qt::AlignCenter);
       }
-      if (QLabel* pic = PicPlatz_[static_cast<size_t>(std::min(i, kMaxLanes))]) pic->hide();
     }
   }
   for (int i = 1; i <= lanes; ++i) {
@@ -572,6 +588,8 @@ void FrmMain::InitGridMorePlayerResize() {
   }
   GridMore_->setUpdatesEnabled(true);
   GridMore_->show();
+  // New row heights are no new race: the places the race gave stay over their rows.
+  if (h) placeBadges();
 }
 
 void FrmMain::IntGridMorePlayerTank() {

@@ -21,6 +21,7 @@
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "options/optionswindow.h"
+#include "race/model.h"
 #include "race/state.h"
 #include "tests/options/optionstest.h"
 
@@ -594,11 +595,18 @@ TEST_F(OptionsKeysTest, TheTableIsRebuiltOnlyWhenTheDisplayChanges) {
   EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayer")), 0);
   gLanes[1].iLaps = 3;
   gLanes[1].dTotalTime = 12.5;
+  // The two-lane screen shows lane 1's place (first).
+  gLanes[1].iPlace = 1;
+  MainModel().picDriver[1] = {5, true};
   w->chk[6]->setChecked(true);
   EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayerKeepingRace")), 1);
   // The lane of the race is drawn in the table; the lane without one stays empty.
   EXPECT_EQ(fakes.log.calls(QStringLiteral("InGrid")).size(), 1);
   EXPECT_TRUE(fakes.log.calls(QStringLiteral("InGrid")).value(0).startsWith("InGrid(1,3,"));
+  // Its place badge stands over its row, none over the other lane's.
+  EXPECT_TRUE(MainModel().PicPlatz[1].bVisible);
+  EXPECT_EQ(MainModel().PicPlatz[1].iPicture, 8);
+  EXPECT_FALSE(MainModel().PicPlatz[2].bVisible);
   EXPECT_EQ(s().iDisplayType, 1);
   w->chk[6]->setChecked(false);
   EXPECT_EQ(fakes.log.count(QStringLiteral("IntGridMorePlayerKeepingRace")), 1);

@@ -13,6 +13,8 @@
 #include "core/basic.h"
 #include "core/screenlayout.h"
 #include "core/settings.h"
+#include "core/prompt.h"
+#include "race/buttons.h"
 #include "race/model.h"
 #include "race/pause.h"
 #include "screen/chartview.h"
@@ -209,6 +211,62 @@ TEST_F(RebuildTest, TheRaceStaysOnTheScreenThroughARebuild) {
   crossAfter(2, 1);
   EXPECT_EQ(tableLaps(1), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(tableLaps(2), (std::vector<int>{1, 2, 3}));
+}
+
+// The place badges stand with the race they belong to: the options' OK and the automatic font
+// size switched off and on again lay them over their rows anew; the next start takes them.
+TEST_F(RebuildTest, PlaceBadgesStayWithTheirRace) {
+  setUpRace(3, 2);
+  window();
+  main->InitGrid();
+  startAndRelease();
+  for (int lane = 1; lane <= 3; ++lane) crossAfter(0.1, lane);
+  for (int lap = 0; lap < 2; ++lap)
+    for (int lane = 1; lane <= 3; ++lane) crossAfter(1.1 + 0.3 * lane, lane);
+  refresh();
+  ASSERT_FALSE(Live().bRaceReleased);
+  const auto overTheirRows = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int lane = 1; lane <= 3; ++lane) {
+      const QLabel* pic = main->PicPlatz(lane);
+      ASSERT_TRUE(pic) << lane;
+      EXPECT_TRUE(pic->isVisible()) << lane;
+      const QRect cell = main->GridMore()->visualRect(
+          main->GridMore()->model()->index(lane, gGridColumns.iColLane));
+      EXPECT_EQ(pic->geometry().topLeft(), cell.topLeft()) << lane;
+    }
+  };
+  overTheirRows("at the end");
+  CmdF_Click(1);  // the options, closed
+  overTheirRows("after the options");
+  prompts->answer(vb::OK);
+  main->mnuSchriftSize_Click();
+  ASSERT_FALSE(main->mnuSchriftSize()->isChecked());
+  overTheirRows("automatic font size off");
+  main->mnuSchriftSize_Click();
+  overTheirRows("automatic font size on");
+  startAndRelease();
+  for (int lane = 1; lane <= 3; ++lane) EXPECT_FALSE(main->PicPlatz(lane)->isVisible()) << lane;
+}
+
+// The two-lane screen keeps no chart points: switched to the table, the chart shows the race's
+// laps all the same.
+TEST_F(RebuildTest, TheTableAfterTheTwoLaneScreenChartsTheRace) {
+  setUpRace(2, 50);
+  Live().bLapChart = true;
+  Live().iDisplayType = 0;
+  raceScreen();
+  startAndRelease();
+  for (int lane = 1; lane <= 2; ++lane) crossAfter(0.1, lane);
+  for (int lap = 0; lap < 3; ++lap)
+    for (int lane = 1; lane <= 2; ++lane) crossAfter(1.2 + 0.3 * lane, lane);
+  refresh();
+  Live().iDisplayType = 1;
+  main->fraMore()->show();
+  main->IntGridMorePlayerKeepingRace();
+  EXPECT_EQ(tableLaps(1), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(tableLaps(2), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(drawnLaps(2).size(), 3u);
 }
 
 // A start still begins with an empty screen and chart.
