@@ -151,6 +151,26 @@ unit_go_window() {
     exit
   }' "$WORK/peer.log"
 }
+# unit_go_known: how closely (ms) the program itself could place lights-out: from when it wrote
+# the poll of its answer before (that answer came CUPEER_ANSWER_LATE_MS after the poll was read)
+# to when it read the first answer showing it (its "light 7" stamp). Wider than unit_go_window
+# by how late the loaded program read that answer. Empty as unit_go_window.
+unit_go_known() {
+  awk -v delay="${CUPEER_ANSWER_LATE_MS:-0}" '
+    FNR == NR { if ($1 == "light" && $2 == "7") taken[++n] = $3; next }
+    $2 == "clock" { origin = $3 }
+    $2 == "light" && $3 == "7" && !done {
+      done = 1
+      for (i = 4; i < NF; i++) { if ($i == "heard") h = $(i + 1); if ($i == "after") a = $(i + 1) }
+      if (h == "") exit
+      came = origin + $5 / 1000
+      for (j = 1; j <= n; j++) if (taken[j] >= came - 0.002) { read = taken[j]; break }
+      sub(/-.*/, "", delay)
+      w = h + a + delay
+      if (read != "") { r = (read - came) * 1000 + a + delay; if (r > w) w = r }
+      printf "%d\n", w + 0.5
+    }' "$WORK/stamps" "$WORK/peer.log"
+}
 # unit_go_heard: 1 when the program's answers bracketed lights-out within 300 ms, else 0.
 unit_go_heard() {
   local w

@@ -14,8 +14,9 @@
 # Every crossing a unit stamped before the end counts and none after it: the laps are the
 # crossings a unit saw before the end less one, and each total is the time from lights-out to
 # the car's last one within 0,1 s (and the half tenth the records file rounds to), the laps
-# across the two clocks timed on the new one; unless the program's answers around lights-out lay
-# more than 40 ms apart (a heavily loaded machine): then the end is known only that closely.
+# across the two clocks timed on the new one; unless the program could place lights-out no
+# closer than 40 ms (its answers around it far apart or read late on a heavily loaded machine):
+# then the end is known only that closely.
 # Verdicts from the peer's log and the records file.
 # Usage: unitswap.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots (and each part's peer log, stamps and records file); UNITSWAP_SLOW=<loops> runs
@@ -79,17 +80,22 @@ swapped() {
              after[2] - end == 30)
     }' "$WORK/peer.log" || fail "the swap did not go as meant"
   unit_question && fail "a box after the race"
-  # The end is known as closely as the program's answers bracketed lights-out (and the new
-  # clock's pin, 20 ms): beyond 40 ms apart (a heavily loaded machine) a crossing that close to
-  # the end may fall either side, and totals lie within as much.
+  # The end is known as closely as the program could place lights-out (from its poll before to
+  # its reading of the answer showing it) and the new clock's pin (20 ms): beyond 40 ms (a
+  # heavily loaded machine that read its answers late) a crossing that close to the end may fall
+  # either side, and totals lie within as much.
   local window near=0 tol=0.15
-  window=$(unit_go_window)
+  window=$(unit_go_known)
   if [ -n "$window" ] && [ "$window" -gt 40 ]; then
     near=$((window + 20))
     tol=$(awk -v w="$near" 'BEGIN { t = w / 1000; printf "%.3f\n", (t > 0.15 ? t : 0.15) }')
   fi
-  echo "lights-out bracketed by answers ${window:-?} ms apart"
-  end_check "$lst" "$RACE" "$tol" "$near" || fail "laps or totals off"
+  echo "lights-out bracketed by answers $(unit_go_window) ms apart, known to the program within ${window:-?} ms"
+  if ! end_check "$lst" "$RACE" "$tol" "$near"; then
+    # What the program took, for the cause: its light and release, the laps as it read them.
+    grep -E '^(light 7|release|lap car)' "$WORK/stamps"
+    fail "laps or totals off"
+  fi
   close_program
   stop_peer
   end_slow_down
