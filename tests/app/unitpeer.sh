@@ -120,6 +120,8 @@ unit_settings() {
 # core SLOW_CORE (default 7), start_slow_program <data folder> the program on that core only
 # (at niceness SLOW_NICE, default 0).
 SLOW_CORE=${SLOW_CORE:-7}
+# (A machine with fewer cores: its last one.)
+[ "$SLOW_CORE" -lt "$(nproc)" ] || SLOW_CORE=$(($(nproc) - 1))
 slow_down() {
   local i
   for i in $(seq "${1:-${SLOW_LOOPS:-3}}"); do
