@@ -7,7 +7,8 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 cmake --build build/test
 cd build/test
 # Most tests wait (on a pseudo-terminal, a virtual display, a race in real time) rather than
-# compute: twice as many at once as there are cores, four at least.
+# compute: twice as many at once as there are cores, four at least (a script that keeps cores
+# busy counts for them, tests/CMakeLists.txt).
 jobs=$(($(nproc) * 2))
 [ "$jobs" -ge 4 ] || jobs=4
 status=0
