@@ -32,6 +32,7 @@
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/state.h"
+#include "records/finishedrace.h"
 #include "reporter/character.h"
 
 namespace {
@@ -699,8 +700,11 @@ void FrmOpt::printQuestion(bool on) {
     return;
   }
   s.bPrintAtRaceEnd = true;
-  for (int lane = 1; lane <= LaneCount(); ++lane) {
-    if (gLanes[lane].iLaps <= 1) continue;
+  // The race the printout shows: after a group race's last run the lanes stand at 0 laps, but
+  // the run is there to print.
+  const PrintedRace race = RaceToPrint();
+  for (int lane = 1; lane <= std::min(LaneCount(), race.laneCount); ++lane) {
+    if (TotalLaps(race.lanes[static_cast<size_t>(lane)].lane) <= 1) continue;
     const int answer = MsgBox(QStringLiteral("Dialog zum Drucken von Renndaten öffnen?\r\n"),
                               vb::YesNo | vb::Question, QStringLiteral("Druckfenster"));
     if (answer != vb::Yes) {

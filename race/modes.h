@@ -14,6 +14,13 @@ constexpr int16_t kModeGroupRace = 3;
 constexpr int16_t kModeCompetition = 4;
 constexpr int kModeCount = 5;
 
+// The race kind a records line keeps (the first digit of its mode field): 0 lap race, 1 time
+// race; a group race's runs add kRaceLogGroupRun, so its lines name the group race.
+constexpr int16_t kRaceLogGroupRun = 2;
+constexpr int16_t RaceLogKind(int16_t iRaceType, bool bGroupRace) {
+  return static_cast<int16_t>(iRaceType + (bGroupRace ? kRaceLogGroupRun : 0));
+}
+
 // Largest limits that a 16-bit limit can hold: laps, and minutes (546 × 60 = 32760 s).
 constexpr int kMaxLimitLaps = 32767;
 constexpr int kMaxLimitMinutes = 546;

@@ -59,6 +59,8 @@ struct EndWait {
   bool awayShown = false;
 };
 EndWait gEndWait;
+// The race time at which the director's stop holds the clock, < 0 while it runs.
+double gHeldAt = -1;
 
 // What the clock stood at when the last race stopped, while that race's figures stand: other
 // race settings chosen meanwhile (the options, the mode window) are the next race's, not this
@@ -240,6 +242,8 @@ void ShowRaceEndTime() {
     const int last = decided ? LapLog().back().iLane : 0;
     if (last >= 1 && last <= kMaxLanes) {
       end = RunTotalShown(last);
+    } else if (gHeldAt >= 0) {
+      end = gHeldAt;  // aborted: the race ended at the director's stop
     } else {
       const Ticks at = decided ? LapLog().back().crossing : GetExactSeconds();
       end = TicksToSeconds(std::max<Ticks>(0, at - SecondsToTicks(s.dRaceStartTime)));
@@ -255,7 +259,7 @@ ProgramTimer& TimerHalfSec() { return Timer(); }
 
 void ShowRaceTimeNow() {
   SettingsRecord& s = Live();
-  if (!s.bRaceClockRunning || s.bPauseActive) return;
+  if (!s.bRaceClockRunning || s.bPauseActive || gHeldAt >= 0) return;
   Step([&] {
     const double elapsed = TicksToSeconds(GetExactSeconds() - SecondsToTicks(s.dRaceStartTime));
     if (s.iRaceType == 1 && elapsed >= s.dRaceDuration) return;
@@ -264,7 +268,27 @@ void ShowRaceTimeNow() {
   });
 }
 
+void StandClockForAbortQuestion() {
+  const SettingsRecord& s = Live();
+  if (!s.bRaceClockRunning || gHeldAt >= 0) return;
+  // A pause has frozen the time already.
+  gHeldAt = s.bPauseActive
+                ? s.dRaceElapsed
+                : TicksToSeconds(GetExactSeconds() - SecondsToTicks(s.dRaceStartTime));
+  if (!s.bPauseActive && !(s.iRaceType == 1 && gHeldAt >= s.dRaceDuration)) {
+    Live().dRaceElapsed = gHeldAt;
+    Step([] { ShowRaceTime(); });
+  }
+}
+
+void ClockRunsOnAfterAbortRefused() {
+  if (gHeldAt < 0) return;
+  gHeldAt = -1;
+  ShowRaceTimeNow();
+}
+
 void StartRaceClock() {
+  gHeldAt = -1;
   gEndWait = EndWait();
   Live().bRaceClockRunning = true;
   Timer().setEnabled(true);
@@ -278,6 +302,7 @@ void StopRaceClock() {
   gEndWait = EndWait();
   // The last tick lies up to one interval before the end: the clock stops on the end itself.
   if (wasRunning) Step([] { ShowRaceEndTime(); });
+  gHeldAt = -1;
 }
 
 void ZeitRennenM() {
@@ -289,9 +314,10 @@ void ZeitRennenM() {
   }
 
   if (!s.bPauseActive) {
-    Step([&] {
-      s.dRaceElapsed = TicksToSeconds(GetExactSeconds() - SecondsToTicks(s.dRaceStartTime));
-    });
+    const double elapsed = TicksToSeconds(GetExactSeconds() - SecondsToTicks(s.dRaceStartTime));
+    // Held by the director's stop, the clock stands; only a time race's end goes on.
+    if (gHeldAt >= 0 && !(s.iRaceType == 1 && elapsed >= s.dRaceDuration)) return;
+    Step([&] { s.dRaceElapsed = elapsed; });
   }
 
   if (s.iRaceType == 1 && s.dRaceElapsed >= s.dRaceDuration) {
@@ -351,6 +377,7 @@ void ShortenAwayAtTheEndWait(Ticks wait) {
 void ResetRaceClock() {
   gEndWait = EndWait();
   gClockAtStop.reset();
+  gHeldAt = -1;
   gAwayAtTheEndAtMost = kAwayAtTheEndAtMost;
   Timer().setEnabled(false);
   Timer().setInterval(kDesignIntervalMs);

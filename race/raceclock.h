@@ -13,6 +13,13 @@ void StartRaceClock();
 // bRaceClockRunning off and the timer disabled (the stop, the end of a time race).
 void StopRaceClock();
 
+// The director's stop asks whether to abort the race: from the press the clock stands at that
+// moment, and an abort ends the race there (raised to a total shown, since laps still count
+// while it asks). The race goes on underneath: a time race still ends on its time. "Nein" lets
+// the clock run again, on the race's own time.
+void StandClockForAbortQuestion();
+void ClockRunsOnAfterAbortRefused();
+
 // One tick: the race time brought up to date, a time race ended when its time is up (once a
 // control unit has sent what it stamped before the end, or has sent nothing for 2 s), the
 // clock label written (or, in a pause, the banner blinked). Never throws.

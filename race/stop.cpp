@@ -157,8 +157,13 @@ bool Decide(bool NoQuestion, Decision& d) {
   // one question says whether it ends, and whether it counts. Keeping loses nothing (a kept
   // line can be deleted), so a reflex Return keeps it.
   if (!NoQuestion && gRaceTakenUpByItself) {
+    StandClockForAbortQuestion();
     const int answer = AskWhileRaceRuns(kTakenUpAbortQuestion, vb::YesNoCancel | vb::Question);
-    if ((answer != vb::Yes && answer != vb::No) || StoppedMeanwhile(stopsBefore)) return false;
+    if (StoppedMeanwhile(stopsBefore)) return false;
+    if (answer != vb::Yes && answer != vb::No) {
+      ClockRunsOnAfterAbortRefused();
+      return false;
+    }
     if (!ConfirmAbort(stopsBefore)) return false;
     ShowMessage(QStringLiteral("Rennabbruch !"), colour::kRed);
     d.keep = answer == vb::Yes;
@@ -168,9 +173,15 @@ bool Decide(bool NoQuestion, Decision& d) {
   }
   if (!NoQuestion) {
     // The race goes on while this question is open; it may even end by itself meanwhile.
+    // The clock stands at the stop meanwhile.
+    StandClockForAbortQuestion();
     const int answer =
         AskWhileRaceRuns(kAbortQuestion, vb::YesNo | vb::Question | vb::DefaultButton2);
-    if (answer != vb::Yes || StoppedMeanwhile(stopsBefore)) return false;
+    if (StoppedMeanwhile(stopsBefore)) return false;
+    if (answer != vb::Yes) {
+      ClockRunsOnAfterAbortRefused();
+      return false;
+    }
   }
   if (!ConfirmAbort(stopsBefore)) return false;
   // Start marks a lane without a driver or a deactivated lane as finished, so such a lane
@@ -222,12 +233,12 @@ void HandOverResults() {
     if (s.tPitStop.bPitStopsActive) BoxStoppTimerStoppen(lane);
     if (l.sDriverName.isEmpty()) continue;
     RaceRecords().RangListe(l.sDriverName, l.iPlace, l.dBestLap);
-    RaceRecords().AppendRaceLog(s.sRaceLogFolder, s.sRaceLogFile, lane, l.iPlace, s.iRaceType);
+    RaceRecords().AppendRaceLog(s.sRaceLogFolder, s.sRaceLogFile, lane, l.iPlace,
+                                RaceLogKind(s.iRaceType, s.iRaceMode == kModeGroupRace));
   }
   RaceRecords().TabelleListeNeu();
-  // The option prints the normal race only, as its caption says; a group race's runs are not
-  // printed one by one.
-  if (s.bPrintAtRaceEnd && s.iRaceMode == kModeNormal) RaceRecords().RacePrintOut();
+  // Each run of a group race is printed with its earlier runs, as it stands after the run.
+  if (s.bPrintAtRaceEnd) RaceRecords().RacePrintOut();
 }
 
 // Timers, lamps, outputs and buttons back to their idle state.

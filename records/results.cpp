@@ -12,6 +12,7 @@
 #include "core/lanelimit.h"
 #include "core/lapround.h"
 #include "core/settings.h"
+#include "race/modes.h"
 #include "records/racelog.h"
 #include "records/ranking.h"
 
@@ -76,8 +77,13 @@ QString RaceModeText(const QString& field) {
   const QString t = field.trimmed();
   const QString kind = t.size() == 2 ? t.left(1) : t;
   const bool bestLap = t.size() == 2 && t.at(1) == QLatin1Char('1');
-  QString text =
-      kind == QLatin1String("1") ? QStringLiteral("Zeitrennen") : QStringLiteral("Rundenrennen");
+  const QString timeRace = QString::number(1);
+  const QString groupLaps = QString::number(RaceLogKind(0, true));
+  const QString groupTime = QString::number(RaceLogKind(1, true));
+  QString text = kind == timeRace    ? QStringLiteral("Zeitrennen")
+                 : kind == groupLaps ? QStringLiteral("Gruppenrennen (Rundenrennen)")
+                 : kind == groupTime ? QStringLiteral("Gruppenrennen (Zeitrennen)")
+                                     : QStringLiteral("Rundenrennen");
   if (bestLap) text += QStringLiteral(" Bestzeit");
   return text;
 }

@@ -1,11 +1,13 @@
 #include "screen/chartview.h"
 
 #include <QBarCategoryAxis>
+#include <QBarLegendMarker>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QFontMetricsF>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
 #include <QMouseEvent>
@@ -263,7 +265,19 @@ void LapChartView::seriesChanged(const ChartModel& m) {
       b->setBorderColor(ToQColor(m.seriesColor[k]));
     }
   }
-  chart()->legend()->setVisible(m.legendVisible);
+  // Only the lanes in the race have a name: a lane switched off leaves no empty entry.
+  QLegend* legend = chart()->legend();
+  for (QLegendMarker* marker : legend->markers()) {
+    QString name;
+    if (auto* bar = qobject_cast<QBarLegendMarker*>(marker)) {
+      name = bar->barset() ? bar->barset()->label() : QString();
+    } else if (marker->series()) {
+      name = marker->series()->name();
+    }
+    // Set every time: isVisible() reads false for all while the legend is not laid out yet.
+    marker->setVisible(!name.isEmpty());
+  }
+  legend->setVisible(m.legendVisible);
 }
 
 void LapChartView::pointChanged(const ChartModel& m, int row, int column) {

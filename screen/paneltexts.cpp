@@ -60,10 +60,11 @@ GapCell GapCellFor(const LaneRecord& l, int16_t iGapPicture, const QString& fmt)
     c.picture = GapCell::Picture::Clear;
   }
   if (l.iPlace == 1) {
-    c.text =
-        l.sDriverName + kCrLf + QString::number(l.iLaps) + QStringLiteral(" Runde(n) gefahren");
+    // A group race's leader has driven the laps of the earlier runs too.
+    const QString laps = QString::number(TotalLaps(l));
+    c.text = l.sDriverName + kCrLf + laps + QStringLiteral(" Runde(n) gefahren");
     if ((iGapPicture == kDriverPicture || iGapPicture == kCarPicture) && driverFile) {
-      c.text = Repeat(kCrLf, 3) + QString::number(l.iLaps) + QStringLiteral(". Runde");
+      c.text = Repeat(kCrLf, 3) + laps + QStringLiteral(". Runde");
     }
   }
   if (l.lForeColor > 0) c.placeFore = l.lForeColor;

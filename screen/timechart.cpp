@@ -1,5 +1,6 @@
 #include "screen/timechart.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -169,6 +170,16 @@ FrmTimeChart::FrmTimeChart(QWidget* parent)
   head_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   head_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   head_->setWordWrap(true);
+  // The head shows its two rows and nothing else: a press and drag in it (easily begun beside
+  // a column's border) would scroll the laps' rows into it, and nothing would scroll them back.
+  head_->setAutoScroll(false);
+  connect(head_->verticalScrollBar(), &QScrollBar::valueChanged, head_, [this](int v) {
+    if (v != 0) head_->verticalScrollBar()->setValue(0);
+  });
+  connect(head_->horizontalScrollBar(), &QScrollBar::valueChanged, head_, [this](int v) {
+    const int table = GridTime_->horizontalScrollBar()->value();
+    if (v != table) head_->horizontalScrollBar()->setValue(table);
+  });
   head_->setItemDelegate(new HeadDelegate(head_));
   head_->setStyleSheet(GridTime_->styleSheet());
   connect(GridTime_->horizontalHeader(), &QHeaderView::sectionResized, head_,
@@ -651,7 +662,18 @@ bool FrmTimeChart::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
       if (watched == GridTime_->viewport()) return dragEdge(GridTime_, event);
-      if (watched == head_->viewport()) return dragEdge(head_, event);
+      // Away from a border the head takes no press, drag or click of its own.
+      if (watched == head_->viewport()) {
+        dragEdge(head_, event);
+        return true;
+      }
+      break;
+    case QEvent::Wheel:
+      // The wheel over the head scrolls the laps.
+      if (watched == head_->viewport()) {
+        QApplication::sendEvent(GridTime_->viewport(), event);
+        return true;
+      }
       break;
     default: break;
   }

@@ -23,6 +23,7 @@
 #include "options/optionswindow.h"
 #include "race/model.h"
 #include "race/state.h"
+#include "records/finishedrace.h"
 #include "tests/options/optionstest.h"
 
 namespace {
@@ -192,6 +193,21 @@ TEST_F(OptionsWindowTest, PrintQuestionOnceThenF10AndPrintout) {
   EXPECT_TRUE(iniBytes().contains("HTMLDruckAktiv=True"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(alive.isNull());
+}
+
+// After a group race's last run the lanes stand at 0 laps, but the run kept is there to print:
+// ticking the print option offers it.
+TEST_F(OptionsWindowTest, PrintQuestionAfterAGroupRacesLastRun) {
+  lane(1).iLaps = 2;
+  KeepFinishedRace();
+  lane(1).iLaps = 0;  // the group race's reset
+  auto* w = new FrmOpt;
+  prompts->answer(vb::No);
+  w->chk[4]->setChecked(true);
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].title, QStringLiteral("Druckfenster"));
+  ForgetFinishedRace();
+  delete w;
 }
 
 // Whether a file dialog with this filter lists the file: "Name (pattern pattern)" gives the

@@ -563,18 +563,100 @@ TEST_F(StopTest, AfterFinishPowerCutHoldsTheTrackAndRefusesAStart) {
   }
 }
 
-// The print option is for the normal race, as its caption says: a group race's run hands its
-// results over without a printout.
-TEST_F(StopTest, AGroupRaceRunIsNotPrinted) {
+// The director's stop holds the clock while the abort question is open (the laps driven
+// meanwhile still count): "Ja" ends the race at the stop, "Nein" lets the clock run on the
+// race's own time. A group race's run the same.
+TEST_F(StopTest, TheClockStandsAtTheStopWhileTheAbortIsAsked) {
+  auto clock = [] {
+    return Live().iDisplayType == 1 ? MainModel().lblZeitMore : MainModel().lblZeit;
+  };
+  for (const int16_t mode : {kModeNormal, kModeGroupRace}) {
+    for (const int answer : {vb::No, vb::Yes}) {
+      SCOPED_TRACE(QStringLiteral("mode %1 answer %2").arg(mode).arg(answer).toStdString());
+      s().iRaceMode = mode;
+      s().iGroupRunsLeft = 0;
+      runRace();
+      firstCrossings();
+      lap(1, 10);
+      time->advanceSeconds(3);
+      const double atStop =
+          TicksToSeconds(GetExactSeconds() - SecondsToTicks(s().dRaceStartTime));
+      QString shownDuring;
+      double lane2 = 0;
+      int laps2 = 0;
+      prompts->clear();
+      prompts->onAsk = [&](const PromptRequest& r) {
+        if (r.text != kAbort) return;
+        lap(2, 16);  // still counts
+        lane2 = lane(2).dTotalTime;
+        laps2 = lane(2).iLaps;
+        time->advanceSeconds(3);
+        shownDuring = clock();
+      };
+      prompts->answer(answer);
+      CmdF_Click(2);
+      prompts->onAsk = nullptr;
+      EXPECT_EQ(shownDuring, FormatSeconds(atStop));
+      EXPECT_EQ(laps2, 1);
+      if (answer == vb::No) {
+        ASSERT_TRUE(s().bRaceReleased);
+        time->advanceSeconds(1);
+        const double now = TicksToSeconds(GetExactSeconds() - SecondsToTicks(s().dRaceStartTime));
+        EXPECT_NEAR(s().dRaceElapsed, now, 0.2) << "running on its own time";
+        RennenStopp(true);
+      } else {
+        ASSERT_FALSE(s().bRaceReleased);
+        // Lane 2's lap came after the stop: the clock is not left behind its total.
+        EXPECT_EQ(s().dRaceElapsed, std::max(atStop, lane2));
+        time->advanceSeconds(2);
+        EXPECT_EQ(clock(), FormatSeconds(s().dRaceElapsed));
+      }
+      time->advanceSeconds(60);
+    }
+  }
+}
+
+// Every run of a group race is printed as it stands after the run, with the earlier runs'
+// laps and time, the last run too before the group race is reset; its records lines name the
+// group race (lap race 2, time race 3).
+TEST_F(StopTest, EachGroupRaceRunIsPrintedWithItsEarlierRuns) {
   setUpRace(2, 1);
   s().bPrintAtRaceEnd = true;
   s().iRaceMode = kModeGroupRace;
+  s().iGroupRunsLeft = 0;
+  std::vector<std::pair<int, int>> printed;  // lane 1's laps in the run and before it
+  fakes.records.onRacePrintOut = [&] { printed.emplace_back(lane(1).iLaps, TotalLaps(lane(1))); };
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    fakes.log.clear();
+    runRace();
+    firstCrossings();
+    lap(1, 10);
+    lap(2, 11);
+    EXPECT_EQ(fakes.log.count("RacePrintOut"), 1);
+    EXPECT_EQ(fakes.log.lines.indexOf("RacePrintOut()"),
+              fakes.log.lines.indexOf("TabelleListeNeu()") + 1);
+    EXPECT_EQ(fakes.log.calls("AppendRaceLog"),
+              (QStringList{"AppendRaceLog(/daten,3_talmeko.lst,1,1,2)",
+                           "AppendRaceLog(/daten,3_talmeko.lst,2,2,2)"}));
+  }
+  EXPECT_EQ(printed, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}}));
+  EXPECT_EQ(s().iGroupRunsLeft, 0) << "the group race is over";
+  // A group time race's lines.
+  fakes.log.clear();
+  s().iRaceType = 1;
+  s().dRaceDuration = 30;
   runRace();
   firstCrossings();
   lap(1, 10);
-  lap(2, 11);
-  EXPECT_EQ(fakes.log.count("TabelleListeNeu"), 1);
-  EXPECT_EQ(fakes.log.count("RacePrintOut"), 0);
+  lap(2, 12);
+  time->advanceSeconds(31);
+  ASSERT_FALSE(s().bRaceReleased);
+  EXPECT_EQ(fakes.log.calls("AppendRaceLog"),
+            (QStringList{"AppendRaceLog(/daten,3_talmeko.lst,1,1,3)",
+                         "AppendRaceLog(/daten,3_talmeko.lst,2,2,3)"}))
+      << fakes.log.calls("AppendRaceLog").join(' ').toStdString();
+  s().iRaceType = 0;
 }
 
 // A group race counts a run only when a car crossed the line in it: a stop before that (during

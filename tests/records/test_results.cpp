@@ -46,6 +46,12 @@ TEST_F(ResultsTest, EachLineAsTheRecordsListShowsIt) {
        "53,45|Eva|50,000|4|12,000|185,6|1||1|03.03.2026 09:00:00|Zeitrennen"},
       {"\tFinn\tkaputt\t4\t12\t185,6\t1\t\t1\t03.03.2026 09:00:00\t",
        "?|Finn|kaputt|4|12,000|185,6|1||1|03.03.2026 09:00:00|Rundenrennen"},
+      // A group race's runs: lap race 2, time race 3.
+      {"\tLea\t60\t10\t5,8\t185,6\t1\t\t1\t06.03.2026 10:00:00\t20",
+       "111,36|Lea|60,000|10|5,800|185,6|1||1|06.03.2026 10:00:00|Gruppenrennen (Rundenrennen)"},
+      {"\tMax\t60\t10\t5,8\t185,6\t1\t\t1\t06.03.2026 10:00:00\t31",
+       "111,36|Max|60,000|10|5,800|185,6|1||1|06.03.2026 10:00:00|Gruppenrennen (Zeitrennen) "
+       "Bestzeit"},
       // A date in the place column is copied into the date column.
       {"\tGabi\t100\t1\t100\t10\t1\t\t04.03.2026 08:00:00\t\t00",
        "0,36|Gabi|100,000|1|100,000|10|1||04.03.2026 08:00:00|04.03.2026 08:00:00|Rundenrennen"},

@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScrollBar>
@@ -205,6 +207,36 @@ TEST_F(ChartTest, LapsLoggedWhileStartingUpAreListedOnceTheTableIsLaidOut) {
   EXPECT_EQ(cellOf(2, 1), "4,500");
   EXPECT_EQ(cellOf(3, 1), basic::Format(LapTimesOf(1)[1], "###0.000"));
   EXPECT_EQ(cellOf(3, 2), basic::Format(LapTimesOf(2)[1], "###0.000"));
+}
+
+// Lanes 5 to 8 switched off: the legend names the four lanes in the race, as lines and as
+// bars, and a lane switched off during the race leaves it.
+TEST_F(ChartTest, TheLegendNamesOnlyTheLanesInTheRace) {
+  setUpRace(8);
+  Live().bLapChart = true;
+  for (int lane = 5; lane <= 8; ++lane) gLanes[lane].bInactive = true;
+  window();
+  main->InitGrid();
+  LapChartView* v = main->MSChart1();
+  auto shown = [&] {
+    (void)v->lineSeries(1);  // built as when shown
+    QApplication::processEvents();  // the legend laid out
+    QStringList names;
+    for (QLegendMarker* marker : v->chart()->legend()->markers()) {
+      if (marker->isVisible()) names << marker->label();
+    }
+    return names;
+  };
+  const QStringList four = {gLanes[1].sDriverName, gLanes[2].sDriverName, gLanes[3].sDriverName,
+                            gLanes[4].sDriverName};
+  EXPECT_EQ(shown(), four) << "lines";
+  QTest::mouseClick(main->chkMsChart(), Qt::LeftButton);
+  ASSERT_EQ(Live().iChartType, 9);
+  EXPECT_EQ(shown(), four) << "bars";
+  QTest::mouseClick(main->chkMsChart(), Qt::LeftButton);
+  gLanes[4].bInactive = true;
+  main->IntGridMorePlayer();
+  EXPECT_EQ(shown(), four.mid(0, 3)) << "lane 4 switched off";
 }
 
 TEST_F(ChartTest, TypeToggleRightClickAndFold) {

@@ -49,6 +49,12 @@ TEST_F(PanelTextsTest, GapTextsOfTheGrid) {
   withDriver.sDriverPicture = pic;
   LaneRecord leaderWithDriver = lane("Anna", 1, 0, 0);
   leaderWithDriver.sDriverPicture = pic;
+  // A group race's second run: 2 laps in this run after 2 in the first.
+  LaneRecord groupLeader = lane("Cleo", 1, 0, 0);
+  groupLeader.iLaps = 2;
+  groupLeader.iEarlierLaps = 2;
+  LaneRecord groupLeaderPictured = groupLeader;
+  groupLeaderPictured.sDriverPicture = pic;
   LaneRecord carOnly = lane("Ben", 3, 0, 2);
   carOnly.sCarPicture = pic;
   const Case cases[] = {
@@ -60,6 +66,10 @@ TEST_F(PanelTextsTest, GapTextsOfTheGrid) {
        "Ben\r\nGAP: 1,500 sec.", GapCell::Picture::Clear},
       {"leader", lane("Cleo", 1, 0, 0), kDriverPicture, "Cleo\r\n12 Runde(n) gefahren",
        GapCell::Picture::Clear},
+      {"group race's leader: every run's laps", groupLeader, kNoPicture,
+       "Cleo\r\n4 Runde(n) gefahren", GapCell::Picture::Keep},
+      {"group race's leader under the picture", groupLeaderPictured, kDriverPicture,
+       "\r\n\r\n\r\n4. Runde", GapCell::Picture::Driver},
       {"driver picture: text under it", withDriver, kDriverPicture, "\r\n\r\n\r\n\r\n- 1,500 sec.",
        GapCell::Picture::Driver},
       {"car picture: no line breaks", withDriver, kCarPicture, "Anna\r\nGAP: 1,500 sec.",

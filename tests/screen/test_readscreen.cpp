@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include "core/screenlayout.h"
 #include "core/settings.h"
@@ -203,6 +204,46 @@ TEST_F(ReadScreenTest, TheLapTimeTablesColumnsAndRowsCanBeDragged) {
                     QPoint(g->columnViewportPosition(2) + g->columnWidth(2) / 2,
                            g->rowViewportPosition(row) + g->rowHeight(row) / 2));
   EXPECT_EQ(g->currentRow(), row);
+}
+
+// A press inside a name cell of the head (beside a column's border) dragged sideways, and the
+// wheel over the head: the head keeps its best-lap row and the names, and the wheel scrolls
+// the laps under it.
+TEST_F(ReadScreenTest, TheLapTimeHeadRowsNeverScroll) {
+  setUpRace(2, 200);
+  FrmTimeChart* t = lapTimes();
+  t->show();
+  t->TimeGridResize_Set();
+  for (int16_t lap = 1; lap <= 40; ++lap)
+    for (int16_t lane = 1; lane <= 2; ++lane) t->RundenzeitEinfuegen(lane, lap, "5,432");
+  QApplication::processEvents();
+  QTableWidget* g = t->GridTime();
+  QTableView* head = t->HeadRows();
+  QWidget* port = head->viewport();
+  const int border = head->columnViewportPosition(1) + head->columnWidth(1);
+  const int nameY = head->rowViewportPosition(1) + head->rowHeight(1) / 2;
+  const int low = port->height() - 2;  // where a drag scrolls a view on its own
+  QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, QPoint(border - 10, nameY));
+  for (int dx = 10; dx <= 80; dx += 10) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(border - 10 + dx, low),
+                     port->mapToGlobal(QPointF(border - 10 + dx, low)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &move);
+  }
+  QTest::qWait(300);
+  QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, QPoint(border + 70, low));
+  const int lapsBefore = g->verticalScrollBar()->value();
+  QWheelEvent wheel(QPointF(border - 10, nameY), port->mapToGlobal(QPointF(border - 10, nameY)),
+                    QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                    false);
+  QApplication::sendEvent(port, &wheel);
+  QApplication::processEvents();
+  EXPECT_EQ(head->rowAt(0), 0) << "the best-lap row on top";
+  EXPECT_EQ(head->rowAt(nameY), 1) << "the names under it";
+  EXPECT_EQ(head->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(head->horizontalScrollBar()->value(), g->horizontalScrollBar()->value());
+  EXPECT_GT(g->verticalScrollBar()->value(), lapsBefore) << "the wheel scrolled the laps";
+  EXPECT_EQ(g->columnWidth(1), head->columnWidth(1));
 }
 
 // A long driver name in the head row is cut short in its own font, not shrunk out of
