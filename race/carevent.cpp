@@ -281,7 +281,9 @@ void LapEvent(int16_t iIndex, int16_t iPROX_Kontakt, std::optional<Ticks> crossi
     if (in.ignored) return;
     const int16_t lane = in.lane;
 
-    if (lane <= 0) return;
+    // A lane above the lane count takes no part in the race, whatever its source: no lap, no
+    // record, no false start, no race end.
+    if (lane <= 0 || lane > LaneCount()) return;
     LaneRecord& l = gLanes[lane];
     if (l.bInactive) return;
 

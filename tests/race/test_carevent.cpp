@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <iterator>
+#include <vector>
+
+#include "core/random.h"
 
 #include "core/colors.h"
 #include "core/debuglines.h"
@@ -10,6 +14,7 @@
 #include "race/buttons.h"
 #include "race/carevent.h"
 #include "race/model.h"
+#include "race/start.h"
 #include "race/state.h"
 #include "tests/race/racetest.h"
 
@@ -451,5 +456,122 @@ TEST_F(CarEventTest, AStampedCrossingTimesTheLapNotItsArrival) {
   EXPECT_EQ(lane(1).iLaps, 3);
   EXPECT_EQ(lane(1).dLapStart, now());
 }
+
+// A lane above the lane count, or one switched off, takes no part in the race on any lap
+// source: during the lamps, the running race and a pause it counts nothing at all.
+struct OutsideInput {
+  int lane;
+  int contact;
+};
+struct LapSource {
+  const char* name;
+  void (*setUp)();
+  std::vector<OutsideInput> outside;  // the race has three lanes, lane 3 switched off
+  void (*deliver)(OutsideInput);
+};
+
+void Plain(OutsideInput in) { CarEvent(in.lane, in.contact); }
+void Stamped(OutsideInput in) { CarEventAt(in.lane, GetExactSeconds(), in.contact, true); }
+
+const LapSource kLapSources[] = {
+    {"keys in the simulation", [] { Live().iSimulation = 1; }, {{3, 0}, {4, 0}},
+     [](OutsideInput in) {
+       int16_t key = static_cast<int16_t>(vk::kDigit0 + in.lane);
+       Form_KeyDown(key, 0);
+     }},
+    {"serial lines, camera", [] {}, {{3, 0}, {4, 0}, {8, 0}}, Plain},
+    {"pit contacts on the lane inputs",
+     [] {
+       Live().tPitStop.bPitStopHardware = true;
+       Live().iBoxType = kBoxPassiveSerial;
+     },
+     {{3, 0}, {4, 0}, {6, 0}}, Plain},
+    {"USB box car IDs with pit sensors",
+     [] {
+       Live().tPitStop.bPitStopHardware = true;
+       gUsbBox[1].iMode = kUsbCarIds;
+       gUsbBox[1].bConnected = true;
+     },
+     {{8, 1}, {4, 3}, {5, 4}, {8, 0}}, Stamped},
+    {"pit-lane light barriers",
+     [] {
+       Live().tPitStop.bPitStopHardware = true;
+       Live().bPitLaneSensors = true;
+       gUsbBox[1].iMode = kUsbHolePosition;
+       gUsbBox[1].bConnected = true;
+     },
+     {{4, 3}, {4, 4}, {6, 3}}, Stamped},
+    {"USB contacts, TCP, control unit", [] {}, {{3, 0}, {4, 0}, {7, 0}}, Stamped},
+    {"control unit, untimed", [] {}, {{4, 0}},
+     [](OutsideInput in) { CarEventAt(in.lane, GetExactSeconds(), in.contact, false); }},
+};
+
+class OutsideLaneTest : public RaceTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OutsideLaneTest, CountsNothing) {
+  const LapSource& src = kLapSources[GetParam()];
+  SCOPED_TRACE(src.name);
+  setUpRace(3, 5);
+  lane(3).bInactive = true;
+  s().dDeadTime = 0.3;
+  s().bEndAtFirstFinish = true;
+  s().dTrackRecord = 1.85;
+  s().sTrackRecordHolder = QStringLiteral("Zoe");
+  src.setUp();
+  const auto deliverAll = [&] {
+    for (const OutsideInput in : src.outside) src.deliver(in);
+  };
+  const auto nothingCounted = [&] {
+    for (int i = 3; i <= kMaxLanes; ++i) {
+      EXPECT_FALSE(lane(i).bStarted) << i;
+      EXPECT_EQ(lane(i).iLaps, 0) << i;
+    }
+    EXPECT_FALSE(MainModel().lbl0.bVisible) << MainModel().lbl0.sCaption.toStdString();
+    EXPECT_TRUE(sound->played.isEmpty());
+    EXPECT_EQ(s().dTrackRecord, 1.85);
+    EXPECT_EQ(s().sTrackRecordHolder, "Zoe");
+    EXPECT_TRUE(s().bStartPhase);
+    EXPECT_FALSE(s().bRaceOver);
+    EXPECT_TRUE(gRaceArmed);
+  };
+
+  // The lamps: no false start.
+  ScriptRandom({0.0});
+  const Ticks pressed = now();
+  ASSERT_TRUE(CmdF_Start());
+  time->advanceTo(pressed + 2 * kTicksPerSecond);
+  ASSERT_FALSE(s().bRaceReleased);
+  deliverAll();
+  nothingCounted();
+
+  // The race: six crossings 0,4 s apart would be five laps under the record, and the end.
+  time->advanceTo(pressed + 5 * 999 * kTicksPerMs + kTicksPerSecond);
+  ASSERT_TRUE(s().bRaceReleased);
+  TimerSimulation().setEnabled(false);
+  for (int n = 0; n < 6; ++n) {
+    time->advanceMs(400);
+    deliverAll();
+  }
+  nothingCounted();
+  EXPECT_TRUE(s().bRaceReleased);
+
+  // A pause, and after it.
+  s().bPauseActive = true;
+  deliverAll();
+  s().bPauseActive = false;
+  MainModel().lbl0 = LabelState{};
+  for (int n = 0; n < 3; ++n) {
+    time->advanceMs(400);
+    deliverAll();
+  }
+  nothingCounted();
+
+  // The same source reaches the race for a lane inside it.
+  src.deliver({1, src.outside.front().contact});
+  EXPECT_TRUE(lane(1).bStarted);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLapSource, OutsideLaneTest,
+                         ::testing::Range(0, static_cast<int>(std::size(kLapSources))));
 
 }  // namespace
