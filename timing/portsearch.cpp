@@ -233,13 +233,8 @@ QString TalmekoBoxDetect(int16_t iComport) {
   if (f.bVisible) f.MSComm1.setDTREnable(false);
   if (!ComPortExists(iComport) && usb != -1) return kMissing;
 
-  // A unit found here is not the lap source yet: it starts and counts nothing until chosen.
-  if (CuPort().DRZAutoDetect(iComport, true) == iComport && iComport != 0) {
-    return gControlUnit[1].aDeviceNames[0];
-  }
-  CuPort().StopWatchdog();
-
-  // No port carries the box's name: perhaps the microcontroller box answers its ping.
+  // No port carries the box's name: perhaps a box answers its ping. It is asked before a
+  // control unit is, so that a box gets nothing but its own commands.
   if (usb == 0 && CuPort().PortOpen()) CuPort().ClosePort();
   if (usb == 0 && !boxHeld) {
     if (f.MSComm3.isOpen()) f.MSComm3.close();
@@ -262,6 +257,12 @@ QString TalmekoBoxDetect(int16_t iComport) {
     }
     f.MSComm3.close();
   }
+
+  // A unit found here is not the lap source yet: it starts and counts nothing until chosen.
+  if (CuPort().DRZAutoDetect(iComport, true) == iComport && iComport != 0) {
+    return gControlUnit[1].aDeviceNames[0];
+  }
+  CuPort().StopWatchdog();
 
   // Our own first port is no other program's: close it before looking.
   if (f.MSComm1.isOpen()) f.MSComm1.close();

@@ -23,6 +23,7 @@
 #include "core/messages.h"
 #include "core/prompt.h"
 #include "core/settings.h"
+#include "core/settingsfile.h"
 #include "race/model.h"
 #include "race/services.h"
 #include "timing/comportform.h"
@@ -34,6 +35,20 @@
 
 
 // The wizard's first screen: the port list, the search, OK and the camera.
+
+namespace {
+// The mode a USB box taken as the lap source counts in: the one last set (in force or saved),
+// else contacts. A box without a mode counts nothing.
+int16_t ModeOfTakenBox() {
+  UsbBoxRecord& box = gUsbBox[1];
+  if (box.iMode >= kUsbCarIds && box.iMode <= kUsbContacts) return box.iMode;
+  const int16_t inForce = box.iMode;
+  ReadUsbBoxMode();
+  const int16_t saved = box.iMode;
+  box.iMode = inForce;
+  return saved >= kUsbCarIds && saved <= kUsbContacts ? saved : int16_t{kUsbContacts};
+}
+}  // namespace
 
 void WizardWindow::RefreshPortList() {
   const auto& m = PortList();
@@ -127,10 +142,19 @@ void WizardWindow::OKButton_Click() {
     normalCursor();
     return;
   }
-  s.iSimulation = 0;
-  s.bControlUnit = false;
   const int16_t usbPort =
       Probes().FindUsbBoxPort ? Probes().FindUsbBoxPort("TALMEKO") : FindUsbBoxPort("TALMEKO");
+  // The TCP input in force and no port ticked: the input stays as it is. Its port is no serial
+  // port to set up, and the one it listens on is its own, no conflict.
+  if (s.iComPort < -1 && usbPort <= 0 && PortList().selected < 0 && !s.bControlUnit &&
+      s.iSimulation == 0) {
+    box.bConnected = false;
+    Completion();
+    normalCursor();
+    return;
+  }
+  s.iSimulation = 0;
+  s.bControlUnit = false;
   if (usbPort > 0) {
     s.iComPort = usbPort;
     lstComPort_Click(usbPort - 1);
@@ -148,14 +172,19 @@ void WizardWindow::OKButton_Click() {
   const QString entryText =
       entry >= 0 && entry < PortList().items.size() ? PortList().items[entry] : QString();
   QString result;
+  bool modeSent = false;
   if (entryText.contains("Talmeko Box")) {
     result = "Talmeko Box";
   } else {
     if (chkTKUSB->isChecked()) {
       result = gBoxName;
       if (!box.bAlive) {
+        // The box gets the mode it counts in and its own handshake, whose answer sends the
+        // mode again.
         OpenUsbBoxPort(0);
-        SetUsbBoxMode(0);
+        SetUsbBoxMode(ModeOfTakenBox());
+        PingUsbBox(2);
+        modeSent = true;
       }
     } else {
       result = Probes().TalmekoBoxDetect ? Probes().TalmekoBoxDetect(s.iComPort)
@@ -166,6 +195,9 @@ void WizardWindow::OKButton_Click() {
       skipBoxPage = true;
     } else if (result == gBoxName) {
       box.bConnected = true;
+      // The detection's handshake sent it no mode: the mode it counts in, from its first
+      // crossing on.
+      if (!modeSent) SetUsbBoxMode(ModeOfTakenBox());
       normalCursor();
       UsbPages(true);
       return;

@@ -197,6 +197,31 @@ TEST_F(DetectTest, AControlUnitAnswersFirst) {
   EXPECT_EQ(TalmekoBoxDetect(3), QStringLiteral("CU Carrera"));
 }
 
+// A box on a port without its name is asked first: it gets its own handshake and no control
+// unit's poll. A port where no box answers is then asked for a unit.
+TEST_F(DetectTest, ABoxIsAskedBeforeAControlUnit) {
+  struct Unit : ControlUnitPort {
+    int asked = 0;
+    int16_t DRZAutoDetect(int16_t p, bool) override {
+      ++asked;
+      return p == 4 ? p : 0;
+    }
+  } unit;
+  SetControlUnitPort(&unit);
+  gControlUnit[1].aDeviceNames[0] = QStringLiteral("CU Carrera");
+  FakeBox box{pty};
+  box.on('-', "TKUSB_OK\r");
+  Pty silent;
+  mapPorts({{3, pty.path()}, {4, silent.path()}});
+  ports.entries = {{pty.path(), "", "USB Serial", "FTDI", ""}};
+  EXPECT_EQ(TalmekoBoxDetect(3), gBoxName);
+  EXPECT_EQ(unit.asked, 0);
+  EXPECT_TRUE(box.received().startsWith("=-")) << box.received().constData();
+  frmComPort().MSComm3.close();
+  EXPECT_EQ(TalmekoBoxDetect(4), QStringLiteral("CU Carrera"));
+  EXPECT_EQ(unit.asked, 1);
+}
+
 TEST_F(DetectTest, TheSearchListsEveryPort) {
   ports.list = true;
   Live().lMaxComPort = 15;

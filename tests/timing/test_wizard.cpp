@@ -585,6 +585,29 @@ TEST_F(WizardTest, MissingPortKeepsTheFirstScreen) {
   EXPECT_FALSE(prompts->asked().empty());
 }
 
+// The TCP input in force and nothing ticked: OK keeps it. The port it listens on is its own;
+// no serial port is set up for it and nothing is asked.
+TEST_F(WizardTest, AnUnchangedOkKeepsTheTcpInput) {
+  for (const int16_t port : {int16_t{-5000}, int16_t{INT16_MIN}}) {
+    SCOPED_TRACE(port);
+    Live().iComPort = port;
+    Live().iLaneCount = 8;
+    FillPortList();
+    w->Form_Load();
+    w->show();
+    w->OKButton_Click();
+    EXPECT_TRUE(prompts->asked().empty());
+    EXPECT_TRUE(w->shownPages.isEmpty());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(Live().iComPort, port);
+    EXPECT_EQ(Live().iLaneCount, 8);
+    EXPECT_FALSE(frmComPort().MSComm1.isOpen());
+    if (port != INT16_MIN) {
+      EXPECT_EQ(IniReadValue("SET", "COMPORT", Live().sIniFile), QString::number(port));
+    }
+  }
+}
+
 // An OK whose port cannot be set up leaves the lap source in force: the record holds it again
 // and the settings file is not touched, whatever the first screen's boxes had changed.
 TEST_F(WizardTest, AFailedOkLeavesTheSourceInForce) {
@@ -1231,9 +1254,9 @@ TEST_F(UsbWizardTest, WholeRunThroughTheUsbPagesEndsWithTheSavedSettings) {
   Live().iLaneCount = 2;
   box.on('-', "TKUSB_OK\r");
   script({{5, {[this] {
-             // The box had not answered: OK set it to mode 0, so nothing is preselected.
-             EXPECT_EQ(b.iMode, 0);
-             for (auto* o : w->OptTKUSB) EXPECT_FALSE(o->isChecked());
+             // The box had not answered: OK gave it its handshake and kept its mode.
+             EXPECT_EQ(b.iMode, 4);
+             EXPECT_TRUE(w->OptTKUSB[3]->isChecked());
              w->OptTKUSB[2]->click();  // hole counting
              w->cmd[5]->click();
            }}},
@@ -1266,9 +1289,10 @@ TEST_F(UsbWizardTest, WholeRunThroughTheUsbPagesEndsWithTheSavedSettings) {
   EXPECT_FALSE(b.bIOTest);
   EXPECT_FALSE(host.calls.contains("MainTitel"));  // the USB path sets up no first port
   EXPECT_TRUE(calls.isEmpty());
-  // Opened for mode 0 (the box had not answered yet), then the chosen mode 3.
-  EXPECT_TRUE(box.received().contains("0>0"));
+  // Its handshake, answered with the mode it had, then the chosen mode 3; never no mode.
+  EXPECT_TRUE(box.received().startsWith("=0>4-0>4")) << box.received().toStdString();
   EXPECT_TRUE(box.received().contains("0>3"));
+  EXPECT_FALSE(box.received().contains("0>0"));
   auto ini = [](const char* section, const char* key) {
     return IniReadValue(section, key, Live().sIniFile);
   };
@@ -1281,6 +1305,38 @@ TEST_F(UsbWizardTest, WholeRunThroughTheUsbPagesEndsWithTheSavedSettings) {
   EXPECT_EQ(ini("LICHTSCHRANKEN", "PitStopLane"), "True");
   EXPECT_TRUE(Live().bPitLaneSensors);
   EXPECT_TRUE(b.bTrafficLight);
+}
+
+// A USB box taken without a mode of its own counts in the mode last saved, else in contact
+// mode: the handshake's answer and the mode page show it; no mode 0 is sent it.
+TEST_F(UsbWizardTest, ABoxTakenWithoutAModeCountsInTheSavedModeOrContacts) {
+  struct Case {
+    const char* saved;  // [TALMEKO-USB] MODUS, "" none
+    int16_t mode;
+  } cases[] = {{"", 4}, {"0", 4}, {"2", 2}};
+  usbPort = 3;
+  box.on('-', "TKUSB_OK\r");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    if (frmComPort().MSComm3.isOpen()) frmComPort().MSComm3.close();
+    b = UsbBoxRecord{};
+    if (*c.saved) IniWriteValue("TALMEKO-USB", "MODUS", c.saved, Live().sIniFile);
+    script({{5, {[&] {
+               EXPECT_EQ(b.iMode, c.mode);
+               EXPECT_TRUE(w->OptTKUSB[c.mode - 1]->isChecked());
+               w->cmd[5]->click();
+             }}},
+            {6, {next(6)}},
+            {8, {next(8)}}});
+    const qsizetype from = box.received().size();
+    w->OKButton_Click();
+    EXPECT_EQ(w->shownPages, (QList<int>{5, 6, 8}));
+    const QByteArray mode = "0>" + QByteArray::number(c.mode);
+    EXPECT_TRUE(waitFor([&] { return box.received().mid(from).startsWith("=" + mode + "-" + mode); }))
+        << box.received().mid(from).toStdString();
+    EXPECT_FALSE(box.received().mid(from).contains("0>0"));
+    EXPECT_EQ(b.iMode, c.mode);
+  }
 }
 
 TEST_F(UsbWizardTest, MicrocontrollerBoxStartsAtTheConfigurationPage) {

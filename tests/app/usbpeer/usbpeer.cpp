@@ -16,7 +16,8 @@
 //   clock <seconds> (its first line: where its milliseconds start on the monotonic clock, the
 //   one the program stamps with); release <ms>; sent <lane> <n> <ms>; lost <lane> <ms>; pulled;
 //   plugged back; all sent; handshake (a "-" read); stuck <lane> from <ms>;
-//   stuck <lane> until <ms> <frames sent>; mode <k> (its mode set); version (a "v" answered).
+//   stuck <lane> until <ms> <frames sent>; mode <k> (its mode set); version (a "v" answered);
+//   got <bytes> (what one read brought, printable characters as they are, others as \xNN).
 // Its kind from the environment: USBPEER_KIND=micro plays the microcontroller box (it answers
 // the handshake "VEROZEZ", has no mode of its own: contacts), any other the USB box ("TKUSB_OK";
 // "v" gives "V3.0", "<" its mode report "mod<k>", "0>k" sets mode k). USBPEER_MODE is the USB
@@ -164,6 +165,17 @@ int main(int argc, char** argv) {
       if (::poll(&p, 1, 2) > 0 && (p.revents & POLLIN)) {
         char buf[256];
         const ssize_t n = ::read(gMaster, buf, sizeof buf);
+        if (n > 0) {
+          // What the program sent it, printable, the rest as \xNN.
+          std::string got;
+          for (ssize_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(buf[i]);
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            got += (c > 32 && c < 127 && c != '\\') ? std::string(1, static_cast<char>(c)) : hex;
+          }
+          Log("got " + got);
+        }
         for (ssize_t i = 0; i < n; ++i) {
           if (buf[i] == '-') {
             if (++pings >= firstPing) {
