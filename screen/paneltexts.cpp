@@ -84,7 +84,7 @@ void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const Q
     QString G;
     const double gap = ShownGapTime(l);
     if (basic::RoundHalfEven(gap * 1e5) == 0 && l.dGapLaps == 0) {
-      G = QString::number(l.iLaps) + QStringLiteral(". Runde(n)");
+      G = QString::number(TotalLaps(l)) + QStringLiteral(". Runde(n)");  // a group race's runs
       g.fraPosition[1] = QStringLiteral(" 1. Position");
       written[1] = true;
       g.lblName[1] = l.sDriverName;

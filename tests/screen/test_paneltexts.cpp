@@ -116,6 +116,12 @@ TEST_F(PanelTextsTest, TwoLaneBlocks) {
   EXPECT_EQ(g.lblPOSGAP[2], "GAP: 0:1,500 min:sec.");
   EXPECT_EQ(g.lblGAP[2], "Rückstand (GAP): 1,500 sec.");
 
+  // A group race's leader: the laps of every run so far.
+  gLanes[1].iEarlierLaps = 4;
+  TwoLaneGapTexts(g, 2, false, kFmt);
+  EXPECT_EQ(g.lblPOSGAP[1], "16. Runde(n)");
+  gLanes[1].iEarlierLaps = 0;
+
   // A lane without a lap (place 0) and a lap behind: the second block.
   gLanes[2] = lane("Ben", 0, 0, 3);
   TwoLaneGapTexts(g, 2, false, kFmt);
