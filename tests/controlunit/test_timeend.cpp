@@ -397,7 +397,11 @@ class CuAwayAtTheEnd : public CuTimeRaceEnd {
         back = true;
         track.attach(replug(3));
       }
-      advanceMs(10);
+      // Two seconds after the results closed only the minute's bound is still to pass: coarser
+      // steps (each a poll) get there sooner in real time.
+      const bool over =
+          closed >= 0 && CurrentTimeBackend().now() >= end + closed + 2 * kTicksPerSecond;
+      advanceMs(over ? 100 : 10, over ? 100 : 10);
       if (closed < 0 && fakes.log.count(QStringLiteral("TabelleListeNeu")) > 0)
         closed = CurrentTimeBackend().now() - end;
     }
