@@ -37,10 +37,11 @@ HardwareWizard& Wizard() {
 
 namespace {
 QEventLoop* gPortWait = nullptr;
+bool gPortWaitLeft = false;
 
 bool PortWaitOver() {
   const SettingsRecord& s = Live();
-  return s.iComPort != 0 || s.iSimulation == 1 || !Wizard().Available();
+  return s.iComPort != 0 || s.iSimulation == 1 || gPortWaitLeft || !Wizard().Available();
 }
 }  // namespace
 
@@ -48,9 +49,15 @@ void EndWaitForPort() {
   if (gPortWait && PortWaitOver()) gPortWait->quit();
 }
 
+void LeaveWaitForPort() {
+  gPortWaitLeft = true;
+  EndWaitForPort();
+}
+
 bool WaitForPortOrSimulation() {
   SettingsRecord& s = Live();
   if (!Wizard().Available()) return s.iComPort != 0;
+  gPortWaitLeft = false;
   Wizard().ShowForPort();
   // The wizard's changes end the loop (EndWaitForPort); nothing is polled. A port the wizard
   // set and then gave up (it does not exist) ends a pass but not the wait.
@@ -61,6 +68,7 @@ bool WaitForPortOrSimulation() {
     gPortWait = nullptr;
     if (ended < 0) break;  // the program is ending: no loop runs any more
   }
+  gPortWaitLeft = false;
   return s.iComPort != 0;
 }
 

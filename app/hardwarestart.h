@@ -25,9 +25,12 @@ enum class HardwareStartResult { Continue, EndProgram };
 // then, with the control unit switched off).
 HardwareStartResult HardwareStart(QWidget* mainWindow);
 
-// Runs the event loop until iComPort is set or the simulation switched on (or the wizard is
-// gone); true when a port was set.
+// Runs the event loop until iComPort is set or the simulation switched on, the user left the
+// wizard without a choice (Esc, its close), or the wizard is gone; true when a port was set.
 bool WaitForPortOrSimulation();
 // The wizard changed the port or the simulation setting (or went): the wait above ends when
 // its condition holds.
 void EndWaitForPort();
+// The user left the wizard without a choice: the wait ends without a port, and start-up goes
+// on without a lap input (the options' hardware button or the next start asks again).
+void LeaveWaitForPort();

@@ -52,6 +52,9 @@ class AppWizard final : public WizardHost, public HardwareWizard {
       frm->winId();
       w.windowHandle()->setTransientParent(frm->windowHandle());
     }
+    // Esc and the window's close leave it without a choice, as from the options: nothing
+    // the first screen changed stays, and start-up goes on without a lap input.
+    w.OfferCancel([] { LeaveWaitForPort(); });
     w.show();
     w.raise();
     w.activateWindow();

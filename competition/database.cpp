@@ -794,6 +794,7 @@ bool LoadStoredClasses() {
     try {
       Heats().NewFillRace();
     } catch (const std::exception&) {}
+    Heats().ShowNextHeat();
   }
   // Told over what was loaded.
   ShowNotTaken(notTaken);

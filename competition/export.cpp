@@ -52,22 +52,6 @@ std::optional<double> CellNumber(const QString& text, int* decimals) {
   return v;
 }
 
-// Why the export file could not be written, in the user's words.
-QString FailureReason(const QString& file) {
-  const QFileInfo fi(file);
-  const QFileInfo folder(fi.absolutePath());
-  if (fi.isDir()) return QStringLiteral("Unter diesem Namen gibt es schon einen Ordner.");
-  if (!folder.isDir()) return QStringLiteral("Der Ordner ist nicht vorhanden.");
-  if (!MaySave(file))
-    return QStringLiteral("Nur lesen: in den Datenordner wird nichts geschrieben.");
-  const QStorageInfo where(folder.absoluteFilePath());
-  // Less room than a small table needs: the disk is full.
-  if (where.isValid() && where.bytesAvailable() < 64 * 1024)
-    return QStringLiteral("Der Datenträger ist voll.");
-  if (fi.exists() && !fi.isWritable()) return QStringLiteral("Die Datei ist schreibgeschützt.");
-  if (!folder.isWritable()) return QStringLiteral("Der Ordner kann nicht beschrieben werden.");
-  return QStringLiteral("Die Datei kann nicht geschrieben werden.");
-}
 
 }  // namespace
 
@@ -116,8 +100,15 @@ QString ExportExtension(int mode) {
   }
 }
 
-QString ExportFileName(const QString& chosen, int tab, int mode) {
-  return chosen + QString::number(tab) + ExportExtension(mode);
+QString ExportFileName(const QString& chosen, int mode) {
+  const QString ext = ExportExtension(mode);
+  return chosen.endsWith(ext, Qt::CaseInsensitive) ? chosen : chosen + ext;
+}
+
+QString ExportFileFilter(int mode) {
+  const QStringList names = ExportModeNames();
+  const int m = mode >= 0 && mode < names.size() ? mode : kExportHtml;
+  return names[m] + QStringLiteral(" (*") + ExportExtension(m) + QLatin1Char(')');
 }
 
 QString HtmlHeaderBlock() {
@@ -328,7 +319,7 @@ bool WriteXlsxExport(const QString& path, const ExportTable& table, const QStrin
 QString sevExport(const ExportTable& table, int iMode, const QString& sDateiName,
                   const QString& title) {
   if (iMode < 0 || iMode > kExportAscii) iMode = kExportHtml;
-  const QString file = sDateiName + ExportExtension(iMode);
+  const QString& file = sDateiName;
   bool written = false;
   switch (iMode) {
     case kExportExcel: written = WriteXlsxExport(file, table, title); break;
@@ -338,7 +329,7 @@ QString sevExport(const ExportTable& table, int iMode, const QString& sDateiName
   }
   if (!written || !QFileInfo(file).isFile()) {
     MsgBox2(QStringLiteral("Export fehlgeschlagen: ") + QDir::toNativeSeparators(file) + kCrLf +
-                FailureReason(file),
+                WriteFailureReason(file),
             16, QString());
     return QString();
   }

@@ -34,8 +34,11 @@ QStringList ExportModeNames();
 int ExportModeOf(const QString& comboText);
 // ".htm", ".xlsx", ".xml" or ".txt"; a mode outside is HTML's.
 QString ExportExtension(int mode);
-// The chosen name with the tab's digit and the mode's extension, the name otherwise unchanged.
-QString ExportFileName(const QString& chosen, int tab, int mode);
+// The file the chosen name stands for: the name itself, with the mode's extension added when
+// it does not end in it.
+QString ExportFileName(const QString& chosen, int mode);
+// The save dialog's file type for the mode ("HTML (*.htm)").
+QString ExportFileFilter(int mode);
 
 // The block the HTML page carries above its table: the logo, a spacer and an empty cell.
 QString HtmlHeaderBlock();
@@ -56,7 +59,7 @@ bool WriteXlsxExport(const QString& path, const ExportTable& table, const QStrin
 bool WriteXmlExport(const QString& path, const ExportTable& table, const QString& title);
 bool WriteTextExport(const QString& path, const ExportTable& table);
 
-// One export: sDateiName plus the mode's extension is written. HTML gets the logo from the
+// One export: the file sDateiName is written. HTML gets the logo from the
 // program folder beside it; every format then says where the file went and offers to open
 // it. A failure is reported with its file name. Returns the file written, empty when it failed.
 QString sevExport(const ExportTable& table, int iMode, const QString& sDateiName,

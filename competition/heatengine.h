@@ -15,6 +15,8 @@ class HeatEngine {
   virtual void Platzierung() {}
   // The end of a heat's race (RennenStopp in competition mode).
   virtual void RaceOver() {}
+  // After a load: the heat grid on the heat to drive next, its drivers on the lanes.
+  virtual void ShowNextHeat() {}
   // The results window frmRace.
   virtual void NewFillRace() {}
   virtual void ShowResults() {}

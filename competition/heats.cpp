@@ -20,6 +20,7 @@
 #include "race/raceclock.h"
 #include "race/roster.h"
 #include "race/services.h"
+#include "race/state.h"
 #include "ui/namefit.h"
 #include "ui/userstore.h"
 
@@ -198,6 +199,30 @@ void CompetitionHeats::StartRace() {
       Screen().IntGridMorePlayer();
     else
       Screen().InitTwoPlayerScreen();
+  });
+}
+
+void CompetitionHeats::ShowNextHeat() {
+  Guarded(QStringLiteral("ShowNextHeat"), [this] {
+    CompetitionClassRecord& c = TheClass();
+    FrmRaceConfig& w = frmRaceConfig();
+    const int h = HeatToStart(c, 0);
+    if (h == 0 || h > w.sevRace->rowCount()) return;
+    w.sevRace->setCurrentCell(h - 1, 0);
+    w.sevRace->scrollToItem(w.sevRace->item(h - 1, 0));
+    // The lanes show who drives next, not the line-up the last heat (of another day) left
+    // there; a race under way keeps its drivers.
+    const SettingsRecord& s = Live();
+    if (gRaceArmed || s.bStartPhase || s.bRaceReleased) return;
+    const HeatRecord& heat = c.aHeats[static_cast<size_t>(h)];
+    for (int n = 1; n <= LaneCount(); ++n) {
+      const int16_t d = heat.aLanes[static_cast<size_t>(n)].iDriver;
+      const CompetitionDriverRecord* r = d <= c.iDriverCount ? DriverAt(gCurrentClass, d) : nullptr;
+      if (r)
+        SetDriverName(static_cast<int16_t>(n), r->sDriverName, r->lDriverIdNum, r->iLaps);
+      else
+        SetDriverName(static_cast<int16_t>(n), QString(), 0, 0);
+    }
   });
 }
 

@@ -12,6 +12,7 @@ class CompetitionHeats : public HeatEngine {
   void DelRaceNR(int16_t iRaceNummer) override;
   void Platzierung() override;
   void RaceOver() override;
+  void ShowNextHeat() override;
 };
 
 // The one instance app/ plugs in (through SetHeatEngine) unless the results window extends it.

@@ -59,6 +59,8 @@ const char* const kReplaceListQuestion =
 const char* const kLoadStoredQuestion =
     "In den gespeicherten Renndaten steht die Klasse %1 \"%2\" mit %3 Fahrern und %4 Rennen, "
     "davon %5 gefahren.\nSollen die gespeicherten Renndaten geladen werden?";
+const char* const kLoadStoredListQuestion =
+    "Gespeicherte Renndaten:\n%1\nSollen die gespeicherten Renndaten geladen werden?";
 const char* const kRebuildQuestion =
     "Klasse %1 hat schon gefahrene Rennen.\nFahrer hinzufügen?\nAchtung: Bei >Nein< werden alle "
     "Rennendurchläufe zurückgesetzt und die Ergebnisse von %2 gefahrenen Rennen gelöscht!";
@@ -293,6 +295,11 @@ void FrmRaceConfig::buildParticipantsPage() {
   lblAufteilung->setWordWrap(true);
   lblAufteilung->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   button(7, QStringLiteral("&weiter"), fraDriver, Tw(7710, 4680, 1200, 700));
+  // Where the director starts, the competition saved on an earlier day.
+  cmdGespeichert = Place(new QPushButton(QStringLiteral("gespeicherte\nRenndaten laden"), fraDriver),
+                         Tw(6060, 4680, 1530, 700));
+  cmdGespeichert->hide();
+  connect(cmdGespeichert, &QPushButton::clicked, this, [this] { cmdGespeichert_Click(); });
 }
 
 void FrmRaceConfig::buildHeatPage() {
@@ -697,6 +704,59 @@ void FrmRaceConfig::ShowParticipantsPage() {
   fraDriver->move(fraRace->pos());
   fraDriver->show();
   fraRace->hide();
+  refreshStoredOffer();
+}
+
+namespace {
+// The classes the competition database holds, with what each holds.
+std::vector<std::pair<int, StoredClassInfo>> StoredClassList() {
+  std::vector<std::pair<int, StoredClassInfo>> out;
+  if (!QFileInfo::exists(CompetitionDbFile())) return out;
+  for (int i = 1; i <= kMaxClass; ++i)
+    if (const std::optional<StoredClassInfo> c = StoredClass(i); c && c->iDrivers > 0)
+      out.push_back({i, *c});
+  return out;
+}
+
+// "Klasse 1 „Pokal“: 8 Fahrer, 6 Rennen, davon 3 gefahren", a line each.
+QString StoredClassLines(const std::vector<std::pair<int, StoredClassInfo>>& stored) {
+  QStringList lines;
+  for (const auto& [i, c] : stored)
+    lines << QStringLiteral("Klasse %1 \u201E%2\u201C: %3 Fahrer, %4 Rennen, davon %5 gefahren")
+                 .arg(QString::number(i), c.sTitle, QString::number(c.iDrivers),
+                      QString::number(c.iHeats), QString::number(c.iDriven));
+  return lines.join(QStringLiteral("\n"));
+}
+}  // namespace
+
+void FrmRaceConfig::refreshStoredOffer() {
+  const auto stored = StoredClassList();
+  cmdGespeichert->setVisible(!stored.empty());
+  cmdGespeichert->setToolTip(StoredClassLines(stored));
+}
+
+void FrmRaceConfig::cmdGespeichert_Click() {
+  const QuestionOwner owner(this);
+  const auto stored = StoredClassList();
+  if (stored.empty()) {
+    refreshStoredOffer();
+    return;
+  }
+  if (MsgBox2(QString::fromUtf8(kLoadStoredListQuestion).arg(StoredClassLines(stored)), 36,
+              QString()) != mb2::kYes)
+    return;
+  // The class shown stays when the file holds it; otherwise the first class it holds.
+  int cls = stored.front().first;
+  for (const auto& [i, c] : stored)
+    if (i == gCurrentClass) cls = i;
+  gCurrentClass = static_cast<int16_t>(cls);
+  cmbKlasse->setEditText(QString::number(cls));
+  if (!LoadStoredClasses()) return;
+  rebuildAgreed_ = 0;
+  fraAufteilung->setEnabled(true);
+  cmbKlasse->setEnabled(true);
+  ShowHeatPage();
+  raceGuard_->Arm();
 }
 
 void FrmRaceConfig::ShowHeatPage() {

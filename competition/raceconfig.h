@@ -45,6 +45,11 @@ class FrmRaceConfig : public QWidget {
   void chkWithPic_Click();
   void txtDriver_KeyPress(int KeyAscii);
   void lstthumbs_ColumnClick();
+  // The participants page's offer of the competition database's classes: asks, loads them and
+  // opens the heat page on the heat to drive next.
+  void cmdGespeichert_Click();
+  // The offer is shown while the competition database holds classes.
+  void refreshStoredOffer();
 
   // The heat grid's current heat (0 for none).
   int CurrentGridRow() const;
@@ -71,6 +76,7 @@ class FrmRaceConfig : public QWidget {
   QComboBox* cmbAufteilung = nullptr;
   QLabel* lblAufteilung = nullptr;
   QPushButton* cmd[17] = {};
+  QPushButton* cmdGespeichert = nullptr;
 
   // Heat page.
   QGroupBox* fraRace = nullptr;
@@ -152,3 +158,4 @@ extern const char* const kReplaceListQuestion;
 // A class chosen that only the competition database holds (%1 the class, %2 its stored title,
 // %3 its participants, %4 its heats, %5 the heats of them driven).
 extern const char* const kLoadStoredQuestion;
+extern const char* const kLoadStoredListQuestion;

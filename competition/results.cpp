@@ -158,23 +158,7 @@ QString ResultTime(double t) {
 const char* const kLapTimeRefused =
     "„%1“ ist keine gültige Rundenzeit.\r\nBitte eine Zahl von %2 bis %3 Sekunden eingeben.";
 
-QString ResultTotal(double t) {
-  const double shown = LapRounded(t);
-  if (!std::isfinite(shown)) return QString();
-  const QString label = QStringLiteral(" min:sec.");
-  if (shown < 3600) return FormatSeconds(shown) + label;
-  // The label says minutes and seconds: a total of an hour and more keeps counting minutes
-  // (62:5,600), where the time text would switch to hours (01:02:6).
-  const double minutes = std::floor(shown / 60);
-  const double rest = LapRounded(shown - minutes * 60);
-  const QChar dec = Live().sDecimalSeparator.isEmpty() ? basic::DecimalSeparator()
-                                                       : Live().sDecimalSeparator.at(0);
-  const QString fmt =
-      Live().sTimeFormat.isEmpty() ? QStringLiteral("###0.000") : Live().sTimeFormat;
-  const QChar group = dec == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-  return QString::number(minutes, 'f', 0) + QLatin1Char(':') +
-         basic::Format(rest, fmt, dec, group) + label;
-}
+QString ResultTotal(double t) { return TotalMinSec(t); }
 
 QString ResultBestLap(double t) {
   // The start values of an unset best lap (2E+12 s and above) are no lap.
@@ -276,6 +260,8 @@ FrmRace::FrmRace(QWidget* parent) : QWidget(parent) {
             }
             const Filling filling(filling_);
             if (it->column() == 1) {
+              // A typed lap reads as every other lap does ("3" becomes "3,000").
+              if (const auto v = PlausibleLapTime(it->text())) it->setText(ResultTime(*v));
               it->setData(it->text(), kTakenText);
               // An edited time is the user's text from now on, not the stored lap.
               if (it->data(kStoredLap).isValid() && it->text() != it->data(kShownLap).toString())
@@ -545,8 +531,9 @@ void FrmRace::InitModRunden(int iRennen, int iSpur) {
     for (QPushButton* b : cmdTabMod) b->setEnabled(true);
     lblRennen->setText(QString::number(iRennen));
     lblSpur->setText(QString::number(iSpur));
-    fraMoD->setTitle(QStringLiteral("Runden Änderung von Fahrer: ") +
-                     Verbatim(d ? d->sDriverName : QString()));
+    const QString name = d ? d->sDriverName : QString();
+    modCaption_ = QStringLiteral("Runden Änderung von Fahrer: ") + name;
+    fraMoD->setTitle(QStringLiteral("Runden Änderung von Fahrer: ") + Verbatim(name));
     ResultGrid* g = sevModRounds;
     Filling filling(filling_);
     // Rebuilt out of view: a grid on screen fits itself at each column added, and would keep
@@ -641,7 +628,7 @@ void FrmRace::refuseTypedLap(int row) {
   const QuestionOwner owner(this);
   MsgBox(QString::fromUtf8(kLapTimeRefused)
              .arg(typed, basic::NumToText(kLeastTypedLap), basic::NumToText(kMostTypedLap)),
-         vb::OKOnly | vb::Exclamation, fraMoD->title());
+         vb::OKOnly | vb::Exclamation, modCaption_);
 }
 
 void FrmRace::cmdTabMod_Click(int index) {
@@ -735,7 +722,8 @@ void FrmRace::cmd_Click(int index) {
   PromptRequest r;
   r.kind = PromptKind::SaveFile;
   r.title = QStringLiteral("Daten speichern");
-  r.filter = QStringLiteral("* (*)");
+  const int mode = ExportModeOf(cmbExport->currentText());
+  r.filter = ExportFileFilter(mode);
   r.folder = Live().sDataFolder;
   // The title as a file name: its words kept, only what a file name cannot hold replaced.
   r.defaultText = SafeFileNamePart(title);
@@ -744,8 +732,7 @@ void FrmRace::cmd_Click(int index) {
   const int tab = SSTab1->currentIndex();
   ResultGrid* grids[] = {sevRaceRangList, sevAllRace, sevRaceZeiten};
   if (tab < 0 || tab > 2) return;
-  sevExport(TableOfGrid(*grids[tab]), ExportModeOf(cmbExport->currentText()),
-            a.text + QString::number(tab), title);
+  sevExport(TableOfGrid(*grids[tab]), mode, ExportFileName(a.text, mode), title);
 }
 
 bool FrmRace::eventFilter(QObject* o, QEvent* e) {

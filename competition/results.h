@@ -47,6 +47,8 @@ class FrmRace : public QWidget {
   QCheckBox* chkSpurFarbe = nullptr;
   QLabel* lblHinweis = nullptr;
   QGroupBox* fraMoD = nullptr;
+  // The panel's caption as written, the driver's name as typed (the frame shows it escaped).
+  QString modCaption_;
   QLabel* lblRennen = nullptr;
   QLabel* lblSpur = nullptr;
   ResultGrid* sevModRounds = nullptr;

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "core/cp1252.h"
 #include "core/paths.h"
@@ -131,15 +133,31 @@ bool CopyFolderFiles(const QString& sSource, const QString& sTarget, const QStri
   return all;
 }
 
-QString WriteFailureText(const QString& sWhat, const QString& sFileName) {
+QString WriteFailureReason(const QString& sFileName) {
   const QFileInfo fi(sFileName);
-  QStorageInfo where(fi.absolutePath());
+  const QFileInfo folder(fi.absolutePath());
+  if (fi.isDir()) return QStringLiteral("Unter diesem Namen gibt es schon einen Ordner.");
+  if (!folder.isDir()) return QStringLiteral("Der Ordner ist nicht vorhanden.");
+  if (FileKeptUnwritten(sFileName))
+    return QStringLiteral("Die Datei wird bis zum Programmende nicht geschrieben.");
+  if (!MaySave(sFileName))
+    return QStringLiteral("Nur lesen: in den Datenordner wird nichts geschrieben.");
+  const QStorageInfo where(folder.absoluteFilePath());
   // Less room than a few lines need: the disk is full.
-  const bool full = where.isValid() && where.bytesAvailable() < 64 * 1024;
+  if (where.isValid() && where.bytesAvailable() < 64 * 1024)
+    return QStringLiteral("Der Datenträger ist voll.");
+  if (fi.exists() && (!fi.isWritable() || !(fi.permissions() & (QFileDevice::WriteOwner |
+                                                                 QFileDevice::WriteGroup |
+                                                                 QFileDevice::WriteOther))))
+    return QStringLiteral("Die Datei ist schreibgeschützt.");
+  if (!folder.isWritable()) return QStringLiteral("Der Ordner kann nicht beschrieben werden.");
+  return QStringLiteral("Die Datei kann nicht geschrieben werden.");
+}
+
+QString WriteFailureText(const QString& sWhat, const QString& sFileName) {
   return sWhat + QStringLiteral(" konnten nicht geschrieben werden:\r\n") +
          QDir::toNativeSeparators(sFileName) + QStringLiteral("\r\n") +
-         (full ? QStringLiteral("Der Datenträger ist voll.")
-               : QStringLiteral("Die Datei oder ihr Ordner kann nicht beschrieben werden."));
+         WriteFailureReason(sFileName);
 }
 
 namespace {
@@ -164,10 +182,28 @@ void KeepUnwritten(const QString& sKey, const QString& sWhat, const QString& sFi
 void UnwrittenDone(const QString& sKey) { UnwrittenWrites().erase(sKey); }
 void ForgetUnwritten() { UnwrittenWrites().clear(); }
 
+namespace {
+// The waiting writes' files, each once, with what they hold (a file holding two kinds of data
+// names both).
+std::vector<std::pair<QString, QStringList>> UnwrittenFiles() {
+  std::vector<std::pair<QString, QStringList>> files;
+  for (const auto& [key, w] : UnwrittenWrites()) {
+    auto it = std::find_if(files.begin(), files.end(),
+                           [&](const auto& f) { return f.first == w.file; });
+    if (it == files.end()) {
+      files.push_back({w.file, {}});
+      it = files.end() - 1;
+    }
+    if (!it->second.contains(w.what)) it->second << w.what;
+  }
+  return files;
+}
+}  // namespace
+
 QStringList UnwrittenList() {
   QStringList out;
-  for (const auto& [key, w] : UnwrittenWrites())
-    out << w.what + QStringLiteral(": ") + QDir::toNativeSeparators(w.file);
+  for (const auto& [file, what] : UnwrittenFiles())
+    out << what.join(QStringLiteral(", ")) + QStringLiteral(": ") + QDir::toNativeSeparators(file);
   return out;
 }
 
@@ -186,13 +222,14 @@ bool RetryUnwritten() {
 
 bool UnwrittenAllowClose() {
   while (!RetryUnwritten()) {
-    const QString text =
-        QStringLiteral("Noch nicht gespeichert (der Datenträger ist voll oder nicht "
-                       "beschreibbar):\r\n") +
-        UnwrittenList().join(QStringLiteral("\r\n")) +
-        QStringLiteral("\r\n\r\nBitte Platz schaffen und „Wiederholen“ wählen.\r\n"
-                       "„Abbrechen“: das Programm bleibt offen, nichts geht verloren.\r\n"
-                       "„Ignorieren“: beenden, diese Daten gehen verloren.");
+    QString text = QStringLiteral("Noch nicht gespeichert:");
+    for (const auto& [file, what] : UnwrittenFiles())
+      text += QStringLiteral("\r\n") + what.join(QStringLiteral(", ")) + QStringLiteral(": ") +
+              QDir::toNativeSeparators(file) + QStringLiteral("\r\n") + WriteFailureReason(file);
+    text += QStringLiteral(
+        "\r\n\r\nBitte das beheben und „Wiederholen“ wählen.\r\n"
+        "„Abbrechen“: das Programm bleibt offen, nichts geht verloren.\r\n"
+        "„Ignorieren“: beenden, diese Daten gehen verloren.");
     const int a = MsgBox(text, vb::AbortRetryIgnore | vb::Exclamation | vb::DefaultButton2,
                          AppTitle());
     if (a == vb::Ignore) return true;

@@ -43,8 +43,11 @@ void CreateFolderPath(const QString& sPath);
 // the target folder is missing afterwards or any file failed.
 bool CopyFolderFiles(const QString& sSource, const QString& sTarget, const QString& sPattern);
 
-// What the user is told when a file could not be written: what, where and why (a full disk,
-// or a file or folder that cannot be written), in German, without a closing sentence.
+// Why a file could not be written, in the user's words: a folder in its place, no folder, a
+// run that writes nothing, a full disk, a read-only file or folder.
+QString WriteFailureReason(const QString& sFileName);
+// What the user is told when a file could not be written: what, where and why, in German,
+// without a closing sentence.
 QString WriteFailureText(const QString& sWhat, const QString& sFileName);
 
 // Writes that failed and whose data the program keeps until they succeed: each under a key of
@@ -56,11 +59,12 @@ void KeepUnwritten(const QString& sKey, const QString& sWhat, const QString& sFi
 void UnwrittenDone(const QString& sKey);
 // Forgets every waiting write (a test's fresh start).
 void ForgetUnwritten();
-// "what: file" of each write still waiting.
+// "what: file" of the writes still waiting, each once.
 QStringList UnwrittenList();
 // Tries every waiting write once; true when none is left.
 bool RetryUnwritten();
-// Before the program ends: while writes still wait, the user is asked to make room and try
-// again ("Wiederholen"), to keep the program open ("Abbrechen", also Escape and the close box)
-// or to end without them ("Ignorieren"). True when the program may end.
+// Before the program ends: while writes still wait, the user is told each file once with why
+// it cannot be written, and asked to mend that and try again ("Wiederholen"), to keep the
+// program open ("Abbrechen", also Escape and the close box) or to end without them
+// ("Ignorieren"). True when the program may end.
 bool UnwrittenAllowClose();

@@ -209,17 +209,23 @@ bool IniWriteValue(const QString& sSection, const QString& sKey, const QString& 
   QString text;
   // A file saved with a byte-order mark keeps it and its Unicode form.
   cp1252::TextForm form = cp1252::TextForm::CodePage;
-  if (info.exists()) {
-    // A file marked read-only stays untouched, also for an administrator.
-    const auto anyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (!info.isFile() || !info.isWritable() || !(info.permissions() & anyWrite)) return false;
-    if (!ReadIniText(vIniFile, &text, &form)) return false;
-  }
+  // A file marked read-only stays untouched, also for an administrator.
+  const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+  const bool writable =
+      !info.exists() || (info.isFile() && info.isWritable() && (info.permissions() & anyWrite));
+  if (info.exists() && (!info.isFile() || !ReadIniText(vIniFile, &text, &form))) return false;
   std::vector<Line> lines = SplitKeepingEnds(text);
 
   int end = 0;
   const int start = FindSection(lines, section, &end);
+  if (!writable) {
+    // The file already holds the value as a read gives it back (a missing key reads as empty):
+    // nothing is to be written, and nothing is lost that a later write would have to keep.
+    int eq = 0;
+    const int at = start < 0 ? -1 : FindKey(lines, start + 1, end, key, &eq);
+    const QString held = at >= 0 ? Trim(lines[at].text.mid(eq + 1)) : QString();
+    return held == Trim(sValue);
+  }
   if (start < 0) {
     if (!lines.empty() && lines.back().end.isEmpty()) lines.back().end = kCrLf;
     lines.push_back({QLatin1Char('[') + section + QLatin1Char(']'), kCrLf});

@@ -4,6 +4,7 @@
 
 #include "core/basic.h"
 #include "core/clock.h"
+#include "core/settings.h"
 
 namespace {
 // Beyond this no lap lies; the engine's no-lap values (1E+16 and up) pass through.
@@ -33,4 +34,21 @@ double ShownSum(double a, double b) {
 QString LapText(double seconds, const QString& timeFormat) {
   return basic::Format(LapRounded(seconds),
                        timeFormat.isEmpty() ? QStringLiteral("###0.000") : timeFormat);
+}
+
+QString TotalMinSec(double seconds) {
+  const double shown = LapRounded(seconds);
+  if (!std::isfinite(shown)) return QString();
+  const QString label = QStringLiteral(" min:sec.");
+  if (shown < 3600) return FormatSeconds(shown) + label;
+  // The time text would switch to hours (01:02:6) and drop the thousandths.
+  const SettingsRecord& s = Live();
+  const double minutes = std::floor(shown / 60);
+  const double rest = LapRounded(shown - minutes * 60);
+  const QChar dec =
+      s.sDecimalSeparator.isEmpty() ? basic::DecimalSeparator() : s.sDecimalSeparator.at(0);
+  const QString fmt = s.sTimeFormat.isEmpty() ? QStringLiteral("###0.000") : s.sTimeFormat;
+  const QChar group = dec == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+  return QString::number(minutes, 'f', 0) + QLatin1Char(':') +
+         basic::Format(rest, fmt, dec, group) + label;
 }

@@ -17,3 +17,8 @@ double ShownSum(double a, double b);
 // A lap in the time format, rounded by LapRounded ("7,123"); an empty format is the default
 // "###0.000".
 QString LapText(double seconds, const QString& timeFormat);
+
+// A total as every window and paper labels it: minutes and seconds ("60:9,519 min:sec."),
+// rounded as its laps are, so a total of one lap shows that lap. An hour and more keeps
+// counting minutes, as the label says. Empty for a value that is no number.
+QString TotalMinSec(double seconds);

@@ -10,6 +10,7 @@ namespace {
 QString gProgramFileName;
 QString gProgramFolder;
 QString gReadOnlyFolder;
+QString gKeptFile;  // a file not to be written this run
 
 QString Absolute(const QString& path) {
   const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -74,7 +75,16 @@ void SetReadOnlyDataFolder(const QString& folder) {
 
 bool DataFolderReadOnly() { return !gReadOnlyFolder.isEmpty(); }
 
+void KeepFileUnwritten(const QString& file) {
+  gKeptFile = file.isEmpty() ? QString() : Absolute(file);
+}
+
+bool FileKeptUnwritten(const QString& file) {
+  return !gKeptFile.isEmpty() && !file.isEmpty() && Absolute(file) == gKeptFile;
+}
+
 bool MaySave(const QString& file) {
+  if (FileKeptUnwritten(file)) return false;
   if (gReadOnlyFolder.isEmpty()) return true;
   const QString path = Absolute(QFileInfo(file).absolutePath());
   return path != gReadOnlyFolder && !path.startsWith(gReadOnlyFolder + QLatin1Char('/'));

@@ -35,9 +35,13 @@ bool FolderHoldsUserFiles(const QString& folder);
 // Empty: every folder may be written.
 void SetReadOnlyDataFolder(const QString& folder);
 bool DataFolderReadOnly();
-// False for a file inside the data folder of a read-only run; every writer of the program's
-// files asks before it writes.
+// False for a file inside the data folder of a read-only run, and for a file the user chose
+// not to have written this run; every writer of the program's files asks before it writes.
 bool MaySave(const QString& file);
+// The file is not written until the program ends (a settings file too large to read that the
+// user chose to keep as it is). Empty: every file may be written again.
+void KeepFileUnwritten(const QString& file);
+bool FileKeptUnwritten(const QString& file);
 
 // Joins a folder and a name with exactly one '/'.
 QString JoinPath(const QString& folder, const QString& name);

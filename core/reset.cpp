@@ -24,6 +24,7 @@ void ResetCore() {
   ResetExactTimer();
   SetProgramFolder(QString());
   SetReadOnlyDataFolder(QString());
+  KeepFileUnwritten(QString());
   SetShellOpener(nullptr);
   ForgetUnwritten();
 }

@@ -380,7 +380,9 @@ OversizedSettings CheckSettingsFileSize() {
 void ReadSettingsFile() {
   IniReadBatch batch;  // a few hundred keys, one reading of the file
   SettingsRecord& s = Live();
-  CheckSettingsFileSize();
+  // "Nein": the program said it saves no settings until it ends, so nothing waits for the close.
+  const bool refused = CheckSettingsFileSize() == OversizedSettings::Refused;
+  KeepFileUnwritten(refused ? s.sIniFile : QString());
   s.bWinnerShown = false;
   s.iLaneCount = 2;
   ReadLaneCount();

@@ -62,9 +62,6 @@ TEST_F(WizardHostTest, StartUpWaitsUntilTheWizardChoosesTheSimulation) {
       [&] {
         WizardWindow* w = WizardIfMade();
         ASSERT_NE(w, nullptr);
-        // Start-up needs a choice: neither Esc nor the window's close leaves it.
-        QTest::keyClick(w->lstComPort, Qt::Key_Escape);
-        w->close();
         shown = w->isVisible();
         w->chkSim->userClick();
         // The tick alone does not end the wait: start-up goes on once OK has saved it.
@@ -86,6 +83,35 @@ TEST_F(WizardHostTest, StartUpWaitsUntilTheWizardChoosesTheSimulation) {
   EXPECT_FALSE(WizardIfMade()->isVisible());
   EXPECT_EQ(ReadIni(ini::kSet, ini::kSimulation), QStringLiteral("1"));
   SetWizardStartupTimer(nullptr);
+}
+
+// Esc and the window's close leave the first start's port window as a cancel does: what its
+// first screen changed goes back, and start-up goes on without a lap input.
+TEST_F(WizardHostTest, EscOrTheCloseLeavesTheStartUpsPortWindowWithoutAChoice) {
+  for (const bool byEsc : {true, false}) {
+    Live().iComPort = 0;
+    Live().iSimulation = 0;
+    bool shown = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          WizardWindow* w = WizardIfMade();
+          ASSERT_NE(w, nullptr);
+          shown = w->isVisible();
+          w->chkSim->userClick();  // ticked, then left: the tick does not hold
+          if (byEsc)
+            QTest::keyClick(w->lstComPort, Qt::Key_Escape);
+          else
+            w->close();
+        },
+        Qt::QueuedConnection);
+    EXPECT_EQ(HardwareStart(nullptr), HardwareStartResult::Continue) << byEsc;
+    EXPECT_TRUE(shown) << byEsc;
+    EXPECT_FALSE(WizardIfMade()->isVisible()) << byEsc;
+    EXPECT_EQ(Live().iComPort, 0) << byEsc;
+    EXPECT_EQ(Live().iSimulation, 0) << byEsc;
+    EXPECT_FALSE(WizardIfMade()->chkSim->isChecked()) << byEsc;
+  }
 }
 
 TEST_F(WizardHostTest, LightBarrierModeSurvivesASaveBeforeTheWizardWasShown) {

@@ -98,17 +98,25 @@ class ExportTest : public CompetitionTest {
   QStringList opened;
 };
 
-TEST_F(ExportTest, EveryTabInEveryFormatUnderTheChosenNameWithTheTabDigit) {
+// Every tab in every format goes to the file the user named, with the format's extension
+// when the name lacks it; the dialog offers files of that format.
+TEST_F(ExportTest, EveryTabInEveryFormatUnderTheChosenName) {
   ASSERT_EQ(w().cmbExport->count(), 4);
   EXPECT_EQ(w().cmbExport->currentText(), "HTML");
   const QStringList modes = {"HTML", "Excel", "XML", "ASCII"};
   const QStringList exts = {".htm", ".xlsx", ".xml", ".txt"};
+  const QStringList filters = {"HTML (*.htm)", "Excel (*.xlsx)", "XML (*.xml)", "ASCII (*.txt)"};
   for (int tab = 0; tab < 3; ++tab) {
     for (int m = 0; m < 4; ++m) {
-      exportTo(tab, modes[m], out("Lauf"));
-      const QString file = out("Lauf" + QString::number(tab) + exts[m]);
+      const QString name = "Lauf" + QString::number(tab);
+      exportTo(tab, modes[m], out(name));
+      const QString file = out(name + exts[m]);
       EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
-      EXPECT_EQ(prompts->asked().size(), 2u) << file.toStdString();
+      ASSERT_EQ(prompts->asked().size(), 2u) << file.toStdString();
+      EXPECT_EQ(prompts->asked()[0].filter, filters[m]);
+      EXPECT_EQ(prompts->asked()[1].text,
+                "Datei wurde gespeichert: \r\n" + QDir::toNativeSeparators(file) +
+                    "\r\nSoll die Datei öffnen werden?");
     }
   }
   const PromptRequest& dialog = prompts->asked().front();
@@ -117,12 +125,17 @@ TEST_F(ExportTest, EveryTabInEveryFormatUnderTheChosenNameWithTheTabDigit) {
   EXPECT_EQ(dialog.folder, s().sDataFolder);
   EXPECT_EQ(dialog.defaultText, "Pokal _A&B_");
 
-  // A name with an extension keeps it before the digit; a typed text that is no item is HTML.
-  exportTo(0, "HTML", out("Lauf.htm"));
-  EXPECT_TRUE(QFileInfo(out("Lauf.htm0.htm")).isFile());
+  // A name with the extension keeps it as it is; a typed text that is no item is HTML.
+  exportTo(0, "HTML", out("Rennen"));
+  EXPECT_TRUE(QFileInfo(out("Rennen.htm")).isFile());
+  exportTo(0, "HTML", out("Lauf.HTM"));
+  EXPECT_TRUE(QFileInfo(out("Lauf.HTM")).isFile());
+  EXPECT_FALSE(QFileInfo(out("Lauf.HTM.htm")).exists());
   exportTo(1, "Tabelle", out("Typed"));
-  EXPECT_TRUE(QFileInfo(out("Typed1.htm")).isFile());
-  EXPECT_EQ(ExportFileName("Lauf", 1, kExportXml), "Lauf1.xml");
+  EXPECT_TRUE(QFileInfo(out("Typed.htm")).isFile());
+  EXPECT_EQ(prompts->asked()[0].filter, "HTML (*.htm)");
+  EXPECT_EQ(ExportFileName("Lauf.htm", kExportXml), "Lauf.htm.xml");
+  EXPECT_TRUE(QDir(dataFolder()).entryList({"*0.*"}, QDir::Files).filter("Rennen").isEmpty());
   // Nothing but the files themselves and the logo: no temporary file is left behind.
   EXPECT_EQ(QDir(dataFolder()).entryList({"*.tmp", ".*.tmp"}, QDir::Files | QDir::Hidden).size(),
             0);
@@ -157,7 +170,7 @@ TEST_F(ExportTest, HtmlPageEscapedWithHeaderAndTheLogoBesideIt) {
   old.write("old");
   old.close();
   exportTo(0, "HTML", folder + "/Lauf");
-  const QString page = QString::fromUtf8(ReadAll(folder + "/Lauf0.htm"));
+  const QString page = QString::fromUtf8(ReadAll(folder + "/Lauf.htm"));
   EXPECT_TRUE(page.contains("<title>Talmeko Race Liste</title>"));
   EXPECT_TRUE(page.contains("<h2>Pokal &lt;A&amp;B&gt;</h2>"));
   EXPECT_TRUE(page.contains(
@@ -187,7 +200,7 @@ TEST_F(ExportTest, TextFileSeparatedQuotedInTheCodePageWithCrLf) {
   for (const auto& [in, want] : fields) EXPECT_EQ(TextField(in), want) << in;
 
   exportTo(0, "ASCII", out("Lauf"));
-  const QByteArray rank = ReadAll(out("Lauf0.txt"));
+  const QByteArray rank = ReadAll(out("Lauf.txt"));
   EXPECT_TRUE(rank.startsWith("Platz ;Fahrer ;Runden ;Zeit ;Punkte ;Beste Rundenzeit\r\n"));
   EXPECT_TRUE(rank.contains("\r\n1;\"<&;\"\"\xE4\xDF\";2;"));
   EXPECT_TRUE(rank.endsWith("\r\n"));
@@ -195,14 +208,14 @@ TEST_F(ExportTest, TextFileSeparatedQuotedInTheCodePageWithCrLf) {
   EXPECT_EQ(rank.count("\r\n"), 3);
   // The lap times carry their footer as the last line.
   exportTo(1, "ASCII", out("Lauf"));
-  const QList<QByteArray> laps = ReadAll(out("Lauf1.txt")).split('\n');
+  const QList<QByteArray> laps = ReadAll(out("Lauf.txt")).split('\n');
   ASSERT_GE(laps.size(), 2);
   EXPECT_TRUE(laps[laps.size() - 2].startsWith("SUMME:;"));
 }
 
 TEST_F(ExportTest, XmlReadsBackWithColumnCaptions) {
   exportTo(1, "XML", out("Lauf"));
-  const QByteArray xml = ReadAll(out("Lauf1.xml"));
+  const QByteArray xml = ReadAll(out("Lauf.xml"));
   EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
   QXmlStreamReader r(xml);
   r.readNextStartElement();
@@ -225,7 +238,7 @@ TEST_F(ExportTest, WorkbookIsARealXlsxWithTextsAsStringsAndNumbersAsNumbers) {
   const QString unzip = QStandardPaths::findExecutable("unzip");
   if (unzip.isEmpty()) GTEST_SKIP() << "unzip is not installed";
   exportTo(0, "Excel", out("Lauf"));
-  const QString file = out("Lauf0.xlsx");
+  const QString file = out("Lauf.xlsx");
   auto run = [&](const QStringList& args) {
     QProcess p;
     p.start(unzip, args);
@@ -255,7 +268,7 @@ TEST_F(ExportTest, WorkbookIsARealXlsxWithTextsAsStringsAndNumbersAsNumbers) {
 
 // HTML and the other formats alike: the file's name, and the offer to open it.
 TEST_F(ExportTest, QuestionAfterEveryFormatOpensOnJaOnly) {
-  for (const auto& [mode, name] : {std::pair{"XML", "Lauf2.xml"}, std::pair{"HTML", "Lauf2.htm"}}) {
+  for (const auto& [mode, name] : {std::pair{"XML", "Lauf.xml"}, std::pair{"HTML", "Lauf.htm"}}) {
     opened.clear();
     exportTo(2, mode, out("Lauf"), mb2::kYes);
     const QString file = out(name);
@@ -313,7 +326,7 @@ TEST_F(ExportTest, FailedExportIsReportedAndLeavesNothing) {
   const QStringList modes = {"HTML", "Excel", "XML", "ASCII"};
   for (int m = 0; m < 4; ++m) {
     // The target is a folder, so no file can take its name.
-    const QString file = ExportFileName(out("Weg"), 0, m);
+    const QString file = ExportFileName(out("Weg"), m);
     ASSERT_TRUE(QDir().mkpath(file));
     exportTo(0, modes[m], out("Weg"), mb2::kYes);
     ASSERT_EQ(prompts->asked().size(), 2u) << m;
@@ -323,7 +336,7 @@ TEST_F(ExportTest, FailedExportIsReportedAndLeavesNothing) {
   }
   exportTo(0, "XML", out("fehlt/Lauf"));
   EXPECT_EQ(prompts->asked().back().text,
-            "Export fehlgeschlagen: " + QDir::toNativeSeparators(out("fehlt/Lauf0.xml")) +
+            "Export fehlgeschlagen: " + QDir::toNativeSeparators(out("fehlt/Lauf.xml")) +
                 "\r\nDer Ordner ist nicht vorhanden.");
   EXPECT_TRUE(QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden).filter("Weg").isEmpty());
   EXPECT_FALSE(QFileInfo(JoinPath(dataFolder(), "tklogo.gif")).exists());
@@ -332,7 +345,7 @@ TEST_F(ExportTest, FailedExportIsReportedAndLeavesNothing) {
 
 // A file or folder that cannot be written: the failure says which, and the old file stays.
 TEST_F(ExportTest, FailedExportSaysWhy) {
-  const QString old = out("Alt0.txt");
+  const QString old = out("Alt.txt");
   {
     QFile f(old);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -343,7 +356,7 @@ TEST_F(ExportTest, FailedExportSaysWhy) {
     QString locked, name, file, reason;
   };
   for (const Case& c : {Case{old, out("Alt"), old, "Die Datei ist schreibgeschützt."},
-                        Case{out("zu"), out("zu/Lauf"), out("zu/Lauf0.txt"),
+                        Case{out("zu"), out("zu/Lauf"), out("zu/Lauf.txt"),
                              "Der Ordner kann nicht beschrieben werden."}}) {
     const Unwritable locked(c.locked);
     if (!locked.made()) GTEST_SKIP() << "no way to make a file unwritable here";
@@ -354,7 +367,7 @@ TEST_F(ExportTest, FailedExportSaysWhy) {
     EXPECT_EQ(prompts->asked()[1].style, 16);
   }
   EXPECT_EQ(ReadAll(old), "alt");
-  EXPECT_FALSE(QFileInfo::exists(out("zu/Lauf0.txt")));
+  EXPECT_FALSE(QFileInfo::exists(out("zu/Lauf.txt")));
 }
 
 TEST_F(ExportTest, KonfigurationRaisesTheCompetitionWindowOnlyWhenVisible) {

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QFile>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QTableWidget>
 #include <QTest>
@@ -312,6 +314,68 @@ TEST_F(HeatsTest, GridTextsColoursAndCaptions) {
   gUsbBox[1].iMode = 2;
   engine.InitRaceConfig();
   EXPECT_EQ(header(3), "Auto ID 2");
+}
+
+// The next morning: the program started afresh, the lanes named as the last heat left them.
+// The participants page offers what the file holds; taken, it opens on the heat to drive next,
+// whose drivers stand on the lanes.
+TEST_F(HeatsTest, TheStoredCompetitionIsOfferedWhereTheDirectorStartsAndOpensOnTheNextHeat) {
+  build({"Anna", "Ben", "Cleo", "Dora", "Emil", "Fritz"}, 1);  // heats 1..3, two lanes
+  ASSERT_EQ(cls().iHeatCount, 3);
+  cls().aHeats[1].aLanes[1] = HeatLaneRecord{1, 21.5, 10.25, 2, 1, std::vector<double>{0, 11.25, 10.25}};
+  cls().aHeats[1].aLanes[2] = HeatLaneRecord{2, 23.5, 11.5, 2, 2, std::vector<double>{0, 12, 11.5}};
+  cls().aHeats[1].iStatus = heat::kFinished;
+  ASSERT_TRUE(DB_SaveRace(1));
+  UnloadRaceConfig();
+  ResetCompetitionData();
+  CloseCompetitionDb();
+  lane(1).sDriverName = "Anna";
+  lane(2).sDriverName = "Ben";
+
+  FrmRaceConfig& w = frmRaceConfig();
+  w.Form_Load();
+  ASSERT_TRUE(w.ParticipantsPageShown());
+  ASSERT_FALSE(w.cmdGespeichert->isHidden());
+  const QString stored =
+      QString::fromUtf8("Klasse 1 \u201EPokal\u201C: 6 Fahrer, 3 Rennen, davon 1 gefahren");
+  EXPECT_EQ(w.cmdGespeichert->toolTip(), stored);
+  const QString question = QString::fromUtf8(kLoadStoredListQuestion).arg(stored);
+  prompts->answer(mb2::kNo);
+  w.cmdGespeichert_Click();
+  EXPECT_EQ(prompts->texts(), QStringList{question});
+  EXPECT_TRUE(w.ParticipantsPageShown());
+  EXPECT_EQ(cls().iDriverCount, 0);
+
+  prompts->clear();
+  prompts->answer(mb2::kYes);
+  w.cmdGespeichert_Click();
+  EXPECT_EQ(prompts->texts(), QStringList{question});
+  ASSERT_FALSE(w.ParticipantsPageShown());
+  EXPECT_EQ(gCurrentClass, 1);
+  EXPECT_EQ(cls().iDriverCount, 6);
+  EXPECT_EQ(cls().aHeats[1].iStatus, heat::kFinished);
+  EXPECT_EQ(w.CurrentGridRow(), 2);
+  EXPECT_EQ(lane(1).sDriverName, "Cleo");
+  EXPECT_EQ(lane(2).sDriverName, "Dora");
+
+  // A race under way keeps its drivers; the grid still shows the next heat.
+  w.sevRace->setCurrentCell(0, 0);
+  s().bRaceReleased = true;
+  engine.ShowNextHeat();
+  EXPECT_EQ(w.CurrentGridRow(), 2);
+  EXPECT_EQ(lane(1).sDriverName, "Cleo");
+  s().bRaceReleased = false;
+  cls().aHeats[2].iStatus = heat::kLocked;
+  engine.ShowNextHeat();
+  EXPECT_EQ(w.CurrentGridRow(), 3);
+  EXPECT_EQ(lane(1).sDriverName, "Emil");
+  EXPECT_EQ(lane(2).sDriverName, "Fritz");
+
+  // No file: nothing offered.
+  CloseCompetitionDb();
+  ASSERT_TRUE(QFile::remove(CompetitionDbFile()));
+  w.ShowParticipantsPage();
+  EXPECT_TRUE(w.cmdGespeichert->isHidden());
 }
 
 // A "Meisterschaft" that cannot be grouped is refused on the participants page, where the

@@ -424,7 +424,7 @@ TEST_F(ResultsTest, CorrectionPanel) {
   g->view()->clearSelection();
   g->view()->selectionModel()->select(g->model().index(0, 0), QItemSelectionModel::Select);
   f.cmdTabMod_Click(1);
-  EXPECT_EQ(Cells(g), (QStringList{"1|" + Dec("9.25"), "2|" + Dec("8.5")}));
+  EXPECT_EQ(Cells(g), (QStringList{"1|" + Dec("9.250"), "2|" + Dec("8.500")}));
   f.cmdTabMod_Click(2);
   EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 9.25, 8.5}));
   EXPECT_DOUBLE_EQ(cls().aHeats[1].aLanes[1].dBestLap, 8.5);
@@ -494,6 +494,35 @@ TEST_F(ResultsTest, ATypedLapThatNoLapCanBeIsRefused) {
   f.cmdTabMod_Click(2);
   EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 3600, 9.5, 0.001}));
   EXPECT_EQ(f.sevRaceZeiten->Text(2, 2), Dec("3609.501"));
+}
+
+// The refusal names the driver as typed, "&" and all; a lap typed and taken reads as every
+// other lap of the panel does.
+TEST_F(ResultsTest, TheCorrectionNamesTheDriverAsTypedAndShowsTypedLapsInTheTimeFormat) {
+  cls().aDrivers[1].sDriverName = QStringLiteral("Anna <&> \"A\"");
+  FrmRace& f = w();
+  f.NewFillRace();
+  f.sevRaceZeiten_DblClick(2, 2);  // heat 1, lane 1
+  ResultGrid* g = f.sevModRounds;
+  prompts->clear();
+  g->SetText(1, 2, "abc");
+  QCoreApplication::sendPostedEvents();
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].title, "Runden Änderung von Fahrer: Anna <&> \"A\"");
+  prompts->clear();
+  for (const char* typed : {"3", "3,5", "12,0004"}) {
+    g->SetText(1, 2, QString::fromUtf8(typed).replace(',', basic::DecimalSeparator()));
+    QCoreApplication::sendPostedEvents();
+  }
+  EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join(" / ").toStdString();
+  EXPECT_EQ(g->Text(1, 2), Dec("12.000"));
+  f.cmdTabMod_Click(0);
+  g->SetText(3, 2, "3");
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(g->Text(3, 2), Dec("3.000"));
+  EXPECT_EQ(g->FooterText(2), Dec("24.500"));
+  f.cmdTabMod_Click(2);
+  EXPECT_EQ(*cls().aHeats[1].aLanes[1].aLapTimes, (std::vector<double>{0, 12, 9.5, 3}));
 }
 
 // The ranking's "Zeit" says "min:sec.": a total of an hour and more keeps counting minutes.

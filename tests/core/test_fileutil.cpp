@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include "core/cp1252.h"
@@ -221,6 +222,30 @@ TEST_F(FileUtilTest, UnwrittenDataIsAskedAboutBeforeTheProgramEnds) {
   EXPECT_TRUE(UnwrittenAllowClose());
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_TRUE(UnwrittenList().isEmpty());
+  // Two writes of one file name it once; each file says why it cannot be written.
+  QTemporaryDir dir;
+  const QString ini = QDir(dir.path()).filePath("talmeko.ini");
+  ASSERT_TRUE(WriteTextFile(ini, "[SET]"));
+  QFile::setPermissions(ini, QFileDevice::ReadOwner);
+  KeepUnwritten("Optionen", "Einstellungen", ini, [] { return false; });
+  KeepUnwritten("Einstellungen beim Beenden", "Einstellungen", ini, [] { return false; });
+  KeepUnwritten("Renndaten y", "Renndaten", "/daten/talmeko.lst", [] { return false; });
+  EXPECT_EQ(UnwrittenList(), (QStringList{"Einstellungen: " + QDir::toNativeSeparators(ini),
+                                          "Renndaten: /daten/talmeko.lst"}));
+  prompts->clear();
+  prompts->answer(vb::Abort);
+  EXPECT_FALSE(UnwrittenAllowClose());
+  ASSERT_EQ(prompts->asked().size(), 1u);
+  EXPECT_EQ(prompts->asked()[0].text,
+            "Noch nicht gespeichert:\r\nEinstellungen: " + QDir::toNativeSeparators(ini) +
+                "\r\nDie Datei ist schreibgeschützt.\r\nRenndaten: /daten/talmeko.lst\r\n"
+                "Der Ordner ist nicht vorhanden.\r\n\r\nBitte das beheben und „Wiederholen“ "
+                "wählen.\r\n„Abbrechen“: das Programm bleibt offen, nichts geht verloren.\r\n"
+                "„Ignorieren“: beenden, diese Daten gehen verloren.");
+  QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  UnwrittenDone("Optionen");
+  UnwrittenDone("Einstellungen beim Beenden");
+  UnwrittenDone("Renndaten y");
   // "Ignorieren": the program ends without what could not be written.
   KeepUnwritten("Einstellungen", "Einstellungen", "/daten/talmeko.ini", [] { return false; });
   prompts->clear();

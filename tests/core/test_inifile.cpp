@@ -136,6 +136,24 @@ TEST_F(IniFileTest, RefusedWritesChangeNothing) {
   EXPECT_FALSE(IniWriteValue("SET", "x", "1", tempPath("kein/ordner/t.ini")));
 }
 
+// A read-only file that already holds a value (as a read gives it back) needs no write: that
+// is no failure, so nothing waits to be written at the close. A value it does not hold fails.
+TEST_F(IniFileTest, AReadOnlyFileHoldingTheValueIsNoFailedWrite) {
+  const QByteArray before = "[SET]\r\nSpieler1 = Anna \r\nSpieler2=\r\n";
+  put(before);
+  QFile::setPermissions(path, QFileDevice::ReadOwner);
+  EXPECT_TRUE(IniWriteValue("SET", "Spieler1", "Anna", path));
+  EXPECT_TRUE(IniWriteValue("set", "spieler2", "", path));
+  EXPECT_TRUE(IniWriteValue("SET", "Spieler3", "", path));  // missing: reads as empty
+  EXPECT_TRUE(IniWriteValue("NEU", "x", "", path));
+  EXPECT_FALSE(IniWriteValue("SET", "Spieler1", "Ben", path));
+  EXPECT_FALSE(IniWriteValue("SET", "Spieler2", "Ben", path));
+  EXPECT_FALSE(IniWriteValue("SET", "Spieler3", "Cleo", path));
+  EXPECT_FALSE(IniWriteValue("NEU", "x", "1", path));
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_EQ(bytes(), before);
+}
+
 // Windows editors save Unicode led by a byte-order mark. The first section must still be
 // found, and a write keeps the mark and the form, so nothing is added a second time and the
 // editor finds its file as it left it.

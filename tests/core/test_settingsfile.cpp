@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "core/fileutil.h"
 #include "core/hardware.h"
 #include "core/inifile.h"
 #include "core/paths.h"
@@ -587,6 +588,12 @@ TEST_F(SettingsFileTest, AnOversizedFileIsKeptAfterAskingAndANewOneSaved) {
   EXPECT_EQ(X().aDriverNames[1], "Fahrer 1") << "the file is not read";
   EXPECT_EQ(iniBytes(), big) << "No leaves the file untouched";
   EXPECT_FALSE(IniWriteValue("SET", "Spieler1", "Ben", iniPath()));
+  // The program said it saves nothing until it ends: the close has nothing to warn about.
+  KeepUnwritten("Einstellungen", "Einstellungen", iniPath(), [] { return false; });
+  EXPECT_TRUE(UnwrittenList().isEmpty());
+  prompts->clear();
+  EXPECT_TRUE(UnwrittenAllowClose());
+  EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join(" / ").toStdString();
 
   prompts->clear();
   prompts->answer(vb::Yes);

@@ -71,6 +71,19 @@ TEST_F(CertificateTest, AParticipantWithoutATimedLapHasAnEmptyBestRound) {
   EXPECT_EQ(CertificatePlaceholders(source.c, 1, QString())[5].second, "3,250");
 }
 
+// A total of an hour and more reads as the results window shows it: minutes and seconds to the
+// thousandth, as its label says.
+TEST_F(CertificateTest, TotalsOfAnHourAndMoreKeepMinutesAndThousandths) {
+  const std::pair<double, const char*> cases[] = {
+      {3609.5194, "60:9,519 min:sec."}, {3725.6, "62:5,600 min:sec."}, {59.9996, "1:0,000 min:sec."}};
+  for (const auto& [total, shown] : cases) {
+    source.c.aDrivers[1].dTotalTime = total;
+    const auto rows = CertificatePlaceholders(source.c, 1, QString());
+    ASSERT_EQ(rows[3].first, "Total_Time");
+    EXPECT_EQ(rows[3].second, QString::fromUtf8(shown)) << total;
+  }
+}
+
 TEST_F(CertificateTest, RunWritesOneFilePerPlacedParticipantWithPicturesAndOpensThem) {
   prompts->answer(6);
   QStringList progress;

@@ -190,6 +190,13 @@ TEST_F(RaceTemplateTest, LapTablesPicturesRegisterColumnsAndHostileValues) {
             kHead + "&lt;b&gt;MSC&lt;/b&gt;|Verein<h6></h6>Verein1|Verein<h6></h6>");
 }
 
+// The printout's total of an hour and more: minutes and seconds to the thousandth, as labelled.
+TEST_F(RaceTemplateTest, ATotalOfAnHourKeepsMinutesAndThousandths) {
+  laps.log(2, {0, 1800.25, 1809.269});
+  EXPECT_EQ(FillRaceTemplate(QStringLiteral("x Driver_Name#1 Driver_Name#2 Total_Time#2|")).toStdString(),
+            "x Anna Ben 60:9,519 min:sec.|");
+}
+
 TEST_F(RaceTemplateTest, ALaneWithoutATimedLapHasAnEmptyBestRound) {
   lane(2).dBestLap = kNoLaneBestLap;
   EXPECT_EQ(
