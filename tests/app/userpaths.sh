@@ -247,10 +247,10 @@ wait_window "^Daten speichern$" 50 > /dev/null || fail "no export file dialog"
 shot filedialog
 xdotool key Return
 for _ in $(seq 25); do
-  [ -f "$DATA/Rennen0.htm" ] && break
+  [ -f "$DATA/Rennen.htm" ] && break
   sleep 0.2
 done
-[ -f "$DATA/Rennen0.htm" ] || fail "the ranking was not exported"
+[ -f "$DATA/Rennen.htm" ] || fail "the ranking was not exported"
 # Like every format, the page names its file and offers to open it: "Nein".
 Q=$(wait_window "^Talmeko$" 50) || fail "no question after the export"
 xdotool windowactivate --sync "$Q" 2> /dev/null
@@ -260,7 +260,7 @@ for _ in $(seq 25); do
   sleep 0.2
 done
 for name in Ede Fritz Gerd Hans Ida; do
-  grep -q "$name" "$DATA/Rennen0.htm" || fail "$name missing in the ranking"
+  grep -q "$name" "$DATA/Rennen.htm" || fail "$name missing in the ranking"
 done
 
 close_program

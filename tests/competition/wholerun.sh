@@ -129,7 +129,7 @@ if part 1; then
   shot competition-export-dialog
   xdotool key Return
   answer alt+n "open the export"
-  [ -f "$DATA/Jugend _A_ & _B_0.htm" ] || fail "the export is not named after the title: $(ls "$DATA")"
+  [ -f "$DATA/Jugend _A_ & _B_.htm" ] || fail "the export is not named after the title: $(ls "$DATA")"
 fi
 
 if [ -z "${SKIP_CERT:-}" ] && part 2; then
