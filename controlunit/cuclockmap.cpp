@@ -305,7 +305,7 @@ void CuClockMap::Count(int car, int64_t stamp, bool crossed) {
   lastStamp_[static_cast<size_t>(car)] = stamp;
   clock_.lastStamp = stamp;
   CarClock& own = carClock_[static_cast<size_t>(car)];
-  CuCrossing out{car, stamp, crossed, 0, true, 0};
+  CuCrossing out{car, stamp, crossed, 0, true, 0, clock_.clock};
   // The car's first crossing on a new clock: its lap from the old one has no stamp difference.
   if (own.clock != clock_.clock) {
     out.timed = own.clock < 0;

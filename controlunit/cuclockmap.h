@@ -51,6 +51,8 @@ struct CuCrossing {
   Ticks at = 0;
   bool timed = true;
   Ticks shift = 0;
+  // Which of the unit's clocks stamped it (each restart is a new one).
+  int clock = 0;
 };
 
 class CuClockMap {
@@ -111,6 +113,13 @@ class CuClockMap {
     return clock_.known && statusPolledAt_ >= 0 &&
            (unpinned_ || (clock_.floor != std::numeric_limits<Ticks>::min() &&
                           clock_.offset - clock_.floor > margin));
+  }
+  // The crossing's time on the mapping as it stands now (the closest the frames told so far),
+  // whatever its car's laps keep; false when it was stamped on another clock.
+  bool MappedNow(const CuCrossing& crossing, Ticks& at) const {
+    if (!clock_.known || crossing.clock != clock_.clock) return false;
+    at = crossing.stamp * kTicksPerMs + clock_.offset;
+    return true;
   }
   // The car's crossings are mapped from here on the offset as it stands; false (nothing
   // changed) when its last crossing was on another clock. `offset` is the offset now.

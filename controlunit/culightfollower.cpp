@@ -53,15 +53,12 @@ bool CuLightFollower::JustAfterAGap(Ticks now) const {
   return gapEnd_ >= 0 && now - gapEnd_ <= kAfterAGap;
 }
 
-Ticks CuLightFollower::LightsOutAtTheEarliest(Ticks now, Ticks prevFrameAt, Ticks prevPolledAt) {
+Ticks CuLightFollower::LightsOut(Ticks now, Ticks prevFrameAt) {
   if (prevFrameAt <= 0 || now - prevFrameAt > kCuPromptly) return now;
-  // The poll bounds lights-out closely only while the light is polled as fast as the unit
-  // answers: polls far apart (a busy or stalled machine) leave it anywhere between them, and the
-  // answer before, as read, is the nearer guess.
-  constexpr Ticks kQuickPolls = 50 * kTicksPerMs;
-  return prevPolledAt >= 0 && prevPolledAt <= prevFrameAt && now - prevPolledAt <= kQuickPolls
-             ? prevPolledAt
-             : prevFrameAt;
+  // The unit went out between the two answers. The crossings are mapped by when their frames
+  // were read, each an answer's time after the unit sent it, and so is this: on that scale it
+  // lies between the two reads, at most half of their distance from their middle.
+  return prevFrameAt + (now - prevFrameAt) / 2;
 }
 
 Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ticks heardBefore) {

@@ -38,10 +38,9 @@ class CuLightFollower {
   }
   Ticks gapFrom() const { return gapFrom_; }
   bool JustAfterAGap(Ticks now) const;
-  // A change of the light read at `now` came after the unit answered the poll before (written
-  // at `prevPolledAt`, -1: not known), when that answer came promptly: the unit read that poll
-  // before it sent the answer that still showed the light before.
-  static Ticks LightsOutAtTheEarliest(Ticks now, Ticks prevFrameAt, Ticks prevPolledAt);
+  // Lights-out read at `now`, the answer before (still showing a lamp) read at `prevFrameAt`:
+  // the middle of the two when that one came promptly, else as read.
+  static Ticks LightsOut(Ticks now, Ticks prevFrameAt);
 
   // The release. EstimateRelease gives its time: `at` when it was heard, or for a missed one
   // (`late`) an estimate no earlier than `heardBefore` (the last frame heard before it);

@@ -6,6 +6,7 @@
 #include <array>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "controlunit/cuclockmap.h"
@@ -23,6 +24,7 @@
 #include "core/sounds.h"
 #include "race/buttons.h"
 #include "race/carevent.h"
+#include "race/finish.h"
 #include "race/lanes.h"
 #include "race/model.h"
 #include "race/pause.h"
@@ -312,7 +314,14 @@ void CuReceiver::Count(const CuCrossing& x) {
   if (x.crossed) {
     NotifyCuLap(index);
     if (Live().bRaceReleased) counted_.push_back({index, at, timed});
-    Step([&] { CarEventAt(index, at, 0, timed); });
+    Step([&] {
+      // A time race ends on the unit's clock: its release plus the race time. Which side of it
+      // a crossing lies on follows the mapping the frames tell best by now, while the car's
+      // laps keep the mapping its first lap was timed on (the stamps' differences).
+      std::optional<SideOfTheEnd> side;
+      if (Ticks mapped = 0; clock_.MappedNow(x, mapped)) side.emplace(CrossedAfterTimeUp(mapped));
+      CarEventAt(index, at, 0, timed);
+    });
   }
   gControlUnit[1].aPitStopAnnounced[car] = false;
 }
@@ -491,13 +500,11 @@ void CuReceiver::StartLight(int state) {
         if (s.bRaceReleased) break;
         light_.ClearEstimate();
         // The release timer runs a little later (later still on a busy machine): the race
-        // started when the unit's light went out, which it did after it answered the poll
-        // before (showing its lamps) and before this frame was read: its earliest moment, so
-        // that a time race's end lies no later than the unit's own and no crossing it stamped
-        // after its end counts.
+        // started when the unit's light went out, between the answer before (showing its
+        // lamps) and this one. Taken in their middle, on the scale its crossings are mapped
+        // on, a time race's end lies within half of that from the unit's own.
         if (!TimerZufallAmpel().running())
-          gReleaseHeardAt = CuLightFollower::LightsOutAtTheEarliest(Now(), clock_.prevFrameAt(),
-                                                                  clock_.prevPolledAt());
+          gReleaseHeardAt = CuLightFollower::LightsOut(Now(), clock_.prevFrameAt());
         releasedAt_ = gReleaseHeardAt;
         releasedEstimated_ = false;
         // Read long before the program got to it (a busy start-up): released as of then.

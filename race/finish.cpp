@@ -91,9 +91,18 @@ void ShowPlace(int16_t lane) {
   }
 }
 
+namespace {
+// The side of the end a lap source told for the crossing being handed over (-1: none told).
+int gSideOfTheEnd = -1;
+}  // namespace
+
+SideOfTheEnd::SideOfTheEnd(bool after) : outer_(gSideOfTheEnd) { gSideOfTheEnd = after ? 1 : 0; }
+SideOfTheEnd::~SideOfTheEnd() { gSideOfTheEnd = outer_; }
+
 bool CrossedAfterTimeUp(Ticks crossing) {
   const SettingsRecord& s = Live();
   if (s.iRaceType != 1 || gTrainingMode || gQualifyingMode) return false;
+  if (gSideOfTheEnd >= 0) return gSideOfTheEnd == 1;
   return TicksMinus(crossing, SecondsToTicks(s.dRaceStartTime)) >= SecondsToTicks(s.dRaceDuration);
 }
 

@@ -4,10 +4,10 @@
 # does: a time race of 30 s with six cars, each of whose crossings
 # nearest the unit's end (its lights-out plus the race time, by the peer's clock) lies a few
 # ms to 70 ms before or after it. Judged on the unit's clock, from the peer's log and the
-# records file: no crossing stamped after the end counts, no total exceeds the race time, each
-# total runs from lights-out to the car's last crossing before the end, and every crossing
-# before the end counts unless it lies closer to it than the program can tell (how closely its
-# answers bracketed lights-out and the first crossing, which maps the unit's clock):
+# records file: the end lies where the program's answers around lights-out put it, within half
+# of their distance: every crossing stamped further than that before it counts, none as far
+# after it, and each total runs from lights-out to the car's last crossing counted (see
+# six_check):
 #  1. on a quiet machine;
 #  2. beside two busy loops.
 # Usage: unitend.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
@@ -41,37 +41,33 @@ six_settings() {
 }
 
 # six_check <lst>: per car, by the peer's clock (its log: "light 7 go <ms>", "crossing car <n>
-# <k> at <stamp> real <ms>", "sent ... real <ms>" logged when first answered):
-#  - laps: the crossings before the end less one; one fewer only when its last crossing before
-#    the end lies within the blind time of it;
-#  - total: no more than the race time, and from lights-out to the last counted crossing, no
-#    shorter and no longer than the blind time.
-# The blind time: how closely the program's answers bracketed lights-out ("heard <h> after
-# <a>"), plus the answer's time (the program's bound is the poll the answer before answered),
-# plus the least hold of the crossings the unit sent up to the car's second (the mapping
-# its first lap was timed on, which its later crossings keep), plus 10 ms for the reads'
-# lateness and the clock's whole ms.
+# <k> at <stamp> real <ms>") and the bracket the program could know: the time between its reads
+# of the answer before lights-out and of the one that showed it ("cu <frame> <s>" and "light 7
+# <s>" in its stamps). Its release lies in their middle, so the end is known within half of it
+# and 2 ms (the stamps' whole ms, the reads):
+#  - laps: the crossings before the end less one; its last crossing before the end may be taken
+#    as after it, or its first after the end as before it, only within that;
+#  - total: no more than the race time and the bracket, and from lights-out to the last counted
+#    crossing within the bracket and a ms (the records' rounding).
 six_check() {
-  awk -F'\t' -v peer="$WORK/peer.log" -v race="$RACE" -v names="$NAMES" -v answer="$ANSWER_MS" '
+  awk -F'\t' -v peer="$WORK/peer.log" -v stamps="$WORK/stamps" -v race="$RACE" -v names="$NAMES" '
     function t(v) { sub(",", ".", v); return v + 0 }
     BEGIN {
       while ((getline line < peer) > 0) {
         n = split(line, f, " ")
-        if (f[2] == "light" && f[3] == "7" && go == "") {
-          go = f[5]
-          for (i = 6; i < n; i++) { if (f[i] == "heard") h = f[i + 1]; if (f[i] == "after") a = f[i + 1] }
-        }
+        if (f[2] == "light" && f[3] == "7" && go == "") go = f[5]
         if (f[2] == "crossing") { m++; car[m] = f[4]; at[m] = f[9] }
-        # The least hold so far maps the clock when a car ends its first lap (its crossing 2).
-        if (f[2] == "sent") {
-          held = f[1] - f[9]
-          if (least == "" || held < least) least = held
-          if (f[5] == 2) hold[f[4]] = least
-        }
       }
-      if (go == "" || h == "" || least == "") { print "no lights-out heard or no crossing sent"; exit 1 }
+      while ((getline line < stamps) > 0) {
+        n = split(line, f, " ")
+        if (f[1] == "cu" && n == 3) { before_read = read; read = f[3] }
+        # (The stamps are kept across the parts: the last lights-out.)
+        if (f[1] == "light" && f[2] == "7") bracket = (f[3] - before_read) * 1000
+      }
+      if (go == "" || bracket == "") { print "no lights-out heard"; exit 1 }
+      half = bracket / 2 + 2
       end = go + race * 1000
-      printf "lights-out %d, end %d; lights-out bracketed within %d ms\n", go, end, h + a
+      printf "lights-out %d, end %d; the program read the answers around it %.1f ms apart\n", go, end, bracket
       for (i = 1; i <= m; i++) {
         c = car[i]
         if (at[i] < end) { before[c]++; prev[c] = last[c]; last[c] = at[i] }
@@ -80,19 +76,18 @@ six_check() {
       split(names, name, " ")
       for (c = 1; c <= 6; c++) seen[name[c]] = c
     }
+    function within(total, upto) { w = (upto - go) / 1000 - total; return w <= (bracket + 1) / 1000 && -w <= (bracket + 1) / 1000 }
     $2 in seen {
       c = seen[$2]; done[c] = 1
       total = t($3); laps = $4 + 0
-      blind = h + a + answer + hold[c] + 10
-      lost = laps == before[c] - 2 && end - last[c] <= blind
-      upto = lost ? prev[c] : last[c]
-      want = (upto - go) / 1000
-      good = (laps == before[c] - 1 || lost) && total <= race && total >= want - 0.002 &&
-             total <= want + blind / 1000 + 0.002
-      if (!good) bad = 1
-      printf "%s: %d laps, total %s; last before the end %+d ms, first after %s; blind %d ms; %s\n",
-        $2, laps, $3, last[c] - end, c in after ? sprintf("%+d ms", after[c] - end) : "not yet", blind,
-        good ? (lost ? "its last within the blind time lost" : "ok") : "WRONG"
+      good = total <= race + bracket / 1000
+      if (laps == before[c] - 1) { verdict = "ok"; good = good && within(total, last[c]) }
+      else if (laps == before[c] - 2 && end - last[c] <= half) { verdict = "its last before the end within the half taken as after"; good = good && within(total, prev[c]) }
+      else if (laps == before[c] && (c in after) && after[c] - end <= half) { verdict = "its first after the end within the half taken as before"; good = good && within(total, after[c]) }
+      else good = 0
+      if (!good) { bad = 1; verdict = "WRONG" }
+      printf "%s: %d laps, total %s; last before the end %+d ms, first after %s; %s\n",
+        $2, laps, $3, last[c] - end, c in after ? sprintf("%+d ms", after[c] - end) : "not yet", verdict
     }
     END { for (c = 1; c <= 6; c++) if (!done[c]) { print "no line for " name[c]; bad = 1 }; exit bad }' "$1"
 }

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include "controlunit/culink.h"
+#include "race/raceclock.h"
 
 // Virtual time whose waits let the port's events run: each 10 ms the simulators answer and
 // the event loop delivers what arrived.
@@ -112,16 +113,20 @@ void PtyTest::stall(VirtualTime& vt) {
   const Ticks until = stallAt + stallMs * kTicksPerMs;
   stallAt = -1;
   if (atStall) atStall();
-  // Nothing of the program runs; its poll is due at once when it runs again.
+  // Nothing of the program runs; its poll and the race clock's tick are due at once when it
+  // runs again, the tick first (it finds the time up before any answer is read).
   ProgramTimer& poll = Timer1DRZ();
+  ProgramTimer& clock = TimerHalfSec();
   const bool polling = poll.enabled();
+  const bool ticking = clock.enabled();
   poll.setEnabled(false);
+  clock.setEnabled(false);
   if (vt.now() < until) vt.advance(until - vt.now());
   stalled_ = false;
-  if (polling) {
-    poll.setEnabled(true);
-    poll.fire();
-  }
+  poll.setEnabled(polling);
+  clock.setEnabled(ticking);
+  if (ticking) clock.fire();
+  if (polling) poll.fire();
 }
 
 void PtyTest::advanceMs(int64_t ms, int stepMs) {

@@ -50,7 +50,8 @@ class PtyTest : public CuTest {
   void waitStepMs(int ms) { stepMs_ = ms; }
 
   // The machine stalls from stallAt for stallMs: the program neither runs nor reads (its poll
-  // timer comes due once, as it runs again), and the units answer nothing meanwhile. atStall
+  // timer and the race clock's come due once, as it runs again), and the units answer nothing
+  // meanwhile. atStall
   // runs as it begins.
   Ticks stallAt = -1;
   int stallMs = 0;

@@ -129,24 +129,19 @@ TEST(CuLightFollowerTest, ARaceStoppedHereIsNotTakenUpAgainUntilRestOrTheButton)
 
 }  // namespace
 
-// Lights-out lies after the poll that the answer before it (still showing a lamp) answered, but
-// that poll bounds it closely only while the light is polled as fast as the unit answers.
-TEST(CuLightFollowerTest, LightsOutAtTheEarliestTrustsOnlyAPromptAnswersPoll) {
+// Lights-out lies between the answer before it (still showing a lamp) and the one that shows
+// it: the release is taken in their middle, unless a gap in hearing lies between them.
+TEST(CuLightFollowerTest, LightsOutLiesInTheMiddleOfTheAnswersAroundIt) {
   struct Case {
     const char* name;
-    int64_t nowMs, prevFrameMs, prevPolledMs, wantMs;
+    int64_t nowMs, prevFrameMs, wantMs;
   };
   const std::vector<Case> cases = {
-      {"prompt answer: its poll", 10'010, 10'002, 10'000, 10'000},
-      {"poll not known: the frame before", 10'010, 10'002, -1, 10'002},
-      {"answer held 4,4 s: the frame before", 7'452, 7'252, 2'851, 7'252},
-      {"polls 210 ms apart (a busy machine): the frame before", 10'200, 10'150, 9'990, 10'150},
-      {"a gap before this frame: as read", 10'500, 10'000, 9'990, 10'500},
+      {"quick polls: their middle", 10'010, 10'002, 10'006},
+      {"polls 210 ms apart (a busy machine): their middle", 10'200, 10'150, 10'175},
+      {"a gap before this frame: as read", 10'500, 10'000, 10'500},
+      {"nothing heard before: as read", 10'500, 0, 10'500},
   };
-  for (const Case& c : cases) {
-    const Ticks prevPolled = c.prevPolledMs >= 0 ? Ms(c.prevPolledMs) : -1;
-    EXPECT_EQ(CuLightFollower::LightsOutAtTheEarliest(Ms(c.nowMs), Ms(c.prevFrameMs), prevPolled),
-              Ms(c.wantMs))
-        << c.name;
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(CuLightFollower::LightsOut(Ms(c.nowMs), Ms(c.prevFrameMs)), Ms(c.wantMs)) << c.name;
 }

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -220,12 +221,13 @@ TEST_F(CuTimeRaceEnd, AUnitHoldingNothingAtTheEndLetsTheResultsCloseAtOnce) {
 }
 
 // The first laps reach the program late (it polls seldom), so the unit's clock is first mapped
-// some 350 ms late and each car's first lap, timed from the release, comes out that much long;
+// some 350 ms late; the first laps wait until the mapping may fall no further than 60 ms, and
 // later frames come at once. Each car's later crossings stay on the mapping its first lap was
-// timed on: every lap is still the difference of its stamps, no total exceeds the race time,
-// and no crossing stamped after the end counts (1 ms after it closes the race, whichever car
-// made it). A crossing 0,4 s before the end counts; one 1 ms before it lies within the first
-// lap's lateness and is taken as after it.
+// timed on: every lap is still the difference of its stamps, no total exceeds the race time by
+// more than that first lap's lateness, and no crossing stamped after the end counts (1 ms after
+// it closes the race, whichever car made it). A crossing 0,4 s before the end counts, and so
+// does one 1 ms before it: which side of the end a crossing lies on follows the mapping the
+// frames tell by then, not the one the car's first lap was timed on.
 TEST_F(CuTimeRaceEnd, EachCrossingsSideOfTheEndFollowsItsStamp) {
   CuSimulator& unit = addUnit(3);
   TimedUnit track(unit);
@@ -241,10 +243,10 @@ TEST_F(CuTimeRaceEnd, EachCrossingsSideOfTheEndFollowsItsStamp) {
   advanceMs(10000);
 
   EXPECT_FALSE(s().bRaceReleased);
-  const int counted[3] = {0, lapsBeforeEnd(1) - 1, lapsBeforeEnd(2)};
+  const int counted[3] = {0, lapsBeforeEnd(1), lapsBeforeEnd(2)};
   for (int car = 1; car <= 2; ++car) {
     EXPECT_EQ(gLanes[car].iLaps, counted[car]) << car;
-    EXPECT_LE(gLanes[car].dTotalTime, s().dRaceDuration) << car;
+    EXPECT_LE(gLanes[car].dTotalTime, s().dRaceDuration + 0.06) << car;
   }
   std::map<int, std::vector<Ticks>> laps;
   for (const auto& g : fakes.screen.inGrid)
@@ -259,10 +261,10 @@ TEST_F(CuTimeRaceEnd, EachCrossingsSideOfTheEndFollowsItsStamp) {
 
 // The race ends on the unit's own clock: its lights-out, at any moment between two polls, plus
 // the race time. A crossing it stamped after that counts nothing (13 ms, 69 ms after), one
-// stamped before the last poll ahead of it counts, and no total exceeds the race time: the
-// program's release lies no later than the unit's lights-out. The unit answers at once, yet is
-// polled every few ms while its light counts down and for the first laps, so the release and
-// the totals are known within that.
+// stamped before the last poll ahead of it counts, and no total exceeds the race time. The unit
+// answers at once, yet is polled at each step of the test's time (10 ms) while its light counts
+// down and for the first laps, so the release (the middle of the answers around lights-out) and
+// the totals are known within half of that.
 class CuUnitsOwnEnd : public CuTimeRaceEnd, public testing::WithParamInterface<int> {};
 
 TEST_P(CuUnitsOwnEnd, NoCrossingStampedAfterItCountsAndNoTotalExceedsTheRaceTime) {
@@ -289,8 +291,7 @@ TEST_P(CuUnitsOwnEnd, NoCrossingStampedAfterItCountsAndNoTotalExceedsTheRaceTime
             [](const auto& a, const auto& b) { return a.second < b.second; });
   advanceMs(300);
   ASSERT_TRUE(s().bRaceReleased);
-  EXPECT_LE(SecondsToTicks(s().dRaceStartTime), lightsOut);
-  EXPECT_GE(SecondsToTicks(s().dRaceStartTime), lightsOut - 12 * kTicksPerMs);
+  EXPECT_NEAR(SecondsToTicks(s().dRaceStartTime), lightsOut, 6 * kTicksPerMs);
   advanceMs(16000);
   EXPECT_FALSE(s().bRaceReleased);
   for (int car = 1; car <= 2; ++car) {
@@ -299,8 +300,7 @@ TEST_P(CuUnitsOwnEnd, NoCrossingStampedAfterItCountsAndNoTotalExceedsTheRaceTime
     EXPECT_LE(gLanes[car].dTotalTime, s().dRaceDuration);
     // From the unit's lights-out to the car's last crossing before its end, within a few ms.
     const double last = TicksToSeconds(crossed[car][4] - lightsOut);
-    EXPECT_GE(gLanes[car].dTotalTime, last);
-    EXPECT_LE(gLanes[car].dTotalTime, last + 0.012);
+    EXPECT_NEAR(gLanes[car].dTotalTime, last, 0.006);
   }
 }
 
@@ -657,9 +657,10 @@ void CuAwayWithItsQuestionOpen::questionOpenAcrossTheMinute() {
 }  // namespace
 
 // The unit's light goes out between two polls, its answers taking 8 ms: polled again at each
-// answer while the light counts down, the release is known within an answer's time and never
-// after the unit's. The end on the unit's clock: a crossing stamped 25 ms before it counts, one
-// 1 ms after it does not.
+// answer while the light counts down, the release is known within half an answer's time. The
+// program maps the unit's clock by when it reads the frames, each an answer's time after the
+// unit sent it, and takes the release so as well. The end on the unit's clock: a crossing
+// stamped 25 ms before it counts, one 1 ms after it does not.
 TEST_F(CuTimeRaceEnd, TheReleaseAndTheEndLieOnTheUnitsClockWithinAnAnswersTime) {
   CuSimulator& unit = addUnit(3);
   unit.answerDelayMs = [] { return 8; };
@@ -688,8 +689,7 @@ TEST_F(CuTimeRaceEnd, TheReleaseAndTheEndLieOnTheUnitsClockWithinAnAnswersTime) 
   advanceMs(300, 1);
   ASSERT_TRUE(s().bRaceReleased);
   const Ticks released = SecondsToTicks(s().dRaceStartTime);
-  EXPECT_LE(released, out);
-  EXPECT_GE(released, out - 12 * kTicksPerMs);
+  EXPECT_NEAR(released, out + 8 * kTicksPerMs, 5 * kTicksPerMs);
   // The first crossings, which map the unit's clock, read as they come.
   advanceMs(1000, 1);
   advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs + 4000);
@@ -700,9 +700,10 @@ TEST_F(CuTimeRaceEnd, TheReleaseAndTheEndLieOnTheUnitsClockWithinAnAnswersTime) 
 // Six cars whose last crossings lie a few ms to 70 ms either side of the unit's end (its
 // lights-out plus the race time), the light going out at varied moments between two polls, the
 // unit answering in 8 ms (16 characters at 19 200 baud) or 12 ms. Judged on the unit's clock:
-// no crossing stamped after its end counts, no total exceeds the race time, and every crossing
-// stamped before it counts unless it lies within the time the program cannot place lights-out
-// and the crossing's moment closer than (its answers bracket both).
+// no crossing stamped after its end counts unless within half an answer's time (the release
+// lies in the middle of the answers around lights-out), no total exceeds the race time, and
+// every crossing stamped before it counts unless it lies within the time the program cannot
+// place lights-out and the crossing's moment closer than (its answers bracket both).
 struct EndCase {
   int phaseMs;   // lights-out this far into a poll interval
   int answerMs;  // each answer this long after its poll
@@ -760,8 +761,9 @@ TEST_P(CuEndOnTheUnitsClock, EveryCrossingSidesWithItsStamp) {
     const int last = c.lastMs[static_cast<size_t>(car - 1)];
     const int before = lapsBeforeEnd(car);
     if (last >= 0 || -last * kTicksPerMs <= blind) {
+      const bool nearAfter = last >= 0 && last <= c.answerMs / 2 + 1;
       EXPECT_GE(gLanes[car].iLaps, before - (last < 0 ? 1 : 0));
-      EXPECT_LE(gLanes[car].iLaps, before);
+      EXPECT_LE(gLanes[car].iLaps, before + (nearAfter ? 1 : 0));
     } else {
       EXPECT_EQ(gLanes[car].iLaps, before);
     }
@@ -776,3 +778,122 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{96, 8, {5, -70, 9, -25, 41, -13}}, EndCase{12, 12, {-3, 4, -9, 17, -28, 41}},
                     EndCase{44, 12, {-70, -41, -17, -9, -6, 3}}, EndCase{68, 12, {-41, -28, -17, -9, -5, -3}},
                     EndCase{89, 12, {5, -70, 9, -25, 41, -13}}));
+
+// The end judged on the unit's clock, as closely as the program's answers bracketed its
+// lights-out: the release lies in the middle of the two answers around it, and the end is its
+// release plus the race time on the mapping the frames tell best. Six cars, each one's last
+// crossing 1-70 ms either side of the end, some two 1 ms apart; units answering at once, in
+// 8 ms and in 30 ms; the machine stalled across the end, or reading every answer late from
+// shortly before it. Every crossing stamped more than half the bracket (and the stamps' whole
+// ms) before the end counts, none stamped as much after it, no total exceeds the race time by
+// more than the bracket, each total runs from lights-out to the car's last crossing counted
+// within half of it, and every lap after the first is the difference of its stamps.
+struct BracketCase {
+  const char* name;
+  int answerMs;
+  int phaseMs;  // lights-out this far into a poll interval
+  std::array<int, 6> lastMs;
+  int stallFromMs = 0;  // the machine stalls this far from the end, for stallMs
+  int stallMs = 0;
+  int lateFromMs = 0;  // from this far from the end, every answer read lateMs later
+  int lateMs = 0;
+};
+
+void PrintTo(const BracketCase& c, std::ostream* os) { *os << c.name; }
+
+class CuEndWithinHalfTheBracket : public CuTimeRaceEnd,
+                                  public testing::WithParamInterface<BracketCase> {};
+
+TEST_P(CuEndWithinHalfTheBracket, EveryCrossingSidesWithItsStamp) {
+  const BracketCase c = GetParam();
+  s().iLaneCount = 6;
+  CuSimulator& unit = addUnit(3);
+  Ticks lateFrom = std::numeric_limits<Ticks>::max();
+  unit.answerDelayMs = [&] {
+    return c.answerMs + (CurrentTimeBackend().now() >= lateFrom ? c.lateMs : 0);
+  };
+  TimedUnit track(unit);
+  // The polls the last answer showing a lamp and the first showing lights-out answered: the
+  // program reads them an answer's time later, so they bracket lights-out as far apart.
+  Ticks lastLampPoll = -1, firstOutPoll = -1;
+  unit.onPoll = [&, answer = unit.onPoll] {
+    const Ticks now = CurrentTimeBackend().now();
+    if (track.light == '6') lastLampPoll = now;
+    if (track.light == '7' && firstOutPoll < 0) firstOutPoll = now;
+    return answer();
+  };
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  for (char light : {'0', '1', '2', '3', '4', '5', '6'}) {
+    track.light = light;
+    advanceMs(500, light == '6' ? 1 : 10);
+  }
+  advanceMs(c.phaseMs, 1);
+  const Ticks out = CurrentTimeBackend().now();
+  track.light = '7';
+  end = out + SecondsToTicks(s().dRaceDuration);
+  if (c.lateMs > 0) lateFrom = end + c.lateFromMs * kTicksPerMs;
+  if (c.stallMs > 0) {
+    stallAt = end + c.stallFromMs * kTicksPerMs;
+    stallMs = c.stallMs;
+  }
+  for (int car = 1; car <= 6; ++car) {
+    std::vector<Ticks>& at = crossed[car];
+    const Ticks lap = (1900 + 97 * car) * kTicksPerMs;
+    for (Ticks t = out + (100 + 200 * car) * kTicksPerMs; t < end - 3 * kTicksPerSecond / 2;
+         t += lap)
+      at.push_back(t);
+    const int last = c.lastMs[static_cast<size_t>(car - 1)];
+    at.push_back(end + last * kTicksPerMs);
+    at.push_back(end + std::max(last + 1900, 70) * kTicksPerMs);
+    for (Ticks t : at) track.crossings.push_back({car, t});
+  }
+  std::stable_sort(track.crossings.begin(), track.crossings.end(),
+                   [](const auto& a, const auto& b) { return a.second < b.second; });
+  advanceMs(1500, 1);
+  advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 300);
+  advanceMs(600, 1);
+  advanceMs(4000);
+  ASSERT_FALSE(s().bRaceReleased);
+  ASSERT_GE(lastLampPoll, 0);
+  ASSERT_GT(firstOutPoll, lastLampPoll);
+  const Ticks bracket = firstOutPoll - lastLampPoll;
+  const Ticks half = bracket / 2 + kTicksPerMs;
+  std::map<int, std::vector<Ticks>> laps;
+  for (const auto& g : fakes.screen.inGrid)
+    if (!g.redrawOnly && g.laps > 0) laps[g.lane].push_back(SecondsToTicks(g.lap));
+  for (int car = 1; car <= 6; ++car) {
+    SCOPED_TRACE(testing::Message() << "car " << car << ", bracket " << bracket / kTicksPerMs
+                                    << " ms");
+    const Ticks last = c.lastMs[static_cast<size_t>(car - 1)] * kTicksPerMs;
+    const int before = lapsBeforeEnd(car);
+    const int counted = gLanes[car].iLaps;
+    if (last < -half || last > half) {
+      EXPECT_EQ(counted, before);
+    } else {
+      EXPECT_GE(counted, before - (last < 0 ? 1 : 0));
+      EXPECT_LE(counted, before + (last >= 0 ? 1 : 0));
+    }
+    ASSERT_GE(counted, 1);
+    const std::vector<Ticks>& at = crossed[car];
+    EXPECT_LE(SecondsToTicks(gLanes[car].dTotalTime), SecondsToTicks(s().dRaceDuration) + bracket);
+    EXPECT_NEAR(SecondsToTicks(gLanes[car].dTotalTime),
+                at[static_cast<size_t>(counted)] - out, half);
+    ASSERT_EQ(laps[car].size(), static_cast<size_t>(counted));
+    for (size_t k = 1; k < laps[car].size(); ++k)
+      EXPECT_EQ(laps[car][k], at[k + 1] - at[k]) << "lap " << k + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bracket, CuEndWithinHalfTheBracket,
+    testing::Values(
+        BracketCase{"AtOnce", 0, 37, {-4, 4, -9, 17, -28, 70}},
+        BracketCase{"AtOnceTwoCars1msApart", 0, 81, {-8, -7, 1, 5, -41, -1}},
+        BracketCase{"In8ms", 8, 3, {-6, 6, -9, 17, -28, 41}},
+        BracketCase{"In8msTwoCars1msApart", 8, 51, {-11, -10, -70, 9, 8, -3}},
+        BracketCase{"In30ms", 30, 17, {-17, 17, -28, 41, -70, 3}},
+        BracketCase{"In30msTwoCars1msApart", 30, 44, {-21, -20, 22, 23, -70, -1}},
+        BracketCase{"In8msStalledAcrossTheEnd", 8, 27, {-7, 7, -17, 28, -41, 70}, -150, 600},
+        BracketCase{"In8msReadLateOverTheEnd", 8, 66, {-6, 9, -17, -28, 41, -70}, -2000, 0, -2000,
+                    60}),
+    [](const testing::TestParamInfo<BracketCase>& info) { return std::string(info.param.name); });
