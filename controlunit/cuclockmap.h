@@ -27,6 +27,9 @@
 //     usual leaves it loose, or a while has passed. Unpinned on a line whose answers can pin it,
 //     only the pin will do (a loaded machine reads fresh frames late). They go out on the
 //     mapping as it stands.
+//  7. A time race ends on the unit's clock: its release plus the race time. Which side of the
+//     end a crossing lies on follows the mapping as it stands when it goes out (MappedNow), while
+//     its car's laps stay on the mapping its first lap was timed on.
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
@@ -94,6 +97,10 @@ class CuClockMap {
   // The poll that the frame before answered (-1: not known): that frame was sent after it.
   Ticks prevPolledAt() const { return prevPolledAt_; }
   Ticks heardLateAt() const { return heardLateAt_; }
+  // The quickest answer heard (read minus poll; -1: none yet).
+  Ticks quickestAnswer() const {
+    return quickestAnswer_ == std::numeric_limits<Ticks>::max() ? -1 : quickestAnswer_;
+  }
   // A status frame read at `now` (after it was evaluated): the unit held nothing when it sent
   // it. One that shows a gap in hearing answered the poll before the gap and ends no being away.
   void StatusRead(Ticks now, bool staleAfterGap);

@@ -53,12 +53,19 @@ bool CuLightFollower::JustAfterAGap(Ticks now) const {
   return gapEnd_ >= 0 && now - gapEnd_ <= kAfterAGap;
 }
 
-Ticks CuLightFollower::LightsOut(Ticks now, Ticks prevFrameAt) {
+Ticks CuLightFollower::LightsOut(Ticks now, Ticks prevFrameAt, Ticks prevPolledAt,
+                                 Ticks quickestAnswer) {
   if (prevFrameAt <= 0 || now - prevFrameAt > kCuPromptly) return now;
-  // The unit went out between the two answers. The crossings are mapped by when their frames
-  // were read, each an answer's time after the unit sent it, and so is this: on that scale it
-  // lies between the two reads, at most half of their distance from their middle.
-  return prevFrameAt + (now - prevFrameAt) / 2;
+  // The unit went out after it sent the answer before and before it sent this one. The crossings
+  // are mapped by when their frames were read, the quickest an answer's time after the unit sent
+  // them, and so is this: it lies after the answer before was read, or, when that was read late,
+  // after its poll and the quickest answer; and no later than this read. In their middle, it is
+  // at most half of that from the unit's.
+  Ticks from = prevFrameAt;
+  if (prevPolledAt >= 0 && prevPolledAt <= prevFrameAt && quickestAnswer >= 0 &&
+      prevPolledAt + quickestAnswer < prevFrameAt)
+    from = prevPolledAt + quickestAnswer;
+  return from + (now - from) / 2;
 }
 
 Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ticks heardBefore) {

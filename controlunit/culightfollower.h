@@ -4,7 +4,8 @@
 // the unit's race is the one taken up here. The rules:
 //  1. Lamps count for the pace only when heard as they came on (the frame before came
 //     promptly); one heard after a gap came on somewhere in that gap and only bounds the pace.
-//  2. Lights-out heard promptly released the race after the answer before it was read; missed
+//  2. Lights-out heard promptly released the race between the answer before it and the one
+//     that shows it, taken in their middle (as read: the crossings are mapped so too); missed
 //     (away, in a gap, or the light already at rest), the release is the anchor lamp plus the
 //     remaining lamps at its pace, or, with no pace heard, settled by the first laps: after what
 //     the light still had to show (its button or a lamp heard: between the rest of it at the
@@ -38,9 +39,11 @@ class CuLightFollower {
   }
   Ticks gapFrom() const { return gapFrom_; }
   bool JustAfterAGap(Ticks now) const;
-  // Lights-out read at `now`, the answer before (still showing a lamp) read at `prevFrameAt`:
-  // the middle of the two when that one came promptly, else as read.
-  static Ticks LightsOut(Ticks now, Ticks prevFrameAt);
+  // Lights-out read at `now`, the answer before (still showing a lamp) read at `prevFrameAt`
+  // answering the poll written at `prevPolledAt` (-1: not known), the quickest answer heard
+  // (read minus poll; -1: none): in the middle of what the two answers allow when that one came
+  // promptly, else as read.
+  static Ticks LightsOut(Ticks now, Ticks prevFrameAt, Ticks prevPolledAt, Ticks quickestAnswer);
 
   // The release. EstimateRelease gives its time: `at` when it was heard, or for a missed one
   // (`late`) an estimate no earlier than `heardBefore` (the last frame heard before it);

@@ -501,10 +501,14 @@ void CuReceiver::StartLight(int state) {
         light_.ClearEstimate();
         // The release timer runs a little later (later still on a busy machine): the race
         // started when the unit's light went out, between the answer before (showing its
-        // lamps) and this one. Taken in their middle, on the scale its crossings are mapped
-        // on, a time race's end lies within half of that from the unit's own.
-        if (!TimerZufallAmpel().running())
-          gReleaseHeardAt = CuLightFollower::LightsOut(Now(), clock_.prevFrameAt());
+        // lamps) and this one. Taken in the middle of what they allow, on the scale its
+        // crossings are mapped on, a time race's end lies within half of that from the unit's.
+        if (!TimerZufallAmpel().running()) {
+          gReleaseHeardAt = CuLightFollower::LightsOut(
+              Now(), clock_.prevFrameAt(), clock_.prevPolledAt(), clock_.quickestAnswer());
+          // Where the answers put it, beside the frames in the stamps: from here to this read.
+          StampLine(QStringLiteral("lights-out after"), 2 * gReleaseHeardAt - Now());
+        }
         releasedAt_ = gReleaseHeardAt;
         releasedEstimated_ = false;
         // Read long before the program got to it (a busy start-up): released as of then.

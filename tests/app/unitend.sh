@@ -9,7 +9,9 @@
 # after it, and each total runs from lights-out to the car's last crossing counted (see
 # six_check):
 #  1. on a quiet machine;
-#  2. beside two busy loops.
+#  2. beside two busy loops;
+#  3. the program stopped (SIGSTOP) for 1,5 s from 150 ms before the end: the crossings around
+#     it are read after it, the race clock's tick finds the time up first.
 # Usage: unitend.sh <talmeko executable> <cupeer executable>; TALMEKO_SHOTS=<folder> keeps the
 # screenshots.
 set -uo pipefail
@@ -21,8 +23,8 @@ script_frame Xvfb xdotool wmctrl openbox import
 . "$(dirname "$0")/unitpeer.sh"
 
 RACE=30
-# How long the peer takes to answer a poll (as a unit at 19 200 baud).
-ANSWER_MS=8
+# How long the peer takes to answer a poll (as a unit at 19 200 baud; UNITEND_ANSWER_MS in place).
+ANSWER_MS=${UNITEND_ANSWER_MS:-8}
 NAMES="Anna Bernd Clara Dieter Emil Frieda"
 
 xvfb_start 1600x1000 || exit $?
@@ -43,8 +45,9 @@ six_settings() {
 # six_check <lst>: per car, by the peer's clock (its log: "light 7 go <ms>", "crossing car <n>
 # <k> at <stamp> real <ms>") and the bracket the program could know: the time between its reads
 # of the answer before lights-out and of the one that showed it ("cu <frame> <s>" and "light 7
-# <s>" in its stamps). Its release lies in their middle, so the end is known within half of it
-# and 2 ms (the stamps' whole ms, the reads):
+# <s>" in its stamps; "lights-out after <s>" when it took the answer before as read late, from
+# its poll and the quickest answer on). Its release lies in their middle, so the end is known
+# within half of it and 2 ms (the stamps' whole ms, the reads):
 #  - laps: the crossings before the end less one; its last crossing before the end may be taken
 #    as after it, or its first after the end as before it, only within that;
 #  - total: no more than the race time and the bracket, and from lights-out to the last counted
@@ -61,8 +64,10 @@ six_check() {
       while ((getline line < stamps) > 0) {
         n = split(line, f, " ")
         if (f[1] == "cu" && n == 3) { before_read = read; read = f[3] }
+        # Where the answers put it, the answer before read late: from its poll on.
+        if (f[1] == "lights-out" && f[2] == "after") { after = f[3]; continue }
         # (The stamps are kept across the parts: the last lights-out.)
-        if (f[1] == "light" && f[2] == "7") bracket = (f[3] - before_read) * 1000
+        if (f[1] == "light" && f[2] == "7") { bracket = (f[3] - (after != "" ? after : before_read)) * 1000; after = "" }
       }
       if (go == "" || bracket == "") { print "no lights-out heard"; exit 1 }
       half = bracket / 2 + 2
@@ -96,9 +101,11 @@ six_check() {
 race_around_the_end() {
   local dir=$1 lst
   six_settings "$dir"
+  rm -f "$WORK/program.pid"
   CUPEER_CARS=6 CUPEER_ANSWER_MS=$ANSWER_MS CUPEER_END_MS=$((RACE * 1000)) CUPEER_END_SIDES=$2 \
     start_peer on 0 14 80
   start_program "$dir"
+  echo "$TPID" > "$WORK/program.pid"
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
   wait_log "first poll" 40 || fail "the unit was never polled"
   lst=$(records "$dir")
@@ -125,5 +132,12 @@ if part 2; then
   done
   race_around_the_end "$WORK/busy" "5,-4,28,-9,-70,41"
   end_slow_down
+fi
+
+# ---- 3. Stopped across the end ----
+if part 3; then
+  CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS=$((RACE * 1000 - 150)) \
+    CUPEER_STALL_MS=1500 race_around_the_end "$WORK/stalled" "-7,6,-17,28,-41,70"
+  grep -q "program continued" "$WORK/peer.log" || fail "the peer did not stop the program"
 fi
 echo "PASS"

@@ -130,18 +130,30 @@ TEST(CuLightFollowerTest, ARaceStoppedHereIsNotTakenUpAgainUntilRestOrTheButton)
 }  // namespace
 
 // Lights-out lies between the answer before it (still showing a lamp) and the one that shows
-// it: the release is taken in their middle, unless a gap in hearing lies between them.
-TEST(CuLightFollowerTest, LightsOutLiesInTheMiddleOfTheAnswersAroundIt) {
+// it: the release is taken in the middle of what they allow, unless a gap in hearing lies
+// between them. The answer before read late (a busy machine) was sent no sooner than its poll
+// and the quickest answer.
+TEST(CuLightFollowerTest, LightsOutLiesInTheMiddleOfWhatTheAnswersAroundItAllow) {
   struct Case {
     const char* name;
-    int64_t nowMs, prevFrameMs, wantMs;
+    int64_t nowMs, prevFrameMs, prevPolledMs, quickestMs, wantMs;
   };
   const std::vector<Case> cases = {
-      {"quick polls: their middle", 10'010, 10'002, 10'006},
-      {"polls 210 ms apart (a busy machine): their middle", 10'200, 10'150, 10'175},
-      {"a gap before this frame: as read", 10'500, 10'000, 10'500},
-      {"nothing heard before: as read", 10'500, 0, 10'500},
+      {"quick polls: the middle of the reads", 10'016, 10'008, 10'000, 8, 10'012},
+      {"the answer before read 37 ms late: from its poll and the quickest answer", 10'078,
+       10'060, 10'000, 8, 10'043},
+      {"its poll not known: the middle of the reads", 10'016, 10'008, -1, 8, 10'012},
+      {"no answer timed yet: the middle of the reads", 10'016, 10'008, 10'000, -1, 10'012},
+      {"polls 210 ms apart (a busy machine): the middle of the reads", 10'200, 10'150, 10'142, 8,
+       10'175},
+      {"a gap before this frame: as read", 10'500, 10'000, 9'990, 8, 10'500},
+      {"nothing heard before: as read", 10'500, 0, -1, -1, 10'500},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(CuLightFollower::LightsOut(Ms(c.nowMs), Ms(c.prevFrameMs)), Ms(c.wantMs)) << c.name;
+  for (const Case& c : cases) {
+    const Ticks polled = c.prevPolledMs >= 0 ? Ms(c.prevPolledMs) : -1;
+    const Ticks quickest = c.quickestMs >= 0 ? Ms(c.quickestMs) : -1;
+    EXPECT_EQ(CuLightFollower::LightsOut(Ms(c.nowMs), Ms(c.prevFrameMs), polled, quickest),
+              Ms(c.wantMs))
+        << c.name;
+  }
 }

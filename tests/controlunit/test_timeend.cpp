@@ -797,6 +797,7 @@ struct BracketCase {
   int stallMs = 0;
   int lateFromMs = 0;  // from this far from the end, every answer read lateMs later
   int lateMs = 0;
+  int lateBeforeOutMs = 0;  // the answers to polls in the 10 ms before lights-out read this late
 };
 
 void PrintTo(const BracketCase& c, std::ostream* os) { *os << c.name; }
@@ -809,8 +810,11 @@ TEST_P(CuEndWithinHalfTheBracket, EveryCrossingSidesWithItsStamp) {
   s().iLaneCount = 6;
   CuSimulator& unit = addUnit(3);
   Ticks lateFrom = std::numeric_limits<Ticks>::max();
+  Ticks outAt = std::numeric_limits<Ticks>::max();
   unit.answerDelayMs = [&] {
-    return c.answerMs + (CurrentTimeBackend().now() >= lateFrom ? c.lateMs : 0);
+    const Ticks now = CurrentTimeBackend().now();
+    const bool beforeOut = now < outAt && now >= outAt - 10 * kTicksPerMs;
+    return c.answerMs + (now >= lateFrom ? c.lateMs : 0) + (beforeOut ? c.lateBeforeOutMs : 0);
   };
   TimedUnit track(unit);
   // The polls the last answer showing a lamp and the first showing lights-out answered: the
@@ -827,6 +831,7 @@ TEST_P(CuEndWithinHalfTheBracket, EveryCrossingSidesWithItsStamp) {
     track.light = light;
     advanceMs(500, light == '6' ? 1 : 10);
   }
+  outAt = CurrentTimeBackend().now() + c.phaseMs * kTicksPerMs;
   advanceMs(c.phaseMs, 1);
   const Ticks out = CurrentTimeBackend().now();
   track.light = '7';
@@ -895,5 +900,7 @@ INSTANTIATE_TEST_SUITE_P(
         BracketCase{"In30msTwoCars1msApart", 30, 44, {-21, -20, 22, 23, -70, -1}},
         BracketCase{"In8msStalledAcrossTheEnd", 8, 27, {-7, 7, -17, 28, -41, 70}, -150, 600},
         BracketCase{"In8msReadLateOverTheEnd", 8, 66, {-6, 9, -17, -28, 41, -70}, -2000, 0, -2000,
-                    60}),
+                    60},
+        BracketCase{"In8msTheAnswerBeforeLightsOutReadLate", 8, 45, {-31, 6, -9, 17, -24, 35}, 0, 0,
+                    0, 0, 40}),
     [](const testing::TestParamInfo<BracketCase>& info) { return std::string(info.param.name); });
