@@ -65,9 +65,9 @@ six_check() {
         n = split(line, f, " ")
         if (f[1] == "cu" && n == 3) { before_read = read; read = f[3] }
         # Where the answers put it, the answer before read late: from its poll on.
-        if (f[1] == "lights-out" && f[2] == "after") { after = f[3]; continue }
+        if (f[1] == "lights-out" && f[2] == "after") { from = f[3]; continue }
         # (The stamps are kept across the parts: the last lights-out.)
-        if (f[1] == "light" && f[2] == "7") { bracket = (f[3] - (after != "" ? after : before_read)) * 1000; after = "" }
+        if (f[1] == "light" && f[2] == "7") { bracket = (f[3] - (from != "" ? from : before_read)) * 1000; from = "" }
       }
       if (go == "" || bracket == "") { print "no lights-out heard"; exit 1 }
       half = bracket / 2 + 2
