@@ -61,9 +61,11 @@ Ticks CuLightFollower::LightsOut(Ticks now, Ticks prevFrameAt, Ticks prevPolledA
   // them, and so is this: it lies after the answer before was read, or, when that was read late,
   // after its poll and the quickest answer; and no later than this read. In their middle, it is
   // at most half of that from the unit's.
+  // (A poll written long before, a stall between it and its answer's read, bounds nothing
+  // closer: its answer may have been sent as the machine ran again.)
   Ticks from = prevFrameAt;
-  if (prevPolledAt >= 0 && prevPolledAt <= prevFrameAt && quickestAnswer >= 0 &&
-      prevPolledAt + quickestAnswer < prevFrameAt)
+  if (prevPolledAt >= 0 && prevPolledAt <= prevFrameAt && now - prevPolledAt <= kCuPromptly &&
+      quickestAnswer >= 0 && prevPolledAt + quickestAnswer < prevFrameAt)
     from = prevPolledAt + quickestAnswer;
   return from + (now - from) / 2;
 }

@@ -146,6 +146,8 @@ TEST(CuLightFollowerTest, LightsOutLiesInTheMiddleOfWhatTheAnswersAroundItAllow)
       {"no answer timed yet: the middle of the reads", 10'016, 10'008, 10'000, -1, 10'012},
       {"polls 210 ms apart (a busy machine): the middle of the reads", 10'200, 10'150, 10'142, 8,
        10'175},
+      {"the answer before to a poll 4,4 s earlier (a stall): the middle of the reads", 14'480,
+       14'400, 10'000, 8, 14'440},
       {"a gap before this frame: as read", 10'500, 10'000, 9'990, 8, 10'500},
       {"nothing heard before: as read", 10'500, 0, -1, -1, 10'500},
   };
