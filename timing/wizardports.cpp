@@ -172,7 +172,10 @@ void WizardWindow::OKButton_Click() {
   const QString entryText =
       entry >= 0 && entry < PortList().items.size() ? PortList().items[entry] : QString();
   QString result;
-  bool modeSent = false;
+  // The box that is the lap source already, alive on this port, keeps its mode: nothing is
+  // sent it. Any other box taken gets the mode it counts in.
+  const CommPort& boxPort = frmComPort().MSComm3;
+  bool modeSent = box.bAlive && boxPort.isOpen() && boxPort.portNumber() == s.iComPort;
   if (entryText.contains("Talmeko Box")) {
     result = "Talmeko Box";
   } else {
