@@ -211,9 +211,10 @@ void CompetitionHeats::ShowNextHeat() {
     w.sevRace->setCurrentCell(h - 1, 0);
     w.sevRace->scrollToItem(w.sevRace->item(h - 1, 0));
     // The lanes show who drives next, not the line-up the last heat (of another day) left
-    // there; a race under way keeps its drivers.
+    // there. A race under way keeps its drivers, and a race's figures still shown keep the
+    // names they were driven under ("&Start" puts the next drivers on the lanes).
     const SettingsRecord& s = Live();
-    if (gRaceArmed || s.bStartPhase || s.bRaceReleased) return;
+    if (gRaceArmed || s.bStartPhase || s.bRaceReleased || LastRaceShown()) return;
     const HeatRecord& heat = c.aHeats[static_cast<size_t>(h)];
     for (int n = 1; n <= LaneCount(); ++n) {
       const int16_t d = heat.aLanes[static_cast<size_t>(n)].iDriver;

@@ -370,6 +370,13 @@ TEST_F(HeatsTest, TheStoredCompetitionIsOfferedWhereTheDirectorStartsAndOpensOnT
   EXPECT_EQ(w.CurrentGridRow(), 3);
   EXPECT_EQ(lane(1).sDriverName, "Emil");
   EXPECT_EQ(lane(2).sDriverName, "Fritz");
+  // A heat's figures on the screen keep the names they were driven under.
+  lane(1).iLaps = 2;
+  cls().aHeats[2].iStatus = heat::kOpen;
+  engine.ShowNextHeat();
+  EXPECT_EQ(w.CurrentGridRow(), 2);
+  EXPECT_EQ(lane(1).sDriverName, "Emil");
+  lane(1).iLaps = 0;
 
   // No file: nothing offered.
   CloseCompetitionDb();
