@@ -78,6 +78,9 @@ class CommPort final : public QObject {
 
   // The data port's reader is handing bytes on right now (tests wait for it).
   bool readerBusy() const { return reader_.handing(); }
+  // A data port's line is empty and its reader has nothing in hand: whatever the device sent
+  // up to now has been handed on.
+  bool readerIdle() const { return reader_.running() && !reader_.handing() && reader_.unread() == 0; }
   // Bytes the data port's reader has taken off the device since the opening.
   int64_t readerTaken() const { return reader_.taken(); }
   // A data port: what the device has sent up to now goes to the data handler before this

@@ -234,7 +234,13 @@ bool HardwareForm::InitComport(int16_t iPort, int16_t iModus) {
 
 void HardwareForm::SetRtsEnable(bool bOn) { MSComm1.setRTSEnable(bOn); }
 
-void HardwareForm::TakeInArrived() { MSComm3.takeInStamped(); }
+void HardwareForm::TakeInArrived() {
+  MSComm3.takeInStamped();
+  // The box's crossings that wait for their contact's verdict and lie before the end count now.
+  const SettingsRecord& s = Live();
+  if (s.iRaceType == 1)
+    HandOnHeldUsbCrossings(SecondsToTicks(s.dRaceStartTime) + SecondsToTicks(s.dRaceDuration));
+}
 
 void HardwareForm::SetUsbOutput(int16_t iOutput, bool bActive) { ::SetUsbOutput(iOutput, bActive); }
 void HardwareForm::UsbAllLanesOff() { ::UsbAllLanesOff(); }

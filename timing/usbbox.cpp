@@ -30,6 +30,7 @@ struct PendingChar {
   char c;
   Ticks stamp;  // when it arrived
   bool waited;  // it waited in the port's buffer: its stamp is the opening's
+  Ticks from;   // how far the box was heard before its piece: it was sent after that
 };
 std::deque<PendingChar> gPending;
 // The arrival of the character being handled: a frame's crossing is its carriage return's.
@@ -85,31 +86,61 @@ constexpr int kPingAgainMs = 2000;
 // A detection probes the box: its answers name it, and nothing is sent it on their account.
 bool gProbing = false;
 // Each contact's frames (by number and contact kind): a car's crossing is a burst of a few
-// bounces, then quiet until its next lap. Only a burst's first frame is a crossing; a contact
-// whose burst goes on is stuck (welded, shorted, a box repeating a closed contact) and counts
-// nothing until it has been quiet.
+// bounces, then quiet until its next lap. A run of frames goes on until the contact has been
+// quiet half a second; a run that lasts half a second is a stuck contact (welded, shorted, a box
+// repeating a closed contact), however slowly it repeats, and counts nothing until it has been
+// quiet. Quiet is judged by what the box sent: frames read together after the program was held
+// up were sent while it was, so a frame may have been sent as early as the box was last heard
+// without it.
 struct ContactState {
-  bool seen = false;
-  Ticks first = 0;  // the burst's first frame
-  Ticks last = 0;   // its latest
+  bool open = false;  // its run goes on: not yet quiet half a second
+  Ticks first = 0;    // the run's first frame (as early as it may have been sent)
+  Ticks last = 0;     // its latest
   bool stuck = false;
+  uint64_t run = 0;
 };
 constexpr int kContactKinds = 10;  // the frame's digit
 std::array<ContactState, (kMaxLanes + 1) * kContactKinds> gContacts{};
-// Frames closer than this to the one before are the same burst: half the dead time (no lap is
-// shorter than it), at most 100 ms, at least 10 ms.
+uint64_t gRuns = 0;
+// Frames closer than this to the one before are one crossing's bounces: half the dead time (no
+// lap is shorter than it), at most 100 ms, at least 10 ms. Frames further apart in one run are
+// crossings of their own, which count only as the run turns out.
 Ticks BurstGap() {
   return std::clamp<Ticks>(SecondsToTicks(Live().dDeadTime) / 2, 10 * kTicksPerMs,
                            100 * kTicksPerMs);
 }
-// A burst this long is no crossing: the contact is stuck.
+// A run this long is no crossing: the contact is stuck.
 constexpr Ticks kStuckAfter = 500 * kTicksPerMs;
-// Quiet this long, a stuck contact is free again (the director is told).
-constexpr Ticks kFreeAfter = 500 * kTicksPerMs;
+// Quiet this long ends a run; a stuck contact is free again (the director is told).
+constexpr Ticks kQuiet = 500 * kTicksPerMs;
 // While the box is away nothing is heard: its stuck contacts stay stuck until it is back.
 constexpr Ticks kFarAhead = Ticks{1} << 62;
-ProgramTimer* gStuckWatch = nullptr;
-constexpr int kStuckWatchMs = 100;
+// Everything the box sent up to here has been handled: the reader found nothing more, or the
+// line was found empty. What arrives later was sent after it.
+Ticks gHeardUpTo = kLongAgo;
+// The piece of bytes read last: its stamp, and how far the box was heard before it.
+Ticks gPieceStamp = kLongAgo;
+Ticks gPieceFrom = kLongAgo;
+// How far the box was heard before the piece of the character being handled.
+Ticks gFrom = kLongAgo;
+// The runs are watched while one goes on: a quiet one ends, a stuck one is freed.
+ProgramTimer* gRunWatch = nullptr;
+constexpr int kRunWatchMs = 50;
+// Crossings wait here until their run is judged, in the order they came: a lap ended by a
+// contact that then sticks, and a lap its repeats made before it was judged so, count without a
+// time, and a stuck contact makes no false start.
+enum class Verdict { Open, Crossing, Stuck };
+struct HeldCrossing {
+  int n;
+  int16_t contact;
+  Ticks at;      // its arrival: the crossing
+  bool timed;    // as far as the link knows without its run's verdict
+  bool racing;   // the race ran (released, no pause) when it came
+  uint64_t run;
+  Verdict verdict;
+};
+std::deque<HeldCrossing> gHeld;
+
 // Frames that came while the box had no mode: counted nowhere, and the director is told.
 bool gNoModeDropped = false;
 
@@ -178,66 +209,111 @@ ContactState& Contact(int n, int16_t contact) {
   return gContacts[static_cast<size_t>(n * kContactKinds + std::clamp<int>(contact, 0, 9))];
 }
 
-bool AnyStuck() {
-  return std::any_of(gContacts.begin(), gContacts.end(), [](const ContactState& c) { return c.stuck; });
+bool AnyRunOpen() {
+  return std::any_of(gContacts.begin(), gContacts.end(), [](const ContactState& c) { return c.open; });
 }
 
-// A stuck contact that has been quiet long enough is free again.
-void WatchStuck() {
-  const bool boxThere = frmComPort().MSComm3.isOpen();
-  // What the box sent up to now is heard first: a busy program has not handled it yet.
-  if (boxThere) frmComPort().MSComm3.takeInStamped();
+void WatchRuns();
+
+void StartRunWatch() {
+  if (!gRunWatch) {
+    gRunWatch = new ProgramTimer([] { WatchRuns(); });
+    gRunWatch->setInterval(kRunWatchMs);
+  }
+  if (!gRunWatch->enabled()) gRunWatch->setEnabled(true);
+}
+
+// The crossings of the head of the queue whose run is judged go to the race engine, in order
+// (handing one on may wait, and others are handed on meanwhile). forced: the rest as well, as
+// far as `before` reaches: an open run's crossing then counts without a time.
+void HandOnHeld(bool forced = false, Ticks before = kFarAhead) {
+  while (!gHeld.empty()) {
+    const HeldCrossing h = gHeld.front();
+    if (h.verdict == Verdict::Open && !(forced && h.at < before)) return;
+    gHeld.pop_front();
+    // Before the race ran (the start light, or no race) a stuck contact counts nothing: no false
+    // start, no start of a training.
+    if (h.verdict != Verdict::Crossing && !h.racing) continue;
+    StampLine(QStringLiteral("crossing usb ") + QString::number(h.n), h.at);
+    RaceEntry().CarEventAt(static_cast<int16_t>(h.n), h.at, h.contact,
+                           h.timed && h.verdict == Verdict::Crossing);
+  }
+}
+
+void JudgeRun(const ContactState& c, Verdict verdict) {
+  for (HeldCrossing& h : gHeld)
+    if (h.run == c.run && h.verdict == Verdict::Open) h.verdict = verdict;
+}
+
+// The contact has been quiet long enough: its run is over, its crossings count as they are, and
+// a stuck contact is free again.
+bool EndRun(ContactState& c) {
+  c.open = false;
+  JudgeRun(c, c.stuck ? Verdict::Stuck : Verdict::Crossing);
+  return std::exchange(c.stuck, false);
+}
+
+// Runs that have been quiet long enough are over.
+void WatchRuns() {
+  CommPort& port = frmComPort().MSComm3;
+  const bool boxThere = port.isOpen();
+  // What the box sent up to now is heard first: a busy program has not handled it yet. A line
+  // found empty has sent nothing since.
   const Ticks now = GetExactSeconds();
+  const bool empty = boxThere && port.readerIdle();
+  if (boxThere) port.takeInStamped();
+  if (empty) gHeardUpTo = std::max(gHeardUpTo, now);
   bool freed = false;
   for (ContactState& c : gContacts) {
+    if (!c.open) continue;
     // Heard from again only once the box is back: its quiet counts from then.
-    if (c.stuck && c.last == kFarAhead) {
+    if (c.last == kFarAhead) {
       if (boxThere) c.last = now;
       continue;
     }
-    if (c.stuck && now - c.last >= kFreeAfter) {
-      c.stuck = false;
-      freed = true;
-    }
+    if (gHeardUpTo - c.last >= kQuiet) freed = EndRun(c) || freed;
   }
-  if (!AnyStuck() && gStuckWatch) gStuckWatch->setEnabled(false);
+  HandOnHeld();
+  if (!AnyRunOpen() && gHeld.empty() && gRunWatch) gRunWatch->setEnabled(false);
   if (freed) Screen().SetStatusBar();
 }
 
-void StartStuckWatch() {
-  if (!gStuckWatch) {
-    gStuckWatch = new ProgramTimer([] { WatchStuck(); });
-    gStuckWatch->setInterval(kStuckWatchMs);
-  }
-  gStuckWatch->setEnabled(true);
+void ContactStuck(int n, int16_t contact, ContactState& c, Ticks at) {
+  c.stuck = true;
+  JudgeRun(c, Verdict::Stuck);
+  gLapUntimed[n] = true;
+  gUntimedFrom[n] = kLongAgo;
+  WriteLogFileEx(QStringLiteral("TK_USBAuswerten ") + ContactName(n, contact), err::kContactStuck);
+  StampLine(QStringLiteral("stuck usb ") + QString::number(n), at);
+  ShowMessage(QStringLiteral("Kontakt ") + ContactName(n, contact) +
+                  QStringLiteral(" hängt: zählt keine Runden!"),
+              colour::kRed);
+  Screen().SetStatusBar();
 }
 
-// Whether the frame is a crossing: the first of its burst. The rest of a burst are its bounces;
-// a burst that goes on is a stuck contact, and the lap it left open counts without a time.
-bool CrossingOf(int n, int16_t contact, Ticks at) {
+// Whether the frame is a crossing: the first of its run, or of a new burst within it. sent: as
+// early as the box may have sent it; at: its arrival, as late as it may have been sent. Quiet
+// and a run's length count only as far as they are sure.
+bool CrossingOf(int n, int16_t contact, Ticks sent, Ticks at) {
   ContactState& c = Contact(n, contact);
-  if (c.seen && (c.last == kFarAhead || at - c.last < BurstGap())) {
-    c.last = c.last == kFarAhead ? at : std::max(c.last, at);
-    if (!c.stuck && c.last - c.first >= kStuckAfter) {
-      c.stuck = true;
-      gLapUntimed[n] = true;
-      gUntimedFrom[n] = kLongAgo;
-      WriteLogFileEx(QStringLiteral("TK_USBAuswerten ") + ContactName(n, contact),
-                     err::kContactStuck);
-      StampLine(QStringLiteral("stuck usb ") + QString::number(n), at);
-      StartStuckWatch();
-      ShowMessage(QStringLiteral("Kontakt ") + ContactName(n, contact) +
-                      QStringLiteral(" hängt: zählt keine Runden!"),
-                  colour::kRed);
-      Screen().SetStatusBar();
-    }
+  if (c.open && c.last == kFarAhead) c.last = sent;  // the box back: the run goes on
+  // Quiet long enough, as the frames read since show.
+  if (c.open && sent - c.last >= kQuiet && EndRun(c)) Screen().SetStatusBar();
+  StartRunWatch();
+  if (!c.open) {
+    c.open = true;
+    c.first = c.last = at;
+    c.run = ++gRuns;
+    return true;
+  }
+  const Ticks quiet = sent - c.last;
+  c.last = std::max(c.last, at);
+  if (c.stuck) return false;
+  if (sent - c.first >= kStuckAfter) {
+    ContactStuck(n, contact, c, at);
     return false;
   }
-  const bool wasStuck = std::exchange(c.stuck, false);
-  c.seen = true;
-  c.first = c.last = at;
-  if (wasStuck) Screen().SetStatusBar();
-  return true;
+  return quiet >= BurstGap();
 }
 
 void LapFrame(const QString& msg) {
@@ -269,9 +345,12 @@ void LapFrame(const QString& msg) {
   }
   // A crossing is its arrival, also one that waited for the port to open: a device sends
   // nothing while it is away, and what it sent before its port was open reaches the program
-  // only then.
+  // only then. Its run is judged by when it may have been sent.
   const Ticks at = gStamp;
-  if (!CrossingOf(n, contact, at)) return;
+  const Ticks sent = std::min(at, gFrom > kLongAgo ? gFrom : at);
+  const ContactState& state = Contact(n, contact);
+  const bool runFirst = !state.open || (state.last != kFarAhead && sent - state.last >= kQuiet);
+  if (!CrossingOf(n, contact, sent, at)) return HandOnHeld();
   const bool timed = !gLapUntimed[n] && !gWaited;
   if (gWaited) {
     gLapUntimed[n] = true;
@@ -279,8 +358,17 @@ void LapFrame(const QString& msg) {
   } else if (gLapUntimed[n] && at - gUntimedFrom[n] >= SecondsToTicks(Live().dDeadTime)) {
     gLapUntimed[n] = false;  // this one ends the lap without a time
   }
-  StampLine(QStringLiteral("crossing usb ") + QString::number(n), at);
-  RaceEntry().CarEventAt(static_cast<int16_t>(n), at, contact, timed);
+  const SettingsRecord& s = Live();
+  const bool racing = s.bStartPhase && s.bRaceReleased && !s.bPauseActive;
+  // Before the race runs a run's first frame goes on at once (a false start is told as it
+  // happens); in the race every crossing waits for its run's verdict.
+  if (runFirst && !racing && gHeld.empty()) {
+    StampLine(QStringLiteral("crossing usb ") + QString::number(n), at);
+    RaceEntry().CarEventAt(static_cast<int16_t>(n), at, contact, timed);
+    return;
+  }
+  gHeld.push_back({n, contact, at, timed, racing, state.run, Verdict::Open});
+  HandOnHeld();
 }
 
 void ModeReport(const QString& msg) {
@@ -651,12 +739,20 @@ void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp, bool w
   const Ticks at = stamp ? *stamp : GetExactSeconds();
   // Every frame of the piece: a piece read late holds many, and each one's arrival is this.
   StampLine(QStringLiteral("usb ") + QString::fromLatin1(bytes).simplified(), at);
-  for (const char c : bytes) gPending.push_back({c, at, waited});
+  // The piece was sent after the box was last heard (the piece before, or the line found
+  // empty); the parts of one reading share their stamp and that.
+  if (at != gPieceStamp) {
+    gPieceFrom = gHeardUpTo;
+    gPieceStamp = at;
+  }
+  gHeardUpTo = std::max(gHeardUpTo, at);
+  for (const char c : bytes) gPending.push_back({c, at, waited, gPieceFrom});
   while (!gPending.empty()) {
     const PendingChar p = gPending.front();
     gPending.pop_front();
     gStamp = p.stamp;
     gWaited = p.waited;
+    gFrom = p.from;
     HandleChar(p.c);
     ++gCharsHandled;
   }
@@ -684,13 +780,23 @@ void ResetLine() {
 
 void UsbBoxWentAway() {
   ResetLine();
+  // Crossings whose run is not judged yet count as they are, without a time: what followed
+  // them went with the box.
+  HandOnHeld(true);
   gLapUntimed.fill(true);
   gUntimedFrom.fill(kLongAgo);
-  // A stuck contact stays stuck while nothing is heard; the box back, its frames go on the burst.
-  for (ContactState& c : gContacts)
-    if (c.stuck) c.last = kFarAhead;
+  // A stuck contact stays stuck while nothing is heard; the box back, its frames go on the run.
+  for (ContactState& c : gContacts) {
+    if (c.stuck)
+      c.last = kFarAhead;
+    else
+      c.open = false;
+  }
 }
 
+void HandOnHeldUsbCrossings(Ticks before) { HandOnHeld(true, before); }
+
+bool UsbHoldsCrossings() { return !gHeld.empty(); }
 
 QString UsbContactNote() {
   QStringList stuck;
@@ -715,7 +821,10 @@ void ResetUsbParser() {
   gModeSet.reset();
   gModeSetBack = false;
   gContacts.fill(ContactState{});
-  if (gStuckWatch) gStuckWatch->setEnabled(false);
+  gRuns = 0;
+  gHeld.clear();
+  gHeardUpTo = gPieceStamp = gPieceFrom = gFrom = kLongAgo;
+  if (gRunWatch) gRunWatch->setEnabled(false);
   gNoModeDropped = false;
   gProbing = false;
   gLateSource = false;

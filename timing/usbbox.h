@@ -57,11 +57,15 @@ void SetUsbPauseLamp(bool bOn);
 // wait, in order. A line that holds line noise is dropped whole, and where that noise held
 // control bytes a frame-sized line right after it too (its carriage return may have been
 // noise) unless the box was quiet before it.
-// A lap frame's crossing is the first frame of its contact's burst (bounces closer than half the
-// dead time, at most 100 ms, to the frame before): a contact whose burst lasts half a second is
-// stuck, counts nothing, and
-// is named in the status bar and the log until it has been quiet half a second; the lap it left
-// open counts without a time.
+// A contact's frames make a run until it has been quiet half a second; a run that lasts half a
+// second is a stuck contact, however slowly it repeats: it counts nothing more, and is named in
+// the status bar and the log until it has been quiet half a second. Quiet is judged by what the
+// box sent: bytes read together after the program was held up may have been sent any time since
+// the box was last heard without them. A run's first frame is a crossing, and so is a frame
+// after a pause of half the dead time (at most 100 ms) within it; bounces closer than that are
+// not. In the race each crossing waits for its run's verdict, in order with the others: a lap
+// ended by a contact that then sticks, and the laps its repeats made, count untimed, and the
+// lap it left open too. Before the release a stuck contact counts nothing (no false start).
 // A lap frame's crossing is the stamp of the bytes that ended it (the moment they arrived;
 // without one, the clock when the bytes are passed in), also for bytes that waited in the
 // port's buffer until it was opened (waited): a box sends nothing while it is away. A lap that
@@ -69,6 +73,11 @@ void SetUsbPauseLamp(bool bOn);
 // line feed ends its line as the carriage return would (the terminal's first settings turn one
 // into the other). A frame counts only in a mode the box has (without one it names no lane).
 void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp = {}, bool waited = false);
+// Crossings stamped before `before` that still wait for their run's verdict go to the race
+// engine now (a time race's end, a pause, a stop); those not judged yet count untimed.
+void HandOnHeldUsbCrossings(Ticks before = Ticks{1} << 62);
+// Crossings wait for their run's verdict.
+bool UsbHoldsCrossings();
 // The box went away: the half-read line goes, and each number's next lap spans the gap and
 // counts untimed. A contact that was stuck stays so until the box is back and it is quiet:
 // its first frames then go on its burst.

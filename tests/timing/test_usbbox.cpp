@@ -682,6 +682,126 @@ TEST_F(UsbTest, AStuckContactCountsNothingAndIsNamedUntilItIsQuiet) {
   }
 }
 
+// The contact rule in the race, for every rate a contact can repeat at and however the program
+// read the frames: a contact that reports without a quiet half second is stuck, stays so until
+// it has been quiet half a second, and the lap it ended, the laps its repeats made and the lap it
+// left open count untimed; a stuck contact makes no false start; a car's bounces are one
+// crossing, and a car right after a contact freed counts. A read pause (the program held up:
+// nothing is read, so nothing shows the line quiet) hands the frames sent during it on together.
+TEST_F(UsbTest, AContactThatReportsWithoutAQuietHalfSecondIsStuckHoweverItRepeatsAndIsRead) {
+  struct Run {
+    int lane, from, to, every;  // frames from..to ms, every so many ms (0: one)
+  };
+  struct Case {
+    const char* what;
+    double deadTime;
+    std::vector<Run> runs;
+    std::vector<std::pair<int, int>> readPauses;  // nothing read from..to ms
+    int lightsAt, releaseAt;                      // -1: released from the start
+    QStringList crossings;                        // lane@ms as handed on, "-" when untimed
+    int stuckAt;                                  // ms by which lane 1 is named stuck (-1: never)
+    int freeAt;                                   // ms by which it is free again
+  };
+  // Closed 0,6 s and open 0,25 s, six times: never quiet half a second.
+  std::vector<Run> flicker;
+  for (int k = 0; k < 6; ++k) flicker.push_back({1, k * 850, k * 850 + 600, 2});
+  flicker.push_back({1, 5700, 5703, 1});  // the car 0,3 s after the contact is free
+  auto repeating = [](int every) { return std::vector<Run>{{1, 0, 3000, every}, {1, 4000, 4000, 0}}; };
+  const std::vector<Case> cases = {
+      {"bounces of a few ms are one crossing", 0.3,
+       {{1, 0, 5, 1}, {2, 700, 704, 2}, {1, 1500, 1503, 1}}, {}, -1, -1,
+       {"1@0", "2@700", "1@1500"}, -1, -1},
+      {"closed and open in turn, the opening never half a second", 0.3, flicker, {}, -1, -1,
+       {"1@0-", "1@5700-"}, 600, 5500},
+      {"repeats every 2 ms", 0.3, repeating(2), {}, -1, -1, {"1@0-", "1@4000-"}, 600, 3600},
+      {"repeats every 120 ms, dead time 0,3 s", 0.3, repeating(120), {}, -1, -1,
+       {"1@0-", "1@120-", "1@360-", "1@4000-"}, 720, 3600},
+      {"repeats every 300 ms, dead time 1 s", 1.0, repeating(300), {}, -1, -1,
+       {"1@0-", "1@300-", "1@4000-"}, 600, 3600},
+      {"repeats every 400 ms, dead time 0,3 s", 0.3, repeating(400), {}, -1, -1,
+       {"1@0-", "1@400-", "1@4000-"}, 800, 3600},
+      {"a car, then the contact sticks 0,6 s later", 0.3,
+       {{1, 0, 3, 1}, {1, 600, 2600, 2}, {1, 3400, 3400, 0}, {1, 5000, 5002, 1}}, {}, -1, -1,
+       {"1@0", "1@600-", "1@3400-", "1@5000"}, 1100, 3200},
+      {"a read pause of 100 ms inside one closure", 0.3, {{1, 0, 400, 36}, {1, 2000, 2000, 0}},
+       {{150, 250}}, -1, -1, {"1@0", "1@2000"}, -1, -1},
+      {"read pauses of 0,1 to 0,6 s while it is stuck", 0.3, {{1, 0, 3000, 20}, {1, 4000, 4000, 0}},
+       {{300, 400}, {900, 1200}, {1600, 2200}}, -1, -1, {"1@0-", "1@4000-"}, 1300, 3600},
+      {"a car read late after a pause", 0.3, {{1, 0, 2, 1}, {1, 1300, 1304, 1}},
+       {{1000, 1600}}, -1, -1, {"1@0", "1@1600"}, -1, -1},
+      {"stuck before the start light: no false start, nothing in the race", 0.3,
+       {{1, 0, 4000, 2}, {2, 3500, 3500, 0}, {1, 5000, 5000, 0}}, {{1500, 1700}}, 1000, 3000,
+       {"1@0", "2@3500", "1@5000-"}, 600, 4600},
+  };
+  Live().bDebug = false;
+  b.iMode = kUsbContacts;
+  SettingsRecord& s = Live();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetUsbParser();
+    calls.clear();
+    stamps.clear();
+    timed.clear();
+    s.dDeadTime = c.deadTime;
+    const bool startLight = c.lightsAt >= 0;
+    s.bStartPhase = s.bRaceReleased = !startLight;
+    if (!frmComPort().MSComm3.isOpen()) {
+      ASSERT_EQ(frmComPort().MSComm3.open(4), 0);
+    }
+    std::vector<std::pair<int, int>> frames;  // ms, lane (0: a look, -1: the lights, -2: release)
+    for (const Run& r : c.runs) {
+      for (int ms = r.from; ms <= r.to; ms += r.every > 0 ? r.every : 1) {
+        frames.emplace_back(ms, r.lane);
+        if (r.every == 0) break;
+      }
+    }
+    const int end = std::max(frames.back().first, 5000) + 1500;
+    for (int ms = 0; ms <= end; ms += 100) frames.emplace_back(ms, 0);
+    if (startLight) {
+      frames.emplace_back(c.lightsAt, -1);
+      frames.emplace_back(c.releaseAt, -2);
+    }
+    std::stable_sort(frames.begin(), frames.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    const Ticks start = GetExactSeconds();
+    int now = 0;
+    bool named = false, free = false;
+    QByteArray batch;
+    for (const auto& [ms, lane] : frames) {
+      time->advanceMs(ms - now);
+      now = ms;
+      bool paused = false;
+      for (const auto& [from, to] : c.readPauses) paused = paused || (ms >= from && ms < to);
+      // Held up: nothing is read (the line is not looked at); what the box sends waits.
+      if (paused && frmComPort().MSComm3.isOpen()) frmComPort().MSComm3.close();
+      if (!paused && !frmComPort().MSComm3.isOpen()) {
+        ASSERT_EQ(frmComPort().MSComm3.open(4), 0);
+        TK_USBAuswerten(std::exchange(batch, QByteArray()));
+      }
+      if (lane == -1) s.bStartPhase = true;
+      if (lane == -2) s.bRaceReleased = true;
+      if (lane > 0 && paused) batch += QByteArray::number(lane) + "A\r";
+      if (lane > 0 && !paused) TK_USBAuswerten(QByteArray::number(lane) + "A\r");
+      if (lane == 0 && c.stuckAt >= 0 && ms >= c.stuckAt && ms < c.freeAt)
+        named = named || UsbContactNote() == QStringLiteral("Kontakt Spur 1 hängt!");
+      if (lane == 0 && c.freeAt >= 0 && ms >= c.freeAt) free = free || UsbContactNote().isEmpty();
+    }
+    QStringList got;
+    for (size_t i = 0; i < stamps.size(); ++i) {
+      got << calls[static_cast<int>(i)].mid(9, 1) + QLatin1Char('@') +
+                 QString::number((stamps[i] - start) / kTicksPerMs) + (timed[i] ? "" : "-");
+    }
+    EXPECT_EQ(got, c.crossings);
+    if (c.stuckAt < 0) {
+      EXPECT_EQ(UsbContactNote(), QString());
+      continue;
+    }
+    EXPECT_TRUE(named) << "not named stuck by " << c.stuckAt << " ms";
+    EXPECT_TRUE(free) << "not free by " << c.freeAt << " ms";
+  }
+  s.bStartPhase = s.bRaceReleased = false;
+}
+
 // A box that goes away while a contact is stuck: the contact is still stuck when the box is
 // back and sends on, and counts nothing; quiet, it is free, and the car counts again.
 TEST_F(UsbTest, AContactStuckWhenTheBoxWentAwayStaysStuckOnceItIsBack) {
