@@ -172,6 +172,9 @@ void PauseStart() {
     if (!gPauseRunOnPending) return;
   }
 
+  // Crossings a lap input still holds back came before the pause (the last lap may end the
+  // race).
+  Step([] { Timing().TakeInHeldLaps(); });
   // A second request (during the run-on, or from another source) keeps the pause that runs:
   // starting it again would drop the time already paused from the shift at its end.
   if (!s.bRaceReleased || s.bPauseActive) return;

@@ -105,6 +105,9 @@ class TimingOutputs {
   // The lap inputs hand on now what they have read and stamped and not handed on yet (a
   // time race's end counts every crossing stamped before it).
   virtual void TakeInArrived() {}
+  // A pause or a stop follows: the lap inputs hand on the crossings they hold back for a
+  // verdict on their contact (such as the USB box's), without one where it is not in yet.
+  virtual void TakeInHeldLaps() {}
 };
 
 // The control-unit link.

@@ -346,6 +346,8 @@ void RennenStopp(bool NoQuestion) {
   if (!NoQuestion && Live().bRaceReleased && !Live().bRaceOver) {
     ControlUnit().TakeInLapsRead();
     if (gStopRunning || !Live().bRaceReleased) return;
+    Timing().TakeInHeldLaps();
+    if (gStopRunning || !Live().bRaceReleased) return;
   }
   // The time is up and only laps on their way are awaited: the race is over, not aborted.
   if (TimeUpAwaitingLaps()) {

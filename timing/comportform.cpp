@@ -242,6 +242,11 @@ void HardwareForm::TakeInArrived() {
     HandOnHeldUsbCrossings(SecondsToTicks(s.dRaceStartTime) + SecondsToTicks(s.dRaceDuration));
 }
 
+void HardwareForm::TakeInHeldLaps() {
+  if (MSComm3.isOpen()) MSComm3.takeInStamped();
+  HandOnHeldUsbCrossings();
+}
+
 void HardwareForm::SetUsbOutput(int16_t iOutput, bool bActive) { ::SetUsbOutput(iOutput, bActive); }
 void HardwareForm::UsbAllLanesOff() { ::UsbAllLanesOff(); }
 void HardwareForm::UsbAllLanesOn() { ::UsbAllLanesOn(); }

@@ -77,6 +77,8 @@ class HardwareForm final : public TimingOutputs {
   void InitLSZQuick(int16_t iSpurNummer) override;
   // What the USB box's reader has stamped goes to the parser now.
   void TakeInArrived() override;
+  // And the USB box's crossings that wait for their contact's verdict.
+  void TakeInHeldLaps() override;
 
   void TimerBahnStrom_Timer(int16_t Index);
   void TimerBahnStromPause_Timer(int16_t Index);

@@ -922,6 +922,58 @@ TEST_F(UsbTest, ACrossingStampedBeforeATimeRacesEndCountsBeforeItEnds) {
   SetTimingOutputs(nullptr);
 }
 
+// Across a time race's end: a contact that sticks 200 ms before it ends a lap that counts before
+// the race ends, untimed, and its repeats after the end count nothing; a crossing still waiting
+// for its verdict when the race pauses counts before the pause, untimed.
+TEST_F(UsbTest, ACrossingWaitingForItsVerdictCountsBeforeTheEndOrAPauseUntimed) {
+  SetTimingOutputs(&frmComPort());
+  SettingsRecord& s = Live();
+  Live().bDebug = false;
+  b.iMode = kUsbContacts;
+  s.iRaceType = 1;
+  s.dRaceDuration = 16;
+  s.dRaceStartTime = TicksToSeconds(GetExactSeconds());
+  const Ticks end = GetExactSeconds() + 16 * kTicksPerSecond;
+  s.bStartPhase = s.bRaceReleased = true;
+  bool clockRan = true;
+  RaceEntry().CarEventAt = [&](int16_t i, Ticks t, int16_t k, bool bTimed) {
+    calls << QStringLiteral("CarEvent(%1,%2)").arg(i).arg(k);
+    stamps.push_back(t);
+    timed.push_back(bTimed);
+    clockRan = clockRan && s.bRaceClockRunning;
+  };
+  StartRaceClock();
+  time->advanceMs(15800);
+  for (int ms = 0; ms < 1500; ms += 2) {
+    TK_USBAuswerten("1A\r");
+    time->advanceMs(2);
+  }
+  EXPECT_FALSE(s.bRaceClockRunning);
+  ASSERT_EQ(calls, QStringList{"CarEvent(1,0)"});
+  EXPECT_LT(stamps[0], end);
+  EXPECT_FALSE(timed[0]);
+  EXPECT_TRUE(clockRan) << "the race had ended before the crossing came in";
+  StopRaceClock();
+
+  ResetUsbParser();
+  calls.clear();
+  timed.clear();
+  s.iRaceType = 0;
+  s.bStartPhase = s.bRaceReleased = true;
+  s.bPauseActive = false;
+  time->advanceMs(2000);
+  TK_USBAuswerten("2A\r");
+  time->advanceMs(100);
+  EXPECT_EQ(calls, QStringList{});  // its verdict is half a second away
+  frmComPort().TakeInHeldLaps();
+  EXPECT_EQ(calls, QStringList{"CarEvent(2,0)"});
+  EXPECT_EQ(timed, std::vector<bool>{false});
+  time->advanceMs(1000);
+  EXPECT_EQ(calls.size(), 1);
+  s.bStartPhase = s.bRaceReleased = false;
+  SetTimingOutputs(nullptr);
+}
+
 TEST_F(UsbTest, TheButtonTogglesThePauseAtMostOncePerHalfSecond) {
   SettingsRecord& s = Live();
   s.bStartPhase = true;

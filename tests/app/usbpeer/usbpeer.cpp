@@ -30,7 +30,10 @@
 // USBPEER_STOP=<file>: once that file is there, the race's crossings end ("all sent") and the
 // file is removed, whatever is left of them. USBPEER_NO_REPORT=1: the USB box reports no mode
 // on "<" (it keeps the mode it has). USBPEER_BACK_KIND=usb|micro: plugged back, it is that kind
-// of box (one box put in the other's place, in the mode it had).
+// of box (one box put in the other's place, in the mode it had). A stuck lane's contact:
+// USBPEER_STUCK_EVERY=n sends its frame every n ms (default 2); USBPEER_STUCK_CLOSED=c and
+// USBPEER_STUCK_OPEN=o make it chatter, closed c ms (sending) and open o ms in turn;
+// USBPEER_STUCK_EARLY=1 makes it stick from the first handshake on, before any release.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -102,6 +105,14 @@ int main(int argc, char** argv) {
   const char* nextEnv = std::getenv("USBPEER_NEXT_CROSSINGS");
   const char* stopEnv = std::getenv("USBPEER_STOP");
   const std::string stopFile = stopEnv ? stopEnv : "";
+  auto envMs = [](const char* name, long long fallback) {
+    const char* v = std::getenv(name);
+    return v ? std::atoll(v) : fallback;
+  };
+  const long long stuckEvery = std::max(1LL, envMs("USBPEER_STUCK_EVERY", 2));
+  const long long stuckClosed = envMs("USBPEER_STUCK_CLOSED", 0);
+  const long long stuckOpen = envMs("USBPEER_STUCK_OPEN", 0);
+  const bool stuckEarly = envMs("USBPEER_STUCK_EARLY", 0) == 1;
   const char* noiseEnv = std::getenv("USBPEER_NOISE_MS");
   const long long noiseMs = noiseEnv ? std::atoll(noiseEnv) : -1;
   bool noiseSent = false;
@@ -181,6 +192,10 @@ int main(int argc, char** argv) {
             if (++pings >= firstPing) {
               Send(micro ? "VEROZEZ\r" : "TKUSB_OK\r");
               Log("handshake");
+              if (stuckEarly && stuck > 0 && stuckFrom < 0) {
+                stuckFrom = stuckNext = NowMs();
+                Log("stuck " + std::to_string(stuck) + " from " + std::to_string(stuckFrom));
+              }
             } else {
               Log("ping unanswered");
             }
@@ -234,8 +249,10 @@ int main(int argc, char** argv) {
       Log(std::string("plugged back") + (backKindEnv ? micro ? " micro" : " usb" : ""));
     }
     if (stuckFrom >= 0 && !stuckOver && now >= stuckNext) {
-      if (Send(frame(stuck))) ++stuckFrames;
-      stuckNext = now + 2;
+      const bool closed =
+          stuckClosed <= 0 || (now - stuckFrom) % (stuckClosed + stuckOpen) < stuckClosed;
+      if (closed && Send(frame(stuck))) ++stuckFrames;
+      stuckNext = closed ? now + stuckEvery : now + 1;
     }
     if (release < 0 || round >= 1000) continue;
     if (!stopFile.empty() && lane == 1 && ::access(stopFile.c_str(), F_OK) == 0) {
@@ -258,6 +275,7 @@ int main(int argc, char** argv) {
     if (now < due) continue;
     noiseSent = false;
     if (lane == stuck) {
+      sent[lane] = crossings;
       if (stuckFrom < 0) {
         stuckFrom = now;
         stuckNext = now;
