@@ -47,6 +47,8 @@ namespace {
 constexpr int kLanes = 8;
 constexpr int kBursts = 7;
 constexpr int kBurstMs = 120;
+// A box's contact that reports again within half a second is stuck: its laps are longer.
+constexpr int kUsbBurstMs = 600;
 constexpr Ticks kLimit = 5 * kTicksPerMs;
 constexpr int kStrayLaps = 2;  // a busy machine may hold up a frame now and then
 
@@ -97,7 +99,7 @@ class LapStampTest : public TimingTest {
   };
   // Sends every burst from a thread of its own (as the device does, whatever the program is
   // busy with) and keeps each frame's send time; events run until every lap is in.
-  Result race(const std::function<void(int lane)>& send) {
+  Result race(const std::function<void(int lane)>& send, int burstMs) {
     startRace();
     std::vector<std::vector<Ticks>> sent(kLanes + 1);
     std::thread device([&] {
@@ -113,7 +115,7 @@ class LapStampTest : public TimingTest {
           sent[lane].push_back(GetExactSeconds());
           send(lane);
         }
-        std::this_thread::sleep_until(burst + std::chrono::milliseconds(kBurstMs));
+        std::this_thread::sleep_until(burst + std::chrono::milliseconds(burstMs));
       }
     });
     const size_t laps = static_cast<size_t>(kLanes * (kBursts - 1));
@@ -140,10 +142,10 @@ class LapStampTest : public TimingTest {
   // A busy machine (the test runs beside others) now and then holds up the device's bytes on
   // their way through the kernel: a run may be repeated. The screen's work is the same in
   // every run, so laps that wait for it fail each one.
-  void drive(const std::function<void(int lane)>& send) {
+  void drive(const std::function<void(int lane)>& send, int burstMs = kBurstMs) {
     Result r;
     for (int attempt = 0; attempt < 5; ++attempt) {
-      r = race(send);
+      r = race(send, burstMs);
       if (r.laps != static_cast<size_t>(kLanes * (kBursts - 1)) || r.over <= kStrayLaps) break;
     }
     EXPECT_EQ(r.laps, static_cast<size_t>(kLanes * (kBursts - 1)));
@@ -229,7 +231,7 @@ TEST_F(LapStampTest, UsbBoxLapsKeepTheirFramesSpacingWhateverTheScreenDoes) {
   drive([fd](int lane) {
     const char frame[3] = {'0', static_cast<char>('@' + lane), '\r'};
     (void)!::write(fd, frame, sizeof frame);
-  });
+  }, kUsbBurstMs);
   frmComPort().MSComm3.close();
 }
 
