@@ -33,7 +33,8 @@
 // of box (one box put in the other's place, in the mode it had). A stuck lane's contact:
 // USBPEER_STUCK_EVERY=n sends its frame every n ms (default 2); USBPEER_STUCK_CLOSED=c and
 // USBPEER_STUCK_OPEN=o make it chatter, closed c ms (sending) and open o ms in turn;
-// USBPEER_STUCK_EARLY=1 makes it stick from the first handshake on, before any release.
+// USBPEER_STUCK_EARLY=1 makes it stick from the first handshake on, before any release;
+// USBPEER_STUCK_ROUND=r lets its car cross as the others do until round r, where it sticks.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
   const long long stuckClosed = envMs("USBPEER_STUCK_CLOSED", 0);
   const long long stuckOpen = envMs("USBPEER_STUCK_OPEN", 0);
   const bool stuckEarly = envMs("USBPEER_STUCK_EARLY", 0) == 1;
+  const long long stuckRound = envMs("USBPEER_STUCK_ROUND", 0);
   const char* noiseEnv = std::getenv("USBPEER_NOISE_MS");
   const long long noiseMs = noiseEnv ? std::atoll(noiseEnv) : -1;
   bool noiseSent = false;
@@ -274,7 +276,7 @@ int main(int argc, char** argv) {
     }
     if (now < due) continue;
     noiseSent = false;
-    if (lane == stuck) {
+    if (lane == stuck && round >= stuckRound) {
       sent[lane] = crossings;
       if (stuckFrom < 0) {
         stuckFrom = now;
