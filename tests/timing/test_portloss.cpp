@@ -223,7 +223,7 @@ TEST_F(PortLossTest, CrossingsSentBeforeTheReopenCountAndTheLapAcrossTheGapIsUnt
     ASSERT_TRUE(waitFor([&] { return calls.size() == laps; }));
   };
   burst(3);
-  time->advanceMs(400);
+  time->advanceMs(600);  // quiet long enough: a contact that reports again sooner is stuck
   burst(6);
 
   // Back after three seconds, and the cars go on crossing before the port is open again.
