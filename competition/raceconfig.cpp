@@ -880,7 +880,7 @@ bool FrmRaceConfig::Form_Unload() {
   const QuestionOwner owner(this);
   SettingsRecord& s = Live();
   if (s.iRaceMode == kModeCompetition) {
-    if (MsgBox2(QStringLiteral("Wettkampf wirklich beenden?"), 36, QString()) != mb2::kYes)
+    if (MsgBox2(QStringLiteral("Wettkampf wirklich beenden?"), 36 + 256, QString()) != mb2::kYes)
       return false;
     if (!AskSaveCompetitionData()) return false;
     gHeatHandedOver = false;

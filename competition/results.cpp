@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -732,7 +734,15 @@ void FrmRace::cmd_Click(int index) {
   const int tab = SSTab1->currentIndex();
   ResultGrid* grids[] = {sevRaceRangList, sevAllRace, sevRaceZeiten};
   if (tab < 0 || tab > 2) return;
-  sevExport(TableOfGrid(*grids[tab]), mode, ExportFileName(a.text, mode), title);
+  const QString file = ExportFileName(a.text, mode);
+  // The dialog asked about the name typed; the extension added after it may name a file that
+  // is there (another page exported under the same name).
+  if (file != a.text && QFileInfo(file).isFile() &&
+      MsgBox(QStringLiteral("Datei : ") + QDir::toNativeSeparators(file) +
+                 QStringLiteral(" schon vorhanden!\r\nSoll Datei ersetzt werden?"),
+             vb::YesNo | vb::Question | vb::DefaultButton2) != vb::Yes)
+    return;
+  sevExport(TableOfGrid(*grids[tab]), mode, file, title);
 }
 
 bool FrmRace::eventFilter(QObject* o, QEvent* e) {

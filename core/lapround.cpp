@@ -36,11 +36,9 @@ QString LapText(double seconds, const QString& timeFormat) {
                        timeFormat.isEmpty() ? QStringLiteral("###0.000") : timeFormat);
 }
 
-QString TotalMinSec(double seconds) {
+QString MinSecText(double seconds) {
   const double shown = LapRounded(seconds);
-  if (!std::isfinite(shown)) return QString();
-  const QString label = QStringLiteral(" min:sec.");
-  if (shown < 3600) return FormatSeconds(shown) + label;
+  if (!std::isfinite(shown) || shown < 3600) return FormatSeconds(shown);
   // The time text would switch to hours (01:02:6) and drop the thousandths.
   const SettingsRecord& s = Live();
   const double minutes = std::floor(shown / 60);
@@ -49,6 +47,10 @@ QString TotalMinSec(double seconds) {
       s.sDecimalSeparator.isEmpty() ? basic::DecimalSeparator() : s.sDecimalSeparator.at(0);
   const QString fmt = s.sTimeFormat.isEmpty() ? QStringLiteral("###0.000") : s.sTimeFormat;
   const QChar group = dec == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-  return QString::number(minutes, 'f', 0) + QLatin1Char(':') +
-         basic::Format(rest, fmt, dec, group) + label;
+  return QString::number(minutes, 'f', 0) + QLatin1Char(':') + basic::Format(rest, fmt, dec, group);
+}
+
+QString TotalMinSec(double seconds) {
+  if (!std::isfinite(LapRounded(seconds))) return QString();
+  return MinSecText(seconds) + QStringLiteral(" min:sec.");
 }

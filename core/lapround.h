@@ -22,3 +22,5 @@ QString LapText(double seconds, const QString& timeFormat);
 // rounded as its laps are, so a total of one lap shows that lap. An hour and more keeps
 // counting minutes, as the label says. Empty for a value that is no number.
 QString TotalMinSec(double seconds);
+// The same time without its label, for lap, gap and total cells ("0:45,123", "60:9,519").
+QString MinSecText(double seconds);

@@ -201,7 +201,7 @@ void EndTimeRace() {
 void ShowRaceTime() {
   const SettingsRecord& s = Live();
   MainWindowModel& m = MainModel();
-  const QString text = FormatSeconds(ClockSeconds());
+  const QString text = MinSecText(ClockSeconds());
   if (s.iDisplayType == 1) {
     m.lblZeitMore = text;
   } else {

@@ -15,9 +15,9 @@ double Round3(double v) { return LapRounded(v); }
 
 QString SecondsText(double v, const QString& sTimeFormat) { return LapText(v, sTimeFormat); }
 
-QString MinutesText(double v) { return FormatSeconds(v); }
+QString MinutesText(double v) { return MinSecText(v); }
 
-QString LapMinutes(double v) { return MinutesText(Round3(v)); }
+QString LapMinutes(double v) { return MinSecText(v); }
 
 QString LapsText(int16_t iRaceType, int16_t iRaceLaps, int16_t iRound) {
   const int laps = iRaceType == 0 ? iRaceLaps - iRound : iRound;

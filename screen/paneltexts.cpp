@@ -213,7 +213,7 @@ StatusTexts StatusBarTexts() {
   t.modus8 = s.sModeText;
 
   if (!s.bPauseActive) {
-    t.clock = FormatSeconds(ClockSeconds());
+    t.clock = MinSecText(ClockSeconds());
   }
   t.powerSwitch = s.iComPort2Mode >= kPort2PowerLines;
   return t;

@@ -85,11 +85,14 @@ class ExportTest : public CompetitionTest {
   FrmRace& w() { return frmRace(); }
 
   // "Export" on the tab with the combo text; the dialog answers `chosen`, the question `answer`.
-  void exportTo(int tab, const QString& mode, const QString& chosen, int answer = mb2::kNo) {
+  // `replace`: the file is there, and the question whether to replace it is answered "Ja".
+  void exportTo(int tab, const QString& mode, const QString& chosen, int answer = mb2::kNo,
+                bool replace = false) {
     prompts->clear();
     w().SSTab1->setCurrentIndex(tab);
     w().cmbExport->setEditText(mode);
     prompts->answerText(chosen);
+    if (replace) prompts->answer(vb::Yes);
     prompts->answer(answer);
     w().cmd_Click(2);
   }
@@ -139,6 +142,30 @@ TEST_F(ExportTest, EveryTabInEveryFormatUnderTheChosenName) {
   // Nothing but the files themselves and the logo: no temporary file is left behind.
   EXPECT_EQ(QDir(dataFolder()).entryList({"*.tmp", ".*.tmp"}, QDir::Files | QDir::Hidden).size(),
             0);
+}
+
+// The extension is added after the dialog, so the dialog cannot have asked about the file it
+// names: a second page under the same name asks, and Return keeps the first file.
+TEST_F(ExportTest, ASecondPageUnderTheSameNameAsksBeforeReplacing) {
+  exportTo(0, "HTML", out("Rennen"));
+  const QString file = out("Rennen.htm");
+  ASSERT_TRUE(QFileInfo(file).isFile());
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray first = f.readAll();
+  f.close();
+  for (const int answer : {int(vb::No), int(vb::Yes)}) {
+    exportTo(1, "HTML", out("Rennen"), answer);  // then "Soll die Datei öffnen werden?": no
+    ASSERT_GE(prompts->asked().size(), 2u);
+    const PromptRequest& q = prompts->asked()[1];
+    EXPECT_EQ(q.text, "Datei : " + QDir::toNativeSeparators(file) +
+                          " schon vorhanden!\r\nSoll Datei ersetzt werden?");
+    EXPECT_TRUE(q.style & vb::DefaultButton2) << q.style;
+    EXPECT_EQ(prompts->asked().size(), answer == vb::Yes ? 3u : 2u);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll() == first, answer == vb::No);
+    f.close();
+  }
 }
 
 // The name offered is the title with its words: only what a file name cannot hold is replaced,
@@ -207,7 +234,7 @@ TEST_F(ExportTest, TextFileSeparatedQuotedInTheCodePageWithCrLf) {
   EXPECT_EQ(rank.count('\n'), rank.count("\r\n"));
   EXPECT_EQ(rank.count("\r\n"), 3);
   // The lap times carry their footer as the last line.
-  exportTo(1, "ASCII", out("Lauf"));
+  exportTo(1, "ASCII", out("Lauf"), mb2::kNo, true);
   const QList<QByteArray> laps = ReadAll(out("Lauf.txt")).split('\n');
   ASSERT_GE(laps.size(), 2);
   EXPECT_TRUE(laps[laps.size() - 2].startsWith("SUMME:;"));
@@ -360,11 +387,12 @@ TEST_F(ExportTest, FailedExportSaysWhy) {
                              "Der Ordner kann nicht beschrieben werden."}}) {
     const Unwritable locked(c.locked);
     if (!locked.made()) GTEST_SKIP() << "no way to make a file unwritable here";
-    exportTo(0, "ASCII", c.name, mb2::kNo);
-    ASSERT_EQ(prompts->asked().size(), 2u) << c.reason.toStdString();
-    EXPECT_EQ(prompts->asked()[1].text,
+    const bool there = QFileInfo(c.file).isFile();
+    exportTo(0, "ASCII", c.name, mb2::kNo, there);
+    ASSERT_EQ(prompts->asked().size(), there ? 3u : 2u) << c.reason.toStdString();
+    EXPECT_EQ(prompts->asked().back().text,
               "Export fehlgeschlagen: " + QDir::toNativeSeparators(c.file) + "\r\n" + c.reason);
-    EXPECT_EQ(prompts->asked()[1].style, 16);
+    EXPECT_EQ(prompts->asked().back().style, 16);
   }
   EXPECT_EQ(ReadAll(old), "alt");
   EXPECT_FALSE(QFileInfo::exists(out("zu/Lauf.txt")));

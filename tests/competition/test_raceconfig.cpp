@@ -447,7 +447,7 @@ TEST_F(RaceConfigTest, CloseInCompetitionMode) {
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(s().iRaceMode, kModeCompetition);
   EXPECT_EQ(prompts->asked().back().text, "Wettkampf wirklich beenden?");
-  EXPECT_EQ(prompts->asked().back().style, 36);
+  EXPECT_EQ(prompts->asked().back().style, 36 + 256);  // Return keeps the competition
   EXPECT_FALSE(heats.calls.contains("CloseResults"));
 
   // "Ja": mode 0, results window closed, this one hidden, the mode window, then the stop.

@@ -33,6 +33,9 @@ TEST(LapTexts, LapTimesChooseOneFormForBothLines) {
   }
   EXPECT_EQ(TotalTimeText(45.123), "0:45,123 min:sec.");
   EXPECT_EQ(TotalTimeText(75.5), "1:15,500 min:sec.");
+  // An hour and more keeps counting minutes and keeps the thousandths, as the results do.
+  EXPECT_EQ(TotalTimeText(3609.519), "60:9,519 min:sec.");
+  EXPECT_EQ(TotalTimeText(3725.5), "62:5,500 min:sec.");
   EXPECT_EQ(SecondsText(7.1234, kFmt), "7,123");
 }
 
