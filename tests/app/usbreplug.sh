@@ -29,13 +29,18 @@ PEER=$2
 script_frame Xvfb xdotool wmctrl openbox import python3
 PPID_PEER=""
 cleanup_more() { [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null; }
+# A box sends on however busy the computer is: its peer runs at a real-time priority where that
+# is allowed (it sleeps between frames), else a loaded machine pauses a stuck contact's frames
+# for more than the half dead time that ends its burst, which no box does.
+PEER_RT=()
+chrt -f 10 true 2> /dev/null && PEER_RT=(chrt -f 10)
 # start_peer <usbpeer arguments after the link>: the box on $WORK/usb-tty, logging to
 # $WORK/peer.log.
 start_peer() {
   [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null
   : > "$WORK/peer.log"
   : > "$WORK/peer.path"
-  "$PEER" "$WORK/usb-tty" "$@" > "$WORK/peer.path" 2> "$WORK/peer.log" &
+  "${PEER_RT[@]}" "$PEER" "$WORK/usb-tty" "$@" > "$WORK/peer.path" 2> "$WORK/peer.log" &
   PPID_PEER=$!
   for _ in $(seq 150); do [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] && break; sleep 0.1; done
   [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] || fail "the peer gave no terminal"
