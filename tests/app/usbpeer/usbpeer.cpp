@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
           std::string got;
           for (ssize_t i = 0; i < n; ++i) {
             const auto c = static_cast<unsigned char>(buf[i]);
-            char hex[8];
+            char hex[5];  // four characters and the end
             std::snprintf(hex, sizeof hex, "\\x%02x", c);
             got += (c > 32 && c < 127 && c != '\\') ? std::string(1, static_cast<char>(c)) : hex;
           }
