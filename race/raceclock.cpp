@@ -325,6 +325,15 @@ void ZeitRennenM() {
     // stamped after it ends the race itself).
     Step([] { Timing().TakeInArrived(); });
     if (!s.bRaceClockRunning) return;
+    // Crossings from before the end that a lap input holds back for its contact's verdict count
+    // first; the clock stands at the end meanwhile.
+    if (Timing().HoldsLapsBefore(RaceEnd())) {
+      if (!s.bPauseActive) {
+        s.dRaceElapsed = s.dRaceDuration;
+        Step([] { ShowRaceTime(); });
+      }
+      return;
+    }
     if (s.bEndWhenAllFinished) {
       // The race goes on until the last lane has finished; the clock stands at no time left
       // (the status bar, redrawn at every lap, shows the time left from dRaceElapsed too).

@@ -108,6 +108,12 @@ class TimingOutputs {
   // A pause or a stop follows: the lap inputs hand on the crossings they hold back for a
   // verdict on their contact (such as the USB box's), without one where it is not in yet.
   virtual void TakeInHeldLaps() {}
+  // The lap inputs hold back crossings stamped before tEnd until their contact's verdict is in
+  // (within about a second).
+  virtual bool HoldsLapsBefore(Ticks tEnd) {
+    (void)tEnd;
+    return false;
+  }
 };
 
 // The control-unit link.

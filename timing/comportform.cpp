@@ -234,13 +234,9 @@ bool HardwareForm::InitComport(int16_t iPort, int16_t iModus) {
 
 void HardwareForm::SetRtsEnable(bool bOn) { MSComm1.setRTSEnable(bOn); }
 
-void HardwareForm::TakeInArrived() {
-  MSComm3.takeInStamped();
-  // The box's crossings that wait for their contact's verdict and lie before the end count now.
-  const SettingsRecord& s = Live();
-  if (s.iRaceType == 1)
-    HandOnHeldUsbCrossings(SecondsToTicks(s.dRaceStartTime) + SecondsToTicks(s.dRaceDuration));
-}
+void HardwareForm::TakeInArrived() { MSComm3.takeInStamped(); }
+
+bool HardwareForm::HoldsLapsBefore(Ticks tEnd) { return UsbHoldsCrossingsBefore(tEnd); }
 
 void HardwareForm::TakeInHeldLaps() {
   if (MSComm3.isOpen()) MSComm3.takeInStamped();

@@ -79,6 +79,7 @@ class HardwareForm final : public TimingOutputs {
   void TakeInArrived() override;
   // And the USB box's crossings that wait for their contact's verdict.
   void TakeInHeldLaps() override;
+  bool HoldsLapsBefore(Ticks tEnd) override;
 
   void TimerBahnStrom_Timer(int16_t Index);
   void TimerBahnStromPause_Timer(int16_t Index);

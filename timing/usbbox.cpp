@@ -796,7 +796,9 @@ void UsbBoxWentAway() {
 
 void HandOnHeldUsbCrossings(Ticks before) { HandOnHeld(true, before); }
 
-bool UsbHoldsCrossings() { return !gHeld.empty(); }
+bool UsbHoldsCrossingsBefore(Ticks tEnd) {
+  return std::any_of(gHeld.begin(), gHeld.end(), [tEnd](const HeldCrossing& h) { return h.at < tEnd; });
+}
 
 QString UsbContactNote() {
   QStringList stuck;

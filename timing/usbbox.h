@@ -76,8 +76,8 @@ void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp = {}, b
 // Crossings stamped before `before` that still wait for their run's verdict go to the race
 // engine now (a time race's end, a pause, a stop); those not judged yet count untimed.
 void HandOnHeldUsbCrossings(Ticks before = Ticks{1} << 62);
-// Crossings wait for their run's verdict.
-bool UsbHoldsCrossings();
+// Crossings stamped before tEnd wait for their run's verdict (it comes within about a second).
+bool UsbHoldsCrossingsBefore(Ticks tEnd);
 // The box went away: the half-read line goes, and each number's next lap spans the gap and
 // counts untimed. A contact that was stuck stays so until the box is back and it is quiet:
 // its first frames then go on its burst.

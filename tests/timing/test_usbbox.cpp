@@ -913,7 +913,9 @@ TEST_F(UsbTest, ACrossingStampedBeforeATimeRacesEndCountsBeforeItEnds) {
   // Read and stamped, not yet taken by the program (it has not let its events run).
   for (int i = 0; i < 2000 && frmComPort().MSComm3.readerTaken() < before + 3; ++i) ::usleep(1000);
   ASSERT_EQ(frmComPort().MSComm3.readerTaken(), before + 3);
-  time->advanceMs(200);  // the end, and the tick that ends the race
+  // The end, the crossing's verdict (its contact quiet half a second) and the tick that ends
+  // the race.
+  time->advanceMs(800);
   EXPECT_FALSE(s.bRaceClockRunning);
   pumpEvents(50);
   ASSERT_EQ(calls, QStringList{"CarEvent(1,0)"});
@@ -922,9 +924,10 @@ TEST_F(UsbTest, ACrossingStampedBeforeATimeRacesEndCountsBeforeItEnds) {
   SetTimingOutputs(nullptr);
 }
 
-// Across a time race's end: a contact that sticks 200 ms before it ends a lap that counts before
-// the race ends, untimed, and its repeats after the end count nothing; a crossing still waiting
-// for its verdict when the race pauses counts before the pause, untimed.
+// Across a time race's end: the clock stands at the end until the crossings before it are judged.
+// A car 300 ms before it counts, timed; a contact that sticks 200 ms before it ends a lap that
+// counts, untimed, and its repeats after the end count nothing. A crossing still waiting for its
+// verdict when the race pauses counts before the pause, untimed.
 TEST_F(UsbTest, ACrossingWaitingForItsVerdictCountsBeforeTheEndOrAPauseUntimed) {
   SetTimingOutputs(&frmComPort());
   SettingsRecord& s = Live();
@@ -943,21 +946,24 @@ TEST_F(UsbTest, ACrossingWaitingForItsVerdictCountsBeforeTheEndOrAPauseUntimed) 
     clockRan = clockRan && s.bRaceClockRunning;
   };
   StartRaceClock();
-  time->advanceMs(15800);
+  time->advanceMs(15700);
+  TK_USBAuswerten("2A\r");
+  time->advanceMs(100);
   for (int ms = 0; ms < 1500; ms += 2) {
     TK_USBAuswerten("1A\r");
     time->advanceMs(2);
   }
   EXPECT_FALSE(s.bRaceClockRunning);
-  ASSERT_EQ(calls, QStringList{"CarEvent(1,0)"});
-  EXPECT_LT(stamps[0], end);
-  EXPECT_FALSE(timed[0]);
+  ASSERT_EQ(calls, (QStringList{"CarEvent(2,0)", "CarEvent(1,0)"}));
+  EXPECT_LT(stamps[1], end);
+  EXPECT_EQ(timed, (std::vector<bool>{true, false}));
   EXPECT_TRUE(clockRan) << "the race had ended before the crossing came in";
   StopRaceClock();
 
   ResetUsbParser();
   calls.clear();
   timed.clear();
+  stamps.clear();
   s.iRaceType = 0;
   s.bStartPhase = s.bRaceReleased = true;
   s.bPauseActive = false;
