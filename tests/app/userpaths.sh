@@ -197,7 +197,7 @@ comp_end() {
   Q=$(wait_window "^Talmeko$" 50) || fail "no question at the competition's end"
   sleep 0.5
   xdotool windowactivate --sync "$Q" 2> /dev/null
-  xdotool key space  # "Ja", the first button, has the focus
+  xdotool key alt+j  # Return would keep the competition
   # The class's heats are not saved: asked for; "Nein" here, so the program's close asks again.
   sleep 0.5
   Q=$(wait_window "^Talmeko$" 50) || fail "no save question at the competition's end"

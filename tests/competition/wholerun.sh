@@ -163,7 +163,7 @@ answer Return "saved"
 [ "$(stored_drivers "$CLASS")" = "Eva,Fritz,Gina" ] || fail "class $CLASS holds \"$(stored_drivers "$CLASS")\""
 xdotool windowactivate --sync "$CFG" 2> /dev/null
 xdotool key alt+e
-answer space "end the competition"
+answer alt+j "end the competition"  # Return would keep it
 sleep 1
 shot competition-ended
 [ "$(count_windows '^Talmeko$')" -eq 0 ] || fail "a question after the competition's end"
