@@ -152,7 +152,7 @@ void CuLightFollower::StartedHere(bool active, int mode) {
 
 bool CuLightFollower::MissedStart(int state, bool away, bool raceActive, bool controlUnit) {
   NoteStop(raceActive);
-  if (stoppedHere_) return false;
+  if (stoppedHere_ || searched_) return false;
   // state_ < 0: the unit is heard for the first time (the program started while its race was
   // in its light or running): a Control Unit's race is taken up as it stands.
   if (!away || raceActive || state_ > 6) return false;
@@ -163,7 +163,7 @@ bool CuLightFollower::MissedStart(int state, bool away, bool raceActive, bool co
 bool CuLightFollower::StartMissedAtRest(int state, bool raceActive, Ticks heardLateAt,
                                         Ticks prevFrameAt) {
   NoteStop(raceActive);
-  if (stoppedHere_ || raceActive) return false;
+  if (stoppedHere_ || raceActive || searched_) return false;
   if ((state_ != 0 && state_ != 8) || state < 2 || state > 7) return false;
   return heardLateAt >= prevFrameAt;
 }
@@ -173,14 +173,16 @@ bool CuLightFollower::MissedRelease(int state, bool raceActive, bool paused, boo
   if (!raceActive || paused || released) return false;
   const bool gap = away || JustAfterAGap(now);
   if (state == 7) return gap;
-  // Lamps, then the light out without lights-out heard: it was shown between two polls.
+  // Lamps, then the light out without lights-out heard: it was shown between two polls (not
+  // across a search: the director may have set the unit back meanwhile).
+  if (searched_) return false;
   if (state == 0 || state == 8) return (state_ >= 2 && state_ <= 6) || (gap && state_ == 1);
   return false;
 }
 
 bool CuLightFollower::TakeUpRacing(bool raceActive) {
   NoteStop(raceActive);
-  if (!atRestWhenHeard_ || stoppedHere_ || raceActive) return false;
+  if (!atRestWhenHeard_ || stoppedHere_ || raceActive || searched_) return false;
   atRestWhenHeard_ = false;
   return true;
 }

@@ -13,6 +13,11 @@
 //  3. A start missed (lamps or lights-out after being away, or after rest with a gap in
 //     hearing) is taken up as if the start button had been heard; a race stopped here is not
 //     taken up again until the unit's light goes to rest or to its start button.
+//  4. A port search closes the line and opens it again: the director's act, not the unit away.
+//     Until the first status frame after it, what the unit held starts no race here, and its
+//     light back at rest releases none (a start here in its light stays waiting); the light
+//     that frame shows starts nothing for as long as it stands. Lights-out or a crossing still
+//     releases a race the director started here before the search.
 #include <cstdint>
 
 #include "core/clock.h"
@@ -61,6 +66,25 @@ class CuLightFollower {
   // last contact) while the release waits for the first laps. True when it settled the release
   // (releaseAt() then tells it).
   bool SettleByCrossing(bool started, int laps, Ticks lastContact, Ticks crossing);
+
+  // A port search closed the line (rule 4).
+  void Searched() { searched_ = true; }
+  // A status frame showing `state` acts on nothing (rule 4): it is the first after a search
+  // and no race here follows a change of the light, or the light still stands as that frame
+  // showed it.
+  bool StandsSinceSearch(int state, bool raceActive) const {
+    if (searched_) return !raceActive || state == state_;
+    return lightAfterSearch_ >= 0 && state == lightAfterSearch_;
+  }
+  // A status frame showing `state` was evaluated.
+  void StatusHeard(int state) {
+    if (searched_) {
+      searched_ = false;
+      lightAfterSearch_ = state;
+    } else if (state != lightAfterSearch_) {
+      lightAfterSearch_ = -1;
+    }
+  }
 
   // The unit's race and the program's.
   // The program's mode as the frame being evaluated finds it.
@@ -148,4 +172,7 @@ class CuLightFollower {
   // First heard at rest (or a state with no meaning here), unchanged since: it may be at rest
   // or racing after a brief lights-out; its crossings tell.
   bool atRestWhenHeard_ = false;
+  bool searched_ = false;
+  // The light the first status frame after a search showed, while it stands (-1: none).
+  int lightAfterSearch_ = -1;
 };

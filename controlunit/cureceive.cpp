@@ -7,6 +7,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "controlunit/cuclockmap.h"
@@ -147,12 +148,14 @@ class CuReceiver final : public CuClockMap::Sink {
   void Receive(QChar sRec, Ticks readAt);
   void PollWritten(Ticks at) { clock_.PollWritten(at); }
   void NewConnection() { clock_.NewConnection(Live().iControlUnitKind == kCuStatusFrames); }
+  void Searched() { light_.Searched(); }
   void Forget() {
     clock_.Reset();
     light_.Reset();
     lateBy_.fill(0);
     releasing_ = false;
     counted_.clear();
+    replay_.clear();
     releasedAt_ = -1;
     releasedEstimated_ = false;
   }
@@ -229,6 +232,8 @@ class CuReceiver final : public CuClockMap::Sink {
 
   // The race the mode window's Ok ended goes on in the new mode.
   void GoOnInTheNewMode();
+  // The crossings counted before it, once it is released.
+  void Replay();
   // No car has crossed in the race here.
   static bool Undriven();
 
@@ -242,6 +247,8 @@ class CuReceiver final : public CuClockMap::Sink {
     bool timed;
   };
   std::vector<Counted> counted_;
+  // Those still to count in the race that goes on in the new mode.
+  std::vector<Counted> replay_;
   Ticks releasedAt_ = -1;
   bool releasedEstimated_ = false;
   // How much later than the mapping each car's crossings are timed: its first lap ran from the
@@ -276,6 +283,10 @@ void CuReceiver::ApplyRelease() {
 }
 
 void CuReceiver::Count(const CuCrossing& x) {
+  if (x.crossed) {
+    if (releasing_) ApplyRelease();
+    Replay();
+  }
   const int car = x.car;
   LaneRecord& l = gLanes[car];
   Ticks& lateBy = lateBy_[static_cast<size_t>(car)];
@@ -305,7 +316,6 @@ void CuReceiver::Count(const CuCrossing& x) {
   // The first lap runs from the release: when that was estimated, the lap has no stamps.
   if (light_.releaseEstimated() && l.bStarted && l.iLaps == 0) timed = false;
   const auto index = static_cast<int16_t>(car);
-  if (x.crossed && releasing_) ApplyRelease();
   if (x.crossed && Live().bRaceReleased &&
       light_.SettleByCrossing(l.bStarted, l.iLaps, l.dLastContact, at)) {
     StampLine(QStringLiteral("release settled"), light_.releaseAt());
@@ -557,12 +567,21 @@ void CuReceiver::GoOnInTheNewMode() {
   const Ticks releasedAt = releasedAt_;
   if (releasedAt < 0 && (light_.state() < 1 || light_.state() > 6)) return;
   const bool estimated = releasedEstimated_;
-  const std::vector<Counted> counted = counted_;
+  std::vector<Counted> counted = counted_;
   StartLight(1);
   if (!cu.bRaceActive || releasedAt < 0) return;
   gReleaseHeardAt = releasedAt;
+  // The release shows its go picture for a second, and crossings read meanwhile count at once:
+  // those counted before go first, in order, or a car's later crossing would start it.
+  replay_ = std::move(counted);
   ReleaseFromUnit(false);
   if (estimated) light_.Released(releasedAt, true);
+  Replay();
+}
+
+void CuReceiver::Replay() {
+  if (!Live().bRaceReleased) return;
+  const std::vector<Counted> counted = std::exchange(replay_, {});
   for (const Counted& c : counted) {
     counted_.push_back(c);
     Step([&c] { CarEventAt(c.car, c.at, 0, c.timed); });
@@ -593,7 +612,14 @@ void CuReceiver::StatusFrame(const QString& frame) {
   s.tTrackPower.bFinishPowerOffRunning = false;
   const int state = DigitValue(frame, 11);
   light_.FirstHeard(state, cu.bRaceActive);
-  StartLight(state);
+  if (!light_.StandsSinceSearch(state, cu.bRaceActive)) {
+    StartLight(state);
+  } else {
+    // After a port search the light as it stands starts nothing, and a race here in it goes on
+    // as it was.
+    light_.NoteStop(cu.bRaceActive);
+    light_.RestOrButton(state);
+  }
   // Crossings it held until this frame tell it races.
   if (light_.atRestWhenHeard() && clock_.HeldACrossing()) TakeUpRacingUnit();
   if (state != light_.state()) {
@@ -602,6 +628,7 @@ void CuReceiver::StatusFrame(const QString& frame) {
     StampLine(QStringLiteral("light ") + QString::number(state), now);
     light_.Heard(state, now, clock_.prevFrameAt(), clock_.away());
   }
+  light_.StatusHeard(state);
   if (frame.size() >= 12) FuelMode(frame.at(11));
   Step([] { Screen().SetStatusBar(); });
 }
@@ -761,6 +788,8 @@ void NewCuConnection() {
 }
 
 void ForgetCuClock() { Receiver().Forget(); }
+
+void CuLineSearched() { Receiver().Searched(); }
 
 bool CuLightCountsDown() { return Receiver().LightCountsDown(); }
 

@@ -21,6 +21,9 @@ QString CuFrameCompletedBy(const QByteArray& chars);
 // A new connection to the unit: a frame begun before it is dropped. The mapping of the unit's
 // clock stays: a unit that kept its clock times the crossings it held by their stamps.
 void NewCuConnection();
+// A port search closed the line to the unit that is the lap source; it is opened again after
+// the search. What the unit showed meanwhile starts nothing (culightfollower.h, rule 4).
+void CuLineSearched();
 // A poll was written to the unit at `at`: the frame that answers it was sent no earlier.
 void CuPollWritten(Ticks at);
 // The unit's clock unknown again (the link's start state).

@@ -10,10 +10,12 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <termios.h>
 #include <thread>
 
@@ -1851,3 +1853,83 @@ TEST_F(CuLink, AFrameIsTimedByItsArrivalNotByWhenTheProgramGotToIt) {
   EXPECT_EQ(SecondsToTicks(s().dRaceStartTime), goAt);
 }
 }  // namespace
+
+// A port search while the unit is the lap source: the search closes its line, probes every port
+// and opens the line again. What the unit showed meanwhile (its start button, a lamp,
+// lights-out, a crossing) starts no race, and its light back at rest releases none; a race
+// started here in its light before the search is released only by lights-out.
+struct SearchedOver {
+  const char* name;
+  char before;     // the light before the search (the start button and a lamp heard: a race here)
+  char during;     // from the search's begin
+  char after;      // from the reopening, for a second, then rest
+  bool crossing;   // a car crosses during the search
+  bool released;   // a race here released afterwards
+};
+
+class CuSearchedOver : public CuTrack, public testing::WithParamInterface<SearchedOver> {};
+
+TEST_P(CuSearchedOver, StartsAndReleasesNothingTheDirectorDidNotStart) {
+  const SearchedOver c = GetParam();
+  CuSimulator& unit = addUnit(3);
+  addUnit(4).idle.clear();  // another port, silent
+  char light = '0';
+  std::deque<QByteArray> held;
+  unit.onPoll = [&] {
+    if (!held.empty()) {
+      QByteArray f = held.front();
+      held.pop_front();
+      return f;
+    }
+    return Frame(CuTest::status("??????", QLatin1Char(light)));
+  };
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  advanceMs(1000);
+  if (c.before != '0') {
+    light = '1';
+    advanceMs(500);
+    light = c.before;
+    advanceMs(500);
+    ASSERT_TRUE(gControlUnit[1].bRaceActive);
+  }
+  const bool raceBefore = gControlUnit[1].bRaceActive;
+  light = c.during;
+  if (c.crossing) {
+    // Sent on two polls: the probe's takes one.
+    for (int i = 0; i < 2; ++i) held.push_back(Frame(CuTest::lapAt(QLatin1Char('1'), 123456)));
+  }
+  // The search as the port window runs it: every port probed, then the unit raced with taken up
+  // again on its port.
+  EXPECT_EQ(DRZAutoDetect(4, true), 0);
+  EXPECT_EQ(DRZAutoDetect(3, true), 3);
+  light = c.after;
+  EXPECT_EQ(DRZAutoDetect(3, false), 3);
+  advanceMs(1000);
+  light = '0';
+  advanceMs(3000);
+  EXPECT_TRUE(prompts->asked().empty());
+  EXPECT_TRUE(laps.empty());
+  EXPECT_EQ(gControlUnit[1].bRaceActive, raceBefore);
+  EXPECT_EQ(s().bRaceReleased, c.released);
+  if (!raceBefore) {
+    EXPECT_FALSE(gRaceArmed);
+    EXPECT_FALSE(MainModel().ampel.bVisible);
+    EXPECT_FALSE(MainModel().CmdF[2].bEnabled);
+    // The unit is polled again and its next start is a race.
+    light = '1';
+    advanceMs(500);
+    EXPECT_TRUE(gControlUnit[1].bRaceActive);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, CuSearchedOver,
+    testing::Values(SearchedOver{"ButtonThenRest", '0', '1', '1', false, false},
+                    SearchedOver{"LampThenRest", '0', '4', '4', false, false},
+                    SearchedOver{"LightsOutThenRest", '0', '7', '7', false, false},
+                    SearchedOver{"LampsBackToRest", '0', '4', '0', false, false},
+                    SearchedOver{"ACarCrossing", '0', '0', '0', true, false},
+                    SearchedOver{"ACarCrossingAtLightsOut", '0', '7', '7', true, false},
+                    SearchedOver{"StartedHereBackToRest", '2', '4', '0', false, false},
+                    SearchedOver{"StartedHereLightsOut", '2', '7', '7', false, true}),
+    [](const testing::TestParamInfo<SearchedOver>& i) { return std::string(i.param.name); });

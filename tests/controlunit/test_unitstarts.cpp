@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "controlunit/culink.h"
 #include "controlunit/cureceive.h"
 #include "core/hardware.h"
 #include "race/lanes.h"
@@ -101,13 +102,40 @@ class CuUnitStarts : public CuTest {
     }
   }
   void read(const QString& frameText) {
+    if (throughTheLink) {
+      MSCommDRZ_OnComm((frameText + QLatin1Char('$')).toLatin1(), time->now());
+      return;
+    }
     for (QChar c : frameText + QLatin1Char('$')) DRZ_Receive(c, time->now());
   }
-  // Each car's laps as the grid got them.
+  // The frames go through the link as the port hands them on (what comes while a frame's handler
+  // waits is taken as the link takes it), and the unit is polled on while the program waits (its
+  // go picture's second, a command's answer). The link's own poll timer stays out of it.
+  void pollThroughWaits() {
+    throughTheLink = true;
+    Timer1DRZ().setInterval(0);
+    Timer1DRZ().setEnabled(true);
+    time->onWaitStep = [this, next = int64_t{-1}, inStep = false]() mutable {
+      if (inStep) return;
+      inStep = true;
+      if (next < 0) next = ms();
+      while (ms() >= next) {
+        CuPollWritten(time->now());
+        read(unit.answer(ms()));
+        next += pollEveryMs;
+      }
+      inStep = false;
+    };
+  }
+  // Each car's laps as the grid got them (those of the last race it started in, when the
+  // mode window's Ok ended one that had laps).
   std::map<int, std::vector<double>> lapTimes() const {
     std::map<int, std::vector<double>> times;
-    for (const auto& g : fakes.screen.inGrid)
-      if (!g.redrawOnly && g.laps > 0) times[g.lane].push_back(g.lap);
+    for (const auto& g : fakes.screen.inGrid) {
+      if (g.redrawOnly || g.laps <= 0) continue;
+      if (lastRaceOnly && g.laps == 1) times[g.lane].clear();
+      times[g.lane].push_back(g.lap);
+    }
     return times;
   }
   // Every crossing counted, each lap the stamps' difference, the first lap and the total from
@@ -152,6 +180,8 @@ class CuUnitStarts : public CuTest {
   std::deque<std::pair<int64_t, int64_t>> stalls;  // from, ms
   std::function<void(int64_t)> onPoll;
   int64_t pollEveryMs = 100;
+  bool throughTheLink = false;
+  bool lastRaceOnly = false;
 };
 
 // The program first hears the unit with its light out and no car crossing (a race released
@@ -194,19 +224,30 @@ TEST_F(CuUnitStarts, AStartUpThatGetsToItsFirstAnswersLateTimesTheReleaseFromThe
 
 // The director opens the mode window before the unit's start button and chooses qualifying
 // while its lamps count down, answering the questions (end the mode, abort the race the button
-// began in it) a while later, as the unit releases and the cars cross: the unit's start counts
+// began in it) a while later, as the unit releases and four cars cross: the unit's start counts
 // for qualifying, at whichever lamp the Ok came, every crossing after each car's first a lap.
+// The frames go through the link, and the unit is polled on while the program waits (the go
+// picture's second of the release in the new mode among them).
+struct ChosenLate {
+  int lamp;         // the Ok at this lamp (0: at the start button, -1: before it)
+  int64_t answerMs; // the first question answered this long after it was asked
+  int64_t laterMs;  // and each question after it
+};
+
 class CuQualifyingChosenLate : public CuUnitStarts,
-                               public testing::WithParamInterface<std::pair<int, int>> {};
+                               public testing::WithParamInterface<ChosenLate> {};
 
 TEST_P(CuQualifyingChosenLate, CountsEveryLap) {
-  const auto [lamp, answerMs] = GetParam();
+  const ChosenLate c = GetParam();
   constexpr int64_t kButtonMs = kJustAfterARead, kGoMs = kButtonMs + 3000;
   unit.light = [](int64_t t) { return StartAt(t, kButtonMs); };
   unit.drive(1, kGoMs + 1700, 2600, kGoMs + 20000);
   unit.drive(2, kGoMs + 1900, 2900, kGoMs + 20000);
-  // Lamp 0: at its start button; -1: before it.
-  const int64_t okAt = kButtonMs + 500 * lamp + (lamp < 0 ? 0 : 250);
+  unit.drive(3, kGoMs + 1300, 2450, kGoMs + 20000);
+  unit.drive(4, kGoMs + 2300, 2750, kGoMs + 20000);
+  pollThroughWaits();
+  lastRaceOnly = true;
+  const int64_t okAt = kButtonMs + 500 * c.lamp + (c.lamp < 0 ? 0 : 250);
   onPoll = [okAt, done = false](int64_t t) mutable {
     if (done || t < okAt - okAt % 100) return;
     done = true;
@@ -214,23 +255,24 @@ TEST_P(CuQualifyingChosenLate, CountsEveryLap) {
     v.iMode = kModeQualifying;
     ModeWindowOk(v);
   };
-  // Every question "Ja", the first one after answerMs.
+  // Every question "Ja", the first one after answerMs, the others after laterMs each.
   bool answered = false;
-  prompts->onAsk = [&, answerMs = answerMs](const PromptRequest&) {
-    if (std::exchange(answered, true)) return;
-    runUntil(ms() + answerMs);
+  prompts->onAsk = [&](const PromptRequest&) {
+    runUntil(ms() + (std::exchange(answered, true) ? c.laterMs : c.answerMs));
   };
   runUntil(kGoMs + 25000);
   ASSERT_EQ(s().iRaceMode, kModeQualifying);
-  expectRaceFrom(kGoMs, 2, 0.15);
+  expectRaceFrom(kGoMs, 4, 0.15);
 }
 
 INSTANTIATE_TEST_SUITE_P(AtLamp, CuQualifyingChosenLate,
-                         testing::Values(std::make_pair(-1, 0), std::make_pair(0, 0),
-                                         std::make_pair(1, 0), std::make_pair(3, 0),
-                                         std::make_pair(5, 0), std::make_pair(1, 1500),
-                                         std::make_pair(4, 1500), std::make_pair(5, 1500),
-                                         std::make_pair(5, 3000)));
+                         testing::Values(ChosenLate{-1, 0, 0}, ChosenLate{0, 0, 0},
+                                         ChosenLate{1, 0, 0}, ChosenLate{3, 0, 0},
+                                         ChosenLate{5, 0, 0}, ChosenLate{1, 1500, 0},
+                                         ChosenLate{4, 1500, 0}, ChosenLate{5, 1500, 0},
+                                         ChosenLate{5, 3000, 0}, ChosenLate{4, 5000, 0},
+                                         ChosenLate{5, 4000, 0}, ChosenLate{5, 6500, 0},
+                                         ChosenLate{4, 3500, 2000}, ChosenLate{5, 2000, 3000}));
 
 // Stalls of the machine around the unit's start (no plug pulled): every crossing counts, each
 // lap by the stamps, the totals from the unit's lights-out.
