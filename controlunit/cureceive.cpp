@@ -156,6 +156,7 @@ class CuReceiver final : public CuClockMap::Sink {
     releasing_ = false;
     counted_.clear();
     replay_.clear();
+    goingOn_ = false;
     releasedAt_ = -1;
     releasedEstimated_ = false;
   }
@@ -247,8 +248,10 @@ class CuReceiver final : public CuClockMap::Sink {
     bool timed;
   };
   std::vector<Counted> counted_;
-  // Those still to count in the race that goes on in the new mode.
+  // Those still to count in the race that goes on in the new mode, and whether it is being
+  // started and released.
   std::vector<Counted> replay_;
+  bool goingOn_ = false;
   Ticks releasedAt_ = -1;
   bool releasedEstimated_ = false;
   // How much later than the mapping each car's crossings are timed: its first lap ran from the
@@ -316,6 +319,14 @@ void CuReceiver::Count(const CuCrossing& x) {
   // The first lap runs from the release: when that was estimated, the lap has no stamps.
   if (light_.releaseEstimated() && l.bStarted && l.iLaps == 0) timed = false;
   const auto index = static_cast<int16_t>(car);
+  // The race going on in the new mode is not released yet: the crossing counts after those
+  // counted before, once it is.
+  if (x.crossed && goingOn_ && !Live().bRaceReleased) {
+    NotifyCuLap(index);
+    replay_.push_back({index, at, timed});
+    gControlUnit[1].aPitStopAnnounced[car] = false;
+    return;
+  }
   if (x.crossed && Live().bRaceReleased &&
       light_.SettleByCrossing(l.bStarted, l.iLaps, l.dLastContact, at)) {
     StampLine(QStringLiteral("release settled"), light_.releaseAt());
@@ -323,7 +334,10 @@ void CuReceiver::Count(const CuCrossing& x) {
   }
   if (x.crossed) {
     NotifyCuLap(index);
-    if (Live().bRaceReleased) counted_.push_back({index, at, timed});
+    // Also once the race here has stopped after the unit's release: it may go on in another
+    // mode (the mode window's Ok stopped it), with every crossing since.
+    if (Live().bRaceReleased || (releasedAt_ >= 0 && !gControlUnit[1].bRaceActive))
+      counted_.push_back({index, at, timed});
     Step([&] {
       // A time race ends on the unit's clock: its release plus the race time. Which side of it
       // a crossing lies on follows the mapping the frames tell best by now, while the car's
@@ -567,14 +581,21 @@ void CuReceiver::GoOnInTheNewMode() {
   const Ticks releasedAt = releasedAt_;
   if (releasedAt < 0 && (light_.state() < 1 || light_.state() > 6)) return;
   const bool estimated = releasedEstimated_;
-  std::vector<Counted> counted = counted_;
+  // Until its release, crossings that come (the race's start lets events run, crossings that
+  // waited for the unit's clock go out) wait with those counted before; and its go picture
+  // shows for a second, crossings read meanwhile counting at once: those counted before go
+  // first, in order, or a car's later crossing would start it.
+  replay_ = counted_;
+  goingOn_ = true;
   StartLight(1);
-  if (!cu.bRaceActive || releasedAt < 0) return;
+  if (!cu.bRaceActive || releasedAt < 0) {
+    goingOn_ = false;
+    replay_.clear();
+    return;
+  }
   gReleaseHeardAt = releasedAt;
-  // The release shows its go picture for a second, and crossings read meanwhile count at once:
-  // those counted before go first, in order, or a car's later crossing would start it.
-  replay_ = std::move(counted);
   ReleaseFromUnit(false);
+  goingOn_ = false;
   if (estimated) light_.Released(releasedAt, true);
   Replay();
 }

@@ -42,8 +42,9 @@
 #     release lies between the rest of the light at the quickest and the slowest pace and the
 #     first laps (lamps 700 ms apart: it was 1,15 s late when a second a lamp was its floor);
 # 14. qualifying chosen in the mode window (opened before the unit's start button) with "Ok"
-#     at the fifth lamp, its questions answered after lights-out: the unit's start counts for
-#     qualifying, seven laps a car as stamped (the lap-time window's copy);
+#     at the fifth lamp, its questions answered after lights-out (QUALI_AFTER_GO seconds, default
+#     0.5; QUALI_CARS cars, default 2): the unit's start counts for qualifying, seven laps a car
+#     as stamped (the lap-time window's copy);
 # 15. the unit first heard at lights-out with no car crossing, then the director's start (rest,
 #     button, lamps, lights-out): a start, no pause, every lap from that lights-out;
 # 18. as 1 at niceness 10 (SLOW_NICE), lights-out 400 ms after the first poll and the light at
@@ -317,7 +318,7 @@ part 16 && stalled_over_light 16 -4400 6900 7
 if part 14; then
 QUALI="$WORK/quali"
 unit_settings "$QUALI" 25
-start_peer on 6000 8 80
+CUPEER_CARS=${QUALI_CARS:-2} start_peer on 6000 8 80
 start_program "$QUALI"
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
 wait_log "first poll" 40 || fail "the unit was never polled"
@@ -333,7 +334,7 @@ xdotool key alt+o
 # (the director reads a while); then that race is to be aborted: "Ja".
 ASK=$(wait_window "^Talmeko$" 25) || fail "no question about the current mode"
 wait_log "light 7 go" 20 || fail "no lights-out"
-sleep 0.5
+sleep "${QUALI_AFTER_GO:-0.5}"
 xdotool windowactivate --sync "$ASK" 2> /dev/null
 xdotool key alt+j
 sleep 0.5
@@ -358,9 +359,13 @@ for key in alt+j alt+n; do
 done
 copy_laptimes quali-laptimes "$(dirname "$PEER")/clipread" "$WORK/quali-laps.txt"
 cat "$WORK/quali-laps.txt"
-# Eight crossings a car: seven laps each, laps 2 to 7 as stamped (2,6 s and 2,9 s).
-awk -F'\t' '$1 ~ /^[0-9]+$/ { n++; if ($2 == "" || $3 == "") bad = 1
-    if ($1 > 1 && ($2 != "2,600" || $3 != "2,900")) bad = 1 }
+# Eight crossings a car: seven laps each, laps 2 to 7 as stamped (2,6 s, 2,9 s, 2,7 s, 3 s).
+awk -F'\t' -v cars="${QUALI_CARS:-2}" 'BEGIN { split("2,600 2,900 2,700 3,000 2,800 3,100", lap, " ") }
+  $1 ~ /^[0-9]+$/ { n++
+    for (c = 1; c <= cars; c++) {
+      if ($(c + 1) == "") bad = 1
+      if ($1 > 1 && $(c + 1) != lap[c]) bad = 1
+    } }
   END { exit !(n == 7 && !bad) }' "$WORK/quali-laps.txt" || fail "qualifying laps missing or off"
 close_program
 stop_peer

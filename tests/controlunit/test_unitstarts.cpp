@@ -95,10 +95,12 @@ class CuUnitStarts : public CuTest {
         continue;
       }
       if (onPoll) onPoll(t);
+      // The link's poll timer lets crossings that waited for the unit's clock go.
+      if (throughTheLink) CuLetWaitingCrossingsGo();
       CuPollWritten(time->now());
-      time->advanceMs(5);
+      time->advanceMs(answerMs);
       read(unit.answer(ms()));
-      time->advanceMs(pollEveryMs - 5);
+      time->advanceMs(pollEveryMs - answerMs);
     }
   }
   void read(const QString& frameText) {
@@ -120,6 +122,7 @@ class CuUnitStarts : public CuTest {
       inStep = true;
       if (next < 0) next = ms();
       while (ms() >= next) {
+        CuLetWaitingCrossingsGo();
         CuPollWritten(time->now());
         read(unit.answer(ms()));
         next += pollEveryMs;
@@ -180,6 +183,8 @@ class CuUnitStarts : public CuTest {
   std::deque<std::pair<int64_t, int64_t>> stalls;  // from, ms
   std::function<void(int64_t)> onPoll;
   int64_t pollEveryMs = 100;
+  // Each answer read this long after its poll.
+  int64_t answerMs = 5;
   bool throughTheLink = false;
   bool lastRaceOnly = false;
 };
@@ -227,11 +232,14 @@ TEST_F(CuUnitStarts, AStartUpThatGetsToItsFirstAnswersLateTimesTheReleaseFromThe
 // began in it) a while later, as the unit releases and four cars cross: the unit's start counts
 // for qualifying, at whichever lamp the Ok came, every crossing after each car's first a lap.
 // The frames go through the link, and the unit is polled on while the program waits (the go
-// picture's second of the release in the new mode among them).
+// picture's second of the release in the new mode among them). Answers read 70 ms after their
+// poll leave the mapping of the unit's clock loose: first laps wait for it, some still as the
+// stop ends the race.
 struct ChosenLate {
   int lamp;         // the Ok at this lamp (0: at the start button, -1: before it)
   int64_t answerMs; // the first question answered this long after it was asked
   int64_t laterMs;  // and each question after it
+  int64_t readMs = 5;  // each answer read this long after its poll
 };
 
 class CuQualifyingChosenLate : public CuUnitStarts,
@@ -247,6 +255,7 @@ TEST_P(CuQualifyingChosenLate, CountsEveryLap) {
   unit.drive(4, kGoMs + 2300, 2750, kGoMs + 20000);
   pollThroughWaits();
   lastRaceOnly = true;
+  answerMs = c.readMs;
   const int64_t okAt = kButtonMs + 500 * c.lamp + (c.lamp < 0 ? 0 : 250);
   onPoll = [okAt, done = false](int64_t t) mutable {
     if (done || t < okAt - okAt % 100) return;
@@ -272,7 +281,9 @@ INSTANTIATE_TEST_SUITE_P(AtLamp, CuQualifyingChosenLate,
                                          ChosenLate{4, 1500, 0}, ChosenLate{5, 1500, 0},
                                          ChosenLate{5, 3000, 0}, ChosenLate{4, 5000, 0},
                                          ChosenLate{5, 4000, 0}, ChosenLate{5, 6500, 0},
-                                         ChosenLate{4, 3500, 2000}, ChosenLate{5, 2000, 3000}));
+                                         ChosenLate{4, 3500, 2000}, ChosenLate{5, 2000, 3000},
+                                         ChosenLate{5, 2000, 2100, 70},
+                                         ChosenLate{5, 2000, 2600, 70}));
 
 // Stalls of the machine around the unit's start (no plug pulled): every crossing counts, each
 // lap by the stamps, the totals from the unit's lights-out.

@@ -5,7 +5,10 @@
 //                     cars 1 and 2 lap until <laps> crossings each (default 8)
 //   cupeer pull <ms>  reads and never answers; its side is closed <ms> after the first poll
 //   cupeer idle 0     answers every poll with a status frame, its start light off (or in the
-//                     state CUPEER_IDLE_LIGHT names: 7 lights-out, 4 three lamps)
+//                     state CUPEER_IDLE_LIGHT names: 7 lights-out, 4 three lamps); with
+//                     CUPEER_LIGHT_FILE=<path> the light is the file's first character as each
+//                     poll finds it, and each "c" after it is one crossing of car 1 (made as
+//                     it is first seen, reported on two polls as always)
 //   cupeer replug <ms> <laps> <seconds> <link>
 //                     races as "on" from the first poll, is pulled out <ms> after it and
 //                     plugged back 5 s later on a new terminal, clock and held crossings kept;
@@ -261,6 +264,7 @@ struct Unit {
   bool allReported = false;
   bool idle = false;               // answers with its start light off, nothing else
   char idleLight = '0';            // or showing this state
+  std::string lightFile;           // or the state this file names, and crossings
   long long lapSentAt = -1000000;  // when a crossing last went out
   // The last answer, and when the line last came (back): a state first answered on a line that
   // was there since the answer before is logged with how late that answer came after it.
@@ -396,6 +400,33 @@ struct Unit {
 
   // Each crossing is reported on two polls; a status frame when none waits.
   std::string Answer(long long now) {
+    if (idle && !lightFile.empty()) {
+      if (FILE* f = std::fopen(lightFile.c_str(), "r")) {
+        char text[64] = {};
+        const size_t n = std::fread(text, 1, sizeof text - 1, f);
+        std::fclose(f);
+        if (n > 0 && text[0] >= '0' && text[0] <= '9' && text[0] != idleLight) {
+          idleLight = text[0];
+          Log(std::string("light ") + idleLight);
+        }
+        const int crossings = n > 1 ? static_cast<int>(std::count(text + 1, text + n, 'c')) : 0;
+        for (; next[1] < crossings; ++next[1]) {
+          const std::string what = "car 1 " + std::to_string(next[1] + 1) + " at " +
+                                   std::to_string(Stamp(now)) + " real " + std::to_string(now);
+          queue.push_back({Lap(1, Stamp(now)), what});
+          Log("crossing " + what);
+        }
+      }
+      if (!queue.empty()) {
+        const Held held = queue.front();
+        if (++repeats == 1) Log("sent " + held.what);
+        if (repeats == 2) {
+          queue.pop_front();
+          repeats = 0;
+        }
+        return held.frame;
+      }
+    }
     if (idle) return Status(idleLight);
     Light(now);
     answeredAt = now;
@@ -459,6 +490,7 @@ int main(int argc, char** argv) {
   }
   unit.idle = mode == "idle";
   if (const char* l = std::getenv("CUPEER_IDLE_LIGHT"); l && *l) unit.idleLight = *l;
+  if (const char* f = std::getenv("CUPEER_LIGHT_FILE"); f && *f) unit.lightFile = f;
   const long long endMs = (argc > 4 ? std::atoll(argv[4]) : 300) * 1000;
 
   int slave = -1;
