@@ -28,6 +28,7 @@
 #include "core/settings.h"
 #include "core/settingsfile.h"
 #include "race/model.h"
+#include "race/state.h"
 #include "screen/paneltexts.h"
 #include "testsupport.h"
 #include "timing/comportform.h"
@@ -75,10 +76,12 @@ class PtyDevice {
     ::ioctl(slave_, FIONREAD, &toProgram);
     return !busy_ && toDevice == 0 && toProgram == 0;
   }
+  // The unit's start light (a status frame's state).
+  std::atomic<char> light{'0'};
 
  private:
-  static std::string Status() {
-    std::string text = "?:>>>>>>0005000";
+  std::string Status() const {
+    std::string text = std::string("?:>>>>>>00") + light.load() + "5000";
     int sum = 0;
     for (size_t i = 1; i < text.size(); ++i) sum += static_cast<unsigned char>(text[i]);
     return text + static_cast<char>('0' + (sum & 0xF)) + '$';
@@ -229,4 +232,45 @@ TEST_F(SearchSourceTest, LeavingTheUnitEndsItsOpenQuestionAndItsPolls) {
   EXPECT_FALSE(paneltexts::StatusBarTexts().comport->contains(QStringLiteral("Comport")))
       << paneltexts::StatusBarTexts().comport->toStdString();
   UnwireWizard();
+}
+
+// The unit is the lap source, at rest, when the director runs the port search; meanwhile it
+// shows its start button, a lamp or lights-out, and for a while after the search (which takes
+// it up again on its port) still, then its light at rest. The search is the director's act, not
+// the unit being away: no race starts, none is released, and the unit is polled again.
+TEST_F(SearchSourceTest, ASearchOverTheUnitRacedWithStartsNothing) {
+  for (const char light : {'1', '4', '7'}) {
+    SCOPED_TRACE(std::string("light ") + light);
+    PtyDevice silent(false);
+    PtyDevice unit(true);
+    qputenv("TALMEKO_PORTS", ("1=" + silent.path() + ";2=" + unit.path()).toLocal8Bit());
+    SettingsRecord& s = Live();
+    s.lMaxComPort = 2;
+    s.iComPort = 2;
+    s.bControlUnit = true;
+    ASSERT_EQ(OpenControlUnitPort(2, MSCommDRZ(), true), 0);
+    for (int i = 0; i < 4; ++i) time->wait(250 * kTicksPerMs);
+    ASSERT_TRUE(s.bControlUnit);
+    ASSERT_FALSE(gControlUnit[1].bRaceActive);
+    // From the search's first probe on.
+    const auto step = time->onWaitStep;
+    time->onWaitStep = [&] {
+      if (DetectionRunning()) unit.light = light;
+      step();
+    };
+    SuchenButton_Click();
+    time->onWaitStep = step;
+    EXPECT_TRUE(MSCommDRZ().isOpen());
+    for (int i = 0; i < 4; ++i) time->wait(250 * kTicksPerMs);
+    unit.light = '0';
+    const int polls = unit.polls();
+    for (int i = 0; i < 8; ++i) time->wait(250 * kTicksPerMs);
+    EXPECT_GT(unit.polls(), polls + 10);
+    EXPECT_FALSE(gControlUnit[1].bRaceActive);
+    EXPECT_FALSE(gRaceArmed);
+    EXPECT_FALSE(s.bRaceReleased);
+    EXPECT_FALSE(MainModel().CmdF[2].bEnabled);
+    EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+    ResetControlUnitLink();
+  }
 }
