@@ -598,6 +598,8 @@ void CuReceiver::GoOnInTheNewMode() {
   goingOn_ = false;
   if (estimated) light_.Released(releasedAt, true);
   Replay();
+  // Not released (a stop meanwhile): they belong to no race to come.
+  replay_.clear();
 }
 
 void CuReceiver::Replay() {

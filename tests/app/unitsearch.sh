@@ -71,7 +71,8 @@ searched() {
   sleep 0.3
   if [ "$crossing" = 1 ]; then echo "0c" > "$LIGHTS"; else echo "$light" > "$LIGHTS"; fi
   stamp_seen "search done" 120 || fail "the search did not end"
-  grep -q "^search COM 3 CU Carrera" "$WORK/stamps" ||
+  # (A probe that hears only the held crossing names the unit by it: "DRZ Carrera".)
+  grep -Eq "^search COM 3 (CU|DRZ) Carrera" "$WORK/stamps" ||
     fail "the search did not find the unit on port 3: $(grep '^search COM' "$WORK/stamps")"
   grep -q "crossing car 1" "$WORK/peer.log" || [ "$crossing" = 0 ] || fail "no crossing made"
   sleep 1

@@ -43,8 +43,9 @@
 #     first laps (lamps 700 ms apart: it was 1,15 s late when a second a lamp was its floor);
 # 14. qualifying chosen in the mode window (opened before the unit's start button) with "Ok"
 #     at the fifth lamp, its questions answered after lights-out (QUALI_AFTER_GO seconds, default
-#     0.5; QUALI_CARS cars, default 2): the unit's start counts for qualifying, seven laps a car
-#     as stamped (the lap-time window's copy);
+#     0.5; QUALI_CARS cars, default 2; QUALI_SLOW busy loops beside the program on one core):
+#     the unit's start counts for qualifying, seven laps a car as stamped (the lap-time
+#     window's copy);
 # 15. the unit first heard at lights-out with no car crossing, then the director's start (rest,
 #     button, lamps, lights-out): a start, no pause, every lap from that lights-out;
 # 18. as 1 at niceness 10 (SLOW_NICE), lights-out 400 ms after the first poll and the light at
@@ -319,7 +320,12 @@ if part 14; then
 QUALI="$WORK/quali"
 unit_settings "$QUALI" 25
 CUPEER_CARS=${QUALI_CARS:-2} start_peer on 6000 8 80
-start_program "$QUALI"
+if [ -n "${QUALI_SLOW:-}" ]; then
+  slow_down "$QUALI_SLOW"
+  start_slow_program "$QUALI"
+else
+  start_program "$QUALI"
+fi
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
 wait_log "first poll" 40 || fail "the unit was never polled"
 sleep 1
@@ -368,6 +374,7 @@ awk -F'\t' -v cars="${QUALI_CARS:-2}" 'BEGIN { split("2,600 2,900 2,700 3,000 2,
     } }
   END { exit !(n == 7 && !bad) }' "$WORK/quali-laps.txt" || fail "qualifying laps missing or off"
 close_program
+end_slow_down
 stop_peer
 fi
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,6 +242,10 @@ struct ChosenLate {
   int64_t laterMs;  // and each question after it
   int64_t readMs = 5;  // each answer read this long after its poll
 };
+void PrintTo(const ChosenLate& c, std::ostream* os) {
+  *os << "lamp " << c.lamp << ", answered after " << c.answerMs << " ms, then " << c.laterMs
+      << " ms, read " << c.readMs << " ms after the poll";
+}
 
 class CuQualifyingChosenLate : public CuUnitStarts,
                                public testing::WithParamInterface<ChosenLate> {};
