@@ -105,6 +105,7 @@ class UnitPortForTiming final : public ControlUnitPort {
   int16_t DRZAutoDetect(int16_t iComport, bool bProbe) override {
     return ::DRZAutoDetect(iComport, bProbe);
   }
+  void SearchBegins() override { CuLinkSearched(); }
   void StopWatchdog() override { Timer_OUT1DRZ().setEnabled(false); }
   void StopPolling() override { LeaveCuLink(); }
 };

@@ -338,6 +338,10 @@ QStringList ListWmiComPorts() {
   return ports;
 }
 
+void CuLinkSearched() {
+  if (MSCommDRZ().isOpen() && Timer1DRZ().enabled() && !gLeft) CuLineSearched();
+}
+
 int CuAway() {
   if (gDetecting) return 0;
   if (gDeclined || (!Timer1DRZ().enabled() && !gQuestionOpen)) return 2;
@@ -373,9 +377,9 @@ int16_t DRZAutoDetect(int16_t iComport, bool bProbe) {
   Model().bVisible = false;
   DrzChanged();
   CuPort& port = MSCommDRZ();
-  // A search takes the line from the unit raced with: its reopening afterwards is no return
+  // A probe takes the line from the unit raced with: its reopening afterwards is no return
   // from being away.
-  if (bProbe && port.isOpen() && Timer1DRZ().enabled() && !gLeft) CuLineSearched();
+  if (bProbe && port.isOpen()) CuLinkSearched();
   if (port.isOpen()) port.close();
   // The candidates get the probe's polls only, and the watchdog waits while they are probed:
   // a silent one is no lost unit.

@@ -71,6 +71,10 @@ void ArmCuWatchdog(int intervalMs = kCuWatchdogMs);
 // until it is connected again (an open with bOpen).
 void LeaveCuLink();
 
+// A port search takes the line from the unit raced with; it is taken up again afterwards. What
+// the unit shows meanwhile starts nothing (see CuLineSearched).
+void CuLinkSearched();
+
 // The unit away from the link: 0 while it answers; 1 while it is pulled out, lost or silent
 // for over a second and the link still looks for it; 2 once "Nein" to the watchdog's question
 // has stopped that.

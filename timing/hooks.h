@@ -49,6 +49,9 @@ class ControlUnitPort {
     (void)bProbe;
     return 0;
   }
+  // A port search takes the line from the unit that is the lap source (it is taken up again
+  // afterwards): what the unit shows meanwhile is no start missed while it was away.
+  virtual void SearchBegins() {}
   // Stops the link's watchdog (Timer_OUT1DRZ).
   virtual void StopWatchdog() {}
   // Stops the polls and the watchdog (a unit found by a search that was not chosen).

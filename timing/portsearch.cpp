@@ -378,6 +378,7 @@ void SuchenButton_Click() {
   // The whole-program tests follow the search by these.
   StampLine(QStringLiteral("search begun"), GetExactSeconds());
   const ChosenSource chosen = ChosenSource::Take();
+  if (chosen.unitPolled) CuPort().SearchBegins();
   struct Searching {
     Searching() { gSearching = true; }
     ~Searching() { gSearching = false; }
