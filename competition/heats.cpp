@@ -54,6 +54,19 @@ void SetHeatCell(QTableWidget* grid, int heat, const QString& text, const QColor
 }
 
 // The main window, when there is one.
+// The heat's drivers on the lanes, each with the laps of the class so far; a lane without one
+// is emptied.
+void PutHeatOnTheLanes(const CompetitionClassRecord& c, const HeatRecord& heat) {
+  for (int n = 1; n <= LaneCount(); ++n) {
+    const int16_t d = heat.aLanes[static_cast<size_t>(n)].iDriver;
+    const CompetitionDriverRecord* r = d <= c.iDriverCount ? DriverAt(gCurrentClass, d) : nullptr;
+    if (r)
+      SetDriverName(static_cast<int16_t>(n), r->sDriverName, r->lDriverIdNum, r->iLaps);
+    else
+      SetDriverName(static_cast<int16_t>(n), QString(), 0, 0);
+  }
+}
+
 void RaiseMainWindow() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->objectName() == QLatin1String("frmMain") && w->isVisible()) {
@@ -178,14 +191,7 @@ void CompetitionHeats::StartRace() {
     const HeatRecord& heat = c.aHeats[static_cast<size_t>(h)];
     // New drivers on the lanes: the last heat's figures go, as for any new driver.
     ClearLastRace();
-    for (int n = 1; n <= LaneCount(); ++n) {
-      const int16_t d = heat.aLanes[static_cast<size_t>(n)].iDriver;
-      const CompetitionDriverRecord* r = d <= c.iDriverCount ? DriverAt(gCurrentClass, d) : nullptr;
-      if (r)
-        SetDriverName(static_cast<int16_t>(n), r->sDriverName, r->lDriverIdNum, r->iLaps);
-      else
-        SetDriverName(static_cast<int16_t>(n), QString(), 0, 0);
-    }
+    PutHeatOnTheLanes(c, heat);
     // The main window shows this heat, not the clock and banner of the one before.
     ShowNewRace();
     w.hide();
@@ -216,14 +222,7 @@ void CompetitionHeats::ShowNextHeat() {
     const SettingsRecord& s = Live();
     if (gRaceArmed || s.bStartPhase || s.bRaceReleased || LastRaceShown()) return;
     const HeatRecord& heat = c.aHeats[static_cast<size_t>(h)];
-    for (int n = 1; n <= LaneCount(); ++n) {
-      const int16_t d = heat.aLanes[static_cast<size_t>(n)].iDriver;
-      const CompetitionDriverRecord* r = d <= c.iDriverCount ? DriverAt(gCurrentClass, d) : nullptr;
-      if (r)
-        SetDriverName(static_cast<int16_t>(n), r->sDriverName, r->lDriverIdNum, r->iLaps);
-      else
-        SetDriverName(static_cast<int16_t>(n), QString(), 0, 0);
-    }
+    PutHeatOnTheLanes(c, heat);
   });
 }
 
