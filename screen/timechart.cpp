@@ -118,6 +118,15 @@ class HeadDelegate : public GridCellDelegate {
   static QRect textRoom(const QRect& cell) { return cell.adjusted(2, 0, -2, 0); }
 };
 
+// The lap table. A key typed into it does nothing (the simulation's lap keys count on the main
+// window only): a search for the typed text would make a lap time that starts with it the
+// current cell and scroll the view to it, away from where the director put it.
+class LapTable : public QTableWidget {
+ public:
+  using QTableWidget::QTableWidget;
+  void keyboardSearch(const QString&) override {}
+};
+
 // The height the head rows take with the view's frame.
 int HeadHeight(const QTableView* head, int rows) {
   int h = 2 * head->frameWidth();
@@ -140,7 +149,7 @@ FrmTimeChart::FrmTimeChart(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint) {
   setObjectName(QStringLiteral("frmTimeChart"));
   setWindowTitle(QStringLiteral("Rundenzeit Darstellung"));
-  GridTime_ = new QTableWidget(this);
+  GridTime_ = new LapTable(this);
   GridTime_->setObjectName(QStringLiteral("GridTime"));
   GridTime_->horizontalHeader()->hide();
   GridTime_->verticalHeader()->hide();

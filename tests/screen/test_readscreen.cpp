@@ -125,8 +125,9 @@ int LapRowAt(const FrmTimeChart* t, int lap) {
 }
 
 // A view the director scrolled down (to the foot, or part way, a row cut at its top) stays on
-// the laps it showed while new laps come in at the top; a view at the top follows the newest
-// lap.
+// the laps it showed while new laps come in at the top, also while keys typed into the window
+// (the simulation's lap keys, which count laps only on the main window) reach the table; a
+// view at the top follows the newest lap.
 TEST_F(ReadScreenTest, AScrolledLapTimeViewStaysWhereItWasPut) {
   setUpRace(2, 200);
   FrmTimeChart* t = lapTimes();
@@ -141,8 +142,21 @@ TEST_F(ReadScreenTest, AScrolledLapTimeViewStaysWhereItWasPut) {
   while (lap <= 40) addLap();
   QTableWidget* g = t->GridTime();
   QScrollBar* bar = g->verticalScrollBar();
-  for (const bool foot : {true, false}) {
-    SCOPED_TRACE(foot ? "at the foot" : "part way");
+  // Keys typed as a director types them, a while apart: none continues the one before.
+  const int interval = QApplication::keyboardInputInterval();
+  QApplication::setKeyboardInputInterval(0);
+  const struct {
+    const char* name;
+    bool foot;
+    QString typed;  // typed into the table after each lap
+  } cases[] = {
+      {"at the foot", true, {}},
+      {"part way", false, {}},
+      {"at the foot, a lap key typed", true, "5"},
+      {"part way, a lap key typed", false, "5"},
+  };
+  for (const auto& [name, foot, typed] : cases) {
+    SCOPED_TRACE(name);
     if (foot) {
       g->scrollToBottom();
     } else {
@@ -154,9 +168,14 @@ TEST_F(ReadScreenTest, AScrolledLapTimeViewStaysWhereItWasPut) {
     const int at = LapRowAt(t, seen);
     for (int n = 0; n < 8; ++n) {
       addLap();
+      if (!typed.isEmpty()) {
+        QTest::qWait(2);  // a key of its own, not part of the one before
+        QTest::keyClicks(g, typed);
+      }
       EXPECT_EQ(LapRowAt(t, seen), at) << "after lap " << lap - 1;
     }
   }
+  QApplication::setKeyboardInputInterval(interval);
   g->scrollToTop();
   QApplication::processEvents();
   addLap();
