@@ -172,6 +172,10 @@ HardwareStartResult HardwareStart(QWidget* mainWindow) {
     }
 
     if (s.bControlUnit) {
+      // Opened just above on that port and polled: the answer to that poll may still be on its
+      // way (or waits behind a stalled start-up), and opening the port again would pair it
+      // with the next poll.
+      if (MSCommDRZ().isOpen() && MSCommDRZ().portNumber() == s.iComPort) break;
       CloseCuPort();
       if (OpenControlUnitPort(s.iComPort, MSCommDRZ(), true) != 0) {
         s.iComPort = DRZAutoDetect(0);

@@ -57,6 +57,8 @@ void CuClockMap::Reset() {
   awayFrom_ = 0;
   lastFrameAt_ = 0;
   prevFrameAt_ = 0;
+  lastSentAt_ = 0;
+  prevSentAt_ = 0;
   lastPolledAt_ = -1;
   prevPolledAt_ = -1;
   heardLateAt_ = -1;
@@ -92,6 +94,15 @@ void CuClockMap::FrameRead(Ticks now) {
   prevPolledAt_ = lastPolledAt_;
   lastPolledAt_ = polledAt_;
   if (prevFrameAt_ > 0 && now - prevFrameAt_ > kCuPromptly) gapHeardAt_ = now;
+  prevSentAt_ = lastSentAt_;
+  lastSentAt_ = now;
+  // The first frame read after a pause in reading, long after its poll, the last poll written
+  // before a pause in polling: a stalled machine. (Polls written in a row and left open while
+  // frames were read answered nothing, the unit off or unplugged: the frames answer later ones.)
+  const bool firstAfterAPause = prevFrameAt_ <= 0 || now - prevFrameAt_ > kCuPromptly;
+  const bool lastBeforeAPause = pollsOpen_.empty() || pollsOpen_.front() - polledAt_ > kCuPromptly;
+  if (firstAfterAPause && lastBeforeAPause && polledAt_ >= 0 && now - polledAt_ > kCuPromptly)
+    lastSentAt_ = std::min(now, polledAt_ + std::max<Ticks>(quickestAnswer(), 0));
   if (polledAt_ >= 0) quickestAnswer_ = std::min(quickestAnswer_, now - polledAt_);
   // Long after the frame before, long after the poll it answered (a stalled machine reads that
   // answer only as it runs again), or on a line new since.
@@ -104,6 +115,8 @@ void CuClockMap::StatusRead(Ticks now, bool staleAfterGap) {
   // One read after a gap in hearing may have been sent as the gap began: the crossings held
   // after it were held since then.
   lastStatusAt_ = prevFrameAt_ > 0 && now - prevFrameAt_ > kCuPromptly ? prevFrameAt_ : now;
+  // Read long after its poll: it was sent as that poll was answered.
+  lastStatusAt_ = std::min(lastStatusAt_, lastSentAt_);
   statusPolledAt_ = polledAt_;
   if (away_ && !staleAfterGap) {
     away_ = false;

@@ -13,7 +13,10 @@
 //  4. After being away (a lost line, a gap in hearing) what the unit held has its hold in its
 //     delay: those crossings wait until a fresh frame after the first status frame sets the
 //     offset, or at most a while, and then go out in order. Back on a new line with a settled
-//     mapping, the clock itself is in doubt until a fresh frame tells which one it is.
+//     mapping, the clock itself is in doubt until a fresh frame tells which one it is. A frame
+//     a stalled machine reads long after its poll was sent as that poll was answered: a status
+//     frame tells that the unit held nothing then, not when it was read, and what comes after
+//     it was heard across a gap.
 //  5. Then the offset is only as close as the polls around the first fresh crossings: a
 //     crossing lies between the poll the status frame before it answered and the read of its
 //     own frame. Until one frame pins it within a few answers' time (its crossing taken
@@ -94,6 +97,11 @@ class CuClockMap {
   // Hearing: a sound frame read at `now`.
   void FrameRead(Ticks now);
   Ticks prevFrameAt() const { return prevFrameAt_; }
+  // When the unit sent the frame being evaluated, and the one before: as read, or at its poll
+  // (plus the quickest answer) when a stalled machine read it long after that: the unit
+  // answers at once, and that frame tells what it showed then.
+  Ticks sentAt() const { return lastSentAt_; }
+  Ticks prevSentAt() const { return prevSentAt_; }
   // The poll that the frame before answered (-1: not known): that frame was sent after it.
   Ticks prevPolledAt() const { return prevPolledAt_; }
   Ticks heardLateAt() const { return heardLateAt_; }
@@ -236,6 +244,8 @@ class CuClockMap {
   Ticks awayFrom_ = 0;      // the last frame heard before
   Ticks lastFrameAt_ = 0;
   Ticks prevFrameAt_ = 0;
+  Ticks lastSentAt_ = 0;
+  Ticks prevSentAt_ = 0;
   Ticks lastPolledAt_ = -1;
   Ticks prevPolledAt_ = -1;
   Ticks heardLateAt_ = -1;  // the last frame read after a gap in hearing

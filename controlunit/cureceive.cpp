@@ -369,7 +369,7 @@ void CuReceiver::ReleaseFromUnit(bool late, bool heardRacing) {
   // starved machine, each read at once).
   const Ticks lastHeard = clock_.away()                ? clock_.awayFrom()
                           : light_.JustAfterAGap(Now()) ? light_.gapFrom()
-                                                        : clock_.prevFrameAt();
+                                                        : clock_.prevSentAt();
   // (A poll written after that frame was read is not the one it answered: a busy start-up gets
   // to its first frames only after its next polls, those before gone with a reopened port.)
   const Ticks prevPolledAt = clock_.prevPolledAt();
@@ -649,7 +649,7 @@ void CuReceiver::StatusFrame(const QString& frame) {
     // The pace of its lamps, as heard while connected.
     const Ticks now = Now();
     StampLine(QStringLiteral("light ") + QString::number(state), now);
-    light_.Heard(state, now, clock_.prevFrameAt(), clock_.away());
+    light_.Heard(state, clock_.sentAt(), clock_.prevSentAt(), clock_.away());
   }
   light_.StatusHeard(state);
   if (frame.size() >= 12) FuelMode(frame.at(11));
@@ -678,7 +678,15 @@ void CuReceiver::EvaluateFrame(const QString& frame) {
   }
   const bool status = frame.at(1) == QLatin1Char(':');
   const ControlUnitRecord& unit = gControlUnit[1];
-  const bool gap = clock_.prevFrameAt() > 0 && now - clock_.prevFrameAt() > kCuPromptly;
+  const bool readGap = clock_.prevFrameAt() > 0 && now - clock_.prevFrameAt() > kCuPromptly;
+  // The frame before was read long after the unit sent it and was taken as it came (the
+  // answer to a start-up's first poll, read only as the stalled machine ran again, started the
+  // race here): the gap in hearing lies before this frame.
+  const bool sentGap = !readGap && !clock_.away() && clock_.prevSentAt() > 0 &&
+                       clock_.prevSentAt() < clock_.prevFrameAt() &&
+                       now - clock_.prevSentAt() > kCuPromptly;
+  const bool gap = readGap || sentGap;
+  const Ticks heardBeforeGap = readGap ? clock_.prevFrameAt() : clock_.prevSentAt();
   // A gap without a frame while the race waits in the unit's light here (a stalled machine
   // sent no polls) is as if the link had been away: the unit may have released it meanwhile
   // and held its first crossings.
@@ -687,17 +695,17 @@ void CuReceiver::EvaluateFrame(const QString& frame) {
   // since.
   bool staleAfterGap = false;
   if (unit.bRaceActive && !Live().bRaceReleased && light_.state() >= 0 && gap) {
-    staleAfterGap = !clock_.away() && clock_.polledAt() >= 0;
-    clock_.MarkAway(clock_.prevFrameAt());
-    light_.Gap(clock_.prevFrameAt(), now);
+    staleAfterGap = readGap && !clock_.away() && clock_.polledAt() >= 0;
+    clock_.MarkAway(heardBeforeGap);
+    light_.Gap(heardBeforeGap, now);
   }
   // So is a gap between answers to polls after the release, before any lap frame mapped the
   // unit's clock: the crossings it held over the gap would map it with their hold, and a first
   // lap ending in the gap would keep it.
   if (unit.bRaceActive && Live().bRaceReleased && !clock_.known() && !clock_.away() &&
       clock_.polledAt() >= 0 && light_.state() >= 0 && gap) {
-    clock_.MarkAway(clock_.prevFrameAt());
-    staleAfterGap = true;
+    clock_.MarkAway(heardBeforeGap);
+    staleAfterGap = readGap;
   }
   // A unit heard first with crossings it held keeps them until its first status frame, however
   // long its backlog takes at a slow machine's polls: before it no race is under way here, and

@@ -22,6 +22,7 @@
 
 #include "app/hardwarestart.h"
 #include "controlunit/culink.h"
+#include "controlunit/cureceive.h"
 #include "controlunit/cuserial.h"
 #include "core/hardware.h"
 #include "core/inifile.h"
@@ -205,6 +206,31 @@ class DeadCuPort final : public CuPort {
 
  private:
   int16_t number_ = 0;
+};
+
+// A control unit's port that opens: it counts its opens and the polls written on each.
+class CountingCuPort final : public CuPort {
+ public:
+  void setPortNumber(int16_t n) override { number_ = n; }
+  int16_t portNumber() const override { return number_; }
+  long open() override {
+    ++opens;
+    open_ = true;
+    return 0;
+  }
+  void close() override { open_ = false; }
+  bool isOpen() const override { return open_; }
+  bool write(const QByteArray& data) override {
+    if (!open_) return false;
+    if (data == "\"?") ++polls;
+    return true;
+  }
+  int opens = 0;
+  int polls = 0;
+
+ private:
+  int16_t number_ = 0;
+  bool open_ = false;
 };
 
 class HardwarePtyTest : public TalmekoTest {
@@ -513,6 +539,25 @@ TEST_F(HardwarePtyTest, NamedControlUnitIsPolledNotProbedAndAskedAboutWhenPulled
   EXPECT_FALSE(MSCommDRZ().isOpen());
   EXPECT_FALSE(Live().bControlUnit);
   EXPECT_FALSE(Timer1DRZ().running());
+}
+
+// Start-up opens the named unit's port once: the answer to its first poll (late, on a
+// machine stalled right after it) finds that poll still open, not one of a port opened again.
+TEST_F(HardwarePtyTest, NamedControlUnitsPortIsOpenedOnce) {
+  PtyBox box(false);
+  mapPorts(box.path());
+  CountingCuPort cuPort;
+  SetCuPort(&cuPort);
+  Live().bControlUnit = true;
+  Live().iComPort2 = 0;
+  gUsbBox[1].bConnected = false;
+  run();
+  EXPECT_TRUE(prompts->asked().empty()) << prompts->texts().join('|').toStdString();
+  EXPECT_EQ(cuPort.opens, 1);
+  EXPECT_TRUE(cuPort.isOpen());
+  EXPECT_GE(cuPort.polls, 1);
+  EXPECT_FALSE(CuPollsAnswered());
+  SetCuPort(nullptr);
 }
 
 // The settings name the unit on a port that another program holds, and a unit answers on

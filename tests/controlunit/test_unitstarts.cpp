@@ -100,7 +100,7 @@ class CuUnitStarts : public CuTest {
       if (throughTheLink) CuLetWaitingCrossingsGo();
       CuPollWritten(time->now());
       time->advanceMs(answerMs);
-      read(unit.answer(ms()));
+      if (ms() >= silentUntil) read(unit.answer(ms()));
       time->advanceMs(pollEveryMs - answerMs);
     }
   }
@@ -186,6 +186,8 @@ class CuUnitStarts : public CuTest {
   int64_t pollEveryMs = 100;
   // Each answer read this long after its poll.
   int64_t answerMs = 5;
+  // Switched on only then: the polls before it get no answer.
+  int64_t silentUntil = 0;
   bool throughTheLink = false;
   bool lastRaceOnly = false;
 };
@@ -304,7 +306,11 @@ struct Stalled {
   int64_t lampMs = 500;       // from each lamp to the next and to lights-out
   // The program's first poll (ms after lights-out; a slow start-up hears nothing before it).
   int64_t firstPollMs = -100000;
+  // The unit answers from this ms on (after the program's first poll).
+  int64_t silentMs = 0;
 };
+
+void PrintTo(const Stalled& p, std::ostream* os) { *os << p.name; }
 
 // A starved machine from 100 ms after lights-out to 6,5 s: each poll's answer read stallMs late.
 std::vector<std::pair<int64_t, int64_t>> Starved(int64_t stallMs) {
@@ -326,6 +332,7 @@ TEST_P(CuStalledAtTheStart, CountsEveryCrossingByTheStamps) {
     unit.drive(car, kGoMs + p.firstMs + 130 * (car - 1), p.lapMs + 90 * (car - 1), kGoMs + 25000);
   for (const auto& [from, length] : p.stalls) stalls.emplace_back(kGoMs + from, length);
   if (kGoMs + p.firstPollMs > 0) time->advanceMs(kGoMs + p.firstPollMs);
+  silentUntil = ms() + p.silentMs;
   runUntil(kGoMs + 30000);
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_FALSE(gRaceTakenUpByItself);
@@ -342,6 +349,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Lights-out heard after the lamps came in the stall.
         Stalled{"OverTheButtonAndEveryLamp", {{-3100, 2900}}, '7', 1700, 2600, 2, 0.15},
         Stalled{"OverTheButtonAndEveryLampThenRest", {{-3100, 2950}}, '0', 1700, 2600, 2, 0.15},
+        // ... the answer before it read at once, on a unit switched on a second after the
+        // program's first poll: the polls before stay open, and the frames after are paired
+        // with earlier ones (the first answer after the stall was taken as sent before it).
+        Stalled{"OverTheButtonAndEveryLampSwitchedOnLate", {{-4600, -4400}}, '7', 1700, 2600, 2,
+                0.15, 1000, 700, -100000, 1000},
         // The start button heard, the lamps and lights-out in the stall: the release lies
         // between the button and the read, and as the first laps tell.
         Stalled{"AfterTheButtonOverTheLight", {{-2900, 3300}}, '7', 1700, 2600, 2, 0.5},
@@ -363,6 +375,25 @@ INSTANTIATE_TEST_SUITE_P(
         // that lamp (it was 0,45 s late, the middle up to the rest heard).
         Stalled{"FirstHeardAtTheLastLampThenRest", {{-300, 1500}}, '0', 1700, 2600, 2, 0.2, 500,
                 500, -400},
+        // A start-up stopped at its first poll (the start button) over the lamps, lights-out and
+        // the first laps (4,8 s), the answer to that poll read only as it runs again and taken
+        // as sent at that poll (it was timed at its read: the crossings held since were taken
+        // as noise, or each car's first one counted nowhere). No lamp heard: the release lies
+        // between the rest of the light at the quickest and the slowest pace after the button
+        // and a lap before the first crossings, 3 s here; the middle is off by half of that.
+        Stalled{"FromTheButtonPastTheFirstLaps", {{-3000, 9000}}, '0', 4800, 4800, 2, 1.55, 500,
+                500, -3000},
+        Stalled{"FromTheButtonPastTheWatchdog", {{-3000, 12000}}, '0', 4800, 4800, 2, 1.55, 500,
+                500, -3000},
+        Stalled{"FromTheButtonPastTheWatchdogLit", {{-3000, 12000}}, '7', 4800, 4800, 2, 1.55,
+                500, 500, -3000},
+        // ... its first crossing half a lap after lights-out: the laps bound it less, the light
+        // as much.
+        Stalled{"FromTheButtonPastTheFirstLapsEarlyCrossing", {{-3000, 9000}}, '0', 2400, 4800, 2,
+                1.55, 500, 500, -3000},
+        // ... stopped at the second lamp: four lamps and lights-out to come.
+        Stalled{"FromTheSecondLampPastTheFirstLaps", {{-2500, 12000}}, '0', 4800, 4800, 2, 1.3,
+                500, 500, -2500},
         // Nothing of the start heard: at rest before the stall, lights-out held after it.
         Stalled{"OverTheWholeLight", {{-3100, 3500}}, '7', 1700, 2600, 2, 0.5},
         Stalled{"OverTheWholeLightAndFirstCrossings", {{-3100, 5300}}, '7', 1700, 2600, 2, 0.5},
