@@ -56,7 +56,10 @@
 #     lamp of its start light (lights-out STARVE_EARLY ms after that poll, default 3000), past
 #     lights-out and the first laps (4,8 s), its light at rest while it races (STARVE_RACING):
 #     every crossing counts (all were lost), each lap as stamped, the totals within what that one
-#     lamp allows; STARVE_FROM_MS moves the stall, STARVE_LOOPS slows the program as in 1;
+#     lamp allows (STARVE_TOLERANCE); STARVE_FROM_MS moves the stall, STARVE_LOOPS slows the
+#     program as in 1;
+# 20. as 19, the first poll 50 ms after lights-out: the totals within 0,1 s (they were 2,4 s
+#     short);
 # 17. the reporter's first-start question (no answer stored) open while the unit's start light
 #     runs and past its release and two laps of each car: answered "Nein" then, the lap-time
 #     window lists every lap, those that ended before the main window showed among them;
@@ -441,43 +444,41 @@ close_program
 stop_peer
 fi
 
-# ---- 19. Stopped at its first poll over lights-out and the first laps ----
-if part 19; then
-STARVE="$WORK/starve"
+# ---- 19. and 20. Stopped at its first poll over lights-out and the first laps ----
+# stopped_at_first_poll <part> <lights-out after the first poll, ms; empty: a unit switched on
+# 1 s after it> <stall from, ms after lights-out> <tolerance of the totals>
+stopped_at_first_poll() {
+STARVE="$WORK/starve$1"
 unit_settings "$STARVE" "${STARVE_RACE_S:-32}"
 rm -f "$WORK/program.pid"
 [ -n "${STARVE_LOOPS:-}" ] && slow_down "$STARVE_LOOPS"
-# STARVE_EARLY empty: a unit switched on 1 s after the first poll, stopped from STARVE_FROM_MS
-# after its lights-out.
-EARLY=${STARVE_EARLY-3000}
-CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS="${STARVE_FROM_MS:--3000}" \
+CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS="$3" \
   CUPEER_STALL_MS="${STARVE_MS:-12000}" CUPEER_LAP_MS=4800 CUPEER_FIRST_MS=4800 \
-  CUPEER_RACING="${STARVE_RACING:-0}" CUPEER_GO_AFTER_POLL="$EARLY" \
-  start_peer "$([ -n "$EARLY" ] && echo early || echo on)" "$([ -n "$EARLY" ] && echo 0 || echo 1000)" "${STARVE_CROSSINGS:-5}" 90
+  CUPEER_RACING="${STARVE_RACING:-0}" CUPEER_GO_AFTER_POLL="$2" \
+  start_peer "$([ -n "$2" ] && echo early || echo on)" "$([ -n "$2" ] && echo 0 || echo 1000)" "${STARVE_CROSSINGS:-5}" 90
 if [ -n "${STARVE_LOOPS:-}" ]; then start_slow_program "$STARVE"; else start_program "$STARVE"; fi
 echo "$TPID" > "$WORK/program.pid"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "program continued" 90 || fail "the peer did not stop the program"
 wait_log "all reported" 90 || fail "the unit's crossings did not all go out"
 awk '$2 == "program" || ($2 == "light" && $3 >= 1) || $2 == "sent"' "$WORK/peer.log"
-cat "$WORK/stamps"
 LST=$(records "$STARVE")
-cat "$LST"
-shot starve-over
+shot "starve$1-over"
 # A race taken up without a start light would ask at its end whether to keep it.
 unit_question && fail "a box after the race"
 light_open && fail "the start light is still open after the race"
-HEARD=$(unit_go_heard)
-TOLERANCE=$(unit_tolerance "$HEARD")
-# Stopped at its first poll, it heard one state of the light and none of its pace: the release
-# lies between the rest of the light at the quickest and at the slowest pace after that poll,
-# and a lap before the first crossings; the middle is off by at most half of that.
-[ -n "$EARLY" ] && [ "${STARVE_FROM_MS:--3000}" -le -"$EARLY" ] && TOLERANCE=1.55
-unit_check "$LST" "$TOLERANCE" || fail "laps or totals off"
+unit_check "$LST" "$4" || fail "laps or totals off"
 close_program
 stop_peer
 end_slow_down
-fi
+}
+# At a lamp (lights-out 3 s after that poll): it heard one state of the light and none of its
+# pace. The release lies between the rest of the light at the quickest and at the slowest pace
+# after that poll and a lap before the first crossings; the middle is off by at most half of it.
+part 19 && stopped_at_first_poll 19 "${STARVE_EARLY-3000}" "${STARVE_FROM_MS:--3000}" \
+  "${STARVE_TOLERANCE:-1.55}"
+# 50 ms after lights-out: the release came before that poll.
+part 20 && stopped_at_first_poll 20 -50 0 0.1
 
 # ---- 7. A time race's end on the unit's clock ----
 if part 7; then

@@ -391,6 +391,15 @@ INSTANTIATE_TEST_SUITE_P(
         // as much.
         Stalled{"FromTheButtonPastTheFirstLapsEarlyCrossing", {{-3000, 9000}}, '0', 2400, 4800, 2,
                 1.55, 500, 500, -3000},
+        // ... at the last lamp: lights-out within a second of that poll.
+        Stalled{"FromTheLastLampPastTheFirstLaps", {{-300, 12000}}, '0', 4800, 4800, 2, 0.4, 500,
+                500, -300},
+        // ... at lights-out (50 ms after it): the release came before that poll (it was placed
+        // between a lap before the first crossing and that crossing, 2,4 s late).
+        Stalled{"FromLightsOutPastTheFirstLaps", {{50, 12000}}, '0', 4800, 4800, 2, 0.06, 500, 500,
+                50},
+        Stalled{"FromLightsOutPastTheFirstLapsLit", {{50, 12000}}, '7', 4800, 4800, 2, 0.06, 500,
+                500, 50},
         // ... stopped at the second lamp: four lamps and lights-out to come.
         Stalled{"FromTheSecondLampPastTheFirstLaps", {{-2500, 12000}}, '0', 4800, 4800, 2, 1.3,
                 500, 500, -2500},
