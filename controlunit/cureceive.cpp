@@ -366,7 +366,7 @@ void CuReceiver::ReleaseFromUnit(bool late, bool heardRacing) {
   Ticks at = !late && gReleaseHeardAt >= 0 ? std::min(gReleaseHeardAt, Now()) : Now();
   // The frame that tells it (lights-out, a crossing) was sent no later than this: a stalled
   // machine reads it long after.
-  at = std::min(at, clock_.sentAt());
+  if (clock_.sentAt() > 0) at = std::min(at, clock_.sentAt());
   // The last frame heard before the release was missed; the unit answered the poll of the
   // frame before with the light not yet out, so that poll bounds it too (polls far apart on a
   // starved machine, each read at once).
