@@ -111,12 +111,16 @@ void CuClockMap::FrameRead(Ticks now) {
     heardLateAt_ = now;
 }
 
-void CuClockMap::StatusRead(Ticks now, bool staleAfterGap) {
+Ticks CuClockMap::SaidAt(Ticks now) const {
   // One read after a gap in hearing may have been sent as the gap began: the crossings held
-  // after it were held since then.
-  lastStatusAt_ = prevFrameAt_ > 0 && now - prevFrameAt_ > kCuPromptly ? prevFrameAt_ : now;
-  // Read long after its poll: it was sent as that poll was answered.
-  lastStatusAt_ = std::min(lastStatusAt_, lastSentAt_);
+  // after it were held since then. One read long after its poll was sent as that poll was
+  // answered.
+  return std::min(prevFrameAt_ > 0 && now - prevFrameAt_ > kCuPromptly ? prevFrameAt_ : now,
+                  lastSentAt_);
+}
+
+void CuClockMap::StatusRead(Ticks now, Ticks saidAt, bool staleAfterGap) {
+  lastStatusAt_ = saidAt;
   statusPolledAt_ = polledAt_;
   if (away_ && !staleAfterGap) {
     away_ = false;

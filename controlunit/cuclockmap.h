@@ -110,8 +110,11 @@ class CuClockMap {
     return quickestAnswer_ == std::numeric_limits<Ticks>::max() ? -1 : quickestAnswer_;
   }
   // A status frame read at `now` (after it was evaluated): the unit held nothing when it sent
-  // it. One that shows a gap in hearing answered the poll before the gap and ends no being away.
-  void StatusRead(Ticks now, bool staleAfterGap);
+  // it, at `saidAt` (SaidAt, taken as it was read: frames read while it was evaluated come
+  // between). One that shows a gap in hearing answered the poll before the gap and ends no
+  // being away.
+  Ticks SaidAt(Ticks now) const;
+  void StatusRead(Ticks now, Ticks saidAt, bool staleAfterGap);
   Ticks lastStatusAt() const { return lastStatusAt_; }
 
   // The unit away since `from` (the last frame heard before): what comes next may be held.

@@ -260,6 +260,15 @@ class CuReceiver final : public CuClockMap::Sink {
   std::array<Ticks, kMaxLanes + 1> lateBy_{};
   // When the end of the frame being evaluated was read (-1: now).
   Ticks readAt_ = -1;
+  // When the unit sent it and the frame before, and when a status frame said the unit held
+  // nothing (see CuClockMap): taken as it was read, since a release or a box it causes lets
+  // later frames in before it is done.
+  struct Sent {
+    Ticks at = 0;
+    Ticks prev = 0;
+    Ticks status = 0;
+  };
+  Sent sent_;
   // The engine's own release runs: it sets the lanes to the moment it runs and lets crossings
   // in while its go picture shows; they are counted from the release as the unit gave it.
   bool releasing_ = false;
@@ -366,13 +375,13 @@ void CuReceiver::ReleaseFromUnit(bool late, bool heardRacing) {
   Ticks at = !late && gReleaseHeardAt >= 0 ? std::min(gReleaseHeardAt, Now()) : Now();
   // The frame that tells it (lights-out, a crossing) was sent no later than this: a stalled
   // machine reads it long after.
-  if (clock_.sentAt() > 0) at = std::min(at, clock_.sentAt());
+  if (sent_.at > 0) at = std::min(at, sent_.at);
   // The last frame heard before the release was missed; the unit answered the poll of the
   // frame before with the light not yet out, so that poll bounds it too (polls far apart on a
   // starved machine, each read at once).
   const Ticks lastHeard = clock_.away()                ? clock_.awayFrom()
                           : light_.JustAfterAGap(Now()) ? light_.gapFrom()
-                                                        : clock_.prevSentAt();
+                                                        : sent_.prev;
   // (A poll written after that frame was read is not the one it answered: a busy start-up gets
   // to its first frames only after its next polls, those before gone with a reopened port.)
   const Ticks prevPolledAt = clock_.prevPolledAt();
@@ -652,7 +661,7 @@ void CuReceiver::StatusFrame(const QString& frame) {
     // The pace of its lamps, as heard while connected.
     const Ticks now = Now();
     StampLine(QStringLiteral("light ") + QString::number(state), now);
-    light_.Heard(state, clock_.sentAt(), clock_.prevSentAt(), clock_.away());
+    light_.Heard(state, sent_.at, sent_.prev, clock_.away());
   }
   light_.StatusHeard(state);
   if (frame.size() >= 12) FuelMode(frame.at(11));
@@ -668,6 +677,7 @@ void CuReceiver::EvaluateFrame(const QString& frame) {
   Live().bControlUnit = true;
   const Ticks now = Now();
   clock_.FrameRead(now);
+  sent_ = {clock_.sentAt(), clock_.prevSentAt(), clock_.SaidAt(now)};
   if (ControlUnitRecord& cu = gControlUnit[1]; cu.bLinkDown) {
     cu.bLinkDown = false;
     Step([] { Screen().SetStatusBar(); });
@@ -685,11 +695,10 @@ void CuReceiver::EvaluateFrame(const QString& frame) {
   // The frame before was read long after the unit sent it and was taken as it came (the
   // answer to a start-up's first poll, read only as the stalled machine ran again, started the
   // race here): the gap in hearing lies before this frame.
-  const bool sentGap = !readGap && !clock_.away() && clock_.prevSentAt() > 0 &&
-                       clock_.prevSentAt() < clock_.prevFrameAt() &&
-                       now - clock_.prevSentAt() > kCuPromptly;
+  const bool sentGap = !readGap && !clock_.away() && sent_.prev > 0 &&
+                       sent_.prev < clock_.prevFrameAt() && now - sent_.prev > kCuPromptly;
   const bool gap = readGap || sentGap;
-  const Ticks heardBeforeGap = readGap ? clock_.prevFrameAt() : clock_.prevSentAt();
+  const Ticks heardBeforeGap = readGap ? clock_.prevFrameAt() : sent_.prev;
   // A gap without a frame while the race waits in the unit's light here (a stalled machine
   // sent no polls) is as if the link had been away: the unit may have released it meanwhile
   // and held its first crossings.
@@ -727,7 +736,7 @@ void CuReceiver::EvaluateFrame(const QString& frame) {
     Live().iControlUnitKind = kCuStatusFrames;
     Step([] { Screen().SetStatusBar(); });
   }
-  if (status) clock_.StatusRead(now, staleAfterGap);
+  if (status) clock_.StatusRead(now, sent_.status, staleAfterGap);
   clock_.LetWaitingGo(now);
 }
 
@@ -755,9 +764,11 @@ void CuReceiver::Receive(QChar sRec, Ticks readAt) {
       CuReceiver& r;
       Ticks outer = r.readAt_;
       Ticks outerPoll = r.clock_.polledAt();
+      Sent outerSent = r.sent_;
       ~ReadAt() {
         r.readAt_ = outer;
         r.clock_.SetPolledAt(outerPoll);
+        r.sent_ = outerSent;
       }
     } restore{*this};
     clock_.TakeAnsweredPoll();

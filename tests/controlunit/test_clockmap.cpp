@@ -53,7 +53,7 @@ class CuClockMapTest : public ::testing::Test {
           map.FrameRead(now);
           map.FlushIfDue(now, false);
           map.TakeTheLastOfABacklog(now);
-          map.StatusRead(now, false);
+          map.StatusRead(now, map.SaidAt(now), false);
           break;
         case Event::Lap: {
           map.TakeAnsweredPoll();

@@ -308,6 +308,9 @@ struct Stalled {
   int64_t firstPollMs = -100000;
   // The unit answers from this ms on (after the program's first poll).
   int64_t silentMs = 0;
+  // The frames go through the link, and the unit is polled on while the program waits (the
+  // release's go picture).
+  bool throughWaits = false;
 };
 
 void PrintTo(const Stalled& p, std::ostream* os) { *os << p.name; }
@@ -333,6 +336,7 @@ TEST_P(CuStalledAtTheStart, CountsEveryCrossingByTheStamps) {
   for (const auto& [from, length] : p.stalls) stalls.emplace_back(kGoMs + from, length);
   if (kGoMs + p.firstPollMs > 0) time->advanceMs(kGoMs + p.firstPollMs);
   silentUntil = ms() + p.silentMs;
+  if (p.throughWaits) pollThroughWaits();
   runUntil(kGoMs + 30000);
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_FALSE(gRaceTakenUpByItself);
@@ -400,6 +404,11 @@ INSTANTIATE_TEST_SUITE_P(
                 50},
         Stalled{"FromLightsOutPastTheFirstLapsLit", {{50, 12000}}, '7', 4800, 4800, 2, 0.06, 500,
                 500, 50},
+        // ... 22 s, through the link: the answers read during the release's go picture come
+        // before the stale one is done (they set the bound of its "nothing held" and were lost
+        // as noise).
+        Stalled{"FromLightsOutPastTheFirstLapsThroughTheLink", {{50, 22000}}, '0', 4800, 4800, 2,
+                0.06, 500, 500, 50, 0, true},
         // ... stopped at the second lamp: four lamps and lights-out to come.
         Stalled{"FromTheSecondLampPastTheFirstLaps", {{-2500, 12000}}, '0', 4800, 4800, 2, 1.3,
                 500, 500, -2500},
