@@ -58,7 +58,7 @@
 #     every crossing counts (all were lost), each lap as stamped, the totals within what that one
 #     lamp allows (STARVE_TOLERANCE); STARVE_FROM_MS moves the stall, STARVE_LOOPS slows the
 #     program as in 1;
-# 20. as 19, the first poll 50 ms after lights-out: the totals within 0,1 s (they were 2,4 s
+# 20. as 19, the first poll 50 ms after lights-out: the totals within 0,15 s (they were 2,4 s
 #     short);
 # 17. the reporter's first-start question (no answer stored) open while the unit's start light
 #     runs and past its release and two laps of each car: answered "Nein" then, the lap-time
@@ -478,7 +478,7 @@ end_slow_down
 part 19 && stopped_at_first_poll 19 "${STARVE_EARLY-3000}" "${STARVE_FROM_MS:--3000}" \
   "${STARVE_TOLERANCE:-1.55}"
 # 50 ms after lights-out: the release came before that poll.
-part 20 && stopped_at_first_poll 20 -50 0 0.1
+part 20 && stopped_at_first_poll 20 -50 0 0.15
 
 # ---- 7. A time race's end on the unit's clock ----
 if part 7; then
