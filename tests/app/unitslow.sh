@@ -289,6 +289,21 @@ part 9 && stalled_first_poll 9 5000 4000 7
 # rest: it hears the start button and then the light at rest, and crossings.
 part 10 && stalled_first_poll 10 4500 4800 0
 
+# stalled_race_over <data folder> <shot>: the program (TPID) stopped by the peer and going on,
+# every crossing out: its records file in LST, and no question (a race taken up without a start
+# light would ask whether to keep it) and no start light left open after the race.
+stalled_race_over() {
+echo "$TPID" > "$WORK/program.pid"
+wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
+wait_log "program continued" 90 || fail "the peer did not stop the program"
+wait_log "all reported" 90 || fail "the unit's crossings did not all go out"
+awk '$2 == "program" || ($2 == "light" && $3 >= 1) || $2 == "sent"' "$WORK/peer.log"
+LST=$(records "$1")
+shot "$2"
+unit_question && fail "a box after the race"
+light_open && fail "the start light is still open after the race"
+}
+
 # ---- 12. Stalled over the start button and the lamps ----
 # stalled_over_light <part> <stall from, ms after lights-out> <stall ms> <light while racing>:
 # the program stopped from just before the unit's start button over its lamps (the answer to
@@ -300,15 +315,7 @@ rm -f "$WORK/program.pid"
 CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS="$2" CUPEER_STALL_MS="$3" \
   CUPEER_RACING="$4" CUPEER_GO_SHOWN=200 start_peer on 1000 8 80
 start_program "$OVER"
-echo "$TPID" > "$WORK/program.pid"
-wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
-wait_log "program continued" 60 || fail "the peer did not stop the program"
-wait_log "all reported" 60 || fail "the unit's crossings did not all go out"
-awk '$2 == "program" || ($2 == "light" && $3 >= 1)' "$WORK/peer.log"
-LST=$(records "$OVER")
-shot "over$1-over"
-unit_question && fail "a box after the race"
-light_open && fail "the start light is still open after the race"
+stalled_race_over "$OVER" "over$1-over"
 HEARD=$(unit_go_heard)
 unit_check "$LST" "$(unit_tolerance "$HEARD")" || fail "laps or totals off"
 close_program
@@ -457,16 +464,7 @@ CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS="$3" \
   CUPEER_RACING="${STARVE_RACING:-0}" CUPEER_GO_AFTER_POLL="$2" \
   start_peer "$([ -n "$2" ] && echo early || echo on)" "$([ -n "$2" ] && echo 0 || echo 1000)" "${STARVE_CROSSINGS:-5}" 90
 if [ -n "${STARVE_LOOPS:-}" ]; then start_slow_program "$STARVE"; else start_program "$STARVE"; fi
-echo "$TPID" > "$WORK/program.pid"
-wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
-wait_log "program continued" 90 || fail "the peer did not stop the program"
-wait_log "all reported" 90 || fail "the unit's crossings did not all go out"
-awk '$2 == "program" || ($2 == "light" && $3 >= 1) || $2 == "sent"' "$WORK/peer.log"
-LST=$(records "$STARVE")
-shot "starve$1-over"
-# A race taken up without a start light would ask at its end whether to keep it.
-unit_question && fail "a box after the race"
-light_open && fail "the start light is still open after the race"
+stalled_race_over "$STARVE" "starve$1-over"
 unit_check "$LST" "$4" || fail "laps or totals off"
 close_program
 stop_peer

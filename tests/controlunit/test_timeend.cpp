@@ -55,6 +55,24 @@ class CuTimeRaceEnd : public PtyTest {
     advanceMs(500);
     ASSERT_TRUE(s().bRaceReleased);
   }
+  // Six cars on laps of 1,9..2,4 s from 0,3..1,3 s after lights-out at `out`, so the crossings
+  // fall at every phase of the polls, until 1,5 s before the end; then each car's last crossing
+  // `lastMs` from the end (before or after it), and one more after the end.
+  void sixCarsToTheEnd(TimedUnit& track, Ticks out, const std::array<int, 6>& lastMs) {
+    for (int car = 1; car <= 6; ++car) {
+      std::vector<Ticks>& at = crossed[car];
+      const Ticks lap = (1900 + 97 * car) * kTicksPerMs;
+      for (Ticks t = out + (100 + 200 * car) * kTicksPerMs; t < end - 3 * kTicksPerSecond / 2;
+           t += lap)
+        at.push_back(t);
+      const int last = lastMs[static_cast<size_t>(car - 1)];
+      at.push_back(end + last * kTicksPerMs);
+      at.push_back(end + std::max(last + 1900, 70) * kTicksPerMs);
+      for (Ticks t : at) track.crossings.push_back({car, t});
+    }
+    std::stable_sort(track.crossings.begin(), track.crossings.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  }
   // Car `car` crosses every 2 s from `firstS` after lights-out until 1.5 s before the end,
   // then at each of `lastS` (seconds from the end, before or after it).
   // (Every 2 s until `untilS` before the end, when given.)
@@ -732,22 +750,7 @@ TEST_P(CuEndOnTheUnitsClock, EveryCrossingSidesWithItsStamp) {
   const Ticks out = CurrentTimeBackend().now();
   track.light = '7';
   end = out + SecondsToTicks(s().dRaceDuration);
-  // Laps of 1,9..2,4 s from 0,3..1,3 s after lights-out, so the crossings fall at every phase
-  // of the polls, until 1,5 s before the end; then the car's last crossing around the end, and
-  // one more after it.
-  for (int car = 1; car <= 6; ++car) {
-    std::vector<Ticks>& at = crossed[car];
-    const Ticks lap = (1900 + 97 * car) * kTicksPerMs;
-    for (Ticks t = out + (100 + 200 * car) * kTicksPerMs; t < end - 3 * kTicksPerSecond / 2;
-         t += lap)
-      at.push_back(t);
-    const int last = c.lastMs[static_cast<size_t>(car - 1)];
-    at.push_back(end + last * kTicksPerMs);
-    at.push_back(end + std::max(last + 1900, 70) * kTicksPerMs);
-    for (Ticks t : at) track.crossings.push_back({car, t});
-  }
-  std::sort(track.crossings.begin(), track.crossings.end(),
-            [](const auto& a, const auto& b) { return a.second < b.second; });
+  sixCarsToTheEnd(track, out, c.lastMs);
   // Every car's first crossing in steps of 1 ms, then 10 ms.
   advanceMs(1500, 1);
   advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs + 4000);
@@ -841,19 +844,7 @@ TEST_P(CuEndWithinHalfTheBracket, EveryCrossingSidesWithItsStamp) {
     stallAt = end + c.stallFromMs * kTicksPerMs;
     stallMs = c.stallMs;
   }
-  for (int car = 1; car <= 6; ++car) {
-    std::vector<Ticks>& at = crossed[car];
-    const Ticks lap = (1900 + 97 * car) * kTicksPerMs;
-    for (Ticks t = out + (100 + 200 * car) * kTicksPerMs; t < end - 3 * kTicksPerSecond / 2;
-         t += lap)
-      at.push_back(t);
-    const int last = c.lastMs[static_cast<size_t>(car - 1)];
-    at.push_back(end + last * kTicksPerMs);
-    at.push_back(end + std::max(last + 1900, 70) * kTicksPerMs);
-    for (Ticks t : at) track.crossings.push_back({car, t});
-  }
-  std::stable_sort(track.crossings.begin(), track.crossings.end(),
-                   [](const auto& a, const auto& b) { return a.second < b.second; });
+  sixCarsToTheEnd(track, out, c.lastMs);
   advanceMs(1500, 1);
   advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 300);
   advanceMs(600, 1);
