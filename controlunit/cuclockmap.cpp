@@ -61,6 +61,7 @@ void CuClockMap::Reset() {
   prevSentAt_ = 0;
   lastPolledAt_ = -1;
   prevPolledAt_ = -1;
+  quickestOnLine_ = std::numeric_limits<Ticks>::max();
   heardLateAt_ = -1;
   freshSince_ = 0;
   lastStatusAt_ = 0;
@@ -78,13 +79,27 @@ void CuClockMap::Reset() {
   quickestAnswer_ = std::numeric_limits<Ticks>::max();
 }
 
-Ticks CuClockMap::TakeAnsweredPoll() {
-  // A poll left unanswered only makes the bound earlier, which is safe.
+Ticks CuClockMap::TakeAnsweredPoll(Ticks readAt) {
+  // An answer not read within the slowest a unit gives, while the machine polled on (the next
+  // poll written a period later, before this read), was lost on the line: this frame answers a
+  // later poll. Kept, every later frame would pair with the poll before its own, and the polls
+  // would never all be answered.
+  // Only on a line that has answered within that while (one slow to answer, just plugged back,
+  // loses nothing), and for a frame heard promptly after the one before: after a gap in hearing
+  // the answers to the polls written meanwhile may all still come.
+  const bool prompt = quickestOnLine_ <= kCuSlowestAnswer && lastFrameAt_ > 0 &&
+                      readAt - lastFrameAt_ <= kCuPromptly;
+  while (prompt && readAt >= 0 && pollsOpen_.size() >= 2 && pollsOpen_[1] <= readAt &&
+         pollsOpen_[1] - pollsOpen_[0] <= kCuPromptly &&
+         readAt - pollsOpen_[0] > kCuSlowestAnswer)
+    pollsOpen_.pop_front();
+  // A poll left unanswered otherwise only makes the bound earlier, which is safe.
   polledAt_ = -1;
   if (!pollsOpen_.empty()) {
     polledAt_ = pollsOpen_.front();
     pollsOpen_.pop_front();
   }
+  if (readAt >= 0 && polledAt_ >= 0) quickestOnLine_ = std::min(quickestOnLine_, readAt - polledAt_);
   return polledAt_;
 }
 
@@ -139,6 +154,7 @@ void CuClockMap::NewConnection(bool statusFrames) {
   // The bound of the last status frame holds for any crossing reported after it, whichever
   // unit sends it.
   pollsOpen_.clear();
+  quickestOnLine_ = std::numeric_limits<Ticks>::max();
   lastPolledAt_ = -1;
   firstOnConnection_ = true;
   clock_.jumpPending = false;

@@ -47,6 +47,10 @@
 // poll); a longer gap in hearing may hide what the unit did.
 constexpr Ticks kCuPromptly = 250 * kTicksPerMs;
 
+// The slowest a unit answers a poll (16 characters at 19 200 baud take about 8 ms): an answer
+// not read by then, while the program polled on, is lost.
+constexpr Ticks kCuSlowestAnswer = 60 * kTicksPerMs;
+
 // One crossing as it goes out to the race: its time on the program's clock, whether its lap
 // from the car's crossing before is a difference of stamps on one clock, and how far the
 // mapping moved since that crossing (its lap's start and last contact move along).
@@ -88,8 +92,9 @@ class CuClockMap {
   // Polls and answers. The unit answers every poll with one frame, in order, never before it
   // read the poll.
   void PollWritten(Ticks at) { pollsOpen_.push_back(at); }
-  // The frame read now answers the oldest poll still open (-1: not known).
-  Ticks TakeAnsweredPoll();
+  // The frame read at `readAt` answers the oldest poll still open (-1: not known) whose answer
+  // can still come.
+  Ticks TakeAnsweredPoll(Ticks readAt = -1);
   Ticks polledAt() const { return polledAt_; }
   size_t pollsOpen() const { return pollsOpen_.size(); }
   void SetPolledAt(Ticks at) { polledAt_ = at; }
@@ -238,6 +243,8 @@ class CuClockMap {
   // When each poll written on this line and not yet answered was written, oldest first.
   std::deque<Ticks> pollsOpen_;
   Ticks polledAt_ = -1;        // the poll of the frame being evaluated
+  // The quickest answer on this line (read minus poll).
+  Ticks quickestOnLine_ = std::numeric_limits<Ticks>::max();
   Ticks statusPolledAt_ = -1;  // the poll that the last status frame answered
   // No lap frame taken since the line was connected again: a stamp far ahead of its arrival
   // waits for a second frame (another unit) in place of being dropped.

@@ -698,7 +698,9 @@ void CuReceiver::EvaluateFrame(const QString& frame) {
   const bool sentGap = !readGap && !clock_.away() && sent_.prev > 0 &&
                        sent_.prev < clock_.prevFrameAt() && now - sent_.prev > kCuPromptly;
   const bool gap = readGap || sentGap;
-  const Ticks heardBeforeGap = readGap ? clock_.prevFrameAt() : sent_.prev;
+  // The gap began when the frame before was sent: read long after that (the stale answer a
+  // stalled machine reads as it runs again), it tells nothing of the time up to its read.
+  const Ticks heardBeforeGap = readGap ? std::min(clock_.prevFrameAt(), sent_.prev) : sent_.prev;
   // A gap without a frame while the race waits in the unit's light here (a stalled machine
   // sent no polls) is as if the link had been away: the unit may have released it meanwhile
   // and held its first crossings.
@@ -771,9 +773,9 @@ void CuReceiver::Receive(QChar sRec, Ticks readAt) {
         r.sent_ = outerSent;
       }
     } restore{*this};
-    clock_.TakeAnsweredPoll();
     // Never later than now.
     readAt_ = readAt >= 0 ? std::min(readAt, CurrentTimeBackend().now()) : -1;
+    clock_.TakeAnsweredPoll(Now());
     EvaluateFrame(frame);
   } else if (sRec == QLatin1Char('J')) {
     CuCommandAcknowledged();

@@ -198,5 +198,7 @@ fail() {
   fi
   [ -f "$WORK/talmeko.out" ] && tail -20 "$WORK/talmeko.out"
   declare -F fail_more > /dev/null && fail_more
+  # TALMEKO_KEEP=<folder>: the failed run's work folder (stamps, peer logs) is kept there.
+  if [ -n "${TALMEKO_KEEP:-}" ]; then mkdir -p "$TALMEKO_KEEP" && cp -r "$WORK"/. "$TALMEKO_KEEP/" 2> /dev/null; fi
   exit 1
 }

@@ -49,14 +49,14 @@ class CuClockMapTest : public ::testing::Test {
         case Event::Poll: map.PollWritten(now); break;
         case Event::NewLine: map.NewConnection(true); break;
         case Event::Status:
-          map.TakeAnsweredPoll();
+          map.TakeAnsweredPoll(now);
           map.FrameRead(now);
           map.FlushIfDue(now, false);
           map.TakeTheLastOfABacklog(now);
           map.StatusRead(now, map.SaidAt(now), false);
           break;
         case Event::Lap: {
-          map.TakeAnsweredPoll();
+          map.TakeAnsweredPoll(now);
           map.FrameRead(now);
           map.FlushIfDue(now, false);
           if (map.Repeats(e.car, e.stamp)) break;
@@ -101,6 +101,51 @@ TEST_F(CuClockMapTest, TheOffsetIsTheSmallestDelayAndEarlierCrossingsMoveAlong) 
   // Car 1's second crossing moved its first one along: the lap is the stamps' difference.
   EXPECT_EQ(sink.out[2].shift, -60 * kTicksPerMs);
   EXPECT_TRUE(sink.out[2].timed);
+}
+
+// Which poll a status frame answers when one before it got no answer. Given up only where it
+// cannot come any more: on a line that answers promptly, the frame heard promptly after the one
+// before, the later poll written in the poll period after it.
+TEST_F(CuClockMapTest, AnAnswerLostOnTheLineIsGivenUp) {
+  struct Case {
+    const char* name;
+    std::vector<Event> events;  // ending with the frame asked about
+    int64_t pairedWith;         // the poll it is taken to answer (ms)
+    size_t open;                // polls still open after it
+  };
+  const Event s{Event::Status, 0};
+  auto with = [](std::vector<Event> a, std::vector<Event> b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      // Answers in 8 ms, the one to the poll at 200 lost: the frame at 308 answers 300.
+      {"one lost", with(Polled({s, s}), {{Event::Poll, 200}, {Event::Poll, 300}, {Event::Status, 308}}),
+       300, 0},
+      // Two lost in a row: the frame after a gap in hearing keeps the oldest; the next one
+      // gives both up.
+      {"two lost, then heard on",
+       with(Polled({s, s}), {{Event::Poll, 200}, {Event::Poll, 300}, {Event::Poll, 400},
+                             {Event::Status, 408}, {Event::Poll, 500}, {Event::Status, 508}}),
+       500, 0},
+      // A slow answer, read before the next poll: its own.
+      {"slow", with(Polled({s, s}), {{Event::Poll, 200}, {Event::Status, 290}}), 200, 0},
+      // A line that never answered promptly (its first answers 600 ms late): nothing given up.
+      {"a slow line", {{Event::Poll, 0}, {Event::Poll, 100}, {Event::Poll, 200}, {Event::Poll, 300},
+                       {Event::Poll, 400}, {Event::Poll, 500}, {Event::Poll, 600},
+                       {Event::Status, 600}, {Event::Status, 700}},
+       100, 5},
+      // A stalled machine wrote no poll for 5 s: the stale answer is the poll's before it.
+      {"stalled", with(Polled({s, s}), {{Event::Poll, 200}, {Event::Poll, 5200}, {Event::Status, 5200}}),
+       200, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    map.Reset();
+    play(c.events);
+    EXPECT_EQ(map.polledAt(), at(c.pairedWith));
+    EXPECT_EQ(map.pollsOpen(), c.open);
+  }
 }
 
 TEST_F(CuClockMapTest, AFrameThatDoesNotFitWaitsForASecondFrame) {

@@ -602,10 +602,11 @@ TEST_F(CuTrack, TowerOnForTenMinutesWithALapEverySecondNeitherStallsNorAsks) {
   EXPECT_EQ(tower.last(), BuildCuCommand(18, 7, shown & 15, 1));
 }
 
+// Each answer anywhere from at once to the slowest a unit answers.
 TEST_F(CuTrack, LapsAnsweredAfterRandomDelaysAreTheStampsDifferences) {
   CuSimulator& unit = addUnit(3);
   std::mt19937 random(4949);
-  unit.answerDelayMs = [&random] { return static_cast<int>(random() % 101); };
+  unit.answerDelayMs = [&random] { return static_cast<int>(random() % 61); };
   Track track(unit, 3, [&random] { return 1500 + static_cast<int64_t>(random() % 2500); });
   startRace(track, 10);
   advanceMs(60000, 10);
@@ -1437,7 +1438,7 @@ TEST_F(CuTrack, AUnitAnsweringEveryThirdPollIsPolledEvery100ms) {
 TEST_F(CuTrack, OneFrameFarAheadMovesNoLap) {
   CuSimulator& unit = addUnit(3);
   std::mt19937 random(66);
-  unit.answerDelayMs = [&random] { return static_cast<int>(random() % 101); };
+  unit.answerDelayMs = [&random] { return static_cast<int>(random() % 61); };
   Track track(unit, 3, [&random] { return 1500 + static_cast<int64_t>(random() % 2500); });
   startRace(track, 10);
   advanceMs(20000, 10);
@@ -1920,6 +1921,35 @@ TEST_P(CuSearchedOver, StartsAndReleasesNothingTheDirectorDidNotStart) {
     advanceMs(500);
     EXPECT_TRUE(gControlUnit[1].bRaceActive);
   }
+}
+
+// A race started here whose light goes out while a long search runs (3 s a port probed, on a
+// busy machine): the release lies between the last frame before the search and the first after
+// it, where the lamps heard before put it, not at the search's start (lap 1 was 7 s long).
+TEST_F(CuTrack, ALightsOutDuringASearchIsDatedByTheLampsAroundIt) {
+  CuSimulator& unit = addUnit(3);
+  addUnit(4).idle.clear();  // another port, silent
+  const Ticks origin = CurrentTimeBackend().now();
+  constexpr int64_t kButtonMs = 1000, kGoMs = kButtonMs + 3000;
+  auto light = [&] {
+    const int64_t t = (CurrentTimeBackend().now() - origin) / kTicksPerMs;
+    char l = t < kButtonMs ? '0' : '1';
+    for (int lamp = 1; lamp <= 5; ++lamp)
+      if (t >= kButtonMs + 500 * lamp) l = static_cast<char>('1' + lamp);
+    return t >= kGoMs ? '7' : l;
+  };
+  unit.onPoll = [&] { return Frame(CuTest::status("??????", QLatin1Char(light()))); };
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  advanceMs(kButtonMs + 1250);  // the button and two lamps heard as they came on
+  ASSERT_TRUE(gControlUnit[1].bRaceActive);
+  SetCuProbeMilliseconds(3000);
+  EXPECT_EQ(DRZAutoDetect(4, true), 0);
+  EXPECT_EQ(DRZAutoDetect(3, true), 3);
+  EXPECT_EQ(DRZAutoDetect(3, false), 3);
+  advanceMs(2000);
+  EXPECT_TRUE(prompts->asked().empty());
+  ASSERT_TRUE(s().bRaceReleased);
+  EXPECT_NEAR(s().dRaceStartTime, TicksToSeconds(origin + kGoMs * kTicksPerMs), 0.3);
 }
 
 INSTANTIATE_TEST_SUITE_P(

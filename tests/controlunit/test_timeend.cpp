@@ -801,6 +801,9 @@ struct BracketCase {
   int lateFromMs = 0;  // from this far from the end, every answer read lateMs later
   int lateMs = 0;
   int lateBeforeOutMs = 0;  // the answers to polls in the 10 ms before lights-out read this late
+  // The answer to the first poll that finds the light in this state is lost on the line (none:
+  // 0).
+  char lostAt = 0;
 };
 
 void PrintTo(const BracketCase& c, std::ostream* os) { *os << c.name; }
@@ -823,8 +826,14 @@ TEST_P(CuEndWithinHalfTheBracket, EveryCrossingSidesWithItsStamp) {
   // The polls the last answer showing a lamp and the first showing lights-out answered: the
   // program reads them an answer's time later, so they bracket lights-out as far apart.
   Ticks lastLampPoll = -1, firstOutPoll = -1;
+  bool lost = c.lostAt == 0;
   unit.onPoll = [&, answer = unit.onPoll] {
     const Ticks now = CurrentTimeBackend().now();
+    if (!lost && track.light == c.lostAt) {
+      lost = true;
+      answer();
+      return QByteArray();
+    }
     if (track.light == '6') lastLampPoll = now;
     if (track.light == '7' && firstOutPoll < 0) firstOutPoll = now;
     return answer();
@@ -852,7 +861,12 @@ TEST_P(CuEndWithinHalfTheBracket, EveryCrossingSidesWithItsStamp) {
   ASSERT_FALSE(s().bRaceReleased);
   ASSERT_GE(lastLampPoll, 0);
   ASSERT_GT(firstOutPoll, lastLampPoll);
+  ASSERT_TRUE(lost);
   const Ticks bracket = firstOutPoll - lastLampPoll;
+  // A lost answer is given up at the next one: the unit is polled at each answer again.
+  if (c.lostAt != 0 && c.lostAt != '7') {
+    EXPECT_LE(bracket, (2 * c.answerMs + 5) * kTicksPerMs) << bracket / kTicksPerMs << " ms";
+  }
   const Ticks half = bracket / 2 + kTicksPerMs;
   std::map<int, std::vector<Ticks>> laps;
   for (const auto& g : fakes.screen.inGrid)
@@ -893,5 +907,14 @@ INSTANTIATE_TEST_SUITE_P(
         BracketCase{"In8msReadLateOverTheEnd", 8, 66, {-6, 9, -17, -28, 41, -70}, -2000, 0, -2000,
                     60},
         BracketCase{"In8msTheAnswerBeforeLightsOutReadLate", 8, 45, {-31, 6, -9, 17, -24, 35}, 0, 0,
-                    0, 0, 40}),
+                    0, 0, 40},
+        // One answer lost on the line in the countdown (it was paired with the poll before, the
+        // quick polls stopped, the bracket 75-105 ms wide for the rest of the race), and the
+        // answer that showed lights-out first lost: the frames before and after bound it.
+        BracketCase{"In8msAnAnswerLostInTheCountdown", 8, 41, {-9, 7, -17, 28, -25, 3}, 0, 0, 0, 0,
+                    0, '5'},
+        BracketCase{"AtOnceAnAnswerLostInTheCountdown", 0, 63, {-5, 4, -9, 17, -25, 1}, 0, 0, 0, 0,
+                    0, '3'},
+        BracketCase{"In8msTheAnswerShowingLightsOutLost", 8, 23, {-31, 6, -9, 17, -54, 35}, 0, 0, 0,
+                    0, 0, '7'}),
     [](const testing::TestParamInfo<BracketCase>& info) { return std::string(info.param.name); });

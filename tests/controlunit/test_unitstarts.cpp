@@ -311,6 +311,8 @@ struct Stalled {
   // The frames go through the link, and the unit is polled on while the program waits (the
   // release's go picture).
   bool throughWaits = false;
+  // The cars lap until this ms after lights-out; the test runs 5 s longer.
+  int64_t driveMs = 25000;
 };
 
 void PrintTo(const Stalled& p, std::ostream* os) { *os << p.name; }
@@ -332,12 +334,13 @@ TEST_P(CuStalledAtTheStart, CountsEveryCrossingByTheStamps) {
     return light == '7' && t >= kGoMs + 100 ? p.racing : light;
   };
   for (int car = 1; car <= p.cars; ++car)
-    unit.drive(car, kGoMs + p.firstMs + 130 * (car - 1), p.lapMs + 90 * (car - 1), kGoMs + 25000);
+    unit.drive(car, kGoMs + p.firstMs + 130 * (car - 1), p.lapMs + 90 * (car - 1),
+               kGoMs + p.driveMs);
   for (const auto& [from, length] : p.stalls) stalls.emplace_back(kGoMs + from, length);
   if (kGoMs + p.firstPollMs > 0) time->advanceMs(kGoMs + p.firstPollMs);
   silentUntil = ms() + p.silentMs;
   if (p.throughWaits) pollThroughWaits();
-  runUntil(kGoMs + 30000);
+  runUntil(kGoMs + p.driveMs + 5000);
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_FALSE(gRaceTakenUpByItself);
   expectRaceFrom(kGoMs, p.cars, p.tolerance);
@@ -412,6 +415,32 @@ INSTANTIATE_TEST_SUITE_P(
         // ... stopped at the second lamp: four lamps and lights-out to come.
         Stalled{"FromTheSecondLampPastTheFirstLaps", {{-2500, 12000}}, '0', 4800, 4800, 2, 1.3,
                 500, 500, -2500},
+        // Four cars, the lamps a second after the button and 700 ms apart: stopped at the first
+        // poll at the button (the rest of the light 3-6 s) or at lamp 4 (1-2 s), 4,8, 12 or
+        // 26,8 s, the unit's queue full of first crossings as it runs again.
+        Stalled{"FourCarsFromTheButton4800", {{-4500, 4800}}, '0', 1700, 2600, 4, 1.55, 1000, 700,
+                -4500},
+        Stalled{"FourCarsFromTheButton12000", {{-4500, 12000}}, '0', 1700, 2600, 4, 1.55, 1000,
+                700, -4500},
+        Stalled{"FourCarsFromTheButton26800Lit", {{-4500, 26800}}, '7', 1700, 2600, 4, 1.55, 1000,
+                700, -4500, 0, false, 45000},
+        Stalled{"FourCarsFromLampFour4800", {{-1000, 4800}}, '0', 1700, 2600, 4, 0.55, 1000, 700,
+                -1000},
+        Stalled{"FourCarsFromLampFour12000Lit", {{-1000, 12000}}, '7', 1700, 2600, 4, 0.55, 1000,
+                700, -1000},
+        Stalled{"FourCarsFromLampFour26800", {{-1000, 26800}}, '0', 1700, 2600, 4, 0.55, 1000,
+                700, -1000, 0, false, 45000},
+        Stalled{"FourCarsFromLampFour12000ThroughTheLink", {{-1000, 12000}}, '0', 1700, 2600, 4,
+                0.55, 1000, 700, -1000, 0, true},
+        // ... the program busy for 341 ms after the stall before it polls again (a start-up
+        // going on): the gap in hearing began as the stale answer was sent, not as it was read
+        // (the release was put after it, each car's first crossing made no lap).
+        Stalled{"FromTheSecondLampPastTheFirstLapsBusyAfter", {{-2500, 12000}, {9500, -341}}, '0',
+                4800, 4800, 2, 1.3, 500, 500, -2500},
+        Stalled{"FourCarsFromLampFourBusyAfter", {{-1000, 12000}, {11000, -341}}, '0', 1700, 2600,
+                4, 0.55, 1000, 700, -1000},
+        Stalled{"FourCarsFromTheButtonBusyAfterLit", {{-4500, 12000}, {7500, -600}}, '7', 1700,
+                2600, 4, 1.55, 1000, 700, -4500},
         // Nothing of the start heard: at rest before the stall, lights-out held after it.
         Stalled{"OverTheWholeLight", {{-3100, 3500}}, '7', 1700, 2600, 2, 0.5},
         Stalled{"OverTheWholeLightAndFirstCrossings", {{-3100, 5300}}, '7', 1700, 2600, 2, 0.5},
