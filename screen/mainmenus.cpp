@@ -157,6 +157,10 @@ void FrmMain::buildPausePanel() {
   cmdStrafe_->setFocusPolicy(Qt::NoFocus);
   connect(cmdStrafe_, &QPushButton::clicked, this, [] { cmdStrafe_Click(); });
   h->addWidget(cmdStrafe_);
+  // A penalty never takes a lane below 0 laps.
+  auto* limit = new QLabel(QStringLiteral("(höchstens die gefahrenen Runden)"), fraPause_);
+  limit->setObjectName(QStringLiteral("lblStrafeGrenze"));
+  h->addWidget(limit);
 
   txPauseSetFocus_ = new QLineEdit(fra0_);
   txPauseSetFocus_->setObjectName(QStringLiteral("txPauseSetFocus"));
