@@ -292,6 +292,8 @@ TEST_F(GroupRaceTest, PlacesAndBestLapsFollowEveryRunDriven) {
       run.push_back({lane(i).sDriverName, lane(i).iPlace, TotalLaps(lane(i)),
                      ShownTotal(i), BestLapOfRuns(lane(i))});
     atMessage.push_back(run);
+    // The run's message stands open for minutes: that time is nobody's lap.
+    time->advanceSeconds(200);
   };
   startRun();
   firstCrossings();
@@ -303,6 +305,7 @@ TEST_F(GroupRaceTest, PlacesAndBestLapsFollowEveryRunDriven) {
   ASSERT_FALSE(s().bRaceReleased);
   ASSERT_EQ(names(2), (QStringList{"Ben", "Anna"}));
   fakes.log.clear();
+  time->advanceSeconds(60);
   startRun();
   firstCrossings();
   lap(2, 3.5);
