@@ -26,22 +26,22 @@ inline double ShownLaneTotal(const LaneRecord& l) {
 inline double ShownGapTime(const LaneRecord& l) {
   if (Live().bBestLapRanking) {
     const auto timed = [](const LaneRecord& o) {
-      return o.dBestLap > 0 && o.dBestLap < kNoLaneBestLap;
+      return BestLapOfRuns(o) > 0 && BestLapOfRuns(o) < kNoLaneBestLap;
     };
     if (!timed(l)) return 1E+20;
-    double leader = l.dBestLap;
+    double leader = BestLapOfRuns(l);
     for (int i = 1; i <= LaneCount(); ++i) {
       const LaneRecord& o = gLanes[static_cast<size_t>(i)];
-      if (timed(o) && !o.bInactive && o.dBestLap < leader) leader = o.dBestLap;
+      if (timed(o) && !o.bInactive && BestLapOfRuns(o) < leader) leader = BestLapOfRuns(o);
     }
-    return ShownSum(leader, -l.dBestLap);
+    return ShownSum(leader, -BestLapOfRuns(l));
   }
   if (l.dGapLaps != 0) return 0;
   double leader = 0;
   bool found = false;
   for (int i = 1; i <= LaneCount(); ++i) {
     const LaneRecord& o = gLanes[static_cast<size_t>(i)];
-    if (o.dGapLaps != 0 || o.iLaps != l.iLaps || !(o.dTotalTime > 0)) continue;
+    if (o.dGapLaps != 0 || TotalLaps(o) != TotalLaps(l) || !(o.dTotalTime > 0)) continue;
     const double shown = ShownTotal(i);
     if (!found || shown < leader) leader = shown;
     found = true;

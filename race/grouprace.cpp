@@ -329,6 +329,7 @@ void GruppenRennenReset() {
     gLanes[lane].iLaps = 0;
     gLanes[lane].dEarlierTime = 0;
     gLanes[lane].iEarlierLaps = 0;
+    gLanes[lane].dEarlierBestLap = kNoLaneBestLap;
   }
   MainWindowModel& m = MainModel();
   for (int i : {0, 1, 3, 4, 5, 6}) m.CmdF[i].bEnabled = true;

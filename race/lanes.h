@@ -68,11 +68,18 @@ struct LaneRecord {
   // race counts afresh in every run (a time race's iLaps holds them already). 0 otherwise.
   double dEarlierTime = 0;
   int16_t iEarlierLaps = 0;
+  // The best lap of a group race's earlier runs (kNoLaneBestLap: none).
+  double dEarlierBestLap = kNoLaneBestLap;
 };
 
 // The laps that dTotalTime covers: in a group lap race those of every run so far. Speeds and
 // averages come from these laps and dTotalTime, the same span.
 inline int TotalLaps(const LaneRecord& l) { return l.iLaps + l.iEarlierLaps; }
+
+// The best lap over the same span: a group race's best lap is the best of all its runs.
+inline double BestLapOfRuns(const LaneRecord& l) {
+  return l.dEarlierBestLap < l.dBestLap ? l.dEarlierBestLap : l.dBestLap;
+}
 
 extern std::array<LaneRecord, kMaxLanes + 1> gLanes;
 

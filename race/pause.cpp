@@ -271,8 +271,10 @@ void cmdStrafe_Click() {
       const int lane = LaneOfItem(p, i);
       if (lane < 1 || lane > LaneCount()) return;
       LaneRecord& l = gLanes[lane];
-      l.iDriverTotalLaps = Reduced(l.iDriverTotalLaps, laps);
-      l.iLaps = Reduced(l.iLaps, laps);
+      // A penalty takes at most the laps driven: no lane goes below 0 laps.
+      const auto taken = static_cast<int16_t>(std::clamp<int>(l.iLaps, 0, laps));
+      l.iDriverTotalLaps = std::max<int16_t>(0, Reduced(l.iDriverTotalLaps, taken));
+      l.iLaps = Reduced(l.iLaps, taken);
       // The laps taken are the lane's last ones: they stay listed as penalty laps.
       LapsTakenAway(lane, LapKind::Penalty);
     });

@@ -25,7 +25,7 @@ void PausePanelLanesMoved();
 // The pause panel: the scroll bar writes its value into the penalty box.
 void vSStrafe_Change();
 // "&setzen": every ticked driver loses the penalty box's number of laps, on the lane his
-// record stands on now.
+// record stands on now; at most the laps he has, so no lane goes below 0.
 void cmdStrafe_Click();
 
 // The laps a penalty box text takes: its leading number (0 when it holds none), whole, and

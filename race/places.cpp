@@ -9,6 +9,7 @@
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "race/lanes.h"
+#include "race/laplog.h"
 #include "race/services.h"
 #include "race/trace.h"
 
@@ -36,7 +37,10 @@ struct RankEntry {
 };
 
 // A lane's best lap is a timed lap; the race start's "none yet" (and a record never raced) is not.
-bool HasBestLap(const LaneRecord& l) { return l.dBestLap > 0 && l.dBestLap < kNoLaneBestLap; }
+bool HasBestLap(const LaneRecord& l) {
+  const double best = BestLapOfRuns(l);
+  return best > 0 && best < kNoLaneBestLap;
+}
 
 bool Before(const RankEntry& a, const RankEntry& b) {
   if (a.laps != b.laps) return a.laps > b.laps;
@@ -53,10 +57,12 @@ void GAPCalc() {
 
     int16_t leaderLaps = 0;
     double leaderTime = kNoTotal;
+    // Laps and totals over the same span: a group race's runs so far, as its table shows them.
     for (int lane = 1; lane <= n; ++lane) {
       const LaneRecord& l = gLanes[lane];
       s.aPreviousPlace[lane] = l.iPlace;
-      leaderLaps = lane == 1 ? l.iLaps : std::max(leaderLaps, l.iLaps);
+      const auto laps = static_cast<int16_t>(TotalLaps(l));
+      leaderLaps = lane == 1 ? laps : std::max(leaderLaps, laps);
       leaderTime = std::min(leaderTime, l.dTotalTime > 0 ? l.dTotalTime : kNoTotal);
     }
 
@@ -65,9 +71,12 @@ void GAPCalc() {
     int count = 0;
     for (int lane = 1; lane <= n; ++lane) {
       const LaneRecord& l = gLanes[lane];
-      if (l.iLaps <= 0) continue;
-      const double t = l.dTotalTime != 0 ? l.dTotalTime : leaderTime * 10000;
-      order[count++] = {l.iLaps, WholeMilliseconds(t), static_cast<int16_t>(lane)};
+      const auto laps = static_cast<int16_t>(TotalLaps(l));
+      if (laps <= 0) continue;
+      // The total its row shows (its laps rounded and added): no place above a smaller total.
+      const double ms = l.dTotalTime != 0 ? std::round(ShownTotal(lane) * 1000.0)
+                                          : WholeMilliseconds(leaderTime * 10000);
+      order[count++] = {laps, ms, static_cast<int16_t>(lane)};
     }
     // At most eight entries: an insertion sort.
     for (int i = 1; i < count; ++i) {
@@ -92,13 +101,13 @@ void GAPCalc() {
 
     for (int lane = 1; lane <= n; ++lane) {
       LaneRecord& l = gLanes[lane];
-      if (l.iLaps == leaderLaps) {
+      if (TotalLaps(l) == leaderLaps) {
         l.dGapLaps = 0;
         // Nobody has a time yet: no gap to anybody.
         l.dGapTime = leaderTime >= kNoTotal ? 0 : leaderTime - l.dTotalTime;
       } else {
         l.dGapTime = 0;
-        l.dGapLaps = leaderLaps - l.iLaps;
+        l.dGapLaps = leaderLaps - TotalLaps(l);
       }
     }
 
@@ -111,11 +120,12 @@ void GAPCalc() {
 void BestRoundTime() {
   const int n = LaneCount();
   std::vector<double> best(kMaxLanes + 3, 0.0);
-  for (int lane = 1; lane <= n; ++lane) best[lane] = gLanes[lane].dBestLap;
+  // A group race's best lap is the best of all its runs.
+  for (int lane = 1; lane <= n; ++lane) best[lane] = BestLapOfRuns(gLanes[lane]);
   ShellSort(best, n);
   for (int i = 1; i <= n; ++i) {
     for (int lane = 1; lane <= n; ++lane) {
-      if (gLanes[lane].dBestLap == best[i]) gLanes[lane].iPlace = static_cast<int16_t>(i);
+      if (BestLapOfRuns(gLanes[lane]) == best[i]) gLanes[lane].iPlace = static_cast<int16_t>(i);
     }
   }
   // A lane without a timed lap is not placed, as by laps: no place, no points, no picture.
@@ -125,11 +135,11 @@ void BestRoundTime() {
   // Ranked by best lap, nobody is laps behind: the gap is the best laps' difference.
   double leader = kNoLaneBestLap;
   for (int lane = 1; lane <= n; ++lane) {
-    if (HasBestLap(gLanes[lane])) leader = std::min(leader, gLanes[lane].dBestLap);
+    if (HasBestLap(gLanes[lane])) leader = std::min(leader, BestLapOfRuns(gLanes[lane]));
   }
   for (int lane = 1; lane <= n; ++lane) {
     LaneRecord& l = gLanes[lane];
     l.dGapLaps = 0;
-    l.dGapTime = HasBestLap(l) ? leader - l.dBestLap : 0;
+    l.dGapTime = HasBestLap(l) ? leader - BestLapOfRuns(l) : 0;
   }
 }

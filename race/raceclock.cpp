@@ -442,6 +442,7 @@ void ClearLastRace() {
     l.dTotalTime = 0;
     l.dEarlierTime = 0;
     l.iEarlierLaps = 0;
+    l.dEarlierBestLap = kNoLaneBestLap;
     l.dLapTime = 0;
     l.dLastLapTime = -1.0;
     l.dLapSpeed = 0;

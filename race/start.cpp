@@ -116,6 +116,11 @@ void ResetLaneForStart(int lane) {
       // added), so the printout and the next run's grid carry on from the figure the grid and
       // the records file showed, not from the running total rounded once.
       l.dEarlierTime = l.dTotalTime > 0 ? ShownTotal(lane) : 0;
+      // The best lap of the runs so far; the run's own starts afresh below.
+      if (s.iGroupRunsLeft == 0)
+        l.dEarlierBestLap = kNoLaneBestLap;
+      else if (l.dBestLap > 0)
+        l.dEarlierBestLap = BestLapOfRuns(l);
       if (s.iRaceType == 0) {
         l.iEarlierLaps = static_cast<int16_t>(l.iEarlierLaps + std::max<int16_t>(l.iLaps, 0));
         l.iLaps = 0;
@@ -124,7 +129,8 @@ void ResetLaneForStart(int lane) {
       }
       break;
     case 4:
-      // The competition's heat start has reset them.
+      // The competition's heat start has reset them; no earlier run's best lap counts.
+      l.dEarlierBestLap = kNoLaneBestLap;
       break;
     case 0:
     case 1:
@@ -136,6 +142,7 @@ void ResetLaneForStart(int lane) {
       l.iLaps = 0;
       l.dEarlierTime = 0;
       l.iEarlierLaps = 0;
+      l.dEarlierBestLap = kNoLaneBestLap;
       break;
     default: break;
   }

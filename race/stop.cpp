@@ -232,7 +232,7 @@ void HandOverResults() {
     if (l.bInactive) continue;
     if (s.tPitStop.bPitStopsActive) BoxStoppTimerStoppen(lane);
     if (l.sDriverName.isEmpty()) continue;
-    RaceRecords().RangListe(l.sDriverName, l.iPlace, l.dBestLap);
+    RaceRecords().RangListe(l.sDriverName, l.iPlace, BestLapOfRuns(l));
     RaceRecords().AppendRaceLog(s.sRaceLogFolder, s.sRaceLogFile, lane, l.iPlace,
                                 RaceLogKind(s.iRaceType, s.iRaceMode == kModeGroupRace));
   }

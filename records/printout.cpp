@@ -75,17 +75,18 @@ double PrintedGap(const PrintedRace& race, int lane) {
     if (o.lane.bInactive || o.lane.iPlace < 1) continue;
     double v = 0;
     if (byBest) {
-      if (!Timed(o.lane.dBestLap)) continue;
-      v = LapRounded(o.lane.dBestLap);
+      if (!Timed(BestLapOfRuns(o.lane))) continue;
+      v = LapRounded(BestLapOfRuns(o.lane));
     } else {
-      if (o.lane.dGapLaps != 0 || o.lane.iLaps != l.iLaps || !(o.lane.dTotalTime > 0)) continue;
+      if (o.lane.dGapLaps != 0 || TotalLaps(o.lane) != TotalLaps(l) || !(o.lane.dTotalTime > 0))
+        continue;
       v = o.shownTotal;
     }
     if (!found || v < leader) leader = v;
     found = true;
   }
   if (!found) return 0;
-  if (byBest) return Timed(l.dBestLap) ? ShownSum(leader, -l.dBestLap) : 0;
+  if (byBest) return Timed(BestLapOfRuns(l)) ? ShownSum(leader, -BestLapOfRuns(l)) : 0;
   return l.dTotalTime > 0 ? ShownSum(leader, -race.lanes[lane].shownTotal) : 0;
 }
 
@@ -99,16 +100,25 @@ QString GapCell(const PrintedRace& race, int lane, const QString& fmt) {
   return cell;
 }
 
+// A lap's number and time stay on one line: a narrow page broke "[10.] 4,248" after its
+// number or its comma.
+QString Whole(const QString& text) {
+  return QStringLiteral("<span style=\"white-space: nowrap;\">") + text +
+         QStringLiteral("</span>");
+}
+
 // One lap of a driver's list: "[n.] time", the best lap in bold; a lap that does not count
 // with its reason in place of its number, in red.
 QString LapItem(const LapLogEntry& e, double best, const QString& fmt) {
   const double t = ReadBack(TicksToSeconds(e.lapTime), fmt);
   if (!Counts(e)) {
-    return QStringLiteral(" <span style=\"color: red;\">  [") + NotCountedText(e.kind) +
-           QStringLiteral("] ") + LapText(t, fmt) + QStringLiteral("</span>   ");
+    return QStringLiteral(" <span style=\"color: red;\">  ") +
+           Whole(QStringLiteral("[") + NotCountedText(e.kind) + QStringLiteral("] ") +
+                 LapText(t, fmt)) +
+           QStringLiteral("</span>   ");
   }
-  const QString lap =
-      QStringLiteral("  [") + QString::number(e.iLap) + QStringLiteral(".] ") + LapText(t, fmt);
+  const QString lap = QStringLiteral("  ") + Whole(QStringLiteral("[") + QString::number(e.iLap) +
+                                                   QStringLiteral(".] ") + LapText(t, fmt));
   // The lap as shown: the best lap is the one that shows the best lap's text.
   if (t == best && e.bTimed)
     return QStringLiteral(" <span style=\"font-weight: bold;\">") + lap + QStringLiteral("</span>");
@@ -149,7 +159,8 @@ QString RennenDrucken() {
               NameCell(l, race.lanes[L].cells) + QStringLiteral("</td>") + kTD +
               QString::number(TotalLaps(l)) + QStringLiteral("</td>") + kTD +
               LapText(race.lanes[L].shownTotal, fmt) + QStringLiteral("</td>") + kTD +
-              GapCell(race, L, fmt) + QStringLiteral("</td>") + kTD + BestLapCell(l.dBestLap, fmt) +
+              GapCell(race, L, fmt) + QStringLiteral("</td>") + kTD +
+              BestLapCell(BestLapOfRuns(l), fmt) +
               QStringLiteral("</td>");
     }
   }
@@ -158,7 +169,8 @@ QString RennenDrucken() {
   for (int i = 1; i <= n; ++i) {
     const LaneRecord& l = race.lanes[i].lane;
     if (l.bInactive) continue;
-    const double best = ReadBack(l.dBestLap, fmt);
+    // Bold is the best lap of all runs, when this run drove it.
+    const double best = ReadBack(BestLapOfRuns(l), fmt);
     html += QStringLiteral("<br>") + HtmlEscape(l.sDriverName) + QStringLiteral("<br>");
     // A group race's earlier runs stand first, as one item: the list adds up to the total.
     if (l.dEarlierTime > 0) {

@@ -84,7 +84,9 @@ QString RaceLogLine(int16_t iLane, int16_t iPlace, int16_t iRaceKind) {
   // shows the figure of the grid and the printout.
   line += kTab + basic::NumToText(ShownTotal(iLane));
   line += kTab + QString::number(laps);
-  line += kTab + (IsNoLap(l.dBestLap) ? QString() : basic::NumToText(l.dBestLap));
+  // The best lap over the same span: a group race's best of all runs.
+  const double best = BestLapOfRuns(l);
+  line += kTab + (IsNoLap(best) ? QString() : basic::NumToText(best));
   line += kTab + basic::NumToText(s.iScale * s.dTrackLength);
   line += kTab + QString::number(iLane);
   line += kTab + RaceLogField(l.sCarName);

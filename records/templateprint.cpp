@@ -28,7 +28,7 @@ double ShownBest(double dBestLap, const QString& fmt) {
 }
 
 QString LapTable(const PrintedLane& lane, const QString& fmt) {
-  const double best = ShownBest(lane.lane.dBestLap, fmt);
+  const double best = ShownBest(BestLapOfRuns(lane.lane), fmt);
   QString rows;
   // A group race's earlier runs first, then every lap of the run; a lap that does not count
   // with its reason in place of its number, so the table adds up to the total.
@@ -86,7 +86,7 @@ QString FillRaceTemplate(const QString& T) {
           {QStringLiteral("Total_Time") + n, TotalMinSec(race.lanes[j].shownTotal)},
           {QStringLiteral("Driver_Points"), QStringLiteral("___")},
           {QStringLiteral("Best_Round") + n,
-           IsNoLap(l.dBestLap) ? QString() : LapText(l.dBestLap, fmt)},
+           IsNoLap(BestLapOfRuns(l)) ? QString() : LapText(BestLapOfRuns(l), fmt)},
           {QStringLiteral("Number_Of_Drivers") + n, Num(lanes)},
           {QStringLiteral("Round_Times") + n, LapTable(race.lanes[j], fmt)},
           {QStringLiteral("Driver_Picture") + n, HtmlEscape(picture)},

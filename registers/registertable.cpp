@@ -111,6 +111,28 @@ QString Folder(QString folder, const QString& fallbackName) {
   return folder;
 }
 
+// Whether the definition text has the key in the section (found as the reads find them,
+// without regard to case, the first section of the name): an empty Type is a number column,
+// a missing one an untyped column.
+bool HasIniKey(const QString& text, const QString& section, const QString& key) {
+  bool inSection = false;
+  bool seen = false;
+  for (const QString& raw : cp1252::SplitLines(text)) {
+    const QString line = raw.trimmed();
+    if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+      if (inSection) return false;
+      inSection = !seen && line.mid(1, line.size() - 2).trimmed().compare(
+                               section, Qt::CaseInsensitive) == 0;
+      seen = seen || inSection;
+      continue;
+    }
+    if (!inSection) continue;
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 namespace {
@@ -439,6 +461,9 @@ bool RegisterTable::FeldLesen(const QString& sFileName_DEF, const QString& sTren
   }
   const QStringList names = lines[0].split(sTrenner);
   gColumnDefs = QVector<ColumnDefinitionRecord>(names.size());
+  QString definitions;
+  cp1252::ReadFile(sFileName_TYP, &definitions);
+  QVector<bool> numberColumns(names.size(), false);
   gImageColumnType = coltype::kImage;
   try {
     for (int i = 0; i < names.size(); ++i) {
@@ -460,6 +485,7 @@ bool RegisterTable::FeldLesen(const QString& sFileName_DEF, const QString& sTren
       d.bGroup = TruthValue(group, false);
       if (!group.isEmpty() && gGroupColumn == 0) gGroupColumn = i;
       QString type = read("Type");
+      numberColumns[i] = type.isEmpty() && HasIniKey(definitions, d.sColumnName, QStringLiteral("Type"));
       TypeNameToCode(type, this);
       d.sTypeCode = type;
     }
@@ -481,6 +507,7 @@ bool RegisterTable::FeldLesen(const QString& sFileName_DEF, const QString& sTren
       c.inputType = d.sInputType.toInt();
       c.lockEdit = d.bLockEdit;
       c.typeCode = d.sTypeCode.toInt();
+      c.numbers = numberColumns[k];
     }
     columns << c;
   }
@@ -546,11 +573,10 @@ long RegisterTable::NeueZeilenNummer() {
   for (long r = 1; r <= GetRowCount(); ++r) {
     const QString cell = GetCellText(r, gIdColumn);
     if (cell.isEmpty()) continue;
+    // A cell that is no number (a file edited by hand) numbers nothing: the new row still
+    // gets a number of its own.
     const std::optional<double> v = basic::CDbl(cell);
-    if (!v) {
-      WriteLogFile(QStringLiteral("NeueZeilenNummer"), err::kTypeMismatch, true);
-      return 0;
-    }
+    if (!v) continue;
     if (*v > 0 && *v > largest) largest = basic::RoundHalfEven(*v);
   }
   const long next = static_cast<long>(largest) + 1;
@@ -644,6 +670,7 @@ long RegisterTable::AddUserColumn(const QString& sName, const QString& sTypeName
   d.bVisible = true;
   const int code = TypeNameToCode(d.sTypeCode, this);
   columns_[n].typeCode = code;
+  columns_[n].numbers = code == 0 && sTypeName.isEmpty();
   columns_[n].inputType = sInputType.toInt();
   auto write = [&](const QString& section) {
     IniWriteValue(section, QStringLiteral("Bezeichnung"), name, sDefinitionFile);
@@ -752,9 +779,25 @@ QVariant RegisterTable::data(const QModelIndex& index, int role) const {
   return QVariant();
 }
 
+bool RegisterTable::AcceptsEdit(long iCol, const QString& sText) const {
+  const Column* c = column(iCol);
+  if (!c || !(c->numbers || iCol == gIdColumn)) return true;
+  if (sText.trimmed().isEmpty() || basic::CDbl(sText)) return true;
+  // The editor loses its focus to the message and hands the same text in once more.
+  if (refusing_) return false;
+  refusing_ = true;
+  MsgBox(QStringLiteral("Die Spalte „") + c->caption +
+             QStringLiteral("“ nimmt nur Zahlen auf: „") + sText +
+             QStringLiteral("“ ist keine Zahl.\r\n\r\nDer Eintrag bleibt, wie er war."),
+         vb::OKOnly | vb::Exclamation, AppTitle());
+  refusing_ = false;
+  return false;
+}
+
 bool RegisterTable::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole) return false;
   const long row = index.row() + 1, col = index.column();
+  if (!AcceptsEdit(col, value.toString())) return false;
   if (!SetCellText(row, col, value.toString())) return false;
   SetDataChanged(true);
   emit cellEdited(row, col, GetCellText(row, col));

@@ -57,6 +57,9 @@ class RegisterTable : public QAbstractTableModel {
     int sortType = 0;
     bool visible = true;
     bool lockEdit = false;
+    // Holds numbers only: the ID column, and a column defined as "Zahlen" (a Type key that
+    // names no type; a column without the key is untyped text).
+    bool numbers = false;
   };
 
   explicit RegisterTable(RegisterKind kind, QObject* parent = nullptr);
@@ -128,9 +131,12 @@ class RegisterTable : public QAbstractTableModel {
   // left as they were) when writing failed, and without writing when the load did not complete.
   bool SpeichernGrid(const QString& sFileName, const QString& sTrenner);
   bool Save() { return SpeichernGrid(sTableFile, QStringLiteral("\t")); }
-  // Gives the last row the next number in the ID column and returns it; 0 (logged
-  // "NeueZeilenNummer") when a numbered cell is not a number.
+  // Gives the last row the next number in the ID column and returns it: one above the largest
+  // number there; a cell that holds no number is passed over.
   long NeueZeilenNummer();
+  // An edit of a number column that is not a number is refused with a message naming the
+  // column; the cell keeps what it held. False when refused.
+  bool AcceptsEdit(long iCol, const QString& sText) const;
   // Distinct values of a combo column in order of first appearance; empty for other types.
   QStringList FeldGruppe(long iSpalte) const;
   // The group list: the distinct values of the group column.
@@ -192,6 +198,7 @@ class RegisterTable : public QAbstractTableModel {
   bool loadComplete_ = false;
   bool feldLesenOk_ = false;
   bool opened_ = false;
+  mutable bool refusing_ = false;
 };
 
 // Type codes and names of the definition file.

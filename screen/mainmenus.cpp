@@ -119,7 +119,18 @@ void FrmMain::buildPausePanel() {
   h->addSpacing(12);
   auto* label = new QLabel(QStringLiteral("Strafrunden für Fahrer:"), fraPause_);
   label->setObjectName(QStringLiteral("Label1"));
-  h->addWidget(label);
+  // A penalty never takes a lane below 0 laps. Said under the caption, in its width, so the
+  // list and the buttons keep their places.
+  auto* limit = new QLabel(QStringLiteral("(höchstens die\ngefahrenen Runden)"), fraPause_);
+  limit->setObjectName(QStringLiteral("lblStrafeGrenze"));
+  QFont small = limit->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  limit->setFont(small);
+  auto* caption = new QVBoxLayout;
+  caption->setSpacing(0);
+  caption->addWidget(label);
+  caption->addWidget(limit);
+  h->addLayout(caption);
   lstDriverStrafe_ = new QListWidget(fraPause_);
   lstDriverStrafe_->setObjectName(QStringLiteral("lstDriverStrafe"));
   // The lane number sits far right behind the blanks, out of sight.

@@ -242,7 +242,9 @@ TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, doub
   // A lane without a lap (penalty laps given in a pause, a run's start) has a no-lap value as
   // its best and 0 as its lap: the captions alone, as before its first lap.
   const double lap = laptexts::ShownLap(Index, iRound >= 1 ? dTime : 0, dBestTime);
-  const bool noBest = !laptexts::IsLap(dBestTime);
+  // The lane's own best is the best of all runs of a group race, as its printouts show it.
+  const double best = dBestTime == l.dBestLap ? BestLapOfRuns(l) : dBestTime;
+  const bool noBest = !laptexts::IsLap(best);
   t.lblLRunde = s.aLastLapCaption[i];
   if (laptexts::IsLap(lap)) {
     t.lblLRunde += laptexts::LapMinutes(lap) + unit + QStringLiteral(" | ") +
@@ -250,13 +252,13 @@ TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, doub
                    QStringLiteral(" km/h");
   }
   t.lblSRunde = s.aBestLapCaption[i];
-  if (!noBest) t.lblSRunde += laptexts::LapMinutes(dBestTime) + unit;
+  if (!noBest) t.lblSRunde += laptexts::LapMinutes(best) + unit;
   t.lblGesZeit = s.aTotalTimeCaption[i];
   if (dGesTime > 0)
     t.lblGesZeit +=
         laptexts::LapMinutes(dGesTime == l.dTotalTime ? ShownTotal(Index) : dGesTime) + unit;
-  if (const auto best = laptexts::SpeedForTime(d, l.dBestLap); best && !noBest) {
-    t.lblSRunde += QStringLiteral(" | ") + laptexts::WholeSpeed(*best) + QStringLiteral(" km/h");
+  if (const auto bestSpeed = laptexts::SpeedForTime(d, best); bestSpeed && !noBest) {
+    t.lblSRunde += QStringLiteral(" | ") + laptexts::WholeSpeed(*bestSpeed) + QStringLiteral(" km/h");
   }
   t.lblDurchSpeed = s.aAvgSpeedCaption[i];
   if (l.dTotalTime != 0)
@@ -278,7 +280,7 @@ Comparison CompareLanes() {
     return laptexts::ShownLapSpeed(lane, laptexts::ShownLap(lane, l.dLapTime, l.dBestLap));
   };
   c.lapSpeedLane1 = shownSpeed(1) > shownSpeed(2);
-  c.bestLapLane1 = a.dBestLap < b.dBestLap;
+  c.bestLapLane1 = BestLapOfRuns(a) < BestLapOfRuns(b);
   c.averageLane1 = laptexts::AverageSpeed(static_cast<int16_t>(TotalLaps(a)), a.dTotalTime, d) >
                    laptexts::AverageSpeed(static_cast<int16_t>(TotalLaps(b)), b.dTotalTime, d);
   return c;

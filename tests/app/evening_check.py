@@ -3,7 +3,8 @@
 
   evening_check.py lst <what> <records file> <first line> <sends> [<first line of the run before>]
       The records file's lines from <first line> on (1-based), one per lane: 3 laps, the lane's
-      total and best lap as sent. With the run before, a driver's total and laps add that run's.
+      total and best lap as sent. With the run before, a driver's total and laps add that run's,
+      and the best lap is the best of both.
   evening_check.py db <what> <database> <sends of heat 1> [<sends of heat 2>] [edited]
       The competition's stored heats: per heat and lane slot 3 laps, each lap as sent, the total
       their sum, the best their least. Edited: heat 2, lane 1's third lap was stored a second
@@ -90,8 +91,10 @@ def lst(what, path, first_line, sends, before_line=None):
         margin += 0.0005 * n
         check_run_total(where + f": stored total {total:.4f}, the run before {prev_total:.4f},",
                         total - prev_total, first, known, margin)
-        # Every start sets the best lap anew, also between the runs of a group race.
+        # A group race's line holds the best lap of all its runs, as it holds their laps.
         expected_best = min(known)
+        if before_line and before[name][4]:
+            expected_best = min(expected_best, number(before[name][4]))
         if abs(best - expected_best) > max(margins):
             fail(f"{where}: best lap {best:.4f}, sent {expected_best:.4f}")
 

@@ -8,6 +8,7 @@
 #include "core/prompt.h"
 #include "race/buttons.h"
 #include "race/grouprace.h"
+#include "race/laplog.h"
 #include "race/model.h"
 #include "race/modes.h"
 #include "race/roster.h"
@@ -268,6 +269,73 @@ TEST_F(GroupRaceTest, TheTotalsLapsCoverEveryRunDriven) {
   EXPECT_NEAR(totals[1], (3 * 20.0 + 2) + (3 * 20.0 + 1), 1e-9);
   // The group race over, a new one starts from nothing.
   EXPECT_EQ(TotalLaps(lane(1)), 0);
+}
+
+// A group lap race is ranked by what all its runs drove: the laps of every run, then the total
+// of every run, as its table shows them; its best lap is the best of every run. Run 1 Anna 3
+// laps, Ben 2; run 2 (rotated) Ben 3, Anna 2: both 5 laps, Anna the smaller total.
+TEST_F(GroupRaceTest, PlacesAndBestLapsFollowEveryRunDriven) {
+  setUpRace(2, 3);
+  s().iRaceMode = kModeGroupRace;
+  s().bEndAtFirstFinish = true;
+  struct Seen {
+    QString name;
+    int16_t place;
+    int laps;
+    double total;
+    double best;
+  };
+  std::vector<std::vector<Seen>> atMessage;
+  prompts->onAsk = [&](const PromptRequest&) {
+    std::vector<Seen> run;
+    for (int i = 1; i <= 2; ++i)
+      run.push_back({lane(i).sDriverName, lane(i).iPlace, TotalLaps(lane(i)),
+                     ShownTotal(i), BestLapOfRuns(lane(i))});
+    atMessage.push_back(run);
+    // The run's message stands open for minutes: that time is nobody's lap.
+    time->advanceSeconds(200);
+  };
+  startRun();
+  firstCrossings();
+  lap(1, 3.4);
+  lap(2, 4.2);
+  lap(1, 3.5);
+  lap(2, 4.25);
+  lap(1, 3.579);  // Anna 10,479 in 3 laps, Ben 8,450 in 2: the run ends
+  ASSERT_FALSE(s().bRaceReleased);
+  ASSERT_EQ(names(2), (QStringList{"Ben", "Anna"}));
+  fakes.log.clear();
+  time->advanceSeconds(60);
+  startRun();
+  firstCrossings();
+  lap(2, 3.5);
+  lap(1, 4.0);
+  lap(1, 4.0);
+  lap(2, 6.0);
+  lap(1, 4.0);  // Ben finishes first: 8,450 + 12 = 20,450; Anna 10,479 + 9,5 = 19,979
+  prompts->onAsk = nullptr;
+  ASSERT_EQ(atMessage.size(), 2u);
+  const std::vector<Seen>& end = atMessage[1];
+  EXPECT_EQ(end[0].name, "Ben");
+  EXPECT_EQ(end[0].laps, 5);
+  EXPECT_NEAR(end[0].total, 20.45, 1e-9);
+  EXPECT_EQ(end[0].place, 2);
+  EXPECT_NEAR(end[0].best, 4.0, 1e-9);
+  EXPECT_EQ(end[1].name, "Anna");
+  EXPECT_EQ(end[1].laps, 5);
+  EXPECT_NEAR(end[1].total, 19.979, 1e-9);
+  EXPECT_EQ(end[1].place, 1);
+  EXPECT_NEAR(end[1].best, 3.4, 1e-9) << "the best of run 1, not run 2's 3,5";
+  // The ranking and the records lines get the same places and best laps.
+  EXPECT_EQ(fakes.log.calls("RangListe"),
+            (QStringList{"RangListe(Ben,2,4)", "RangListe(Anna,1,3.4)"}));
+  const QStringList lines = fakes.log.calls("AppendRaceLog");
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0].section(',', 2, 3), "1,2");  // lane, place
+  EXPECT_EQ(lines[1].section(',', 2, 3), "2,1");
+  // A new group race starts with no best lap of the last one.
+  startRun();
+  EXPECT_EQ(BestLapOfRuns(lane(1)), kNoLaneBestLap);
 }
 
 // The stop's message is not modal: Start (the key, the button, a box's start key) waits until

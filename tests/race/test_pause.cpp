@@ -433,21 +433,22 @@ TEST_F(PauseTest, PenaltyLapsComeOffTheTickedDriversAndThePlacesFollow) {
   fakes.log.clear();
   fakes.screen.inGrid.clear();
   cmdStrafe_Click();
-  EXPECT_EQ(lane(1).iLaps, -1);  // no lower bound
-  EXPECT_EQ(lane(1).iDriverTotalLaps, 37);
+  EXPECT_EQ(lane(1).iLaps, 0);  // at most the laps driven
+  EXPECT_EQ(lane(1).iDriverTotalLaps, 38);
   EXPECT_EQ(lane(2).iLaps, 1);
   EXPECT_EQ(lane(1).iPlace, 0);  // no laps: no place
   EXPECT_EQ(lane(2).iPlace, 1);
   ASSERT_EQ(fakes.screen.inGrid.size(), 1u);
   EXPECT_EQ(fakes.screen.inGrid[0].lane, 1);
-  EXPECT_EQ(fakes.screen.inGrid[0].laps, -1);
+  EXPECT_EQ(fakes.screen.inGrid[0].laps, 0);
   EXPECT_TRUE(fakes.screen.inGrid[0].redrawOnly);
   EXPECT_EQ(fakes.log.lines.mid(fakes.log.lines.size() - 2),
             (QStringList{"GAPAnzeigen()", "SetStatusBar()"}));
 
-  // The ticks stay: a second click takes the laps again; a letter takes none.
+  // The ticks stay: a second click takes the laps again, none left; a letter takes none.
   cmdStrafe_Click();
-  EXPECT_EQ(lane(1).iLaps, -4);
+  EXPECT_EQ(lane(1).iLaps, 0);
+  EXPECT_EQ(lane(1).iDriverTotalLaps, 38);
   panel.lstDriverChecked = {false, true, true};
   panel.txtStrafe = "x";
   cmdStrafe_Click();
@@ -484,13 +485,18 @@ TEST_F(PauseTest, PenaltyLapsLeaveOnlyTheCountedLapsInTheLapLists) {
   EXPECT_EQ(lane(1).iLaps, 2);
   EXPECT_EQ(LapTimesOf(1), (std::vector<double>{0, 10, 14}));
 
-  // Taken below 0: no lap of the lane is listed.
+  // More than the laps driven: all of them go, no lap of the lane is listed, and the next
+  // lap is the first again.
   PauseStart();
   MainModel().pausePanel.lstDriverChecked = {true, false, false};
   MainModel().pausePanel.txtStrafe = "3";
   cmdStrafe_Click();
-  ASSERT_EQ(lane(1).iLaps, -1);
+  ASSERT_EQ(lane(1).iLaps, 0);
   EXPECT_EQ(LapTimesOf(1), (std::vector<double>{0}));
+  PauseStopp();
+  lap(1, 15);
+  EXPECT_EQ(lane(1).iLaps, 1);
+  EXPECT_EQ(LapTimesOf(1), (std::vector<double>{0, 15}));
   EXPECT_EQ(LapTimesOf(2), (std::vector<double>{0, 11}));
 }
 

@@ -13,6 +13,7 @@ class PlacesTest : public RaceTest {
     int16_t laps;
     double total;
     bool started = true;
+    int16_t earlierLaps = 0;  // a group lap race's earlier runs
   };
   struct LaneOut {
     int16_t place;
@@ -26,6 +27,7 @@ class PlacesTest : public RaceTest {
       l.iLaps = lanes[i].laps;
       l.dTotalTime = lanes[i].total;
       l.bStarted = lanes[i].started;
+      l.iEarlierLaps = lanes[i].earlierLaps;
     }
   }
 };
@@ -43,11 +45,17 @@ TEST_F(PlacesTest, GapCalcRanksByLapsThenTotalTime) {
       // The leader's gap is its total cut to whole milliseconds minus its total.
       {"five and four laps", {{5, 65.4321}, {4, 60}}, {{1, 0, 65.432 - 65.4321}, {2, 1, 0}}},
       {"equal laps", {{5, 66.0}, {5, 65.5}}, {{2, 0, -0.5}, {1, 0, 0}}},
-      {"equal to the millisecond: lane order",
-       {{5, 65.4329}, {5, 65.4321}},
-       {{1, 0, 65.432 - 65.4329}, {2, 0, 65.432 - 65.4321}}},
+      // Totals rank as they are shown, rounded to the millisecond: no place above a smaller
+      // total on the screen or on paper.
+      {"rounded totals decide", {{5, 65.4329}, {5, 65.4321}},
+       {{2, 0, 65.432 - 65.4329}, {1, 0, 65.432 - 65.4321}}},
+      {"equal as shown: lane order",
+       {{5, 65.4324}, {5, 65.4316}},
+       {{1, 0, 65.432 - 65.4324}, {2, 0, 65.432 - 65.4316}}},
       {"totals of fewer decimals", {{3, 9.5}, {3, 9.12}}, {{2, 0, 9.12 - 9.5}, {1, 0, 0}}},
-      {"a whole-second total", {{2, 8}, {2, 7.9999}}, {{2, 0, 7.999 - 8}, {1, 0, 7.999 - 7.9999}}},
+      {"a whole-second total", {{2, 8}, {2, 7.9999}}, {{1, 0, 0}, {2, 0, 8 - 7.9999}}},
+      // A group lap race counts the laps of its earlier runs too.
+      {"earlier runs' laps", {{3, 30, true, 2}, {4, 29}}, {{1, 0, 0}, {2, 1, 0}}},
       {"a lane with laps that has not crossed yet",
        {{3, 30}, {4, 35, false}, {3, 31}},
        {{2, 1, 0}, {0, 0, 30 - 35}, {3, 1, 0}}},

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
 #include "core/basic.h"
 #include "race/laplog.h"
 #include "race/modes.h"
@@ -59,12 +64,17 @@ class PrintoutTest : public DocumentsTest {
   }
 };
 
-QString Bold(const char* lap) {
-  return QStringLiteral(" <span style=\"font-weight: bold;\">  ") + lap + "</span>";
+// A lap of the lists, kept on one line.
+QString Whole(const QString& text) {
+  return QStringLiteral("<span style=\"white-space: nowrap;\">") + text + "</span>";
 }
-QString Plain(const char* lap) { return QStringLiteral("   ") + lap + "   "; }
+QString Bold(const char* lap) {
+  return QStringLiteral(" <span style=\"font-weight: bold;\">  ") + Whole(lap) + "</span>";
+}
+QString Plain(const char* lap) { return QStringLiteral("   ") + Whole(lap) + "   "; }
 QString Taken(const char* why, const char* lap) {
-  return QStringLiteral(" <span style=\"color: red;\">  [") + why + "] " + lap + "</span>   ";
+  return QStringLiteral(" <span style=\"color: red;\">  ") +
+         Whole(QStringLiteral("[") + why + "] " + lap) + "</span>   ";
 }
 
 TEST_F(PrintoutTest, PlacesGapsAndLapListsWithBoldBestLaps) {
@@ -224,11 +234,44 @@ TEST_F(PrintoutTest, EarlierRunsShowTheTotalTheRunEndedOn) {
   laps.log(1, {0, 7.5});
   lane(1).dTotalTime += 7.5;
   lane(1).iLaps = 1;
+  lane(1).dBestLap = 7.5;
   lane(1).iPlace = 1;
   EXPECT_EQ(ShownTotal(1), 22.523);
   const QString html = RennenDrucken();
   EXPECT_TRUE(html.contains("<br>Anna<br>   [Durchläufe davor] 15,023   ")) << html.toStdString();
+  // The best lap is the best of every run: the first run's, so this run's lap is not bold.
   EXPECT_TRUE(html.contains(Row({"1", "1", "Anna", "3", "22,523"}))) << html.toStdString();
+  EXPECT_TRUE(html.contains(kTD + "7,012</td>")) << html.toStdString();
+  EXPECT_TRUE(html.contains("15,023   " + Plain("[1.] 7,500"))) << html.toStdString();
+}
+
+// A lap of the lists ("[10.] 4,248") is never broken over two lines, whatever the width of the
+// page it is laid out on.
+TEST_F(PrintoutTest, ALapIsNeverSplitOverTwoLines) {
+  ClearLapLog();
+  std::vector<double> times(1, 0.0);
+  for (int k = 1; k <= 14; ++k) times.push_back(4.248);
+  laps.log(1, times);
+  lane(1).iLaps = 14;
+  lane(1).dTotalTime = 14 * 4.248;
+  lane(1).dBestLap = 4.248;
+  QTextDocument doc;
+  doc.setHtml(RennenDrucken());
+  const QRegularExpression item(QStringLiteral("\\[\\d+\\.\\][\\s\\x{a0}]+4,248"));
+  for (int width = 120; width <= 900; width += 3) {
+    SCOPED_TRACE(width);
+    doc.setTextWidth(width);
+    ASSERT_GT(doc.size().height(), 0);  // laid out
+    QString lines;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+      QTextLayout* layout = b.layout();
+      for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        lines += b.text().mid(line.textStart(), line.textLength()) + QLatin1Char('\n');
+      }
+    }
+    ASSERT_EQ(lines.count(item), 14) << lines.toStdString();
+  }
 }
 
 }  // namespace

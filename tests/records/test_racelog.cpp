@@ -349,10 +349,14 @@ TEST_F(RaceLogTest, AGroupRaceLineHoldsTheLapsOfTheTimeItHolds) {
   struct Case {
     int16_t raceType, runsLeft, laps, earlierLaps;
     const char* line;
+    double earlierBest = kNoLaneBestLap;  // the best lap of the earlier runs
   } cases[] = {
       {0, 4, 3, 0, "\tAnna\t32,736\t3\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00"},
       {0, 3, 3, 3, "\tAnna\t32,736\t6\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00"},
       {0, 1, 1, 8, "\tAnna\t32,736\t9\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00"},
+      // The best lap is the best of every run, as the laps and the total are.
+      {0, 2, 3, 3, "\tAnna\t32,736\t6\t1,95\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00", 1.95},
+      {0, 2, 3, 3, "\tAnna\t32,736\t6\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t00", 2.2},
       // A time race's laps add up over the runs by themselves.
       {1, 1, 15, 0, "\tAnna\t32,736\t15\t2,1\t185,6\t1\t\t1\t13.12.2026 07:20:05\t10"},
   };
@@ -364,6 +368,7 @@ TEST_F(RaceLogTest, AGroupRaceLineHoldsTheLapsOfTheTimeItHolds) {
     lane(1).iEarlierLaps = c.earlierLaps;
     lane(1).dTotalTime = 32.736;
     lane(1).dBestLap = 2.1;
+    lane(1).dEarlierBestLap = c.earlierBest;
     EXPECT_EQ(RaceLogLine(1, 1, c.raceType), QString::fromUtf8(c.line));
   }
 }

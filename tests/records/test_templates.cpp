@@ -205,6 +205,16 @@ TEST_F(RaceTemplateTest, ALaneWithoutATimedLapHasAnEmptyBestRound) {
       "x Anna 3,250|Ben |");
 }
 
+// A group race's best lap is the best of all its runs, as its laps and total are.
+TEST_F(RaceTemplateTest, AGroupRacesBestRoundIsTheBestOfEveryRun) {
+  lane(1).dEarlierBestLap = 1.143;
+  lane(2).dEarlierBestLap = 3.5;
+  EXPECT_EQ(
+      FillRaceTemplate(QStringLiteral("x Driver_Name#1 Best_Round#1|Driver_Name#2 Best_Round#2|"))
+          .toStdString(),
+      "x Anna 1,143|Ben 3,250|");
+}
+
 TEST_F(RaceTemplateTest,
        WritesThePrintFileBesideTheTemplateInItsEncodingAndTheDatedCopyWhenSaving) {
   lane(1).sDriverName = QStringLiteral("Jürgen");

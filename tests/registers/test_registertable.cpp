@@ -251,7 +251,10 @@ TEST_F(RegisterFilesTest, NewRowNumbers) {
       {{"", ""}, 1, false},
       {{"2,5"}, 3, false},  // halves to the even number
       {{"7,6", "8"}, 9, false},
-      {{"1", "7", "", "sieben"}, 0, true},
+      // A cell that is no number (a file edited by hand) numbers nothing; the new row still
+      // gets its number.
+      {{"1", "7", "", "sieben"}, 8, false},
+      {{"x7"}, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ids.join('|').toStdString());
@@ -263,6 +266,51 @@ TEST_F(RegisterFilesTest, NewRowNumbers) {
     EXPECT_EQ(t.NeueZeilenNummer(), c.expected);
     EXPECT_EQ(t.GetCellText(last, 0), c.expected ? QString::number(c.expected) : QString());
     EXPECT_EQ(errorLog().contains("NeueZeilenNummer"), c.logged);
+  }
+}
+
+// The ID column and a column defined as "Zahlen" (an empty Type) take numbers only: an edit
+// that is none is refused with a message naming the column, and the cell keeps its text. A
+// column without a Type is text.
+TEST_F(RegisterFilesTest, NumberColumnsRefuseWhatIsNoNumber) {
+  RegisterTable& t = load("ID\tName\tStart\r\n1\tAnna\t12\r\n",
+                          "[ID]\r\nFixCol=True\r\n[Start]\r\nType=\r\nBezeichnung=Startnr.\r\n");
+  struct Case {
+    long col;
+    const char* text;
+    const char* kept;
+    const char* column;  // named by the message; none when taken
+  };
+  const Case cases[] = {
+      {0, "x7", "1", "ID"},     {0, "7", "7", nullptr},       {2, "zwölf", "12", "Startnr."},
+      {2, "12,5", "12,5", nullptr}, {2, "", "", nullptr},      {1, "7 Ben", "7 Ben", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    prompts->clear();
+    const bool taken = t.setData(t.index(0, static_cast<int>(c.col)), QString::fromUtf8(c.text));
+    EXPECT_EQ(taken, c.column == nullptr);
+    EXPECT_EQ(t.GetCellText(1, c.col), QString::fromUtf8(c.kept));
+    EXPECT_EQ(t.GetRowCount(), 1);
+    if (!c.column) {
+      EXPECT_TRUE(prompts->asked().empty());
+      continue;
+    }
+    ASSERT_EQ(prompts->asked().size(), 1u);
+    EXPECT_EQ(prompts->asked()[0].text,
+              QStringLiteral("Die Spalte „") + c.column + "“ nimmt nur Zahlen auf: „" +
+                  QString::fromUtf8(c.text) + "“ ist keine Zahl.\r\n\r\nDer Eintrag bleibt, wie er war.");
+  }
+
+  // A column the user adds as "Zahlen" takes numbers only, also after a save and a reload.
+  const long laps = t.AddUserColumn("Runden", TypeNameForEntry("Zahlen"), "0");
+  ASSERT_TRUE(t.Save());
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    RegisterTable& r = pass == 0 ? t : (ResetRegisterTables(), driverLoaded());
+    EXPECT_FALSE(r.setData(r.index(0, static_cast<int>(laps)), "viele"));
+    EXPECT_TRUE(r.setData(r.index(0, static_cast<int>(laps)), "40"));
+    EXPECT_TRUE(r.setData(r.index(0, 1), "Anna B."));
   }
 }
 

@@ -77,13 +77,14 @@ TEST_F(ChartLapsTest, PenaltyLapsLeaveExactlyTheCountedLaps) {
   EXPECT_EQ(drawnLaps(1), (std::vector<double>{1, 2, 3, 4}));
   EXPECT_EQ(m.data[3][1], lap3) << "the next lap is lap 4, lap 3 stays";
 
-  // More penalty laps than laps: no lap counts, the lane is back at the set-up's start.
+  // More penalty laps than laps: all of them go (no more), no lap counts, the lane is back at
+  // the set-up's start.
   PauseStart();
   MainModel().pausePanel.txtStrafe = QStringLiteral("9");
   MainModel().pausePanel.lstDriverChecked = {true, false};
   cmdStrafe_Click();
   PauseStopp();
-  ASSERT_LT(gLanes[1].iLaps, 0);
+  ASSERT_EQ(gLanes[1].iLaps, 0);
   EXPECT_EQ(tableLaps(1), (std::vector<int>{1}));
   EXPECT_EQ(m.data[1][1], basic::NumToText(0)) << "the set-up's zero at lap 1";
 }

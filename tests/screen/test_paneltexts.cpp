@@ -403,6 +403,13 @@ TEST_F(PanelTextsTest, TwoLaneLabelsAndLists) {
   EXPECT_TRUE(c.lapSpeedLane1);
   EXPECT_TRUE(c.bestLapLane1);
   EXPECT_TRUE(c.averageLane1);
+
+  // A group race's later run: the best lap is the best of all runs, shown and compared.
+  gLanes[1].dEarlierBestLap = 9.6;
+  gLanes[2].dBestLap = 10;
+  EXPECT_EQ(TwoLaneLabelsFor(1, 2, 12.74, 11.52, 23.04).lblSRunde,
+            "Beste Runde :      0:9,600min:sec. | 120 km/h");
+  EXPECT_TRUE(CompareLanes().bestLapLane1);
 }
 
 }  // namespace

@@ -88,9 +88,10 @@ TEST_F(PenaltyDisplaysTest, GapPanelSpeedAndLapTimeWindowShowTheCountedLaps) {
   crossAfter(4.5, 1);  // Anna lap 3
   ASSERT_EQ(gapRows(), (QStringList{"Anna", "Ben", "Cleo"}));
 
-  // Ben loses 2 laps: -1, no place. Cleo moves up; Ben's old row is gone and nobody is twice.
+  // Ben loses his one lap (a penalty takes no more): 0, no place. Cleo moves up; Ben's old
+  // row is gone and nobody is twice.
   penalty(1, "2", 3);
-  ASSERT_EQ(gLanes[2].iLaps, -1);
+  ASSERT_EQ(gLanes[2].iLaps, 0);
   ASSERT_EQ(gLanes[2].iPlace, 0);
   EXPECT_EQ(gapRows(), (QStringList{"Anna", "Cleo", ""}));
   EXPECT_EQ(cellText(2, gGridColumns.iColSpeed), "0 km/h") << "no negative speed";
@@ -147,9 +148,10 @@ TEST_F(PenaltyDisplaysTest, TwoLaneLapListKeepsTheCountedLaps) {
   EXPECT_EQ(laps(), (QStringList{"2", "1"}));
 }
 
-// More penalty laps than laps driven, set through the pause panel: the lane has no lap that
-// counts, so the grid shows no best or last lap (the laps taken are listed as penalty laps),
-// and the laps that pay the penalty back plot nothing and log no error.
+// More penalty laps than laps driven, set through the pause panel: the penalty takes the laps
+// driven and no more, so the lanes stand at 0 with no lap that counts and the grid shows no
+// best or last lap (the laps taken are listed as penalty laps); the next laps count from the
+// first again, and nothing logs an error.
 TEST_F(PenaltyDisplaysTest, PenaltyBeyondTheLapsDrivenLeavesNoLapShown) {
   setUpRace(3, 50);
   Live().bPausePanel = true;
@@ -174,8 +176,8 @@ TEST_F(PenaltyDisplaysTest, PenaltyBeyondTheLapsDrivenLeavesNoLapShown) {
   main->lstDriverStrafe()->item(1)->setCheckState(Qt::Checked);
   QTest::mouseClick(main->cmdStrafe(), Qt::LeftButton);
   key(Qt::Key_Space);
-  ASSERT_EQ(gLanes[1].iLaps, -1);
-  ASSERT_EQ(gLanes[2].iLaps, -2);
+  ASSERT_EQ(gLanes[1].iLaps, 0);
+  ASSERT_EQ(gLanes[2].iLaps, 0);
   const GridColumnsRecord& g = gGridColumns;
   for (int lane : {1, 2}) {
     SCOPED_TRACE(lane);
@@ -183,21 +185,19 @@ TEST_F(PenaltyDisplaysTest, PenaltyBeyondTheLapsDrivenLeavesNoLapShown) {
     EXPECT_EQ(bestHeader(lane), "");
     EXPECT_EQ(listedSum(lane), gLanes[lane].dTotalTime) << "the laps taken stay listed";
   }
-  // Laps that pay the penalty back: still none counts.
-  for (int i = 0; i < 2; ++i) {
-    crossAfter(2.5, 1);
-    crossAfter(0.1, 2);
-  }
+  // The next laps are laps 1 and 2 again, and they count.
+  crossAfter(2.5, 1);
+  crossAfter(0.1, 2);
   refresh();
   EXPECT_EQ(gLanes[1].iLaps, 1);
-  EXPECT_EQ(gLanes[2].iLaps, 0);
-  EXPECT_EQ(cellText(2, g.iColLapTimes), "");
-  EXPECT_EQ(bestHeader(2), "");
-  const QString lap1 = LapText(gLanes[1].dLastLapTime, "###0.000");
-  EXPECT_EQ(bestHeader(1), lap1 + " in 1");
-  EXPECT_EQ(cellText(1, g.iColLapTimes), lap1 + "\r\n" + lap1);
-  EXPECT_FALSE(main->chartModel().hasValue(2, 1)) << "only the lap that counts is plotted";
-  EXPECT_EQ(listedSum(1), gLanes[1].dTotalTime);
+  EXPECT_EQ(gLanes[2].iLaps, 1);
+  for (int lane : {1, 2}) {
+    SCOPED_TRACE(lane);
+    const QString lap1 = LapText(gLanes[lane].dLastLapTime, "###0.000");
+    EXPECT_EQ(bestHeader(lane), lap1 + " in 1");
+    EXPECT_EQ(cellText(lane, g.iColLapTimes), lap1 + "\r\n" + lap1);
+    EXPECT_NEAR(listedSum(lane), gLanes[lane].dTotalTime, 1e-9);
+  }
   EXPECT_EQ(errorLog(), "");
 }
 

@@ -291,7 +291,7 @@ TEST_F(PausePanelTest, PenaltyLapsLeaveNoLapNobodyDrove) {
   EXPECT_EQ(cellText(1, g.iColLaps), "9");
   EXPECT_EQ(cellText(1, g.iColLapTimes), "11,700\r\n11,700") << "lap 1, the only one left";
   EXPECT_TRUE(cellText(1, g.iColTotalTime).endsWith(" min:sec."));
-  EXPECT_EQ(cellText(2, g.iColLaps), "11");
+  EXPECT_EQ(cellText(2, g.iColLaps), "10") << "no lap driven, none taken";
   EXPECT_EQ(cellText(2, g.iColLapTimes), "");
   EXPECT_EQ(cellText(2, g.iColTotalTime), "");
   EXPECT_EQ(cellText(2, g.iColSpeed), "");
