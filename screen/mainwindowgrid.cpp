@@ -416,15 +416,12 @@ void FrmMain::IntGridMorePlayer() {
   if (keep) showRaceValues();
 }
 
-void FrmMain::IntGridMorePlayerKeepingRace() {
-  keepRaceValues_ = true;
-  IntGridMorePlayer();
-  keepRaceValues_ = false;
-}
+void FrmMain::IntGridMorePlayerKeepingRace() { IntGridMorePlayer(); }
 
 bool FrmMain::keepsRaceValues() const {
-  if (!keepRaceValues_ && !Live().bStartPhase) return false;
-  // A start has reset the lanes before it rebuilds: nothing of the last race is kept then.
+  // Figures, places and clock go together: while the lanes hold a race's figures, a rebuild
+  // (a register closed without a pick, a display menu) shows them again. A start has reset
+  // the lanes before it rebuilds, and clearing the last race resets them first too.
   for (int i = 1; i <= LaneCount(); ++i) {
     const LaneRecord& l = gLanes[static_cast<size_t>(i)];
     if (l.iLaps != 0 || l.dTotalTime > 0) return true;
@@ -638,8 +635,9 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
     // lane now stands on. Laps taken away leave the chart with the lane's counted laps.
     if (s.bLapChart && bAnsichtAktuallisieren) {
       chartKeepLaps(Index, iRound);
-    } else if (s.bLapChart && iRound >= 1) {
-      // A lap that brings a lane back from below 0 laps counts no lap number of its own.
+    } else if (s.bLapChart && iRound >= 1 && !laptexts::ShownLapUntimed(Index, dTime)) {
+      // A lap that brings a lane back from below 0 laps counts no lap number of its own, and
+      // a lap without a time has no height to plot.
       const double v = std::abs(laptexts::Round3(dTime));
       if (s.dChartMaxY != 0) {
         MSChartAddValue(Index, iRound, v, false, s.dChartMaxY);
