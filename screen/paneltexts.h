@@ -51,6 +51,15 @@ struct StatusTexts {
 // From the live settings, the USB box and the control unit.
 StatusTexts StatusBarTexts();
 
+// No lap source is in force: no port, camera or network input, no USB box or control unit,
+// no simulation and no test mode. A race started so would count no lap.
+bool NoLapSource();
+inline const QString kNoLapSourceText = QStringLiteral("kein Zeitnahme-Gerät");
+// What F1 tells the director then, instead of starting.
+inline const QString kNoLapSourceNotice = QStringLiteral(
+    "Kein Zeitnahme-Gerät eingestellt: dieses Rennen könnte keine Runde zählen.\r\n"
+    "Das Gerät wählt der Hardware-Assistent (Einstellungen F5, dort F11).");
+
 // ---- two-lane screen ----
 
 // The race's laps on a fresh lane panel: the race laps in a lap race, "0" in a time race,
