@@ -21,8 +21,6 @@ QColor ToQColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) 
 constexpr double kDefaultMax = 10;  // before any lap: the set-up's 10 s
 constexpr int kMostMinorTicks = 400;
 constexpr int kMostDivisions = 100000;
-constexpr qreal kLegendPoints = 8;
-constexpr qreal kLeastLegendPoints = 4.5;
 }  // namespace
 
 LapChartView::LapChartView(QWidget* parent) : QChartView(parent) {
@@ -280,22 +278,6 @@ void LapChartView::seriesChanged(const ChartModel& m) {
     marker->setVisible(!name.isEmpty());
   }
   legend->setVisible(m.legendVisible);
-  fitLegend();
-}
-
-void LapChartView::fitLegend() {
-  QLegend* legend = chart()->legend();
-  if (!legend->isVisible()) return;
-  const QMarginsF margins = chart()->margins();
-  const qreal room = chart()->size().height() - margins.top() - margins.bottom();
-  if (room <= 0) return;
-  // Eight names in a low chart: the names get smaller until every one shows whole.
-  QFont f(QStringLiteral("Arial"), 8);
-  for (qreal pt = kLegendPoints; pt >= kLeastLegendPoints; pt -= 0.5) {
-    f.setPointSizeF(pt);
-    if (legend->font() != f) legend->setFont(f);
-    if (legend->effectiveSizeHint(Qt::PreferredSize).height() <= room) return;
-  }
 }
 
 void LapChartView::pointChanged(const ChartModel& m, int row, int column) {
@@ -370,7 +352,6 @@ void LapChartView::drawPoint(const ChartModel& m, int row, int column) {
 
 void LapChartView::resizeEvent(QResizeEvent* event) {
   QChartView::resizeEvent(event);
-  fitLegend();
   if (axisY_ && model_ && !stale_) applyAxis(*model_);
 }
 

@@ -59,8 +59,6 @@ class LapChartView : public QChartView {
   // Builds a rebuild still waiting for the view to be shown.
   void built() const;
   void applyAxis(const ChartModel& m);
-  // The legend's names as large as the chart's height lets every one of them show.
-  void fitLegend();
   double labelHeight() const;
   void fillLine(const ChartModel& m, int column);
 

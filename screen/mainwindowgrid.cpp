@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QLegend>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -56,6 +57,10 @@ constexpr int32_t kYellow = 0x00FFFF;
 constexpr int32_t kBlue = 0xFF0000;
 // The gap strip's best-lap label at the design size.
 constexpr double kBestLapPoints = 12;
+// What the chart's own layout keeps above and below its legend, beyond the chart's margins,
+// and between two of its entries beyond a line of text.
+constexpr double kLegendPadPx = 16;
+constexpr double kLegendEntryGapPx = 10;
 
 int ActiveLanes() {
   int n = 0;
@@ -146,11 +151,16 @@ void FrmMain::layoutGridScreen() {
   // The legend ends above "Balken", in a font small enough for every lane's entry.
   QChart* chart = MSChart1_->chart();
   chart->setMargins(QMargins(4, 4, 4, box.height() + 2));
-  // Where the lanes' entries do not fit one above the other, they go in a row under the plot.
+  // Where the lanes' entries do not fit one above the other, they go in a row under the plot:
+  // each entry takes a line of the legend's font and the space the chart keeps between them,
+  // so the last name is never cut.
+  QLegend* legend = chart->legend();
+  const QMargins m = chart->margins();
+  const double entry = QFontMetricsF(legend->font()).height() + kLegendEntryGapPx;
+  const double room = lblGraph_->height() - m.top() - m.bottom() - kLegendPadPx;
   const int entries = std::max(1, LaneCount());
-  const double room = lblGraph_->height() - box.height() - 14;
-  const Qt::Alignment side = entries * 22.0 <= room ? Qt::AlignRight : Qt::AlignBottom;
-  if (chart->legend()->alignment() != side) chart->legend()->setAlignment(side);
+  const Qt::Alignment side = entries * entry <= room ? Qt::AlignRight : Qt::AlignBottom;
+  if (legend->alignment() != side) legend->setAlignment(side);
   chkMsChart_->raise();
   const int bw = kCloseBoxPx, bh = kCloseBoxPx;
   cmdMinChart_->setGeometry(chartShown_ ? gapW + 1 : gapW + 1,

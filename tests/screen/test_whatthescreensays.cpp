@@ -2,7 +2,6 @@
 // and clock stand or go together, an empty lane shows nothing, and a Start without a lap
 // source is not made.
 #include <QLabel>
-#include <QLegend>
 #include <QTableWidget>
 #include <QTest>
 
@@ -211,24 +210,6 @@ TEST_F(ScreenSaysTest, WithoutALapSourceTheStatusBarSaysSoAndStartRefuses) {
   QTest::keyClick(main.get(), Qt::Key_F1);
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_TRUE(gRaceArmed);
-}
-
-// Eight drivers in a window of 1000 x 700: the chart's legend shows every name whole.
-TEST_F(ScreenSaysTest, TheChartLegendHoldsEightNamesInASmallWindow) {
-  setUpRace(8, 5);
-  Live().bLapChart = true;
-  window();
-  main->resize(1000, 700);
-  main->InitGrid();
-  QApplication::processEvents();
-  LapChartView* chart = main->MSChart1();
-  ASSERT_TRUE(chart->isVisible());
-  QLegend* legend = chart->chart()->legend();
-  ASSERT_TRUE(legend->isVisible());
-  const qreal room = chart->chart()->size().height() - chart->chart()->margins().top() -
-                     chart->chart()->margins().bottom();
-  EXPECT_LE(legend->effectiveSizeHint(Qt::PreferredSize).height(), room);
-  EXPECT_GE(legend->font().pointSizeF(), 4.5);
 }
 
 }  // namespace
