@@ -668,7 +668,8 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
       QTableWidget* g = two()->Grid[Index];
       g->insertRow(1);
       const QStringList parts =
-          paneltexts::LapListLine(iRound, dTime, dGeschwindigKeit, s.sTimeFormat)
+          paneltexts::LapListLine(iRound, dTime, dGeschwindigKeit, s.sTimeFormat,
+                                  laptexts::ShownLapUntimed(Index, dTime))
               .split(QLatin1Char('\t'));
       for (int c = 0; c < parts.size() && c < g->columnCount(); ++c)
         cell(g, 1, c)->setText(parts[c]);

@@ -107,7 +107,7 @@ bool FrmMain::handleKey(QKeyEvent* event) {
   // Held down, it presses its button once: a repeat would close the lap-time window again.
   if (IsFunctionKey(k)) {
     if (event->isAutoRepeat()) return true;
-    if (k.KeyCode == vk::kF1 && startRefusedWithoutLapSource()) return true;
+    if (k.KeyCode == vk::kF1 && k.Shift == 0 && startRefusedWithoutLapSource()) return true;
     Form_KeyDown(k.KeyCode, k.Shift);
     return true;
   }

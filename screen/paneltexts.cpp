@@ -233,7 +233,10 @@ std::optional<QString> FreshLapsText(int16_t iRaceType, int16_t iRaceLaps) {
   return std::nullopt;
 }
 
-QString LapListLine(int16_t iRound, double dTime, double dSpeed, const QString& fmt) {
+QString LapListLine(int16_t iRound, double dTime, double dSpeed, const QString& fmt,
+                    bool bUntimed) {
+  if (bUntimed)
+    return QString::number(iRound) + QLatin1Char('\t') + laptexts::kUntimed + QLatin1Char('\t');
   return QString::number(iRound) + QLatin1Char('\t') + LapText(dTime, fmt) + QLatin1Char('\t') +
          basic::Format(dSpeed, QStringLiteral("####"));
 }

@@ -66,8 +66,10 @@ inline const QString kNoLapSourceNotice = QStringLiteral(
 // nothing for another race kind.
 std::optional<QString> FreshLapsText(int16_t iRaceType, int16_t iRaceLaps);
 
-// One line of a lane's lap list: lap, TAB, time, TAB, whole km/h (empty for 0).
-QString LapListLine(int16_t iRound, double dTime, double dSpeed, const QString& sTimeFormat);
+// One line of a lane's lap list: lap, TAB, time, TAB, whole km/h (empty for 0). A lap the
+// source could not time shows the mark and no speed.
+QString LapListLine(int16_t iRound, double dTime, double dSpeed, const QString& sTimeFormat,
+                    bool bUntimed = false);
 
 // The two-lane labels of one lane after a lap (captions from the settings record).
 struct TwoLaneLabels {

@@ -18,6 +18,7 @@
 #include "race/state.h"
 #include "screen/chartview.h"
 #include "screen/paneltexts.h"
+#include "screen/timechart.h"
 #include "screen/twolanescreen.h"
 #include "tests/screen/screentest.h"
 
@@ -42,6 +43,26 @@ class ScreenSaysTest : public ScreenTest {
     return pic && pic->isVisible();
   }
   QString lapTimes(int lane) { return cellText(lane, gGridColumns.iColLapTimes); }
+  // Lap `lap` of lane `lane` in the lap-time window, and in the lane's two-lane lap list.
+  QString timeWindowCell(int lap, int lane) {
+    const QTableWidget* g = main->timeChart()->GridTime();
+    for (int r = 0; r < g->rowCount(); ++r) {
+      const QTableWidgetItem* n = g->item(r, 0);
+      if (n && n->text() == QString::number(lap) && g->item(r, lane))
+        return g->item(r, lane)->text();
+    }
+    return "(none)";
+  }
+  QStringList lapListLine(int lap, int lane) {
+    const QTableWidget* g = main->twoLane()->Grid[lane];
+    for (int r = 1; r < g->rowCount(); ++r) {
+      if (!g->item(r, 0) || g->item(r, 0)->text() != QString::number(lap)) continue;
+      QStringList line;
+      for (int c = 0; c < 3; ++c) line << (g->item(r, c) ? g->item(r, c)->text() : QString());
+      return line;
+    }
+    return {};
+  }
   QString laps(int lane) { return cellText(lane, gGridColumns.iColLaps); }
 };
 
@@ -89,6 +110,37 @@ TEST_F(ScreenSaysTest, AnUntimedLapShowsAMarkOnTheTwoLaneScreen) {
   refresh();
   const QString caption = Live().aLastLapCaption[1];
   EXPECT_EQ(main->twoLane()->lblLRunde[1]->text(), caption + "--");
+}
+
+// The lap lists show the mark for an untimed lap as it comes and when laid out anew (a lane
+// change in a pause), and never take it for a best lap.
+TEST_F(ScreenSaysTest, AnUntimedLapShowsAMarkInTheLapLists) {
+  setUpRace(2, 10);
+  Live().iDisplayType = 0;
+  Live().bPausePanel = true;
+  raceScreen();
+  startAndRelease();
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  crossAfter(4.5, 1);
+  untimedAfter(4.0, 1);
+  crossAfter(4.8, 1);
+  refresh();
+  EXPECT_EQ(timeWindowCell(2, 1), "--");
+  EXPECT_EQ(timeWindowCell(3, 1), "4,800");
+  const QString best = main->timeChart()->GridTime()->item(0, 1)->text();
+  EXPECT_TRUE(best.startsWith("4,800 in 3")) << best.toStdString();
+  EXPECT_EQ(lapListLine(2, 1), (QStringList{"2", "--", ""}));
+  EXPECT_EQ(lapListLine(3, 1).value(1), "4,800");
+
+  PauseStart();
+  SpurWechsel(true);  // Anna's laps go to lane 2 with her
+  refresh();
+  ASSERT_EQ(gLanes[2].sDriverName, "Anna");
+  EXPECT_EQ(timeWindowCell(2, 2), "--");
+  EXPECT_EQ(timeWindowCell(3, 2), "4,800");
+  EXPECT_EQ(lapListLine(2, 2), (QStringList{"2", "--", ""}));
+  PauseStopp();
 }
 
 // Stopped by hand (Ja, Ja), the race stands on the grid: the driver register closed without a
