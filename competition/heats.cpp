@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <stdexcept>
 
 #include "competition/data.h"
@@ -261,5 +262,27 @@ void CompetitionHeats::RaceOver() {
     SetHeatCell(w.sevRace, h, QStringLiteral("OK"), kYellow);
     SumDriverTotals(c, LaneCount());
     Platzierung();
+    MoveOnFrom(h);
   });
+}
+
+void CompetitionHeats::MoveOnFrom(int h) {
+  CompetitionClassRecord& c = TheClass();
+  FrmRaceConfig& w = frmRaceConfig();
+  // The next open heat after the one just saved, else the first still open.
+  const int heats = std::min<int>(c.iHeatCount, static_cast<int>(c.aHeats.size()) - 1);
+  int next = 0;
+  for (int k = h + 1; k <= heats && next == 0; ++k)
+    if (c.aHeats[static_cast<size_t>(k)].iStatus == heat::kOpen) next = k;
+  if (next == 0) next = HeatToStart(c, 0);
+  if (next == 0 || next > w.sevRace->rowCount()) return;
+  w.sevRace->setCurrentCell(next - 1, 0);
+  w.sevRace->scrollToItem(w.sevRace->item(next - 1, 0));
+  const SettingsRecord& s = Live();
+  if (gRaceArmed || s.bStartPhase || s.bRaceReleased) return;
+  // The saved heat's figures are in its results; the lanes show who drives next, and the
+  // clock that heat's start.
+  ClearLastRace();
+  PutHeatOnTheLanes(c, c.aHeats[static_cast<size_t>(next)]);
+  ShowNewRace();
 }

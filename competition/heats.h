@@ -13,6 +13,10 @@ class CompetitionHeats : public HeatEngine {
   void Platzierung() override;
   void RaceOver() override;
   void ShowNextHeat() override;
+
+ private:
+  // After heat h was saved: the next open heat is selected and its drivers put on the lanes.
+  void MoveOnFrom(int h);
 };
 
 // The one instance app/ plugs in (through SetHeatEngine) unless the results window extends it.

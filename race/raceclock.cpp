@@ -475,6 +475,8 @@ void ClearLastRace() {
   // The grid's places no lane holds now show nobody. The two-lane panel stays as its set-up
   // left it: lanes without laps would all stand first there.
   if (s.iDisplayType == 1) Screen().GAPAnzeigen();
+  // The clock and the banner go with the figures: they show the coming race.
+  ShowNewRace();
 }
 
 bool LastRaceShown() {

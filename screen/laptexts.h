@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace laptexts {
 
@@ -19,17 +20,33 @@ QString MinutesText(double v);
 QString LapMinutes(double v);
 // Laps to go in a lap race (iRaceType 0), laps driven in a time race.
 QString LapsText(int16_t iRaceType, int16_t iRaceLaps, int16_t iRound);
+// The laps cell of lane `Index` in a lap redraw: LapsText, but nothing on an empty lane (no
+// driver, nothing driven), and a started lane without a lap keeps the mark of its first
+// crossing while the race runs.
+QString LaneLapsText(int16_t Index, int16_t iRound, double dGesTime);
+// Nothing was driven on the lane and nobody drives it: it shows no figure and no place.
+bool EmptyLane(int16_t Index);
 // A lap time to show: above 0 and below the no-lap values.
 bool IsLap(double t);
 // The lap a lane's row shows as its last: this lap, or in a redraw without one (penalty laps,
 // a lane rotation) the lane's last lap while it has a best lap; 0 for none.
 double ShownLap(int16_t Index, double dTime, double dBestTime);
+// What a lap without a time of its own shows in place of its time.
+inline const QString kUntimed = QStringLiteral("--");
+// The lap a lane's row shows as its last (ShownLap) has no time of its own: the source counted
+// it, but could not time it.
+bool ShownLapUntimed(int16_t Index, double dTime);
+// The counted laps of the driver on `lane` that have a time, in seconds by lap number (element
+// 0 unused, 0 for a lap without one): the chart's points.
+std::vector<double> TimedLapsOf(int lane);
 // The speed of the lap a lane shows as its last (ShownLap): the lane's own speed while that is
 // the lap it drove last, else the shown lap's own (a lap taken away takes its speed along).
 double ShownLapSpeed(int16_t Index, double lap);
 // Best lap over this lap, CR LF between, either left empty when it is no lap; both as seconds when
 // either is below 60 s after rounding, else both as minutes.
-QString LapTimesText(double dBestTime, double dTime, const QString& sTimeFormat);
+// An untimed lap shows the mark in its place.
+QString LapTimesText(double dBestTime, double dTime, const QString& sTimeFormat,
+                     bool bUntimed = false);
 // "0:45,123 min:sec."
 QString TotalTimeText(double dGesTime);
 

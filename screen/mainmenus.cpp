@@ -266,10 +266,8 @@ void FrmMain::buildMenus() {
   pics->addAction(mnuBildMax_);
   for (QAction* a : {mnuBild_, mnuBildMax_}) {
     connect(a, &QAction::triggered, this, [this](bool) {
-      keepRaceValues_ = true;
       IntGridMorePlayer();
       InitGridMorePlayerResize();
-      keepRaceValues_ = false;
     });
   }
   QMenu* show = mnuMorePlayer_->addMenu(QStringLiteral("Anzeige"));

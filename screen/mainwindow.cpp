@@ -337,7 +337,10 @@ void FrmMain::buildControls() {
     b->setMinimumWidth(10);
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     b->setFont(QFont(QStringLiteral("Arial"), 8));
-    connect(b, &QPushButton::clicked, this, [i] { CmdF_Click(static_cast<int16_t>(i)); });
+    connect(b, &QPushButton::clicked, this, [this, i] {
+      if (i == 0 && startRefusedWithoutLapSource()) return;
+      CmdF_Click(static_cast<int16_t>(i));
+    });
     CmdF_[static_cast<size_t>(i)] = b;
     keys->addWidget(b, 1);
   }

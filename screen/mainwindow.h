@@ -299,6 +299,8 @@ class FrmMain : public QMainWindow, public RaceScreen {
   // F1 to F9 from the program's other non-modal windows unless that window uses the key.
   bool takesKeyOf(QWidget* w, QKeyEvent* event);
   bool handleKey(QKeyEvent* event);
+  // Start (F1 or its button) with no lap source in force: the director is told, no race starts.
+  bool startRefusedWithoutLapSource();
   // Every event of the application, seen once per receiver: the keys, then eventFilter's work.
   // Controls that the window also filters itself see eventFilter a second time, so keys are
   // taken here only.
@@ -367,7 +369,6 @@ class FrmMain : public QMainWindow, public RaceScreen {
   bool groupColours_ = false;  // the lanes show their group-race drivers' colours
   // The lanes' own colours (text, back) while they show their drivers': what a save stores.
   std::array<std::pair<int32_t, int32_t>, kMaxLanes + 1> laneOwnColours_{};
-  bool keepRaceValues_ = false;   // a display menu rebuilds the grid screen
   bool switchingScreen_ = false;  // showScreen at work: its own hiding is no switch
   bool captionsSaved_ = false;    // SaveTwoLaneCaptions has run
   int dragColumn_ = -1;

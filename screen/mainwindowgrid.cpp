@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QLegend>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -56,6 +57,10 @@ constexpr int32_t kYellow = 0x00FFFF;
 constexpr int32_t kBlue = 0xFF0000;
 // The gap strip's best-lap label at the design size.
 constexpr double kBestLapPoints = 12;
+// What the chart's own layout keeps above and below its legend, beyond the chart's margins,
+// and between two of its entries beyond a line of text.
+constexpr double kLegendPadPx = 16;
+constexpr double kLegendEntryGapPx = 10;
 
 int ActiveLanes() {
   int n = 0;
@@ -146,11 +151,16 @@ void FrmMain::layoutGridScreen() {
   // The legend ends above "Balken", in a font small enough for every lane's entry.
   QChart* chart = MSChart1_->chart();
   chart->setMargins(QMargins(4, 4, 4, box.height() + 2));
-  // Where the lanes' entries do not fit one above the other, they go in a row under the plot.
+  // Where the lanes' entries do not fit one above the other, they go in a row under the plot:
+  // each entry takes a line of the legend's font and the space the chart keeps between them,
+  // so the last name is never cut.
+  QLegend* legend = chart->legend();
+  const QMargins m = chart->margins();
+  const double entry = QFontMetricsF(legend->font()).height() + kLegendEntryGapPx;
+  const double room = lblGraph_->height() - m.top() - m.bottom() - kLegendPadPx;
   const int entries = std::max(1, LaneCount());
-  const double room = lblGraph_->height() - box.height() - 14;
-  const Qt::Alignment side = entries * 22.0 <= room ? Qt::AlignRight : Qt::AlignBottom;
-  if (chart->legend()->alignment() != side) chart->legend()->setAlignment(side);
+  const Qt::Alignment side = entries * entry <= room ? Qt::AlignRight : Qt::AlignBottom;
+  if (legend->alignment() != side) legend->setAlignment(side);
   chkMsChart_->raise();
   const int bw = kCloseBoxPx, bh = kCloseBoxPx;
   cmdMinChart_->setGeometry(chartShown_ ? gapW + 1 : gapW + 1,
@@ -416,15 +426,12 @@ void FrmMain::IntGridMorePlayer() {
   if (keep) showRaceValues();
 }
 
-void FrmMain::IntGridMorePlayerKeepingRace() {
-  keepRaceValues_ = true;
-  IntGridMorePlayer();
-  keepRaceValues_ = false;
-}
+void FrmMain::IntGridMorePlayerKeepingRace() { IntGridMorePlayer(); }
 
 bool FrmMain::keepsRaceValues() const {
-  if (!keepRaceValues_ && !Live().bStartPhase) return false;
-  // A start has reset the lanes before it rebuilds: nothing of the last race is kept then.
+  // Figures, places and clock go together: while the lanes hold a race's figures, a rebuild
+  // (a register closed without a pick, a display menu) shows them again. A start has reset
+  // the lanes before it rebuilds, and clearing the last race resets them first too.
   for (int i = 1; i <= LaneCount(); ++i) {
     const LaneRecord& l = gLanes[static_cast<size_t>(i)];
     if (l.iLaps != 0 || l.dTotalTime > 0) return true;
@@ -638,8 +645,9 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
     // lane now stands on. Laps taken away leave the chart with the lane's counted laps.
     if (s.bLapChart && bAnsichtAktuallisieren) {
       chartKeepLaps(Index, iRound);
-    } else if (s.bLapChart && iRound >= 1) {
-      // A lap that brings a lane back from below 0 laps counts no lap number of its own.
+    } else if (s.bLapChart && iRound >= 1 && !laptexts::ShownLapUntimed(Index, dTime)) {
+      // A lap that brings a lane back from below 0 laps counts no lap number of its own, and
+      // a lap without a time has no height to plot.
       const double v = std::abs(laptexts::Round3(dTime));
       if (s.dChartMaxY != 0) {
         MSChartAddValue(Index, iRound, v, false, s.dChartMaxY);
@@ -660,7 +668,8 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
       QTableWidget* g = two()->Grid[Index];
       g->insertRow(1);
       const QStringList parts =
-          paneltexts::LapListLine(iRound, dTime, dGeschwindigKeit, s.sTimeFormat)
+          paneltexts::LapListLine(iRound, dTime, dGeschwindigKeit, s.sTimeFormat,
+                                  laptexts::ShownLapUntimed(Index, dTime))
               .split(QLatin1Char('\t'));
       for (int c = 0; c < parts.size() && c < g->columnCount(); ++c)
         cell(g, 1, c)->setText(parts[c]);

@@ -106,12 +106,23 @@ bool FrmMain::handleKey(QKeyEvent* event) {
   // parent, where the focus that moved while its window was open would take it a second time.
   // Held down, it presses its button once: a repeat would close the lap-time window again.
   if (IsFunctionKey(k)) {
-    if (!event->isAutoRepeat()) Form_KeyDown(k.KeyCode, k.Shift);
+    if (event->isAutoRepeat()) return true;
+    if (k.KeyCode == vk::kF1 && k.Shift == 0 && startRefusedWithoutLapSource()) return true;
+    Form_KeyDown(k.KeyCode, k.Shift);
     return true;
   }
   Form_KeyDown(k.KeyCode, k.Shift);
   // Space became the pause key: the focused control does not see it as a click.
   return before == vk::kSpace && k.KeyCode != before;
+}
+
+bool FrmMain::startRefusedWithoutLapSource() {
+  const SettingsRecord& s = Live();
+  // Only a Start that would begin a race; the one that restarts a countdown has begun it.
+  if (gRaceArmed || s.bStartPhase || s.bRaceReleased || !MainModel().CmdF[0].bEnabled) return false;
+  if (!paneltexts::NoLapSource()) return false;
+  MsgBox(paneltexts::kNoLapSourceNotice, vb::Exclamation, AppTitle());
+  return true;
 }
 
 bool FrmMain::applicationEvent(QObject* watched, QEvent* event) {

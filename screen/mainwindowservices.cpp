@@ -180,7 +180,7 @@ void FrmMain::chartFromLapLog() {
   const SettingsRecord& s = Live();
   for (int c = 1; c <= chart_.columns; ++c) {
     ::ChartKeepLaps(chart_, c, 0);
-    const std::vector<double> laps = LapTimesOf(c);
+    const std::vector<double> laps = laptexts::TimedLapsOf(c);
     for (size_t k = 1; k < laps.size(); ++k) {
       if (!(laps[k] > 0)) continue;
       const double v = std::abs(laptexts::Round3(laps[k]));
@@ -275,6 +275,14 @@ void FrmMain::BlackScreen(bool bOn) {
 void FrmMain::PicPLATZGridSetzen(int16_t iRow, int16_t iCol, int16_t iPic) {
   if (iRow < 1 || iRow > kMaxLanes || iPic < 1 || iPic > kMaxLanes) return;
   if (iRow >= GridMore_->rowCount() || iCol < 0 || iCol >= GridMore_->columnCount()) return;
+  // An empty lane has no place to show, and a lane that drove nothing no "-" either.
+  const int16_t picture = MainModel().PicPlatz[static_cast<size_t>(iPic)].iPicture;
+  const LaneRecord& lane = gLanes[static_cast<size_t>(iRow)];
+  if (laptexts::EmptyLane(iRow) ||
+      (picture == 7 && lane.iLaps == 0 && !(lane.dTotalTime > 0))) {
+    if (QLabel* l = PicPlatz_[static_cast<size_t>(iPic)]) l->hide();
+    return;
+  }
   const QRect cellPx = GridMore_->visualRect(GridMore_->model()->index(iRow, iCol));
   const QRect cellTwips(PixelsToTwips(cellPx.x()), PixelsToTwips(cellPx.y()),
                         PixelsToTwips(cellPx.width()), PixelsToTwips(cellPx.height()));

@@ -141,7 +141,7 @@ void FrmMain::twoLaneLapList(int lane) {
     QStringList parts;
     if (Counts(e)) {
       parts = paneltexts::LapListLine(e.iLap, t, laptexts::SpeedForTime(distance, t).value_or(0),
-                                      s.sTimeFormat)
+                                      s.sTimeFormat, !e.bTimed)
                   .split(QLatin1Char('\t'));
     } else {
       parts << QString() << LapText(t, s.sTimeFormat)

@@ -128,6 +128,12 @@ void TwoLaneGapTexts(TwoLaneGap& g, int laneCount, bool bBestLapRanking, const Q
   }
 }
 
+bool NoLapSource() {
+  const SettingsRecord& s = Live();
+  return s.iComPort == 0 && s.iSimulation < 1 && !s.bTestMode && !s.bControlUnit &&
+         !gUsbBox[1].bConnected && !gControlUnit[1].bLinkDown;
+}
+
 StatusTexts StatusBarTexts() {
   const SettingsRecord& s = Live();
   const UsbBoxRecord& usb = gUsbBox[1];
@@ -182,6 +188,8 @@ StatusTexts StatusBarTexts() {
     T = cu.aDeviceNames[0] + QStringLiteral(" Comport:") + QString::number(s.iComPort) +
         QStringLiteral(" Verbindung unterbrochen");
   }
+  // Nothing to name: no box is there, and no lap would count.
+  if (NoLapSource()) t.box = kNoLapSourceText;
   t.comport = T;
 
   t.record = s.sTrackRecordHolder.isEmpty()
@@ -225,7 +233,10 @@ std::optional<QString> FreshLapsText(int16_t iRaceType, int16_t iRaceLaps) {
   return std::nullopt;
 }
 
-QString LapListLine(int16_t iRound, double dTime, double dSpeed, const QString& fmt) {
+QString LapListLine(int16_t iRound, double dTime, double dSpeed, const QString& fmt,
+                    bool bUntimed) {
+  if (bUntimed)
+    return QString::number(iRound) + QLatin1Char('\t') + laptexts::kUntimed + QLatin1Char('\t');
   return QString::number(iRound) + QLatin1Char('\t') + LapText(dTime, fmt) + QLatin1Char('\t') +
          basic::Format(dSpeed, QStringLiteral("####"));
 }
@@ -238,7 +249,7 @@ TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, doub
   const double d = laptexts::LapDistanceKm(s.iScale, s.dTrackLength);
   const QString unit = QStringLiteral("min:sec.");
   TwoLaneLabels t;
-  t.lblRound = laptexts::LapsText(s.iRaceType, s.iRaceLaps, iRound);
+  t.lblRound = laptexts::LaneLapsText(Index, iRound, dGesTime);
   // A lane without a lap (penalty laps given in a pause, a run's start) has a no-lap value as
   // its best and 0 as its lap: the captions alone, as before its first lap.
   const double lap = laptexts::ShownLap(Index, iRound >= 1 ? dTime : 0, dBestTime);
@@ -246,7 +257,9 @@ TwoLaneLabels TwoLaneLabelsFor(int16_t Index, int16_t iRound, double dTime, doub
   const double best = dBestTime == l.dBestLap ? BestLapOfRuns(l) : dBestTime;
   const bool noBest = !laptexts::IsLap(best);
   t.lblLRunde = s.aLastLapCaption[i];
-  if (laptexts::IsLap(lap)) {
+  if (laptexts::ShownLapUntimed(Index, iRound >= 1 ? dTime : 0)) {
+    t.lblLRunde += laptexts::kUntimed;
+  } else if (laptexts::IsLap(lap)) {
     t.lblLRunde += laptexts::LapMinutes(lap) + unit + QStringLiteral(" | ") +
                    laptexts::WholeSpeed(laptexts::ShownLapSpeed(Index, lap)) +
                    QStringLiteral(" km/h");

@@ -51,14 +51,25 @@ struct StatusTexts {
 // From the live settings, the USB box and the control unit.
 StatusTexts StatusBarTexts();
 
+// No lap source is in force: no port, camera or network input, no USB box or control unit,
+// no simulation and no test mode. A race started so would count no lap.
+bool NoLapSource();
+inline const QString kNoLapSourceText = QStringLiteral("kein Zeitnahme-Gerät");
+// What F1 tells the director then, instead of starting.
+inline const QString kNoLapSourceNotice = QStringLiteral(
+    "Kein Zeitnahme-Gerät eingestellt: dieses Rennen könnte keine Runde zählen.\r\n"
+    "Das Gerät wählt der Hardware-Assistent (Einstellungen F5, dort F11).");
+
 // ---- two-lane screen ----
 
 // The race's laps on a fresh lane panel: the race laps in a lap race, "0" in a time race,
 // nothing for another race kind.
 std::optional<QString> FreshLapsText(int16_t iRaceType, int16_t iRaceLaps);
 
-// One line of a lane's lap list: lap, TAB, time, TAB, whole km/h (empty for 0).
-QString LapListLine(int16_t iRound, double dTime, double dSpeed, const QString& sTimeFormat);
+// One line of a lane's lap list: lap, TAB, time, TAB, whole km/h (empty for 0). A lap the
+// source could not time shows the mark and no speed.
+QString LapListLine(int16_t iRound, double dTime, double dSpeed, const QString& sTimeFormat,
+                    bool bUntimed = false);
 
 // The two-lane labels of one lane after a lap (captions from the settings record).
 struct TwoLaneLabels {

@@ -27,6 +27,7 @@
 #include "race/laplog.h"
 #include "race/model.h"
 #include "screen/griddelegate.h"
+#include "screen/laptexts.h"
 #include "ui/celltext.h"
 #include "ui/gridhelpers.h"
 #include "ui/lcdfont.h"
@@ -409,8 +410,9 @@ void FrmTimeChart::ShowBest(int16_t FahrerNR) {
 }
 
 void FrmTimeChart::ShowLap(const LapLogEntry& lap) {
-  // Rows by lap number take a counted lap where it belongs; anything else is laid out anew.
-  if (penaltyRows_ > 0 || !Counts(lap)) {
+  // Rows by lap number take a counted lap with a time where it belongs; anything else is laid
+  // out anew.
+  if (penaltyRows_ > 0 || !Counts(lap) || !lap.bTimed) {
     ShowLapLog();
     return;
   }
@@ -481,7 +483,8 @@ void FrmTimeChart::ShowLapLog() {
       QTableWidgetItem* it = Cell(g, row, s.column);
       const QString time = LapText(TicksToSeconds(s.lap->lapTime), fmt);
       if (Counts(*s.lap)) {
-        it->setText(time);
+        // A lap the source could not time has no time to show, nor to read back as one.
+        it->setText(s.lap->bTimed ? time : laptexts::kUntimed);
       } else {
         it->setText(time + QStringLiteral("\n") + WhyNotCounted(s.lap->kind));
         it->setFont(reasonFont);

@@ -440,8 +440,14 @@ TEST_F(HeatsTest, WholeCompetition) {
   EXPECT_EQ(sums(2), (std::vector<int>{2, 1, 0}));
   EXPECT_DOUBLE_EQ(cls().aDrivers[1].dTotalTime, 10.0);
 
-  // Heat 2 handed over: its clock starts from zero, without heat 1's best-lap banner.
-  ASSERT_GT(ClockSeconds(), 0);
+  // Saved, heat 1 hands on to heat 2: its row chosen, its drivers on the lanes, its clock from
+  // zero without heat 1's figures and banner.
+  EXPECT_EQ(window().CurrentGridRow(), 2);
+  EXPECT_EQ(lane(1).sDriverName, "Cleo");
+  EXPECT_EQ(lane(2).sDriverName, "Anna");
+  EXPECT_DOUBLE_EQ(ClockSeconds(), 0);
+  EXPECT_FALSE(MainModel().lbl0.bVisible);
+  EXPECT_FALSE(LastRaceShown());
   ShowMessage("Rundenbestzeit von Anna", 0);
   window().cmdRace_Click(0);
   EXPECT_DOUBLE_EQ(ClockSeconds(), 0);
@@ -506,6 +512,37 @@ TEST_F(HeatsTest, WholeCompetition) {
   ASSERT_EQ(prompts->asked().size(), 1u);
   EXPECT_EQ(prompts->asked()[0].text, "Wettkampf Ende!");
   EXPECT_EQ(cls().iCurrentHeat, 2);
+}
+
+// A heat saved moves the competition on: the next open heat after it is chosen, with its
+// drivers on the lanes, and after the last one the first still open. A heat not saved stays
+// chosen, its drivers on the lanes.
+TEST_F(HeatsTest, ASavedHeatMovesOnToTheNextOpenHeat) {
+  build({"Anna", "Ben", "Cleo"}, 2);  // (1,2) (3,1) (2,3)
+  FrmRaceConfig& w = window();
+  w.sevRace->setCurrentCell(1, 0);
+  drive(5, 6);
+  ASSERT_EQ(cls().aHeats[2].iStatus, heat::kFinished);
+  EXPECT_EQ(w.CurrentGridRow(), 3);
+  EXPECT_EQ(lane(1).sDriverName, "Ben");
+  EXPECT_EQ(lane(2).sDriverName, "Cleo");
+  EXPECT_FALSE(LastRaceShown());
+
+  drive(5, 6);
+  ASSERT_EQ(cls().aHeats[3].iStatus, heat::kFinished);
+  EXPECT_EQ(w.CurrentGridRow(), 1);
+  EXPECT_EQ(lane(1).sDriverName, "Anna");
+  EXPECT_EQ(lane(2).sDriverName, "Ben");
+
+  // Stopped before its release, heat 1 is not saved: it stays chosen.
+  w.cmdRace_Click(0);
+  ScriptRandom({0.0});
+  CmdF_Click(0);
+  time->advanceMs(2000);
+  RennenStopp(true);
+  EXPECT_EQ(cls().aHeats[1].iStatus, heat::kOpen);
+  EXPECT_EQ(w.CurrentGridRow(), 1);
+  EXPECT_EQ(lane(1).sDriverName, "Anna");
 }
 
 // The main window starts only the heat the competition window hands it: F1 before "&Start"

@@ -32,6 +32,8 @@ void ScreenTest::setUpRace(int lanes, int laps) {
   SetUpLaneRace(lanes, laps);
   SettingsRecord& s = Live();
   s.iMaxLanes = kMaxLanes;
+  // A box on a port: Start has a lap source to count with (the laps come from CarEvent).
+  s.iComPort = 3;
   s.sTimeFormat = QStringLiteral("###0.000");
   s.dNoRecord = kNoRecord;
   s.dRaceBestLap = kNoBestLap;

@@ -80,6 +80,7 @@ TEST_F(GridCellsTest, RowOfOneLap) {
   s.iRaceType = 0;
   s.iRaceLaps = 20;
   LaneRecord& l = gLanes[3];
+  l.sDriverName = QStringLiteral("Cleo");
   l.iLaps = 2;
   l.dTotalTime = 23.04;
   l.dBestLap = 11.52;
@@ -126,6 +127,10 @@ TEST_F(GridCellsTest, RowOfOneLap) {
       EXPECT_EQ(c.laps, "20");
     }
   }
+  // Nobody on the lane: no laps to go either.
+  l.sDriverName.clear();
+  EXPECT_EQ(GridCellsForLap(3, 0, 0, kNoLaneBestLap, 0, false).laps, "");
+  l.sDriverName = QStringLiteral("Cleo");
   c = GridCellsForLap(3, 1, 75.5, kNoLaneBestLap, 0, false);
   EXPECT_EQ(c.lapTimes, "\r\n1:15,500") << "the lap alone chooses the form";
   // A lap that leaves the count at 0 only paid back penalty laps: no last lap to show.
