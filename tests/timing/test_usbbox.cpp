@@ -20,6 +20,7 @@
 #include "tests/timing/timingtest.h"
 #include "timing/comportform.h"
 #include "timing/hooks.h"
+#include "timing/portsearch.h"
 #include "timing/usbbox.h"
 
 namespace {
@@ -715,7 +716,7 @@ TEST_F(UsbTest, AContactThatReportsWithoutAQuietHalfSecondIsStuckHoweverItRepeat
        {"1@0-", "1@5700-"}, 600, 5500},
       {"repeats every 2 ms", 0.3, repeating(2), {}, -1, -1, {"1@0-", "1@4000-"}, 600, 3600},
       {"repeats every 120 ms, dead time 0,3 s", 0.3, repeating(120), {}, -1, -1,
-       {"1@0-", "1@120-", "1@360-", "1@4000-"}, 720, 3600},
+       {"1@0-", "1@120-", "1@240-", "1@360-", "1@480-", "1@4000-"}, 720, 3600},
       {"repeats every 300 ms, dead time 1 s", 1.0, repeating(300), {}, -1, -1,
        {"1@0-", "1@300-", "1@4000-"}, 600, 3600},
       {"repeats every 400 ms, dead time 0,3 s", 0.3, repeating(400), {}, -1, -1,
@@ -727,8 +728,9 @@ TEST_F(UsbTest, AContactThatReportsWithoutAQuietHalfSecondIsStuckHoweverItRepeat
        {{150, 250}}, -1, -1, {"1@0", "1@2000"}, -1, -1},
       {"read pauses of 0,1 to 0,6 s while it is stuck", 0.3, {{1, 0, 3000, 20}, {1, 4000, 4000, 0}},
        {{300, 400}, {900, 1200}, {1600, 2200}}, -1, -1, {"1@0-", "1@4000-"}, 1300, 3600},
+      // Its time lies somewhere in the pause: it counts, untimed, never 0,3 s late.
       {"a car read late after a pause", 0.3, {{1, 0, 2, 1}, {1, 1300, 1304, 1}},
-       {{1000, 1600}}, -1, -1, {"1@0", "1@1600"}, -1, -1},
+       {{1000, 1600}}, -1, -1, {"1@0", "1@1600-"}, -1, -1},
       {"stuck before the start light: no false start, nothing in the race", 0.3,
        {{1, 0, 4000, 2}, {2, 3500, 3500, 0}, {1, 5000, 5000, 0}}, {{1500, 1700}}, 1000, 3000,
        {"1@0", "2@3500", "1@5000-"}, 600, 4600},
@@ -767,16 +769,21 @@ TEST_F(UsbTest, AContactThatReportsWithoutAQuietHalfSecondIsStuckHoweverItRepeat
     int now = 0;
     bool named = false, free = false;
     QByteArray batch;
+    Ticks heldSince = 0;
     for (const auto& [ms, lane] : frames) {
       time->advanceMs(ms - now);
       now = ms;
       bool paused = false;
       for (const auto& [from, to] : c.readPauses) paused = paused || (ms >= from && ms < to);
-      // Held up: nothing is read (the line is not looked at); what the box sends waits.
-      if (paused && frmComPort().MSComm3.isOpen()) frmComPort().MSComm3.close();
+      // Held up: nothing is read (the line is not looked at); what the box sends waits, and
+      // is read as sent any time since the reader last looked.
+      if (paused && frmComPort().MSComm3.isOpen()) {
+        frmComPort().MSComm3.close();
+        heldSince = GetExactSeconds();
+      }
       if (!paused && !frmComPort().MSComm3.isOpen()) {
         ASSERT_EQ(frmComPort().MSComm3.open(4), 0);
-        TK_USBAuswerten(std::exchange(batch, QByteArray()));
+        TK_USBAuswerten(std::exchange(batch, QByteArray()), GetExactSeconds(), false, heldSince);
       }
       if (lane == -1) s.bStartPhase = true;
       if (lane == -2) s.bRaceReleased = true;
@@ -905,6 +912,7 @@ TEST_F(UsbTest, ACrossingStampedBeforeATimeRacesEndCountsBeforeItEnds) {
     stamps.push_back(t);
     clockRan = s.bRaceClockRunning;
   };
+  RaceEntry().CarEventAwaitingVerdict = RaceEntry().CarEventAt;
   StartRaceClock();
   time->advanceMs(15990);
   ASSERT_TRUE(s.bRaceClockRunning);
@@ -945,6 +953,7 @@ TEST_F(UsbTest, ACrossingWaitingForItsVerdictCountsBeforeTheEndOrAPauseUntimed) 
     timed.push_back(bTimed);
     clockRan = clockRan && s.bRaceClockRunning;
   };
+  RaceEntry().CarEventAwaitingVerdict = RaceEntry().CarEventAt;
   StartRaceClock();
   time->advanceMs(15700);
   TK_USBAuswerten("2A\r");
@@ -964,15 +973,18 @@ TEST_F(UsbTest, ACrossingWaitingForItsVerdictCountsBeforeTheEndOrAPauseUntimed) 
   calls.clear();
   timed.clear();
   stamps.clear();
+  verdicts.clear();
   s.iRaceType = 0;
   s.bStartPhase = s.bRaceReleased = true;
   s.bPauseActive = false;
   time->advanceMs(2000);
   TK_USBAuswerten("2A\r");
   time->advanceMs(100);
-  EXPECT_EQ(calls, QStringList{});  // its verdict is half a second away
-  frmComPort().TakeInHeldLaps();
+  // Shown at once; its verdict is half a second away.
   EXPECT_EQ(calls, QStringList{"CarEvent(2,0)"});
+  EXPECT_EQ(verdicts, QStringList{});
+  frmComPort().TakeInHeldLaps();
+  EXPECT_EQ(verdicts, QStringList{"untimed(2,0)"});
   EXPECT_EQ(timed, std::vector<bool>{false});
   time->advanceMs(1000);
   EXPECT_EQ(calls.size(), 1);
