@@ -809,6 +809,35 @@ TEST_F(UsbTest, AContactThatReportsWithoutAQuietHalfSecondIsStuckHoweverItRepeat
   s.bStartPhase = s.bRaceReleased = false;
 }
 
+// A busy program: the box's frames wait for the main thread, which takes them in together long
+// after the reader stamped them. They are judged by the reader's stamps: a car lapping alone
+// every 2,1 s is no stuck contact, and each crossing counts, timed, at its stamp.
+TEST_F(UsbTest, FramesABusyProgramTakesInTogetherAreJudgedByTheirStamps) {
+  Live().bDebug = false;
+  b.iMode = kUsbContacts;
+  SettingsRecord& s = Live();
+  s.dDeadTime = 0.3;
+  s.bStartPhase = s.bRaceReleased = true;
+  const Ticks start = GetExactSeconds();
+  int64_t taken = frmComPort().MSComm3.readerTaken();
+  for (int k = 0; k < 6; ++k) {
+    time->advanceMs(2100);
+    box.send("1A\r");
+    taken += 3;
+    for (int i = 0; i < 2000 && frmComPort().MSComm3.readerTaken() < taken; ++i) ::usleep(1000);
+    ASSERT_EQ(frmComPort().MSComm3.readerTaken(), taken);
+  }
+  EXPECT_EQ(calls, QStringList{});  // read and stamped, none taken in yet
+  pumpEvents(50);
+  time->advanceMs(600);
+  EXPECT_EQ(UsbContactNote(), QString());
+  ASSERT_EQ(calls, QStringList(6, QStringLiteral("CarEvent(1,0)")));
+  EXPECT_EQ(verdicts, QStringList(6, QStringLiteral("ok(1,0)")));
+  EXPECT_EQ(timed, std::vector<bool>(6, true));
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(stamps[static_cast<size_t>(k)] - start, (k + 1) * 2100 * kTicksPerMs);
+  s.bStartPhase = s.bRaceReleased = false;
+}
+
 // A box that goes away while a contact is stuck: the contact is still stuck when the box is
 // back and sends on, and counts nothing; quiet, it is free, and the car counts again.
 TEST_F(UsbTest, AContactStuckWhenTheBoxWentAwayStaysStuckOnceItIsBack) {
