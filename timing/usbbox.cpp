@@ -186,6 +186,7 @@ QString ContactName(int n, int16_t contact) {
 
 void ToRace(int n, int16_t contact, Ticks at, bool timed) {
   StampLine(QStringLiteral("crossing usb ") + QString::number(n), at);
+  if (!timed) StampLine(QStringLiteral("untimed usb ") + QString::number(n), at);
   StampLine(QStringLiteral("shown usb ") + QString::number(n), GetExactSeconds());
   RaceEntry().CarEventAt(static_cast<int16_t>(n), at, contact, timed);
 }
@@ -194,6 +195,7 @@ void ToRace(int n, int16_t contact, Ticks at, bool timed) {
 void JudgeSink::Crossing(int n, int16_t contact, Ticks at, bool timed, bool provisional) {
   if (!provisional) return ToRace(n, contact, at, timed);
   StampLine(QStringLiteral("crossing usb ") + QString::number(n), at);
+  if (!timed) StampLine(QStringLiteral("untimed usb ") + QString::number(n), at);
   StampLine(QStringLiteral("shown usb ") + QString::number(n), GetExactSeconds());
   RaceEntry().CarEventAwaitingVerdict(static_cast<int16_t>(n), at, contact, timed);
 }

@@ -63,25 +63,26 @@ void UsbContactJudge::Frame(int n, int16_t contact, const UsbFrameTime& t, bool 
   if (c.open && from - c.last >= kQuiet) freed = EndRun(c);
   bool crossing = false;
   bool runFirst = false;
-  if (!c.open) {
-    StartRun(c, t.at);
-    crossing = runFirst = true;
-  } else if (!bounded) {
-    // Rule 5: read after a hold-up, sent some time since `from`.
-    const bool sameReading = c.readFrom == from && c.readAt == t.at;
-    if (sameReading && c.lateFrames > 0) {
-      ++c.lateFrames;
-    } else if (!c.stuck && !sameReading && t.at - c.last >= gap) {
-      c.lateFrames = 1;
+  if (!bounded && !c.stuck) {
+    // Rule 5: read after a hold-up, sent some time since `from`; judged once the reading is in.
+    if (c.lateFrames == 0) {
       c.lateAt = t.at;
+      // The box sends nothing while it is away: what waited for the port came as it came back.
+      c.lateFrom = t.waited ? t.at : from;
       c.lateRacing = racing;
       c.lateDeadTime = deadTime;
+      c.lateN = n;
+      c.lateContact = contact;
       lateFrames_ = true;
       lateFrom_ = from;
       lateAt_ = t.at;
-    } else {
-      c.last = std::max(c.last, t.at);
     }
+    ++c.lateFrames;
+  } else if (!c.open) {
+    StartRun(c, t.at);
+    crossing = runFirst = true;
+  } else if (!bounded) {
+    c.last = std::max(c.last, t.at);  // a stuck contact's repeats
   } else {
     const Ticks quiet = from - c.last;
     c.last = std::max(c.last, t.at);
@@ -120,18 +121,31 @@ void UsbContactJudge::Crossed(int n, int16_t contact, Contact& c, Ticks at, bool
 
 void UsbContactJudge::JudgeLateFrames() {
   lateFrames_ = false;
-  for (size_t i = 0; i < contacts_.size(); ++i) {
-    Contact& c = contacts_[i];
+  for (Contact& c : contacts_) {
     if (c.lateFrames == 0) continue;
     const int frames = std::exchange(c.lateFrames, 0);
-    if (frames > 1 || !c.open) {
-      c.last = std::max(c.last, c.lateAt);  // it repeats: its run goes on
+    // As many crossings fit as lie a dead time apart after the contact's last frame.
+    const Ticks dead = std::max<Ticks>(c.lateDeadTime, kTicksPerMs);
+    const Ticks lo = std::max(c.lateFrom, c.open ? c.last + dead : kLongAgo);
+    const Ticks span = c.lateAt - lo;
+    const int64_t fit = span < 0 ? 1 : std::min<int64_t>(span / dead + 1, 1 << 20);
+    if (frames > fit) {
+      // It repeats faster than a car: its run goes on, or begins with its first frame.
+      if (c.open) {
+        c.last = std::max(c.last, c.lateAt);
+        continue;
+      }
+      StartRun(c, c.lateAt);
+      Crossed(c.lateN, c.lateContact, c, c.lateAt, false, true, c.lateRacing, c.lateDeadTime);
       continue;
     }
-    EndRun(c);
+    if (c.open) EndRun(c);
     StartRun(c, c.lateAt);
-    Crossed(static_cast<int>(i) / kContactKinds, static_cast<int16_t>(i % kContactKinds), c,
-            c.lateAt, false, true, c.lateRacing, c.lateDeadTime);
+    // Each a crossing, placed a dead time apart up to the reading: they count untimed.
+    for (int j = 0; j < frames; ++j) {
+      const Ticks at = c.lateAt - static_cast<Ticks>(frames - 1 - j) * dead;
+      Crossed(c.lateN, c.lateContact, c, at, false, j == 0, c.lateRacing, c.lateDeadTime);
+    }
   }
 }
 

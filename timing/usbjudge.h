@@ -17,11 +17,12 @@
 //     ended, those its repeats made) count untimed, and so does the lap it left open.
 //  5. A stall is no repeat of a contact. Frames read together after the reader was held up
 //     (`from` more than kBound before `at`) may have been sent any time in between, and are
-//     judged once their reading is in. A contact's lone frame among them is a crossing wherever
-//     it may have come a burst gap after its run's last frame: it ends that run and begins a new
-//     one at its arrival. A contact with several frames in the reading repeats (a chattering or
-//     stuck contact): they go on its run, which neither a stall's quiet ends nor its length
-//     makes stuck. A contact whose run had ended begins one at its first frame there.
+//     judged once their reading is in. The box sends a frame per crossing: a contact's frames
+//     there are crossings as long as they fit a dead time apart between its last frame before
+//     and the reading (they end its run and begin a new one, and count untimed, placed a dead
+//     time apart up to the reading). More than fit repeat (a chattering or stuck contact): they
+//     go on its run, which neither the stall's quiet ends nor its length makes stuck, or begin
+//     one at their first frame. A stuck contact's frames go on its run.
 //  6. Crossings go to the race in the order they came in. Before the race runs, a run's first
 //     frame goes at once when nothing waits (a false start is told as it happens), and a stuck
 //     contact's crossings count nothing (no false start, no start of a training). In the race
@@ -102,6 +103,9 @@ class UsbContactJudge {
     // Rule 5: frames of a reading after a stall, judged once it is in.
     int lateFrames = 0;
     Ticks lateAt = 0;
+    Ticks lateFrom = 0;
+    int lateN = 0;
+    int16_t lateContact = 0;
     bool lateRacing = false;
     Ticks lateDeadTime = 0;
   };

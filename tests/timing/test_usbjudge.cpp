@@ -120,10 +120,13 @@ TEST(UsbJudge, ContactsOnTheBoxsClock) {
       {"a long stall, then the car soon after",
        {{F(3, 0), H(100), H(400), Late(3, 465, 2205), F(3, 2512)}, Looks(2600, 3100)},
        {"3@0?", "ok 3@0", "3@2205-?", "3@2512-?", "ok 3@2205", "ok 3@2512"}},
-      {"a crossing's bounces read together after a stall are one crossing",
-       {{F(1, 0), H(100), H(600), Late(1, 650, 2000), Late(1, 650, 2000), Late(1, 650, 2000)},
-        Looks(2100, 2600)},
-       {"1@0?", "ok 1@0", "1@2000-?", "ok 1@2000"}},
+      // Another car crossed twice while the program was held: both count, untimed, a dead time
+      // apart up to the reading.
+      {"two crossings of a car read together after a stall",
+       {{F(2, 0), Late(2, 20, 1800), Late(2, 20, 1800)}, Looks(1800, 2400), {F(2, 3250)},
+        Looks(3300, 3800)},
+       {"2@0?", "ok 2@0", "2@1500-?", "2@1800-?", "ok 2@1500", "ok 2@1800", "2@3250-?",
+        "ok 2@3250"}},
       {"a contact chattering through a stall repeats: no crossing, nothing stuck",
        {Repeats(1, 0, 140, 36), {Late(1, 150, 250), Late(1, 150, 250)}, Repeats(1, 252, 400, 36),
         Looks(500, 1000)},
@@ -136,7 +139,7 @@ TEST(UsbJudge, ContactsOnTheBoxsClock) {
       // It sticks while the program is held: its repeats read after the stall go on the car's
       // run, which they make a stuck contact's.
       {"a contact that sticks during a stall",
-       {{F(1, 0), H(100), Late(1, 150, 1500), Late(1, 150, 1500)}, Repeats(1, 1520, 2600, 20),
+       {{F(1, 0), H(100)}, std::vector<Ev>(10, Late(1, 150, 1500)), Repeats(1, 1520, 2600, 20),
         Looks(2700, 3200)},
        {"1@0?", "stuck 1@1520", "taken back 1@0", "free"}},
       {"frames that waited for the port to open count untimed",
