@@ -126,7 +126,7 @@ void UsbContactJudge::JudgeLateFrames() {
     const int frames = std::exchange(c.lateFrames, 0);
     // As many crossings fit as lie a dead time apart after the contact's last frame.
     const Ticks dead = std::max<Ticks>(c.lateDeadTime, kTicksPerMs);
-    const Ticks lo = std::max(c.lateFrom, c.open ? c.last + dead : kLongAgo);
+    const Ticks lo = std::max(c.lateFrom, c.last + dead);
     const Ticks span = c.lateAt - lo;
     const int64_t fit = span < 0 ? 1 : std::min<int64_t>(span / dead + 1, 1 << 20);
     if (frames > fit) {
@@ -141,9 +141,10 @@ void UsbContactJudge::JudgeLateFrames() {
     }
     if (c.open) EndRun(c);
     StartRun(c, c.lateAt);
-    // Each a crossing, placed a dead time apart up to the reading: they count untimed.
+    // Each a crossing, untimed, placed as early as it may have come, a dead time apart: the
+    // car's next crossing read in time is never within a dead time of them.
     for (int j = 0; j < frames; ++j) {
-      const Ticks at = c.lateAt - static_cast<Ticks>(frames - 1 - j) * dead;
+      const Ticks at = std::min(c.lateAt, lo + static_cast<Ticks>(j) * dead);
       Crossed(c.lateN, c.lateContact, c, at, false, j == 0, c.lateRacing, c.lateDeadTime);
     }
   }

@@ -19,8 +19,9 @@
 //     (`from` more than kBound before `at`) may have been sent any time in between, and are
 //     judged once their reading is in. The box sends a frame per crossing: a contact's frames
 //     there are crossings as long as they fit a dead time apart between its last frame before
-//     and the reading (they end its run and begin a new one, and count untimed, placed a dead
-//     time apart up to the reading). More than fit repeat (a chattering or stuck contact): they
+//     and the reading (they end its run and begin a new one, and count untimed, placed as early
+//     as they may have come, a dead time apart, so that the car's next crossing read in time
+//     is never within a dead time of them). More than fit repeat (a chattering or stuck contact): they
 //     go on its run, which neither the stall's quiet ends nor its length makes stuck, or begin
 //     one at their first frame. A stuck contact's frames go on its run.
 //  6. Crossings go to the race in the order they came in. Before the race runs, a run's first
