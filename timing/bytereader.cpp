@@ -98,6 +98,12 @@ void ByteReader::stop(bool handOver) {
   wake_ = -1;
 }
 
+Ticks ByteReader::EmptyUntil(Ticks before, Ticks after, int waitedMs) {
+  // A poll that runs out its time looks once more after it: the line was empty then, not only
+  // when the poll began (else a frame read late in a look seems a look's length older).
+  return std::max(before, std::min(after, before + waitedMs * kTicksPerMs));
+}
+
 int ByteReader::unread() const {
   int waiting = 0;
   return fd_ >= 0 && ::ioctl(fd_, FIONREAD, &waiting) == 0 ? waiting : 0;
@@ -157,7 +163,8 @@ void ByteReader::run() {
   while (!stop_) {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
     const Ticks before = now();
-    const int n = ::poll(fds, 2, held.empty() ? idleWait : 0);
+    const int wait = held.empty() ? idleWait : 0;
+    const int n = ::poll(fds, 2, wait);
     if (stop_) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -165,10 +172,10 @@ void ByteReader::run() {
     }
     if (n == 0 || held.size() >= kHeldAtMost) handOn();
     if (n == 0) {
-      // Nothing was waiting when the poll looked, after `before`: what comes later was sent
-      // after it, and all before it is handed on now.
-      emptyAt = before;
-      heardUpTo_ = before;
+      // Nothing was waiting when the poll last looked: what comes later was sent after it,
+      // and all before it is handed on now.
+      emptyAt = EmptyUntil(before, now(), wait);
+      heardUpTo_ = emptyAt;
       continue;
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {

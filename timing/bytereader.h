@@ -41,6 +41,9 @@ class ByteReader {
   // read before handed on. Whatever the device sent before it has been handed on.
   Ticks heardUpTo() const { return heardUpTo_; }
   static constexpr int kIdleLookMs = 10;
+  // A look that began at `before`, waited up to waitedMs and found nothing, seen over at
+  // `after`: until when the line surely was empty.
+  static Ticks EmptyUntil(Ticks before, Ticks after, int waitedMs);
   // Wakes the thread, joins it and closes the descriptor; nothing is handed on afterwards.
   // handOver: before it ends, the thread hands on what it holds and what still waits on the
   // device (bytes a device takes with it when it goes), on its own thread as ever.
