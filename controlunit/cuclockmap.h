@@ -49,7 +49,7 @@ constexpr Ticks kCuPromptly = 250 * kTicksPerMs;
 
 // The slowest a unit answers a poll (16 characters at 19 200 baud take about 8 ms): an answer
 // not read by then, while the program polled on, is lost.
-constexpr Ticks kCuSlowestAnswer = 60 * kTicksPerMs;
+constexpr Ticks kCuSlowestAnswer = 90 * kTicksPerMs;
 
 // One crossing as it goes out to the race: its time on the program's clock, whether its lap
 // from the car's crossing before is a difference of stamps on one clock, and how far the

@@ -606,7 +606,7 @@ TEST_F(CuTrack, TowerOnForTenMinutesWithALapEverySecondNeitherStallsNorAsks) {
 TEST_F(CuTrack, LapsAnsweredAfterRandomDelaysAreTheStampsDifferences) {
   CuSimulator& unit = addUnit(3);
   std::mt19937 random(4949);
-  unit.answerDelayMs = [&random] { return static_cast<int>(random() % 61); };
+  unit.answerDelayMs = [&random] { return static_cast<int>(random() % 91); };
   Track track(unit, 3, [&random] { return 1500 + static_cast<int64_t>(random() % 2500); });
   startRace(track, 10);
   advanceMs(60000, 10);
@@ -1438,7 +1438,7 @@ TEST_F(CuTrack, AUnitAnsweringEveryThirdPollIsPolledEvery100ms) {
 TEST_F(CuTrack, OneFrameFarAheadMovesNoLap) {
   CuSimulator& unit = addUnit(3);
   std::mt19937 random(66);
-  unit.answerDelayMs = [&random] { return static_cast<int>(random() % 61); };
+  unit.answerDelayMs = [&random] { return static_cast<int>(random() % 91); };
   Track track(unit, 3, [&random] { return 1500 + static_cast<int64_t>(random() % 2500); });
   startRace(track, 10);
   advanceMs(20000, 10);

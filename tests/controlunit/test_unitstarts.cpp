@@ -313,6 +313,9 @@ struct Stalled {
   bool throughWaits = false;
   // The cars lap until this ms after lights-out; the test runs 5 s longer.
   int64_t driveMs = 25000;
+  // Nothing of the start heard: the race is taken up without a start light (the director
+  // keeps it or not at its end).
+  bool takenUp = false;
 };
 
 void PrintTo(const Stalled& p, std::ostream* os) { *os << p.name; }
@@ -342,7 +345,7 @@ TEST_P(CuStalledAtTheStart, CountsEveryCrossingByTheStamps) {
   if (p.throughWaits) pollThroughWaits();
   runUntil(kGoMs + p.driveMs + 5000);
   EXPECT_TRUE(prompts->asked().empty());
-  EXPECT_FALSE(gRaceTakenUpByItself);
+  EXPECT_EQ(gRaceTakenUpByItself, p.takenUp);
   expectRaceFrom(kGoMs, p.cars, p.tolerance);
 }
 
@@ -441,6 +444,15 @@ INSTANTIATE_TEST_SUITE_P(
                 4, 0.55, 1000, 700, -1000},
         Stalled{"FourCarsFromTheButtonBusyAfterLit", {{-4500, 12000}, {7500, -600}}, '7', 1700,
                 2600, 4, 1.55, 1000, 700, -4500},
+        // From half a second before the button past lights-out, the unit at rest while racing:
+        // nothing of the start heard, the first crossings after the stall or in it. Taken up
+        // without a start light, every crossing counted, the release from the first laps.
+        Stalled{"FromBeforeTheButtonPastLightsOut", {{-3500, 3800}}, '0', 1700, 2600, 4, 0.5, 500,
+                500, -100000, 0, false, 25000, true},
+        Stalled{"FromBeforeTheButtonPastLightsOutBusyAfter", {{-3500, 3800}, {300, -400}}, '0', 1700,
+                2600, 4, 0.5, 500, 500, -100000, 0, false, 25000, true},
+        Stalled{"FromBeforeTheButtonPastTheFirstCrossings", {{-3500, 5800}}, '0', 1700, 2600, 4, 0.5,
+                500, 500, -100000, 0, false, 25000, true},
         // Nothing of the start heard: at rest before the stall, lights-out held after it.
         Stalled{"OverTheWholeLight", {{-3100, 3500}}, '7', 1700, 2600, 2, 0.5},
         Stalled{"OverTheWholeLightAndFirstCrossings", {{-3100, 5300}}, '7', 1700, 2600, 2, 0.5},
