@@ -150,7 +150,8 @@ sleep 2
 shot datafolder-readonly-main
 # A race with the folder's four drivers, then the close: nothing may be written anywhere.
 key_to "$MAIN" F1
-for _ in $(seq 60); do
+# A few seconds of the simulated race (or the box it raises) before it is stopped.
+for _ in $(seq 12); do
   [ "$(count_windows '^Talmeko$')" -gt 0 ] && break
   sleep 0.5
 done
