@@ -7,11 +7,11 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 cmake --build build/test
 cd build/test
 # Most tests wait (on a pseudo-terminal, a virtual display, a race in real time) rather than
-# compute: a whole run keeps about a third of the cores busy at twice as many tests as cores.
-# So three times as many at once as there are cores, six at least (a script that keeps cores
-# busy counts for them, tests/CMakeLists.txt).
-jobs=$(($(nproc) * 3))
-[ "$jobs" -ge 6 ] || jobs=6
+# compute: twice as many at once as there are cores, four at least (a script that keeps cores
+# busy counts for them, tests/CMakeLists.txt). Three times as many load the machine past what
+# a pseudo-terminal's delivery keeps up with (load 26 on 8 cores as the scripts start).
+jobs=$(($(nproc) * 2))
+[ "$jobs" -ge 4 ] || jobs=4
 status=0
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 120 || status=$?
 # A slow test shows the day it is added.
