@@ -15,9 +15,6 @@
 #include "timing/portmap.h"
 #include "timing/usbbox.h"
 
-bool gBoxDetecting = false;
-bool gBoxAnswered = false;
-
 namespace {
 
 PortListModel gList;

@@ -10,7 +10,6 @@
 #include "tests/timing/timingtest.h"
 #include "timing/comportform.h"
 #include "timing/hooks.h"
-#include "timing/portsearch.h"
 
 namespace {
 
