@@ -291,7 +291,8 @@ TEST_F(PausePanelTest, PenaltyLapsLeaveNoLapNobodyDrove) {
   EXPECT_EQ(cellText(1, g.iColLaps), "9");
   EXPECT_EQ(cellText(1, g.iColLapTimes), "11,700\r\n11,700") << "lap 1, the only one left";
   EXPECT_TRUE(cellText(1, g.iColTotalTime).endsWith(" min:sec."));
-  EXPECT_EQ(cellText(2, g.iColLaps), "10") << "no lap driven, none taken";
+  // As before the penalty: a lane that crossed once and has no lap shows no count.
+  EXPECT_EQ(cellText(2, g.iColLaps), "--") << "no lap driven, none taken";
   EXPECT_EQ(cellText(2, g.iColLapTimes), "");
   EXPECT_EQ(cellText(2, g.iColTotalTime), "");
   EXPECT_EQ(cellText(2, g.iColSpeed), "");
