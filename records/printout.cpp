@@ -174,7 +174,8 @@ QString RennenDrucken() {
     html += QStringLiteral("<br>") + HtmlEscape(l.sDriverName) + QStringLiteral("<br>");
     // A group race's earlier runs stand first, as one item: the list adds up to the total.
     if (l.dEarlierTime > 0) {
-      html += QStringLiteral("   [Durchläufe davor] ") + LapText(l.dEarlierTime, fmt) +
+      html += QStringLiteral("   ") +
+              Whole(QStringLiteral("[Durchläufe davor] ") + LapText(l.dEarlierTime, fmt)) +
               QStringLiteral("   ");
     }
     for (const LapLogEntry& e : race.lanes[i].log) html += LapItem(e, best, fmt);

@@ -210,7 +210,8 @@ TEST_F(PrintoutTest, EveryLapIsListedAndTheListAddsUpToTheTotal) {
                             Taken("Tank leer", "1,900") + Bold("[3.] 2,001") + "<br><br>"))
       << html.toStdString();
   EXPECT_TRUE(html.contains(Row({"2", "2", "Ben", "6", "26,003"}))) << html.toStdString();
-  EXPECT_TRUE(html.contains("<br>Ben<br>   [Durchläufe davor] 20,000   " + Bold("[1.] 2,001")))
+  EXPECT_TRUE(html.contains("<br>Ben<br>   " + Whole("[Durchläufe davor] 20,000") + "   " +
+                            Bold("[1.] 2,001")))
       << html.toStdString();
 }
 
@@ -238,11 +239,13 @@ TEST_F(PrintoutTest, EarlierRunsShowTheTotalTheRunEndedOn) {
   lane(1).iPlace = 1;
   EXPECT_EQ(ShownTotal(1), 22.523);
   const QString html = RennenDrucken();
-  EXPECT_TRUE(html.contains("<br>Anna<br>   [Durchläufe davor] 15,023   ")) << html.toStdString();
+  EXPECT_TRUE(html.contains("<br>Anna<br>   " + Whole("[Durchläufe davor] 15,023") + "   "))
+      << html.toStdString();
   // The best lap is the best of every run: the first run's, so this run's lap is not bold.
   EXPECT_TRUE(html.contains(Row({"1", "1", "Anna", "3", "22,523"}))) << html.toStdString();
   EXPECT_TRUE(html.contains(kTD + "7,012</td>")) << html.toStdString();
-  EXPECT_TRUE(html.contains("15,023   " + Plain("[1.] 7,500"))) << html.toStdString();
+  EXPECT_TRUE(html.contains(Whole("[Durchläufe davor] 15,023") + "   " + Plain("[1.] 7,500")))
+      << html.toStdString();
 }
 
 // A lap of the lists ("[10.] 4,248") is never broken over two lines, whatever the width of the
