@@ -99,7 +99,8 @@ Ticks CuClockMap::TakeAnsweredPoll(Ticks readAt) {
     polledAt_ = pollsOpen_.front();
     pollsOpen_.pop_front();
   }
-  if (readAt >= 0 && polledAt_ >= 0) quickestOnLine_ = std::min(quickestOnLine_, readAt - polledAt_);
+  if (readAt >= 0 && polledAt_ >= 0)
+    quickestOnLine_ = std::min(quickestOnLine_, readAt - polledAt_);
   return polledAt_;
 }
 

@@ -33,6 +33,9 @@
 //  7. A time race ends on the unit's clock: its release plus the race time. Which side of the
 //     end a crossing lies on follows the mapping as it stands when it goes out (MappedNow), while
 //     its car's laps stay on the mapping its first lap was timed on.
+//  8. A poll whose answer has not come within the slowest a unit answers, while the machine
+//     polled on and heard the unit promptly, was lost on the line: it is given up, so later
+//     frames pair with their own polls and the polls are all answered again.
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
