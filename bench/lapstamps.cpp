@@ -1,9 +1,11 @@
 // Lap times against the device's own spacing, with the real main window and its lap chart as
 // the race screen: the USB box on a pseudo-terminal and a TCP client over loopback send eight
-// lanes 1 ms apart every 0.4 s, and each lap the engine takes is compared with the difference
-// of its frames' send times. Target: every lap within 2 ms. The benchmark prints the worst
-// deviation and counts the laps more than 2 ms off, and how many crossings were stamped late
-// because they were read together with the next frame. The USB box's frames also go to a
+// lanes 1 ms apart every 0.4 s (the box every 0.7 s: a contact that is never quiet half a
+// second is a stuck one), and each lap the engine takes is compared with the difference of its
+// frames' send times. Target: every lap within 2 ms. The benchmark prints the worst deviation
+// and counts the laps more than 2 ms off, how many crossings were stamped late because they
+// were read together with the next frame, and how long after its sending each crossing reached
+// the race (through either of the race's entries: at once, or awaiting its contact's verdict). The USB box's frames also go to a
 // bare reader of a terminal of its own, in the same run under the same load: what it shows
 // late is the kernel's and the machine's, not the program's; the terminal alone without the
 // program follows.
@@ -55,6 +57,44 @@ namespace {
 
 constexpr int kLanes = 8;
 constexpr int kBurstMs = 400;
+// The box's contacts are quiet half a second between two crossings of a car.
+constexpr int kUsbBurstMs = 700;
+
+// Every crossing the lap inputs hand the race, by either entry: its lane, its stamp and when
+// the race got it.
+struct Handover {
+  int lane;
+  Ticks stamp;
+  Ticks handed;
+};
+class HandoverRecorder {
+ public:
+  HandoverRecorder() : saved_(RaceEntry()) {
+    RaceEntry().CarEventAt = [this](int16_t lane, Ticks crossing, int16_t contact, bool timed) {
+      got.push_back({lane, crossing, GetExactSeconds()});
+      saved_.CarEventAt(lane, crossing, contact, timed);
+    };
+    RaceEntry().CarEventAwaitingVerdict = [this](int16_t lane, Ticks crossing, int16_t contact,
+                                                 bool timed) {
+      got.push_back({lane, crossing, GetExactSeconds()});
+      saved_.CarEventAwaitingVerdict(lane, crossing, contact, timed);
+    };
+  }
+  ~HandoverRecorder() { RaceEntry() = saved_; }
+  HandoverRecorder(const HandoverRecorder&) = delete;
+  HandoverRecorder& operator=(const HandoverRecorder&) = delete;
+  std::vector<Handover> got;
+
+ private:
+  RaceEntries saved_;
+};
+
+// The frame of `lane` a crossing stamped at `stamp` came from: its lane's last one sent by then.
+// -1 when none.
+long FrameOf(const std::vector<Ticks>& sentOfLane, Ticks stamp) {
+  const auto it = std::upper_bound(sentOfLane.begin(), sentOfLane.end(), stamp);
+  return it == sentOfLane.begin() ? -1 : static_cast<long>(it - sentOfLane.begin()) - 1;
+}
 
 void SetUpRace() {
   ResetSettings();
@@ -119,8 +159,9 @@ void ReportDelays(const char* source, std::vector<std::pair<Ticks, Ticks>> d) {
 // Every iteration is one burst of the eight lanes, sent from a thread of its own as the
 // device does; the main window works through its laps on this thread meanwhile.
 void Measure(benchmark::State& state, const char* source, const std::function<void(int)>& send,
-             std::vector<std::vector<Ticks>>& sent) {
+             std::vector<std::vector<Ticks>>& sent, int burstMs = kBurstMs) {
   sent.assign(kLanes + 1, {});
+  HandoverRecorder race;
   Release();
   int bursts = 0;
   for (auto _ : state) {
@@ -137,7 +178,7 @@ void Measure(benchmark::State& state, const char* source, const std::function<vo
     });
     // The program's own event loop, idle between the laps as it is at the track.
     QEventLoop loop;
-    QTimer::singleShot(kBurstMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(burstMs, &loop, &QEventLoop::quit);
     loop.exec();
     device.join();
     ++bursts;
@@ -155,6 +196,23 @@ void Measure(benchmark::State& state, const char* source, const std::function<vo
     delays.emplace_back(sent[e.iLane][e.iLap], e.crossing);
   }
   ReportDelays(source, delays);
+  // From the device's sending to the race, each crossing against its frame.
+  std::vector<Ticks> toRace;
+  for (const Handover& h : race.got) {
+    if (h.lane < 1 || h.lane > kLanes) continue;
+    const long f = FrameOf(sent[h.lane], h.stamp);
+    if (f >= 0) toRace.push_back(h.handed - sent[h.lane][static_cast<size_t>(f)]);
+  }
+  std::sort(toRace.begin(), toRace.end());
+  if (!toRace.empty()) {
+    const double median = TicksToSeconds(toRace[toRace.size() / 2]) * 1000;
+    const double worstToRace = TicksToSeconds(toRace.back()) * 1000;
+    std::printf("%s: %zu crossings reached the race, sent to the race: median %.2f ms, worst "
+                "%.2f ms\n",
+                source, toRace.size(), median, worstToRace);
+    state.counters["to_race_median_ms"] = median;
+    state.counters["to_race_worst_ms"] = worstToRace;
+  }
   state.counters["laps"] = laps;
   state.counters["worst_ms"] = TicksToSeconds(worst) * 1000;
   state.counters["over_2ms"] = over;
@@ -296,7 +354,7 @@ void BM_UsbBoxLapsAgainstSendTimes(benchmark::State& state) {
         (void)!::write(master, frame, sizeof frame);
         beside.send(lane);
       },
-      sent);
+      sent, kUsbBurstMs);
   beside.stop = true;
   beside.thread.join();
   beside.report(state, "the terminal alone beside the program", sent, false);
@@ -308,10 +366,11 @@ void BM_UsbBoxLapsAgainstSendTimes(benchmark::State& state) {
 BENCHMARK(BM_UsbBoxLapsAgainstSendTimes)->Unit(benchmark::kMillisecond)->Iterations(80);
 
 // A box that never goes quiet: a frame every 2 ms for 3 s, with the real main window as the
-// race screen. Argument 0: the eight lanes in turn with a 5 ms dead time, every frame a lap with
-// its screen work. Argument 1: lane 1's contact stuck with a dead time of 1 s, every frame but
-// one a second inside the dead time. Each frame's handover to the race engine is timed against
-// its send time. Every frame also goes to a bare reader of a terminal of its own, in the same
+// race screen. Argument 0: the eight lanes in turn with a 5 ms dead time, every frame a
+// crossing with its lap's screen work until its contact, never quiet half a second, is taken
+// for stuck. Argument 1: lane 1's contact stuck with a dead time of 1 s. Each crossing's
+// handover to the race engine (by either entry) is timed against its frame's send time; the
+// frames that are bounces or a stuck contact's repeats reach the race as no crossing. Every frame also goes to a bare reader of a terminal of its own, in the same
 // run under the same load: its figures are the kernel's and the machine's, and the handover is
 // to be no worse. Printed for both: the worst, the 99th percentile and how many took longer
 // than 20 ms; for the program also how long it took to read a frame and how long it held it.
@@ -360,20 +419,9 @@ void BM_UsbBoxNeverQuiet(benchmark::State& state) {
   constexpr auto kEvery = std::chrono::milliseconds(2);
   auto lane = [stuck](int k) { return stuck ? 1 : 1 + k % kLanes; };
   std::vector<Ticks> sent(kFrames);
-  std::vector<Ticks> handed;
-  std::vector<Ticks> stamped;
-  handed.reserve(kFrames);
-  stamped.reserve(kFrames);
-  const auto engine = RaceEntry().CarEventAt;
-  RaceEntry().CarEventAt = [&handed, &stamped, engine](int16_t lane, Ticks crossing,
-                                                       int16_t contact, bool timed) {
-    handed.push_back(GetExactSeconds());
-    stamped.push_back(crossing);
-    engine(lane, crossing, contact, timed);
-  };
+  HandoverRecorder race;
   for (auto _ : state) {
-    handed.clear();
-    stamped.clear();
+    race.got.clear();
     Release();
     // The window's own first drawing done before the box starts: what is measured is the
     // laps' work, not the window's.
@@ -407,50 +455,65 @@ void BM_UsbBoxNeverQuiet(benchmark::State& state) {
     device.join();
     beside.stop = true;
     beside.thread.join();
-    std::vector<Ticks> handover;
-    std::vector<Ticks> read;
-    std::vector<Ticks> held;
-    for (size_t k = 0; k < handed.size() && k < sent.size(); ++k) {
-      handover.push_back(handed[k] - sent[k]);
-      read.push_back(stamped[k] - sent[k]);
-      held.push_back(handed[k] - stamped[k]);
+    // Each lane's sends in order, with their frame numbers.
+    std::vector<std::vector<Ticks>> sentOf(kLanes + 1);
+    std::vector<std::vector<int>> frameOf(kLanes + 1);
+    for (int k = 0; k < kFrames; ++k) {
+      sentOf[lane(k)].push_back(sent[static_cast<size_t>(k)]);
+      frameOf[lane(k)].push_back(k);
     }
     // The bare reader's frames of each lane are its lane's sends in order.
     std::vector<Ticks> bare;
+    std::vector<Ticks> bareOf(kFrames, -1);
     std::vector<size_t> next(kLanes + 1, 0);
     for (int k = 0; k < kFrames; ++k) {
       const int l = lane(k);
-      if (next[l] < beside.got[l].size()) bare.push_back(beside.got[l][next[l]++] - sent[k]);
+      if (next[l] >= beside.got[l].size()) continue;
+      bare.push_back(beside.got[l][next[l]++] - sent[static_cast<size_t>(k)]);
+      bareOf[static_cast<size_t>(k)] = bare.back();
     }
+    std::vector<Ticks> handover;
+    std::vector<Ticks> read;
+    std::vector<Ticks> held;
     // The program's stamp against the bare reader's of the same frame: a reader held up by
     // the program (not by the kernel, which both wait for) stamps later.
     Ticks behind = 0;
     int behind5 = 0;
-    for (size_t f = 0; f < read.size() && f < bare.size(); ++f) {
-      behind = std::max(behind, read[f] - bare[f]);
-      behind5 += read[f] - bare[f] > 5 * kTicksPerMs ? 1 : 0;
+    for (const Handover& h : race.got) {
+      if (h.lane < 1 || h.lane > kLanes) continue;
+      const long i = FrameOf(sentOf[h.lane], h.stamp);
+      if (i < 0) continue;
+      const int f = frameOf[h.lane][static_cast<size_t>(i)];
+      const Ticks at = sent[static_cast<size_t>(f)];
+      handover.push_back(h.handed - at);
+      read.push_back(h.stamp - at);
+      held.push_back(h.handed - h.stamp);
+      if (bareOf[static_cast<size_t>(f)] < 0) continue;
+      behind = std::max(behind, read.back() - bareOf[static_cast<size_t>(f)]);
+      behind5 += read.back() - bareOf[static_cast<size_t>(f)] > 5 * kTicksPerMs ? 1 : 0;
     }
     const Delays h = Spread(handover);
     const Delays r = Spread(read);
     const Delays k = Spread(held);
     const Delays b = Spread(bare);
-    std::printf("never-quiet box (%s): %zu of %d frames handed on; frame to handover: worst "
+    std::printf("never-quiet box (%s): crossings from %zu of %d frames; frame to handover: worst "
                 "%.2f ms, 99th percentile %.2f ms, over 20 ms: %td; read: worst %.2f ms, behind "
                 "the bare reader's by up to %.2f ms, by more than 5 ms: %d; held after the read: "
                 "worst %.2f ms; the bare reader beside it: %zu of %d frames, worst %.2f ms, 99th "
                 "percentile %.2f ms, over 20 ms: %td\n",
-                stuck ? "lane 1 stuck" : "eight lanes", handed.size(), kFrames, Ms(h.worst),
+                stuck ? "lane 1 stuck" : "eight lanes", handover.size(), kFrames, Ms(h.worst),
                 Ms(h.p99), h.over, Ms(r.worst), Ms(behind), behind5, Ms(k.worst), bare.size(),
                 kFrames, Ms(b.worst), Ms(b.p99), b.over);
     state.counters["worst_ms"] = Ms(h.worst);
     state.counters["p99_ms"] = Ms(h.p99);
     state.counters["over_20ms"] = static_cast<double>(h.over);
-    state.counters["handed"] = static_cast<double>(handed.size());
+    state.counters["handed"] = static_cast<double>(handover.size());
     state.counters["bare_worst_ms"] = Ms(b.worst);
     state.counters["bare_over_20ms"] = static_cast<double>(b.over);
-    if (handed.size() != static_cast<size_t>(kFrames)) state.SkipWithError("frames were lost");
+    // Each contact's first frame is a crossing.
+    if (handover.size() < static_cast<size_t>(stuck ? 1 : kLanes))
+      state.SkipWithError("crossings were lost");
   }
-  RaceEntry().CarEventAt = engine;
   frmComPort().MSComm3.close();
   UnloadComPortForm();
   ::close(slave);

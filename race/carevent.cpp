@@ -15,6 +15,7 @@
 #include "race/fuel.h"
 #include "race/lanes.h"
 #include "race/laplog.h"
+#include "race/lapverdict.h"
 #include "race/model.h"
 #include "race/pitcontacts.h"
 #include "race/places.h"
@@ -109,10 +110,10 @@ struct LaterRedraws {
 }  // namespace
 
 long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, int16_t partner,
-               std::optional<Ticks> crossing, bool timed) {
+               std::optional<Ticks> crossing, bool timed, bool provisional) {
   SettingsRecord& s = Live();
   LaneRecord& l = gLanes[lane];
-  if (!(s.bStartPhase && s.bRaceReleased) || l.bFinished) return 0;
+  if (!(s.bStartPhase && s.bRaceReleased) || l.bFinished || AwaitsFinishVerdict(lane)) return 0;
 
   const Ticks now = crossing ? *crossing : GetExactSeconds();
 
@@ -188,7 +189,8 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   l.iDriverTotalLaps = static_cast<int16_t>(l.iDriverTotalLaps + 1);
   // A lap that only pays back penalty laps (the count still below 1) is no best lap either.
   const bool counts = timed && driven && l.iLaps >= 1;
-  if (counts && l.dBestLap > l.dLapTime) {
+  // A provisional lap's best lap and records wait for its verdict.
+  if (counts && !provisional && l.dBestLap > l.dLapTime) {
     l.dBestLap = l.dLapTime;
     l.lBestLapNumber = l.iLaps;
   }
@@ -213,35 +215,8 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   // Records: the track record, or else the race's best lap.
   bool stopSpeech = true;
   bool recordSound = false;
-  if (!counts) {
-    // No record from a lap without a time of its own, nor from one that does not count.
-  } else if (l.dLapTime < s.dTrackRecord && !gRaceTakenUpByItself) {
-    RecordSetByLap(lane, now, true);
-    s.dTrackRecord = l.dLapTime;
-    s.sTrackRecordHolder = l.sDriverName;
-    s.dRaceBestLap = l.dLapTime;
-    s.sRaceBestLapDriver = l.sDriverName;
-    ShowMessage(Msg(MSG_TRACK_RECORD) + l.sDriverName, kRecordBlue);
-    if (gReporterOn) {
-      RaceReporter().AgentSpeak(QStringLiteral("Neuer Streckenrekord von ") + l.sDriverName,
-                                QString(), false, false);
-      stopSpeech = false;
-    }
-    PlaySound(s.iSoundTrackRecord);
-    recordSound = true;
-  } else if (l.dLapTime < s.dRaceBestLap) {
-    RecordSetByLap(lane, now, false);
-    s.dRaceBestLap = l.dLapTime;
-    s.sRaceBestLapDriver = l.sDriverName;
-    ShowMessage(Msg(MSG_BEST_LAP) + l.sDriverName, kBestLapBlue);
-    if (gReporterOn) {
-      RaceReporter().AgentSpeak(QStringLiteral("Neue Rundenbestzeit von ") + l.sDriverName,
-                                QString(), false, false);
-      stopSpeech = false;
-    }
-    PlaySound(s.iSoundBestLap);
-    recordSound = true;
-  }
+  // No record from a lap without a time of its own, nor from one that does not count.
+  if (counts && !provisional) LapRecords(lane, l.dLapTime, now, stopSpeech, recordSound);
 
   {
     const LaterRedraws later;
@@ -258,13 +233,17 @@ long TakeEvent(int16_t lane, int16_t contact, PitEventKind kind, bool pitInput, 
   l.dLapStart = now;
   l.dLastContact = now;
 
+  if (provisional) {
+    AwaitVerdict({lane, now, TicksToSeconds(sinceLapStart), l.iLaps, timed, counts});
+    return error;
+  }
   // A lane that waits for the others to finish ends the event without its log line.
   if (!AfterAcceptedLap(lane, now, stopSpeech, recordSound)) return -1;
   return error;
 }
 
 void LapEvent(int16_t iIndex, int16_t iPROX_Kontakt, std::optional<Ticks> crossing,
-              bool timed = true) {
+              bool timed = true, bool provisional = false) {
   // The lane table ends at 8; only the TCP input can name more.
   if (iIndex > kMaxLanes) return;
   // A confirmed abort: the race is kept as it stood, nothing more counts.
@@ -312,7 +291,7 @@ void LapEvent(int16_t iIndex, int16_t iPROX_Kontakt, std::optional<Ticks> crossi
     }
 
     const long error =
-        TakeEvent(lane, iPROX_Kontakt, kind, in.pitInput, in.partner, crossing, timed);
+        TakeEvent(lane, iPROX_Kontakt, kind, in.pitInput, in.partner, crossing, timed, provisional);
     if (error > 0) WriteLogFile(QStringLiteral("CarEvent(%1)").arg(iIndex), error, false);
   } catch (...) {
     LogCurrentException(QStringLiteral("CarEvent(%1)").arg(iIndex));
@@ -325,4 +304,40 @@ void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt) { LapEvent(iIndex, iPROX_Ko
 
 void CarEventAt(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt, bool bTimed) {
   LapEvent(iIndex, iPROX_Kontakt, tCrossing, bTimed);
+}
+
+void CarEventAwaitingVerdict(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt, bool bTimed) {
+  LapEvent(iIndex, iPROX_Kontakt, tCrossing, bTimed, true);
+}
+
+void LapRecords(int16_t lane, double dLapTime, Ticks now, bool& stopSpeech, bool& recordSound) {
+  SettingsRecord& s = Live();
+  LaneRecord& l = gLanes[lane];
+  if (dLapTime < s.dTrackRecord && !gRaceTakenUpByItself) {
+    RecordSetByLap(lane, now, true);
+    s.dTrackRecord = dLapTime;
+    s.sTrackRecordHolder = l.sDriverName;
+    s.dRaceBestLap = dLapTime;
+    s.sRaceBestLapDriver = l.sDriverName;
+    ShowMessage(Msg(MSG_TRACK_RECORD) + l.sDriverName, kRecordBlue);
+    if (gReporterOn) {
+      RaceReporter().AgentSpeak(QStringLiteral("Neuer Streckenrekord von ") + l.sDriverName,
+                                QString(), false, false);
+      stopSpeech = false;
+    }
+    PlaySound(s.iSoundTrackRecord);
+    recordSound = true;
+  } else if (dLapTime < s.dRaceBestLap) {
+    RecordSetByLap(lane, now, false);
+    s.dRaceBestLap = dLapTime;
+    s.sRaceBestLapDriver = l.sDriverName;
+    ShowMessage(Msg(MSG_BEST_LAP) + l.sDriverName, kBestLapBlue);
+    if (gReporterOn) {
+      RaceReporter().AgentSpeak(QStringLiteral("Neue Rundenbestzeit von ") + l.sDriverName,
+                                QString(), false, false);
+      stopSpeech = false;
+    }
+    PlaySound(s.iSoundBestLap);
+    recordSound = true;
+  }
 }

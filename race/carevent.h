@@ -14,6 +14,13 @@ void CarEvent(int16_t iIndex, int16_t iPROX_Kontakt = 0);
 // the time it spent on the way counts to no lap. A lap the source cannot time (bTimed false)
 // counts, but never becomes a best lap or a record.
 void CarEventAt(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt = 0, bool bTimed = true);
+// The same for a crossing whose source judges it later (lapverdict.h): the lap counts and shows
+// at once; its records and the race's decision on it wait for LapVerdict.
+void CarEventAwaitingVerdict(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt, bool bTimed);
+
+// A timed lap's records: the track record, or else the race's best lap, with message, reporter
+// text and sound. stopSpeech and recordSound: as the lap's end goes on (AfterAcceptedLap).
+void LapRecords(int16_t lane, double dLapTime, Ticks crossing, bool& stopSpeech, bool& recordSound);
 
 // How pit contacts reach the program, from the live settings and the USB box record.
 PitEventKind EventKind();

@@ -9,6 +9,7 @@
 #include "core/lapround.h"
 #include "core/settings.h"
 #include "race/lanes.h"
+#include "race/lapverdict.h"
 #include "race/model.h"
 #include "race/services.h"
 #include "race/state.h"
@@ -53,12 +54,22 @@ int16_t LapLogDriver(int lane) {
   return key > 0 ? key : static_cast<int16_t>(lane);
 }
 
+bool MarkLapUntimed(int lane, Ticks crossing) {
+  for (auto it = gLapLog.rbegin(); it != gLapLog.rend(); ++it) {
+    if (it->iLane != lane || it->crossing != crossing) continue;
+    it->bTimed = false;
+    return true;
+  }
+  return false;
+}
+
 void AddToLapLog(const LapLogEntry& entry) {
   gLapLog.push_back(entry);
   if (gLapLog.back().iDriver <= 0) gLapLog.back().iDriver = LapLogDriver(entry.iLane);
 }
 
 void ClearLapLog() {
+  ClearAwaitedLaps();  // their laps go with the log
   gLapLog.clear();
   gShownRuns.clear();
   gRecordLaps.clear();

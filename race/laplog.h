@@ -35,6 +35,9 @@ bool Counts(const LapLogEntry& e);
 // The laps in the order they were accepted.
 const std::vector<LapLogEntry>& LapLog();
 void AddToLapLog(const LapLogEntry& entry);
+// The lap of `lane` that ended at `crossing` has no time of its own after all (its crossing
+// was a stuck contact's): it is never a best lap. False when the log holds no such lap.
+bool MarkLapUntimed(int lane, Ticks crossing);
 // The start of a race clears it, and every lane record becomes the home of its own laps
 // again; ResetRaceEngine too.
 void ClearLapLog();

@@ -50,6 +50,14 @@ bool ByteReader::waitListening(int ms) {
 }
 
 bool ByteReader::start(int fd, Sink sink, Gone gone, bool realTime) {
+  return begin(fd, std::move(sink), BoundSink(), std::move(gone), realTime);
+}
+
+bool ByteReader::start(int fd, BoundSink sink, Gone gone, bool realTime) {
+  return begin(fd, Sink(), std::move(sink), std::move(gone), realTime);
+}
+
+bool ByteReader::begin(int fd, Sink sink, BoundSink boundSink, Gone gone, bool realTime) {
   stop();
   realTime_ = realTime;
   wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -59,7 +67,13 @@ bool ByteReader::start(int fd, Sink sink, Gone gone, bool realTime) {
   }
   fd_ = fd;
   sink_ = std::move(sink);
+  boundSink_ = std::move(boundSink);
   gone_ = std::move(gone);
+  try {
+    heardUpTo_ = GetExactSeconds();
+  } catch (...) {
+    heardUpTo_ = 0;
+  }
   stop_ = false;
   handOver_ = false;
   listening_ = false;
@@ -82,6 +96,12 @@ void ByteReader::stop(bool handOver) {
   if (wake_ >= 0) ::close(wake_);
   fd_ = -1;
   wake_ = -1;
+}
+
+Ticks ByteReader::EmptyUntil(Ticks before, Ticks after, int waitedMs) {
+  // A poll that runs out its time looks once more after it: the line was empty then, not only
+  // when the poll began (else a frame read late in a look seems a look's length older).
+  return std::max(before, std::min(after, before + waitedMs * kTicksPerMs));
 }
 
 int ByteReader::unread() const {
@@ -113,36 +133,58 @@ void ByteReader::run() {
   // never goes quiet does not give (the screen draws laps in a row at its own pace).
   struct Piece {
     QByteArray bytes;
+    Ticks from;
     Ticks stamp;
   };
   std::vector<Piece> held;
   auto handOn = [&] {
-    for (Piece& p : held) sink_(p.bytes, p.stamp);
+    for (Piece& p : held) {
+      if (boundSink_)
+        boundSink_(p.bytes, p.from, p.stamp);
+      else
+        sink_(p.bytes, p.stamp);
+    }
     held.clear();
     handing_ = false;
   };
+  auto now = [] {
+    try {
+      return GetExactSeconds();
+    } catch (...) {
+      return Ticks{0};
+    }
+  };
+  // With bounds wanted the line is looked at every few ms while it is quiet: a look that finds
+  // it empty bounds what comes next from below, and a long gap between two looks shows the
+  // reader was held up (the whole program stopped, a starved machine).
+  const int idleWait = boundSink_ ? kIdleLookMs : -1;
+  Ticks emptyAt = heardUpTo_;
   char buffer[4096];
   while (!stop_) {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    const int n = ::poll(fds, 2, held.empty() ? -1 : 0);
+    const Ticks before = now();
+    const int wait = held.empty() ? idleWait : 0;
+    const int n = ::poll(fds, 2, wait);
     if (stop_) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (n == 0 || held.size() >= kHeldAtMost) handOn();
-    if (n == 0) continue;
+    if (n == 0) {
+      // Nothing was waiting when the poll last looked: what comes later was sent after it,
+      // and all before it is handed on now.
+      emptyAt = EmptyUntil(before, now(), wait);
+      heardUpTo_ = emptyAt;
+      continue;
+    }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
       handing_ = true;
       const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-      Ticks stamp = 0;
-      try {
-        stamp = GetExactSeconds();
-      } catch (...) {
-      }
+      const Ticks stamp = now();
       if (got > 0) {
         taken_ += got;
-        held.push_back({QByteArray(buffer, static_cast<int>(got)), stamp});
+        held.push_back({QByteArray(buffer, static_cast<int>(got)), emptyAt, stamp});
         continue;
       }
       // Nothing there on a line that is still in (its bytes taken by another reader of it; a
@@ -165,12 +207,7 @@ void ByteReader::run() {
       const ssize_t got = ::read(fd_, buffer, sizeof buffer);
       if (got <= 0) break;
       taken_ += got;
-      Ticks stamp = 0;
-      try {
-        stamp = GetExactSeconds();
-      } catch (...) {
-      }
-      held.push_back({QByteArray(buffer, static_cast<int>(got)), stamp});
+      held.push_back({QByteArray(buffer, static_cast<int>(got)), emptyAt, now()});
     }
     handOn();
     return;

@@ -20,6 +20,10 @@ class ByteReader {
   // the device (hung up, read error); the thread ends after it.
   using Sink = std::function<void(const QByteArray& bytes, Ticks stamp)>;
   using Gone = std::function<void()>;
+  // The same with how early the bytes may have been sent: the reader last found the line empty
+  // then (from), and it looks at least every kIdleLookMs while it waits, so from lies that close
+  // to the stamp unless the reader itself was held up.
+  using BoundSink = std::function<void(const QByteArray& bytes, Ticks from, Ticks stamp)>;
 
   ByteReader() = default;
   ~ByteReader();
@@ -32,6 +36,14 @@ class ByteReader {
   // has to take the bytes off the line before the device can go, and a real-time reader of a
   // pseudo-terminal holds up the very delivery it waits for.
   bool start(int fd, Sink sink, Gone gone, bool realTime = true);
+  bool start(int fd, BoundSink sink, Gone gone, bool realTime = true);
+  // Started with a BoundSink: the last moment the reader found the line empty, with all it had
+  // read before handed on. Whatever the device sent before it has been handed on.
+  Ticks heardUpTo() const { return heardUpTo_; }
+  static constexpr int kIdleLookMs = 10;
+  // A look that began at `before`, waited up to waitedMs and found nothing, seen over at
+  // `after`: until when the line surely was empty.
+  static Ticks EmptyUntil(Ticks before, Ticks after, int waitedMs);
   // Wakes the thread, joins it and closes the descriptor; nothing is handed on afterwards.
   // handOver: before it ends, the thread hands on what it holds and what still waits on the
   // device (bytes a device takes with it when it goes), on its own thread as ever.
@@ -59,6 +71,7 @@ class ByteReader {
   long threadId() const { return tid_; }
 
  private:
+  bool begin(int fd, Sink sink, BoundSink boundSink, Gone gone, bool realTime);
   void run();
 
   // Pieces read back to back before they are handed on all the same.
@@ -67,6 +80,8 @@ class ByteReader {
   int fd_ = -1;
   int wake_ = -1;  // eventfd that ends the wait
   Sink sink_;
+  BoundSink boundSink_;
+  std::atomic<Ticks> heardUpTo_{0};
   Gone gone_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> handOver_{false};

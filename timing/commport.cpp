@@ -110,11 +110,11 @@ long CommPort::openDevice() {
       waitingLeft_ = ::ioctl(checkFd, FIONREAD, &waiting) == 0 ? waiting : 0;
       reader_.start(
           std::exchange(checkFd, -1),
-          [this, opening](const QByteArray& bytes, Ticks stamp) {
-            take({bytes, stamp, opening, false});
-          },
+          ByteReader::BoundSink([this, opening](const QByteArray& bytes, Ticks from, Ticks stamp) {
+            take({bytes, from, stamp, opening, false});
+          }),
           [this, opening] {
-            take({QByteArray(), 0, opening, true});
+            take({QByteArray(), 0, 0, opening, true});
           });
     }
   }
@@ -203,14 +203,14 @@ void CommPort::drain() {
       goneAway(p.opening);
       continue;
     }
-    deliverData(p.opening, p.bytes, p.stamp);
+    deliverData(p.opening, p.bytes, p.from, p.stamp);
   }
 }
 
 void CommPort::handOnHeld(uint64_t opening) {
   while (std::optional<Piece> next = in_.Pop()) {
     const Piece& p = *next;
-    if (!p.gone) deliverData(opening == p.opening ? p.opening : 0, p.bytes, p.stamp);
+    if (!p.gone) deliverData(opening == p.opening ? p.opening : 0, p.bytes, p.from, p.stamp);
   }
 }
 
@@ -280,15 +280,15 @@ void CommPort::retry() {
   if (onBack_) onBack_(true);
 }
 
-void CommPort::deliverData(uint64_t opening, const QByteArray& bytes, Ticks stamp) {
+void CommPort::deliverData(uint64_t opening, const QByteArray& bytes, Ticks from, Ticks stamp) {
   // What a closed (or since reopened) port read is dropped, as the device's buffer is.
   if (!isOpen() || opening != opening_) return;
   ++readCount_;
   if (!onData_) return;
   const qsizetype waited = std::min(waitingLeft_, bytes.size());
   waitingLeft_ -= waited;
-  if (waited > 0) onData_(bytes.left(waited), stamp, true);
-  if (waited < bytes.size()) onData_(bytes.mid(waited), stamp, false);
+  if (waited > 0) onData_(bytes.left(waited), from, stamp, true);
+  if (waited < bytes.size()) onData_(bytes.mid(waited), from, stamp, false);
 }
 
 void CommPort::lineEvent(int event, Ticks stamp) {

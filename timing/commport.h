@@ -33,7 +33,10 @@ class CommPort final : public QObject {
   // waited: the bytes were in the port's buffer when it was opened (a device just back, whose
   // terminal may still have had its first settings). Every piece's stamp is its arrival: what
   // a device sends before its port is open reaches the program only once it is.
-  using DataHandler = std::function<void(const QByteArray& bytes, Ticks stamp, bool waited)>;
+  // from: the reader last found the line empty then, so the bytes were sent between from and
+  // stamp.
+  using DataHandler =
+      std::function<void(const QByteArray& bytes, Ticks from, Ticks stamp, bool waited)>;
 
   explicit CommPort(Kind kind);
   ~CommPort() override;
@@ -83,6 +86,9 @@ class CommPort final : public QObject {
   bool readerIdle() const { return reader_.running() && !reader_.handing() && reader_.unread() == 0; }
   // Bytes the data port's reader has taken off the device since the opening.
   int64_t readerTaken() const { return reader_.taken(); }
+  // A data port: the last moment its reader found the line empty with all it read before handed
+  // on; what the device sent before it reaches the data handler at the next takeInStamped.
+  Ticks readerHeardUpTo() const { return reader_.heardUpTo(); }
   // A data port: what the device has sent up to now goes to the data handler before this
   // returns (briefly at most: a device that never stops sending is not waited for).
   void takeInArrived();
@@ -104,10 +110,11 @@ class CommPort final : public QObject {
   void goneAway(uint64_t opening);
   void retry();
   void lineEvent(int event, Ticks stamp);
-  void deliverData(uint64_t opening, const QByteArray& bytes, Ticks stamp);
+  void deliverData(uint64_t opening, const QByteArray& bytes, Ticks from, Ticks stamp);
   // What the reader thread hands on waits here until the GUI thread takes it, in order.
   struct Piece {
     QByteArray bytes;
+    Ticks from = 0;
     Ticks stamp = 0;
     uint64_t opening = 0;
     bool gone = false;  // the device went away after the pieces before

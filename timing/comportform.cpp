@@ -17,12 +17,11 @@
 #include "timing/portsearch.h"
 #include "timing/usbbox.h"
 
-bool gBoxDetecting = false;
-bool gBoxAnswered = false;
-
 namespace {
 
 std::unique_ptr<HardwareForm> gForm;
+// The USB box's link loads the form for its port where nothing has yet.
+const bool kUsbPortLoader = (SetUsbBoxPortLoader([] { frmComPort(); }), true);
 
 int DeadTimeMs() { return basic::CLng(Live().dDeadTime * 1000.0).value_or(0); }
 
@@ -91,8 +90,11 @@ HardwareForm::HardwareForm() {
   }
   MSComm1.setOnComm([this](int event, Ticks stamp) { MSComm1_OnComm(event, stamp); });
   MSComm2.setOnComm([this](int event, Ticks) { MSComm2_OnComm(event); });
-  MSComm3.setOnData([](const QByteArray& bytes, Ticks stamp, bool waited) {
-    TK_USBAuswerten(bytes, stamp, waited);
+  MSComm3.setOnData([](const QByteArray& bytes, Ticks from, Ticks stamp, bool waited) {
+    TK_USBAuswerten(bytes, stamp, waited, from);
+  });
+  AttachUsbBoxPort(&MSComm3, [this](int lane) {
+    return lane >= 1 && lane <= kMaxLanes && TimerBahnStromPause[static_cast<size_t>(lane)].enabled();
   });
 
   // A device that went away: the user is told once, the port is looked for again.
@@ -115,6 +117,7 @@ HardwareForm::HardwareForm() {
 }
 
 HardwareForm::~HardwareForm() {
+  AttachUsbBoxPort(nullptr, {});
   for (CommPort* port : {&MSComm1, &MSComm2, &MSComm3}) {
     port->setOnLost({});
     port->setOnBack({});

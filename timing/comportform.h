@@ -12,10 +12,6 @@
 #include "race/services.h"
 #include "timing/commport.h"
 
-// A probe of the first port runs; a box answered it.
-extern bool gBoxDetecting;
-extern bool gBoxAnswered;
-
 class HardwareForm final : public TimingOutputs {
  public:
   HardwareForm();

@@ -16,6 +16,12 @@ struct RaceEntries {
   // becomes a best lap or a record.
   std::function<void(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt, bool bTimed)>
       CarEventAt;
+  // A crossing whose contact's verdict comes later (the USB box): its lap counts and shows at
+  // once, and LapVerdict follows with whether it stands or counts untimed.
+  std::function<void(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt, bool bTimed)>
+      CarEventAwaitingVerdict;
+  std::function<void(int16_t iIndex, Ticks tCrossing, int16_t iPROX_Kontakt, bool bStands)>
+      LapVerdict;
   std::function<void(int16_t Index)> CmdF_Click;
   std::function<void(bool NoQuestion)> RennenStopp;
   std::function<void()> PauseStart;

@@ -15,6 +15,9 @@
 #include "timing/portmap.h"
 #include "timing/usbbox.h"
 
+bool gBoxDetecting = false;
+bool gBoxAnswered = false;
+
 namespace {
 
 PortListModel gList;

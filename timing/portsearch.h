@@ -6,6 +6,11 @@
 #include <QStringList>
 #include <cstdint>
 
+// A probe of the first port runs (the detection sets it); a box answered it (its handlers set
+// it: a break or framing error on the first port, the USB box's version reply).
+extern bool gBoxDetecting;
+extern bool gBoxAnswered;
+
 // The device on one port: gBoxName, "nicht vorhanden", the control unit's name, "VEROZEZ",
 // "verwendet", "Talmeko Box" or "vorhanden". Waits up to about 9 s while events run.
 QString TalmekoBoxDetect(int16_t iComport);

@@ -5,9 +5,12 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/clock.h"
+
+class CommPort;
 
 // Opens the box's port (0 or less: the settings' first port) and sends "=" when it opened;
 // the error number as text, "0" when it opened. Fills the mode names every time.
@@ -56,23 +59,14 @@ void SetUsbPauseLamp(bool bOn);
 // Handling may wait while the box goes on sending; what arrives then is handled inside that
 // wait, in order. A line that holds line noise is dropped whole, and where that noise held
 // control bytes a frame-sized line right after it too (its carriage return may have been
-// noise) unless the box was quiet before it.
-// A contact's frames make a run until it has been quiet half a second; a run that lasts half a
-// second is a stuck contact, however slowly it repeats: it counts nothing more, and is named in
-// the status bar and the log until it has been quiet half a second. Quiet is judged by what the
-// box sent: bytes read together after the program was held up may have been sent any time since
-// the box was last heard without them. A run's first frame is a crossing, and so is a frame
-// after a pause of half the dead time (at most 100 ms) within it; bounces closer than that are
-// not. In the race each crossing waits for its run's verdict, in order with the others: a lap
-// ended by a contact that then sticks, and the laps its repeats made, count untimed, and the
-// lap it left open too. Before the release a stuck contact counts nothing (no false start).
-// A lap frame's crossing is the stamp of the bytes that ended it (the moment they arrived;
-// without one, the clock when the bytes are passed in), also for bytes that waited in the
-// port's buffer until it was opened (waited): a box sends nothing while it is away. A lap that
-// ends or starts at a crossing that waited counts untimed, as it waited for some time unknown; a
-// line feed ends its line as the carriage return would (the terminal's first settings turn one
-// into the other). A frame counts only in a mode the box has (without one it names no lane).
-void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp = {}, bool waited = false);
+// noise) unless the box was quiet before it. A line feed ends a line that waited in the port
+// as the carriage return would (the terminal's first settings turn one into the other). A
+// frame counts only in a mode the box has (without one it names no lane). Lap frames go to the
+// contacts' judge (usbjudge.h) with when they were sent: after `from` (the reader last found the
+// line empty; none: as the bytes are passed in) and by `stamp` (their arrival; none: the clock
+// now); waited: they waited in the port's buffer for it to open.
+void TK_USBAuswerten(const QByteArray& bytes, std::optional<Ticks> stamp = {}, bool waited = false,
+                     std::optional<Ticks> from = {});
 // Crossings stamped before `before` that still wait for their run's verdict go to the race
 // engine now (a time race's end, a pause, a stop); those not judged yet count untimed.
 void HandOnHeldUsbCrossings(Ticks before = Ticks{1} << 62);
@@ -89,6 +83,12 @@ QString UsbContactNote();
 
 // Characters a message may have without its carriage return before the buffer is dropped.
 constexpr int kUsbRxBufferLimit = 256;
+
+// The hardware form's port that the box is on (nullptr: none), and whether a lane's power is
+// in the pause phase of its stutter.
+void AttachUsbBoxPort(CommPort* port, std::function<bool(int lane)> stutterPause);
+// Loads the form that attaches the port, when the link needs its port and none is attached.
+void SetUsbBoxPortLoader(std::function<void()> load);
 
 // The parser's queue and half-read message back to empty (tests, port close).
 void ResetUsbParser();

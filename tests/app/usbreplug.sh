@@ -198,11 +198,13 @@ def sent_counts(lane, name):
     if box.release is None or not f or len(t) < 2:
         print(f"{name}: no records line or no crossings")
         return None
-    total, laps, best = num(f[2]), int(f[3]), num(f[4])
+    # A lane whose laps all count untimed has no best lap.
+    total, laps, best = num(f[2]), int(f[3]), num(f[4]) if f[4] else None
     want, margin = t[-1] - box.release, box.margin(lane, None, len(t) - 1)
     # The stored total is its laps as shown (each rounded to the millisecond) added up.
     margin += 0.0005 * laps
-    print(f"{name}: {laps} laps, total {total:.4f}, best {best:.4f}; sent {len(t)}, "
+    shown = "none" if best is None else f"{best:.4f}"
+    print(f"{name}: {laps} laps, total {total:.4f}, best {shown}; sent {len(t)}, "
           f"{want:.4f} s after the release (within {margin:.4f})")
     if laps != len(t) - 1 or abs(total - want) > margin:
         print(f"  FAULT: laps or total of {name} off what the box sent")
@@ -251,6 +253,9 @@ for lane, name in enumerate(["Anna", "Bernd", "Clara", "Dieter"], 1):
     f = sent_counts(lane, name)
     if f is None:
         ok = False
+        continue
+    if not f[4]:
+        print(f"  FAULT: {name} has no best lap"); ok = False
         continue
     best = num(f[4])
     gaps = [(lap, box.margin(lane, i, i + 1)) for i, lap in enumerate(box.laps(lane))]

@@ -79,7 +79,17 @@ void FakeBox::on(char received, const QByteArray& answer) {
   answers_[received] = answer;
 }
 
+namespace {
+std::function<void()>& BeforeSend() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void FakeBox::SetBeforeSend(std::function<void()> hook) { BeforeSend() = std::move(hook); }
+
 void FakeBox::send(const QByteArray& bytes) {
+  if (BeforeSend()) BeforeSend()();
   pty_.send(bytes);
   sent_ += static_cast<uint64_t>(bytes.size());
 }

@@ -3,6 +3,7 @@
 // byte the program sends and answers scripted bytes at once, as a box's firmware does.
 #include <QByteArray>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -19,8 +20,10 @@ class FakeBox {
 
   // Each time this byte arrives the answer is sent (empty: no answer).
   void on(char received, const QByteArray& answer);
-  // Sends bytes to the program now.
+  // Sends bytes to the program now, after the hook (tests/timing: the reader has looked at the
+  // line on the virtual clock as it stands, as a reader does every few ms on a real one).
   void send(const QByteArray& bytes);
+  static void SetBeforeSend(std::function<void()> hook);
   // Everything received so far, and since the last take().
   QByteArray received();
   QByteArray take();

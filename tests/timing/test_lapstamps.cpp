@@ -40,6 +40,7 @@
 #include "timing/comportform.h"
 #include "timing/hooks.h"
 #include "timing/usbbox.h"
+#include "timing/usbjudge.h"
 #include "timing/winsock.h"
 
 namespace {
@@ -187,6 +188,36 @@ TEST_F(LapStampTest, AReaderOfADeviceThatNeverGoesQuietHandsEachByteOnWithin20ms
   std::sort(delays.begin(), delays.end());
   const Ticks typical = delays[delays.size() / 2];
   EXPECT_LT(typical, 7 * kTicksPerMs) << TicksToSeconds(typical) * 1000 << " ms";
+}
+
+// A look at a quiet line that ran out its time found it empty at its end, not only at its
+// start: a frame read late in the next look is bounded within 20 ms by the reader's looks
+// alone, on a reader held up by nothing (else every frame read in a look's last few ms counts
+// untimed). A look without a wait, or one seen over early, bounds no later than it was seen.
+TEST(ReaderBoundTest, ALookThatRanOutItsTimeFoundTheLineEmptyAtItsEnd) {
+  const Ticks before = SecondsToTicks(1000.0);
+  const Ticks ms = kTicksPerMs;
+  struct Case {
+    const char* what;
+    Ticks after;  // the thread saw its look over
+    int waitedMs;
+    Ticks emptyUntil;
+  };
+  const Case cases[] = {
+      {"its time ran out, seen 1 ms late", before + 11 * ms, ByteReader::kIdleLookMs,
+       before + 10 * ms},
+      {"seen at once", before + 10 * ms, ByteReader::kIdleLookMs, before + 10 * ms},
+      {"a look without a wait", before + 3 * ms, 0, before},
+      {"a clock that went nowhere", before, ByteReader::kIdleLookMs, before},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ByteReader::EmptyUntil(before, c.after, c.waitedMs), c.emptyUntil);
+  }
+  // The next look begins as the last is seen over; a frame comes 9.5 ms into it.
+  const Ticks from = ByteReader::EmptyUntil(before, before + 11 * ms, ByteReader::kIdleLookMs);
+  const Ticks at = before + 11 * ms + 95;
+  EXPECT_LE(at - from, UsbContactJudge::kBound);
 }
 
 // A reader without real-time scheduling (the control unit's) still goes before the machine's

@@ -10,6 +10,7 @@
 #include "tests/timing/timingtest.h"
 #include "timing/comportform.h"
 #include "timing/hooks.h"
+#include "timing/portsearch.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "tests/timing/timingtest.h"
 #include "timing/comportform.h"
 #include "timing/hooks.h"
+#include "timing/portsearch.h"
 #include "timing/usbbox.h"
 
 namespace {
@@ -715,7 +716,7 @@ TEST_F(UsbTest, AContactThatReportsWithoutAQuietHalfSecondIsStuckHoweverItRepeat
        {"1@0-", "1@5700-"}, 600, 5500},
       {"repeats every 2 ms", 0.3, repeating(2), {}, -1, -1, {"1@0-", "1@4000-"}, 600, 3600},
       {"repeats every 120 ms, dead time 0,3 s", 0.3, repeating(120), {}, -1, -1,
-       {"1@0-", "1@120-", "1@360-", "1@4000-"}, 720, 3600},
+       {"1@0-", "1@120-", "1@240-", "1@360-", "1@480-", "1@4000-"}, 720, 3600},
       {"repeats every 300 ms, dead time 1 s", 1.0, repeating(300), {}, -1, -1,
        {"1@0-", "1@300-", "1@4000-"}, 600, 3600},
       {"repeats every 400 ms, dead time 0,3 s", 0.3, repeating(400), {}, -1, -1,
@@ -727,8 +728,9 @@ TEST_F(UsbTest, AContactThatReportsWithoutAQuietHalfSecondIsStuckHoweverItRepeat
        {{150, 250}}, -1, -1, {"1@0", "1@2000"}, -1, -1},
       {"read pauses of 0,1 to 0,6 s while it is stuck", 0.3, {{1, 0, 3000, 20}, {1, 4000, 4000, 0}},
        {{300, 400}, {900, 1200}, {1600, 2200}}, -1, -1, {"1@0-", "1@4000-"}, 1300, 3600},
+      // Its time lies somewhere in the pause: it counts, untimed, never 0,3 s late.
       {"a car read late after a pause", 0.3, {{1, 0, 2, 1}, {1, 1300, 1304, 1}},
-       {{1000, 1600}}, -1, -1, {"1@0", "1@1600"}, -1, -1},
+       {{1000, 1600}}, -1, -1, {"1@0", "1@1600-"}, -1, -1},
       {"stuck before the start light: no false start, nothing in the race", 0.3,
        {{1, 0, 4000, 2}, {2, 3500, 3500, 0}, {1, 5000, 5000, 0}}, {{1500, 1700}}, 1000, 3000,
        {"1@0", "2@3500", "1@5000-"}, 600, 4600},
@@ -767,16 +769,21 @@ TEST_F(UsbTest, AContactThatReportsWithoutAQuietHalfSecondIsStuckHoweverItRepeat
     int now = 0;
     bool named = false, free = false;
     QByteArray batch;
+    Ticks heldSince = 0;
     for (const auto& [ms, lane] : frames) {
       time->advanceMs(ms - now);
       now = ms;
       bool paused = false;
       for (const auto& [from, to] : c.readPauses) paused = paused || (ms >= from && ms < to);
-      // Held up: nothing is read (the line is not looked at); what the box sends waits.
-      if (paused && frmComPort().MSComm3.isOpen()) frmComPort().MSComm3.close();
+      // Held up: nothing is read (the line is not looked at); what the box sends waits, and
+      // is read as sent any time since the reader last looked.
+      if (paused && frmComPort().MSComm3.isOpen()) {
+        frmComPort().MSComm3.close();
+        heldSince = GetExactSeconds();
+      }
       if (!paused && !frmComPort().MSComm3.isOpen()) {
         ASSERT_EQ(frmComPort().MSComm3.open(4), 0);
-        TK_USBAuswerten(std::exchange(batch, QByteArray()));
+        TK_USBAuswerten(std::exchange(batch, QByteArray()), GetExactSeconds(), false, heldSince);
       }
       if (lane == -1) s.bStartPhase = true;
       if (lane == -2) s.bRaceReleased = true;
@@ -799,6 +806,35 @@ TEST_F(UsbTest, AContactThatReportsWithoutAQuietHalfSecondIsStuckHoweverItRepeat
     EXPECT_TRUE(named) << "not named stuck by " << c.stuckAt << " ms";
     EXPECT_TRUE(free) << "not free by " << c.freeAt << " ms";
   }
+  s.bStartPhase = s.bRaceReleased = false;
+}
+
+// A busy program: the box's frames wait for the main thread, which takes them in together long
+// after the reader stamped them. They are judged by the reader's stamps: a car lapping alone
+// every 2,1 s is no stuck contact, and each crossing counts, timed, at its stamp.
+TEST_F(UsbTest, FramesABusyProgramTakesInTogetherAreJudgedByTheirStamps) {
+  Live().bDebug = false;
+  b.iMode = kUsbContacts;
+  SettingsRecord& s = Live();
+  s.dDeadTime = 0.3;
+  s.bStartPhase = s.bRaceReleased = true;
+  const Ticks start = GetExactSeconds();
+  int64_t taken = frmComPort().MSComm3.readerTaken();
+  for (int k = 0; k < 6; ++k) {
+    time->advanceMs(2100);
+    box.send("1A\r");
+    taken += 3;
+    for (int i = 0; i < 2000 && frmComPort().MSComm3.readerTaken() < taken; ++i) ::usleep(1000);
+    ASSERT_EQ(frmComPort().MSComm3.readerTaken(), taken);
+  }
+  EXPECT_EQ(calls, QStringList{});  // read and stamped, none taken in yet
+  pumpEvents(50);
+  time->advanceMs(600);
+  EXPECT_EQ(UsbContactNote(), QString());
+  ASSERT_EQ(calls, QStringList(6, QStringLiteral("CarEvent(1,0)")));
+  EXPECT_EQ(verdicts, QStringList(6, QStringLiteral("ok(1,0)")));
+  EXPECT_EQ(timed, std::vector<bool>(6, true));
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(stamps[static_cast<size_t>(k)] - start, (k + 1) * 2100 * kTicksPerMs);
   s.bStartPhase = s.bRaceReleased = false;
 }
 
@@ -905,6 +941,7 @@ TEST_F(UsbTest, ACrossingStampedBeforeATimeRacesEndCountsBeforeItEnds) {
     stamps.push_back(t);
     clockRan = s.bRaceClockRunning;
   };
+  RaceEntry().CarEventAwaitingVerdict = RaceEntry().CarEventAt;
   StartRaceClock();
   time->advanceMs(15990);
   ASSERT_TRUE(s.bRaceClockRunning);
@@ -945,6 +982,7 @@ TEST_F(UsbTest, ACrossingWaitingForItsVerdictCountsBeforeTheEndOrAPauseUntimed) 
     timed.push_back(bTimed);
     clockRan = clockRan && s.bRaceClockRunning;
   };
+  RaceEntry().CarEventAwaitingVerdict = RaceEntry().CarEventAt;
   StartRaceClock();
   time->advanceMs(15700);
   TK_USBAuswerten("2A\r");
@@ -964,15 +1002,18 @@ TEST_F(UsbTest, ACrossingWaitingForItsVerdictCountsBeforeTheEndOrAPauseUntimed) 
   calls.clear();
   timed.clear();
   stamps.clear();
+  verdicts.clear();
   s.iRaceType = 0;
   s.bStartPhase = s.bRaceReleased = true;
   s.bPauseActive = false;
   time->advanceMs(2000);
   TK_USBAuswerten("2A\r");
   time->advanceMs(100);
-  EXPECT_EQ(calls, QStringList{});  // its verdict is half a second away
-  frmComPort().TakeInHeldLaps();
+  // Shown at once; its verdict is half a second away.
   EXPECT_EQ(calls, QStringList{"CarEvent(2,0)"});
+  EXPECT_EQ(verdicts, QStringList{});
+  frmComPort().TakeInHeldLaps();
+  EXPECT_EQ(verdicts, QStringList{"untimed(2,0)"});
   EXPECT_EQ(timed, std::vector<bool>{false});
   time->advanceMs(1000);
   EXPECT_EQ(calls.size(), 1);

@@ -17,6 +17,7 @@
 #include "core/settingsfile.h"
 #include "race/state.h"
 #include "timing/comportform.h"
+#include "tests/timing/fakebox.h"
 #include "timing/hooks.h"
 #include "timing/portmap.h"
 #include "timing/portsearch.h"
@@ -161,6 +162,17 @@ void TimingTest::SetUp() {
     stamps.push_back(t);
     timed.push_back(bTimed);
   };
+  // A crossing shown at once: its verdict, when it takes it back, leaves it untimed here.
+  RaceEntry().CarEventAwaitingVerdict = RaceEntry().CarEventAt;
+  RaceEntry().LapVerdict = [this](int16_t i, Ticks t, int16_t k, bool stands) {
+    verdicts << QStringLiteral("%1(%2,%3)").arg(stands ? "ok" : "untimed").arg(i).arg(k);
+    if (stands) return;
+    for (size_t n = stamps.size(); n-- > 0;) {
+      if (stamps[n] != t) continue;
+      timed[n] = false;
+      break;
+    }
+  };
   RaceEntry().CmdF_Click = [this](int16_t i) { calls << QStringLiteral("CmdF_Click(%1)").arg(i); };
   Live().dDeadTime = 1.0;
   Live().iLaneCount = 4;
@@ -172,10 +184,20 @@ void TimingTest::SetUp() {
     SettleDevices();
     QCoreApplication::processEvents();
   };
+  // The box's reader looks at the line every few ms of real time, each look on the virtual
+  // clock: a byte sent right after the clock jumped would seem sent any time in the jump.
+  FakeBox::SetBeforeSend([] {
+    if (!ComPortFormLoaded() || !frmComPort().MSComm3.isOpen()) return;
+    const Ticks now = GetExactSeconds();
+    QElapsedTimer waited;
+    waited.start();
+    while (frmComPort().MSComm3.readerHeardUpTo() < now && waited.elapsed() < 200) ::usleep(200);
+  });
   t0 = GetExactSeconds();
 }
 
 void TimingTest::TearDown() {
+  FakeBox::SetBeforeSend({});
   UnloadComPortForm();
   SetSerialLinesFactory({});
   qunsetenv("TALMEKO_PORTS");

@@ -96,6 +96,8 @@ class TimingTest : public TalmekoTest {
   // was timed.
   std::vector<Ticks> stamps;
   std::vector<bool> timed;
+  // The verdicts on crossings shown at once: "ok(lane,contact)" or "untimed(lane,contact)".
+  QStringList verdicts;
   Ticks t0 = 0;
   int64_t msSinceStart() const;
 };
