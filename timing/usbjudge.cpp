@@ -1,6 +1,7 @@
 #include "timing/usbjudge.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -57,7 +58,7 @@ void UsbContactJudge::Frame(int n, int16_t contact, const UsbFrameTime& t, bool 
   const Ticks gap = BurstGap(deadTime);
   const bool bounded = !t.waited && t.at - from <= kBound;
   bool freed = false;
-  // The box back: the stuck contact's run goes on from here (rule 8).
+  // The box back: the stuck contact's run goes on from here (rule 9).
   if (c.open && c.last == kFarAhead) c.last = t.at;
   // Surely quiet since the run's last frame (rule 2).
   if (c.open && from - c.last >= kQuiet) freed = EndRun(c);
@@ -97,17 +98,18 @@ void UsbContactJudge::Frame(int n, int16_t contact, const UsbFrameTime& t, bool 
   c.readAt = t.at;
   if (freed && sink_) sink_->Freed();
   if (!crossing) return HandOn();
-  Crossed(n, contact, c, t.at, bounded, runFirst, racing, deadTime);
+  Crossed(n, contact, c, t.at, bounded, runFirst, racing, deadTime, t.at);
 }
 
 void UsbContactJudge::Crossed(int n, int16_t contact, Contact& c, Ticks at, bool bounded,
-                              bool runFirst, bool racing, Ticks deadTime) {
+                              bool runFirst, bool racing, Ticks deadTime, Ticks earliest) {
   auto& untimed = lapUntimed_[static_cast<size_t>(n)];
   auto& untimedFrom = untimedFrom_[static_cast<size_t>(n)];
   const bool timed = bounded && !untimed;
+  if (bounded) Place(n, at);
   if (!bounded) {
     untimed = true;
-    untimedFrom = at;
+    untimedFrom = earliest;
   } else if (untimed && at - untimedFrom >= deadTime) {
     untimed = false;  // this one ends the lap without a time
   }
@@ -115,8 +117,20 @@ void UsbContactJudge::Crossed(int n, int16_t contact, Contact& c, Ticks at, bool
     if (sink_) sink_->Crossing(n, contact, at, timed, false);
     return;
   }
-  held_.push_back({n, contact, at, timed, racing, false, c.run, Verdict::Open});
+  held_.push_back({n, contact, at, timed, racing, false, c.run, Verdict::Open,
+                   std::min(earliest, at), !bounded, deadTime});
   HandOn();
+}
+
+void UsbContactJudge::Place(int n, std::optional<Ticks> next) {
+  // Back to front: each a dead time before the one after it, never before it may have come.
+  std::optional<Ticks> after = next;
+  for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+    if (it->n != n || !it->placing) continue;
+    if (after) it->at = std::max(it->earliest, std::min(it->at, *after - it->deadTime));
+    it->placing = false;
+    after = it->at;
+  }
 }
 
 void UsbContactJudge::JudgeLateFrames() {
@@ -136,16 +150,17 @@ void UsbContactJudge::JudgeLateFrames() {
         continue;
       }
       StartRun(c, c.lateAt);
-      Crossed(c.lateN, c.lateContact, c, c.lateAt, false, true, c.lateRacing, c.lateDeadTime);
+      Crossed(c.lateN, c.lateContact, c, c.lateAt, false, true, c.lateRacing, c.lateDeadTime,
+              lo);
       continue;
     }
     if (c.open) EndRun(c);
     StartRun(c, c.lateAt);
-    // Each a crossing, untimed, placed as early as it may have come, a dead time apart: the
-    // car's next crossing read in time is never within a dead time of them.
+    // Each a crossing, untimed, a dead time apart up to the reading (rule 6).
     for (int j = 0; j < frames; ++j) {
-      const Ticks at = std::min(c.lateAt, lo + static_cast<Ticks>(j) * dead);
-      Crossed(c.lateN, c.lateContact, c, at, false, j == 0, c.lateRacing, c.lateDeadTime);
+      const Ticks at = c.lateAt - static_cast<Ticks>(frames - 1 - j) * dead;
+      Crossed(c.lateN, c.lateContact, c, at, false, j == 0, c.lateRacing, c.lateDeadTime,
+              lo + static_cast<Ticks>(j) * dead);
     }
   }
 }
@@ -158,8 +173,10 @@ void UsbContactJudge::HandOn(bool forced, Ticks before) {
   // Judged crossings at the head go out, or settle where they went out already. Handing one on
   // may wait while events run, and frames handled meanwhile change the queue.
   while (!held_.empty()) {
-    const Held h = held_.front();
-    if (h.verdict == Verdict::Open && !(forced && h.at < before)) break;
+    Held& head = held_.front();
+    if (head.placing && forced && head.at < before) Place(head.n, std::nullopt);
+    const Held h = head;
+    if ((h.verdict == Verdict::Open || h.placing) && !(forced && h.at < before)) break;
     held_.pop_front();
     const bool stands = h.verdict == Verdict::Crossing;
     if (h.sent) {
@@ -176,7 +193,7 @@ void UsbContactJudge::HandOn(bool forced, Ticks before) {
     auto next = held_.end();
     for (auto it = held_.begin(); it != held_.end(); ++it) {
       if (it->sent) continue;
-      if (it->racing && it->verdict == Verdict::Open) next = it;
+      if (it->racing && it->verdict == Verdict::Open && !it->placing) next = it;
       break;
     }
     if (next == held_.end()) return;
@@ -188,6 +205,12 @@ void UsbContactJudge::HandOn(bool forced, Ticks before) {
 
 void UsbContactJudge::Heard(Ticks upTo) {
   ReadingDone();
+  // A dead time after a lane's last crossing read late, nothing can move it any more.
+  std::array<bool, kMaxLanes + 1> seen{};
+  for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+    if (!it->placing || std::exchange(seen[static_cast<size_t>(it->n)], true)) continue;
+    if (upTo - it->at >= it->deadTime) Place(it->n, std::nullopt);
+  }
   bool freed = false;
   for (Contact& c : contacts_) {
     if (!c.open) continue;

@@ -19,24 +19,29 @@
 //     (`from` more than kBound before `at`) may have been sent any time in between, and are
 //     judged once their reading is in. The box sends a frame per crossing: a contact's frames
 //     there are crossings as long as they fit a dead time apart between its last frame before
-//     and the reading (they end its run and begin a new one, and count untimed, placed as early
-//     as they may have come, a dead time apart, so that the car's next crossing read in time
-//     is never within a dead time of them). More than fit repeat (a chattering or stuck contact): they
-//     go on its run, which neither the stall's quiet ends nor its length makes stuck, or begin
-//     one at their first frame. A stuck contact's frames go on its run.
-//  6. Crossings go to the race in the order they came in. Before the race runs, a run's first
+//     and the reading (they end its run and begin a new one, and count untimed). More than fit
+//     repeat (a chattering or stuck contact): they go on its run, which neither the stall's
+//     quiet ends nor its length makes stuck, or begin one at their first frame. A stuck
+//     contact's frames go on its run.
+//  6. A crossing read late is placed as late as it may have come: at its reading, several a
+//     dead time apart before it, so that a lane's total is never short. They wait for the
+//     car's next crossing or a dead time: a crossing read within a dead time of them moves them
+//     back to lie a dead time before it (never before they may have come), so that no crossing
+//     the box sent falls into the dead time of one whose time was never known.
+//  7. Crossings go to the race in the order they came in. Before the race runs, a run's first
 //     frame goes at once when nothing waits (a false start is told as it happens), and a stuck
 //     contact's crossings count nothing (no false start, no start of a training). In the race
 //     a crossing goes at once as provisional, and its run's verdict follows: it stands, or
 //     its run turned out a stuck contact and the lap it ended counts untimed.
-//  7. The race's edges (a time race's end, a pause, a stop) settle the crossings before them
+//  8. The race's edges (a time race's end, a pause, a stop) settle the crossings before them
 //     now: those whose run is not judged yet count untimed.
-//  8. The box away: crossings not judged yet count untimed, each number's next lap counts
+//  9. The box away: crossings not judged yet count untimed, each number's next lap counts
 //     untimed, a stuck contact stays stuck until the box is back and it has been quiet half a
 //     second, and every other run ends.
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "core/clock.h"
 #include "core/lanelimit.h"
@@ -78,11 +83,11 @@ class UsbContactJudge {
   void ReadingDone();
   // Everything the box sent before upTo has been handed in (rule 2).
   void Heard(Ticks upTo);
-  // Rule 7: the crossings that came in before `before`.
+  // Rule 8: the crossings that came in before `before`.
   void SettleBefore(Ticks before = kFarAhead);
   // Crossings that came in before tEnd still wait for their verdict.
   bool HoldsBefore(Ticks tEnd) const;
-  // Rule 8.
+  // Rule 9.
   void BoxAway();
   // A run goes on or a crossing waits for its verdict: Heard is wanted.
   bool Watching() const;
@@ -119,6 +124,9 @@ class UsbContactJudge {
     bool sent;    // it went to the race already, provisional
     uint64_t run;
     Verdict verdict;
+    Ticks earliest;   // it may have come this early (rule 1)
+    bool placing;     // rule 6: it waits for the car's next crossing or a dead time
+    Ticks deadTime;
   };
 
   Contact& At(int n, int16_t contact);
@@ -130,7 +138,10 @@ class UsbContactJudge {
   void Stick(int n, int16_t contact, Contact& c, Ticks at);
   // Rule 1 for a crossing, and where it goes.
   void Crossed(int n, int16_t contact, Contact& c, Ticks at, bool bounded, bool runFirst,
-               bool racing, Ticks deadTime);
+               bool racing, Ticks deadTime, Ticks earliest);
+  // Rule 6: number n's crossings read late take their places; next: its crossing read in time
+  // (none: they stay where they are).
+  void Place(int n, std::optional<Ticks> next);
   // Rule 5 for the reading that is in.
   void JudgeLateFrames();
   // Hands on what may go, in order (forced: also what is not judged, before `before`).

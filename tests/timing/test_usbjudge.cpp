@@ -107,25 +107,36 @@ TEST(UsbJudge, ContactsOnTheBoxsClock) {
         "ok 1@5000"}},
       // The program stopped 20 ms after a crossing until 0,3 s after the next one: that
       // crossing is read with its time unknown within the stall. It counts, untimed, placed as
-      // early as it may have come (a dead time after the one before), and so does the lap after.
+      // late as it may have come (no total comes out short), once a dead time has passed
+      // without the car; the lap after it is untimed too.
       {"a stall from 20 ms after a crossing until after the next one",
        {{F(1, 0), Late(1, 20, 1800)}, Looks(1800, 2400), {F(1, 3000)}, Looks(3100, 3600),
         {F(1, 4500)}, Looks(4600, 5100)},
-       {"1@0?", "ok 1@0", "1@300-?", "ok 1@300", "1@3000-?", "ok 1@3000", "1@4500?", "ok 1@4500"}},
+       {"1@0?", "ok 1@0", "1@1800-?", "ok 1@1800", "1@3000-?", "ok 1@3000", "1@4500?",
+        "ok 1@4500"}},
       {"a stall from 400 ms after a crossing",
        {{F(1, 0), H(100), H(300), Late(1, 400, 1800)}, Looks(1800, 2400)},
-       {"1@0?", "ok 1@0", "1@400-?", "ok 1@400"}},
+       {"1@0?", "ok 1@0", "1@1800-?", "ok 1@1800"}},
       // Held 1,74 s from 0,465 s after its crossing: the crossing sent meanwhile is read late,
       // and the car's next one 0,3 s after that is a crossing, not a stuck contact.
       {"a long stall, then the car soon after",
        {{F(3, 0), H(100), H(400), Late(3, 465, 2205), F(3, 2512)}, Looks(2600, 3100)},
-       {"3@0?", "ok 3@0", "3@465-?", "3@2512-?", "ok 3@465", "ok 3@2512"}},
+       {"3@0?", "ok 3@0", "3@2205-?", "3@2512-?", "ok 3@2205", "ok 3@2512"}},
+      // The car's next crossing within a dead time of the reading: the one read late lies a
+      // dead time before it, so that the race takes both.
+      {"a long stall, then the car within a dead time",
+       {{F(3, 0), H(100), H(400), Late(3, 465, 2205), H(2300), F(3, 2400)}, Looks(2500, 3000)},
+       {"3@0?", "ok 3@0", "3@2100-?", "3@2400-?", "ok 3@2100", "ok 3@2400"}},
+      {"two read late, the car right after: never before they may have come",
+       {{F(3, 0), Late(3, 20, 700), Late(3, 20, 700), F(3, 880)}, Looks(900, 1400)},
+       {"3@0?", "ok 3@0", "3@300-?", "3@600-?", "3@880-?", "ok 3@300", "ok 3@600",
+        "ok 3@880"}},
       // Another car crossed twice while the program was held: both count, untimed, a dead time
-      // apart from the earliest they may have come.
+      // apart up to the reading.
       {"two crossings of a car read together after a stall",
        {{F(2, 0), Late(2, 20, 1800), Late(2, 20, 1800)}, Looks(1800, 2400), {F(2, 3250)},
         Looks(3300, 3800)},
-       {"2@0?", "ok 2@0", "2@300-?", "2@600-?", "ok 2@300", "ok 2@600", "2@3250-?",
+       {"2@0?", "ok 2@0", "2@1500-?", "2@1800-?", "ok 2@1500", "ok 2@1800", "2@3250-?",
         "ok 2@3250"}},
       {"a contact chattering through a stall repeats: no crossing, nothing stuck",
        {Repeats(1, 0, 140, 36), {Late(1, 150, 250), Late(1, 150, 250)}, Repeats(1, 252, 400, 36),
