@@ -42,6 +42,10 @@ void CuSimulator::sendDue() {
   }
 }
 
+bool CuSimulator::owesNow() const {
+  return master_ >= 0 && !late_.empty() && late_.front().first <= CurrentTimeBackend().now();
+}
+
 bool CuSimulator::service(int waitMs) {
   if (master_ < 0) return false;
   const qint64 before = sentBytes;
@@ -54,6 +58,7 @@ bool CuSimulator::service(int waitMs) {
     const ssize_t n = ::read(master_, buf, sizeof buf);
     if (n <= 0) break;
     any = true;
+    readBytes += n;
     received.append(buf, n);
     pending_.append(buf, n);
   }

@@ -43,6 +43,14 @@ class CuSimulator {
   int polls = 0;
   QStringList commands;  // whole program commands ("\"J....$") and rests ("....$")
   qint64 sentBytes = 0;
+  qint64 readBytes = 0;  // all it read (received may be cleared by a test)
+  // Kept by the fixture: what the program wrote to this unit's line, and what it took in of
+  // what this unit sent.
+  qint64 programWrote = 0;
+  qint64 programTook = 0;
+  bool pulled() const { return master_ < 0; }
+  // An answer held back on the clock is due now and not yet sent.
+  bool owesNow() const;
 
  private:
   void parse();

@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <chrono>
+#include <poll.h>
+#include <thread>
+#include <utility>
 
 #include "controlunit/culink.h"
 #include "race/raceclock.h"
@@ -39,6 +43,44 @@ class PumpingTime final : public TimeBackend {
   void (PtyTest::*settle_)();
 };
 
+CountedPort::CountedPort(CuPort& inner, std::function<CuSimulator*(int16_t)> unitOn)
+    : inner_(inner), unitOn_(std::move(unitOn)) {
+  SetCuPort(this);
+  // After SetCuPort, which takes the link's handlers off the port it replaces.
+  inner_.onReceived = [this](const QByteArray& data, Ticks readAt) {
+    if (on_) on_->programTook += data.size();
+    if (onReceived) onReceived(data, readAt);
+  };
+  inner_.onError = [this] {
+    if (onError) onError();
+  };
+}
+
+CountedPort::~CountedPort() {
+  inner_.onReceived = nullptr;
+  inner_.onError = nullptr;
+}
+
+long CountedPort::open() {
+  const long result = inner_.open();
+  if (result == 0) on_ = unitOn_(inner_.portNumber());
+  if (!inner_.isOpen()) on_ = nullptr;
+  return result;
+}
+
+void CountedPort::close() {
+  // What the port hands on as it closes is still the unit's.
+  inner_.close();
+  on_ = nullptr;
+}
+
+bool CountedPort::write(const QByteArray& data) {
+  const bool written = inner_.write(data);
+  // What the port keeps for a full line goes out as its events run.
+  if (written && on_) on_->programWrote += data.size();
+  return written;
+}
+
 PtyTest::PtyTest() = default;
 PtyTest::~PtyTest() = default;
 
@@ -46,6 +88,12 @@ void PtyTest::SetUp() {
   CuTest::SetUp();
   SetCuTimingPorts(&ports);
   pumping_ = std::make_unique<PumpingTime>(*time, *this, &PtyTest::settle);
+  port_ = std::make_unique<CountedPort>(MSCommDRZ(), [this](int16_t n) -> CuSimulator* {
+    const QString device = ports.devices.value(n);
+    for (auto& u : units)
+      if (!device.isEmpty() && u->slavePath() == device) return u.get();
+    return nullptr;
+  });
   CuPort& port = MSCommDRZ();
   auto forward = port.onReceived;
   port.onReceived = [this, forward](const QByteArray& data, Ticks readAt) {
@@ -56,6 +104,7 @@ void PtyTest::SetUp() {
 
 void PtyTest::TearDown() {
   ResetControlUnitLink();
+  port_.reset();
   pumping_.reset();
   SetCuTimingPorts(nullptr);
   units.clear();
@@ -77,34 +126,55 @@ CuSimulator& PtyTest::replug(int n) {
   return addUnit(n);
 }
 
+bool PtyTest::quiet() {
+  const bool counted = &MSCommDRZ() == port_.get();
+  for (auto& u : units) {
+    if (u->pulled()) {
+      // Until the program has found the line gone (what the unit's terminal swallowed never
+      // comes).
+      if (counted && port_->on() == u.get()) return false;
+      continue;
+    }
+    if (u->readBytes < u->programWrote || u->owesNow()) return false;
+    if (counted && port_->on() == u.get() && u->programTook < u->sentBytes) return false;
+  }
+  return true;
+}
+
+// One round: the program's events, the units read and answer, the program's events again.
+bool PtyTest::exchange() {
+  QCoreApplication::processEvents();
+  for (auto& u : units) u->service(0);
+  QCoreApplication::processEvents();
+  return quiet();
+}
+
 void PtyTest::settle() {
   QElapsedTimer clock;
   clock.start();
-  int quiet = 0;
   while (clock.elapsed() < 3000) {
-    QCoreApplication::processEvents();
-    bool any = false;
-    for (auto& u : units) any = u->service(1) || any;
-    QCoreApplication::processEvents();
-    // Settled once what the unit on the open port sent has reached the program.
-    bool arrived = true;
-    for (size_t i = 0; i < units.size(); ++i) {
-      const int n = unitPorts[i];
-      if (MSCommDRZ().isOpen() && MSCommDRZ().portNumber() == n)
-        arrived = arrived && linkReceived.value(n) >= units[i]->sentBytes;
-    }
-    if (!any && arrived) {
-      if (++quiet >= 2) return;
+    // A second round finds nothing new: what the first one's events posted has run too.
+    if (exchange() && exchange()) return;
+    // Something is on its way: a poll to a unit, or an answer through the port's reader.
+    std::vector<pollfd> unread;
+    for (auto& u : units)
+      if (!u->pulled() && u->readBytes < u->programWrote)
+        unread.push_back({u->masterFd(), POLLIN, 0});
+    if (!unread.empty()) {
+      ::poll(unread.data(), unread.size(), 1);
     } else {
-      quiet = 0;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   }
   std::string state;
-  for (size_t i = 0; i < units.size(); ++i)
-    state += " port " + std::to_string(unitPorts[i]) + " sent " +
-             std::to_string(units[i]->sentBytes) + " taken in " +
-             std::to_string(linkReceived.value(unitPorts[i])) +
-             ", last written to it: " + units[i]->received.right(60).toStdString();
+  for (size_t i = 0; i < units.size(); ++i) {
+    const CuSimulator& u = *units[i];
+    state += " port " + std::to_string(unitPorts[i]) + (u.pulled() ? " (pulled)" : "") +
+             (port_->on() == &u ? " (open)" : "") + " sent " + std::to_string(u.sentBytes) +
+             " taken in " + std::to_string(u.programTook) + ", written to it " +
+             std::to_string(u.programWrote) + " read " + std::to_string(u.readBytes) +
+             ", last written to it: " + u.received.right(60).toStdString();
+  }
   ADD_FAILURE() << "the port did not settle:" << state << (MSCommDRZ().isOpen() ? "" : " (closed)");
 }
 

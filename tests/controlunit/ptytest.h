@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controlunit/cuports.h"
+#include "controlunit/cuserial.h"
 #include "tests/controlunit/cusim.h"
 #include "tests/controlunit/cutest.h"
 
@@ -30,6 +31,32 @@ class FakePorts : public CuTimingPorts {
   QList<int> closedFirstPort;
 };
 
+// The program's own port behind the link, counting for each unit what the program wrote to its
+// line and what it took in of it, so the fixture knows when nothing is on its way.
+class CountedPort final : public CuPort {
+ public:
+  // unitOn: the unit behind the device of a port number (nullptr: none).
+  CountedPort(CuPort& inner, std::function<CuSimulator*(int16_t)> unitOn);
+  ~CountedPort() override;
+  CuPort& inner() { return inner_; }
+  // The unit the port is open on (nullptr: closed).
+  CuSimulator* on() const { return inner_.isOpen() ? on_ : nullptr; }
+
+  void setPortNumber(int16_t n) override { inner_.setPortNumber(n); }
+  int16_t portNumber() const override { return inner_.portNumber(); }
+  long open() override;
+  void close() override;
+  bool isOpen() const override { return inner_.isOpen(); }
+  bool listening() const override { return inner_.listening(); }
+  bool write(const QByteArray& data) override;
+  void readPending() override { inner_.readPending(); }
+
+ private:
+  CuPort& inner_;
+  std::function<CuSimulator*(int16_t)> unitOn_;
+  CuSimulator* on_ = nullptr;
+};
+
 class PtyTest : public CuTest {
  protected:
   PtyTest();
@@ -42,7 +69,9 @@ class PtyTest : public CuTest {
   // A unit plugged back on port number n: a new terminal behind the same number (the one
   // there before must have been pulled out).
   CuSimulator& replug(int n);
-  // Lets the port and the simulators exchange what is waiting.
+  // Lets the port and the simulators exchange what is waiting: returns once everything the
+  // program wrote has reached its unit and been read, everything the unit on the open port
+  // sent has reached the program, and no unit owes an answer now.
   void settle();
   // Virtual time moves on in steps (10 ms unless set), the port's events running in between.
   void advanceMs(int64_t ms, int stepMs = 10);
@@ -65,6 +94,10 @@ class PtyTest : public CuTest {
  private:
   friend class PumpingTime;
   std::unique_ptr<class PumpingTime> pumping_;
+  std::unique_ptr<CountedPort> port_;
+  // Nothing on its way between the program and the units (see settle).
+  bool quiet();
+  bool exchange();
   int stepMs_ = 10;
   bool stalled_ = false;
   void stall(class VirtualTime& vt);

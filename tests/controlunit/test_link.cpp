@@ -1704,7 +1704,9 @@ TEST_F(CuTrack, TowerCommandsForCrossingsDuringTheStopQuestionGoOutWhileItIsOpen
 
 // The port's reader, taken for the program's; the bytes it has taken off the line since the
 // open, waited for (up to 2 s) while the GUI thread does nothing else.
-QtCuPort& Reader() { return dynamic_cast<QtCuPort&>(MSCommDRZ()); }
+QtCuPort& Reader() {
+  return dynamic_cast<QtCuPort&>(dynamic_cast<CountedPort&>(MSCommDRZ()).inner());
+}
 bool TakenOffTheLine(int64_t bytes) {
   QElapsedTimer busy;
   busy.start();
