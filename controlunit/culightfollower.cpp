@@ -98,10 +98,7 @@ Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ti
     const bool bounded = !heardRacing && state_ >= 0 && state_ <= 6;
     quickFloor_ =
         bounded ? heardBefore + (6 - state_) * std::min(lampPace_, kQuickestLampPace) : kNone;
-    // At rest, its button may come at any time after: only the quickest light bounds it.
-    releaseFloor_ = !bounded ? kNone
-                    : state_ == 0 ? quickFloor_
-                                  : heardBefore + (6 - state_) * lampPace_;
+    releaseFloor_ = bounded ? heardBefore + (6 - state_) * lampPace_ : kNone;
     // Its start button or a lamp: the rest of the light takes no longer than the slowest pace
     // from when that state was heard, and no less than the quickest. No pace was heard, so the
     // quickest bounds it from below (a pace supposed is no bound).
@@ -113,11 +110,7 @@ Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ti
       const Ticks middle = quickFloor_ + (std::max(slowest_, quickFloor_) - quickFloor_) / 2;
       return std::clamp(middle, std::min(heardBefore, at), at);
     }
-    if (releaseFloor_ != kNone) {
-      // Until the laps tell: the middle of what the light leaves open.
-      const Ticks floor = std::min(std::max(releaseFloor_, heardBefore), at);
-      return floor + (at - floor) / 2;
-    }
+    if (releaseFloor_ != kNone) return std::min(std::max(releaseFloor_, heardBefore), at);
   }
   return at;
 }

@@ -110,24 +110,15 @@ TEST(CuLightFollowerTest, WithNoLampHeardTheFirstLapsSettleTheRelease) {
     // Settled once.
     EXPECT_FALSE(light.SettleByCrossing(true, 0, Ms(c.firstCrossing), Ms(c.secondCrossing + 1000)));
   }
-  // Heard at rest, nothing bounds when its button came: the whole light at the quickest pace
-  // from the last frame heard is the floor (a second a lamp, supposed, is none: it put the
-  // release after a light of 700 ms lamps). Until the laps tell, the middle up to the frame that
-  // showed it released; then the middle up to the first crossing.
+  // Heard at rest, nothing bounds when its button came: the lamps at a second each from the
+  // last frame heard are the floor until the laps tell, then the middle up to the first crossing.
   CuLightFollower rest;
   Play(rest, {{1000, 0}});
-  EXPECT_EQ(rest.EstimateRelease(true, false, Ms(12000), Ms(1000)), Ms(8000));
-  rest.Released(Ms(8000), true);
+  EXPECT_EQ(rest.EstimateRelease(true, false, Ms(12000), Ms(1000)), Ms(7000));
+  rest.Released(Ms(7000), true);
   EXPECT_FALSE(rest.SettleByCrossing(false, 0, 0, Ms(8000)));
   EXPECT_TRUE(rest.SettleByCrossing(true, 0, Ms(8000), Ms(10000)));
-  EXPECT_EQ(rest.releaseAt(), Ms(7000));
-  // ... a lap of 5 s: the floor bounds it, not the lamps at a second each (7 s).
-  CuLightFollower slowLap;
-  Play(slowLap, {{1000, 0}});
-  slowLap.Released(slowLap.EstimateRelease(true, false, Ms(12000), Ms(1000)), true);
-  EXPECT_FALSE(slowLap.SettleByCrossing(false, 0, 0, Ms(8000)));
-  EXPECT_TRUE(slowLap.SettleByCrossing(true, 0, Ms(8000), Ms(13000)));
-  EXPECT_EQ(slowLap.releaseAt(), Ms(6000));
+  EXPECT_EQ(rest.releaseAt(), Ms(7500));
 }
 
 TEST(CuLightFollowerTest, ARaceStartOrReleaseMissed) {
