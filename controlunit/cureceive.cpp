@@ -727,10 +727,22 @@ void CuReceiver::EvaluateFrame(const QString& frame) {
   const bool noRaceYet = light_.state() < 0 && !unit.bRaceActive && !Live().bRaceReleased;
   clock_.FlushIfDue(now, noRaceYet);
   if (status) clock_.TakeTheLastOfABacklog(now);
+  // A race not yet under way here before this frame (the start button after a gap in hearing).
+  const bool startsAfterGap = gap && !unit.bRaceActive && light_.state() >= 0;
   if (!status) {
     LapFrame(frame);
   } else if (frame != Drz().sLastStatusFrame) {
     StatusFrame(frame);
+    // Its start button read after a gap came somewhere in it, and so may its lamps and
+    // lights-out, the unit holding the crossings since: as if the link had been away since the
+    // gap began, whichever poll this frame is paired with (a unit switched on late pairs its
+    // answers with earlier polls, and the answer read as a stalled machine runs again looks
+    // fresh).
+    if (startsAfterGap && unit.bRaceActive && !Live().bRaceReleased && !clock_.away()) {
+      staleAfterGap = readGap && clock_.polledAt() >= 0;
+      clock_.MarkAway(heardBeforeGap);
+      light_.Gap(heardBeforeGap, now);
+    }
   } else if (ControlUnitRecord& cu = gControlUnit[1]; cu.aDeviceNames[0] != cu.aDeviceNames[2]) {
     // Opening the port names a lap counter; a unit connected again whose status is unchanged
     // still sends status frames only a Control Unit sends.

@@ -380,6 +380,16 @@ INSTANTIATE_TEST_SUITE_P(
                 2, 0.5, 1000, 700},
         Stalled{"AfterTheButtonPastTheFirstCrossingsSlowerLampsThenRest", {{-4400, 6900}}, '0',
                 1700, 2600, 2, 0.5, 1000, 700},
+        // ... the button first shown by the answer to the poll the stall began at, on a unit
+        // switched on 1,4 s after the program's first poll: the frames after are paired with
+        // earlier polls, that answer is not known as stale, and the crossings come while the
+        // light here still shows the button (each car's first one was lost).
+        Stalled{"FromTheButtonPastTheFirstCrossingsSwitchedOnLate", {{-4406, 6900}}, '7', 1700,
+                2600, 2, 0.5, 1000, 700, -100000, 1400},
+        Stalled{"FromTheButtonPastTheFirstCrossingsSwitchedOnLateThenRest", {{-4406, 6900}}, '0',
+                1700, 2600, 2, 0.5, 1000, 700, -100000, 1400},
+        Stalled{"FromTheButtonPastTheFirstCrossings", {{-4406, 6900}}, '7', 1700, 2600, 2, 0.5,
+                1000, 700},
         // A slow start-up: its first poll hears the last lamp, the answer to its next is read
         // 1,6 s later, then the light at rest: the rest of the light took at most a second from
         // that lamp (it was 0,45 s late, the middle up to the rest heard).
