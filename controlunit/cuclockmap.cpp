@@ -62,6 +62,7 @@ void CuClockMap::Reset() {
   lastPolledAt_ = -1;
   prevPolledAt_ = -1;
   quickestOnLine_ = std::numeric_limits<Ticks>::max();
+  behindSince_ = -1;
   heardLateAt_ = -1;
   freshSince_ = 0;
   lastStatusAt_ = 0;
@@ -87,8 +88,16 @@ Ticks CuClockMap::TakeAnsweredPoll(Ticks readAt) {
   // Only on a line that has answered within that while (one slow to answer, just plugged back,
   // loses nothing), and for a frame heard promptly after the one before: after a gap in hearing
   // the answers to the polls written meanwhile may all still come.
-  const bool prompt = quickestOnLine_ <= kCuSlowestAnswer && lastFrameAt_ > 0 &&
-                      readAt - lastFrameAt_ <= kCuPromptly;
+  const bool heardPromptly = lastFrameAt_ > 0 && readAt - lastFrameAt_ <= kCuPromptly;
+  const bool behind = heardPromptly && readAt >= 0 && pollsOpen_.size() >= 2 &&
+                      readAt - pollsOpen_[0] > kCuSlowestAnswer;
+  if (!behind)
+    behindSince_ = -1;
+  else if (behindSince_ < 0)
+    behindSince_ = readAt;
+  const bool answersQuickly = quickestOnLine_ <= kCuSlowestAnswer ||
+                              (behindSince_ >= 0 && readAt - behindSince_ >= kCuBehindAWhile);
+  const bool prompt = answersQuickly && heardPromptly;
   while (prompt && readAt >= 0 && pollsOpen_.size() >= 2 && pollsOpen_[1] <= readAt &&
          pollsOpen_[1] - pollsOpen_[0] <= kCuPromptly &&
          readAt - pollsOpen_[0] > kCuSlowestAnswer)
@@ -156,6 +165,7 @@ void CuClockMap::NewConnection(bool statusFrames) {
   // unit sends it.
   pollsOpen_.clear();
   quickestOnLine_ = std::numeric_limits<Ticks>::max();
+  behindSince_ = -1;
   lastPolledAt_ = -1;
   firstOnConnection_ = true;
   clock_.jumpPending = false;

@@ -35,7 +35,10 @@
 //     its car's laps stay on the mapping its first lap was timed on.
 //  8. A poll whose answer has not come within the slowest a unit answers, while the machine
 //     polled on and heard the unit promptly, was lost on the line: it is given up, so later
-//     frames pair with their own polls and the polls are all answered again.
+//     frames pair with their own polls and the polls are all answered again. Only on a line
+//     that has answered within that while, or whose oldest open poll has stayed older than it
+//     at every frame heard promptly for kCuBehindAWhile (polls written before a unit switched
+//     on late listened, or lost before any answer paired: every answer would look a poll late).
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
@@ -53,6 +56,10 @@ constexpr Ticks kCuPromptly = 250 * kTicksPerMs;
 // The slowest a unit answers a poll (16 characters at 19 200 baud take about 8 ms): an answer
 // not read by then, while the program polled on, is lost.
 constexpr Ticks kCuSlowestAnswer = 90 * kTicksPerMs;
+
+// Answers that all look later than that for this long are paired with polls nobody answered
+// (a unit slow to answer only does so for a moment after it is plugged in).
+constexpr Ticks kCuBehindAWhile = 2 * kTicksPerSecond;
 
 // One crossing as it goes out to the race: its time on the program's clock, whether its lap
 // from the car's crossing before is a difference of stamps on one clock, and how far the
@@ -248,6 +255,9 @@ class CuClockMap {
   Ticks polledAt_ = -1;        // the poll of the frame being evaluated
   // The quickest answer on this line (read minus poll).
   Ticks quickestOnLine_ = std::numeric_limits<Ticks>::max();
+  // Since when every frame heard promptly found the oldest open poll older than the slowest
+  // answer, with a later one open (-1: the last did not).
+  Ticks behindSince_ = -1;
   Ticks statusPolledAt_ = -1;  // the poll that the last status frame answered
   // No lap frame taken since the line was connected again: a stamp far ahead of its arrival
   // waits for a second frame (another unit) in place of being dropped.

@@ -37,9 +37,14 @@ void CuLightFollower::Heard(int state, Ticks now, Ticks prevFrameAt, bool away) 
     lateLamp_ = state;
     lateLampAt_ = now;
   } else {
-    if (paceFrom_ >= 2 && state > paceFrom_) {
-      lampPace_ = (now - paceFromAt_) / (state - paceFrom_);
+    const Ticks pace = paceFrom_ >= 2 && state > paceFrom_
+                           ? (now - paceFromAt_) / (state - paceFrom_)
+                           : -1;
+    if (pace >= kQuickestLampPace) {
+      lampPace_ = pace;
+      paceHeard_ = true;
     } else {
+      // (Quicker than any unit: answers read in a burst on a busy machine, no pace.)
       paceFrom_ = state;
       paceFromAt_ = now;
     }
@@ -73,11 +78,15 @@ Ticks CuLightFollower::LightsOut(Ticks now, Ticks prevFrameAt, Ticks prevPolledA
 Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ticks heardBefore) {
   releaseOpen_ = false;
   firstCrossingSeen_ = false;
-  if (late && anchorLamp_ >= 2) {
+  // A lamp heard later than the anchor bounds the pace from above.
+  const bool lateBound =
+      paceFrom_ == anchorLamp_ && lateLamp_ > anchorLamp_ && lateLampAt_ > anchorAt_;
+  // Only a pace heard (or bounded) carries the anchor on: one supposed put the release seconds
+  // off (a lamp a second where they came 700 ms apart); without it the first laps settle it.
+  if (late && anchorLamp_ >= 2 && (paceHeard_ || lateBound)) {
     // Its remaining lamps at the pace it showed them, after the last frame heard before.
     Ticks pace = lampPace_;
-    if (paceFrom_ == anchorLamp_ && lateLamp_ > anchorLamp_ && lateLampAt_ > anchorAt_)
-      pace = std::min(pace, (lateLampAt_ - anchorAt_) / (lateLamp_ - anchorLamp_));
+    if (lateBound) pace = std::min(pace, (lateLampAt_ - anchorAt_) / (lateLamp_ - anchorLamp_));
     const Ticks guess = anchorAt_ + (7 - anchorLamp_) * pace;
     return std::clamp(guess, std::min(heardBefore, at), at);
   }
@@ -87,9 +96,9 @@ Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ti
     releaseOpen_ = true;
     releaseCeiling_ = at;
     const bool bounded = !heardRacing && state_ >= 0 && state_ <= 6;
-    releaseFloor_ = bounded ? heardBefore + (6 - state_) * lampPace_ : kNone;
     quickFloor_ =
         bounded ? heardBefore + (6 - state_) * std::min(lampPace_, kQuickestLampPace) : kNone;
+    releaseFloor_ = bounded ? heardBefore + (6 - state_) * lampPace_ : kNone;
     // Its start button or a lamp: the rest of the light takes no longer than the slowest pace
     // from when that state was heard, and no less than the quickest. No pace was heard, so the
     // quickest bounds it from below (a pace supposed is no bound).

@@ -7,9 +7,12 @@
 //  2. Lights-out heard promptly released the race between the answer before it and the one
 //     that shows it, taken in their middle (as read: the crossings are mapped so too); missed
 //     (away, in a gap, or the light already at rest), the release is the anchor lamp plus the
-//     remaining lamps at its pace, or, with no pace heard, settled by the first laps: after what
+//     remaining lamps at its pace (heard, never supposed; one quicker than any unit's came from
+//     answers read in a burst), or, with no pace heard, settled by the first laps: after what
 //     the light still had to show (its button or a lamp heard: between the rest of it at the
-//     quickest pace and at the slowest), at most one lap of the car before its first crossing.
+//     quickest pace and at the slowest; at rest: after the whole light at the quickest pace),
+//     at most one lap of the car before its first crossing, no later than the frame that showed
+//     it released: lights-out seen only after a gap began somewhere in the while it shows.
 //  3. A start missed (lamps or lights-out after being away, or after rest with a gap in
 //     hearing) is taken up as if the start button had been heard; a race stopped here is not
 //     taken up again until the unit's light goes to rest or to its start button.
@@ -132,6 +135,8 @@ class CuLightFollower {
   // When the light was first heard in its state.
   Ticks stateAt_ = 0;
   Ticks lampPace_ = kTicksPerSecond;
+  // The pace was heard (two lamps as they came on), not supposed.
+  bool paceHeard_ = false;
   // The first lamp of this light heard as it came on: the pace runs from it to the latest.
   int paceFrom_ = -1;
   Ticks paceFromAt_ = 0;

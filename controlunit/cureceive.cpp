@@ -222,12 +222,13 @@ class CuReceiver final : public CuClockMap::Sink {
     return light_.MissedStart(state, clock_.away(), gControlUnit[1].bRaceActive,
                               Live().iControlUnitKind == kCuStatusFrames);
   }
-  // What it showed meanwhile was not seen, as if it had been away.
+  // What it showed meanwhile was not seen, as if it had been away: since the frame before was
+  // sent (a stalled machine reads the answer to its last poll only as it runs again).
   bool StartMissedAtRest(int state) {
     if (!light_.StartMissedAtRest(state, gControlUnit[1].bRaceActive, clock_.heardLateAt(),
                                   clock_.prevFrameAt()))
       return false;
-    clock_.MarkAway(clock_.prevFrameAt());
+    clock_.MarkAway(std::min(clock_.prevFrameAt(), sent_.prev));
     return true;
   }
 

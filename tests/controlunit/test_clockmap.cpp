@@ -114,6 +114,15 @@ TEST_F(CuClockMapTest, AnAnswerLostOnTheLineIsGivenUp) {
     size_t open;                // polls still open after it
   };
   const Event s{Event::Status, 0};
+  // Polls from 0 every 100 ms; from `on` on each answered 8 ms later, up to the one at `last`.
+  auto switchedOnLate = [](int64_t on, int64_t last) {
+    std::vector<Event> events;
+    for (int64_t t = 0; t <= last; t += 100) {
+      events.push_back({Event::Poll, t});
+      if (t >= on) events.push_back({Event::Status, t + 8});
+    }
+    return events;
+  };
   auto with = [](std::vector<Event> a, std::vector<Event> b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -135,6 +144,12 @@ TEST_F(CuClockMapTest, AnAnswerLostOnTheLineIsGivenUp) {
                        {Event::Poll, 400}, {Event::Poll, 500}, {Event::Poll, 600},
                        {Event::Status, 600}, {Event::Status, 700}},
        100, 5},
+      // A unit switched on a second after the first poll, then answering each in 8 ms: the
+      // polls nobody heard are given up once its answers have all looked late for a while.
+      {"switched on late", switchedOnLate(1000, 3200), 3200, 0},
+      {"switched on late, not yet a while", switchedOnLate(1000, 3000), 2000, 10},
+      // The first poll lost before anything answered: every answer looks a poll late.
+      {"the first poll lost", switchedOnLate(100, 2300), 2300, 0},
       // A stalled machine wrote no poll for 5 s: the stale answer is the poll's before it.
       {"stalled", with(Polled({s, s}), {{Event::Poll, 200}, {Event::Poll, 5200}, {Event::Status, 5200}}),
        200, 1},

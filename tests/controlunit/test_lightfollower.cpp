@@ -51,6 +51,36 @@ TEST(CuLightFollowerTest, AMissedLightsOutIsTheLastLampHeardAsItCameOnPlusThePac
   }
 }
 
+// Lights-out missed (a port search over it) with no pace heard: one lamp heard as it came on
+// (a second a lamp, supposed, put the release 1,5 s late where they came 700 ms apart), or two
+// read in a burst on a busy machine, quicker than any unit's lamps (it put the release at the
+// last frame before the search). The rest of the light at the quickest and the slowest pace,
+// and a lap before the first crossing, bound it; the first laps settle it in their middle.
+TEST(CuLightFollowerTest, AMissedLightsOutWithoutAPaceHeardIsLeftToTheFirstLaps) {
+  struct Case {
+    const char* name;
+    std::vector<Heard> frames;
+    int64_t heardBefore;  // the last frame before the search
+    int64_t firstCrossing, secondCrossing;
+    int64_t settled;
+  };
+  const Case cases[] = {
+      // Between max(2300 + 4 x 500, 7200 - 2600) and min(7200, 2000 + 5 x 1000).
+      {"one lamp", {{1000, 1}, {2000, 2}}, 2300, 7200, 9800, 5800},
+      // Between max(3000 + 3 x 500, 6900 - 2600) and min(6900, 2100 + 4 x 1000).
+      {"two lamps in a burst", {{1000, 1}, {2000, 2}, {2100, 3}}, 3000, 6900, 9500, 5300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CuLightFollower light;
+    Play(light, c.frames);
+    light.Released(light.EstimateRelease(true, false, Ms(9000), Ms(c.heardBefore)), true);
+    EXPECT_FALSE(light.SettleByCrossing(false, 0, 0, Ms(c.firstCrossing)));
+    EXPECT_TRUE(light.SettleByCrossing(true, 0, Ms(c.firstCrossing), Ms(c.secondCrossing)));
+    EXPECT_EQ(light.releaseAt(), Ms(c.settled));
+  }
+}
+
 TEST(CuLightFollowerTest, WithNoLampHeardTheFirstLapsSettleTheRelease) {
   // Heard at its start button, then nothing until racing: no pace was heard, so the release lies
   // between the five lamps still to come at the quickest pace (500 ms) and the rest of the light

@@ -33,6 +33,7 @@
 #include "timing/bytereader.h"
 #include "tests/controlunit/fakeport.h"
 #include "tests/controlunit/ptytest.h"
+#include "tests/controlunit/timedunit.h"
 #include "ui/msgbox2.h"
 
 namespace {
@@ -1952,6 +1953,43 @@ TEST_F(CuTrack, ALightsOutDuringASearchIsDatedByTheLampsAroundIt) {
   EXPECT_TRUE(prompts->asked().empty());
   ASSERT_TRUE(s().bRaceReleased);
   EXPECT_NEAR(s().dRaceStartTime, TicksToSeconds(origin + kGoMs * kTicksPerMs), 0.3);
+}
+
+// ... with one lamp heard before the search (lamps a second after the button and 700 ms apart,
+// each answered 8 ms after its poll): no pace was heard, so the rest of the light and the first
+// laps bound the release (between a lap before car 1's first crossing and the rest of the light
+// at a second a lamp: 4,6-7 s), and it is settled in their middle (a second a lamp supposed put
+// it 1,5 s late, at the end of that).
+TEST_F(CuTrack, ALightsOutDuringASearchAfterOneLampIsSettledByTheFirstLaps) {
+  CuSimulator& unit = addUnit(3);
+  addUnit(4).idle.clear();  // another port, silent
+  unit.answerDelayMs = [] { return 8; };
+  TimedUnit track(unit);
+  const Ticks origin = CurrentTimeBackend().now();
+  constexpr int64_t kButtonMs = 1000, kGoMs = kButtonMs + 1000 + 5 * 700;
+  const auto ms = [origin] { return (CurrentTimeBackend().now() - origin) / kTicksPerMs; };
+  unit.onPoll = [&, answer = unit.onPoll] {
+    const int64_t t = ms();
+    track.light = t < kButtonMs ? '0' : '1';
+    for (int lamp = 0; lamp < 5; ++lamp)
+      if (t >= kButtonMs + 1000 + 700 * lamp) track.light = static_cast<char>('2' + lamp);
+    if (t >= kGoMs) track.light = '7';
+    return answer();
+  };
+  for (int k = 0; k < 4; ++k)
+    track.crossings.push_back({1, origin + (kGoMs + 1700 + 2600 * k) * kTicksPerMs});
+  ASSERT_EQ(OpenControlUnitPort(3, MSCommDRZ(), true), 0);
+  advanceMs(2300);  // the button and lamp 2 heard
+  ASSERT_TRUE(gControlUnit[1].bRaceActive);
+  SetCuProbeMilliseconds(3000);
+  EXPECT_EQ(DRZAutoDetect(4, true), 0);
+  EXPECT_EQ(DRZAutoDetect(3, true), 3);
+  EXPECT_EQ(DRZAutoDetect(3, false), 3);
+  advanceMs(kGoMs + 10000 - ms());
+  EXPECT_TRUE(prompts->asked().empty());
+  ASSERT_TRUE(s().bRaceReleased);
+  EXPECT_EQ(gLanes[1].iLaps, 3);
+  EXPECT_NEAR(s().dRaceStartTime, TicksToSeconds(origin + kGoMs * kTicksPerMs), 1.2);
 }
 
 INSTANTIATE_TEST_SUITE_P(

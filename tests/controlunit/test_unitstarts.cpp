@@ -531,3 +531,70 @@ TEST_P(CuFreeDrivingStalled, CountsEveryCrossing) {
 INSTANTIATE_TEST_SUITE_P(StalledFrom, CuFreeDrivingStalled, testing::Values(-1, -300, 0, 150, 400, 1000));
 
 }  // namespace
+
+namespace {
+
+// The machine stopped from half a second before the unit's start button (its lamps a second
+// after the button and 700 ms apart) until somewhere around lights-out, the answer to the poll
+// before the stall (still at rest) read as it runs again. The unit shows lights-out for
+// `shownMs` and then `racing` (7: lit all along). Every crossing counts, each lap by the stamps;
+// the totals lie within half of what the light heard after the stall leaves open (lights-out
+// seen, not heard as it came, began somewhere in the while it shows: it was taken as released
+// when seen, over a second late), and where nothing of the start was heard the race is taken up
+// without a start light.
+struct OverTheStart {
+  int64_t resumeMs;  // after lights-out (negative: before)
+  int64_t answerMs;  // each answer read this long after its poll
+  char racing;
+  int64_t shownMs;
+};
+void PrintTo(const OverTheStart& p, std::ostream* os) {
+  *os << "resumed " << p.resumeMs << " ms, answered after " << p.answerMs << " ms, "
+      << p.racing << " after " << p.shownMs << " ms";
+}
+
+class CuStallOverTheStart : public CuUnitStarts, public testing::WithParamInterface<OverTheStart> {
+};
+
+TEST_P(CuStallOverTheStart, CountsEveryCrossingWithinWhatTheLightLeftOpen) {
+  const OverTheStart p = GetParam();
+  constexpr int64_t kButtonMs = kJustAfterARead, kGoMs = kButtonMs + 1000 + 5 * 700;
+  unit.light = [&p](int64_t t) {
+    const char light = StartAt(t, kButtonMs, '0', 1000, 700);
+    return light == '7' && t >= kGoMs + p.shownMs ? p.racing : light;
+  };
+  unit.drive(1, kGoMs + 1700, 2600, kGoMs + 25000);
+  unit.drive(2, kGoMs + 1900, 2900, kGoMs + 25000);
+  answerMs = p.answerMs;
+  stalls.emplace_back(kButtonMs - 500, kGoMs + p.resumeMs - (kButtonMs - 500));
+  runUntil(kGoMs + 30000);
+  EXPECT_TRUE(prompts->asked().empty());
+  // The first answer sent after the stall is read as it ends.
+  const int64_t seenMs = p.resumeMs + p.answerMs;
+  const bool heard = p.resumeMs < 0 || p.racing == '7' || seenMs < p.shownMs;
+  EXPECT_EQ(gRaceTakenUpByItself, !heard);
+  // A lamp heard: lights-out is heard as it comes. Else what the light heard leaves open: from a
+  // lap of car 1 before its first crossing (the quickest light after the stall began lies before
+  // that) to where lights-out was seen, no later than that crossing.
+  const int64_t from = 1700 - 2600, to = std::min<int64_t>(heard ? seenMs : 1700, 1700);
+  expectRaceFrom(kGoMs, 2, p.resumeMs < 0 ? 0.15 : (to - from) / 2000.0 + 0.05);
+}
+
+std::vector<OverTheStart> OverTheStartCases() {
+  std::vector<OverTheStart> cases;
+  for (int64_t resume = -390; resume <= 2370; resume += 90)
+    for (int64_t answer : {0, 8})
+      for (auto [racing, shown] : {std::pair{'7', int64_t{200}}, std::pair{'0', int64_t{200}},
+                                   std::pair{'0', int64_t{1000}}}) {
+        // Not here: a lit unit first seen from 6 s after the stall began to car 1's first
+        // crossing. A light at rest is taken to last at least a second a lamp after it was last
+        // heard, which lamps 700 ms apart do not: the release is placed after that second.
+        if (racing == '7' && resume >= 1000 && resume < 1700) continue;
+        cases.push_back({resume, answer, racing, shown});
+      }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Resumed, CuStallOverTheStart, testing::ValuesIn(OverTheStartCases()));
+
+}  // namespace
