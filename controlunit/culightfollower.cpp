@@ -98,7 +98,9 @@ Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ti
     const bool bounded = !heardRacing && state_ >= 0 && state_ <= 6;
     quickFloor_ =
         bounded ? heardBefore + (6 - state_) * std::min(lampPace_, kQuickestLampPace) : kNone;
-    releaseFloor_ = bounded ? heardBefore + (6 - state_) * lampPace_ : kNone;
+    // At rest a pace only supposed is no bound either: a second a lamp put the release of a unit
+    // whose lamps came 700 ms apart over a second late.
+    releaseFloor_ = bounded && paceHeard_ ? heardBefore + (6 - state_) * lampPace_ : quickFloor_;
     // Its start button or a lamp: the rest of the light takes no longer than the slowest pace
     // from when that state was heard, and no less than the quickest. No pace was heard, so the
     // quickest bounds it from below (a pace supposed is no bound).

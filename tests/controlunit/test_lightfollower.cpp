@@ -110,15 +110,26 @@ TEST(CuLightFollowerTest, WithNoLampHeardTheFirstLapsSettleTheRelease) {
     // Settled once.
     EXPECT_FALSE(light.SettleByCrossing(true, 0, Ms(c.firstCrossing), Ms(c.secondCrossing + 1000)));
   }
-  // Heard at rest, nothing bounds when its button came: the lamps at a second each from the
-  // last frame heard are the floor until the laps tell, then the middle up to the first crossing.
-  CuLightFollower rest;
-  Play(rest, {{1000, 0}});
-  EXPECT_EQ(rest.EstimateRelease(true, false, Ms(12000), Ms(1000)), Ms(7000));
-  rest.Released(Ms(7000), true);
-  EXPECT_FALSE(rest.SettleByCrossing(false, 0, 0, Ms(8000)));
-  EXPECT_TRUE(rest.SettleByCrossing(true, 0, Ms(8000), Ms(10000)));
-  EXPECT_EQ(rest.releaseAt(), Ms(7500));
+  // Heard at rest, nothing bounds when its button came: the whole light at the quickest pace
+  // from the last frame heard is the floor until the laps tell (a second a lamp supposed is
+  // none), then the middle up to the first crossing.
+  const Case atRest[] = {
+      // Between max(4000, 8000 - 2000) and 8000.
+      {"a lap bounds it", 8000, 10000, 4000, 7000},
+      // Between max(4000, 8000 - 5000) and 8000.
+      {"the light bounds it", 8000, 13000, 4000, 6000},
+  };
+  for (const Case& c : atRest) {
+    SCOPED_TRACE(c.name);
+    CuLightFollower rest;
+    Play(rest, {{1000, 0}});
+    const Ticks open = rest.EstimateRelease(true, false, Ms(12000), Ms(1000));
+    EXPECT_EQ(open, Ms(c.open));
+    rest.Released(open, true);
+    EXPECT_FALSE(rest.SettleByCrossing(false, 0, 0, Ms(c.firstCrossing)));
+    EXPECT_TRUE(rest.SettleByCrossing(true, 0, Ms(c.firstCrossing), Ms(c.secondCrossing)));
+    EXPECT_EQ(rest.releaseAt(), Ms(c.settled));
+  }
 }
 
 TEST(CuLightFollowerTest, ARaceStartOrReleaseMissed) {

@@ -778,7 +778,18 @@ class CuPulledInLight : public CuTrack {
     advanceMs(5000, 10);
     EXPECT_EQ(prompts->asked().size(), questions);
     ASSERT_TRUE(s().bRaceReleased);
-    EXPECT_NEAR(s().dRaceStartTime, TicksToSeconds(releasedAt), 0.6);
+    // Away from the light at rest over the whole of it, nothing tells its pace: the release
+    // lies between the whole light at the quickest lamps (half a second each) after the pull
+    // and car 1's first crossing, no more than a lap of it before that crossing, and the
+    // estimate is off by no more than half of that.
+    double tolerance = 0.3;
+    if (!releaseSeen && !away.empty() && away.front().first < 8000) {
+      const std::vector<int64_t>& real = track.realMs[1];
+      const int64_t earliest =
+          std::max<int64_t>(away.front().first + 6 * 500, 2 * real[0] - real[1]);
+      tolerance = std::max(tolerance, (real[0] - earliest) / 2000.0 + 0.05);
+    }
+    EXPECT_NEAR(s().dRaceStartTime, TicksToSeconds(releasedAt), std::max(0.6, tolerance));
     std::map<int, std::vector<double>> times;
     for (const auto& g : fakes.screen.inGrid)
       if (!g.redrawOnly && g.laps > 0) times[g.lane].push_back(g.lap);
@@ -796,7 +807,7 @@ class CuPulledInLight : public CuTrack {
       }
       EXPECT_DOUBLE_EQ(lane(car).dBestLap, best);
       // The total runs from the release to the last crossing.
-      EXPECT_NEAR(lane(car).dTotalTime, (track.realMs[car].back() - goAt) / 1000.0, 0.3);
+      EXPECT_NEAR(lane(car).dTotalTime, (track.realMs[car].back() - goAt) / 1000.0, tolerance);
     }
   }
   // When set, how late the unit's answer to a poll at t (ms on the test's clock) leaves.

@@ -586,10 +586,6 @@ std::vector<OverTheStart> OverTheStartCases() {
     for (int64_t answer : {0, 8})
       for (auto [racing, shown] : {std::pair{'7', int64_t{200}}, std::pair{'0', int64_t{200}},
                                    std::pair{'0', int64_t{1000}}}) {
-        // Not here: a lit unit first seen from 6 s after the stall began to car 1's first
-        // crossing. A light at rest is taken to last at least a second a lamp after it was last
-        // heard, which lamps 700 ms apart do not: the release is placed after that second.
-        if (racing == '7' && resume >= 1000 && resume < 1700) continue;
         cases.push_back({resume, answer, racing, shown});
       }
   return cases;
