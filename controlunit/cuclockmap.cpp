@@ -63,6 +63,7 @@ void CuClockMap::Reset() {
   prevPolledAt_ = -1;
   quickestOnLine_ = std::numeric_limits<Ticks>::max();
   behindSince_ = -1;
+  heldUntold_ = false;
   heardLateAt_ = -1;
   freshSince_ = 0;
   lastStatusAt_ = 0;
@@ -244,6 +245,7 @@ CuClockMap::Verdict CuClockMap::Offer(int car, int64_t stamp, bool crossed, Tick
   const Ticks hold = bounds.hold;
   const Ticks floor = bounds.floor;
   offeredFresh_ = floor != kNone && offset - floor <= kFreshWithin;
+  if (offeredFresh_) heldUntold_ = false;
   bool pinned = false;
   if (!c.known) {
     c.known = true;
@@ -252,6 +254,7 @@ CuClockMap::Verdict CuClockMap::Offer(int car, int64_t stamp, bool crossed, Tick
     c.floor = floor;
     firstOnConnection_ = false;
     Provisional();
+    heldUntold_ = provisional_ && !offeredFresh_;
   } else if (c.offset - offset > std::min(c.hold, kHeldAtMost) + kStampAhead &&
              !firstOnConnection_) {
     // Time has not passed for it: a frame garbled on the way with a right check character.
@@ -444,6 +447,8 @@ void CuClockMap::Flush() {
   provisional_ = false;
   const std::vector<HeldCrossing> held = std::move(held_);
   held_.clear();
+  if (heldUntold_) LatestByTheFirstLaps(held);
+  heldUntold_ = false;
   const Ticks from = sink_.CountHeldFrom();
   for (const HeldCrossing& h : held) {
     if (UnitTicks(h.stamp) + clock_.offset < from) {
@@ -452,6 +457,32 @@ void CuClockMap::Flush() {
     }
     Count(h.car, h.stamp, h.crossed);
   }
+}
+
+void CuClockMap::LatestByTheFirstLaps(const std::vector<HeldCrossing>& held) {
+  // Every crossing held over a stall, none read as it came (the race's last ones among them):
+  // the least hold still maps them up to seconds late. Each car crossed first no later than a
+  // lap of its own after the latest release its light allows (as the first laps settle the
+  // release).
+  const Ticks latest = sink_.LatestRelease();
+  if (latest == std::numeric_limits<Ticks>::max()) return;
+  std::array<int64_t, kMaxLanes + 1> first{}, second{};
+  first.fill(-1);
+  second.fill(-1);
+  for (const HeldCrossing& h : held) {
+    const auto car = static_cast<size_t>(h.car);
+    if (!h.crossed || car >= first.size()) continue;
+    if (first[car] < 0)
+      first[car] = h.stamp;
+    else if (second[car] < 0)
+      second[car] = h.stamp;
+  }
+  Ticks cap = std::numeric_limits<Ticks>::max();
+  for (size_t car = 0; car < first.size(); ++car)
+    if (second[car] > first[car] && first[car] >= 0)
+      cap = std::min(cap, latest + UnitTicks(second[car]) - 2 * UnitTicks(first[car]));
+  if (cap >= clock_.offset) return;
+  clock_.offset = clock_.floor != kNone ? std::max(cap, clock_.floor) : cap;
 }
 
 void CuClockMap::FlushIfDue(Ticks now, bool noRaceYet) {

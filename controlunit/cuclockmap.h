@@ -93,6 +93,8 @@ class CuClockMap {
     virtual bool FixesMapping(const CuCrossing& crossing) = 0;
     // A race runs here: crossings may wait for the mapping.
     virtual bool RaceRunning() = 0;
+    // The latest the unit's release may lie by what its light showed (none: the greatest Ticks).
+    virtual Ticks LatestRelease() { return std::numeric_limits<Ticks>::max(); }
   };
   explicit CuClockMap(Sink& sink) : sink_(sink) { lastStamp_.fill(-1); }
 
@@ -230,6 +232,8 @@ class CuClockMap {
     int64_t stamp;
     bool crossed;
   };
+  // Caps the mapping of crossings held since it was first told by what the first laps allow.
+  void LatestByTheFirstLaps(const std::vector<HeldCrossing>& held);
 
   void TakeCrossing(int car, int64_t stamp, bool crossed);
   void LetWaitingGo(Ticks now, bool atOnce);
@@ -278,6 +282,9 @@ class CuClockMap {
   bool provisional_ = false;
   Ticks provisionalSince_ = 0;
   std::vector<HeldCrossing> held_;
+  // The held crossings are the first the clock was mapped by, and no fresh frame told it since:
+  // their least hold only bounds the mapping from above.
+  bool heldUntold_ = false;
   // Back on a new line with a settled mapping: held crossings wait for a fresh frame to tell
   // the clock, however long (up to the hold's while).
   bool clockInDoubt_ = false;

@@ -117,6 +117,11 @@ Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ti
   return at;
 }
 
+Ticks CuLightFollower::LatestOpenRelease() const {
+  if (!releaseOpen_ || !counting_) return std::numeric_limits<Ticks>::max();
+  return std::max(slowest_, quickFloor_);
+}
+
 bool CuLightFollower::SettleByCrossing(bool started, int laps, Ticks lastContact, Ticks crossing) {
   if (!releaseOpen_) return false;
   if (!started) {

@@ -204,6 +204,7 @@ class CuReceiver final : public CuClockMap::Sink {
     return l.bStarted && (!x.timed || l.iLaps == 0);
   }
   bool RaceRunning() override { return gControlUnit[1].bRaceActive && Live().bRaceReleased; }
+  Ticks LatestRelease() override { return light_.LatestOpenRelease(); }
   bool MaySendStatusFrames() override {
     return Live().iControlUnitKind == kCuStatusFrames || light_.state() < 0;
   }

@@ -343,7 +343,10 @@ TEST_P(CuStalledAtTheStart, CountsEveryCrossingByTheStamps) {
   if (kGoMs + p.firstPollMs > 0) time->advanceMs(kGoMs + p.firstPollMs);
   silentUntil = ms() + p.silentMs;
   if (p.throughWaits) pollThroughWaits();
-  runUntil(kGoMs + p.driveMs + 5000);
+  // Long enough for a backlog held over a stall to drain.
+  int64_t untilMs = p.driveMs;
+  for (const auto& [from, length] : p.stalls) untilMs = std::max(untilMs, from + std::abs(length) + 10000);
+  runUntil(kGoMs + untilMs + 5000);
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_EQ(gRaceTakenUpByItself, p.takenUp);
   expectRaceFrom(kGoMs, p.cars, p.tolerance);
@@ -437,6 +440,14 @@ INSTANTIATE_TEST_SUITE_P(
                 700, -4500},
         Stalled{"FourCarsFromTheButton26800Lit", {{-4500, 26800}}, '7', 1700, 2600, 4, 1.55, 1000,
                 700, -4500, 0, false, 45000},
+        // ... from the first lamp (heard as it came) 28,8 s, every crossing of the race held
+        // over the stall and read in a burst, none as it came: the least hold mapped them over
+        // 4 s late. Each car's first crossing lies no later than a lap of its own after the
+        // slowest rest of the light.
+        Stalled{"FourCarsFromTheFirstLampEveryCrossingHeld", {{-3000, 28800}}, '0', 4800, 4800, 4,
+                1.55, 1000, 700, -3500, 0, false, 24500},
+        Stalled{"FourCarsFromTheFirstLampEveryCrossingHeldLit", {{-3000, 28800}}, '7', 4800, 4800,
+                4, 1.55, 1000, 700, -3500, 0, false, 24500},
         Stalled{"FourCarsFromLampFour4800", {{-1000, 4800}}, '0', 1700, 2600, 4, 0.55, 1000, 700,
                 -1000},
         Stalled{"FourCarsFromLampFour12000Lit", {{-1000, 12000}}, '7', 1700, 2600, 4, 0.55, 1000,
