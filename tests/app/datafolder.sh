@@ -104,6 +104,8 @@ fi
 if part 2; then
 # It holds its settings and records only (the start of part 1 made the registers).
 rm -f "$DATA"/driver.dat "$DATA"/driver.def "$DATA"/car.dat "$DATA"/car.def "$DATA"/talmeko-error.txt
+# Races of one lap: the race below runs to its end before the close (a shorter wait).
+sed -i 's/^RundenAnzahl=2$/RundenAnzahl=1/' "$DATA/talmeko.ini"
 # start_readonly: the program with its data folder read-only, the way this machine allows.
 if [ "$(id -u)" -eq 0 ]; then
   command -v unshare > /dev/null || { echo "SKIP: unshare missing"; exit 77; }
@@ -157,7 +159,8 @@ for _ in $(seq 12); do
 done
 sleep 1
 shot datafolder-readonly-race
-# A race still running is stopped; any question it leaves open is answered; the close follows.
+# F3's question is answered with Return, its default "Nein": the race runs on to its end (the
+# records it would write), and the close asks again until it has ended.
 key_to "$MAIN" F3
 sleep 1
 for _ in $(seq 5); do
