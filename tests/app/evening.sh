@@ -86,11 +86,12 @@ wait_lines() {
   return 1
 }
 # The plan of one race: lanes 1 and 2 cross four times. The first crossing counts no lap; the
-# first lap runs from the release to the second crossing, 3 s and more later, so it is never
-# the best. $1 stretches the later laps.
+# first lap runs from the release to the second crossing, 2,3 s and more later, so it is never
+# the best. No lap is shorter than 1,5 s, well clear of the dead time (1 s) on a busy machine.
+# $1 stretches the later laps.
 three_laps() {
   local d=$1
-  echo "1@0.5 2@0.2 1@2.3 2@0.4 1@$(awk "BEGIN { print 1.7 + $d }") 2@0.6 1@$(awk "BEGIN { print 1.6 + $d }") 2@0.7"
+  echo "1@0.5 2@0.2 1@1.6 2@0.3 1@$(awk "BEGIN { print 1.2 + $d }") 2@0.5 1@$(awk "BEGIN { print 1.1 + $d }") 2@0.6"
 }
 # Every check runs, the evening goes on after a difference; the script fails at its end.
 FAULTS=()
@@ -98,7 +99,8 @@ check() { python3 "$HERE/evening_check.py" "$@" || FAULTS+=("$2"); }
 
 start_program "$WORK"
 MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
-sleep 2
+# Start-up ends a moment after its window shows; set_mode asks again for a key it missed.
+sleep 1
 
 # The training and the lap race (part 1), the group race (part 3) and the competition (part 2)
 # run as parts of their own, each on a fresh start.
@@ -107,7 +109,7 @@ if part 1; then
 set_mode alt+t
 key_to "$MAIN" F1
 sleep 1
-send training 1@0.5 2@0.3 1@2.0 2@0.4 1@2.0 2@0.3
+send training 1@0.5 2@0.3 1@1.6 2@0.4 1@1.6 2@0.3
 sleep 1
 shot evening-training
 key_to "$MAIN" F3
@@ -221,7 +223,7 @@ if [ -z "${TALMEKO_PART:-}" ]; then
   rm -f "$DB"
   start_program "$WORK"
   MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
-  sleep 2
+  sleep 1
 fi
 competition Ida Jan Kai Lea
 run_heat 3 0.2
@@ -229,7 +231,7 @@ save_competition "last night"
 close_program
 start_program "$WORK"
 MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window the next morning"
-sleep 2
+sleep 1
 # No names typed: "&weiter" leads to the heat page, where the stored competition is loaded.
 competition
 shot evening-morning-heats
