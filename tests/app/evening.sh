@@ -6,8 +6,11 @@
 #  3. a group race right after it, both runs: each run's lines hold that run's laps, the
 #     second run's totals add the first run's (the drivers changed lanes), nothing of the
 #     lap race before;
-#  4. a competition of two heats, saved: the database holds each heat's laps as sent; a lap
-#     changed in the database, loaded and saved once more: the class held what was loaded;
+#  4. a competition's first heat as saved (evening_competition.sql, this program's own
+#     database after two heats driven as the plan below drives them), loaded; its second heat
+#     driven and saved: the database holds the first heat as loaded, the second's laps as sent
+#     (part 2); both heats loaded, a lap changed in the database, loaded and saved once more:
+#     the class held what was loaded (part 5);
 #  5. a competition's first heat saved, the program closed and started again: the competition
 #     mode's "&weiter" with no names and "laden" bring it back, and saved again it holds the
 #     heat's laps as sent.
@@ -97,13 +100,31 @@ three_laps() {
 FAULTS=()
 check() { python3 "$HERE/evening_check.py" "$@" || FAULTS+=("$2"); }
 
+# The competition of parts 2 and 5 (REF): two heats as this program saved them. Part 2 starts
+# from its first heat alone, as saved before the second was driven.
+REF="$WORK/reference.db"
+sqlite3 "$REF" < "$HERE/evening_competition.sql" || fail "no reference competition"
+# put_competition <heats>: the data folder's competition database of REF's first heat or both.
+put_competition() {
+  rm -f "$DB"
+  cp "$REF" "$DB"
+  [ "$1" = 2 ] && return 0
+  sqlite3 "$DB" "UPDATE Race SET iRounds = 0, TTime = 0, BTime = 0, iPosition = 0 WHERE iRace = 2;
+    DELETE FROM Rounds WHERE IDR IN (SELECT IDR FROM Race WHERE iRace = 2);" ||
+    fail "the database could not be made"
+}
+if part 2; then
+  put_competition 1
+elif part 5; then
+  put_competition 2
+fi
 start_program "$WORK"
 MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
 # Start-up ends a moment after its window shows; set_mode asks again for a key it missed.
 sleep 1
 
-# The training and the lap race (part 1), the group race (part 3) and the competition (part 2)
-# run as parts of their own, each on a fresh start.
+# The training and the lap race (part 1), the group race (part 3) and the competition (parts 2
+# and 5) run as parts of their own, each on a fresh start.
 if part 1; then
 # ---- 1. Training ----
 set_mode alt+t
@@ -198,13 +219,32 @@ load_competition() {
 }
 
 if part 2; then
-# ---- 4. A competition of four drivers in two heats, saved and loaded again ----
-competition Ede Fritz Gerd Hans
-shot evening-lineup
-run_heat 1 0.3
+# ---- 4. A competition of four drivers: its first heat loaded, the second driven and saved ----
+competition
+load_competition
+shot evening-heat1-loaded
+# The first heat gone from the database behind the program's back: the save writes it again,
+# from what the class holds.
+sqlite3 "$DB" "DELETE FROM Rounds WHERE IDR IN (SELECT IDR FROM Race WHERE iRace = 1);
+  DELETE FROM Race WHERE iRace = 1;" || fail "the database could not be edited"
 run_heat 2 0.0
 save_competition saved
-check db "competition saved" "$DB" "$WORK/sends-heat1" "$WORK/sends-heat2"
+check kept "competition saved, the loaded heat" "$DB" "$REF" 1
+check db "competition saved" "$DB" - "$WORK/sends-heat2"
+fi
+
+if part 5; then
+# ---- 4. Its two heats loaded, changed behind the program's back, loaded again and saved ----
+if [ -z "${TALMEKO_PART:-}" ]; then
+  # After the other parts: a fresh start on the two heats.
+  close_program
+  put_competition 2
+  start_program "$WORK"
+  MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
+  sleep 1
+fi
+competition
+load_competition
 # The stored third lap of heat 2, lane 1 made a second longer behind the program's back: once
 # loaded, that is what the class holds, and the next save keeps it.
 sqlite3 "$DB" "UPDATE Rounds SET RTime = RTime + 1.0 WHERE Round = 3 AND IDR = (SELECT IDR FROM Race WHERE iRace = 2 AND Track_ID = 1);
@@ -212,7 +252,7 @@ sqlite3 "$DB" "UPDATE Rounds SET RTime = RTime + 1.0 WHERE Round = 3 AND IDR = (
 load_competition
 shot evening-loaded
 save_competition "saved again"
-check db "competition loaded and saved again" "$DB" "$WORK/sends-heat1" "$WORK/sends-heat2" edited
+check kept "competition loaded and saved again" "$DB" "$REF" 1 2 edited
 fi
 
 if part 4; then
