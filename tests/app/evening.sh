@@ -130,7 +130,8 @@ if part 1; then
 set_mode alt+t
 key_to "$MAIN" F1
 sleep 1
-send training 1@0.5 2@0.3 1@1.6 2@0.4 1@1.6 2@0.3
+# A lap each: what a training leaves behind does not grow with its laps.
+send training 1@0.5 2@0.3 1@1.6 2@0.4
 sleep 1
 shot evening-training
 key_to "$MAIN" F3
