@@ -111,7 +111,8 @@ if [ "$(id -u)" -eq 0 ]; then
   start_readonly() {
     export PUBLIC="$WORK"
     # A mount of its own, gone with the program.
-    unshare -m sh -c 'mount --bind "$1" "$1" && mount -o remount,ro,bind "$1" && exec "$2"' \
+    TALMEKO_STAMPS="$WORK/stamps" \
+      unshare -m sh -c 'mount --bind "$1" "$1" && mount -o remount,ro,bind "$1" && exec "$2"' \
       sh "$DATA" "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
     TPID=$!
   }
@@ -150,14 +151,18 @@ sleep 2
 shot datafolder-readonly-main
 # A race with the folder's four drivers, then the close: nothing may be written anywhere.
 key_to "$MAIN" F1
-# A few seconds of the simulated race (or the box it raises) before it is stopped.
-for _ in $(seq 12); do
+# The simulated race, from its release on with laps from the keys 1 to 4 as well, as a user
+# gives them: it ends within seconds and writes its records (or raises a box).
+wait_release "the read-only race" --light-gone
+for _ in $(seq 10); do
   [ "$(count_windows '^Talmeko$')" -gt 0 ] && break
+  key_to "$MAIN" 1 2 3 4
   sleep 0.5
 done
 sleep 1
 shot datafolder-readonly-race
-# A race still running is stopped; any question it leaves open is answered; the close follows.
+# A race still running asks at F3, and Return is its default "Nein": it runs on to its end (the
+# records it would write), and the close asks again until it has ended.
 key_to "$MAIN" F3
 sleep 1
 for _ in $(seq 5); do

@@ -6,8 +6,11 @@
 #  3. a group race right after it, both runs: each run's lines hold that run's laps, the
 #     second run's totals add the first run's (the drivers changed lanes), nothing of the
 #     lap race before;
-#  4. a competition of two heats, saved: the database holds each heat's laps as sent; a lap
-#     changed in the database, loaded and saved once more: the class held what was loaded;
+#  4. a competition's first heat as saved (evening_competition.sql, this program's own
+#     database after two heats driven as the plan below drives them), loaded; its second heat
+#     driven and saved: the database holds the first heat as loaded, the second's laps as sent
+#     (part 2); both heats loaded, a lap changed in the database, loaded and saved once more:
+#     the class held what was loaded (part 5);
 #  5. a competition's first heat saved, the program closed and started again: the competition
 #     mode's "&weiter" with no names and "laden" bring it back, and saved again it holds the
 #     heat's laps as sent.
@@ -86,28 +89,49 @@ wait_lines() {
   return 1
 }
 # The plan of one race: lanes 1 and 2 cross four times. The first crossing counts no lap; the
-# first lap runs from the release to the second crossing, 3 s and more later, so it is never
-# the best. $1 stretches the later laps.
+# first lap runs from the release to the second crossing, 2,3 s and more later, so it is never
+# the best. No lap is shorter than 1,5 s, well clear of the dead time (1 s) on a busy machine.
+# $1 stretches the later laps.
 three_laps() {
   local d=$1
-  echo "1@0.5 2@0.2 1@2.3 2@0.4 1@$(awk "BEGIN { print 1.7 + $d }") 2@0.6 1@$(awk "BEGIN { print 1.6 + $d }") 2@0.7"
+  echo "1@0.5 2@0.2 1@1.6 2@0.3 1@$(awk "BEGIN { print 1.2 + $d }") 2@0.5 1@$(awk "BEGIN { print 1.1 + $d }") 2@0.6"
 }
 # Every check runs, the evening goes on after a difference; the script fails at its end.
 FAULTS=()
 check() { python3 "$HERE/evening_check.py" "$@" || FAULTS+=("$2"); }
 
+# The competition of parts 2 and 5 (REF): two heats as this program saved them. Part 2 starts
+# from its first heat alone, as saved before the second was driven.
+REF="$WORK/reference.db"
+sqlite3 "$REF" < "$HERE/evening_competition.sql" || fail "no reference competition"
+# put_competition <heats>: the data folder's competition database of REF's first heat or both.
+put_competition() {
+  rm -f "$DB"
+  cp "$REF" "$DB"
+  [ "$1" = 2 ] && return 0
+  sqlite3 "$DB" "UPDATE Race SET iRounds = 0, TTime = 0, BTime = 0, iPosition = 0 WHERE iRace = 2;
+    DELETE FROM Rounds WHERE IDR IN (SELECT IDR FROM Race WHERE iRace = 2);" ||
+    fail "the database could not be made"
+}
+if part 2; then
+  put_competition 1
+elif part 5; then
+  put_competition 2
+fi
 start_program "$WORK"
 MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
-sleep 2
+# Start-up ends a moment after its window shows; set_mode asks again for a key it missed.
+sleep 1
 
-# The training and the lap race (part 1), the group race (part 3) and the competition (part 2)
-# run as parts of their own, each on a fresh start.
+# The training and the lap race (part 1), the group race (part 3) and the competition (parts 2
+# and 5) run as parts of their own, each on a fresh start.
 if part 1; then
 # ---- 1. Training ----
 set_mode alt+t
 key_to "$MAIN" F1
 sleep 1
-send training 1@0.5 2@0.3 1@2.0 2@0.4 1@2.0 2@0.3
+# A lap each: what a training leaves behind does not grow with its laps.
+send training 1@0.5 2@0.3 1@1.6 2@0.4
 sleep 1
 shot evening-training
 key_to "$MAIN" F3
@@ -196,13 +220,32 @@ load_competition() {
 }
 
 if part 2; then
-# ---- 4. A competition of four drivers in two heats, saved and loaded again ----
-competition Ede Fritz Gerd Hans
-shot evening-lineup
-run_heat 1 0.3
+# ---- 4. A competition of four drivers: its first heat loaded, the second driven and saved ----
+competition
+load_competition
+shot evening-heat1-loaded
+# The first heat gone from the database behind the program's back: the save writes it again,
+# from what the class holds.
+sqlite3 "$DB" "DELETE FROM Rounds WHERE IDR IN (SELECT IDR FROM Race WHERE iRace = 1);
+  DELETE FROM Race WHERE iRace = 1;" || fail "the database could not be edited"
 run_heat 2 0.0
 save_competition saved
-check db "competition saved" "$DB" "$WORK/sends-heat1" "$WORK/sends-heat2"
+check kept "competition saved, the loaded heat" "$DB" "$REF" 1
+check db "competition saved" "$DB" - "$WORK/sends-heat2"
+fi
+
+if part 5; then
+# ---- 4. Its two heats loaded, changed behind the program's back, loaded again and saved ----
+if [ -z "${TALMEKO_PART:-}" ]; then
+  # After the other parts: a fresh start on the two heats.
+  close_program
+  put_competition 2
+  start_program "$WORK"
+  MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
+  sleep 1
+fi
+competition
+load_competition
 # The stored third lap of heat 2, lane 1 made a second longer behind the program's back: once
 # loaded, that is what the class holds, and the next save keeps it.
 sqlite3 "$DB" "UPDATE Rounds SET RTime = RTime + 1.0 WHERE Round = 3 AND IDR = (SELECT IDR FROM Race WHERE iRace = 2 AND Track_ID = 1);
@@ -210,7 +253,7 @@ sqlite3 "$DB" "UPDATE Rounds SET RTime = RTime + 1.0 WHERE Round = 3 AND IDR = (
 load_competition
 shot evening-loaded
 save_competition "saved again"
-check db "competition loaded and saved again" "$DB" "$WORK/sends-heat1" "$WORK/sends-heat2" edited
+check kept "competition loaded and saved again" "$DB" "$REF" 1 2 edited
 fi
 
 if part 4; then
@@ -221,7 +264,7 @@ if [ -z "${TALMEKO_PART:-}" ]; then
   rm -f "$DB"
   start_program "$WORK"
   MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
-  sleep 2
+  sleep 1
 fi
 competition Ida Jan Kai Lea
 run_heat 3 0.2
@@ -229,7 +272,7 @@ save_competition "last night"
 close_program
 start_program "$WORK"
 MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window the next morning"
-sleep 2
+sleep 1
 # No names typed: "&weiter" leads to the heat page, where the stored competition is loaded.
 competition
 shot evening-morning-heats

@@ -8,7 +8,10 @@
   evening_check.py db <what> <database> <sends of heat 1> [<sends of heat 2>] [edited]
       The competition's stored heats: per heat and lane slot 3 laps, each lap as sent, the total
       their sum, the best their least. Edited: heat 2, lane 1's third lap was stored a second
-      longer than sent.
+      longer than sent. "-" for a heat's sends: a heat not driven here (checked by "kept").
+  evening_check.py kept <what> <database> <reference database> <heat>... [edited]
+      The listed heats as the reference holds them: per lane slot its driver, laps, place, total,
+      best and each lap. Edited: heat 2, lane 1's third lap and total a second longer.
 
 Every time comes from a stamp (tests/app/stamps.py): the sends from the lap sender's, the
 release and each crossing's arrival from the program's own ($WORK/stamps beside the sends). A
@@ -112,6 +115,8 @@ def db(what, path, *heat_sends):
                                           (idr,))]
         heats.setdefault(heat, {})[slot] = (rounds, ttime, btime, laps)
     for h, heat_file in enumerate(heat_sends, start=1):
+        if heat_file == "-":
+            continue
         sent, _ = sent_laps(heat_file)
         stored = heats.get(h, {})
         for lane, (first, known, margins) in sorted(sent.items()):
@@ -142,9 +147,43 @@ def db(what, path, *heat_sends):
         fail(f"{what}: {len(driven)} heats stored with laps, {len(heat_sends)} driven")
 
 
+def stored(path):
+    """(heat, lane slot) -> driver, laps, place, total, best and the lap times."""
+    con = sqlite3.connect(path)
+    out = {}
+    for idr, heat, slot, drv, rounds, pos, ttime, btime in con.execute(
+            "SELECT IDR, iRace, Track_ID, DrvIndex, iRounds, iPosition, TTime, BTime FROM Race"):
+        laps = [r for (r,) in con.execute("SELECT RTime FROM Rounds WHERE IDR = ? ORDER BY Round",
+                                          (idr,))]
+        out[(heat, slot)] = ((drv, rounds, pos), [ttime, btime] + laps)
+    return out
+
+
+def kept(what, path, reference, *heats):
+    edited = heats[-1] == "edited"
+    if edited:
+        heats = heats[:-1]
+    got, want = stored(path), stored(reference)
+    for key in sorted(k for k in want if str(k[0]) in heats):
+        where = f"{what}, heat {key[0]}, lane {key[1]}"
+        whole, times = want[key]
+        if edited and key == (2, 1):
+            times = [times[0] + 1.0, times[1]] + times[2:-1] + [times[-1] + 1.0]
+        if key not in got:
+            fail(f"{where}: not stored")
+            continue
+        if got[key][0] != whole:
+            fail(f"{where}: driver, laps and place {got[key][0]}, loaded {whole}")
+        if len(got[key][1]) != len(times) or any(abs(a - b) > 1e-6
+                                                 for a, b in zip(got[key][1], times)):
+            fail(f"{where}: total, best and laps {got[key][1]}, loaded {times}")
+
+
 def main():
     kind, what = sys.argv[1], sys.argv[2]
-    if kind == "lst":
+    if kind == "kept":
+        kept(what, sys.argv[3], sys.argv[4], *sys.argv[5:])
+    elif kind == "lst":
         args = sys.argv[3:]
         lst(what, args[0], int(args[1]), args[2], int(args[3]) if len(args) > 3 else None)
     else:

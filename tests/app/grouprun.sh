@@ -3,6 +3,8 @@
 # the group race's first run counts from zero (not from the race before), and F4 pressed while
 # the run's message is open moves nobody, so after OK the drivers have changed lanes once. The
 # records lines after a run hold the laps of the time they hold.
+# Part 1: the lap race and the group race's first run; part 2: the group race on a fresh start,
+# both runs, F4 under the first run's message.
 # Usage: grouprun.sh <talmeko executable>
 # TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
@@ -63,10 +65,15 @@ print(f"{t[-1] - s.release:.4f} {s.margin(lane, None, len(t) - 1) + 0.0005 * (le
 EOF
 }
 
-# A lap race of two slow laps: about 8 s for each driver.
-run race 4
+# The records lines before the group race's.
+BASE=0
+if part 1; then
+# A lap race of two slower laps: about 5 s for each driver.
+run race 2.5
 for _ in $(seq 100); do [ "$(lines)" -ge 2 ] && break; sleep 0.1; done
 [ "$(lines)" -eq 2 ] || fail "the lap race wrote $(lines) lines"
+BASE=2
+fi
 
 # The group race: F8, "einfaches Gruppenrennen", Ok, "Ja".
 front
@@ -81,13 +88,14 @@ sleep 2
 run group1 1.5
 MSG=$(wait_window "^talmeko$" 100) || fail "no message after run 1"
 [ -n "${TALMEKO_SHOTS:-}" ] && shot grouprun-message
-for line in 3 4; do
+for line in $((BASE + 1)) $((BASE + 2)); do
   t=$(total_of "$line")
   lane=$(sed -n "${line}p" "$LST" | cut -f7)
   read -r want margin <<< "$(run_total group1 "$lane")"
   awk -v t="$t" -v w="$want" -v m="$margin" 'BEGIN { exit !(t - w <= m && w - t <= m) }' ||
     fail "run 1 line $line has the total $t, not $want from its release: the race before counted in"
 done
+if part 2; then
 # F4 while the message is open: no lane change; then OK: one.
 xdotool key F4
 sleep 0.5
@@ -100,11 +108,12 @@ for _ in $(seq 50); do [ "$(count_windows '^talmeko$')" -eq 0 ] && break; sleep 
 run group2 1.5
 wait_window "^talmeko$" 100 > /dev/null || fail "no message after run 2"
 xdotool key Return
-for _ in $(seq 50); do [ "$(lines)" -ge 6 ] && break; sleep 0.1; done
-[ "$(lines)" -eq 6 ] || fail "$(lines) lines after the group race"
-first=$(awk -F'\t' 'NR == 5 && $7 == 1 { print $2 }' "$LST")
+for _ in $(seq 50); do [ "$(lines)" -ge $((BASE + 4)) ] && break; sleep 0.1; done
+[ "$(lines)" -eq $((BASE + 4)) ] || fail "$(lines) lines after the group race"
+first=$(awk -F'\t' -v n=$((BASE + 3)) 'NR == n && $7 == 1 { print $2 }' "$LST")
 [ "$first" = "Ben" ] || fail "lane 1 of run 2 was driven by '$first', not Ben: $(cat "$LST")"
 # The lines after run 2 hold the group race so far: the laps of both runs with their time.
-laps=$(awk -F'\t' 'NR >= 5 { print $4 }' "$LST" | sort -u)
+laps=$(awk -F'\t' -v n=$((BASE + 3)) 'NR >= n { print $4 }' "$LST" | sort -u)
 [ "$laps" = "4" ] || fail "the lines after run 2 hold $laps laps, not the 4 of their time: $(cat "$LST")"
+fi
 echo "PASS"

@@ -7,7 +7,7 @@
 # each driver his own laps: 4 laps, the laps sent on his lane before and after the change,
 # adding up to his total, and the best lap he drove (each driver's fastest lap is his own,
 # driven before the change).
-# Part 2: two time races of 8 s that wait for every lane, each lane crossing 0.05 s after the
+# Part 2: two time races of 4 s that wait for every lane, each lane crossing 0.05 s after the
 # one before: each lane finishes at its first crossing after the end, none a lap later.
 # Part 3: 2 laps, Space, 4 penalty laps for the first driver on the pause panel, Space, a lap
 # more (the count still below 0): the program logs no error.
@@ -189,14 +189,14 @@ fi
 if part 2; then
 DATA="$WORK/timerace/talmeko"
 LST="$DATA/8_talmeko.lst"
-settings "$DATA" 'RennModus=1\r\nRennZeit=8\r\nZeitRennenEnde=True\r\nEndPrellZeit=0,1\r\n'
+settings "$DATA" 'RennModus=1\r\nRennZeit=4\r\nZeitRennenEnde=True\r\nEndPrellZeit=0,1\r\n'
 run_program "$WORK/timerace"
 # Lane k crosses 0.05 k s after every 0.4 s from the release: every lane crosses between 0.05 s
 # and 0.4 s after the end, where a lap judged by a clock refreshed every 150 ms still counted.
-# The crossings go on for 3 s past the end.
+# The crossings go on for 1,6 s past the end (each lane crosses within 0,4 s of it).
 timeplan() {
   python3 -c '
-t = sorted((0.05 * k + 0.4 * j, k) for k in range(1, 9) for j in range(28))
+t = sorted((0.05 * k + 0.4 * j, k) for k in range(1, 9) for j in range(14))
 print(" ".join(f"{k}@{at - (t[i - 1][0] if i else 0):.3f}" for i, (at, k) in enumerate(t)))'
 }
 for race in 1 2; do
@@ -205,8 +205,8 @@ for race in 1 2; do
   [ "$race" = 1 ] && shot timerace-end
 done
 [ -n "${TALMEKO_SHOTS:-}" ] && cp "$LST" "$TALMEKO_SHOTS/timerace.lst"
-# Each lane finishes at its first crossing after the 8 s: its lap before that one ended
-# before them. The end is the program's release stamp and 8 s; each crossing's time is the
+# Each lane finishes at its first crossing after the 4 s: its lap before that one ended
+# before them. The end is the program's release stamp and 4 s; each crossing's time is the
 # program's own stamp of its arrival, which the program judges by.
 python3 - "$HERE" "$LST" "$WORK/sends-time1" "$WORK/sends-time2" "$WORK/stamps" << 'EOF' || FAULTS=1
 import sys
@@ -219,7 +219,7 @@ for race, log in enumerate(sys.argv[3:5]):
     s = Sends(log, stamps=sys.argv[5])
     rows = {names.index(f[1]) + 1: (float(f[2].replace(",", ".")), int(f[3]))
             for f in lines[8 * race:8 * race + 8]}
-    end = s.release + 8
+    end = s.release + 4
     print(f"time race {race + 1}: crossings stamped up to {s.worst() * 1000:.1f} ms after their sends")
     for k, (total, laps) in sorted(rows.items()):
         arrived = [at + s.lateness(k, at) for at in s.times[k]]

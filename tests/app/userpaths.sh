@@ -4,7 +4,8 @@
 #     the simulation is chosen; the reporter question follows and "Nein" leaves it unanswered
 #     in the settings file, so the next start asks again; the program closes with exit code 0;
 #  2. with a 4-lane simulation: a race runs to the records file; each F-key window (F5 to F9)
-#     opens once and closes for good;
+#     opens once and closes for good, twice (F8 and F6 in part 2, F5 and F7 in part 6, F9 in
+#     part 7, each after a race of its own);
 #  4. with the same simulation started afresh: a competition class of five runs a heat on the
 #     simulation's laps alone, after which the competition window is back in front and active;
 #     the competition ends (its heats not saved after "Nein"), the normal race comes back and
@@ -106,7 +107,7 @@ drive_laps() {
   return 1
 }
 
-if part 2; then
+if part 2 || part 6 || part 7; then
 start_sim
 xdotool key F1
 wait_release "the 4-lane race" --light-gone
@@ -133,11 +134,15 @@ fkey() {
   [ "$(count_windows "$title")" -eq 0 ] || fail "\"$title\" is back after $key's window closed"
 }
 for round in 1 2; do
-  fkey F8 "^Modus$"
-  fkey F6 "^Ergebnisse"
-  fkey F5 "^Optionen$"
-  fkey F7 "^Fahrer$"
-  fkey F9 "^Rundenzeit Darstellung$"
+  if part 2; then
+    fkey F8 "^Modus$"
+    fkey F6 "^Ergebnisse"
+  fi
+  if part 6; then
+    fkey F5 "^Optionen$"
+    fkey F7 "^Fahrer$"
+  fi
+  part 7 && fkey F9 "^Rundenzeit Darstellung$"
 done
 
 sleep 1

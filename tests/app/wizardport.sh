@@ -14,7 +14,7 @@
 #    nothing, every crossing it sends is read as it comes (none waits for OK), once, and after
 #    the pages its crossings count as laps again.
 # 4. The simulation with four lanes and a control unit (cupeer) on port 4 that shows its
-#    lights-out, then (a second run) three lamps: F5, F11, "Suchen", Esc start nothing. The unit
+#    lights-out (part 5: three lamps): F5, F11, "Suchen", Esc start nothing. The unit
 #    is found, but no race is released, no light taken, no lamp shown, nothing counted and no
 #    error logged, and the unit is polled no more after the search.
 # Usage: wizardport.sh <talmeko executable> <usbpeer executable> <cupeer executable>;
@@ -310,11 +310,14 @@ sys.exit(0 if ok else 1)
 EOF2
   close_program
 fi
-if part 4; then
+if part 4 || part 5; then
   [ -n "$CUPEER" ] || fail "no cupeer given"
   PPID_CU=""
   cleanup_more() { [ -n "$PPID_CU" ] && kill "$PPID_CU" 2> /dev/null; }
-  for LIGHT in 7 4; do
+  LIGHTS=""
+  part 4 && LIGHTS=7
+  part 5 && LIGHTS="$LIGHTS 4"
+  for LIGHT in $LIGHTS; do
     [ -n "$PPID_CU" ] && { kill "$PPID_CU" 2> /dev/null; wait "$PPID_CU" 2> /dev/null; }
     rm -f "$WORK/cu.path"
     CUPEER_IDLE_LIGHT=$LIGHT CUPEER_EVERY_POLL=1 "$CUPEER" idle 0 0 300 > "$WORK/cu.path" 2> "$WORK/cu.log" &
