@@ -118,6 +118,7 @@ Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ti
 }
 
 Ticks CuLightFollower::LatestOpenRelease() const {
+  if (releaseAt_ > 0 && !releaseEstimated_) return releaseAt_;
   if (!releaseOpen_ || !counting_) return std::numeric_limits<Ticks>::max();
   return std::max(slowest_, quickFloor_);
 }

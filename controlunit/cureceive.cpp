@@ -204,7 +204,11 @@ class CuReceiver final : public CuClockMap::Sink {
     return l.bStarted && (!x.timed || l.iLaps == 0);
   }
   bool RaceRunning() override { return gControlUnit[1].bRaceActive && Live().bRaceReleased; }
-  Ticks LatestRelease() override { return light_.LatestOpenRelease(); }
+  Ticks LatestRelease() override {
+    return gControlUnit[1].bRaceActive && Live().bRaceReleased
+               ? light_.LatestOpenRelease()
+               : std::numeric_limits<Ticks>::max();
+  }
   bool MaySendStatusFrames() override {
     return Live().iControlUnitKind == kCuStatusFrames || light_.state() < 0;
   }
