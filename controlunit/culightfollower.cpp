@@ -119,8 +119,8 @@ Ticks CuLightFollower::EstimateRelease(bool late, bool heardRacing, Ticks at, Ti
 
 Ticks CuLightFollower::LatestOpenRelease() const {
   if (releaseAt_ > 0 && !releaseEstimated_) return releaseAt_;
-  if (!releaseOpen_ || !counting_) return std::numeric_limits<Ticks>::max();
-  return std::max(slowest_, quickFloor_);
+  if (!releaseOpen_) return std::numeric_limits<Ticks>::max();
+  return counting_ ? std::min(releaseCeiling_, std::max(slowest_, quickFloor_)) : releaseCeiling_;
 }
 
 bool CuLightFollower::SettleByCrossing(bool started, int laps, Ticks lastContact, Ticks crossing) {

@@ -57,9 +57,9 @@ class CuLightFollower {
   // (`late`) an estimate no earlier than `heardBefore` (the last frame heard before it);
   // `heardRacing`: the unit was first heard racing at rest, its light tells nothing.
   Ticks EstimateRelease(bool late, bool heardRacing, Ticks at, Ticks heardBefore);
-  // The latest the release may lie: when it was heard, or for one still open that the light
-  // bounds (its button or a lamp heard) the rest of the light at the slowest pace; else the
-  // greatest Ticks.
+  // The latest the release may lie: when it was heard, or for one still open the frame that
+  // showed it released and, its button or a lamp heard, the rest of the light at the slowest
+  // pace; else the greatest Ticks.
   Ticks LatestOpenRelease() const;
   // The release as the race takes it; `estimated`: its first laps have no stamps to time them.
   void Released(Ticks at, bool estimated) {
