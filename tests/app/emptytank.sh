@@ -32,6 +32,10 @@ mkdir -p "$DATA/urkunden"
 cp "$HERE/../../resources/files/urkunden/ausdruck_einzeln.htm" "$DATA/urkunden/"
 PRINTOUT="$DATA/urkunden/@Print_TK.htm"
 LST="$DATA/4_talmeko.lst"
+# The settings as the user left them (written again before each run: a run keeps its track
+# record in them).
+write_settings() {
+rm -f "$DATA"/*.lst "$PRINTOUT"
 cat > "$DATA/talmeko.ini" << INI
 [SET]
 SpurAnzahl=4
@@ -62,12 +66,19 @@ MAXAnzahl=3
 Rundenzeitvorgabe=2
 SensorPOS=True
 INI
+}
 export HOME="$WORK/home"
 export XDG_CONFIG_HOME="$HOME/.config"
 mkdir -p "$XDG_CONFIG_HOME"
 
 xvfb_start 1280x1024 || exit $?
 unset QT_QPA_PLATFORM
+# A crossing the box's reader could not stamp within its bound (the machine held the reader up)
+# counts untimed ("--"), and the tank's charge for it is not the box's lap: such a run tells
+# nothing exact, and the race is driven again (at most three times).
+for attempt in 1 2 3; do
+write_settings
+rm -f "$WORK/usb-tty"
 # Each lane crosses every 2.2 s, 9 times (the race is over before the last), never pulled.
 "$PEER" "$WORK/usb-tty" 4 9 2200 99 0 0 5 400 > "$WORK/peer.path" 2> "$WORK/peer.log" &
 PPID_PEER=$!
@@ -92,6 +103,15 @@ done
 sleep 1
 shot emptytank-end
 copy_laptimes emptytank-laptimes "$CLIPREAD" "$WORK/laptimes.txt"
+awk -F'\t' '{ for (i = 2; i <= NF; i++) { c = $i; gsub(/[ \r]/, "", c); if (c == "--") u = 1 } }
+  END { exit !u }' "$WORK/laptimes.txt" || break
+[ "$attempt" -lt 3 ] || fail "a lap counted untimed in every run"
+echo "run $attempt: a lap counted untimed (the box's reader was held up), the race again"
+close_program
+kill "$PPID_PEER" 2> /dev/null
+wait "$PPID_PEER" 2> /dev/null
+PPID_PEER=""
+done
 [ -n "${TALMEKO_SHOTS:-}" ] && cp "$LST" "$WORK/laptimes.txt" "$PRINTOUT" "$WORK/peer.log" "$WORK/stamps" "$TALMEKO_SHOTS/"
 # The box's laps on its own clock, the first from the program's own release stamp; each listed
 # lap within the lateness measured between the box's sends and the program's arrival stamps.
