@@ -358,8 +358,11 @@ void WizardWindow::cmdCAM_Click() {
 void WizardWindow::LeaveControlUnit() {
   auto& s = Live();
   const bool unitHeldStart = s.iControlUnitKind == kCuStatusFrames;
-  if (CuPort().PortOpen()) CuPort().ClosePort();
+  // Nothing polls it again, and what it still sent as its port closes (handed on then) leaves
+  // it no source: another source was chosen.
   CuPort().StopPolling();
+  if (CuPort().PortOpen()) CuPort().ClosePort();
+  s.bControlUnit = false;
   gControlUnit[1].bLinkDown = false;
   // The unit's settings dialog has no unit to send to any more.
   ControlUnit().CUDialog_Visible(false);

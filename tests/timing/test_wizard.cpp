@@ -364,7 +364,14 @@ TEST_F(WizardTest, AnotherSourceEndsTheControlUnitsHold) {
     bool open = true;
     bool polling = true;
     bool PortOpen() override { return open; }
-    void ClosePort() override { open = false; }
+    // What the unit still sent is handed on as its port closes: a status frame says it is there.
+    void ClosePort() override {
+      if (open) {
+        Live().bControlUnit = true;
+        Live().iControlUnitKind = kCuStatusFrames;
+      }
+      open = false;
+    }
     void StopPolling() override { polling = false; }
   };
   // The unit's settings dialog, open beside the race screen.
@@ -408,6 +415,7 @@ TEST_F(WizardTest, AnotherSourceEndsTheControlUnitsHold) {
     EXPECT_FALSE(s.bControlUnit);
     EXPECT_FALSE(unit.open);
     EXPECT_FALSE(unit.polling);
+    EXPECT_FALSE(host.calls.join(' ').contains("OpenCU")) << "the unit's port opened again";
     EXPECT_FALSE(gControlUnit[1].bLinkDown);
     EXPECT_EQ(s.iControlUnitKind, kCuWithoutStatus);
     EXPECT_TRUE(MainModel().CmdF[0].bEnabled);
