@@ -82,25 +82,32 @@ TEST(CuLightFollowerTest, AMissedLightsOutWithoutAPaceHeardIsLeftToTheFirstLaps)
 }
 
 TEST(CuLightFollowerTest, WithNoLampHeardTheFirstLapsSettleTheRelease) {
-  // Heard at its start button, then nothing until racing: no pace was heard, so the release lies
-  // between the five lamps still to come at the quickest pace (500 ms) and the rest of the light
-  // at the slowest (a second each, from the button heard), and at most a lap before the first
-  // crossing, no later than it.
+  // Heard at its start button (1), then nothing until racing: no pace was heard, so the release
+  // lies between the five lamps still to come at the quickest pace (500 ms) and the rest of the
+  // light at the slowest (a second each, from the button heard), and at most a lap before the
+  // first crossing, no later than it. Heard at rest (0), nothing bounds when its button came:
+  // the whole light at the quickest pace from the last frame heard is the floor until the laps
+  // tell (a second a lamp supposed is none).
   struct Case {
     const char* name;
+    int heard;
     int64_t firstCrossing, secondCrossing;
     int64_t open, settled;
   };
   const Case cases[] = {
       // Between max(3500, 7500 - 1500) and min(7500, 7000): the middle.
-      {"the slowest light bounds it", 7500, 9000, 5250, 6500},
+      {"the slowest light bounds it", 1, 7500, 9000, 5250, 6500},
       // Between max(3500, 6000 - 2500) and 6000.
-      {"the first crossing bounds it", 6000, 8500, 5250, 4750},
+      {"the first crossing bounds it", 1, 6000, 8500, 5250, 4750},
+      // Between max(4000, 8000 - 2000) and 8000.
+      {"at rest, a lap bounds it", 0, 8000, 10000, 4000, 7000},
+      // Between max(4000, 8000 - 5000) and 8000.
+      {"at rest, the light bounds it", 0, 8000, 13000, 4000, 6000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CuLightFollower light;
-    Play(light, {{1000, 1}});
+    Play(light, {{1000, c.heard}});
     const Ticks open = light.EstimateRelease(true, false, Ms(12000), Ms(1000));
     EXPECT_EQ(open, Ms(c.open));  // until the laps tell
     light.Released(open, true);
@@ -109,26 +116,6 @@ TEST(CuLightFollowerTest, WithNoLampHeardTheFirstLapsSettleTheRelease) {
     EXPECT_EQ(light.releaseAt(), Ms(c.settled));
     // Settled once.
     EXPECT_FALSE(light.SettleByCrossing(true, 0, Ms(c.firstCrossing), Ms(c.secondCrossing + 1000)));
-  }
-  // Heard at rest, nothing bounds when its button came: the whole light at the quickest pace
-  // from the last frame heard is the floor until the laps tell (a second a lamp supposed is
-  // none), then the middle up to the first crossing.
-  const Case atRest[] = {
-      // Between max(4000, 8000 - 2000) and 8000.
-      {"a lap bounds it", 8000, 10000, 4000, 7000},
-      // Between max(4000, 8000 - 5000) and 8000.
-      {"the light bounds it", 8000, 13000, 4000, 6000},
-  };
-  for (const Case& c : atRest) {
-    SCOPED_TRACE(c.name);
-    CuLightFollower rest;
-    Play(rest, {{1000, 0}});
-    const Ticks open = rest.EstimateRelease(true, false, Ms(12000), Ms(1000));
-    EXPECT_EQ(open, Ms(c.open));
-    rest.Released(open, true);
-    EXPECT_FALSE(rest.SettleByCrossing(false, 0, 0, Ms(c.firstCrossing)));
-    EXPECT_TRUE(rest.SettleByCrossing(true, 0, Ms(c.firstCrossing), Ms(c.secondCrossing)));
-    EXPECT_EQ(rest.releaseAt(), Ms(c.settled));
   }
 }
 

@@ -345,7 +345,8 @@ TEST_P(CuStalledAtTheStart, CountsEveryCrossingByTheStamps) {
   if (p.throughWaits) pollThroughWaits();
   // Long enough for a backlog held over a stall to drain.
   int64_t untilMs = p.driveMs;
-  for (const auto& [from, length] : p.stalls) untilMs = std::max(untilMs, from + std::abs(length) + 10000);
+  for (const auto& [from, length] : p.stalls)
+    untilMs = std::max(untilMs, from + std::abs(length) + 10000);
   runUntil(kGoMs + untilMs + 5000);
   EXPECT_TRUE(prompts->asked().empty());
   EXPECT_EQ(gRaceTakenUpByItself, p.takenUp);
