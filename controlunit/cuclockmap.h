@@ -201,6 +201,8 @@ class CuClockMap {
   void TakeTheLastOfABacklog(Ticks statusAt);
   bool HeldACrossing() const;
   bool HoldsCrossings() const { return provisional_ && HeldACrossing(); }
+  // A crossing off the mapping waits for a frame after it to tell another clock from noise.
+  bool CrossingOnTrial() const { return clock_.jumpPending && clock_.jumpCrossed; }
 
  private:
   struct UnitClock {

@@ -163,7 +163,11 @@ class CuReceiver final : public CuClockMap::Sink {
   bool MayHoldCrossingsBefore(Ticks tEnd) const {
     return clock_.lastStatusAt() < tEnd || HoldsCrossings();
   }
-  bool HoldsCrossings() const { return clock_.HoldsCrossings() || clock_.Waiting(); }
+  // (A crossing on what may be another clock waits for the next frame to confirm it: status
+  // frames read meanwhile tell nothing of it.)
+  bool HoldsCrossings() const {
+    return clock_.HoldsCrossings() || clock_.Waiting() || clock_.CrossingOnTrial();
+  }
   // The race here waits in the unit's light.
   bool LightCountsDown() const {
     const ControlUnitRecord& cu = gControlUnit[1];

@@ -128,6 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Swap{1000, 3.0, 0, {0.042, 0.009}}, Swap{1000, 2.5, 1.5, {0.3, 0.6}},
                     Swap{800, 2.0, 1.0, {0.009, -0.009}}, Swap{-600, 2.0, 1.0, {0.009, 0.042}},
                     Swap{-1000, 3.0, 0, {0.042, 0.009}},
+                    // The new unit's first crossing comes just before the end, the next one
+                    // after it: the first waits for the second to confirm the new clock, and
+                    // status frames read after the end meanwhile told nothing of it (it was
+                    // lost as the race ended).
+                    Swap{800, 1.5, 0, {0.042, -0.030}}, Swap{-600, 1.5, 0, {0.042, -0.030}},
                     // A fresh crossing read late maps the new clock loosely: the cars' first
                     // crossings on it wait until a prompt one pins it (they kept the loose
                     // mapping, and a crossing 42 ms before the end was taken as after it).
