@@ -56,10 +56,10 @@
 #     lamp of its start light (lights-out STARVE_EARLY ms after that poll, default 3000), past
 #     lights-out and the first laps (4,8 s), its light at rest while it races (STARVE_RACING):
 #     every crossing counts (all were lost), each lap as stamped, the totals within what that one
-#     lamp allows (STARVE_TOLERANCE); STARVE_FROM_MS moves the stall, STARVE_LOOPS slows the
-#     program as in 1;
-# 20. as 19, the first poll 50 ms after lights-out: the totals within 0,15 s (they were 2,4 s
-#     short);
+#     lamp allows (STARVE_TOLERANCE); three crossings a car, a race of 20 s (STARVE_CROSSINGS,
+#     STARVE_RACE_S); STARVE_FROM_MS moves the stall, STARVE_LOOPS slows the program as in 1;
+# 20. as 19, the first poll 50 ms after lights-out, five crossings a car and a race of 32 s: the
+#     totals within 0,15 s (they were 2,4 s short);
 # 17. the reporter's first-start question (no answer stored) open while the unit's start light
 #     runs and past its release and two laps of each car: answered "Nein" then, the lap-time
 #     window lists every lap, those that ended before the main window showed among them;
@@ -453,16 +453,17 @@ fi
 
 # ---- 19. and 20. Stopped at its first poll over lights-out and the first laps ----
 # stopped_at_first_poll <part> <lights-out after the first poll, ms; empty: a unit switched on
-# 1 s after it> <stall from, ms after lights-out> <tolerance of the totals>
+# 1 s after it> <stall from, ms after lights-out> <tolerance of the totals> <crossings a car>
+# <race seconds>
 stopped_at_first_poll() {
 STARVE="$WORK/starve$1"
-unit_settings "$STARVE" "${STARVE_RACE_S:-32}"
+unit_settings "$STARVE" "$6"
 rm -f "$WORK/program.pid"
 [ -n "${STARVE_LOOPS:-}" ] && slow_down "$STARVE_LOOPS"
 CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS="$3" \
   CUPEER_STALL_MS="${STARVE_MS:-12000}" CUPEER_LAP_MS=4800 CUPEER_FIRST_MS=4800 \
   CUPEER_RACING="${STARVE_RACING:-0}" CUPEER_GO_AFTER_POLL="$2" \
-  start_peer "$([ -n "$2" ] && echo early || echo on)" "$([ -n "$2" ] && echo 0 || echo 1000)" "${STARVE_CROSSINGS:-5}" 90
+  start_peer "$([ -n "$2" ] && echo early || echo on)" "$([ -n "$2" ] && echo 0 || echo 1000)" "$5" 90
 if [ -n "${STARVE_LOOPS:-}" ]; then start_slow_program "$STARVE"; else start_program "$STARVE"; fi
 stalled_race_over "$STARVE" "starve$1-over"
 unit_check "$LST" "$4" || fail "laps or totals off"
@@ -473,10 +474,12 @@ end_slow_down
 # At a lamp (lights-out 3 s after that poll): it heard one state of the light and none of its
 # pace. The release lies between the rest of the light at the quickest and at the slowest pace
 # after that poll and a lap before the first crossings; the middle is off by at most half of it.
+# Three crossings a car (the first in the stall, two laps after it), the last 15.2 s after
+# lights-out: a race of 20 s from a release estimated as early as the tolerance lets ends after it.
 part 19 && stopped_at_first_poll 19 "${STARVE_EARLY-3000}" "${STARVE_FROM_MS:--3000}" \
-  "${STARVE_TOLERANCE:-1.55}"
+  "${STARVE_TOLERANCE:-1.55}" "${STARVE_CROSSINGS:-3}" "${STARVE_RACE_S:-20}"
 # 50 ms after lights-out: the release came before that poll.
-part 20 && stopped_at_first_poll 20 -50 0 0.15
+part 20 && stopped_at_first_poll 20 -50 0 0.15 "${STARVE_CROSSINGS:-5}" "${STARVE_RACE_S:-32}"
 
 # ---- 7. A time race's end on the unit's clock ----
 if part 7; then
