@@ -46,8 +46,9 @@
 #     0.5; QUALI_CARS cars, default 2; QUALI_SLOW busy loops beside the program on one core):
 #     the unit's start counts for qualifying, seven laps a car as stamped (the lap-time
 #     window's copy);
-# 15. the unit first heard at lights-out with no car crossing, then the director's start (rest,
-#     button, lamps, lights-out): a start, no pause, every lap from that lights-out;
+# 15. the unit first heard at lights-out with no car crossing, then 8 s later the director's start
+#     (rest, button, lamps, lights-out): a start, no pause, every lap from that lights-out (three
+#     a car, in a race of 14 s);
 # 18. as 1 at niceness 10 (SLOW_NICE), lights-out 400 ms after the first poll and the light at
 #     rest while the unit races: the first poll hears the last lamp, the next ones the light at
 #     rest (a busy start-up gets to its first answers after its next polls: the release was
@@ -395,12 +396,13 @@ fi
 
 # ---- 15. First heard at lights-out with no car crossing, then the director's start ----
 # The unit's lights-out 300 ms before the program's first poll, no car
-# crossing; 15 s later the director sets it to rest and starts it (button, lamps, lights-out):
-# that start is a start (no pause), every lap timed by the stamps from that lights-out.
+# crossing; 8 s later the director sets it to rest and starts it (button, lamps, lights-out):
+# that start is a start (no pause), every lap timed by the stamps from that lights-out. Four
+# crossings a car, the last 10.6 s after that lights-out, in a race of 14 s.
 if part 15; then
 SECOND="$WORK/second"
-unit_settings "$SECOND" 25
-CUPEER_SECOND_START=15000 CUPEER_GO_AFTER_POLL=-300 start_peer early 500 8 90
+unit_settings "$SECOND" 14
+CUPEER_SECOND_START=8000 CUPEER_GO_AFTER_POLL=-300 start_peer early 500 4 90
 start_program "$SECOND"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "first poll" 40 || fail "the unit was never polled"
