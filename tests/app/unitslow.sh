@@ -44,8 +44,8 @@
 # 14. qualifying chosen in the mode window (opened before the unit's start button) with "Ok"
 #     at the fifth lamp, its questions answered after lights-out (QUALI_AFTER_GO seconds, default
 #     0.5; QUALI_CARS cars, default 2; QUALI_SLOW busy loops beside the program on one core):
-#     the unit's start counts for qualifying, seven laps a car as stamped (the lap-time
-#     window's copy);
+#     the unit's start counts for qualifying, four laps a car (one more than the lap count) as
+#     stamped, car 1's of 2 s (the lap-time window's copy);
 # 15. the unit first heard at lights-out with no car crossing, then 8 s later the director's start
 #     (rest, button, lamps, lights-out): a start, no pause, every lap from that lights-out (three
 #     a car, in a race of 14 s);
@@ -335,7 +335,9 @@ part 16 && stalled_over_light 16 -4400 6900 7
 if part 14; then
 QUALI="$WORK/quali"
 unit_settings "$QUALI" 25
-CUPEER_CARS=${QUALI_CARS:-2} start_peer on 6000 8 80
+# Five crossings a car: four laps, one more than the settings' lap count (RundenAnzahl=3); car 1
+# laps in 2 s, the others 0.3 s, 0.1 s, 0.4 s, 0.2 s and 0.5 s slower.
+CUPEER_CARS=${QUALI_CARS:-2} CUPEER_LAP_MS=2000 start_peer on 6000 5 80
 if [ -n "${QUALI_SLOW:-}" ]; then
   slow_down "$QUALI_SLOW"
   start_slow_program "$QUALI"
@@ -381,14 +383,14 @@ for key in alt+j alt+n; do
 done
 copy_laptimes quali-laptimes "$(dirname "$PEER")/clipread" "$WORK/quali-laps.txt"
 cat "$WORK/quali-laps.txt"
-# Eight crossings a car: seven laps each, laps 2 to 7 as stamped (2,6 s, 2,9 s, 2,7 s, 3 s).
-awk -F'\t' -v cars="${QUALI_CARS:-2}" 'BEGIN { split("2,600 2,900 2,700 3,000 2,800 3,100", lap, " ") }
+# Five crossings a car: four laps each, laps 2 to 4 as stamped (2 s, 2,3 s, 2,1 s, 2,4 s).
+awk -F'\t' -v cars="${QUALI_CARS:-2}" 'BEGIN { split("2,000 2,300 2,100 2,400 2,200 2,500", lap, " ") }
   $1 ~ /^[0-9]+$/ { n++
     for (c = 1; c <= cars; c++) {
       if ($(c + 1) == "") bad = 1
       if ($1 > 1 && $(c + 1) != lap[c]) bad = 1
     } }
-  END { exit !(n == 7 && !bad) }' "$WORK/quali-laps.txt" || fail "qualifying laps missing or off"
+  END { exit !(n == 4 && !bad) }' "$WORK/quali-laps.txt" || fail "qualifying laps missing or off"
 close_program
 end_slow_down
 stop_peer
