@@ -12,8 +12,9 @@
 #     splash is up, which closes itself then: the message stays until it is answered, and the
 #     program runs on and closes with exit code 0;
 #  4. the unit is pulled out mid-race and plugged back 5 s later: it is taken up again without a
-#     question; the crossings it held are timed by its stamps (best laps 2.6 s and 2.9 s, totals
-#     from the release to the last crossing) and none is missing;
+#     question; the crossings it held (two a car) are timed by its stamps (best laps 2.6 s and
+#     2.9 s, totals from the release to the last crossing), as are two a car after it is back, and
+#     none is missing;
 #  5. first start without settings: the wizard's "Suchen" finds the unit on COM 2, COM 2 is
 #     ticked and OK: the unit is taken up as without a search (screenshots search-found and
 #     search-main: "CU Carrera Comport:2 Tank:Normal", Start greyed, the tank column);
@@ -161,9 +162,11 @@ fi
 if part 4; then
 REPLUG="$WORK/replug"
 settings "$REPLUG"
-# A time race of 30 s: it ends by itself after the last crossing and keeps each lane's laps.
-sed -i 's/^RennModus=0$/RennModus=1\nRennZeit=30/' "$REPLUG/talmeko/talmeko.ini"
-start_peer replug 12000 8 120 "$WORK/cu-tty"
+# A time race of 20 s: it ends by itself after the last crossing and keeps each lane's laps.
+sed -i 's/^RennModus=0$/RennModus=1\nRennZeit=20/' "$REPLUG/talmeko/talmeko.ini"
+# Lights-out 6 s after the first poll, pulled out 6 s into the race: each car crosses twice while
+# the unit is away and twice more once it is back (six crossings, the last 16.4 s after lights-out).
+start_peer replug 12000 6 120 "$WORK/cu-tty"
 start_program "$REPLUG"
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
 for _ in $(seq 200); do
@@ -185,8 +188,8 @@ for _ in $(seq 60); do
 done
 [ -n "$LST" ] || fail "no records file when the time was up"
 shot replug-over
-# Seven laps each (eight crossings), best laps as stamped, and each total from the release to
-# the last crossing: 1.7 s (1.9 s) after lights-out, then seven of 2.6 s (2.9 s). Lights-out
+# Five laps each (six crossings), best laps as stamped, and each total from the release to
+# the last crossing: 1.7 s (1.9 s) after lights-out, then five of 2.6 s (2.9 s). Lights-out
 # is heard at a poll: a total may lie 0.2 s below or 0.15 s above, or as far as the program took
 # it late on a busy machine (its own stamp against the peer's clock), and above by as much as
 # its answer before lights-out came before it (polls far apart on a busy machine).
@@ -195,8 +198,8 @@ EARLY=$(awk -v late="$LATE" -v w="$(unit_go_window)" 'BEGIN { e = w / 1000 + lat
 echo "lights-out heard late enough for a margin of ${LATE} s, early ${EARLY} s"
 awk -F'\t' -v late="$LATE" -v early="$EARLY" 'function t(v) { sub(",", ".", v); return v + 0 }
   function near(v, want) { return want - v < (late > 0.2 ? late : 0.2) && v - want <= early + 0.0001 }
-  $2 == "Anna" { a = ($4 == 7 && $5 == "2,6" && near(t($3), 19.9)) }
-  $2 == "Bernd" { b = ($4 == 7 && $5 == "2,9" && near(t($3), 22.2)) }
+  $2 == "Anna" { a = ($4 == 5 && $5 == "2,6" && near(t($3), 14.7)) }
+  $2 == "Bernd" { b = ($4 == 5 && $5 == "2,9" && near(t($3), 16.4)) }
   END { exit !(a && b) }' "$LST" || fail "laps off the unit's stamps: $(cut -f2-5 "$LST" | head -2)"
 close_program
 stop_peer

@@ -44,10 +44,11 @@
 # 14. qualifying chosen in the mode window (opened before the unit's start button) with "Ok"
 #     at the fifth lamp, its questions answered after lights-out (QUALI_AFTER_GO seconds, default
 #     0.5; QUALI_CARS cars, default 2; QUALI_SLOW busy loops beside the program on one core):
-#     the unit's start counts for qualifying, seven laps a car as stamped (the lap-time
-#     window's copy);
-# 15. the unit first heard at lights-out with no car crossing, then the director's start (rest,
-#     button, lamps, lights-out): a start, no pause, every lap from that lights-out;
+#     the unit's start counts for qualifying, four laps a car (one more than the lap count) as
+#     stamped, car 1's of 2 s (the lap-time window's copy);
+# 15. the unit first heard at lights-out with no car crossing, then 8 s later the director's start
+#     (rest, button, lamps, lights-out): a start, no pause, every lap from that lights-out (three
+#     a car, in a race of 14 s);
 # 18. as 1 at niceness 10 (SLOW_NICE), lights-out 400 ms after the first poll and the light at
 #     rest while the unit races: the first poll hears the last lamp, the next ones the light at
 #     rest (a busy start-up gets to its first answers after its next polls: the release was
@@ -56,10 +57,10 @@
 #     lamp of its start light (lights-out STARVE_EARLY ms after that poll, default 3000), past
 #     lights-out and the first laps (4,8 s), its light at rest while it races (STARVE_RACING):
 #     every crossing counts (all were lost), each lap as stamped, the totals within what that one
-#     lamp allows (STARVE_TOLERANCE); STARVE_FROM_MS moves the stall, STARVE_LOOPS slows the
-#     program as in 1;
-# 20. as 19, the first poll 50 ms after lights-out: the totals within 0,15 s (they were 2,4 s
-#     short);
+#     lamp allows (STARVE_TOLERANCE); three crossings a car, a race of 20 s (STARVE_CROSSINGS,
+#     STARVE_RACE_S); STARVE_FROM_MS moves the stall, STARVE_LOOPS slows the program as in 1;
+# 20. as 19, the first poll 50 ms after lights-out, five crossings a car and a race of 32 s: the
+#     totals within 0,15 s (they were 2,4 s short);
 # 17. the reporter's first-start question (no answer stored) open while the unit's start light
 #     runs and past its release and two laps of each car: answered "Nein" then, the lap-time
 #     window lists every lap, those that ended before the main window showed among them;
@@ -334,7 +335,9 @@ part 16 && stalled_over_light 16 -4400 6900 7
 if part 14; then
 QUALI="$WORK/quali"
 unit_settings "$QUALI" 25
-CUPEER_CARS=${QUALI_CARS:-2} start_peer on 6000 8 80
+# Five crossings a car: four laps, one more than the settings' lap count (RundenAnzahl=3); car 1
+# laps in 2 s, the others 0.3 s, 0.1 s, 0.4 s, 0.2 s and 0.5 s slower.
+CUPEER_CARS=${QUALI_CARS:-2} CUPEER_LAP_MS=2000 start_peer on 6000 5 80
 if [ -n "${QUALI_SLOW:-}" ]; then
   slow_down "$QUALI_SLOW"
   start_slow_program "$QUALI"
@@ -380,14 +383,14 @@ for key in alt+j alt+n; do
 done
 copy_laptimes quali-laptimes "$(dirname "$PEER")/clipread" "$WORK/quali-laps.txt"
 cat "$WORK/quali-laps.txt"
-# Eight crossings a car: seven laps each, laps 2 to 7 as stamped (2,6 s, 2,9 s, 2,7 s, 3 s).
-awk -F'\t' -v cars="${QUALI_CARS:-2}" 'BEGIN { split("2,600 2,900 2,700 3,000 2,800 3,100", lap, " ") }
+# Five crossings a car: four laps each, laps 2 to 4 as stamped (2 s, 2,3 s, 2,1 s, 2,4 s).
+awk -F'\t' -v cars="${QUALI_CARS:-2}" 'BEGIN { split("2,000 2,300 2,100 2,400 2,200 2,500", lap, " ") }
   $1 ~ /^[0-9]+$/ { n++
     for (c = 1; c <= cars; c++) {
       if ($(c + 1) == "") bad = 1
       if ($1 > 1 && $(c + 1) != lap[c]) bad = 1
     } }
-  END { exit !(n == 7 && !bad) }' "$WORK/quali-laps.txt" || fail "qualifying laps missing or off"
+  END { exit !(n == 4 && !bad) }' "$WORK/quali-laps.txt" || fail "qualifying laps missing or off"
 close_program
 end_slow_down
 stop_peer
@@ -395,12 +398,13 @@ fi
 
 # ---- 15. First heard at lights-out with no car crossing, then the director's start ----
 # The unit's lights-out 300 ms before the program's first poll, no car
-# crossing; 15 s later the director sets it to rest and starts it (button, lamps, lights-out):
-# that start is a start (no pause), every lap timed by the stamps from that lights-out.
+# crossing; 8 s later the director sets it to rest and starts it (button, lamps, lights-out):
+# that start is a start (no pause), every lap timed by the stamps from that lights-out. Four
+# crossings a car, the last 10.6 s after that lights-out, in a race of 14 s.
 if part 15; then
 SECOND="$WORK/second"
-unit_settings "$SECOND" 25
-CUPEER_SECOND_START=15000 CUPEER_GO_AFTER_POLL=-300 start_peer early 500 8 90
+unit_settings "$SECOND" 14
+CUPEER_SECOND_START=8000 CUPEER_GO_AFTER_POLL=-300 start_peer early 500 4 90
 start_program "$SECOND"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "first poll" 40 || fail "the unit was never polled"
@@ -453,16 +457,17 @@ fi
 
 # ---- 19. and 20. Stopped at its first poll over lights-out and the first laps ----
 # stopped_at_first_poll <part> <lights-out after the first poll, ms; empty: a unit switched on
-# 1 s after it> <stall from, ms after lights-out> <tolerance of the totals>
+# 1 s after it> <stall from, ms after lights-out> <tolerance of the totals> <crossings a car>
+# <race seconds>
 stopped_at_first_poll() {
 STARVE="$WORK/starve$1"
-unit_settings "$STARVE" "${STARVE_RACE_S:-32}"
+unit_settings "$STARVE" "$6"
 rm -f "$WORK/program.pid"
 [ -n "${STARVE_LOOPS:-}" ] && slow_down "$STARVE_LOOPS"
 CUPEER_STALL_PID="$WORK/program.pid" CUPEER_STALL_FROM_MS="$3" \
   CUPEER_STALL_MS="${STARVE_MS:-12000}" CUPEER_LAP_MS=4800 CUPEER_FIRST_MS=4800 \
   CUPEER_RACING="${STARVE_RACING:-0}" CUPEER_GO_AFTER_POLL="$2" \
-  start_peer "$([ -n "$2" ] && echo early || echo on)" "$([ -n "$2" ] && echo 0 || echo 1000)" "${STARVE_CROSSINGS:-5}" 90
+  start_peer "$([ -n "$2" ] && echo early || echo on)" "$([ -n "$2" ] && echo 0 || echo 1000)" "$5" 90
 if [ -n "${STARVE_LOOPS:-}" ]; then start_slow_program "$STARVE"; else start_program "$STARVE"; fi
 stalled_race_over "$STARVE" "starve$1-over"
 unit_check "$LST" "$4" || fail "laps or totals off"
@@ -473,10 +478,12 @@ end_slow_down
 # At a lamp (lights-out 3 s after that poll): it heard one state of the light and none of its
 # pace. The release lies between the rest of the light at the quickest and at the slowest pace
 # after that poll and a lap before the first crossings; the middle is off by at most half of it.
+# Three crossings a car (the first in the stall, two laps after it), the last 15.2 s after
+# lights-out: a race of 20 s from a release estimated as early as the tolerance lets ends after it.
 part 19 && stopped_at_first_poll 19 "${STARVE_EARLY-3000}" "${STARVE_FROM_MS:--3000}" \
-  "${STARVE_TOLERANCE:-1.55}"
+  "${STARVE_TOLERANCE:-1.55}" "${STARVE_CROSSINGS:-3}" "${STARVE_RACE_S:-20}"
 # 50 ms after lights-out: the release came before that poll.
-part 20 && stopped_at_first_poll 20 -50 0 0.15
+part 20 && stopped_at_first_poll 20 -50 0 0.15 "${STARVE_CROSSINGS:-5}" "${STARVE_RACE_S:-32}"
 
 # ---- 7. A time race's end on the unit's clock ----
 if part 7; then
