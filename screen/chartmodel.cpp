@@ -144,3 +144,11 @@ bool ChartKeepLaps(ChartModel& m, int iColumn, int iLaps) {
   }
   return changed;
 }
+
+bool ChartNoPoint(ChartModel& m, int iColumn, int iRow) {
+  if (iColumn < 1 || iColumn > m.columns || iRow < 1 || iRow > m.rows) return false;
+  QString& cell = m.data[static_cast<size_t>(iRow)][static_cast<size_t>(iColumn)];
+  if (cell.isEmpty()) return false;
+  cell.clear();
+  return true;
+}

@@ -47,3 +47,6 @@ void MSChartSetName_Color(ChartModel& m, int iColumn, const QString& sName, int3
 // Lane `iColumn` keeps the points of laps 1 to iLaps (penalty laps took the others); with no
 // lap left, lap 1 is the set-up's zero again. Returns whether a point went.
 bool ChartKeepLaps(ChartModel& m, int iColumn, int iLaps);
+// Lane `iColumn` has no point at lap `iRow` (a lap without a time), not even the set-up's
+// zero at lap 1. Returns whether a point went.
+bool ChartNoPoint(ChartModel& m, int iColumn, int iRow);

@@ -654,6 +654,9 @@ void FrmMain::InGrid(int16_t Index, int16_t iRound, double dTime, double dBestTi
       } else {
         MSChartAddValue(Index, iRound, v, true, 0);
       }
+    } else if (s.bLapChart && iRound == 1) {
+      // An untimed first lap: the set-up's zero would read as its time.
+      if (::ChartNoPoint(chart_, Index, 1)) MSChart1_->rebuild(chart_);
     }
   } else if (Index <= 2) {
     const paneltexts::TwoLaneLabels t =

@@ -182,7 +182,10 @@ void FrmMain::chartFromLapLog() {
     ::ChartKeepLaps(chart_, c, 0);
     const std::vector<double> laps = laptexts::TimedLapsOf(c);
     for (size_t k = 1; k < laps.size(); ++k) {
-      if (!(laps[k] > 0)) continue;
+      if (!(laps[k] > 0)) {
+        if (k == 1) ::ChartNoPoint(chart_, c, 1);
+        continue;
+      }
       const double v = std::abs(laptexts::Round3(laps[k]));
       if (s.dChartMaxY != 0) {
         ::MSChartAddValue(chart_, c, static_cast<int32_t>(k), v, false, s.dChartMaxY);

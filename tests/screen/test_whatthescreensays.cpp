@@ -99,6 +99,30 @@ TEST_F(ScreenSaysTest, AnUntimedLapShowsAMarkAndNoChartPoint) {
   EXPECT_EQ(chartLaps(1), (std::vector<int>{1, 4}));
 }
 
+// An untimed first lap (a release only estimated) plots nothing at lap 1: the chart's starting
+// zero would read as its time.
+TEST_F(ScreenSaysTest, AnUntimedFirstLapLeavesNoChartPoint) {
+  setUpRace(2, 10);
+  Live().bLapChart = true;
+  window();
+  main->InitGrid();
+  startAndRelease();
+  crossAfter(0.1, 1);
+  crossAfter(0.1, 2);
+  untimedAfter(4.5, 1);
+  crossAfter(0.2, 2);
+  refresh();
+  ASSERT_EQ(gLanes[1].iLaps, 1);
+  EXPECT_EQ(chartLaps(1), (std::vector<int>{}));
+  EXPECT_EQ(chartLaps(2), (std::vector<int>{1}));
+  crossAfter(4.0, 1);
+  refresh();
+  EXPECT_EQ(chartLaps(1), (std::vector<int>{2}));
+  main->IntGridMorePlayerKeepingRace();
+  EXPECT_EQ(chartLaps(1), (std::vector<int>{2}));
+  EXPECT_EQ(chartLaps(2), (std::vector<int>{1}));
+}
+
 TEST_F(ScreenSaysTest, AnUntimedLapShowsAMarkOnTheTwoLaneScreen) {
   setUpRace(2, 10);
   Live().iDisplayType = 0;
