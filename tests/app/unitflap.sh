@@ -110,20 +110,18 @@ asked_run() {
   stop_peer
 }
 
-# The start-light window (frameless, 381x378) is shown.
+# The start-light window (frameless, 381x378) is shown. Every visible window's geometry from
+# one xdotool (one each took about a second for the program's windows).
 light_window() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '.*' 2> /dev/null); do
-    [ "$(xdotool getwindowgeometry "$w" 2> /dev/null | awk '/Geometry/ {print $2}')" = "381x378" ] && return 0
-  done
-  return 1
+  xdotool search --onlyvisible --name '.*' getwindowgeometry %@ 2> /dev/null |
+    awk '$1 == "Geometry:" && $2 == "381x378" { found = 1 } END { exit !found }'
 }
 stray_run() {
   local dir="$WORK/stray"
-  # Six crossings a car: two of each after the lamps out of order (11 s after lights-out), the
-  # last 16,4 s after it, before the end.
-  unit_settings "$dir" 19
-  start_peer stray 0 6 120
+  # Three crossings a car, from 1 s after lights-out: the last of each (6,2 s and 7 s after it)
+  # after the lamps out of order (5 s after it), before the end.
+  unit_settings "$dir" 8
+  CUPEER_FIRST_MS=1000 start_peer stray 0 3 120
   start_program "$dir"
   wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
   wait_log "light 4" 60 || fail "no stray lamp frame"
@@ -149,16 +147,20 @@ stray_run() {
     sleep 0.2
   done
   [ -n "$until" ] || fail "no lamps out of order"
+  echo "stray: the race's own start light $([ "$seen" = 1 ] && echo "seen, then closed" || echo "not seen")"
   shot stray-race
   [ "$seen" = "$closed" ] || fail "the start light stayed over the race"
   light_window && fail "lamps out of order opened the start light over the race"
   local lst
   lst=$(records "$dir")
-  shot stray-over
+  shot stray-over &
+  local shooting=$!
   light_window && fail "the start light stayed over the race"
-  awk -F'\t' '$2 == "Anna" || $2 == "Bernd" { n++; if ($4 < 5) bad = 1 } END { exit !(n == 2 && !bad) }' "$lst" \
+  [ -n "${TALMEKO_SHOTS:-}" ] && cp "$WORK/peer.log" "$TALMEKO_SHOTS/stray-peer.log"
+  awk -F'\t' '$2 == "Anna" || $2 == "Bernd" { n++; if ($4 < 2) bad = 1 } END { exit !(n == 2 && !bad) }' "$lst" \
     || fail "the race did not count on: $(cut -f2-5 "$lst" | head -2)"
   close_program
+  wait "$shooting"
   stop_peer
 }
 
