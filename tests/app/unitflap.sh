@@ -185,7 +185,8 @@ unset QT_QPA_PLATFORM
 part 1 && flap_run flap-race 6000 6
 # Flapping across the light, the release is estimated from the lamps heard while the plug was
 # in, each up to a poll late: as with the unit pulled after two lamps (part 3). Started 0.35 s
-# after switch-on, car 1's first crossing and car 2's second and third come while out.
+# after switch-on: lights-out comes about as the plug goes back in; car 1's first crossing and
+# car 2's second and third come while out (others only just in or out).
 part 2 && flap_run flap-light -2150 14 0.5
 part 3 && asked_run
 part 4 && stray_run
