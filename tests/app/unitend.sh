@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole program with a control unit played on a pseudo-terminal by cupeer, on a virtual X
 # display with a window manager, answering each poll in 8 ms as a unit on its serial line
-# does: a time race of 30 s with six cars, each of whose crossings
+# does: a time race of 18 s with six cars, each of whose crossings
 # nearest the unit's end (its lights-out plus the race time, by the peer's clock) lies a few
 # ms to 70 ms before or after it. Judged on the unit's clock, from the peer's log and the
 # records file: the end lies where the program's answers around lights-out put it, within half
@@ -22,7 +22,7 @@ PEER=$2
 script_frame Xvfb xdotool wmctrl openbox import
 . "$(dirname "$0")/unitpeer.sh"
 
-RACE=30
+RACE=18
 # How long the peer takes to answer a poll (as a unit at 19 200 baud; UNITEND_ANSWER_MS in place).
 ANSWER_MS=${UNITEND_ANSWER_MS:-8}
 NAMES="Anna Bernd Clara Dieter Emil Frieda"
