@@ -153,7 +153,7 @@ sleep 1
 close_program
 fi
 
-# ---- 4 and 5. The competition: class of five ----
+# ---- 4, 5, 8 and 9. The competition: class of five ----
 # comp_class: the simulation started in a fresh folder, the competition chosen and its class of
 # five lined up; CFG its window.
 comp_class() {

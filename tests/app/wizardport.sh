@@ -153,7 +153,8 @@ evening() {
   # Two lanes, a crossing every 1.5 s per lane (clear of the dead time) from the release (part
   # 3) or the go file (part 6) on, through the port window until told to stop (200 at most);
   # from the next release 2 each (the race's lap).
-  USBPEER_RACES=2 USBPEER_NEXT_CROSSINGS=2 USBPEER_STOP="$WORK/peer.stop" USBPEER_GO="$WORK/peer.go" \
+  USBPEER_RACES=2 USBPEER_NEXT_CROSSINGS=2 USBPEER_STOP="$WORK/peer.stop" \
+    USBPEER_GO="$WORK/peer.go" \
     "$PEER" "$WORK/usb-tty" 2 200 1500 999 0 > "$WORK/peer.path" 2> "$WORK/peer.log" &
   PPID_PEER=$!
   # Port 5: a terminal where nothing answers (its holder ends with the script).
@@ -315,7 +316,7 @@ for lane, sent in sorted(box.times.items()):
     # Part 6: the race after the port window, its start and its lap.
     if race_after and len(after) < 2:
         print("  FAULT: no laps after the port window"); ok = False
-# The race: a lap each, one of the box's 1.5 s (a lost crossing makes one of 3 s).
+# The race: a lap each, ended by the box's second crossing (a lost crossing ends it 1.5 s later).
 races = [l.rstrip("\r\n").split("\t") for l in open(sys.argv[4], encoding="cp1252") if l.count("\t") > 5]
 for f in races:
     print(f"{f[1]}: {f[3]} laps, best {f[4]}, total {f[2]}")
