@@ -222,8 +222,10 @@ comp_end() {
   close_program  # its Return answers "Programm beenden?" and then "Wettkampfdaten speichern?"
   [ -f "$DATA/talmeko.db" ] || fail "the competition was not saved at the program's close"
 }
-# end_program: the program ended without its close (a part that checks no close).
+# end_program: the program ended without its close, in a part whose story's close another part
+# checks (a sanitizer build's reports so far still count).
 end_program() {
+  grep -q "AddressSanitizer\|runtime error" "$WORK/talmeko.out" && fail "the sanitizer reported"
   kill "$TPID" 2> /dev/null
   wait "$TPID" 2> /dev/null
   TPID=""
@@ -261,11 +263,12 @@ xdotool windowactivate --sync "$MAIN" 2> /dev/null
 sleep 0.5
 xdotool windowactivate --sync "$CFG" 2> /dev/null
 xdotool mousemove --window "$CFG" 540 211 click 1  # "&Übersicht"
-sleep 1
-case "$(active_name)" in
-  "Wettkampf Übersicht : Rennaufstellung <Kurzes Rennen> | Titel :Rennen") ;;
-  *) fail "\"Übersicht\" did not bring the filled results window to the front" ;;
-esac
+RESULTS="Wettkampf Übersicht : Rennaufstellung <Kurzes Rennen> | Titel :Rennen"
+for _ in $(seq 25); do
+  [ "$(active_name)" = "$RESULTS" ] && break
+  sleep 0.2
+done
+[ "$(active_name)" = "$RESULTS" ] || fail "\"Übersicht\" did not bring the filled results window to the front"
 RES=$(xdotool getactivewindow)
 shot results
 # The ranking as the results window exports it (page "Rang", HTML, the proposed name).

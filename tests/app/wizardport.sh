@@ -265,10 +265,11 @@ EOF2
     shot evening-race2
     for _ in $(seq 300); do [ "$(grep -c "all sent" "$WORK/peer.log")" -ge 2 ] && break; sleep 0.2; done
   fi
+  # Every crossing sent up to now read (the check below says which were not).
+  for _ in $(seq 50); do caught_up > "$WORK/caught.txt" && break; sleep 0.2; done
   if [ -n "${TALMEKO_SHOTS:-}" ]; then
     cp "$DATA"/talmeko/*.lst "$WORK/stamps" "$WORK/peer.log" "$TALMEKO_SHOTS/" 2> /dev/null
   fi
-  sleep 1
   shot evening-after
   LST=$(ls "$DATA"/talmeko/*.lst 2> /dev/null | head -1)
   [ -n "$LST" ] || fail "no race stored"
