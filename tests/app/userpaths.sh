@@ -8,11 +8,15 @@
 #     part 7, each after a race of its own);
 #  4. with the same simulation started afresh: a competition class of five runs a heat on the
 #     simulation's laps alone, after which the competition window is back in front and active;
-#     the competition ends (its heats not saved after "Nein"), the normal race comes back and
-#     the program closes with exit code 0, its question saving the competition;
+#  8. the same class runs a heat on the keys, after which the competition ends (its heats not
+#     saved after "Nein"), the normal race comes back and the program closes with exit code 0,
+#     its question saving the competition;
 #  5. the same class runs two heats, after each the competition window is back in front and
-#     active, "Übersicht" brings its results window to the front and its export holds the
-#     ranking; the program closes with exit code 0;
+#     active; the program closes with exit code 0;
+#  9. the same class runs two heats, then "Übersicht" brings its results window to the front
+#     and its export holds the ranking.
+#  Heats are of a lap; each part starts the program once and takes each heat's start light in
+#  real time, so a part holds two heats at most.
 #  3. on the two-lane screen, lane 1's driver button opens the register window, where a name
 #     typed into the group combo and Enter goes to the lane.
 # Usage: userpaths.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
@@ -149,10 +153,11 @@ sleep 1
 close_program
 fi
 
-# ---- 4 and 5. The competition: class of five ----
-# comp_class: the simulation started, the competition chosen and its class of five lined up;
-# CFG its window.
+# ---- 4, 5, 8 and 9. The competition: class of five ----
+# comp_class: the simulation started in a fresh folder, the competition chosen and its class of
+# five lined up; CFG its window.
 comp_class() {
+  rm -rf "$WORK/sim"
   start_sim
   xdotool windowactivate --sync "$MAIN" 2> /dev/null
   xdotool key F8
@@ -217,12 +222,28 @@ comp_end() {
   close_program  # its Return answers "Programm beenden?" and then "Wettkampfdaten speichern?"
   [ -f "$DATA/talmeko.db" ] || fail "the competition was not saved at the program's close"
 }
+# end_program: the program ended without its close, in a part whose story's close another part
+# checks (a sanitizer build's reports so far still count).
+end_program() {
+  grep -q "AddressSanitizer\|runtime error" "$WORK/talmeko.out" && fail "the sanitizer reported"
+  kill "$TPID" 2> /dev/null
+  wait "$TPID" 2> /dev/null
+  TPID=""
+}
+# Heats of a lap, as the start light before each takes its seconds in real time.
+SIM_LAPS=1
 # A heat on the simulation's laps alone, while nobody touches the keyboard; of one lap, as the
 # simulation's crossings fall on the four lanes at random and the last lane's come late.
 if part 4; then
-SIM_LAPS=1
 comp_class
 LAP_KEYS=""
+run_heat 1
+LAP_KEYS="1 2 3 4"
+end_program
+fi
+
+if part 8; then
+comp_class
 run_heat 1
 comp_end
 fi
@@ -231,15 +252,23 @@ if part 5; then
 comp_class
 run_heat 1
 run_heat 2
+close_program
+fi
+
+if part 9; then
+comp_class
+run_heat 1
+run_heat 2
 xdotool windowactivate --sync "$MAIN" 2> /dev/null
 sleep 0.5
 xdotool windowactivate --sync "$CFG" 2> /dev/null
 xdotool mousemove --window "$CFG" 540 211 click 1  # "&Übersicht"
-sleep 1
-case "$(active_name)" in
-  "Wettkampf Übersicht : Rennaufstellung <Kurzes Rennen> | Titel :Rennen") ;;
-  *) fail "\"Übersicht\" did not bring the filled results window to the front" ;;
-esac
+RESULTS="Wettkampf Übersicht : Rennaufstellung <Kurzes Rennen> | Titel :Rennen"
+for _ in $(seq 25); do
+  [ "$(active_name)" = "$RESULTS" ] && break
+  sleep 0.2
+done
+[ "$(active_name)" = "$RESULTS" ] || fail "\"Übersicht\" did not bring the filled results window to the front"
 RES=$(xdotool getactivewindow)
 shot results
 # The ranking as the results window exports it (page "Rang", HTML, the proposed name).
@@ -267,9 +296,7 @@ done
 for name in Ede Fritz Gerd Hans Ida; do
   grep -q "$name" "$DATA/Rennen.htm" || fail "$name missing in the ranking"
 done
-
-close_program
-
+end_program
 fi
 
 # ---- 3. The two-lane screen: a name typed for a lane ----

@@ -9,10 +9,12 @@
 #    without a message about port 1. The unit found starts nothing behind the wizard: no race is
 #    released, its light is not taken, and it is polled no more after the search.
 # 3. The USB box (usbpeer, no name of its own) on port 4 is the lap source of an evening and
-#    goes on crossing after a race; a silent device on port 5 is searched after it. In the port
-#    window (F5, F11) "Suchen", then OK and the box's pages: the search and OK send the box
-#    nothing, every crossing it sends is read as it comes (none waits for OK), once, and after
-#    the pages its crossings count as laps again.
+#    goes on crossing after a race (of a lap); a silent device on port 5 is searched after it.
+#    In the port window (F5, F11) "Suchen", then OK and the box's pages: the search and OK send
+#    the box nothing, every crossing it sends is read as it comes (none waits for OK), once.
+# 6. The same evening with the cars going round before any race (the box crossing without a
+#    release): the same port window, and after the pages its crossings count as laps again, in
+#    a race of a lap (a part of its own: each race takes its start light in real time).
 # 4. The simulation with four lanes and a control unit (cupeer) on port 4 that shows its
 #    lights-out (part 5: three lamps): F5, F11, "Suchen", Esc start nothing. The unit
 #    is found, but no race is released, no light taken, no lamp shown, nothing counted and no
@@ -130,20 +132,29 @@ if part 2; then
   grep -q "^light " "$WORK/stamps" && fail "the program took the probed unit's light"
   light_open && fail "the start light is lit behind the wizard"
 fi
-if part 3; then
+# evening <part>: part 3, the race before the port window; part 6, the race after it.
+PPID_PEER=""
+HOLDER=""
+evening() {
+  EVENING=$1
   [ -n "$PEER" ] || fail "no usbpeer given"
-  PPID_PEER=""
-  HOLDER=""
   cleanup_more() {
     [ -n "$PPID_PEER" ] && kill "$PPID_PEER" 2> /dev/null
     [ -n "$HOLDER" ] && kill "$HOLDER" 2> /dev/null
   }
+  cleanup_more
+  [ -n "$PPID_PEER" ] && wait "$PPID_PEER" 2> /dev/null
+  [ -n "$HOLDER" ] && wait "$HOLDER" 2> /dev/null
+  rm -f "$WORK/quiet-tty" "$WORK/peer.go" "$WORK/peer.stop"
+  : > "$WORK/stamps"
+  RELEASES=0
   : > "$WORK/peer.log"
   : > "$WORK/peer.path"
-  # Two lanes, a crossing every 1.5 s per lane (clear of the dead time) from the release on,
-  # through the port window until told to stop (200 at most); from the next release 4 each
-  # (the race's three laps).
-  USBPEER_RACES=2 USBPEER_NEXT_CROSSINGS=4 USBPEER_STOP="$WORK/peer.stop" \
+  # Two lanes, a crossing every 1.5 s per lane (clear of the dead time) from the release (part
+  # 3) or the go file (part 6) on, through the port window until told to stop (200 at most);
+  # from the next release 2 each (the race's lap).
+  USBPEER_RACES=2 USBPEER_NEXT_CROSSINGS=2 USBPEER_STOP="$WORK/peer.stop" \
+    USBPEER_GO="$WORK/peer.go" \
     "$PEER" "$WORK/usb-tty" 2 200 1500 999 0 > "$WORK/peer.path" 2> "$WORK/peer.log" &
   PPID_PEER=$!
   # Port 5: a terminal where nothing answers (its holder ends with the script).
@@ -169,25 +180,29 @@ while os.getppid() == parent:
   [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] || fail "the peer gave no terminal"
   [ -e "$WORK/quiet-tty" ] || fail "no terminal for port 5"
   export TALMEKO_PORTS="4=$WORK/usb-tty;5=$WORK/quiet-tty"
-  DATA="$WORK/evening"
+  DATA="$WORK/evening$EVENING"
   mkdir -p "$DATA/talmeko"
   printf '%s\n' "[SET]" SpurAnzahl=2 AnzeigeTyp=1 Spieler1=Anna Spieler2=Bernd RennModus=0 \
-    RundenAnzahl=3 Ampelzufallzeit=0 Simulation=0 COMPORT=4 MaxComport=5 TimerProgStart=300 \
+    RundenAnzahl=1 Ampelzufallzeit=0 Simulation=0 COMPORT=4 MaxComport=5 TimerProgStart=300 \
     "[AGENT]" AN=False "[TALMEKO-USB]" Connected=True MODUS=4 TK_USB_HW=1 > "$DATA/talmeko/talmeko.ini"
   start_program "$DATA"
   MAIN=$(wait_window "^Talmeko   Version" 750) || fail "no main window"
+  # Part 6: the cars go round from now on, before any race.
+  [ "$EVENING" = 6 ] && touch "$WORK/peer.go"
   sleep 2
-  key_to "$MAIN" F1
-  # The race: three laps each, every crossing from the release on.
-  for _ in $(seq 300); do
-    grep -ls "Bernd" "$DATA"/talmeko/*.lst > /dev/null 2>&1 && break
-    alive || fail "the program ended"
-    sleep 0.2
-  done
-  LST=$(grep -ls "Bernd" "$DATA"/talmeko/*.lst | head -1)
-  [ -n "$LST" ] || fail "the race before the search did not end"
-  shot evening-race-over
-  sleep 1
+  if [ "$EVENING" = 3 ]; then
+    key_to "$MAIN" F1
+    # The race: a lap each, every crossing from the release on.
+    for _ in $(seq 300); do
+      grep -ls "Bernd" "$DATA"/talmeko/*.lst > /dev/null 2>&1 && break
+      alive || fail "the program ended"
+      sleep 0.2
+    done
+    LST=$(grep -ls "Bernd" "$DATA"/talmeko/*.lst | head -1)
+    [ -n "$LST" ] || fail "the race before the search did not end"
+    shot evening-race-over
+    sleep 1
+  fi
   key_to "$MAIN" F5
   OPT=$(wait_window "^Optionen$" 50) || fail "F5 opened no options"
   sleep 0.5
@@ -237,28 +252,33 @@ EOF2
   [ "$(count_windows '^Comport$')" -eq 0 ] || { shot evening-wizard-up; fail "the port window stayed up"; }
   for _ in $(seq 300); do grep -q "all sent" "$WORK/peer.log" && break; sleep 0.1; done
   grep -q "all sent" "$WORK/peer.log" || fail "the box went on crossing after it was told to stop"
-  # The next race: its laps from the box's crossings.
-  sleep 1
-  key_to "$MAIN" F1
-  for _ in $(seq 300); do [ "$(release_count)" -ge 2 ] && break; sleep 0.2; done
-  [ "$(release_count)" -ge 2 ] || fail "the race after the port window was not released"
-  for _ in $(seq 300); do
-    [ "$(cat "$DATA"/talmeko/*.lst 2> /dev/null | grep -c Bernd)" -ge 2 ] && break
-    sleep 0.2
-  done
-  shot evening-race2
+  if [ "$EVENING" = 6 ]; then
+    # The next race: its laps from the box's crossings.
+    sleep 1
+    key_to "$MAIN" F1
+    for _ in $(seq 300); do [ "$(release_count)" -ge 1 ] && break; sleep 0.2; done
+    [ "$(release_count)" -ge 1 ] || fail "the race after the port window was not released"
+    for _ in $(seq 300); do
+      grep -qs Bernd "$DATA"/talmeko/*.lst && break
+      sleep 0.2
+    done
+    shot evening-race2
+    for _ in $(seq 300); do [ "$(grep -c "all sent" "$WORK/peer.log")" -ge 2 ] && break; sleep 0.2; done
+  fi
+  # Every crossing sent up to now read (the check below says which were not).
+  for _ in $(seq 50); do caught_up > "$WORK/caught.txt" && break; sleep 0.2; done
   if [ -n "${TALMEKO_SHOTS:-}" ]; then
     cp "$DATA"/talmeko/*.lst "$WORK/stamps" "$WORK/peer.log" "$TALMEKO_SHOTS/" 2> /dev/null
   fi
-  for _ in $(seq 300); do [ "$(grep -c "all sent" "$WORK/peer.log")" -ge 2 ] && break; sleep 0.2; done
-  sleep 1
   shot evening-after
-  LST=$(ls "$DATA"/talmeko/*.lst | head -1)
-  python3 - "$(dirname "$0")" "$WORK/peer.log" "$WORK/stamps" "$LST" << 'EOF2' || fail "crossings lost, read twice, or no laps after the port window"
+  LST=$(ls "$DATA"/talmeko/*.lst 2> /dev/null | head -1)
+  [ -n "$LST" ] || fail "no race stored"
+  python3 - "$(dirname "$0")" "$WORK/peer.log" "$WORK/stamps" "$LST" "$EVENING" << 'EOF2' || fail "crossings lost, read twice, or no laps after the port window"
 import sys
 sys.path.insert(0, sys.argv[1])
 from stamps import BoxSends
 box = BoxSends(sys.argv[2], sys.argv[3])
+race_after = sys.argv[5] == "6"
 rows = [l.split() for l in open(sys.argv[3])]
 when = lambda name: [float(r[-1]) for r in rows if " ".join(r[:-1]) == name]
 begun, done = when("search begun")[-1], when("search done")[-1]
@@ -294,22 +314,24 @@ for lane, sent in sorted(box.times.items()):
         print("  FAULT: not every crossing read once"); ok = False
     if any(v is None for (l, _), v in box.late.items() if l == lane):
         print("  FAULT: a crossing never read"); ok = False
-    if len(after) < 3:
+    # Part 6: the race after the port window, its start and its lap.
+    if race_after and len(after) < 2:
         print("  FAULT: no laps after the port window"); ok = False
-# Both races: three laps each, every lap one of the box's 1.5 s (a lost crossing makes one of
-# 3 s).
+# The race: a lap each, ended by the box's second crossing (a lost crossing ends it 1.5 s later).
 races = [l.rstrip("\r\n").split("\t") for l in open(sys.argv[4], encoding="cp1252") if l.count("\t") > 5]
 for f in races:
     print(f"{f[1]}: {f[3]} laps, best {f[4]}, total {f[2]}")
     total = float(f[2].replace(",", "."))
-    if f[3] != "3" or total > 3 * 1.5 + 1.75 + 0.3:
+    if f[3] != "1" or total > 1.5 + 1.75 + 0.3:
         print("  FAULT: a crossing lost"); ok = False
-if len(races) != 4:
-    print(f"  FAULT: {len(races)} results, not two races of two"); ok = False
+if len(races) != 2:
+    print(f"  FAULT: {len(races)} results, not one race of two"); ok = False
 sys.exit(0 if ok else 1)
 EOF2
   close_program
-fi
+}
+part 3 && evening 3
+part 6 && evening 6
 if part 4 || part 5; then
   [ -n "$CUPEER" ] || fail "no cupeer given"
   PPID_CU=""

@@ -28,7 +28,10 @@
 // USBPEER_RACES=n: after all its crossings it waits for the next release and sends them again,
 // n times in all; USBPEER_NEXT_CROSSINGS=k: k crossings per lane in each race after the first.
 // USBPEER_STOP=<file>: once that file is there, the race's crossings end ("all sent") and the
-// file is removed, whatever is left of them. USBPEER_NO_REPORT=1: the USB box reports no mode
+// file is removed, whatever is left of them. USBPEER_GO=<file>: once that file is there, the
+// crossings start as at a release, without one (a track where cars go round before any race;
+// logged "go <ms>"), and the file is removed; later races wait for their release as ever.
+// USBPEER_NO_REPORT=1: the USB box reports no mode
 // on "<" (it keeps the mode it has). USBPEER_BACK_KIND=usb|micro: plugged back, it is that kind
 // of box (one box put in the other's place, in the mode it had). A stuck lane's contact:
 // USBPEER_STUCK_EVERY=n sends its frame every n ms (default 2); USBPEER_STUCK_CLOSED=c and
@@ -106,6 +109,8 @@ int main(int argc, char** argv) {
   const char* nextEnv = std::getenv("USBPEER_NEXT_CROSSINGS");
   const char* stopEnv = std::getenv("USBPEER_STOP");
   const std::string stopFile = stopEnv ? stopEnv : "";
+  const char* goEnv = std::getenv("USBPEER_GO");
+  std::string goFile = goEnv ? goEnv : "";
   auto envMs = [](const char* name, long long fallback) {
     const char* v = std::getenv(name);
     return v ? std::atoll(v) : fallback;
@@ -255,6 +260,12 @@ int main(int argc, char** argv) {
           stuckClosed <= 0 || (now - stuckFrom) % (stuckClosed + stuckOpen) < stuckClosed;
       if (closed && Send(frame(stuck))) ++stuckFrames;
       stuckNext = closed ? now + stuckEvery : now + 1;
+    }
+    if (release < 0 && !goFile.empty() && ::access(goFile.c_str(), F_OK) == 0) {
+      ::unlink(goFile.c_str());
+      goFile.clear();
+      release = now;
+      Log("go " + std::to_string(release));
     }
     if (release < 0 || round >= 1000) continue;
     if (!stopFile.empty() && lane == 1 && ::access(stopFile.c_str(), F_OK) == 0) {
