@@ -2,9 +2,10 @@
 # The whole program with a control unit that goes away, played on a pseudo-terminal by cupeer,
 # on a virtual X display with a window manager:
 #  1. the unit is pulled 2 s after its first start lamp and plugged back 3 s later: no question;
-#     the program follows its release, the race runs and its laps reach the records file (best
-#     laps 2.6 s and 2.9 s as stamped, totals from the release);
-#  2. the unit is pulled 15 s after lights-out, its clock restarted (power cycled) while it is
+#     the program follows its release, a 12 s race runs (four crossings a car, the last 10,6 s
+#     after lights-out) and its laps reach the records file (best laps 2.6 s and 2.9 s as
+#     stamped, totals from the release);
+#  2. the unit is pulled 6 s after lights-out, its clock restarted (power cycled) while it is
 #     away, back 5.5 s after the pull: every crossing it sends counts, and each total is the
 #     time from the release to the car's last crossing within 0.3 s (the laps across the
 #     restart from the new clock as the frames after the replug map it);
@@ -43,8 +44,8 @@ unset QT_QPA_PLATFORM
 # ---- 1. Pulled during its start light, back by itself ----
 if part 1; then
 LIGHT="$WORK/light"
-unit_settings "$LIGHT" 30
-start_peer lightpull 2000 8 120 "$WORK/cu-tty" 3000
+unit_settings "$LIGHT" 12
+start_peer lightpull 2000 4 120 "$WORK/cu-tty" 3000
 start_program "$LIGHT"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "pulled out" 60 || fail "the unit was not pulled out"
@@ -56,8 +57,8 @@ shot light-race
 LST=$(records "$LIGHT")
 shot light-over
 unit_question && fail "asked about a unit that came back by itself"
-# Seven laps each, the stamped laps as best laps; the first lap from a release the program
-# did not see is no best lap.
+# Three laps each, the stamped laps as best laps; the first lap from a release the program
+# did not see (1,7 s and 1,9 s) is no best lap.
 unit_check "$LST" "$(unit_margin)" sent best ||
   fail "laps, totals or best laps off: $(cut -f2-5 "$LST" | head -2)"
 close_program
@@ -68,9 +69,11 @@ fi
 # ---- 2. Its clock restarted while it was away ----
 if part 2; then
 RESTART="$WORK/restart"
-# Ten crossings a car: the last 28 s after lights-out, 5 s before the end.
-unit_settings "$RESTART" 33
-start_peer restart 15000 10 150 "$WORK/cu-tty2"
+# Six crossings a car: the last 16,4 s after lights-out, 4,6 s before the end. The crossings
+# made in the 2 s before the restart (6,9 s and 7,7 s) are lost with it, the next two are held
+# on the new clock until it is back, and the rest come while it is in.
+unit_settings "$RESTART" 21
+start_peer restart 6000 6 150 "$WORK/cu-tty2"
 start_program "$RESTART"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "clock restarted" 60 || fail "the unit's clock was not restarted"
