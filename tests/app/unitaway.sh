@@ -20,7 +20,7 @@
 #     a notice names the cars whose laps it may hold, beside the question (the program waits
 #     a minute; TALMEKO_UNIT_AWAY_WAIT shortens that to 5 s here, and the unit tests keep
 #     the minute);
-#  6. the unit pulled 26 s into a 30 s race, restarted while away (the crossings it held are
+#  6. the unit pulled 10 s into a 13 s race, restarted while away (the crossings it held are
 #     lost) and back after the end: the results close, and a notice names the cars whose laps
 #     may be missing;
 #  7. the unit pulled 11,5 s into a 16 s race and back 2,8 s later, before the end, restarted
@@ -209,8 +209,15 @@ fi
 # ---- 6. Restarted while away at the end: what it held is gone ----
 if part 6; then
 RESTARTED="$WORK/restarted"
-unit_settings "$RESTARTED" 30
-start_peer restart 26000 20 120 "$WORK/cu-tty6"
+# Each car crosses once while it is away before the restart (11,3 s and 10,6 s after
+# lights-out): both crossings are lost. None crosses from the restart to the end (the next 0,9 s
+# and 0,5 s after it); back 2,5 s after the end. Each car's last crossing before the end lies
+# further from it than its slowest lap (8,7 s after lights-out, laps of 3,5 s and 2,6 s; 7,7 s,
+# laps of 4,8 s and 2,9 s): both are named.
+RACE=13
+unit_settings "$RESTARTED" $RACE
+CUPEER_END_MS=$((RACE * 1000)) CUPEER_END_SIDES=-1700 \
+  start_peer restart 10000 20 120 "$WORK/cu-tty6"
 start_program "$RESTARTED"
 wait_window "^Talmeko   Version" 150 > /dev/null || fail "no main window"
 wait_log "clock restarted" 90 || fail "the unit's clock was not restarted"
