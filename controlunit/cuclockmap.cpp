@@ -99,7 +99,13 @@ Ticks CuClockMap::TakeAnsweredPoll(Ticks readAt) {
   const bool answersQuickly = quickestOnLine_ <= kCuSlowestAnswer ||
                               (behindSince_ >= 0 && readAt - behindSince_ >= kCuBehindAWhile);
   const bool prompt = answersQuickly && heardPromptly;
+  // (Read much sooner after the later poll than the line has answered, it is the earlier
+  // poll's answer read late by a starved machine.)
+  const auto mayAnswer = [this, readAt](Ticks poll) {
+    return quickestOnLine_ > kCuSlowestAnswer || readAt - poll >= quickestOnLine_ / 2;
+  };
   while (prompt && readAt >= 0 && pollsOpen_.size() >= 2 && pollsOpen_[1] <= readAt &&
+         mayAnswer(pollsOpen_[1]) &&
          pollsOpen_[1] - pollsOpen_[0] <= kCuPromptly &&
          readAt - pollsOpen_[0] > kCuSlowestAnswer)
     pollsOpen_.pop_front();

@@ -137,6 +137,13 @@ TEST_F(CuClockMapTest, AnAnswerLostOnTheLineIsGivenUp) {
        with(Polled({s, s}), {{Event::Poll, 200}, {Event::Poll, 300}, {Event::Poll, 400},
                              {Event::Status, 408}, {Event::Poll, 500}, {Event::Status, 508}}),
        500, 0},
+      // The answer to the poll at 200 read late (a starved reader), just after the next poll
+      // went out: sooner than any answer came, so not that poll's. Its own answer comes next.
+      {"read late", with(Polled({s, s}), {{Event::Poll, 200}, {Event::Poll, 300}, {Event::Status, 301}}),
+       200, 1},
+      {"read late, then the next", with(Polled({s, s}), {{Event::Poll, 200}, {Event::Poll, 300},
+                                                        {Event::Status, 301}, {Event::Status, 309}}),
+       300, 0},
       // A slow answer, read before the next poll: its own.
       {"slow", with(Polled({s, s}), {{Event::Poll, 200}, {Event::Status, 290}}), 200, 0},
       // A line that never answered promptly (its first answers 600 ms late): nothing given up.
@@ -221,6 +228,17 @@ TEST_F(CuClockMapTest, AFrameBelowTheFloorOfTheLastStatusFrameIsAnotherClock) {
   ASSERT_EQ(sink.out.size(), 3U);
   EXPECT_EQ(outMs(), (std::vector<int64_t>{108, 308, 408}));
   EXPECT_FALSE(sink.out[2].timed);  // car 1's lap spans the two clocks
+}
+
+TEST_F(CuClockMapTest, AStatusFrameReadLateBoundsNoCrossingMadeAfterItWasSent) {
+  // The answer to the poll at 200 (sent at 208) is read only at 291, just after the next poll: a
+  // starved machine. The crossing at 250 comes with the answer to that next poll. It lies
+  // after the status frame was sent, not after that poll, and counts on the clock as mapped.
+  std::vector<Event> events = Polled({{Event::Status, 0}, {Event::Lap, 0, 1, kBase + 100}});
+  events.insert(events.end(), {{Event::Poll, 200}, {Event::Poll, 290}, {Event::Status, 291},
+                               {Event::Lap, 298, 1, kBase + 250}});
+  play(events);
+  EXPECT_EQ(outMs(), (std::vector<int64_t>{108, 258}));
 }
 
 TEST_F(CuClockMapTest, AfterANewLineAFrameReadSoonAfterTheLastStatusPinsTheOffsetHalfway) {
