@@ -130,8 +130,9 @@ QString CarsThatMayMissLaps() {
 }
 
 // The cars that went on lapping until the unit went away and whose crossings since did not
-// come: none later than its slowest lap before the end. A unit that was away at the end and
-// came back holding nothing (another unit, or one restarted) has lost theirs.
+// come: none later than its slowest lap before the end (its first, from the release, only when
+// it drove no other). A unit that was away at the end and came back holding nothing (another
+// unit, or one restarted) has lost theirs.
 QString CarsOverdueAtTheEnd() {
   const Ticks end = RaceEnd();
   QStringList cars;
@@ -140,11 +141,17 @@ QString CarsOverdueAtTheEnd() {
     if (l.bInactive || !l.bStarted) continue;
     Ticks last = -1;
     Ticks slowest = 0;
+    Ticks first = 0;
     for (const LapLogEntry& e : LapLog()) {
       if (e.iLane != i || e.crossing > end) continue;
       last = std::max(last, e.crossing);
-      if (e.bTimed) slowest = std::max(slowest, e.lapTime);
+      if (!e.bTimed) continue;
+      if (e.iLap <= 1)
+        first = std::max(first, e.lapTime);
+      else
+        slowest = std::max(slowest, e.lapTime);
     }
+    if (slowest <= 0) slowest = first;
     if (last < 0 || slowest <= 0 || end - last <= slowest) continue;
     cars << CarName(i);
   }

@@ -605,6 +605,29 @@ TEST_F(CuAwayAtTheEnd, AnotherUnitBackAfterTheEndHasTheDirectorToldWhoseLapsMayM
       << told[0].toStdString();
 }
 
+// The same with a car whose first lap (from the release, 5,5 s) was slow: its last crossing
+// lies 4,5 s before the end, over twice its laps of 2 s, so it is named too.
+TEST_F(CuAwayAtTheEnd, ACarOverdueByItsLapsIsNamedWhateverItsFirstLapTook) {
+  CuSimulator& unit = addUnit(3);
+  TimedUnit track(unit);
+  release(track, [&] {
+    drive(track, 1, 3.5, {});
+    drive(track, 2, 0.6, {});
+  });
+  advanceMs((end - CurrentTimeBackend().now()) / kTicksPerMs - 4000);
+  unit.pullOut();
+  advanceMs(10000);
+  CuSimulator& other = replug(3);
+  TimedUnit fresh(other);
+  while (fakes.log.count(QStringLiteral("TabelleListeNeu")) == 0 &&
+         CurrentTimeBackend().now() < end + 20 * kTicksPerSecond)
+    advanceMs(10);
+  const QStringList told = notices();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].endsWith(QStringLiteral("fehlen möglicherweise bei: Auto 1 (Anna), Auto 2 (Ben)")))
+      << told[0].toStdString();
+}
+
 // The watchdog's question stays open while the unit is away 71 s after the end (nobody answers;
 // the program's timers run on under it): the results still close a minute after the end and the
 // director is told whose laps may be missing, the question open all the while. The unit back
