@@ -3,13 +3,13 @@
 # window manager.
 # Part 1: the lap chart's Y-axis box refuses 1000000 with a message naming its range and takes
 # 999.
-# Part 3: the Y-axis box takes 999; a simulated race then runs: its laps reach the lap-time
-# window (shown during the race until it holds three lap rows, however long the simulation's
-# random lanes take), its clock goes on.
 # Part 2: from the two-lane screen with the simulation in force, F5, F11 (the port window),
 # the simulation box's caption clicked, OK (which fails: no port), Esc; and F5, F11, OK with the
 # box left ticked: the settings file keeps its lanes, its screen and the simulation throughout,
 # the two-lane screen stays.
+# Part 3: the Y-axis box takes 999; a simulated race then runs: its laps reach the lap-time
+# window (shown during the race until it holds three lap rows, however long the simulation's
+# random lanes take), its clock goes on.
 # Usage: numberboxes.sh <talmeko executable> <clipread executable>; TALMEKO_SHOTS=<folder>
 # keeps the screenshots.
 set -uo pipefail
