@@ -2,13 +2,15 @@
 # F1 to F9 during a running race of the whole program, on a virtual X display with a window
 # manager, with busy loops beside it: F9 shows and hides the lap-time window with the focus on
 # the main window, on its lap chart, on the start light and on the reporter panel; on the
-# lap-time window itself F9 does nothing during the race and F10 hides it; F6 opens the results from the reporter panel; F3 on the reporter
-# panel stops the race. The program closes with exit code 0.
+# lap-time window itself F9 does nothing during the race and F10 hides it; F6 opens the results
+# from the reporter panel; F3 on the reporter panel stops the race. The program closes with exit
+# code 0. The race runs from the program's release stamp on, once the start light has gone.
 # Usage: fkeys.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots;
 # FKEYS_BUSY=<n> busy loops beside the program (default 2).
 set -uo pipefail
 PROGRAM=$1
 . "$(dirname "$0")/../xvfb.sh"
+. "$(dirname "$0")/program.sh"
 script_frame Xvfb xdotool wmctrl openbox import
 # The program's visible window of the given size in pixels (windows without a title).
 window_of_size() {
@@ -85,7 +87,7 @@ EOF
 # has been given already.
 printf '[InsatllLOG]\r\nspeech-dispatcher-espeak-ng=True\r\n' > "$DATA/info.txt"
 export PUBLIC="$WORK/sim"
-"$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
+TALMEKO_STAMPS="$WORK/stamps" "$PROGRAM" > "$WORK/talmeko.out" 2>&1 &
 TPID=$!
 MAIN=$(wait_window "^Talmeko   Version" 150) || fail "no main window"
 sleep 2
@@ -107,7 +109,7 @@ focus_on "$LW" || fail "the lap-time window takes no focus"
 f9_stays_f10_hides
 
 # The race runs: the simulation counts laps.
-sleep 8
+wait_release "the race" --light-gone
 [ "$(count_windows '^Ergebnisse')" -eq 0 ] || fail "a results window during the race"
 for round in 1 2 3; do
   focus_on "$MAIN" || fail "round $round: the main window takes no focus"
@@ -127,6 +129,7 @@ for round in 1 2 3; do
   focus_on "$LW" || fail "round $round: the lap-time window takes no focus"
   f9_stays_f10_hides
 done
+[ "$(count_windows '^Ergebnisse')" -eq 0 ] || fail "a results window during the race"
 
 # F6 from the reporter panel: the results, once; then F3 there stops the race.
 focus_on "$REPORTER" || fail "the reporter panel takes no focus"

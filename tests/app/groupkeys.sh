@@ -10,9 +10,11 @@
 # Part 4: after run 1 (Ben now on lane 1) the competition is chosen: the lanes have their
 # drivers from before the group race again, the heat page shows the lanes' own colours
 # (screenshot), and after the competition the program's close stores Anna on lane 1.
-# Part 5: F1 and F3 within 0.3 s count no run (no message, nobody moves, nothing stored); run 1
-# is then driven, the normal race chosen and the group race again with "Nein" to the reset
-# question: run 2 goes on with run 1's totals, so its lines hold 4 laps and both runs' time.
+# Part 5: F1 and F3 within 0.3 s count no run (no message, nobody moves, nothing stored): run 1,
+# driven then, is Anna's on lane 1 and the records hold its two lines alone.
+# Part 6: run 1 is driven, the normal race chosen and the group race again with "Nein" to the
+# reset question: run 2 goes on with run 1's totals, so its lines hold 4 laps and both runs'
+# time.
 # Usage: groupkeys.sh <talmeko executable>; TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 PROGRAM=$1
@@ -55,8 +57,7 @@ group_mode() {
   key_to "$m" alt+o
   q=$(wait_window "^Talmeko$" 20) || fail "no question about the mode"
   sleep 0.3
-  key_to "$q" alt+j
-  sleep 1
+  answer_window "$q" alt+j || fail "the question about the mode stayed"
 }
 # answer_run <shot>: the run's message answered; the lanes rotate after it.
 answer_run() {
@@ -217,6 +218,22 @@ if part 5; then
   wait_lines 2 || fail "run 1 wrote no records"
   answer_run groupkeys-resume-run1
   [ "$(driver_on 1)" = Anna ] || fail "run 1 was not Anna's on lane 1: $(cat "$LST")"
+  # Run 1's two lines of 2 laps each, and nothing of the undriven start.
+  awk -F'\t' '$4 != 2 { bad = 1 } END { exit bad || NR != 2 }' "$LST" ||
+    fail "the records hold more than run 1: $(cat "$LST")"
+  close_program
+fi
+if part 6; then
+  DATA="$WORK/resume/talmeko"
+  LST="$DATA/talmeko.lst"
+  settings "$DATA"
+  run_program "$WORK/resume"
+  group_mode
+  key_to "$MAIN" F1
+  send_race resume1 1@0.3 2@0 1@1.5 2@0 1@1.5 2@0
+  wait_lines 2 || fail "run 1 wrote no records"
+  answer_run groupkeys-resume-run1
+  [ "$(driver_on 1)" = Anna ] || fail "run 1 was not Anna's on lane 1: $(cat "$LST")"
   # The normal race, then the group race again, going on with its runs.
   key_to "$MAIN" F8
   m=$(wait_window "^Modus$" 50) || fail "no mode window"
@@ -226,18 +243,15 @@ if part 5; then
   key_to "$m" alt+o
   q=$(wait_window "^Talmeko$" 20) || fail "no question about the mode"
   sleep 0.3
-  key_to "$q" alt+j
-  sleep 1
+  answer_window "$q" alt+j || fail "the question about the mode stayed"
   group_mode
   q=$(wait_window "^Talmeko$" 50) || fail "no question about the group race"
   sleep 0.3
-  key_to "$q" alt+n
-  sleep 1
+  answer_window "$q" alt+n || fail "the question about the group race stayed"
   shot groupkeys-resume-goneon
   key_to "$MAIN" F1
   send_race resume2 1@0.3 2@0 1@1.5 2@0 1@1.5 2@0
   wait_lines 4 || fail "run 2 wrote no records"
-  sleep 0.5
   shot groupkeys-resume-run2
   answer_run groupkeys-resume-run2-message
   # Each driver's line after run 2 holds 4 laps and at least run 1's time and run 2's 3.3 s.

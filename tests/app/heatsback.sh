@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # A class with driven heats is never rebuilt by a reflex, in the whole program with the
-# simulation's laps: two heats driven, then on the heat page "&zurück" and Escape on
-# "Fahrer hinzufügen?" (Abbrechen: the heat page stays, "&weiter" does nothing); "&zurück"
-# again, "Nein", and "&weiter" asks first, naming the two heats it would reset ("Nein" keeps
-# them). The verdicts come from what the competition database holds after the window's close
-# and from which questions stand open after a key, never from when a window shows. (The box's
-# text cannot be read from outside here: the unit tests check it, the screenshot shows it.)
+# simulation's laps; each part drives two heats first, then on the heat page:
+# Part 1: "&zurück" and Escape on "Fahrer hinzufügen?" (Abbrechen: the heat page stays,
+# "&weiter" does nothing); "speichern" stores both heats driven.
+# Part 2: "&zurück", "Nein", and "&weiter" asks first, naming the two heats it would reset
+# (Escape leaves the question open, "Nein" keeps them); the window's close stores both heats
+# driven, and the program closes.
+# The verdicts come from what the competition database holds after a save and from which
+# questions stand open after a key, never from when a window shows. (The box's text cannot be
+# read from outside here: the unit tests check it, the screenshot shows it.)
 # Usage: heatsback.sh <talmeko executable>
 # TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
@@ -87,6 +90,7 @@ heat 1
 heat 2
 sleep 0.5
 
+if part 1; then
 # "&zurück", Escape: nothing changes, the heat page stays and its "&weiter" is not there.
 key_to "$CFG" alt+z
 Q=$(next_box) || fail "no question at \"zurück\""
@@ -107,6 +111,9 @@ key_to "$Q" Return
 sleep 0.5
 HEATS=$(stored_heats)
 [ "$HEATS" = "1:2 2:2" ] || fail "Escape at \"zurück\" and \"weiter\" reset the driven heats: $HEATS"
+fi
+
+if part 2; then
 
 # "&zurück", "Nein", "&weiter": asked first, with the number of driven heats; "Nein" keeps them.
 key_to "$CFG" alt+z
@@ -129,9 +136,8 @@ no_box_left "\"Nein\" left the rebuild question open"
 # both heats still driven.
 wmctrl -i -c "$CFG"
 Q=$(next_box) || fail "no question at the competition's close"
-key_to "$Q" alt+j
-sleep 1
-if Q=$(wait_window "^Talmeko$" 5); then
+answer_window "$Q" alt+j || fail "the question at the competition's close stayed"
+if Q=$(wait_window "^Talmeko$" 10); then
   shot heatsback-save
   key_to "$Q" alt+j
   sleep 1
@@ -145,4 +151,5 @@ sleep 0.3
 xdotool key alt+o
 sleep 0.5
 close_program
+fi
 echo PASS

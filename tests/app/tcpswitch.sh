@@ -78,7 +78,9 @@ if part 1; then
       sleep 0.1
     done
     grep -q "^page $page " "$WORK/stamps" || { shot "switch-no-page$page"; fail "page $page never came"; }
-    sleep 1
+    # The page waits for the user (its stamp); half a second to read it, past the double-click
+    # interval of the click before.
+    sleep 0.5
     if [ "$page" = 6 ]; then
       # Two lanes, where the TCP input had eight.
       xdotool mousemove --window "$WIZ" 40 48 click 1
@@ -92,7 +94,7 @@ if part 1; then
   done
   for _ in $(seq 50); do [ "$(count_windows '^Comport$')" -eq 0 ] && break; sleep 0.2; done
   [ "$(count_windows '^Comport$')" -eq 0 ] || { shot switch-wizard-up; fail "the port window stayed up"; }
-  sleep 1
+  sleep 0.5
   shot switch-after
   key_to "$MAIN" F1
   wait_release "the box's race"
