@@ -135,6 +135,12 @@ void CuClockMap::FrameRead(Ticks now) {
   const bool lastBeforeAPause = pollsOpen_.empty() || pollsOpen_.front() - polledAt_ > kCuPromptly;
   if (firstAfterAPause && lastBeforeAPause && polledAt_ >= 0 && now - polledAt_ > kCuPromptly)
     lastSentAt_ = std::min(now, polledAt_ + std::max<Ticks>(quickestAnswer(), 0));
+  // Whatever poll it is paired with, a frame read long after the last poll written answered a
+  // poll no later than that one, within the slowest answer (answers paired with earlier polls,
+  // a unit switched on after the first poll, hide that it is stale).
+  const Ticks lastPolled = pollsOpen_.empty() ? polledAt_ : pollsOpen_.back();
+  if (firstAfterAPause && lastPolled >= 0 && now - lastPolled > kCuPromptly)
+    lastSentAt_ = std::min(lastSentAt_, lastPolled + kCuSlowestAnswer);
   if (polledAt_ >= 0) quickestAnswer_ = std::min(quickestAnswer_, now - polledAt_);
   // Long after the frame before, long after the poll it answered (a stalled machine reads that
   // answer only as it runs again), or on a line new since.

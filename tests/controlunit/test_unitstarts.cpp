@@ -559,10 +559,12 @@ struct OverTheStart {
   int64_t answerMs;  // each answer read this long after its poll
   char racing;
   int64_t shownMs;
+  // The unit switched on this long after the program's first poll.
+  int64_t onMs = 0;
 };
 void PrintTo(const OverTheStart& p, std::ostream* os) {
   *os << "resumed " << p.resumeMs << " ms, answered after " << p.answerMs << " ms, "
-      << p.racing << " after " << p.shownMs << " ms";
+      << p.racing << " after " << p.shownMs << " ms, on after " << p.onMs << " ms";
 }
 
 class CuStallOverTheStart : public CuUnitStarts, public testing::WithParamInterface<OverTheStart> {
@@ -578,6 +580,7 @@ TEST_P(CuStallOverTheStart, CountsEveryCrossingWithinWhatTheLightLeftOpen) {
   unit.drive(1, kGoMs + 1700, 2600, kGoMs + 25000);
   unit.drive(2, kGoMs + 1900, 2900, kGoMs + 25000);
   answerMs = p.answerMs;
+  silentUntil = p.onMs;
   stalls.emplace_back(kButtonMs - 500, kGoMs + p.resumeMs - (kButtonMs - 500));
   runUntil(kGoMs + 30000);
   EXPECT_TRUE(prompts->asked().empty());
@@ -600,6 +603,12 @@ std::vector<OverTheStart> OverTheStartCases() {
                                    std::pair{'0', int64_t{1000}}}) {
         cases.push_back({resume, answer, racing, shown});
       }
+  // A unit switched on a second after the program's first poll: its answers are paired with
+  // earlier polls, so the stale one read as the machine runs again looked fresh (lights-out
+  // seen after the stall was taken as coming just before it was read, 1,5 s late).
+  for (int64_t resume : {-390, 600, 1500, 2310})
+    for (auto [racing, shown] : {std::pair{'7', int64_t{200}}, std::pair{'0', int64_t{1000}}})
+      cases.push_back({resume, 8, racing, shown, 1000});
   return cases;
 }
 
