@@ -121,7 +121,7 @@ fi
 start_program "$WORK"
 MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
 # Start-up ends a moment after its window shows; set_mode asks again for a key it missed.
-sleep 1
+sleep 0.5
 
 # The training and the lap race (part 1), the group race (part 3) and the competition (parts 2
 # and 5) run as parts of their own, each on a fresh start.
@@ -182,7 +182,8 @@ competition() {
   set_mode alt+w
   CFG=$(wait_window "^Wettkampf Konfiguration$" 50) || fail "no competition window"
   wait_window "^Wettkampf Übersicht" 50 > /dev/null || fail "no results window with the competition"
-  sleep 1
+  # set_mode waited half a second after the mode window went.
+  sleep 0.5
   xdotool windowactivate --sync "$CFG" 2> /dev/null
   local name
   for name in "$@"; do
@@ -242,7 +243,7 @@ if [ -z "${TALMEKO_PART:-}" ]; then
   put_competition 2
   start_program "$WORK"
   MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
-  sleep 1
+  sleep 0.5
 fi
 competition
 load_competition
@@ -264,7 +265,7 @@ if [ -z "${TALMEKO_PART:-}" ]; then
   rm -f "$DB"
   start_program "$WORK"
   MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
-  sleep 1
+  sleep 0.5
 fi
 competition Ida Jan Kai Lea
 run_heat 3 0.2
@@ -272,7 +273,7 @@ save_competition "last night"
 close_program
 start_program "$WORK"
 MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window the next morning"
-sleep 1
+sleep 0.5
 # No names typed: "&weiter" leads to the heat page, where the stored competition is loaded.
 competition
 shot evening-morning-heats
