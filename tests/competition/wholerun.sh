@@ -51,7 +51,7 @@ EOF
 start_program "$WORK"
 MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
 # Start-up ends a moment after its window shows: F8 again when it was missed.
-sleep 1
+sleep 0.5
 for _ in 1 2 3; do
   key_to "$MAIN" F8
   wait_window "^Modus$" 25 > /dev/null && break
@@ -63,7 +63,7 @@ xdotool key alt+o
 wait_window "^Talmeko$" 25 > /dev/null && answer alt+j "normales Rennen beenden?"
 CFG=$(wait_window "^Wettkampf Konfiguration$" 50) || fail "no competition window"
 RES=$(wait_window "^Wettkampf Übersicht" 50) || fail "no results window"
-sleep 1
+sleep 0.5
 xdotool windowactivate --sync "$CFG" 2> /dev/null
 
 # No names: "&weiter" builds nothing and shows the heat page (where "laden" is); "&zurück"
@@ -115,12 +115,12 @@ if part 1 || part 2; then
     sleep 0.3
   done
   [ "$(count_windows '^Wettkampf Konfiguration$')" -gt 0 ] || fail "the heat did not end"
-  sleep 1
+  sleep 0.5
 
   # The results: the ranking, then its export under the title's name.
   xdotool windowactivate --sync "$CFG" 2> /dev/null
   click "$CFG" 540 211  # "&Übersicht"
-  sleep 1
+  sleep 0.5
   RES=$(wait_window "^Wettkampf Übersicht" 50) || fail "no results window"
   xdotool windowactivate --sync "$RES" 2> /dev/null
   click "$RES" 35 22
