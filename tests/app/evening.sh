@@ -121,7 +121,7 @@ fi
 start_program "$WORK"
 MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
 # Start-up ends a moment after its window shows; set_mode asks again for a key it missed.
-sleep 1
+sleep 0.5
 
 # The training and the lap race (part 1), the group race (part 3) and the competition (parts 2
 # and 5) run as parts of their own, each on a fresh start.
@@ -152,7 +152,7 @@ if part 3; then
 # Its lines follow what the records file holds already.
 BASE=$(lines)
 set_mode alt+g
-start_race group1 $(three_laps 0.2)
+start_race group1 $(three_laps 0.1)
 # Under the run's message the director clicks lane 1's name: nobody else gets onto the lane,
 # so each driver's run 2 adds to that driver's run 1 (checked below).
 wait_window "^Talmeko$" 75 > /dev/null || fail "no \"Bitte, Spuren wechseln\""
@@ -170,7 +170,7 @@ answer "^Talmeko$" Return "Bitte, Spuren wechseln"
 wait_lines $((BASE + 2)) || fail "run 1 of the group race wrote no records"
 shot evening-group-1
 check lst "group race run 1" "$LST" $((BASE + 1)) "$WORK/sends-group1"
-start_race group2 $(three_laps 0.1)
+start_race group2 $(three_laps 0.0)
 answer "^Talmeko$" Return "Das Gruppenrennen ist fertig"
 wait_lines $((BASE + 4)) || fail "run 2 of the group race wrote no records"
 shot evening-group-2
@@ -182,7 +182,8 @@ competition() {
   set_mode alt+w
   CFG=$(wait_window "^Wettkampf Konfiguration$" 50) || fail "no competition window"
   wait_window "^Wettkampf Übersicht" 50 > /dev/null || fail "no results window with the competition"
-  sleep 1
+  # set_mode waited half a second after the mode window went.
+  sleep 0.5
   xdotool windowactivate --sync "$CFG" 2> /dev/null
   local name
   for name in "$@"; do
@@ -203,7 +204,7 @@ run_heat() {
   done
   start_race "heat$1" $(three_laps "$2")
   wait_window "^Wettkampf Konfiguration$" 100 > /dev/null || fail "heat $1 did not end"
-  sleep 1
+  sleep 0.5
   shot "evening-heat-$1"
 }
 save_competition() {
@@ -242,7 +243,7 @@ if [ -z "${TALMEKO_PART:-}" ]; then
   put_competition 2
   start_program "$WORK"
   MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
-  sleep 1
+  sleep 0.5
 fi
 competition
 load_competition
@@ -264,15 +265,15 @@ if [ -z "${TALMEKO_PART:-}" ]; then
   rm -f "$DB"
   start_program "$WORK"
   MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
-  sleep 1
+  sleep 0.5
 fi
 competition Ida Jan Kai Lea
-run_heat 3 0.2
+run_heat 3 0.0
 save_competition "last night"
 close_program
 start_program "$WORK"
 MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window the next morning"
-sleep 1
+sleep 0.5
 # No names typed: "&weiter" leads to the heat page, where the stored competition is loaded.
 competition
 shot evening-morning-heats

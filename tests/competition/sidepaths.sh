@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Side paths of a competition evening, in the whole program with the simulation's laps. The
 # verdicts come from what the competition database holds and from which questions stand open,
-# never from when a window shows.
-#  1. A "Meisterschaft" of three drivers on two lanes is refused on the participants page; of
-#     four, heat 1 driven, saved, "laden", "&zurück" "Ja", two drivers added: they get the
-#     kind's two heats (5,6) and (6,5), and the class is stored with its kind.
+# never from when a window shows. Each part starts the program afresh.
+#  1. A "Meisterschaft" of three drivers on two lanes is refused on the participants page; a
+#     fourth added, the class builds without a question.
+#  6. A "Meisterschaft" of four, heat 1 driven, saved, "laden", "&zurück" "Ja", two drivers
+#     added: they get the kind's two heats (5,6) and (6,5), and the class is stored with its kind.
 #  2. Return on "Wiederholen" and on "löschen" destroys nothing: the heat keeps its laps, the
 #     database its file.
 #  3. A double click on "&weiter" builds the class; its second click does not press "laden",
 #     which the heat page has beneath it.
-#  4. A lap of 1e308 typed in the correction panel is refused with one box and the lap stays;
-#     the stored data deleted, "ENDE" asks to save the competition and "Ja" writes it again.
-#  5. A file whose heat row holds a total of Inf and a lap of 1e308: "laden" says so, and the
-#     driver keeps his heat, laps and place; the end saves the class with a total again.
+#  4. A lap of 1e308 typed in the correction panel is refused with one box and the lap stays.
+#  7. The stored data deleted after a heat, "ENDE" asks to save the competition and "Ja" writes
+#     it again.
+#  5. A file whose heat row holds a total of Inf and a lap of 1e308 (sidepaths_heat.sql, this
+#     program's own database after a heat of three laps, changed as an earlier program left it):
+#     "laden" says so, and the driver keeps his heat, laps and place; the end saves the class
+#     with a total again.
 # Usage: sidepaths.sh <talmeko executable>
 # TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
@@ -115,12 +119,19 @@ close_competition() {
   local q
   q=$(next_box) || fail "no question at the competition's close"
   answer_box "$q" alt+j || fail "the question at the competition's close stayed"
-  sleep 0.5
-  if q=$(wait_window "^Talmeko$" 5); then
-    key_to "$q" alt+n
-    sleep 1
-  fi
-  wait_window "^Modus$" 50 > /dev/null || fail "no mode window after the competition"
+  # An unsaved class asks to be saved ("Nein") before the mode window comes.
+  local mode=""
+  for _ in $(seq 50); do
+    q=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
+    if [ -n "$q" ]; then
+      answer_box "$q" alt+n || fail "the question to save at the competition's close stayed"
+    elif [ "$(count_windows '^Modus$')" -gt 0 ]; then
+      mode=1
+      break
+    fi
+    sleep 0.2
+  done
+  [ -n "$mode" ] || fail "no mode window after the competition"
   xdotool key alt+n
   sleep 0.3
   xdotool key alt+o
@@ -144,6 +155,19 @@ if part 1; then
   key_to "$Q" Return
   for _ in $(seq 100); do [ "$(boxes)" -eq 0 ] && break; sleep 0.1; done
   names Hans
+  key_to "$CFG" alt+w
+  sleep 1
+  [ "$(boxes)" -eq 0 ] || fail "a question building the class"
+  close_competition
+fi
+
+if part 6; then
+  open_competition
+  names Eva Fritz Gina Hans
+  # The kind combo: "Meisterschaft", the third.
+  click "$CFG" 500 134
+  xdotool key Down Down Return
+  sleep 0.5
   key_to "$CFG" alt+w
   sleep 1
   [ "$(boxes)" -eq 0 ] || fail "a question building the class"
@@ -256,6 +280,15 @@ if part 4; then
   save
   [ "$(sql "select RTime from Rounds where Round = 1 and IDR = (select IDR from Race where ID = 1 and iRace = 1 and Track_ID = 1)")" = "$LAP" ] ||
     fail "the lap is stored as $(sql "select RTime, TTime from Rounds join Race using (IDR) where ID = 1")"
+  close_competition
+fi
+if part 7; then
+  open_competition
+  names Eva Fritz
+  key_to "$CFG" alt+w
+  sleep 1
+  heat 1
+  save
   # The stored data deleted: the end asks to save the competition again, and "Ja" writes it.
   xdotool windowactivate --sync "$CFG" 2> /dev/null
   click "$CFG" $DELETE
@@ -285,13 +318,13 @@ fi
 if part 5; then
   # Three laps a heat, so that a lap that cannot be read leaves laps beside it.
   sed -i 's/^RundenAnzahl=.*/RundenAnzahl=3\r/' "$DATA/talmeko.ini"
-  open_competition
-  names Eva Fritz
-  key_to "$CFG" alt+w
-  sleep 1
-  heat 1
-  save
-  close_competition
+  # This program's database after heat 1 (Eva, Fritz) driven and saved.
+  python3 - "$DB" "$HERE/sidepaths_heat.sql" << 'EOF2'
+import sqlite3, sys
+con = sqlite3.connect(sys.argv[1])
+con.executescript(open(sys.argv[2], encoding="utf-8").read())
+con.close()
+EOF2
   # What an earlier program left in the file: Eva's total Inf, her first lap 1e308.
   EVA="(select IDR from Race where ID = 1 and iRace = 1 and Track_ID = 1)"
   python3 - "$DB" << 'EOF2'

@@ -2,8 +2,8 @@
 # A competition as a race director runs it, in the whole program with the simulation's laps:
 # no names (the heat page and back), names typed, then the class number; a title with "&",
 # quotes and angle brackets; one heat; the results window with its export and certificates;
-# saved, then ended. The run goes in two parts, each from the start: part 1 without the
-# certificates, part 2 without the empty list and the export.
+# saved, then ended. The run goes in three parts, each from the start: part 1 with the export,
+# part 2 with the certificates, part 3 with the empty list and without the heat and the results.
 # Usage: wholerun.sh <talmeko executable>
 # TALMEKO_SHOTS=<folder> keeps the screenshots.
 set -uo pipefail
@@ -16,7 +16,7 @@ if [ -n "${SOFT:-}" ]; then fail() { echo "SEEN: $*"; }; fi
 
 DATA="$WORK/talmeko"
 mkdir -p "$DATA"
-printf '[SET]\r\nSpurAnzahl=2\r\nAnzeigeTyp=1\r\nSimulation=1\r\nCOMPORT=3\r\nRennModus=0\r\nRundenAnzahl=2\r\nAmpelzufallzeit=0\r\nTimerProgStart=300\r\n[AGENT]\r\nAN=False\r\n' \
+printf '[SET]\r\nSpurAnzahl=2\r\nAnzeigeTyp=1\r\nSimulation=1\r\nCOMPORT=3\r\nRennModus=0\r\nRundenAnzahl=1\r\nAmpelzufallzeit=0\r\nTimerProgStart=300\r\n[AGENT]\r\nAN=False\r\n' \
   > "$DATA/talmeko.ini"
 
 xvfb_start 1600x1000 || exit $?
@@ -50,22 +50,25 @@ EOF
 
 start_program "$WORK"
 MAIN=$(wait_window "^Talmeko   Version" 100) || fail "no main window"
-sleep 1.5
-xdotool windowactivate --sync "$MAIN" 2> /dev/null
-xdotool key F8
-wait_window "^Modus$" 50 > /dev/null || fail "no mode window"
+# Start-up ends a moment after its window shows: F8 again when it was missed.
+sleep 0.5
+for _ in 1 2 3; do
+  key_to "$MAIN" F8
+  wait_window "^Modus$" 25 > /dev/null && break
+done
+wait_window "^Modus$" 1 > /dev/null || fail "no mode window"
 xdotool key alt+w
 sleep 0.3
 xdotool key alt+o
 wait_window "^Talmeko$" 25 > /dev/null && answer alt+j "normales Rennen beenden?"
 CFG=$(wait_window "^Wettkampf Konfiguration$" 50) || fail "no competition window"
 RES=$(wait_window "^Wettkampf Übersicht" 50) || fail "no results window"
-sleep 1
+sleep 0.5
 xdotool windowactivate --sync "$CFG" 2> /dev/null
 
 # No names: "&weiter" builds nothing and shows the heat page (where "laden" is); "&zurück"
 # leads back without a question.
-if [ -z "${SKIP_FEW:-}" ] && part 1; then
+if [ -z "${SKIP_FEW:-}" ] && part 3; then
   click "$CFG" 556 337
   sleep 1
   shot competition-no-names
@@ -95,32 +98,34 @@ click "$CFG" 556 337  # "&weiter"
 sleep 1
 shot competition-heat-page
 
-# One heat.
-xdotool key alt+s
-for _ in $(seq 30); do
-  [ "$(count_windows '^Wettkampf Konfiguration$')" -eq 0 ] && break
-  sleep 0.2
-done
-xdotool windowactivate --sync "$MAIN" 2> /dev/null
-xdotool key F1
-# No key before the release: that is a false start.
-wait_release "the heat" --light-gone
-for _ in $(seq 120); do
-  [ "$(count_windows '^Wettkampf Konfiguration$')" -gt 0 ] && break
-  xdotool key 1 2 2> /dev/null
+# One heat (part 3 saves the class as typed).
+if part 1 || part 2; then
+  xdotool key alt+s
+  for _ in $(seq 30); do
+    [ "$(count_windows '^Wettkampf Konfiguration$')" -eq 0 ] && break
+    sleep 0.2
+  done
+  xdotool windowactivate --sync "$MAIN" 2> /dev/null
+  xdotool key F1
+  # No key before the release: that is a false start.
+  wait_release "the heat" --light-gone
+  for _ in $(seq 200); do
+    [ "$(count_windows '^Wettkampf Konfiguration$')" -gt 0 ] && break
+    xdotool key 1 2 2> /dev/null
+    sleep 0.3
+  done
+  [ "$(count_windows '^Wettkampf Konfiguration$')" -gt 0 ] || fail "the heat did not end"
   sleep 0.5
-done
-[ "$(count_windows '^Wettkampf Konfiguration$')" -gt 0 ] || fail "the heat did not end"
-sleep 1
 
-# The results: the ranking, then its export under the title's name.
-xdotool windowactivate --sync "$CFG" 2> /dev/null
-click "$CFG" 540 211  # "&Übersicht"
-sleep 1
-RES=$(wait_window "^Wettkampf Übersicht" 50) || fail "no results window"
-xdotool windowactivate --sync "$RES" 2> /dev/null
-click "$RES" 35 22
-shot competition-ranking
+  # The results: the ranking, then its export under the title's name.
+  xdotool windowactivate --sync "$CFG" 2> /dev/null
+  click "$CFG" 540 211  # "&Übersicht"
+  sleep 0.5
+  RES=$(wait_window "^Wettkampf Übersicht" 50) || fail "no results window"
+  xdotool windowactivate --sync "$RES" 2> /dev/null
+  click "$RES" 35 22
+  shot competition-ranking
+fi
 if part 1; then
   eval "$(xdotool getwindowgeometry --shell "$RES")"
   click "$RES" $((WIDTH - 52)) $((HEIGHT - 21))
@@ -171,6 +176,7 @@ wait_window "^Modus$" 50 > /dev/null || fail "no mode window after the competiti
 xdotool key alt+n
 sleep 0.3
 xdotool key alt+o
-sleep 1
+# The main window takes the close once the mode window has gone.
+gone "^Modus$"
 close_program
 exit 0
