@@ -17,14 +17,16 @@ TALMEKO_PY=${TALMEKO_PYTHON:-/usr/bin/python3}
 [ -x "$TALMEKO_PY" ] || TALMEKO_PY=$(type -P python3)
 if [ -n "$TALMEKO_PY" ]; then python3() { "$TALMEKO_PY" "$@"; }; fi
 
-# What the scripts look at on the display. shot keeps its picture in $WORK (and in
-# $TALMEKO_SHOTS when set).
+# What the scripts look at on the display. shot keeps its picture in $TALMEKO_SHOTS, and in
+# $WORK where the failed run's folder is kept (TALMEKO_KEEP) or it is the failure's; else it
+# takes none (each costs up to a second on a busy machine).
 windows() {
   xdotool search --onlyvisible --name "." 2> /dev/null | while read -r w; do
     echo "  $w $(xdotool getwindowname "$w" 2> /dev/null) $(xdotool getwindowgeometry "$w" 2> /dev/null | tail -2 | tr -s '\n ' ' ') stacking $(stacking_index "$w")"
   done
 }
 shot() {
+  [ -n "${TALMEKO_SHOTS:-}${TALMEKO_KEEP:-}" ] || [ "$1" = failure ] || return 0
   import -window root "$WORK/$1.png" 2> /dev/null
   if [ -n "${TALMEKO_SHOTS:-}" ]; then mkdir -p "$TALMEKO_SHOTS" && cp "$WORK/$1.png" "$TALMEKO_SHOTS/"; fi
 }

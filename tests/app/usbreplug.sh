@@ -101,7 +101,10 @@ box_plain() {
     MAIN=$(xdotool search --onlyvisible --name "^Talmeko   Version" 2> /dev/null | tail -1)
     [ -n "$MAIN" ] && break
     box=$(xdotool search --onlyvisible --name '^Talmeko$' 2> /dev/null | tail -1)
-    [ -n "$box" ] && [ ! -f "$WORK/$name-box.png" ] && shot "$name-box"
+    if [ -n "$box" ] && [ ! -f "$WORK/$name-box.seen" ]; then
+      touch "$WORK/$name-box.seen"
+      shot "$name-box"
+    fi
     alive || fail "the program ended"
     sleep 0.2
   done
@@ -320,7 +323,7 @@ for KIND in 4 5; do
   USBPEER_FIRST_PING=2 box_plain "late$KIND" 4 4 1500 99 0
   unset USBPEER_KIND USBPEER_MODE
   grep -q "ping unanswered" "$WORK/peer.log" || fail "the first ping was answered"
-  [ -f "$WORK/late$KIND-box.png" ] || fail "no message that the box is missing"
+  [ -f "$WORK/late$KIND-box.seen" ] || fail "no message that the box is missing"
   [ "$(boxes)" -eq 0 ] || fail "a box of the program is still open"
   if [ "$KIND" = 5 ]; then grep -q "mode 4" "$WORK/peer.log" || fail "the USB box got no mode"; fi
   box_check "late$KIND" Dieter "a lane did not finish its laps" \
