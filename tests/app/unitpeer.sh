@@ -214,12 +214,25 @@ unit_check() {
     END { exit !(ok[1] && ok[2]) }' "$1"
 }
 
+# peer_past_end <race seconds>: waits (3 s at most) until the peer has logged a crossing of Anna
+# and of Bernd after the race's end on its clock. It logs a crossing as it answers the poll after
+# it, so the first ones after the end may still be on their way as the records come.
+peer_past_end() {
+  for _ in $(seq 15); do
+    awk -v race="$1" '$2 == "light" && $3 == "7" && go == "" { go = $5 }
+      $2 == "crossing" && go != "" && $9 >= go + race * 1000 { past[$4] = 1 }
+      END { exit !(past[1] && past[2]) }' "$WORK/peer.log" && return 0
+    sleep 0.2
+  done
+  return 0
+}
 # end_check <lst> <race seconds> <tolerance> [near ms]: a time race's end by the unit's stamps:
 # per car (Anna 1, Bernd 2) the laps are the crossings it made before lights-out + race time on
 # the peer's clock less one, and the total is the time from lights-out to the last of them
 # within the tolerance. With `near`, the end was known only that closely (the program's answers
 # lay far apart around lights-out): a car's crossing within it of the end may fall either side.
 end_check() {
+  peer_past_end "$2"
   awk -F'\t' -v peer="$WORK/peer.log" -v race="$2" -v tol="$3" -v near="${4:-0}" '
     function t(v) { sub(",", ".", v); return v + 0 }
     function within(total, at) { return total - (at - go) / 1000 <= tol && (at - go) / 1000 - total <= tol }

@@ -63,6 +63,7 @@ swapped() {
     cp "$WORK/stamps" "$TALMEKO_SHOTS/swap$1-stamps"
     cp "$lst" "$TALMEKO_SHOTS/swap$1.lst"; cp "$WORK/talmeko.out" "$TALMEKO_SHOTS/swap$1.out"
   fi
+  peer_past_end "$RACE"
   # The story as meant: what was lost while no unit was on the track, what the new one held
   # while it was not plugged in, Anna's last crossing before the end made after it was back.
   awk -v race="$RACE" -v lostAtLeast="$6" -v held="$7" '
