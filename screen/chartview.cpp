@@ -21,6 +21,20 @@ QColor ToQColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) 
 constexpr double kDefaultMax = 10;  // before any lap: the set-up's 10 s
 constexpr int kMostMinorTicks = 400;
 constexpr int kMostDivisions = 100000;
+
+// A line's points show where the model asks for markers, and a lone point always: a line of one
+// point draws nothing (a lane whose first lap had no time has only its second so far).
+void ShowPoints(QLineSeries* s, const ChartModel& m, int column) {
+  const size_t k = static_cast<size_t>(column);
+  const bool markers = k < m.markers.size() && m.markers[k];
+  const bool lone = s->count() == 1 && s->at(0).y() > 0;  // (not the set-up's zero)
+  s->setPointsVisible(markers || lone);
+  if (markers) {
+    s->setBrush(ToQColor(m.markerColor[k]));
+  } else if (lone && k < m.seriesColor.size()) {
+    s->setBrush(ToQColor(m.seriesColor[k]));
+  }
+}
 }  // namespace
 
 LapChartView::LapChartView(QWidget* parent) : QChartView(parent) {
@@ -135,6 +149,7 @@ void LapChartView::fillLine(const ChartModel& m, int column) {
     if (m.hasValue(r, column)) pts << QPointF(r, m.value(r, column));
   }
   lines_[static_cast<size_t>(column)]->replace(pts);
+  ShowPoints(lines_[static_cast<size_t>(column)], m, column);
 }
 
 void LapChartView::rebuild(const ChartModel& m) {
@@ -256,8 +271,7 @@ void LapChartView::seriesChanged(const ChartModel& m) {
       QPen pen(ToQColor(m.seriesColor[k]));
       pen.setWidth(2);
       s->setPen(pen);
-      s->setPointsVisible(m.markers[k]);
-      if (m.markers[k]) s->setBrush(ToQColor(m.markerColor[k]));
+      ShowPoints(s, m, col);
     }
     if (QBarSet* b = barSet(col)) {
       b->setLabel(name);
@@ -346,6 +360,7 @@ void LapChartView::drawPoint(const ChartModel& m, int row, int column) {
     } else {
       fillLine(m, column);
     }
+    ShowPoints(s, m, column);
     rows_ = m.rows;
   }
 }

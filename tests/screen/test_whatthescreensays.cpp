@@ -2,6 +2,7 @@
 // and clock stand or go together, an empty lane shows nothing, and a Start without a lap
 // source is not made.
 #include <QLabel>
+#include <QLineSeries>
 #include <QTableWidget>
 #include <QTest>
 
@@ -118,8 +119,17 @@ TEST_F(ScreenSaysTest, AnUntimedFirstLapLeavesNoChartPoint) {
   crossAfter(4.0, 1);
   refresh();
   EXPECT_EQ(chartLaps(1), (std::vector<int>{2}));
+  // Its second lap is the line's only point so far: it shows as a point.
+  QLineSeries* line = main->MSChart1()->lineSeries(1);
+  ASSERT_TRUE(line);
+  ASSERT_EQ(line->count(), 1);
+  EXPECT_TRUE(line->pointsVisible());
+  crossAfter(4.1, 1);
+  refresh();
+  EXPECT_EQ(line->count(), 2);
+  EXPECT_FALSE(line->pointsVisible());
   main->IntGridMorePlayerKeepingRace();
-  EXPECT_EQ(chartLaps(1), (std::vector<int>{2}));
+  EXPECT_EQ(chartLaps(1), (std::vector<int>{2, 3}));
   EXPECT_EQ(chartLaps(2), (std::vector<int>{1}));
 }
 
