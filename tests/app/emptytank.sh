@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # An empty tank on a race with pit hardware, as a user meets it on a virtual X display with a
 # window manager: the USB timing box (played on a pseudo-terminal by usbpeer, contacts on every
-# lane, no car ever in the pits) and a time race of 16 s whose tanks last 2.7 laps at the 2 s
-# reference; the box's laps take 2.2 s. Each crossing charges the lap before it, and the lap
+# lane, no car ever in the pits) and a time race of 8 s whose tanks last 2.7 laps at the 1 s
+# reference; the box's laps take 1.1 s (a dead time of 0.5 s). Each crossing charges the lap before it, and the lap
 # that crossing ends is the one an empty tank takes: the tank runs dry in lap 5, which is taken,
 # and so is every lap after it, the last one too; a lap driven with fuel is never taken.
 # The records file, the lap-time window's copy and the printout must agree driver by driver
@@ -10,7 +10,7 @@
 # and never in place of a lap that counted; the counted ones are the records file's laps and
 # the printout's; all of them add up to the total, in the lap-time window and in the printout,
 # which lists the taken ones with their reason too.
-# Anna's lap 5 is the race's fastest (her crossing comes 400 ms early), but it is driven dry and
+# Anna's lap 5 is the race's fastest (her crossing comes 200 ms early), but it is driven dry and
 # taken: the track record the program keeps is the fastest lap that counted.
 # Usage: emptytank.sh <talmeko executable> <usbpeer executable> <clipread executable>;
 # TALMEKO_SHOTS=<folder> keeps the screenshots.
@@ -47,7 +47,8 @@ Spieler4=Dieter
 Simulation=0
 COMPORT=4
 RennModus=1
-RennZeit=16
+RennZeit=8
+EndPrellZeit=0,5
 ZeitRennenEnde=False
 Ampelzufallzeit=0
 TimerProgStart=300
@@ -63,7 +64,7 @@ TK_USB_HW=1
 Tanken=True
 Hardware=True
 MAXAnzahl=3
-Rundenzeitvorgabe=2
+Rundenzeitvorgabe=1
 SensorPOS=True
 INI
 }
@@ -79,8 +80,9 @@ unset QT_QPA_PLATFORM
 for attempt in 1 2 3; do
 write_settings
 rm -f "$WORK/usb-tty"
-# Each lane crosses every 2.2 s, 9 times (the race is over before the last), never pulled.
-"$PEER" "$WORK/usb-tty" 4 9 2200 99 0 0 5 400 > "$WORK/peer.path" 2> "$WORK/peer.log" &
+# Each lane crosses every 1.1 s, 9 times (the race is over before the last), never pulled: the
+# first round 0.5 s and a lap after the release, the lanes 125 ms apart.
+USBPEER_LEAD_MS=500 USBPEER_LANE_GAP_MS=125 "$PEER" "$WORK/usb-tty" 4 9 1100 99 0 0 5 200 > "$WORK/peer.path" 2> "$WORK/peer.log" &
 PPID_PEER=$!
 for _ in $(seq 150); do [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] && break; sleep 0.1; done
 [ -n "$(head -1 "$WORK/peer.path" 2> /dev/null)" ] || fail "the peer gave no terminal"
@@ -92,7 +94,7 @@ sleep 2
 key_to "$MAIN" F1
 for _ in $(seq 150); do grep -q release "$WORK/peer.log" && break; sleep 0.2; done
 grep -q release "$WORK/peer.log" || fail "no release reached the box"
-sleep 12
+sleep 6
 shot emptytank-running
 for _ in $(seq 100); do
   [ -f "$LST" ] && [ "$(grep -c . "$LST")" -ge 4 ] && break
@@ -158,11 +160,11 @@ for lane, name in enumerate(names, 1):
         [(c[j] - c[j - 1], box.margin(lane, j - 1, j)) for j in range(2, len(c))]
     print(f"{name}: {laps} laps, total {total:.4f}; listed {cells}; printed {printed.get(name)}")
     # The charge at each crossing from lap 2 on: 100 / (8 laps / 3 stops) % of a tank at the
-    # 2 s reference, more for a faster lap before it. The lap whose crossing empties the tank
+    # 1 s reference, more for a faster lap before it. The lap whose crossing empties the tank
     # is taken, and every lap after it.
     tank, dry = 100.0, len(cells) + 1
     for k in range(2, len(cells) + 1):
-        tank -= 100 / (16 / 2 / 3) * 2 / times[k - 2]
+        tank -= 100 / (8 / 1 / 3) * 1 / times[k - 2]
         if tank <= 0:
             dry = k
             break
@@ -174,9 +176,9 @@ for lane, name in enumerate(names, 1):
         print(f"  FAULT: {len(counted)} laps count in the copy, {laps} in the records file"); ok = False
     if abs(sum(times) - total) > 0.004:
         print(f"  FAULT: the listed laps add up to {sum(times):.3f}, not to the total {total}"); ok = False
-    # The 16 s race lists a lap for each crossing the program stamped before its end, the
+    # The 8 s race lists a lap for each crossing the program stamped before its end, the
     # first crossing aside; none after the end.
-    before = [at for at in c if at + box.lateness(lane, at) < box.release + 16]
+    before = [at for at in c if at + box.lateness(lane, at) < box.release + 8]
     if len(cells) != len(before) - 1:
         print(f"  FAULT: {len(cells)} laps listed, {len(before) - 1} crossed before the race's end "
               f"(crossings {[round(at - box.release, 3) for at in c]} s from the release)"); ok = False
@@ -196,7 +198,7 @@ for lane, name in enumerate(names, 1):
     if printedTotal.get(name) is None or abs(shown - printedTotal[name]) > 0.0005:
         print(f"  FAULT: the printed laps add up to {shown}, the printout says {printedTotal.get(name)}")
         ok = False
-    if lane == 1 and not (5 in taken and len(times) > 4 and times[4] < min(times[1:4]) - 0.2):
+    if lane == 1 and not (5 in taken and len(times) > 4 and times[4] < min(times[1:4]) - 0.1):
         print(f"  FAULT: Anna's lap 5 should be the fast one the tank took"); ok = False
     # Lap 1 runs from the release: no contender for a record.
     countedLaps += [(t, name) for i, (t, c) in enumerate(zip(times, cells))

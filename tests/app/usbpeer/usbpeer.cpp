@@ -31,6 +31,8 @@
 // file is removed, whatever is left of them. USBPEER_GO=<file>: once that file is there, the
 // crossings start as at a release, without one (a track where cars go round before any race;
 // logged "go <ms>"), and the file is removed; later races wait for their release as ever.
+// USBPEER_LEAD_MS=n (default 1000), USBPEER_LANE_GAP_MS=g (default 250): the first round comes
+// n ms and a lap after the release, each lane g ms after the one before.
 // USBPEER_NO_REPORT=1: the USB box reports no mode
 // on "<" (it keeps the mode it has). USBPEER_BACK_KIND=usb|micro: plugged back, it is that kind
 // of box (one box put in the other's place, in the mode it had). A stuck lane's contact:
@@ -120,6 +122,8 @@ int main(int argc, char** argv) {
   const long long stuckOpen = envMs("USBPEER_STUCK_OPEN", 0);
   const bool stuckEarly = envMs("USBPEER_STUCK_EARLY", 0) == 1;
   const long long stuckRound = envMs("USBPEER_STUCK_ROUND", 0);
+  const long long leadMs = envMs("USBPEER_LEAD_MS", 1000);
+  const long long laneGapMs = envMs("USBPEER_LANE_GAP_MS", 250);
   const char* noiseEnv = std::getenv("USBPEER_NOISE_MS");
   const long long noiseMs = noiseEnv ? std::atoll(noiseEnv) : -1;
   bool noiseSent = false;
@@ -272,7 +276,7 @@ int main(int argc, char** argv) {
       ::unlink(stopFile.c_str());
       for (int l = 1; l <= lanes; ++l) sent[l] = std::max(sent[l], crossings);
     }
-    const long long due = release + 1000 + round * lapMs + (lane - 1) * 250 -
+    const long long due = release + leadMs + round * lapMs + (lane - 1) * laneGapMs -
                           (lane == 1 && round == earlyRound ? earlyMs : 0);
     if (noiseMs >= 0 && !noiseSent && now >= due - noiseMs && gMaster >= 0) {
       std::string burst;
@@ -312,7 +316,7 @@ int main(int argc, char** argv) {
         pullAt = now + 200;
         // Back just before a round, so that its first crossings wait for the port.
         const long long next =
-            release + 1000 + ((pullAt + awayMs - release - 1000) / lapMs + 1) * lapMs;
+            release + leadMs + ((pullAt + awayMs - release - leadMs) / lapMs + 1) * lapMs;
         backAt = next - 5;
       }
       bool done = true;
