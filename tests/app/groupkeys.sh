@@ -73,6 +73,22 @@ answer_run() {
 }
 # driver_on <lane>: the driver of the first run's records line of that lane.
 driver_on() { awk -F'\t' -v lane="$1" 'NR <= 2 && $7 == lane { print $2 }' "$LST"; }
+# resumed_group: the program on its own data folder, in the group race; resumed_run1: its run
+# 1 driven, Anna's on lane 1.
+resumed_group() {
+  DATA="$WORK/resume/talmeko"
+  LST="$DATA/talmeko.lst"
+  settings "$DATA"
+  run_program "$WORK/resume"
+  group_mode
+}
+resumed_run1() {
+  key_to "$MAIN" F1
+  send_race resume1 1@0.3 2@0 1@1.5 2@0 1@1.5 2@0
+  wait_lines 2 || fail "run 1 wrote no records"
+  answer_run groupkeys-resume-run1
+  [ "$(driver_on 1)" = Anna ] || fail "run 1 was not Anna's on lane 1: $(cat "$LST")"
+}
 
 if part 1; then
   DATA="$WORK/keys/talmeko"
@@ -202,38 +218,22 @@ if part 4; then
     fail "the close stored the group race's rotated lanes: Spieler1=$(ini Spieler1), Spieler2=$(ini Spieler2)"
 fi
 if part 5; then
-  DATA="$WORK/resume/talmeko"
-  LST="$DATA/talmeko.lst"
-  settings "$DATA"
-  run_program "$WORK/resume"
-  group_mode
+  resumed_group
   # Start and stop at once, before the first lamp: nobody drove, so no run.
   key_to "$MAIN" F1
   sleep 0.2
   key_to "$MAIN" F3
   sleep 2
   [ "$(boxes)" -eq 0 ] || { shot groupkeys-resume-undriven; fail "a run nobody drove was counted"; }
-  key_to "$MAIN" F1
-  send_race resume1 1@0.3 2@0 1@1.5 2@0 1@1.5 2@0
-  wait_lines 2 || fail "run 1 wrote no records"
-  answer_run groupkeys-resume-run1
-  [ "$(driver_on 1)" = Anna ] || fail "run 1 was not Anna's on lane 1: $(cat "$LST")"
+  resumed_run1
   # Run 1's two lines of 2 laps each, and nothing of the undriven start.
   awk -F'\t' '$4 != 2 { bad = 1 } END { exit bad || NR != 2 }' "$LST" ||
     fail "the records hold more than run 1: $(cat "$LST")"
   close_program
 fi
 if part 6; then
-  DATA="$WORK/resume/talmeko"
-  LST="$DATA/talmeko.lst"
-  settings "$DATA"
-  run_program "$WORK/resume"
-  group_mode
-  key_to "$MAIN" F1
-  send_race resume1 1@0.3 2@0 1@1.5 2@0 1@1.5 2@0
-  wait_lines 2 || fail "run 1 wrote no records"
-  answer_run groupkeys-resume-run1
-  [ "$(driver_on 1)" = Anna ] || fail "run 1 was not Anna's on lane 1: $(cat "$LST")"
+  resumed_group
+  resumed_run1
   # The normal race, then the group race again, going on with its runs.
   key_to "$MAIN" F8
   m=$(wait_window "^Modus$" 50) || fail "no mode window"

@@ -113,6 +113,15 @@ open_competition() {
   sleep 0.5
   xdotool windowactivate --sync "$CFG" 2> /dev/null
 }
+# heat_one_saved: a fresh competition of Eva and Fritz, heat 1 driven and saved.
+heat_one_saved() {
+  open_competition
+  names Eva Fritz
+  key_to "$CFG" alt+w
+  sleep 1
+  heat 1
+  save
+}
 # The competition ended without a save, the program closed.
 close_competition() {
   wmctrl -i -c "$CFG"
@@ -197,12 +206,7 @@ if part 6; then
 fi
 
 if part 2; then
-  open_competition
-  names Eva Fritz
-  key_to "$CFG" alt+w
-  sleep 1
-  heat 1
-  save
+  heat_one_saved
   [ "$(sql "select sum(iRounds) from Race where ID = 1 and iRace = 1")" = "2" ] || fail "heat 1 not stored driven"
   # "Wiederholen" on heat 1, Return.
   click "$CFG" 30 53
@@ -248,12 +252,7 @@ if part 3; then
   close_competition
 fi
 if part 4; then
-  open_competition
-  names Eva Fritz
-  key_to "$CFG" alt+w
-  sleep 1
-  heat 1
-  save
+  heat_one_saved
   LAP=$(sql "select RTime from Rounds where Round = 1 and IDR = (select IDR from Race where ID = 1 and iRace = 1 and Track_ID = 1)")
   # The lap-time correction: Eva's total, her lap, 1e308 typed.
   click "$CFG" 540 211  # "&Übersicht"
@@ -283,12 +282,7 @@ if part 4; then
   close_competition
 fi
 if part 7; then
-  open_competition
-  names Eva Fritz
-  key_to "$CFG" alt+w
-  sleep 1
-  heat 1
-  save
+  heat_one_saved
   # The stored data deleted: the end asks to save the competition again, and "Ja" writes it.
   xdotool windowactivate --sync "$CFG" 2> /dev/null
   click "$CFG" $DELETE

@@ -65,18 +65,22 @@ class ScreenSaysTest : public ScreenTest {
     return {};
   }
   QString laps(int lane) { return cellText(lane, gGridColumns.iColLaps); }
+  // A race of two lanes with the lap chart, released, each car across the line once.
+  void chartedRaceUnderWay() {
+    setUpRace(2, 10);
+    Live().bLapChart = true;
+    window();
+    main->InitGrid();
+    startAndRelease();
+    crossAfter(0.1, 1);
+    crossAfter(0.1, 2);
+  }
 };
 
 // The source counted the lap but could not time it: the last-lap cell shows the mark, the
 // chart gets no point for it, also when it is laid out anew from the lap log.
 TEST_F(ScreenSaysTest, AnUntimedLapShowsAMarkAndNoChartPoint) {
-  setUpRace(2, 10);
-  Live().bLapChart = true;
-  window();
-  main->InitGrid();
-  startAndRelease();
-  crossAfter(0.1, 1);
-  crossAfter(0.1, 2);
+  chartedRaceUnderWay();
   crossAfter(4.5, 1);
   untimedAfter(4.0, 1);
   refresh();
@@ -103,13 +107,7 @@ TEST_F(ScreenSaysTest, AnUntimedLapShowsAMarkAndNoChartPoint) {
 // An untimed first lap (a release only estimated) plots nothing at lap 1: the chart's starting
 // zero would read as its time.
 TEST_F(ScreenSaysTest, AnUntimedFirstLapLeavesNoChartPoint) {
-  setUpRace(2, 10);
-  Live().bLapChart = true;
-  window();
-  main->InitGrid();
-  startAndRelease();
-  crossAfter(0.1, 1);
-  crossAfter(0.1, 2);
+  chartedRaceUnderWay();
   untimedAfter(4.5, 1);
   crossAfter(0.2, 2);
   refresh();
